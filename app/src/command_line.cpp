@@ -1,7 +1,9 @@
 #include "orvella/app/command_line.hpp"
 
+#include "orvella/core/project.hpp"
 #include "orvella/core/text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -12,6 +14,11 @@ namespace orvella::app {
 namespace {
 
 using Args = std::vector<std::string>;
+
+/** The children's commands, which the usage text does not list. */
+bool is_hidden_command(std::string_view word) {
+    return word == "plugin-scan" || word == "plugin-host";
+}
 
 bool starts_with_two_dashes(const std::string& arg) {
     return arg.size() >= 2 && arg[0] == '-' && arg[1] == '-';
@@ -168,11 +175,20 @@ Result<AudioOptions> parse_audio_options(const Args& args) {
         if (arg == "--rate") {
             std::uint32_t rate = 0;
             ok = set_unsigned(rate);
+            // Refused here, before a device is opened or a file decoded.
+            if (ok && (rate < k_lowest_project_rate || rate > k_highest_project_rate)) {
+                return fail("invalid value '" + value + "' for --rate: a rate from " +
+                            std::to_string(k_lowest_project_rate) + " to " +
+                            std::to_string(k_highest_project_rate) + " Hz");
+            }
             if (ok) {
                 options.stream.sample_rate = rate;
             }
         } else if (arg == "--buffer") {
             ok = set_unsigned(options.stream.buffer_size);
+            if (ok && options.stream.buffer_size == 0) {
+                return fail("invalid value '" + value + "' for --buffer: 1 frame or more");
+            }
         } else if (arg == "--inputs") {
             ok = set_unsigned(options.stream.inputs);
         } else if (arg == "--outputs") {
@@ -385,6 +401,9 @@ Result<MeasureOptions> parse_measure_options(const std::vector<std::string>& arg
                 if (!amount) {
                     return fail("invalid amount '" + value + "'");
                 }
+                if (!(*amount >= 0.0f && *amount <= 100.0f)) {
+                    return fail("invalid amount '" + value + "': from 0 to 100");
+                }
                 options.amount = *amount;
             }
         } else if (arg == "--bus") {
@@ -405,13 +424,33 @@ Result<MeasureOptions> parse_measure_options(const std::vector<std::string>& arg
     return options;
 }
 
+bool is_command_word(std::string_view word) {
+    static constexpr std::string_view words[] = {
+        "help",   "-h",      "--help",  "--version", "diagnose",    "devices",     "tone",
+        "monitor", "play",   "render",  "latency",   "compare",     "plugins",     "plugin-scan",
+        "plugin-host", "plugin-params", "mcp", "measure", "measure-report", "measure-presets",
+    };
+    return std::find(std::begin(words), std::end(words), word) != std::end(words);
+}
+
 Result<CliCommand> parse_command_line(const std::vector<std::string>& args) {
     if (args.empty()) {
         return CliCommand(cli::Window{});
     }
     const std::string& word = args[0];
     if (word == "help" || word == "-h" || word == "--help") {
+        // `help render`: that command's help. Options after the word are
+        // still ignored.
+        if (word == "help" && args.size() >= 2 && !args[1].starts_with('-')) {
+            if (!command_help(args[1]) && !is_hidden_command(args[1])) {
+                return fail(unknown_command_message(args[1]));
+            }
+            return CliCommand(cli::Help{ args[1] });
+        }
         return CliCommand(cli::Help{});
+    }
+    if (word == "--version") {
+        return CliCommand(cli::Version{});
     }
     if (word == "diagnose") {
         return CliCommand(cli::Diagnose{});

@@ -10,6 +10,7 @@
 #include "prefs/preferences_store.hpp"
 #include "window_start.hpp"
 #include "profile.hpp"
+#include "about.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/core/version.hpp"
@@ -18,6 +19,7 @@
 #include "orvella/io/alsa_backend.hpp"
 #include "orvella/io/diagnostics.hpp"
 
+#include <filesystem>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -35,6 +37,17 @@ Status<ModeError> not_in_this_build(std::string_view word) {
 
 void write_text(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+/** A first argument that names no file and has neither a folder nor an
+    extension in it is a command misspelt, refused before a window, a device
+    or an import starts; a missing `song.kesto` is still the window's to
+    report. */
+bool mistyped_command(const std::string& first) {
+    if (first.empty() || first.starts_with('-') || first.find_first_of("/.") != std::string::npos)
+        return false;
+    std::error_code error;
+    return !std::filesystem::exists(std::filesystem::symlink_status(first, error));
 }
 
 } // namespace
@@ -59,6 +72,7 @@ std::string_view command_word(const CliCommand& command) {
         "measure-report",
         "plugin-params",
         "measure-presets",
+        "--version",
     };
     static_assert(std::size(words) == std::variant_size_v<CliCommand>);
     return words[command.index()];
@@ -68,9 +82,18 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out, std::FILE* err) {
     if (auto* window = std::get_if<cli::Window>(&command)) {
         return start_window_mode(window->options, out);
     }
-    if (std::holds_alternative<cli::Help>(command)) {
-        write_text(out, usage_text());
-        write_text(out, "\n");
+    if (auto* help = std::get_if<cli::Help>(&command)) {
+        const std::optional<std::string> one = help->command ? command_help(*help->command) : std::nullopt;
+        if (one) {
+            write_text(out, *one);
+        } else {
+            write_text(out, usage_text());
+            write_text(out, "\n");
+        }
+        return k_ok;
+    }
+    if (std::holds_alternative<cli::Version>(command)) {
+        write_text(out, version_line() + "\n");
         return k_ok;
     }
     if (std::holds_alternative<cli::Diagnose>(command)) {
@@ -134,6 +157,11 @@ int run_program(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         if (!is_valid_utf8(args[i])) {
             return refuse("argument " + std::to_string(i + 1) + " is not valid UTF-8 text");
         }
+    }
+    // Before the window's options are read: `rendr a.wav --output o.wav` is
+    // a misspelt command, not an unknown window option.
+    if (!args.empty() && !is_command_word(args[0]) && mistyped_command(args[0])) {
+        return refuse(unknown_command_message(args[0]));
     }
     auto parsed = parse_command_line(args);
     if (!parsed) {

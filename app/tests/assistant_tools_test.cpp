@@ -229,6 +229,12 @@ TEST_F(AssistantTools, ArgumentsTheToolsCannotTakeAreRefused) {
           "compressor has no parameter 'loudness'" },
         { { "set_insert", { { "track", "T" }, { "insert", insert }, { "params", { { "ratio", "high" } } } } },
           "compressor's parameter 'ratio' takes a number" },
+        { { "add_insert", { { "track", "T" }, { "effect", "compressor" }, { "params", { { "threshold", 999 } } } } },
+          "compressor's parameter 'threshold' is from -60 to 0 dB (not 999)" },
+        { { "set_insert", { { "track", "T" }, { "insert", insert }, { "params", { { "Threshold", -500 } } } } },
+          "compressor's parameter 'Threshold' is from -60 to 0 dB (not -500)" },
+        { { "set_insert", { { "track", "T" }, { "insert", insert }, { "params", { { "ratio", 0.5 } } } } },
+          "compressor's parameter 'ratio' is from 1 to 20:1 (not 0.5)" },
         { { "set_insert", { { "track", "T" }, { "insert", insert }, { "params", json::array({ 1 }) } } },
           "`params` is an object of parameter names and values" },
         { { "set_track", { { "track", "T" }, { "gain_db", "loud" } } }, "`gain_db` must be a number" },
@@ -242,9 +248,9 @@ TEST_F(AssistantTools, ArgumentsTheToolsCannotTakeAreRefused) {
     for (const auto& [call, error] : refused)
         calls.push_back(call);
     calls.push_back({ "inspect_project", { { "detail", "full" } } });
-    // What is taken: the value clamped to the parameter's range, its display
+    // What is taken: a value at the end of the parameter's range, its display
     // name for its id; `at` for new tracks.
-    calls.push_back({ "set_insert", { { "track", "T" }, { "insert", insert }, { "params", { { "Threshold", -500 } } } } });
+    calls.push_back({ "set_insert", { { "track", "T" }, { "insert", insert }, { "params", { { "Threshold", -60 } } } } });
     calls.push_back({ "import_audio", { { "paths", { audio.string() } }, { "at", 2.0 } } });
     calls.push_back({ "inspect_project", { { "detail", "full" } } });
     const auto answers = session(calls);

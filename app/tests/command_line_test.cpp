@@ -69,6 +69,20 @@ TEST(CommandLine, ParsesEveryCommandIntoItsRecord) {
           }) } },
         // Help and the commands that ignore the rest.
         { { "help", "--bogus" }, cli::Help{} },
+        { { "help", "render", "--bogus" }, cli::Help{ "render" } },
+        { { "help", "plugin-host" }, cli::Help{ "plugin-host" } },
+        { { "--version", "x" }, cli::Version{} },
+        { { "render", "a.wav", "--output", "o.wav", "--rate", "8000", "--rate", "768000" },
+          cli::Render{ audio([](auto& o) {
+              o.files = { "a.wav" };
+              o.output = "o.wav";
+              o.stream.sample_rate = 768000;
+          }) } },
+        { { "measure", "--console", "Iron", "--amount", "0", "--amount", "100" },
+          cli::Measure{ measure([](auto& o) {
+              o.console = "Iron";
+              o.amount = 100.0f;
+          }) } },
         { { "-h" }, cli::Help{} },
         { { "--help", "play" }, cli::Help{} },
         { { "diagnose", "--whatever" }, cli::Diagnose{} },
@@ -214,6 +228,11 @@ TEST(CommandLine, RefusesWithTheExactMessage) {
         { { "tone", "--seconds", "" }, "invalid value '' for --seconds" },
         { { "tone", "--seconds", "1e" }, "invalid value '1e' for --seconds" },
         { { "tone", "--threshold", "+-1" }, "invalid value '+-1' for --threshold" },
+        // Values no decoder, engine or device runs with.
+        { { "render", "a.wav", "--rate", "1" }, "invalid value '1' for --rate: a rate from 8000 to 768000 Hz" },
+        { { "tone", "--rate", "7999" }, "invalid value '7999' for --rate: a rate from 8000 to 768000 Hz" },
+        { { "tone", "--rate", "768001" }, "invalid value '768001' for --rate: a rate from 8000 to 768000 Hz" },
+        { { "play", "a.wav", "--buffer", "0" }, "invalid value '0' for --buffer: 1 frame or more" },
         // After the audio loop.
         { { "play" }, "'play' needs at least one audio file" },
         { { "play", "--loop" }, "'play' needs at least one audio file" },
@@ -235,6 +254,11 @@ TEST(CommandLine, RefusesWithTheExactMessage) {
         { { "measure", "a.toml", "b.toml" }, "'measure' takes one references file" },
         { { "measure", "--console" }, "missing value for --console" },
         { { "measure", "--console", "Iron", "--amount", "lots" }, "invalid amount 'lots'" },
+        { { "measure", "--console", "Iron", "--amount", "500" }, "invalid amount '500': from 0 to 100" },
+        { { "measure", "--console", "Iron", "--amount", "-0.5" }, "invalid amount '-0.5': from 0 to 100" },
+        { { "measure", "--console", "Iron", "--amount", "nan" }, "invalid amount 'nan': from 0 to 100" },
+        // A word after `help` that names no command.
+        { { "help", "rendr" }, "unknown command 'rendr'; did you mean 'render'?" },
         { { "measure", "--outt" }, "unknown option '--outt' for measure" },
         { { "measure-report", "--output", "p.html" },
           "'measure-report' needs fingerprints and --output <FILE>" },
@@ -327,6 +351,49 @@ TEST(CommandLine, ParsePortTakesNoValueAndTheOptionName) {
     EXPECT_EQ(parse_port(std::nullopt, "--connect").error().message, "--connect needs a port");
     EXPECT_EQ(parse_port("0", "--control").value(), 0);
     EXPECT_EQ(parse_port("+65535", "--control").value(), 65535);
+}
+
+// `help <command>` prints that command's lines of the usage text, with the
+// audio options for the audio commands; a misspelt command names the nearest.
+TEST(UsageText, EachCommandHasItsOwnHelp) {
+    EXPECT_EQ(command_help("render"),
+              "Usage: orvella render FILE...\n"
+              "         Mix audio files (or a .kesto project) into a WAV file (requires --output)\n"
+              "\nAudio options (devices, tone, monitor, play, render, latency):\n"
+              "  --backend <NAME>    pipewire, jack, alsa, wasapi, asio, coreaudio, dummy (default: auto)\n"
+              "  --device <ID>       Input and output device, from `orvella devices`\n"
+              "  --input-device <ID>, --output-device <ID>\n"
+              "  --rate <HZ>         Sample rate (default: device rate; render: 48000)\n"
+              "  --buffer <FRAMES>   Buffer size (default: 256)\n"
+              "  --inputs <N>        Input channels (default: 2)\n"
+              "  --outputs <N>       Output channels (default: 2)\n"
+              "  --seconds <S>       Duration (default: 5; play: length of the longest file)\n"
+              "  --freq <HZ>         Test tone frequency (default: 440)\n"
+              "  --loop              Loop playback over the whole session (play)\n"
+              "  --output <FILE>     Destination WAV file (render)\n"
+              "  --threshold <0-1>   Detection level for latency (default: 0.1)\n");
+    EXPECT_EQ(command_help("measure"),
+              "Usage: orvella measure FILE.toml [--out DIR]\n"
+              "         Fingerprint every reference of the file (consoles, effects, plugins):\n"
+              "         gain, harmonics, intermodulation, memory, noise; a JSON file each\n"
+              "       orvella measure --console NAME [--amount 0-100] [--bus] [--noise] [--out FILE]\n"
+              "         Fingerprint a built-in console\n");
+    EXPECT_EQ(command_help("plugins"),
+              "Usage: orvella plugins [--rescan]\n"
+              "         List the installed plugins (CLAP, VST3, LV2, AU), scanning new ones\n");
+    for (const char* none : { "bogus", "", "plugin-host", "--output", "FILE..." }) {
+        SCOPED_TRACE(none);
+        EXPECT_EQ(command_help(none), std::nullopt);
+    }
+    struct Case {
+        const char* word;
+        const char* closest;
+    };
+    for (const Case& c : { Case{ "rendr", "render" }, Case{ "devcies", "devices" }, Case{ "measure-rpeort", "measure-report" },
+                           Case{ "hlep", "help" }, Case{ "plugin", "plugins" } }) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(closest_command(c.word), c.closest);
+    }
 }
 
 TEST(UsageText, MatchesTheReferenceByteForByte) {

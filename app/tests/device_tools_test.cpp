@@ -393,6 +393,47 @@ TEST_F(DeviceTools, RefusesWhatCannotPlayBeforeOpeningAStream) {
     }
 }
 
+// A tone above half the rate would fold back as another pitch: refused with
+// --rate before a stream opens, and without it once the device's rate is known.
+TEST_F(DeviceTools, RefusesAToneAboveHalfTheRate) {
+    struct Case {
+        Args args;
+        std::string error;
+    };
+    const Case cases[] = {
+        { { "tone", "--backend", "dummy", "--freq", "30000" },
+          "error: --freq must be at most half the sample rate: 24000 Hz at 48000 Hz (not 30000)\n" },
+        { { "tone", "--backend", "dummy", "--rate", "44100", "--freq", "22100" },
+          "error: --freq must be at most half the sample rate: 22050 Hz at 44100 Hz (not 22100)\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const auto result = run(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.ends_with(c.error)) << result.err;
+    }
+    const auto nyquist = run({ "tone", "--backend", "dummy", "--freq", "24000", "--seconds", "0.1" });
+    EXPECT_EQ(nyquist.status, 0) << nyquist.err;
+}
+
+TEST(DeviceList, SaysWhenThereIsNoDeviceAndWhy) {
+    EXPECT_EQ(device_list_text(io::BackendKind::Alsa, {}, true),
+              "ALSA devices:\n  None found: no sound card is there, or this user may not open /dev/snd (and neither "
+              "PipeWire nor JACK is running).\n");
+    EXPECT_EQ(device_list_text(io::BackendKind::Alsa, {}, false),
+              "ALSA devices:\n  None found: no sound card is there, or this user may not open /dev/snd.\n");
+    EXPECT_EQ(device_list_text(io::BackendKind::Jack, {}, false),
+              "JACK devices:\n  None found: JACK offers no device.\n");
+    io::DeviceInfo card;
+    card.id = "hw:0";
+    card.name = "Card";
+    card.outputs = 2;
+    card.default_output = true;
+    EXPECT_EQ(device_list_text(io::BackendKind::Alsa, { card }, true),
+              "ALSA devices:\n  hw:0  Card  in:0 out:2 (default output)\n");
+}
+
 TEST_F(DeviceTools, CompareReadsBothFilesAndAlwaysSucceeds) {
     const fs::path a = wav("a.wav", { { 0.0f, 0.5f } });
     const fs::path b = wav("b.wav", { { 0.0f, 0.5f, 0.0f } });

@@ -217,9 +217,9 @@ TEST_F(PlayRender, BadProjectsAndOutputsEndWithTheReasonAndNoFile) {
           true },
         { { "render", in.string(), "--output", (blocker / "out.wav").string() },
           "error: cannot write " + (blocker / "out.wav").string() + ": Not a directory", false },
-        // A WAV file declaring 0 Hz would play nowhere.
-        { { "render", in.string(), "--output", out.string(), "--rate", "0" }, "error: --rate must be at least 1 Hz\n",
-          true },
+        // A WAV file declaring 0 Hz would play nowhere: refused with the range.
+        { { "render", in.string(), "--output", out.string(), "--rate", "0" },
+          "error: invalid value '0' for --rate: a rate from 8000 to 768000 Hz\n", false },
         { { "render", in.string(), "--output", out.string(), "--seconds", "-1" }, "error: --seconds must be", false },
         { { "render", in.string(), "--output", out.string(), "--seconds", "nan" }, "error: --seconds must be", false },
         { { "render", in.string(), "--output", out.string(), "--seconds", "1e9" }, "error: --seconds 1000000000 is too long",

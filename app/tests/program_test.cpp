@@ -2,6 +2,7 @@
 // a run leaves behind, each in a private home and temporary folder.
 
 #include "orvella/app/command_line.hpp"
+#include "orvella/core/version.hpp"
 #include "support/run_orvella.hpp"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,19 @@ TEST_F(Program, HelpWritesTheUsageToStandardOutput) {
     EXPECT_EQ(created(), k_untouched);
 }
 
+TEST_F(Program, VersionAndTheHelpOfOneCommandGoToStandardOutput) {
+    const auto version = run_orvella({ "--version" }, env());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Orvella " + std::string(k_version) + "\n");
+    EXPECT_EQ(version.err, "");
+
+    const auto render = run_orvella({ "help", "render" }, env());
+    EXPECT_EQ(render.status, 0);
+    EXPECT_EQ(render.out, command_help("render").value());
+    EXPECT_EQ(render.err, "");
+    EXPECT_EQ(created(), k_untouched);
+}
+
 TEST_F(Program, WritingToAPipeWhoseReaderHasGoneDoesNotKillTheProgram) {
     // As in `orvella help | true`: the write fails with EPIPE instead of
     // ending the process by SIGPIPE.
@@ -108,6 +122,13 @@ TEST_F(Program, RefusalsPrintTheMessageAndUsageAndTouchNothing) {
         { { "render", "a.wav" }, "'render' needs --output <FILE>" },
         { { "plugins", "--help" }, "unknown option '--help' for plugins" },
         { { "a.wav", "\xff\xfe" }, "argument 2 is not valid UTF-8 text" },
+        // A word that is neither a command nor a file is refused before a
+        // window, a device or an import starts.
+        { { "bogus" }, "unknown command 'bogus'; did you mean 'tone'?" },
+        { { "rendr", "a.wav", "--output", "o.wav" }, "unknown command 'rendr'; did you mean 'render'?" },
+        { { "help", "rendr" }, "unknown command 'rendr'; did you mean 'render'?" },
+        { { "render", "a.wav", "--output", "o.wav", "--rate", "1" },
+          "invalid value '1' for --rate: a rate from 8000 to 768000 Hz" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -72,19 +72,41 @@ Status<ModeError> run_devices(const AudioOptions& options, std::FILE* out) {
     auto backend = choose_backend(options);
     if (!backend)
         return fail(ModeError(backend.error().message()));
-    write_out(out, fmt::format("{} devices:\n", io::display_name((*backend)->kind())));
     auto devices = (*backend)->devices();
-    if (!devices)
+    if (!devices) {
+        write_out(out, fmt::format("{} devices:\n", io::display_name((*backend)->kind())));
         return fail(ModeError(devices.error().message()));
-    for (const io::DeviceInfo& device : *devices) {
+    }
+    write_out(out, device_list_text((*backend)->kind(), *devices, !options.backend.has_value()));
+    return k_ok;
+}
+
+std::string device_list_text(io::BackendKind kind, const std::vector<io::DeviceInfo>& devices, bool chosen) {
+    std::string text = fmt::format("{} devices:\n", io::display_name(kind));
+    for (const io::DeviceInfo& device : devices) {
         const char* mark = device.default_input && device.default_output ? " (default input and output)"
                            : device.default_input                        ? " (default input)"
                            : device.default_output                       ? " (default output)"
                                                                          : "";
-        write_out(out, fmt::format("  {}  {}  in:{} out:{}{}\n", device.id, device.name, device.inputs,
-                                   device.outputs, mark));
+        text += fmt::format("  {}  {}  in:{} out:{}{}\n", device.id, device.name, device.inputs, device.outputs,
+                            mark);
     }
-    return k_ok;
+    if (!devices.empty())
+        return text;
+    // The automatic choice falls back to ALSA only when no sound server runs.
+    const bool alsa = kind == io::BackendKind::Alsa;
+    const std::string why = alsa ? "no sound card is there, or this user may not open /dev/snd"
+                                 : fmt::format("{} offers no device", io::display_name(kind));
+    text += fmt::format("  None found: {}{}.\n", why,
+                        alsa && chosen ? " (and neither PipeWire nor JACK is running)" : "");
+    return text;
+}
+
+Status<ModeError> check_tone_frequency(float freq, std::optional<std::uint32_t> rate) {
+    if (!rate || *rate == 0 || freq <= static_cast<float>(*rate) / 2.0f)
+        return k_ok;
+    return fail(ModeError(fmt::format("--freq must be at most half the sample rate: {} Hz at {} Hz (not {})",
+                                      *rate / 2.0, *rate, freq)));
 }
 
 ToneGenerator::ToneGenerator(float frequency, std::uint32_t rate) noexcept
@@ -118,10 +140,17 @@ Status<ModeError> run_tone(const AudioOptions& options, std::FILE* out) {
     auto backend = choose_backend(options);
     if (!backend)
         return fail(ModeError(backend.error().message()));
+    if (auto checked = check_tone_frequency(options.freq, options.stream.sample_rate); !checked)
+        return checked;
     auto generator = std::make_unique<ToneGenerator>(options.freq, options.stream.sample_rate.value_or(48000));
     auto stream = io::open_stream(**backend, options.stream, std::move(generator));
     if (!stream)
         return fail(ModeError(stream.error().message()));
+    // Without --rate the device's rate is known only now.
+    if (auto checked = check_tone_frequency(options.freq, (*stream)->info().sample_rate); !checked) {
+        stream->reset();
+        return checked;
+    }
     write_out(out, stream_info_line((*stream)->info()) + "\n");
     write_out(out, fmt::format("Playing {} Hz at -18 dBFS for {} s\n", options.freq, seconds));
     std::fflush(out);

@@ -10,6 +10,7 @@
 #include "mode_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/io/audio_callback.hpp"
+#include "orvella/io/backend.hpp"
 #include "orvella/media/audio_data.hpp"
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,14 @@ namespace orvella::app {
 
 /** "{Kind} devices:" and one line per device with its default marks.  [ui] */
 Status<ModeError> run_devices(const AudioOptions& options, std::FILE* out);
+
+/** What `devices` prints of `devices` of the back-end `kind`; a list with
+    none says so and why (`chosen`: the automatic choice picked the
+    back-end).  [any] */
+std::string device_list_text(io::BackendKind kind, const std::vector<io::DeviceInfo>& devices, bool chosen);
+
+/** Refuses a test tone above half of `rate` (none: not known yet).  [any] */
+Status<ModeError> check_tone_frequency(float freq, std::optional<std::uint32_t> rate);
 
 /** A sine at -18 dBFS on every output, in single precision. The phase runs
     on from block to block; a block at another rate recomputes the increment

@@ -76,7 +76,9 @@ Result<bool, ProjectFileError> same_bytes(const fs::path& a, const fs::path& b) 
 } // namespace
 
 Result<FilePath, ProjectFileError> import_media_file(const fs::path& project_file,
-                                                     const fs::path& audio_file) {
+                                                     const fs::path& audio_file, bool* copied) {
+    if (copied != nullptr)
+        *copied = false;
     const fs::path media = project_folder(project_file) / std::string(k_media_folder);
     if (lies_inside(audio_file, media))
         return FilePath(relative_media_path(project_file, audio_file));
@@ -109,6 +111,8 @@ Result<FilePath, ProjectFileError> import_media_file(const fs::path& project_fil
             fs::copy_file(audio_file, candidate, fs::copy_options::none, ec);
             if (ec)
                 return fail(io_error(ec));
+            if (copied != nullptr)
+                *copied = true;
             return FilePath(relative_media_path(project_file, candidate));
         }
         if (!fs::is_regular_file(fs::status(candidate, ec)) || fs::file_size(candidate, ec) != size || ec)

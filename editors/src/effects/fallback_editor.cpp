@@ -67,7 +67,9 @@ float fallback_meter_fill(float reading) noexcept {
     if (!std::isfinite(reading)) {
         return 0.0f;
     }
-    return fallback_meter_width * std::clamp(reading / -24.0f, 0.0f, 1.0f);
+    // The bar grows with the reading over the 24 dB below full scale, so a
+    // silent input (-200 dB) shows an empty bar and 0 dB a full one.
+    return fallback_meter_width * std::clamp((reading + 24.0f) / 24.0f, 0.0f, 1.0f);
 }
 
 void fallback_meter_row(Ui& ui, std::string_view name, const Palette& palette, float reading) {

@@ -32,7 +32,8 @@ void fallback_switch_row(Ui& ui, ParamAccess& params);
     and for a reading that is not a number) and the reading in dB. */
 void fallback_meter_row(Ui& ui, std::string_view name, const Palette& palette, float reading);
 
-/** The width of the red fill for a reading.  [any] */
+/** The width of the red fill for a reading in dB: none at -24 dB and below
+    (or not finite), the whole bar at 0 dB and above.  [any] */
 float fallback_meter_fill(float reading) noexcept;
 
 /** A 50 px compact knob in `accent` for each id of `ids` the descriptor

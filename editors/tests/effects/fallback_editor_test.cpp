@@ -165,7 +165,9 @@ TEST(FallbackEditor, ASwitchBelowHalfShowsOffAndAClickWritesOneThenEndsTheStep) 
     EXPECT_EQ(changes[1].op, "edit_done");
 }
 
-TEST(FallbackMeterRow, TheBarFillsBelowZeroOnA24DbScale) {
+// The bar follows its reading: empty for a silent input, growing to full
+// at 0 dB over 24 dB, so -200 dB and -22 dB no longer look alike.
+TEST(FallbackMeterRow, TheBarGrowsWithTheReadingOverTheTop24Db) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
@@ -174,9 +176,10 @@ TEST(FallbackMeterRow, TheBarFillsBelowZeroOnA24DbScale) {
         const char* text;
     };
     const Case cases[] = {
-        {-120.0f, 220.0f, "-120.0 dB"}, {-24.0f, 220.0f, "-24.0 dB"}, {-6.3f, 57.75f, "-6.3 dB"},
-        {0.0f, 0.0f, "0.0 dB"},         {2.0f, 0.0f, "2.0 dB"},       {nan, 0.0f, nullptr},
-        {-inf, 0.0f, nullptr},
+        {-200.0f, 0.0f, "-200.0 dB"}, {-120.0f, 0.0f, "-120.0 dB"}, {-24.0f, 0.0f, "-24.0 dB"},
+        {-22.0f, 18.333334f, "-22.0 dB"}, {-6.0f, 165.0f, "-6.0 dB"},  {0.0f, 220.0f, "0.0 dB"},
+        {2.0f, 220.0f, "2.0 dB"},         {nan, 0.0f, nullptr},        {-inf, 0.0f, nullptr},
+        {inf, 0.0f, nullptr},
     };
     for (const bool dark : {true, false}) {
         for (const Case& c : cases) {

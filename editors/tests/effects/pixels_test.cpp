@@ -143,7 +143,7 @@ TEST_F(Pixels, TheFallbackEditorOfTheTriggerShowsItsRedMeterFill) {
     ASSERT_NE(d, nullptr);
     Harness h = testing::themed_harness(true, {1200, 700});
     testing::ProcessorFake params(*d);
-    const std::vector<float> meters(d->meters.size(), -120.0f);
+    const std::vector<float> meters(d->meters.size(), -6.0f);
     const auto body = [&](Ui& ui) { fallback_editor(ui, params, meters); };
     const PaintRecording rec = h.record(body);
     std::vector<const Shape*> red;

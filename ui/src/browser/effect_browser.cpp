@@ -4,6 +4,7 @@
 #include "orvella/editors/text/translation.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace orvella::ui {
 
@@ -85,6 +86,26 @@ std::vector<const EffectItem*> visible_items(const EffectPickerState& state, std
                     return item.search_text.find(word) != std::string::npos;
                 }))
                 shown.push_back(&item);
+        // The effect the user names comes first, so that Enter adds it: the
+        // name (or a built-in's identifier, "reverb") that is the query, then
+        // one that starts with it, then matches in descriptions and later
+        // words, each group in the effect order.
+        const std::string_view whole(words.front().data(),
+                                     static_cast<std::size_t>(words.back().data() + words.back().size() -
+                                                              words.front().data()));
+        std::vector<std::pair<int, const EffectItem*>> met;
+        met.reserve(shown.size());
+        for (const EffectItem* item : shown) {
+            const bool builtin = !item->is_plugin && !item->is_chain;
+            const std::string name = fold_search_text(item->name);
+            const int meet = name == whole || (builtin && item->key == whole)                     ? 0
+                             : name.starts_with(whole) || (builtin && item->key.starts_with(whole)) ? 1
+                                                                                                    : 2;
+            met.emplace_back(meet, item);
+        }
+        std::stable_sort(met.begin(), met.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < met.size(); ++i)
+            shown[i] = met[i].second;
         return shown;
     }
     const auto every = [&](auto&& keep) {

@@ -7,6 +7,8 @@
 #include "orvella/plugins/plugin_records.hpp"
 #include "orvella/ui/edits/tool_edits.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -211,7 +213,14 @@ ToolResult<std::map<std::string, float>> effect_params_arg(const json& args, std
             continue;
         }
         const dsp::ParamSpec& spec = descriptor->params[*index];
-        params[spec.id] = std::clamp(number, spec.min, spec.max);
+        // Refused, not clamped: an agent told nothing would believe its value was taken.
+        if (!(number >= spec.min && number <= spec.max)) {
+            const std::string unit =
+                spec.unit.empty() ? std::string() : (spec.unit.front() == ':' ? spec.unit : " " + spec.unit);
+            return fail(fmt::format("{}'s parameter '{}' is from {} to {}{} (not {})", effect, name, spec.min,
+                                    spec.max, unit, value.get<double>()));
+        }
+        params[spec.id] = number;
     }
     return params;
 }

@@ -7,6 +7,8 @@
 #include "orvella/core/project_paths.hpp"
 #include "orvella/core/text.hpp"
 
+#include <algorithm>
+
 namespace orvella::ui {
 
 namespace fs = std::filesystem;
@@ -17,10 +19,10 @@ namespace {
 // Where a file goes in the project: the stored path and the pool's path.
 // Untitled projects use the file where it lies.
 Result<std::pair<std::string, std::string>> place_file(const std::optional<fs::path>& project_file,
-                                                       const fs::path& file) {
+                                                       const fs::path& file, bool* copied = nullptr) {
     if (!project_file)
         return std::pair{ file.string(), file.string() };
-    auto stored = import_media_file(*project_file, file);
+    auto stored = import_media_file(*project_file, file, copied);
     if (!stored)
         return fail(notice_text("Cannot copy {path}: {error}",
                                 { { "path", file.string() }, { "error", stored.error().display() } }));
@@ -39,13 +41,15 @@ std::string import_name(const std::string& pool_path) {
 void Document::import_media(const std::vector<fs::path>& paths, ImportPlacement placement) {
     bool first = true;
     for (const auto& file : paths) {
-        auto placed = place_file(path, file);
+        bool copied = false;
+        auto placed = place_file(path, file, &copied);
         if (!placed) {
             push_notice(placed.error().message);
             continue;
         }
         media_pool->add(placed->second);
         PendingImport import;
+        import.copied = copied;
         // Only the batch's first file goes onto the given track; the rest get
         // tracks of their own at the same position.
         import.placement = placement.kind == ImportPlacement::Kind::OnTrack && !first
@@ -87,6 +91,7 @@ void Document::poll_imports() {
         if (entry->state == engine::LoadState::Failed) {
             push_notice(notice_text("Cannot import {path}: {error}",
                                     { { "path", import.pool_path }, { "error", entry->error } }));
+            take_back_failed_import(done);
             continue;
         }
         place_import(import, *entry);
@@ -101,6 +106,21 @@ void Document::poll_imports() {
         else
             push_notice(notice_text("{count} files imported", { { "count", std::to_string(names.size()) } }));
     }
+}
+
+// Only the copy this import made goes, never a file that was in the media
+// folder before. Once the file is gone and no later import waits on it, its
+// failure is forgotten too, so that a good file copied there later loads.
+void Document::take_back_failed_import(std::size_t index) {
+    const PendingImport& import = pending_imports[index];
+    std::error_code ec;
+    if (import.copied)
+        fs::remove(import.pool_path, ec);
+    const bool waited_on = std::any_of(pending_imports.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                                       pending_imports.end(),
+                                       [&](const PendingImport& later) { return later.pool_path == import.pool_path; });
+    if (!waited_on && !fs::exists(fs::symlink_status(import.pool_path, ec)))
+        media_pool->remove(import.pool_path);
 }
 
 void Document::place_import(const PendingImport& import, const engine::MediaEntry& entry) {

@@ -352,6 +352,12 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     steps.requests = [&] { run_queued_actions(ui, host); };
     steps.file_dialog_answers = [this] { poll_file_dialogs(); };
     steps.fit_track_strip = [this] { fit_strip_to_content(central_area()); };
+    steps.effect_browsers = [&] {
+        const auto detached = [&](Pane pane) {
+            return std::find(detached_.begin(), detached_.end(), pane) != detached_.end();
+        };
+        pane_effect_browsers(ui, rack_, detached(Pane::Mixer), strip_, detached(Pane::Strip));
+    };
     steps.share_with_other_windows = [&] {
         share_with_other_windows(conditions.palette_open || conditions.capturing_shortcut);
     };

@@ -96,6 +96,26 @@ void candidate_chars(std::u32string& out, std::string_view menu, std::string_vie
     append_lower(out, label);
 }
 
+// How the query meets an action's label, best first: the label itself
+// ("Export…" for "export"), the start of the label, anywhere else. A user
+// typing a command's name means that command, however many letters of a
+// longer label elsewhere happen to line up.
+enum class LabelMeet { Exact, Start, Elsewhere };
+
+LabelMeet label_meet(const std::u32string& query, std::string_view label) {
+    std::u32string text = lower_chars(label);
+    const auto ends_with = [&](std::u32string_view end) {
+        return text.size() >= end.size() && std::u32string_view(text).substr(text.size() - end.size()) == end;
+    };
+    if (!text.starts_with(query))
+        return LabelMeet::Elsewhere;
+    if (ends_with(U"\u2026"))
+        text.resize(text.size() - 1);
+    else if (ends_with(U"..."))
+        text.resize(text.size() - 3);
+    return text == query ? LabelMeet::Exact : LabelMeet::Start;
+}
+
 } // namespace
 
 PaletteMatch palette_match(std::string_view query, std::string_view candidate) {
@@ -188,15 +208,26 @@ PaletteRows palette_rows(std::string_view query, const std::vector<Action>& rece
     PaletteRows out;
     out.searching = !trim_white_space(query).empty();
     if (out.searching) {
-        std::vector<ScoredAction> scored = palette_matches(query);
-        std::stable_sort(scored.begin(), scored.end(), [](const ScoredAction& a, const ScoredAction& b) {
-            if (a.score != b.score)
-                return a.score > b.score;
-            return editors::tr(action_label(a.action)) < editors::tr(action_label(b.action));
+        const std::u32string q = lower_chars(trim_white_space(query));
+        struct Row {
+            LabelMeet meet;
+            ScoredAction scored;
+        };
+        std::vector<Row> found;
+        for (const ScoredAction& s : palette_matches(query)) {
+            const std::string_view label = action_label(s.action);
+            found.push_back({std::min(label_meet(q, editors::tr(label)), label_meet(q, label)), s});
+        }
+        std::stable_sort(found.begin(), found.end(), [](const Row& a, const Row& b) {
+            if (a.meet != b.meet)
+                return a.meet < b.meet;
+            if (a.scored.score != b.scored.score)
+                return a.scored.score > b.scored.score;
+            return editors::tr(action_label(a.scored.action)) < editors::tr(action_label(b.scored.action));
         });
-        out.rows.reserve(scored.size());
-        for (const ScoredAction& s : scored)
-            out.rows.push_back(s.action);
+        out.rows.reserve(found.size());
+        for (const Row& row : found)
+            out.rows.push_back(row.scored.action);
         return out;
     }
     for (Action action : recent)

@@ -297,7 +297,9 @@ void audio_state(editors::Ui& ui, const MenuBarValues& values, float row_height,
     if (values.stream) {
         text = audio_state_text(*values.stream);
     } else if (values.audio_failure) {
-        text = *values.audio_failure;
+        // The back-end's own words ("ALSA error: …") tell a newcomer nothing
+        // to do; they stay in the hover text for whoever looks closer.
+        text = translated(k_no_audio_device_text);
         color = k_failure_red;
     } else {
         return;
@@ -308,6 +310,8 @@ void audio_state(editors::Ui& ui, const MenuBarValues& values, float row_height,
                       font, color);
     if (label.hovered && values.stream)
         ImGui::SetTooltip("%s", translated("Audio settings").c_str());
+    else if (label.hovered && !values.audio_failure->empty())
+        ImGui::SetTooltip("%s", values.audio_failure->c_str());
     if (label.clicked)
         report.audio_settings = true;
 }

@@ -228,7 +228,9 @@ void mixer_pane(PaneViews& views, PaneState* state, editors::Ui& ui, TileRect ar
     state->master_left = views.view.master_left;
     state->in_own_window = views.detached;
     mixer_window(*state, ui, to_rect(area), views.file_dialogs);
-    effect_browser(*state, ui, effect_panel_places());
+    // In the main window the frame runs it, shown or not (pane_effect_browsers).
+    if (views.detached)
+        effect_browser(*state, ui, effect_panel_places());
     if (state->strip_view && state->strip_content_width > 0.0f)
         views.view.strip_content_width = state->strip_content_width;
 }
@@ -251,6 +253,13 @@ void rack_chain(PaneState& view, editors::Ui& ui, Document& document, ChainOwner
         pointer = std::pair{ at->x, at->y };
     drop_dragged_insert(document.history, owner, *view.rack_dragged_insert, view.rack_drop_zones, pointer);
     view.rack_dragged_insert.reset();
+}
+
+void pane_effect_browsers(editors::Ui& ui, PaneState& mixer, bool mixer_detached, PaneState& strip, bool strip_detached) {
+    if (!mixer_detached)
+        effect_browser(mixer, ui, effect_panel_places());
+    if (!strip_detached)
+        effect_browser(strip, ui, effect_panel_places());
 }
 
 void titled_stand_in(editors::Ui& ui, Pane pane, TileRect area) { centred_text(ui, area, pane_title(pane)); }

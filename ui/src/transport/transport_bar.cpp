@@ -37,7 +37,7 @@ TransportContext make_transport_context(const editors::Ui& ui, const TransportBa
     const Project& project = document.project();
     if (document.engine != nullptr) {
         const TransportView seen = document.engine->transport();
-        context.playing = document.engine->playing_now();
+        context.playing = document.engine->playing_now() && in.stream_running;
         context.playhead = playhead_at_project_rate(seen, project.sample_rate);
     } else {
         context.playing = document.transport.playing;

@@ -33,12 +33,16 @@ struct TransportBarInputs {
     Counter* counter = nullptr;
     /** 1.4 with the large transport, else 1. */
     float scale = 1.0f;
+    /** An audio stream runs: without one nothing moves, so Play does not
+        show playing. */
+    bool stream_running = true;
 };
 
 /** round(5 × scale × 32) / 32: the space on each side of the row.  [any] */
 float transport_side_space(float scale) noexcept;
 
-/** The context of one frame: palette colours, flags, the playhead at the
+/** The context of one frame: palette colours, flags (playing only while
+    a stream runs), the playhead at the
     project's rate (from the engine's cells, else the document's kept
     playhead) and a copy of the tempo map.  [ui] */
 TransportContext make_transport_context(const editors::Ui& ui, const TransportBarInputs& in);

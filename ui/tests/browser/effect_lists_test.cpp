@@ -245,6 +245,32 @@ TEST(EffectSearch, VisibleItemsBySearchWordsOrTab) {
     EXPECT_EQ(passed, Keys{ "lv2:fil" });
 }
 
+// The effect a user names comes first, so that Enter adds it, ahead of the
+// ones that only mention it in their descriptions or chains.
+TEST(EffectSearch, TheNamedEffectComesFirst) {
+    const plugins::Database database = database_of({
+        { "/a.lv2", std::vector{ plugin("v", "Verb Tail", false, { "Reverb" }), plugin("r", "Reverb Room", false, { "Reverb" }) } },
+    });
+    const UserCategories none;
+    const std::vector<EffectItem> items = effect_items({ true, &database, &none, {} });
+    const auto first = [&](std::string search) {
+        EffectPickerState state;
+        state.search = std::move(search);
+        const std::vector<const EffectItem*> shown = visible_items(state, items, Favorites{});
+        return shown.empty() ? std::string() : shown.front()->key;
+    };
+    struct Case {
+        const char* search;
+        const char* first;
+    };
+    for (const Case& c : { Case{ "Kesto-EQ", "eq" }, Case{ "  kesto-eq ", "eq" }, Case{ "reverb", "reverb" },
+                           Case{ "Kesto-Verb", "reverb" }, Case{ "kesto-del", "delay" }, Case{ "delay", "delay" },
+                           Case{ "reverb r", "lv2:r" }, Case{ "verb t", "lv2:v" } }) {
+        SCOPED_TRACE(c.search);
+        EXPECT_EQ(first(c.search), c.first);
+    }
+}
+
 TEST(EffectSearch, TabDescriptionsAndLabels) {
     EXPECT_EQ(family_description(std::nullopt), "every effect and plugin");
     EXPECT_EQ(family_description("Recent"), "the effects added lately");

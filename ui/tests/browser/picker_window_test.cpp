@@ -214,11 +214,12 @@ TEST(PickerWindow, ArrowsEnterSlashFAndEscapeActOnTheSelectionTheSearchAndTheWin
     // (The footer still names the selected Gate: the filters keep it.)
     for (const char* name : { "Compressor", "Parametric EQ", "Reverb" })
         EXPECT_EQ(test::painted_text(recording, name), nullptr) << name;
-    // Enter in the field: the selection is no match, so the first match.
+    // Enter in the field: the selection is no match, so the first match,
+    // the one whose name starts with the query.
     w.stroke(Key::Enter);
     ASSERT_TRUE(w.state().picked);
-    EXPECT_EQ(w.state().picked->key, "comp_eq");
-    EXPECT_EQ(w.favorites.load().recent, (std::vector<std::string>{ "comp_eq", "reverb" }));
+    EXPECT_EQ(w.state().picked->key, "eq_compressor");
+    EXPECT_EQ(w.favorites.load().recent, (std::vector<std::string>{ "eq_compressor", "reverb" }));
 
     // Escape closes from the field too, and takes an untaken pick with it.
     w.open();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace orvella::ui {
 namespace {
 
@@ -124,6 +126,45 @@ TEST_F(DocumentImport, ALoadFailureDropsOnlyThatFile) {
     ASSERT_EQ(doc.notices.size(), 2u);
     EXPECT_TRUE(doc.notices[0].starts_with("Cannot import " + broken.string() + ": ")) << doc.notices[0];
     EXPECT_EQ(doc.notices[1], "Imported c");
+}
+
+// A file that does not decode leaves nothing behind in the project: the copy
+// the import made goes, a file the media folder already held stays, and a
+// good file of the same name imported next loads.
+TEST_F(DocumentImport, AFileThatDoesNotDecodeLeavesNoCopyButKeepsTheUsersFiles) {
+    const fs::path media = dir / "Song" / "Audio Files";
+    const fs::path text = dir / "in" / "text.wav";
+    std::ofstream(text) << "hello\n";
+    fs::create_directories(media);
+    const fs::path theirs = media / "theirs.wav";
+    std::ofstream(theirs) << "RIFF of their own";
+    const fs::path same_bytes = dir / "in" / "same.wav";
+    std::ofstream(same_bytes) << "already there";
+    fs::copy_file(same_bytes, media / "same.wav");
+
+    Document doc = Document::create(Project::create("Song", 48000), project_file, AppFolders{}, false, rig.env());
+    doc.import_media({ text, theirs, same_bytes, text }, ImportPlacement::new_tracks());
+    ASSERT_TRUE(fs::exists(media / "text.wav"));
+    rig.load_all();
+    doc.poll();
+    ASSERT_EQ(doc.notices.size(), 4u);
+    for (const std::string& notice : doc.notices)
+        EXPECT_TRUE(notice.starts_with("Cannot import ")) << notice;
+    EXPECT_FALSE(fs::exists(media / "text.wav")) << "the copy the import made";
+    EXPECT_FALSE(fs::exists(media / "text (2).wav"));
+    EXPECT_TRUE(fs::exists(text)) << "the file the user chose";
+    EXPECT_TRUE(fs::exists(theirs)) << "a file that was in the media folder already";
+    EXPECT_TRUE(fs::exists(media / "same.wav")) << "a copy found there, not made";
+    EXPECT_TRUE(doc.project().tracks.empty());
+
+    fs::remove(text);
+    test::write_tone(text, 1, 48000, 480);
+    doc.import_media({ text }, ImportPlacement::new_tracks());
+    rig.load_all();
+    doc.poll();
+    EXPECT_EQ(doc.notices.back(), "Imported text");
+    EXPECT_EQ(doc.project().tracks.size(), 1u);
+    EXPECT_TRUE(fs::exists(media / "text.wav"));
 }
 
 TEST_F(DocumentImport, RelinkPointsAKnownSourceAtTheNewFileAsOneStep) {

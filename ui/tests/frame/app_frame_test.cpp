@@ -3,6 +3,8 @@
 // dialogs and the notices on a fake clock.
 #include "support/window_rig.hpp"
 
+#include "mixer/strip_inserts.hpp"
+
 #include "orvella/ui/panes/arrangements.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 #include "orvella/ui/panes/tile_layout.hpp"
@@ -66,6 +68,30 @@ TEST(AppFrame, TheMenuBarAndItsStatusAreaComeFirstThenTheTransportAndThePanesLie
     central = t.shown("##central");
     EXPECT_EQ(strip->Pos.y, top);
     EXPECT_EQ(central->Pos.y, top + strip->Size.y);
+}
+
+// The Rack shares the Mixer pane's state: a picker asked for there opens
+// while the Mixer pane is not drawn at all.
+TEST(AppFrame, ThePickerAskedForFromTheRackOpensWithTheMixerHidden) {
+    WindowRig t;
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    t.frame(2);
+    t.app->reveal_pane(&t.ui(), Pane::Rack);
+    if (t.app->pane_shown(Pane::Mixer))
+        t.app->toggle_pane(Pane::Mixer);
+    ASSERT_FALSE(t.app->pane_shown(Pane::Mixer));
+    ASSERT_TRUE(t.app->pane_shown(Pane::Rack));
+    t.frame(2);
+
+    PaneState& rack = t.app->rack_view();
+    open_effect_browser(rack, PickerTarget{ ChainOwner::master(), false }, EffectListFiles{});
+    t.frame(2);
+    auto picker = rack.effect_panel.picker->try_borrow();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->target, (PickerTarget{ ChainOwner::master(), false }));
+    EXPECT_EQ(picker->subtitle, "Master") << "the picker's frame ran";
+    EXPECT_FALSE(picker->items.empty());
 }
 
 TEST(AppFrame, EscapeClosingTheUnsavedChangesDialogRunsNoDeselect) {

@@ -57,7 +57,8 @@ TEST(AppMenuBar, TheAudioStateReadsTheHostsStreamOrFailureAndOpensTheAudioPage) 
     };
     const Case cases[] = {
         { "running", StreamInfo{ 48000, 256, 2, 2, "Dummy" }, {}, "Dummy · 48000 Hz · 5.3 ms" },
-        { "failed", std::nullopt, "the audio stream could not open", "the audio stream could not open" },
+        { "failed", std::nullopt, "the audio stream could not open",
+          "No audio device: choose one in Preferences \u203A Audio" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

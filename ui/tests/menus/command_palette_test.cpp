@@ -73,14 +73,40 @@ TEST(PaletteRows, SearchOrdersByScoreThenLabel) {
     // "File Save" (17) before "File Save as…" (17, longer label).
     EXPECT_EQ(rows.rows[0], Action::Save);
     EXPECT_EQ(rows.rows[1], Action::SaveAs);
+    // Past the labels that start with the query, best score first.
     const auto scored = palette_matches("save");
-    for (std::size_t i = 1; i < rows.rows.size(); ++i) {
+    const auto starts_with_save = [](Action a) { return action_label(a).starts_with("Save"); };
+    const auto later = std::find_if_not(rows.rows.begin(), rows.rows.end(), starts_with_save);
+    EXPECT_TRUE(std::none_of(later, rows.rows.end(), starts_with_save));
+    for (auto at = later; at != rows.rows.end() && at + 1 != rows.rows.end(); ++at) {
         const auto score_of = [&](Action a) {
             return std::find_if(scored.begin(), scored.end(), [&](const ScoredAction& s) { return s.action == a; })->score;
         };
-        EXPECT_GE(score_of(rows.rows[i - 1]), score_of(rows.rows[i]));
+        EXPECT_GE(score_of(*at), score_of(*(at + 1)));
     }
     EXPECT_TRUE(palette_rows("qqqqzz", {}).rows.empty());
+}
+
+// A label that is the query, then one that starts with it, comes before a
+// better-scored match across the menu name or later words.
+TEST(PaletteRows, TheNamedCommandComesFirst) {
+    struct Case {
+        const char* query;
+        Action first;
+    };
+    const PaletteRows expo = palette_rows("expo", {});
+    const auto at = [&](Action a) { return std::find(expo.rows.begin(), expo.rows.end(), a) - expo.rows.begin(); };
+    EXPECT_EQ(at(Action::ExportMidi), 0) << "labels starting with the query, by label";
+    EXPECT_EQ(at(Action::Export), 1);
+    EXPECT_LT(at(Action::Export), at(Action::PrepareTracks)) << "Express Mix of the selected tracks…";
+    for (const Case& c : {Case{"export", Action::Export}, Case{"Export…", Action::Export},
+                          Case{" export midi", Action::ExportMidi}, Case{"undo", Action::Undo},
+                          Case{"save", Action::Save}, Case{"save as", Action::SaveAs}}) {
+        SCOPED_TRACE(c.query);
+        const PaletteRows rows = palette_rows(c.query, {});
+        ASSERT_FALSE(rows.rows.empty());
+        EXPECT_EQ(rows.rows[0], c.first);
+    }
 }
 
 TEST(PaletteRows, EnglishQueriesStillMatchUnderFrench) {

@@ -453,8 +453,9 @@ TEST(MenuBar, TheAudioStateShowsTheStreamOrItsFailureAndOpensTheAudioSettings) {
     const Case cases[] = {
         { "256 at 48000", RunningStream{ "Dummy", 48000, 256 }, {}, "Dummy · 48000 Hz · 5.3 ms", palette.text_weak, true },
         { "512 at 44100", RunningStream{ "Dummy", 44100, 512 }, {}, "Dummy · 44100 Hz · 11.6 ms", palette.text_weak, true },
-        { "failed", {}, "the audio stream could not open", "the audio stream could not open",
-          editors::Rgba::rgb(220, 70, 60), false },
+        // The back-end's words go into the hover text; the bar says what to do.
+        { "failed", {}, "ALSA error: cannot find card '0'", "No audio device: choose one in Preferences \u203A Audio",
+          editors::Rgba::rgb(220, 70, 60), true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -164,6 +164,16 @@ TEST(TransportBar, ThePlayheadComesAtTheProjectsRate) {
     h.frame([&](editors::Ui& ui) { context = make_transport_context(ui, in); });
     EXPECT_EQ(context.playhead, 48000u);
 
+    // Play shows playing only while a stream runs: without one nothing moves.
+    engine->playing = true;
+    engine->transport->playing.store(true);
+    h.frame([&](editors::Ui& ui) { context = make_transport_context(ui, in); });
+    EXPECT_TRUE(context.playing);
+    TransportBarInputs silent = in;
+    silent.stream_running = false;
+    h.frame([&](editors::Ui& ui) { context = make_transport_context(ui, silent); });
+    EXPECT_FALSE(context.playing);
+
     // Without an engine the position the document kept is shown.
     document.engine.reset();
     document.transport = TransportView{ true, 1234, 0 };

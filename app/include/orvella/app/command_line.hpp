@@ -88,7 +88,9 @@ struct Window {
     friend bool operator==(const Window&, const Window&) = default;
 };
 struct Help {
-    friend bool operator==(Help, Help) = default;
+    /** The command whose help was asked for (`help render`); none: the usage. */
+    std::optional<std::string> command;
+    friend bool operator==(const Help&, const Help&) = default;
 };
 struct Diagnose {
     friend bool operator==(Diagnose, Diagnose) = default;
@@ -141,6 +143,9 @@ struct MeasurePresets {
     MeasurePresetsOptions options;
     friend bool operator==(const MeasurePresets&, const MeasurePresets&) = default;
 };
+struct Version {
+    friend bool operator==(Version, Version) = default;
+};
 
 } // namespace cli
 
@@ -149,7 +154,7 @@ using CliCommand =
     std::variant<cli::Window, cli::Help, cli::Diagnose, cli::Devices, cli::Tone, cli::Monitor,
                  cli::Play, cli::Render, cli::Latency, cli::Compare, cli::Plugins, cli::PluginScan,
                  cli::PluginHost, cli::Mcp, cli::Measure, cli::MeasureReport, cli::PluginParams,
-                 cli::MeasurePresets>;
+                 cli::MeasurePresets, cli::Version>;
 
 /** The arguments after the program name, as text, into one command or the refusal
     message (shown after "error: ").  [any] */
@@ -162,7 +167,22 @@ Result<MeasureOptions> parse_measure_options(const std::vector<std::string>& arg
     leading "+", 0 to 65535.  [any] */
 Result<std::uint16_t> parse_port(const std::optional<std::string>& value, std::string_view option);
 
+/** Whether a first argument names a command; any other starts the
+    window's files and options.  [any] */
+bool is_command_word(std::string_view word);
+
 /** The usage text, without a final newline.  [any] */
 std::string_view usage_text();
+
+/** The help of one command of the usage text (its lines there, and the audio
+    options for the audio commands), ending in a newline; none for a word the
+    usage text does not list.  [any] */
+std::optional<std::string> command_help(std::string_view word);
+
+/** The command of the usage text nearest to `word` in spelling.  [any] */
+std::string_view closest_command(std::string_view word);
+
+/** "unknown command '{}'; did you mean '{}'?" for `word`.  [any] */
+std::string unknown_command_message(std::string_view word);
 
 } // namespace orvella::app

@@ -28,9 +28,13 @@ inline constexpr std::string_view k_media_folder = "Audio Files";
 /** Copies a regular file (links followed) into the media folder of the
     project file, or finds it there, and returns the path to store: relative
     to the project folder when inside it. "not a file: {}" (Format) for a
-    path with no file name or naming no regular file; Io for the rest.  [ui] */
+    path with no file name or naming no regular file; Io for the rest.
+    `copied`, when given, is set to whether this call made a new copy (not
+    when the file was there already), so that a caller whose import then
+    fails can take back what it added and nothing else.  [ui] */
 Result<FilePath, ProjectFileError> import_media_file(const std::filesystem::path& project_file,
-                                                     const std::filesystem::path& audio_file);
+                                                     const std::filesystem::path& audio_file,
+                                                     bool* copied = nullptr);
 
 /** Imports the file of every source that lies outside the new project
     folder, in source id order, and returns (source id, path to store) for

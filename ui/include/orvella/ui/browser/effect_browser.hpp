@@ -176,7 +176,9 @@ std::optional<EffectItem> next_filtered_item(const EffectPickerState& state, std
                                              std::size_t& cursor);
 
 /** The items a list shows, in display order: with a search, every item
-    holding each word of the folded query (tab ignored); else by tab — all,
+    holding each word of the folded query (tab ignored), those whose name (a
+    built-in's identifier too) is the query first, then those whose name
+    starts with it, each group in item order; else by tab — all,
     "Recent" (the favourites' recent keys in order, keys without an item
     skipped), "Favorites", "Plugins", or one family.  [ui] */
 std::vector<const EffectItem*> visible_items(const EffectPickerState& state, std::span<const EffectItem> items,

@@ -102,6 +102,9 @@ struct PendingImport {
     std::string stored_path{};
     /** The same file as the media pool knows it. */
     std::string pool_path{};
+    /** This import copied the file into the project's media folder: a file
+        that does not decode is removed again. */
+    bool copied = false;
 };
 
 /** A source of the project whose file failed to load: the path it was
@@ -695,6 +698,9 @@ private:
     void keep_media_resident(const TransportView& seen);
     void poll_imports();
     void place_import(const PendingImport& import, const engine::MediaEntry& entry);
+    /** After pending import `index` failed to decode: removes the copy it
+        made and, once no later import waits on the file, its pool entry.  [ui] */
+    void take_back_failed_import(std::size_t index);
     void poll_plugin_windows();
     void poll_autosave();
 };

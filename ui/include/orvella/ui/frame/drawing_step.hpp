@@ -133,6 +133,8 @@ struct WindowSteps {
     std::function<void()> requests{};
     /** Fits the track strip's column to the strip. */
     std::function<void()> fit_track_strip{};
+    /** The effect pickers, mixer dialogs and insert windows of the panes. */
+    std::function<void()> effect_browsers{};
     /** Brings the state other windows read up to date. */
     std::function<void()> share_with_other_windows{};
     /** Asks for the windows of the panes in windows of their own. */
@@ -147,7 +149,7 @@ struct WindowSteps {
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
     menu bar, the transport with its audio figures, the panes, the track
-    strip's fit, the shared state, the pane windows, the command palette, the
+    strip's fit, the effect browsers, the shared state, the pane windows, the command palette, the
     export window, the setup assistant, the preferences windows, the dialogs,
     the file
     dialogs' answers, the notices, the update window, question and check,
@@ -173,7 +175,7 @@ public:
     void tab_strip() override { run(window_.tab_strip); }
     void panes(TimelineSettings& settings) override { panes_(settings); }
     void fit_track_strip() override { run(window_.fit_track_strip); }
-    void effect_browsers() override {}
+    void effect_browsers() override { run(window_.effect_browsers); }
     void share_with_other_windows() override { run(window_.share_with_other_windows); }
     void pane_windows_and_extensions() override { run(window_.pane_windows); }
     void command_palette(FrameActions& actions) override { run(window_.command_palette, actions); }

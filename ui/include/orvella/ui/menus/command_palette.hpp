@@ -95,8 +95,9 @@ struct PaletteRows {
     std::size_t recent_rows = 0;
 };
 
-/** The rows for a query: while searching the matches, best score first,
-    equal scores by translated label; else the recent commands, then every
+/** The rows for a query: while searching the matches whose label is the
+    query (a final "…" aside), then those whose label starts with it, then
+    the rest, each group best score first, equal scores by translated label; else the recent commands, then every
     other action by id.  [ui] */
 PaletteRows palette_rows(std::string_view query, const std::vector<Action>& recent);
 

@@ -131,9 +131,13 @@ struct MenuBarValues {
     std::function<std::size_t()> monitor_count{};
     /** The audio host's running stream, if any. */
     std::optional<RunningStream> stream{};
-    /** Why the stream last failed to open, while none runs. */
+    /** Why the stream last failed to open, while none runs: the bar says
+        k_no_audio_device_text, with this as its hover text. */
     std::optional<std::string> audio_failure{};
 };
+
+/** The audio state while no stream runs; a click opens that page. */
+inline constexpr std::string_view k_no_audio_device_text = "No audio device: choose one in Preferences \u203A Audio";
 
 /** What the bar reports for the frame to apply. */
 struct MenuBarReport {

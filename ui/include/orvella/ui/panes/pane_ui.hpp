@@ -69,6 +69,13 @@ inline constexpr std::string_view k_no_rack_owner_text = "Select a track to see 
     frame with its own pane state.  [ui] */
 void rack_chain(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner, float right_edge);
 
+/** The main window's effect browsers, once per frame after the panes: the
+    Mixer pane's state (which the Rack shares) and the Track strip pane's,
+    each unless its pane is in a window of its own, whose frame runs it. They
+    run while their panes are hidden too, so a picker asked for from the
+    Rack opens where the user is.  [ui] */
+void pane_effect_browsers(editors::Ui& ui, PaneState& mixer, bool mixer_detached, PaneState& strip, bool strip_detached);
+
 /** Draws the body of `pane` in `area` (screen points).  [ui] */
 void pane_ui(PaneViews& views, editors::Ui& ui, Pane pane, TileRect area);
 
