@@ -13,7 +13,7 @@
 
 namespace orvella::ui {
 
-struct Document;
+class Document;
 
 struct SidechainCandidate {
     std::uint64_t track = 0;
