@@ -49,7 +49,8 @@ void MappedAudio::warn_if_cut() const noexcept {
 }
 
 void MappedAudio::will_need(std::uint64_t first, std::uint64_t end) const noexcept {
-    warn_if_cut();
+    // No warning here: offline players call this from the block loop, where
+    // nothing may allocate; the release behind them says it.
     // Read in and mapped in one call where the system can (a page fault
     // each costs more than the copy): what is asked for is read soon.
     each_range(first, end, true, [](std::uint8_t* at, std::uint64_t n) {
