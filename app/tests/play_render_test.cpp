@@ -401,7 +401,8 @@ TEST_F(PlayRender, ACacheThatCannotBeMadeEndsTheRenderNamingTheFile) {
     const fs::path cache = dir / "home" / ".cache" / "orvella";
     fs::create_directories(cache);
     std::ofstream(cache / "decoded") << "not a folder";
-    const fs::path audio = dir / "src4800.wav";
+    // Two channels: a mono float file would be read in place, needing no cache.
+    const fs::path audio = tone("src4800.wav", 2, 48000, 4800);
     struct Case {
         const char* what;
         Args args;

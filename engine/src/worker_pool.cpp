@@ -329,7 +329,7 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     PoolShared& s = *shared_;
     std::size_t wake = threads_.size();
     if (!auto_switch) {
-        wake = render_wake_count(pacer_.alone_ns(frames), join_ns_, threads_.size());
+        wake = render_wake_count(pacer_.alone_ns(frames), pacer_.join_ns(), threads_.size());
         if (!pacer_.pooled_next(wake > 0))
             wake = 0;
     }
@@ -372,10 +372,8 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
         relax(idle_rounds);
     if (!auto_switch)
         pacer_.record(true, elapsed(t0, monotonic_ns()), frames);
-    // A moving estimate: one slow wake-up (the machine busy elsewhere) moves
-    // it a quarter of the way.
     if (const std::uint64_t joined = s.first_join_ns.load(); joined != 0)
-        join_ns_ = join_ns_ == 0 ? joined : (3 * join_ns_ + joined) / 4;
+        pacer_.record_join(joined);
     return s.total_ns.load();
 }
 

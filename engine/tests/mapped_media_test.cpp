@@ -13,6 +13,8 @@
 #include "orvella/core/media_key.hpp"
 #include "orvella/media/audio_cache.hpp"
 #include "orvella/media/export_encoding.hpp"
+#include "orvella/media/wav_in_place.hpp"
+#include "orvella/testing/log_capture.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/node_driver.hpp"
 
@@ -24,6 +26,7 @@
 #include <map>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace orvella::engine {
 namespace {
@@ -183,6 +186,44 @@ TEST(MappedMedia, ACacheThatCannotBeWrittenFailsTheLoadAsTheMachines) {
               (std::pair<std::string, std::string>{ "/b.wav", "cannot map the decoded audio cache: Cannot allocate memory" }));
 }
 
+// Mono float WAV files are read where they are, at any rate: only what
+// must be made (another rate, another layout, edits) goes into the cache.
+TEST(MappedMedia, MonoFloatWavIsReadInPlaceAndOnlyWhatMustBeMadeIsCached) {
+    TempDir dir;
+    const fs::path at_rate = dir / "at_rate.wav";
+    const fs::path other_rate = dir / "other_rate.wav";
+    const fs::path stereo = dir / "stereo.wav";
+    ASSERT_TRUE(media::encode_export(at_rate, tone(48000, 30000, 1), media::ExportFormat::Wav32Float, false));
+    ASSERT_TRUE(media::encode_export(other_rate, tone(44100, 30000, 1), media::ExportFormat::Wav32Float, false));
+    ASSERT_TRUE(media::encode_export(stereo, tone(48000, 30000, 2), media::ExportFormat::Wav32Float, false));
+    AudioEdits edits;
+    edits.entries.push_back({ true, AudioEdits::Gain{ { { 1000, 9000, std::nullopt, std::nullopt } }, -6.0f } });
+    struct Case {
+        const char* what;
+        std::string key;
+        std::size_t cache_files;
+    };
+    const Case cases[] = {
+        { "mono float at the engine rate", at_rate.string(), 0 },
+        { "mono float at another rate: its playback audio", other_rate.string(), 1 },
+        { "stereo float", stereo.string(), 1 },
+        { "an edited clip of a file read in place", register_edited_source(at_rate.string(), Shared<AudioEdits>(edits)), 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path cache = dir / ("decoded-" + std::to_string(&c - cases));
+        fs::create_directories(cache);
+        const LoadResult owned = run(c.key, 48000, std::nullopt, std::nullopt);
+        ASSERT_TRUE(owned.outcome.ok()) << owned.outcome.error().message;
+        const LoadResult mapped = run(c.key, 48000, cache, std::nullopt);
+        ASSERT_TRUE(mapped.outcome.ok()) << mapped.outcome.error().message;
+        EXPECT_EQ(*mapped.outcome->audio, *owned.outcome->audio) << "the decoder's samples, bit for bit";
+        EXPECT_EQ(*mapped.outcome->playback, *owned.outcome->playback);
+        EXPECT_NE(mapped.outcome->playback->residency(), nullptr) << "mapped, not held";
+        EXPECT_EQ(cache_files(cache).size(), c.cache_files);
+    }
+}
+
 SharedAudio mapped_tone(const TempDir& dir, std::uint64_t frames) {
     auto written = media::write_audio_cache(dir / "tone.f32", "tone", tone(48000, frames, 1));
     EXPECT_TRUE(written);
@@ -259,6 +300,50 @@ TEST(ReadAhead, LivePlayersPlayOnlyWhatIsMarked) {
     d.time.waits_for_media = true;
     EXPECT_TRUE(plays(0)) << "offline renders wait instead";
     EXPECT_EQ(late.load(), 512u);
+}
+
+// Another program cuts a WAV file read in place short while an offline
+// render plays it, with the render's read-ahead letting go behind: the
+// render goes on, what is left plays as it was and the rest as silence, and
+// the log says so once.
+TEST(ReadAhead, AFileCutShortDuringAnOfflineRenderPlaysSilencePastItsNewEnd) {
+    TempDir dir;
+    const fs::path path = dir / "cut.wav";
+    constexpr std::uint64_t k_frames = 300000;
+    constexpr std::uint64_t k_kept = 100003;  // the cut falls inside a page
+    constexpr std::uint64_t k_block = 1024;
+    ASSERT_TRUE(media::encode_export(path, tone(48000, k_frames, 1), media::ExportFormat::Wav32Float, false));
+    const std::uint64_t header = fs::file_size(path) - k_frames * sizeof(float);
+    log::testing::LogCapture capture("orvella_media::mapped");
+    {
+        auto mapped = media::map_wav_in_place(path);
+        ASSERT_TRUE(mapped && mapped->has_value());
+        const SharedAudio media = std::make_shared<const AudioData>(std::move(**mapped));
+        const std::vector<float> before = media->channels[0].to_vector();
+        ClipEntry entry;
+        entry.length = k_frames;
+        entry.media = media;
+        auto player = ClipPlayerNode::create({ entry });
+        testing::NodeDriver d(0, 2);
+        d.time.waits_for_media = true;
+        OfflineReadAhead read_ahead({ { media, 0, 0, k_frames } }, 48000);
+        std::uint64_t wrong = 0;
+        for (std::uint64_t at = 0; at < k_frames; at += k_block) {
+            if (at == 40 * k_block) {
+                ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(header + k_kept * sizeof(float))), 0);
+            }
+            read_ahead.advance(at);
+            d.time.position = at;
+            d.run(*player.first, k_block);
+            for (std::uint64_t j = 0; j < k_block && at + j < k_frames; ++j) {
+                const float want = at + j < k_kept ? before[at + j] : 0.0f;
+                wrong += d.out[0][j] != want || d.out[1][j] != want ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_TRUE(capture.contains(path.string() + " was cut short")) << ::testing::PrintToString(capture.lines());
 }
 
 } // namespace

@@ -330,6 +330,33 @@ TEST(RenderPacer, ASlowChunkNowAndThenChangesNothing) {
     EXPECT_EQ(pooled, static_cast<int>((96 - 1) / RenderPacer::k_probe_every));
 }
 
+// Only pooled chunks measure how long a woken worker takes to join: one
+// wake-up delayed by the machine must not rule the workers out of every
+// chunk after it, yet joins that stay slow do.
+TEST(RenderPacer, OneSlowJoinDoesNotKeepTheWorkersOut) {
+    constexpr std::uint64_t k_alone = 600'000;  // a chunk of 4096 frames alone
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> joins;
+        std::size_t woken;
+    };
+    const Case cases[] = {
+        { "quick joins", { 40'000, 38'000, 45'000 }, 7 },
+        { "one slow join among quick ones", { 40'000, 38'000, 45'000, 3'800'000 }, 7 },
+        { "one slow join first", { 3'800'000, 40'000, 38'000 }, 7 },
+        { "joins that stay slow", { 40'000, 900'000, 950'000, 880'000 }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderPacer pacer;
+        EXPECT_EQ(pacer.join_ns(), 0u) << "none measured yet";
+        pacer.record(false, k_alone, 4096);
+        for (std::uint64_t join : c.joins)
+            pacer.record_join(join);
+        EXPECT_EQ(WorkerPool::render_wake_count(pacer.alone_ns(4096), pacer.join_ns(), 7), c.woken);
+    }
+}
+
 // A mix that gets busier turns the workers on within a few probes: the
 // estimates follow the chunks as they come.
 TEST(RenderPacer, FollowsAMixThatGetsBusier) {

@@ -9,6 +9,7 @@
 #include "orvella/engine/audio_buffers.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/engine_processor.hpp"
+#include "orvella/engine/export/render.hpp"
 #include "orvella/engine/media/read_ahead.hpp"
 #include "orvella/io/backend.hpp"
 #include "orvella/media/wav_writer.hpp"
@@ -19,7 +20,9 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace orvella::app {
 
@@ -174,7 +177,11 @@ Result<media::AudioData, ModeError> render_document(ui::Document& document, std:
     engine::Engine& engine = *handle;
     // A mix file holds neither the metronome nor inserts meant for monitoring only.
     engine.offline = true;
+    // The tracks' work is shared with the render's workers, as an export's
+    // is; the live count comes back for whatever plays this engine next.
+    const std::optional<std::size_t> live_workers = std::exchange(engine.workers, engine::render_worker_count());
     auto processor = document.build_processor(rate, k_render_block);
+    engine.workers = live_workers;
     // Nothing shows or polls a command-line render's meters: the strips and
     // the master chain skip them, which leaves the mix as it is.
     processor->metering = false;

@@ -13,6 +13,7 @@
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/peak_file.hpp"
 #include "orvella/media/resample.hpp"
+#include "orvella/media/wav_in_place.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -217,6 +218,17 @@ Result<AudioData, LoadError> derived_audio(const std::string& key, const SplitMe
     its file is there, else built into it. None when the key's file cannot be
     inspected (the in-memory path then reports why it cannot load). */
 SharedResult cached_source(const LoaderJob& job, const std::string& key, const SharedAudio& base_given) {
+    const SplitMediaKey split = split_media_key(key);
+    const bool plain = MediaKeyEqual{}(split.path, key);
+    if (plain) {
+        // Samples the file already holds as a record would are read where
+        // they are: a copy in the cache would only be written to be read.
+        auto in_place = media::map_wav_in_place(split.path);
+        if (in_place && *in_place)
+            return share(std::move(**in_place));
+        if (!in_place && log::log_enabled(log::Level::Debug, detail::k_log_media))
+            log::debug(detail::k_log_media, "decoding " + split.path + ": " + in_place.error().text());
+    }
     const auto slot = cache_slot(*job.cache_folder, key, 0);
     if (!slot)
         return SharedAudio{};
@@ -225,8 +237,7 @@ SharedResult cached_source(const LoaderJob& job, const std::string& key, const S
     auto mapped = map_slot(*slot);
     if (!mapped || *mapped)
         return mapped;
-    const SplitMediaKey split = split_media_key(key);
-    if (MediaKeyEqual{}(split.path, key))
+    if (plain)
         return decode_to_slot(split.path, *slot);
 
     SharedAudio base = base_given;

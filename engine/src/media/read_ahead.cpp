@@ -111,13 +111,13 @@ void ResidentSet::apply(std::span<const ResidentRange> ranges, bool mark) {
         }
     }
     for (auto& [storage, now] : wanted) {
+        if (!mark)
+            break;
         const auto it = held_.find(storage);
         const Chunks fresh = it == held_.end() ? now.chunks : subtract(now.chunks, it->second.chunks);
         const media::AudioStorage& store = *now.media->storage;
         for (const auto& [a, b] : fresh)
             store.will_need(a * k_chunk, b * k_chunk);
-        if (!mark)
-            continue;
         media::Residency* residency = store.residency();
         for (const auto& [a, b] : fresh) {
             store.touch(a * k_chunk, b * k_chunk);

@@ -1,5 +1,6 @@
 #include <orvella/media/audio_cache.hpp>
 
+#include "cache/mapped_audio.hpp"
 #include "file_descriptor.hpp"
 #include "little_endian.hpp"
 
@@ -23,12 +24,6 @@ constexpr std::uint64_t k_page = 4096;
 constexpr std::uint64_t k_fixed_header = 8 + 4 + 4 + 8 + 8 + 4 + 4 + 4;
 constexpr std::uint64_t k_stride_unit = k_page / sizeof(float);
 constexpr std::size_t k_move_chunk_bytes = 1 << 20;
-#ifdef MADV_POPULATE_READ
-constexpr int k_populate_read = MADV_POPULATE_READ;
-#else
-// Linux 5.14 on; an older kernel refuses it and the pages fault in as read.
-constexpr int k_populate_read = 22;
-#endif
 
 std::uint64_t round_up(std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; }
 
@@ -94,73 +89,6 @@ std::uint64_t get_u64(const std::uint8_t* at) {
         v = v << 8 | at[i];
     return v;
 }
-
-/** A cache file mapped read-only; unmapped by the last record holding it. */
-class MappedAudio final : public AudioStorage {
-public:
-    MappedAudio(void* base, std::uint64_t bytes, std::uint64_t header, std::uint64_t stride, std::size_t channels,
-                std::uint64_t frames)
-        : base_(static_cast<std::uint8_t*>(base)), bytes_(bytes), header_(header), stride_(stride),
-          channels_(channels), frames_(frames), residency_(frames) {}
-    ~MappedAudio() override { ::munmap(base_, bytes_); }
-    MappedAudio(const MappedAudio&) = delete;
-    MappedAudio& operator=(const MappedAudio&) = delete;
-
-    const float* channel(std::size_t c) const noexcept {
-        return reinterpret_cast<const float*>(base_ + header_ + c * stride_ * sizeof(float));
-    }
-
-    Residency* residency() const noexcept override { return &residency_; }
-
-    void will_need(std::uint64_t first, std::uint64_t end) const noexcept override {
-        // Read in and mapped in one call where the system can (a page fault
-        // each costs more than the copy): what is asked for is read soon.
-        each_range(first, end, true, [](std::uint8_t* at, std::uint64_t n) {
-            ::madvise(at, n, MADV_WILLNEED);
-            ::madvise(at, n, k_populate_read);
-        });
-    }
-    void release(std::uint64_t first, std::uint64_t end) const noexcept override {
-        // Only whole pages inside the range: a neighbour may still be wanted.
-        each_range(first, end, false, [](std::uint8_t* at, std::uint64_t n) { ::madvise(at, n, MADV_DONTNEED); });
-    }
-    void touch(std::uint64_t first, std::uint64_t end) const noexcept override {
-        each_range(first, end, true, [](std::uint8_t* at, std::uint64_t n) {
-            std::uint8_t sum = 0;
-            for (std::uint64_t i = 0; i < n; i += k_page)
-                sum = static_cast<std::uint8_t>(sum + *static_cast<volatile std::uint8_t*>(at + i));
-            sink_.fetch_add(sum, std::memory_order_relaxed);
-        });
-    }
-
-private:
-    template <class Call>
-    void each_range(std::uint64_t first, std::uint64_t end, bool outward, Call call) const noexcept {
-        end = std::min(end, frames_);
-        if (first >= end)
-            return;
-        for (std::size_t c = 0; c < channels_; ++c) {
-            const std::uint64_t from = header_ + (c * stride_ + first) * sizeof(float);
-            const std::uint64_t to = header_ + (c * stride_ + end) * sizeof(float);
-            std::uint64_t a = outward ? from / k_page * k_page : round_up(from, k_page);
-            std::uint64_t b = outward ? std::min(round_up(to, k_page), bytes_) : to / k_page * k_page;
-            if (!outward && end == frames_)
-                b = std::min(round_up(to, k_page), round_up(bytes_, k_page));
-            if (a < b)
-                call(base_ + a, b - a);
-        }
-    }
-
-    std::uint8_t* base_;
-    std::uint64_t bytes_;
-    std::uint64_t header_;
-    std::uint64_t stride_;
-    std::size_t channels_;
-    std::uint64_t frames_;
-    mutable Residency residency_;
-    // Where the touched bytes go, so that the reads are not optimised away.
-    static inline std::atomic<std::uint8_t> sink_{ 0 };
-};
 
 } // namespace
 

@@ -89,6 +89,13 @@ public:
     void record(bool pooled, std::uint64_t wall_ns, std::size_t frames) noexcept;
     /** The measured time of a chunk of `frames` run alone (0: not known).  [audio] */
     std::uint64_t alone_ns(std::size_t frames) const noexcept;
+    /** How long the first woken worker took to join a pooled chunk.  [audio] */
+    void record_join(std::uint64_t ns) noexcept { joins_.add(ns); }
+    /** The typical join of the last pooled chunks (0: none yet). Like the
+        chunks' times, the median: one wake-up delayed by the machine must
+        not keep the workers out of every chunk after it, since only pooled
+        chunks measure it again.  [audio] */
+    std::uint64_t join_ns() const noexcept { return joins_.typical; }
 
 private:
     // Nanoseconds per 1024 frames of the last chunks run one way.
@@ -100,6 +107,7 @@ private:
     };
     Recent alone_;
     Recent pooled_;
+    Recent joins_;
     std::uint32_t chunks_ = 0;
 };
 
@@ -155,7 +163,6 @@ private:
     std::vector<std::thread> threads_;
     std::shared_ptr<PoolShared> shared_;
     RenderPacer pacer_;
-    std::uint64_t join_ns_ = 0;  // 0: not measured yet
 };
 
 /** The loop that the audio thread and every worker run during a pooled

@@ -11,11 +11,12 @@
     marks their chunks in the records' Residency (live players play only
     marked chunks), and releases the pages of everything it held before
     that is no longer wanted. Offline renders use an OfflineReadAhead on
-    their own thread: the system's sequential read-ahead for the stretch
-    ahead and release behind, without marks (an offline player waits for
-    the disk instead of playing silence). No call here ever runs on the
-    audio thread: madvise, the touching and the last release of a mapping
-    (munmap) happen on the read-ahead or render thread.  [ui] want,
+    their own thread only to release what lies behind: each offline player
+    brings in its own stretch ahead on whichever worker runs it, so that
+    the pages of many tracks are not mapped by one thread for all, and
+    waits for the disk instead of playing silence. No call here ever runs
+    on the audio thread: madvise, the touching and the last release of a
+    mapping (munmap) happen on the read-ahead or render thread.  [ui] want,
     [worker] the thread and offline renders */
 
 #include "orvella/engine/shared_audio.hpp"
@@ -71,10 +72,10 @@ std::vector<ResidentRange> ranges_ahead(std::span<const MediaReach> reaches, std
                                         std::optional<std::pair<std::uint64_t, std::uint64_t>> loop);
 
 /** What one thread holds resident: per record the chunks it last wanted.
-    `apply` releases what is no longer wanted and asks for what is new;
-    with `mark`, it also touches the new chunks and marks them in the
-    record's Residency (unmarking before it releases). Owned by one
-    thread.  [worker] */
+    `apply` releases what is no longer wanted; with `mark`, it also asks
+    for what is new, touches the new chunks and marks them in the record's
+    Residency (unmarking before it releases). Without, it only holds: an
+    offline render's players ask for their own. Owned by one thread.  [worker] */
 class ResidentSet {
 public:
     ResidentSet() = default;
@@ -126,8 +127,8 @@ private:
 };
 
 /** The read-ahead of an offline render, run by the render's own thread
-    between blocks: every second of output it asks for the next seconds of
-    each reach and releases what lies behind.  [worker] */
+    between blocks: every second of output it releases what each reach has
+    left behind (its players bring in what lies ahead).  [worker] */
 class OfflineReadAhead {
 public:
     explicit OfflineReadAhead(std::vector<MediaReach> reaches, std::uint32_t sample_rate);

@@ -1,0 +1,419 @@
+// The render command against the floor of what it does: N = 8, 32 and 128
+// mono tracks of 32-bit float WAV at 48 kHz (one clip each with its own gain
+// and pan), rendered by `orvella render P/Bench.kesto --output OUT.wav` as a
+// process of its own, next to
+//   - the floor: one thread in this process that maps every input, sums it
+//     into left and right with the same gains and the same constant-power pan
+//     in plain loops, block by block, and writes a float WAV;
+//   - `sox -M … remix` with the same gains, as a process, where installed.
+// Each round runs them all in turn (the order rotates) plus a cold render,
+// whose decoded cache was removed first; the printed figures are the medians
+// of the rounds, each ratio with its goal:
+//   warm ÷ floor  at most 1.0 at N = 128 and 1.5 at N = 8
+//   warm ÷ sox    at most 0.35 at N = 128
+//   CPU warm ÷ CPU floor at most 2
+//   cold ÷ warm   at most 1.2 (float WAV is read in place, nothing decoded)
+//   peak RSS of the render under 300 MB at N = 128
+// and how far the render's output lies from the floor's (RMS of the
+// difference, dBFS). The machine is shared, so only ratios of one run mean
+// anything.
+//
+// ORVELLA_RENDER_FLOOR_SECONDS sets the tracks' length (default 180),
+// ORVELLA_RENDER_FLOOR_ROUNDS the round count (default 5). The files (4.4 GB
+// at N = 128) live in a temporary folder that is removed at the end; the
+// command's caches go to a folder of the benchmark's own.
+#include "orvella/media/wav_writer.hpp"
+#include "mono_tracks_project.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace orvella;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t k_rate = 48000;
+constexpr std::size_t k_wav_header = 44;
+constexpr std::size_t k_block = 4096;
+
+long env_count(const char* name, long fallback) {
+    if (const char* s = std::getenv(name))
+        if (const long v = std::atol(s); v > 0)
+            return v;
+    return fallback;
+}
+
+std::uint64_t seconds() { return static_cast<std::uint64_t>(env_count("ORVELLA_RENDER_FLOOR_SECONDS", 180)); }
+int rounds() { return static_cast<int>(env_count("ORVELLA_RENDER_FLOOR_ROUNDS", 5)); }
+
+std::optional<std::string> sox_program() {
+    for (const char* dir : { "/usr/bin", "/usr/local/bin", "/bin" }) {
+        const fs::path p = fs::path(dir) / "sox";
+        if (::access(p.c_str(), X_OK) == 0)
+            return p.string();
+    }
+    return std::nullopt;
+}
+
+// Left and right gains of track t: the fader's gain and constant-power pan.
+std::pair<float, float> track_gains(int t, int tracks) {
+    const double g = std::pow(10.0, bench::mix_track_gain_db(t) / 20.0);
+    const double angle = (bench::mix_track_pan(t, tracks) + 1.0) * std::numbers::pi / 4.0;
+    return { static_cast<float>(std::cos(angle) * g * std::numbers::sqrt2),
+             static_cast<float>(std::sin(angle) * g * std::numbers::sqrt2) };
+}
+
+double cpu_seconds(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+struct Run {
+    bool ok = false;
+    double wall_s = 0.0;
+    double cpu_s = 0.0;
+    double peak_rss_mb = 0.0;
+};
+
+// One child process without a shell, its output to /dev/null; its own
+// resource use through wait4.
+Run run_child(const std::vector<std::string>& args, const std::vector<std::string>& extra_env) {
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text(extra_env);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        const bool overridden = std::any_of(extra_env.begin(), extra_env.end(), [&](const std::string& x) {
+            return entry.substr(0, entry.find('=')) == std::string_view(x).substr(0, x.find('='));
+        });
+        if (!overridden)
+            env_text.emplace_back(entry);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env_text)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    // fork, not posix_spawn: a child made with vfork shares this process's
+    // memory until it runs the program, and would report this process's
+    // peak (the floor maps every input) as its own.
+    Run run;
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return run;
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
+            ::_exit(127);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.cpu_s = cpu_seconds(usage);
+    run.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
+bool write_float_wav_header(std::FILE* out, std::uint16_t channels, std::uint64_t frames) {
+    const auto data_bytes = static_cast<std::uint32_t>(frames * channels * sizeof(float));
+    auto u32 = [](unsigned char* p, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    unsigned char header[k_wav_header] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                           16, 0, 0, 0, 3, 0, static_cast<unsigned char>(channels), 0, 0, 0, 0, 0,
+                                           0, 0, 0, 0, static_cast<unsigned char>(4 * channels), 0, 32, 0,
+                                           'd', 'a', 't', 'a' };
+    u32(header + 4, 36 + data_bytes);
+    u32(header + 24, k_rate);
+    u32(header + 28, k_rate * 4 * channels);
+    u32(header + 40, data_bytes);
+    return std::fwrite(header, 1, sizeof header, out) == sizeof header;
+}
+
+struct Fixture {
+    explicit Fixture(int tracks) : tracks(tracks) {
+        folder = fs::temp_directory_path() /
+                 ("orvella-render-floor-" + std::to_string(::getpid()) + "-" + std::to_string(tracks));
+        frames = seconds() * k_rate;
+        project_file = bench::save_mono_tracks_project(
+            folder / "P", tracks, k_rate, frames,
+            [&](const fs::path& path, int t) {
+                std::FILE* out = std::fopen(path.c_str(), "wb");
+                if (out == nullptr)
+                    return false;
+                bool ok = write_float_wav_header(out, 1, frames);
+                const double hz = 55.0 * (1.0 + t % 24);
+                std::vector<float> block(65536);
+                for (std::uint64_t at = 0; ok && at < frames; at += block.size()) {
+                    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), frames - at));
+                    for (std::size_t i = 0; i < n; ++i)
+                        block[i] = static_cast<float>(
+                            0.5 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(at + i) / k_rate));
+                    ok = std::fwrite(block.data(), sizeof(float), n, out) == n;
+                }
+                return std::fclose(out) == 0 && ok;
+            },
+            files);
+    }
+    ~Fixture() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    int tracks;
+    std::uint64_t frames = 0;
+    fs::path folder;
+    fs::path project_file;
+    std::vector<fs::path> files;
+};
+
+// The floor: every input mapped, summed block by block into left and right
+// with plain loops on this one thread, written as an interleaved float WAV.
+bool floor_mix(const Fixture& f, const fs::path& output) {
+    struct Input {
+        void* base = MAP_FAILED;
+        std::size_t bytes = 0;
+        const float* samples = nullptr;
+        float gl = 0.0f, gr = 0.0f;
+    };
+    std::vector<Input> inputs(f.files.size());
+    bool ok = true;
+    for (std::size_t t = 0; t < f.files.size(); ++t) {
+        const int fd = ::open(f.files[t].c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0 ||
+            static_cast<std::uint64_t>(info.st_size) < k_wav_header + f.frames * sizeof(float)) {
+            ok = false;
+        } else {
+            inputs[t].bytes = static_cast<std::size_t>(info.st_size);
+            inputs[t].base = ::mmap(nullptr, inputs[t].bytes, PROT_READ, MAP_SHARED, fd, 0);
+            ok = ok && inputs[t].base != MAP_FAILED;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok)
+            break;
+        inputs[t].samples = reinterpret_cast<const float*>(static_cast<const char*>(inputs[t].base) + k_wav_header);
+        std::tie(inputs[t].gl, inputs[t].gr) = track_gains(static_cast<int>(t), f.tracks);
+    }
+    std::FILE* out = ok ? std::fopen(output.c_str(), "wb") : nullptr;
+    ok = out != nullptr && write_float_wav_header(out, 2, f.frames);
+    std::vector<float> left(k_block), right(k_block), interleaved(2 * k_block);
+    for (std::uint64_t at = 0; ok && at < f.frames; at += k_block) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(k_block, f.frames - at));
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        for (const Input& in : inputs) {
+            const float* x = in.samples + at;
+            for (std::size_t i = 0; i < n; ++i) {
+                left[i] += x[i] * in.gl;
+                right[i] += x[i] * in.gr;
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            interleaved[2 * i] = left[i];
+            interleaved[2 * i + 1] = right[i];
+        }
+        ok = std::fwrite(interleaved.data(), sizeof(float), 2 * n, out) == 2 * n;
+    }
+    if (out != nullptr)
+        ok = std::fclose(out) == 0 && ok;
+    for (const Input& in : inputs)
+        if (in.base != MAP_FAILED)
+            ::munmap(in.base, in.bytes);
+    return ok;
+}
+
+Run timed_floor(const Fixture& f, const fs::path& output) {
+    rusage u0 {}, u1 {};
+    getrusage(RUSAGE_SELF, &u0);
+    const auto t0 = std::chrono::steady_clock::now();
+    Run run;
+    run.ok = floor_mix(f, output);
+    run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    getrusage(RUSAGE_SELF, &u1);
+    run.cpu_s = cpu_seconds(u1) - cpu_seconds(u0);
+    return run;
+}
+
+std::vector<std::string> sox_args(const std::string& sox, const Fixture& f, const fs::path& output) {
+    std::vector<std::string> args = { sox, "-V1", "-M" };
+    for (const auto& file : f.files)
+        args.push_back(file.string());
+    for (const char* a : { "-e", "floating-point", "-b", "32" })
+        args.emplace_back(a);
+    args.push_back(output.string());
+    args.emplace_back("remix");
+    std::string left, right;
+    char gain[64];
+    for (int t = 0; t < f.tracks; ++t) {
+        const auto [gl, gr] = track_gains(t, f.tracks);
+        std::snprintf(gain, sizeof gain, "%s%dv%.9g", t == 0 ? "" : ",", t + 1, static_cast<double>(gl));
+        left += gain;
+        std::snprintf(gain, sizeof gain, "%s%dv%.9g", t == 0 ? "" : ",", t + 1, static_cast<double>(gr));
+        right += gain;
+    }
+    args.push_back(left);
+    args.push_back(right);
+    return args;
+}
+
+// RMS of the difference of two float WAV files written as above (44-byte
+// header), in dBFS; none when they differ in length or cannot be read.
+std::optional<double> difference_dbfs(const fs::path& a, const fs::path& b) {
+    std::FILE* fa = std::fopen(a.c_str(), "rb");
+    std::FILE* fb = std::fopen(b.c_str(), "rb");
+    std::optional<double> result;
+    if (fa != nullptr && fb != nullptr && fs::file_size(a) == fs::file_size(b) &&
+        std::fseek(fa, k_wav_header, SEEK_SET) == 0 && std::fseek(fb, k_wav_header, SEEK_SET) == 0) {
+        std::vector<float> xa(65536), xb(65536);
+        double sum = 0.0;
+        std::uint64_t count = 0;
+        for (;;) {
+            const std::size_t na = std::fread(xa.data(), sizeof(float), xa.size(), fa);
+            const std::size_t nb = std::fread(xb.data(), sizeof(float), xb.size(), fb);
+            if (na != nb || na == 0)
+                break;
+            for (std::size_t i = 0; i < na; ++i) {
+                const double d = static_cast<double>(xa[i]) - static_cast<double>(xb[i]);
+                sum += d * d;
+            }
+            count += na;
+        }
+        if (count > 0)
+            result = 10.0 * std::log10(std::max(sum / static_cast<double>(count), 1e-300));
+    }
+    if (fa != nullptr)
+        std::fclose(fa);
+    if (fb != nullptr)
+        std::fclose(fb);
+    return result;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void print_ratio(int tracks, const char* what, double value, std::optional<double> goal) {
+    if (goal)
+        std::printf("N = %3d  %-22s %7.3f   goal at most %.2f   %s\n", tracks, what, value, *goal,
+                    value <= *goal ? "met" : "NOT MET");
+    else
+        std::printf("N = %3d  %-22s %7.3f\n", tracks, what, value);
+}
+
+enum Contender { k_warm, k_cold, k_floor, k_sox, k_count };
+
+void BM_RenderAgainstFloor(benchmark::State& state) {
+    const int tracks = static_cast<int>(state.range(0));
+    const Fixture f(tracks);
+    const std::optional<std::string> sox = sox_program();
+    const fs::path cache_home = f.folder / "cache";
+    const std::vector<std::string> env = { "XDG_CACHE_HOME=" + cache_home.string() };
+    const fs::path decoded = cache_home / "orvella" / "decoded";
+    auto command = [&](const fs::path& output) {
+        return std::vector<std::string>{ ORVELLA_PROGRAM, "render", f.project_file.string(), "--output",
+                                         output.string() };
+    };
+    std::array<std::vector<double>, k_count> wall, cpu, rss;
+    for (auto _ : state) {
+        // One render first, untimed, so that the first warm round is warm.
+        if (!run_child(command(f.folder / "warm.wav"), env).ok) {
+            state.SkipWithError("orvella render failed");
+            return;
+        }
+        for (int round = 0; round < rounds(); ++round) {
+            for (int k = 0; k < k_count; ++k) {
+                const auto which = static_cast<Contender>((k + round) % k_count);
+                Run run;
+                if (which == k_warm || which == k_cold) {
+                    // The cold render follows a removed cache; the warm one
+                    // finds what the previous render left.
+                    if (which == k_cold) {
+                        std::error_code ignored;
+                        fs::remove_all(decoded, ignored);
+                    }
+                    run = run_child(command(f.folder / (which == k_warm ? "warm.wav" : "cold.wav")), env);
+                } else if (which == k_floor) {
+                    run = timed_floor(f, f.folder / "floor.wav");
+                } else if (sox) {
+                    run = run_child(sox_args(*sox, f, f.folder / "sox.wav"), {});
+                } else {
+                    continue;
+                }
+                if (!run.ok) {
+                    state.SkipWithError("a contender failed");
+                    return;
+                }
+                wall[which].push_back(run.wall_s);
+                cpu[which].push_back(run.cpu_s);
+                rss[which].push_back(run.peak_rss_mb);
+            }
+        }
+    }
+    const double warm = median(wall[k_warm]);
+    const double floor = median(wall[k_floor]);
+    std::printf("N = %3d  medians of %d rounds: warm %.3f s (CPU %.3f s, peak RSS %.0f MB), cold %.3f s, "
+                "floor %.3f s (CPU %.3f s)",
+                tracks, rounds(), warm, median(cpu[k_warm]), median(rss[k_warm]), median(wall[k_cold]), floor,
+                median(cpu[k_floor]));
+    if (!wall[k_sox].empty())
+        std::printf(", sox %.3f s", median(wall[k_sox]));
+    std::printf("\n");
+    print_ratio(tracks, "warm / floor", warm / floor,
+                tracks == 128 ? std::optional(1.0) : tracks == 8 ? std::optional(1.5) : std::nullopt);
+    if (!wall[k_sox].empty())
+        print_ratio(tracks, "warm / sox", warm / median(wall[k_sox]),
+                    tracks == 128 ? std::optional(0.35) : std::nullopt);
+    print_ratio(tracks, "CPU warm / CPU floor", median(cpu[k_warm]) / median(cpu[k_floor]), 2.0);
+    print_ratio(tracks, "cold / warm", median(wall[k_cold]) / warm, 1.2);
+    if (tracks == 128)
+        print_ratio(tracks, "peak RSS of warm (MB)", median(rss[k_warm]), 300.0);
+    if (auto d = difference_dbfs(f.folder / "warm.wav", f.folder / "floor.wav"))
+        std::printf("N = %3d  render - floor RMS        %.1f dBFS\n", tracks, *d);
+    std::fflush(stdout);
+
+    state.counters["warm_s"] = warm;
+    state.counters["warm/floor"] = warm / floor;
+    state.counters["cpu_warm/cpu_floor"] = median(cpu[k_warm]) / median(cpu[k_floor]);
+    state.counters["cold/warm"] = median(wall[k_cold]) / warm;
+    state.counters["warm_rss_mb"] = median(rss[k_warm]);
+    if (!wall[k_sox].empty())
+        state.counters["warm/sox"] = warm / median(wall[k_sox]);
+}
+
+BENCHMARK(BM_RenderAgainstFloor)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
