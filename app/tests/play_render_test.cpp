@@ -9,6 +9,7 @@
 #include "orvella/engine/media/media_loader.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
+#include "orvella/testing/file_size_limit.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/run_orvella.hpp"
 
@@ -20,6 +21,7 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <regex>
 #include <sys/resource.h>
@@ -238,6 +240,64 @@ TEST_F(PlayRender, BadProjectsAndOutputsEndWithTheReasonAndNoFile) {
             EXPECT_EQ(result.err.substr(0, c.error.size()), c.error) << result.err;
         EXPECT_FALSE(fs::exists(out));
     }
+}
+
+// A render whose inserts put out NaN printed "Rendered" and exited 0 over a
+// silenced mix; the insert is named and the old output stays.
+TEST_F(PlayRender, NonFiniteSamplesFailTheRenderNamingTheInsert) {
+    // A NaN in the clip reaches the drive, which passes it on.
+    std::vector<float> samples(4800, 0.25f);
+    samples[1000] = std::numeric_limits<float>::quiet_NaN();
+    const fs::path audio = dir / "nan.wav";
+    ASSERT_TRUE(media::write_wav_f32(audio, media::AudioData::create({ samples }, 48000)));
+    struct Case {
+        const char* name;
+        std::vector<Insert> inserts;
+        std::string error;
+    };
+    const Case cases[] = {
+        { "through an insert", { Insert{ .id = 30, .effect = "drive" } },
+          "error: samples that are not finite came out of Kesto-Drive (insert 30) on track \"Lead\"; nothing was written\n" },
+        { "straight into the mix", {}, "error: the mix held samples that are not finite; nothing was written\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p = Project::create("Song", 48000);
+        const auto source = p.alloc_id();
+        p.sources[source] = Source{ FilePath(audio), 1, 48000, samples.size() };
+        const auto track = p.add_track("Lead");
+        ASSERT_TRUE(p.add_audio_clip(track, source, 0));
+        p.track_mut(track)->inserts = c.inserts;
+        const fs::path file = dir / "song" / "Song.kesto";
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(save_project_file(p, file));
+        const fs::path out = dir / "out.wav";
+        std::ofstream(out) << "the last good render";
+        const auto result = run({ "render", file.string(), "--output", out.string() });
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_EQ(result.err, c.error);
+        std::ifstream kept(out);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the last good render");
+    }
+}
+
+TEST_F(PlayRender, AFullDiskKeepsTheOldOutput) {
+    // The old file was left as a truncated header. The input is small
+    // enough for its decoded copy to fit under the limit; the second of
+    // output is not.
+    const fs::path in = tone("in.wav", 1, 48000, 100);
+    const fs::path out = dir / "out.wav";
+    std::ofstream(out) << "the last good render";
+    testing::RunResult result;
+    {
+        const orvella::testing::FileSizeLimit full_disk(64 * 1024);
+        result = run({ "render", in.string(), "--output", out.string(), "--seconds", "1" });
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("error: cannot write " + out.string() + ": ", 0), 0u) << result.err;
+    std::ifstream kept(out);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the last good render");
+    EXPECT_FALSE(fs::exists(dir / "out.wav.tmp"));
 }
 
 // A render with no readable input would write a silent file of no length

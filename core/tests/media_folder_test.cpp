@@ -1,6 +1,7 @@
 // The project's media folder, on real files in a temporary folder.
 #include "orvella/core/project.hpp"
 #include "orvella/core/project_file/media_folder.hpp"
+#include "orvella/testing/file_size_limit.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,24 @@ TEST_F(MediaFolder, CollectingForSaveAs) {
     EXPECT_EQ(failed.error().kind, ProjectFileError::Kind::Io);
     EXPECT_TRUE(fs::exists(tmp / "third/Audio Files/abs.wav"));
     EXPECT_FALSE(fs::exists(tmp / "third/Audio Files/later.wav"));
+}
+
+TEST_F(MediaFolder, ACopyCutShortLeavesNoFileBehind) {
+    // On a full disk a save under a new name left "Audio Files/tone.wav" at
+    // 0 bytes, which the next save found and kept.
+    write(tmp / "ext/tone.wav", std::string(64 * 1024, 'x'));
+    Project p = Project::create("song", 48000);
+    p.sources[1] = Source{ .path = FilePath((tmp / "ext/tone.wav").string()) };
+    {
+        const testing::FileSizeLimit full_disk(4096);
+        auto failed = collect_media_files(p, project, std::nullopt);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().kind, ProjectFileError::Kind::Io);
+    }
+    EXPECT_FALSE(fs::exists(media / "tone.wav"));
+    auto saved = collect_media_files(p, project, std::nullopt);
+    ASSERT_TRUE(saved) << saved.error().debug();
+    EXPECT_EQ(fs::file_size(media / "tone.wav"), 64u * 1024u);
 }
 
 } // namespace

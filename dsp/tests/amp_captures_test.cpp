@@ -158,8 +158,12 @@ TEST(AmpCaptures, FailedLoadsSayWhy) {
     const auto good = bytes_of(tiny_model().dump());
     Json short_weights = tiny_model();
     short_weights["weights"].erase(0);
-    Json zero_rate = tiny_model();
-    zero_rate["sample_rate"] = 0.4;
+    const auto with_rate = [](double rate) {
+        Json model = tiny_model();
+        model["sample_rate"] = rate;
+        return LoadedFile { LoadedFile::Bytes { bytes_of(model.dump()) } };
+    };
+    const char* bad_rate = "the model's \"sample_rate\" is not a usable rate (1000 to 1536000 Hz)";
     struct Case {
         const char* name;
         LoadedFile file;
@@ -173,8 +177,11 @@ TEST(AmpCaptures, FailedLoadsSayWhy) {
         { "second of three broken",
           LoadedFile { LoadedFile::ManyBytes { { good, bytes_of(short_weights.dump()), good } } },
           "the model has 7 weights where its layers need 8" },
-        { "a rate that rounds to zero", LoadedFile { LoadedFile::Bytes { bytes_of(zero_rate.dump()) } },
-          "the model's \"sample_rate\" is not a usable rate" },
+        { "a rate that rounds to zero", with_rate(0.4), bad_rate },
+        { "a rate below the decoder's", with_rate(999.0), bad_rate },
+        // Preparing at this rate took minutes and hundreds of megabytes.
+        { "a rate of 2^32 - 1", with_rate(4294967295.0), bad_rate },
+        { "a rate above the decoder's", with_rate(1536001.0), bad_rate },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -534,6 +535,23 @@ TEST(AmpRigFiles, ImpulseResponseIsFoldedCutAndNormalised) {
         EXPECT_NEAR(rig.impulse_response()->samples[i], folded[i] / norm, 1e-6);
 }
 
+TEST(AmpRigFiles, ResponseAtTheFloatLimitPlaysFinite) {
+    // Channels that each fit a float but whose sum does not.
+    AmpRig rig;
+    std::vector<float> loud(480, 0.0f);
+    loud[0] = 3e38f;
+    loud[1] = -3e38f;
+    ASSERT_TRUE(rig.load_file("ir", audio({ loud, loud }, 48000)).ok());
+    for (const float x : rig.impulse_response()->samples)
+        ASSERT_TRUE(std::isfinite(x));
+    make_clean(rig, 10);
+    rig.prepare(48000, k_block);
+    const auto out = play(rig, noise(4000, 0.5, 3));
+    for (std::size_t i = 0; i < out.left.size(); ++i)
+        ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
+    EXPECT_GT(std::fabs(out.left[1000]), 1e-6);
+}
+
 TEST(AmpRigFiles, SilentResponseIsKeptUnnormalised) {
     AmpRig rig;
     const auto loaded = rig.load_file("ir", audio({ std::vector<float>(4800, 0.0f) }, 48000));
@@ -562,6 +580,11 @@ TEST(AmpRigFiles, FailuresKeepWhatWasLoaded) {
         { "ir", audio({}, 48000), "the impulse response is empty" },
         { "ir", audio({ {}, {} }, 48000), "the impulse response is empty" },
         { "ir", audio({ { 1.0f, 2.0f } }, 0), "the impulse response is empty" },
+        // One such sample made every output sample of the rig NaN.
+        { "ir", audio({ { 0.5f, std::numeric_limits<float>::quiet_NaN(), 0.25f } }, 48000),
+          "the impulse response holds a sample that is not a finite number (at frame 1)" },
+        { "ir", audio({ { 0.5f }, { -std::numeric_limits<float>::infinity() } }, 48000),
+          "the impulse response holds a sample that is not a finite number (at frame 0)" },
         { "amp", audio({ { 1.0f } }, 48000), "not NAM captures" },
         { "amp", capture_files({ tiny_capture(1.0f), bytes_of("{") }), "" },
         { "pedal5", LoadedFile { LoadedFile::Bytes { { 0xff, 0xfe } } }, "not a NAM model" },

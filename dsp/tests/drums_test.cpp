@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -325,6 +326,54 @@ TEST(DrumSamples, LoadFile) {
     const auto described = d.load_file("ride", audio({ std::vector<float>(36000) }, 48000));
     ASSERT_TRUE(described.ok());
     EXPECT_EQ(*described, "0.75 s");
+}
+
+TEST(DrumSamples, HostileSamplesAreMadeFiniteAndBoundedAtLoad) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> alternating(4800);
+    for (std::size_t i = 0; i < alternating.size(); ++i)
+        alternating[i] = i % 2 == 0 ? 3e38f : -3e38f;
+    std::vector<float> one_nan(4800, 0.25f);
+    one_nan[10] = nan;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<float>> channels;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "one NaN", { one_nan }, "0.10 s, 1 sample not finite or too loud, replaced" },
+        { "infinities", { { inf, -inf, 0.5f } }, "0.00 s, 2 samples not finite or too loud, replaced" },
+        { "alternating 3e38", { alternating }, "0.10 s, 4800 samples not finite or too loud, replaced" },
+        // Each channel fits a float, their sum does not.
+        { "a sum past the float limit", { { 3e38f, 0.5f }, { 3e38f, 0.5f } },
+          "0.00 s, 1 sample not finite or too loud, replaced" },
+        { "loud but ordinary", { { 2.0f, -4.0f } }, "0.00 s" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drums d;
+        d.prepare(48000, 256);
+        const auto loaded = d.load_file("kick", audio(c.channels));
+        ASSERT_TRUE(loaded.ok());
+        EXPECT_EQ(*loaded, c.status);
+        for (const float x : *d.pad_sample(0).frames) {
+            ASSERT_TRUE(std::isfinite(x));
+            ASSERT_LE(std::abs(x), 16.0f);
+        }
+        // Struck tuned off its own pitch, so that the interpolation runs between samples.
+        for (const float tune : { 0.0f, 5.5f, -7.25f }) {
+            d.set_param(param("kick_tune"), tune);
+            hit(d, 36);
+            const auto out = run(d, 9600);
+            for (std::size_t i = 0; i < out.left.size(); ++i)
+                ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
+        }
+    }
+    // Ordinary samples keep their values exactly.
+    Drums d;
+    ASSERT_TRUE(d.load_file("kick", audio({ { 2.0f, -4.0f, 0.125f } })).ok());
+    EXPECT_EQ(*d.pad_sample(0).frames, (std::vector<float>{ 2.0f, -4.0f, 0.125f }));
 }
 
 TEST(DrumKit, CrusherStepsAndHold) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -44,6 +45,35 @@ TEST(Wavetable, FrameCountsFromAudioLength) {
         ASSERT_TRUE(table.ok());
         EXPECT_EQ(table->frames(), c.frames);
     }
+}
+
+TEST(Wavetable, HostileSamples) {
+    // One NaN loaded as a table that played silence.
+    std::vector<float> one_nan(4096, 0.5f);
+    one_nan[2050] = std::numeric_limits<float>::quiet_NaN();
+    const auto refused = Wavetable::from_audio(one_nan);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message,
+              "the wavetable holds a sample that is not a finite number (at sample 2050)");
+    std::vector<float> infinite(2048, 0.0f);
+    infinite[0] = -std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(Wavetable::from_audio(infinite).ok());
+    // Past the frames a table keeps, a bad sample is ignored like the rest.
+    std::vector<float> tail(2048 + 100, 0.25f);
+    tail.back() = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(Wavetable::from_audio(tail).ok());
+
+    // Samples near the float limit play as loud as any other table.
+    std::vector<float> loud(2048);
+    for (std::size_t n = 0; n < loud.size(); ++n)
+        loud[n] = 3e38f * static_cast<float>(std::sin(2.0 * pi * static_cast<double>(n) / 2048.0)) +
+                  (n % 2 == 0 ? 3e38f : -3e38f) * 0.1f;
+    const auto table = Wavetable::from_audio(loud);
+    ASSERT_TRUE(table.ok());
+    for (std::size_t level = 0; level < k_wavetable_levels; ++level)
+        for (const float x : table->frame(level, 0))
+            ASSERT_TRUE(std::isfinite(x)) << level;
+    EXPECT_NEAR(peak(table->frame(0, 0)), 1.0f, 1e-5f);
 }
 
 TEST(Wavetable, TransformMatchesTheDirectSum) {

@@ -5,26 +5,62 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
+#include <string>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvella::engine {
 
 namespace {
 
+/** The most a capture file may hold: far past any real capture, and small
+    enough that a slot pointed at something huge cannot take the memory. */
+constexpr std::uint64_t k_max_slot_file_bytes = std::uint64_t { 64 } << 20;
+constexpr std::uint64_t k_max_slot_folder_bytes = 4 * k_max_slot_file_bytes;
+
 Result<std::vector<std::uint8_t>> read_bytes(const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    // Opened without blocking and read only when a regular file: a FIFO
+    // would hang the interface thread for good and a device never ends.
+    if (path.native().find('\0') != std::string::npos)
+        return fail(std::string("the path holds a NUL byte"));
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
         return fail(std::generic_category().message(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer { fd };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return fail(std::generic_category().message(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail(std::string("not a regular file (a folder, device, pipe or socket)"));
+    const std::string too_large = "larger than " + std::to_string(k_max_slot_file_bytes >> 20) + " MB";
+    if (static_cast<std::uint64_t>(info.st_size) > k_max_slot_file_bytes)
+        return fail(too_large);
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(std::generic_category().message(errno));
+        }
+        if (got == 0)
+            break;
+        // The size can grow after the fstat.
+        if (bytes.size() + static_cast<std::size_t>(got) > k_max_slot_file_bytes)
+            return fail(too_large);
         bytes.insert(bytes.end(), buffer, buffer + got);
-    const int error = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (error != 0)
-        return fail(std::generic_category().message(error));
+    }
     return bytes;
 }
 
@@ -77,10 +113,15 @@ Result<dsp::LoadedFile> load_file_slot(const dsp::FileSlot& slot, const std::fil
             // Ascending path order: listing order differs between file systems.
             std::sort(found.begin(), found.end());
             dsp::LoadedFile::ManyBytes many;
+            std::uint64_t total = 0;
             for (const std::filesystem::path& file : found) {
                 auto bytes = read_bytes(file);
                 if (!bytes)
-                    return fail(bytes.error().message);
+                    return fail(file.filename().string() + ": " + bytes.error().message);
+                total += bytes.value().size();
+                if (total > k_max_slot_folder_bytes)
+                    return fail("the captures in " + path.string() + " are larger than " +
+                                std::to_string(k_max_slot_folder_bytes >> 20) + " MB together");
                 many.files.push_back(std::move(bytes.value()));
             }
             return dsp::LoadedFile { std::move(many) };

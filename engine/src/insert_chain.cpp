@@ -168,7 +168,7 @@ std::vector<float> parameter_values(const dsp::ProcessorDescriptor& d, const Ins
     values.reserve(d.params.size());
     for (const dsp::ParamSpec& spec : d.params) {
         const auto it = insert.params.find(spec.id);
-        float v = it != insert.params.end() ? it->second : spec.default_value;
+        float v = it != insert.params.end() ? dsp::clamp_to_range(spec, it->second) : spec.default_value;
         if (insert.effect == "channel" && spec.id == "character")
             v = static_cast<float>(console);
         if (minimise_lookahead && (spec.id == "window" || spec.id == "lookahead"))

@@ -2,14 +2,19 @@
 
 #include "file_slots.hpp"
 
+#include "orvella/dsp/processor_factory.hpp"
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace orvella::engine {
 namespace {
@@ -237,6 +242,92 @@ TEST(FileSlots, StatusOfEverySlotAndCapturesInPathOrder) {
     auto none = load_file_slot(amp, dir / "empty");
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error().message, "no nam file in " + (dir / "empty").string());
+}
+
+TEST(LoadChain, StoredValuesAreClampedToTheirParameterRange) {
+    // Presets and projects may hold any finite number; at 1e6 or 1e30 many
+    // processors put out NaN or infinity.
+    for (const dsp::ProcessorDescriptor& d : dsp::builtin_descriptors()) {
+        if (d.params.empty() || !dsp::create_processor(d.id))
+            continue;
+        SCOPED_TRACE(d.id);
+        for (const float extreme : { 1e30f, -1e30f, 1e6f, -1e6f, std::numeric_limits<float>::quiet_NaN() }) {
+            SCOPED_TRACE(extreme);
+            Insert stored = insert(1, d.id);
+            for (const dsp::ParamSpec& spec : d.params)
+                stored.params[spec.id] = extreme;
+            ChainRig r;
+            r.load({ stored });
+            const auto& cells = r.entry(1).handle.params;
+            ASSERT_EQ(cells.size(), d.params.size());
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const dsp::ParamSpec& spec = d.params[i];
+                const float expect = std::isnan(extreme) ? spec.default_value
+                                     : extreme > 0.0f     ? spec.max
+                                                          : spec.min;
+                // The channel's character follows the console, not the insert.
+                if (d.id == "channel" && spec.id == "character")
+                    continue;
+                ASSERT_EQ(load(cells[i]), expect) << spec.id;
+            }
+        }
+    }
+}
+
+TEST(LoadChain, ValuesInsideTheRangeLoadBitForBit) {
+    const dsp::ProcessorDescriptor* d = dsp::find_descriptor("compressor");
+    ASSERT_NE(d, nullptr);
+    Insert stored = insert(1, "compressor");
+    for (const dsp::ParamSpec& spec : d->params)
+        stored.params[spec.id] = std::nextafter(spec.max, spec.min);
+    ChainRig r;
+    r.load({ stored });
+    for (std::size_t i = 0; i < d->params.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(load(r.entry(1).handle.params[i])),
+                  std::bit_cast<std::uint32_t>(stored.params.at(d->params[i].id)))
+            << d->params[i].id;
+}
+
+TEST(FileSlots, OnlyRegularFilesOfABoundedSizeAreRead) {
+    testing::TempDir dir;
+    // A FIFO without a writer blocked the open for good; /dev/zero grew the
+    // read past 2 GB.
+    ASSERT_EQ(::mkfifo((dir / "pipe.nam").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.nam");
+    {
+        std::ofstream big(dir / "big.nam");
+    }
+    std::filesystem::resize_file(dir / "big.nam", (std::uintmax_t { 64 } << 20) + 1);
+    std::filesystem::create_directory(dir / "caps");
+    std::ofstream(dir / "caps" / "a.nam") << "A";
+    ASSERT_EQ(::mkfifo((dir / "caps" / "b.nam").c_str(), 0600), 0);
+
+    const std::string not_regular = "not a regular file (a folder, device, pipe or socket)";
+    const dsp::FileSlot amp { "amp", "Amp", { "nam" }, dsp::FileKind::amp_capture };
+    const dsp::FileSlot other { "x", "X", { "nam" }, static_cast<dsp::FileKind>(7) };
+    struct Case {
+        const dsp::FileSlot& slot;
+        std::filesystem::path path;
+        std::string message;
+    };
+    const Case cases[] = {
+        { amp, dir / "pipe.nam", not_regular },
+        { amp, "/dev/zero", not_regular },
+        { other, dir / "folder.nam", not_regular },
+        { amp, dir / "big.nam", "larger than 64 MB" },
+        { amp, dir / "caps", "b.nam: " + not_regular },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const auto loaded = load_file_slot(c.slot, c.path);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().message, c.message);
+    }
+    // A file of exactly the limit still reads.
+    std::filesystem::resize_file(dir / "big.nam", std::uintmax_t { 64 } << 20);
+    const auto at_limit = load_file_slot(amp, dir / "big.nam");
+    ASSERT_TRUE(at_limit.ok()) << at_limit.error().message;
+    EXPECT_EQ(std::get<dsp::LoadedFile::Bytes>(at_limit.value().content).data.size(), std::size_t { 64 } << 20);
 }
 
 TEST(LoadChain, TheInstrumentSlotPlaysTheTracksMidiAndLayersReadItsShare) {

@@ -196,6 +196,8 @@ TEST(InsertNode, ANonFiniteSampleSilencesTheBlockAndResetsABuiltIn) {
     InsertFixture f;
     f.driver.in[0].assign(4096, 0.25f);
     f.driver.in[1].assign(4096, -0.25f);
+    f.run(128);
+    EXPECT_FALSE(load(f.handle.non_finite));
     f.processor->nan_once = true;
     const std::vector<Call> calls = f.run(128);
     EXPECT_EQ(calls.back().kind, Call::Reset);
@@ -203,6 +205,7 @@ TEST(InsertNode, ANonFiniteSampleSilencesTheBlockAndResetsABuiltIn) {
         ASSERT_TRUE(f.driver.out[0][i] == 0.0f && f.driver.out[1][i] == 0.0f) << i;
     f.run(128);
     EXPECT_EQ(f.driver.out[1][5], -0.25f) << "the next block runs normally";
+    EXPECT_TRUE(load(f.handle.non_finite)) << "the insert stays named for an offline render";
 }
 
 TEST(InsertNode, BypassCrossfadesOverTenMilliseconds) {
@@ -330,8 +333,10 @@ TEST(PluginNode, NonFiniteOutputIsSilencedWithoutAResetAndReportsGoBack) {
     PluginFixture f;
     f.plugin->nan_once = true;
     f.plugin->reports = 3;
+    EXPECT_FALSE(load(f.handle.non_finite));
     const std::vector<Call> calls = f.run(64);
     EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const Call& c) { return c.kind == Call::Reset; }));
+    EXPECT_TRUE(load(f.handle.non_finite));
     for (std::size_t i = 0; i < 64; ++i)
         ASSERT_TRUE(f.driver.out[0][i] == 0.0f && f.driver.out[1][i] == 0.0f) << i;
     std::size_t reported = 0;

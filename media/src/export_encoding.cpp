@@ -4,6 +4,7 @@
 #include <orvella/media/wav_writer.hpp>
 
 #include "export_encoders.hpp"
+#include "file_descriptor.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -89,8 +90,10 @@ Status<MediaError> encode_wav_pcm(const std::filesystem::path& path, const Audio
     return k_ok;
 }
 
-Status<MediaError> encode_export(const std::filesystem::path& path, const AudioData& audio,
-                                 ExportFormat format, bool dither) {
+namespace {
+
+Status<MediaError> encode_in_place(const std::filesystem::path& path, const AudioData& audio,
+                                  ExportFormat format, bool dither) {
     // Every file starts from the same seed, so a repeated export is identical.
     DitherNoise noise;
     DitherNoise* integer_dither = dither ? &noise : nullptr;
@@ -115,6 +118,19 @@ Status<MediaError> encode_export(const std::filesystem::path& path, const AudioD
         return encode_opus(path, audio);
     }
     return fail(MediaError::unsupported("unknown export format"));
+}
+
+} // namespace
+
+Status<MediaError> encode_export(const std::filesystem::path& path, const AudioData& audio,
+                                 ExportFormat format, bool dither) {
+    // A failed export (a full disk, a refused encoding) keeps the file it
+    // would have replaced; the float WAV writer does that on its own.
+    if (format == ExportFormat::Wav32Float)
+        return encode_in_place(path, audio, format, dither);
+    return write_replacing<MediaError>(
+        path, [&](const std::filesystem::path& to) { return encode_in_place(to, audio, format, dither); },
+        &MediaError::io);
 }
 
 } // namespace orvella::media

@@ -2,6 +2,8 @@
 
 #include "little_endian.hpp"
 
+#include "orvella/core/atomic_file.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +81,27 @@ Status<IoError> sync_file(int fd) {
     return k_ok;
 }
 
+std::optional<std::filesystem::path> replacement_path(const std::filesystem::path& target) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(target, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return std::nullopt;
+    std::filesystem::path temporary = atomic_temp_path(target);
+    // Made afresh: a link left under the name must not redirect the write.
+    std::filesystem::remove(temporary, error);
+    return temporary;
+}
+
+Status<IoError> commit_replacement(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return fail(IoError::from_errno(errno));
+    const std::filesystem::path parent = target.parent_path();
+    auto folder = open_file(parent.empty() ? std::filesystem::path(".") : parent, O_RDONLY | O_DIRECTORY);
+    if (!folder)
+        return fail(std::move(folder).error());
+    return sync_file(folder->get());
+}
+
 Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t value) {
     std::uint8_t bytes[4];
     put_u32(bytes, value);
@@ -94,6 +117,8 @@ Status<IoError> write_whole_file(const std::filesystem::path& path,
         return fail(std::move(file).error());
     if (auto written = write_all(file->get(), bytes.data(), bytes.size()); !written)
         return written;
+    if (auto synced = sync_file(file->get()); !synced)
+        return synced;
     if (::close(file->release()) != 0)
         return fail(IoError::from_errno(errno));
     return k_ok;

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <system_error>
 
 namespace orvella::media {
 
@@ -53,9 +55,41 @@ Status<IoError> sync_file(int fd);
 /** Writes a little-endian u32 at `offset` (header size fields).  [any] */
 Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t value);
 
-/** Creates or truncates `path` (mode 0666 before the umask) and writes `bytes`
-    with one call sequence; used by the in-memory encoders.  [worker] */
+/** Creates or truncates `path` (mode 0666 before the umask), writes `bytes`
+    with one call sequence and syncs them to the disk; used by the in-memory
+    encoders.  [worker] */
 Status<IoError> write_whole_file(const std::filesystem::path& path,
                                  std::span<const std::uint8_t> bytes);
+
+/** Where a replacing write goes first: the temporary file beside `target`
+    ("{name}.tmp", any old one removed), or none when `target` exists and is
+    no regular file (a device or pipe such as /dev/stdout, written in place
+    as there is no old file to keep).  [worker] */
+std::optional<std::filesystem::path> replacement_path(const std::filesystem::path& target);
+
+/** Renames a written temporary file over `target` and syncs the folder, so
+    that the rename itself survives a crash.  [worker] */
+Status<IoError> commit_replacement(const std::filesystem::path& temporary, const std::filesystem::path& target);
+
+/** Runs `write(path)` on the temporary file of replacement_path and renames
+    it over `target` only when it succeeded: a failed write (a full disk)
+    leaves an old file as it was, and the temporary file is removed. `E` is
+    the error of `write`'s Status, `from_io` turns a failed rename into one.  [worker] */
+template <class E, class Write>
+Status<E> write_replacing(const std::filesystem::path& target, Write&& write, E (*from_io)(IoError)) {
+    const std::optional<std::filesystem::path> temporary = replacement_path(target);
+    if (!temporary)
+        return write(target);
+    Status<E> written = write(*temporary);
+    if (written) {
+        auto renamed = commit_replacement(*temporary, target);
+        if (renamed)
+            return written;
+        written = fail(from_io(std::move(renamed).error()));
+    }
+    std::error_code ignored;
+    std::filesystem::remove(*temporary, ignored);
+    return written;
+}
 
 } // namespace orvella::media

@@ -217,7 +217,9 @@ Result<std::uint64_t, IoError> WavWriter::finish() && {
     return frames_written_;
 }
 
-Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio) {
+namespace {
+
+Status<IoError> write_wav_f32_in_place(const std::filesystem::path& path, const AudioData& audio) {
     auto created = WavWriter::create(path, static_cast<std::uint16_t>(audio.channels.size()),
                                      audio.sample_rate, k_wav_format_float, 32);
     if (!created)
@@ -242,6 +244,14 @@ Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData
     if (!finished)
         return fail(std::move(finished).error());
     return k_ok;
+}
+
+} // namespace
+
+Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio) {
+    return write_replacing<IoError>(
+        path, [&](const std::filesystem::path& to) { return write_wav_f32_in_place(to, audio); },
+        +[](IoError error) { return error; });
 }
 
 } // namespace orvella::media

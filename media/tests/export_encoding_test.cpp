@@ -4,6 +4,8 @@
 #include "dither.hpp"
 #include "support/media_fixtures.hpp"
 
+#include "orvella/testing/file_size_limit.hpp"
+
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
 
@@ -169,6 +171,32 @@ TEST_F(ExportEncoding, FlacRefusesMoreThanEightChannelsAndWritesNothing) {
     EXPECT_EQ(encoded.error().text().rfind("unsupported file: FLAC encoding failed: ", 0), 0u)
         << encoded.error().text();
     EXPECT_FALSE(std::filesystem::exists(dir / "nine.flac"));
+}
+
+// A full disk once left a render's old output as a truncated header, and a
+// failed export a partial file.
+TEST_F(ExportEncoding, AFailedExportKeepsTheFileItWouldHaveReplaced) {
+    const auto audio = testing::sine(2, 48000, 48000, 440.0, 0.5);
+    const std::vector<std::uint8_t> old_bytes(3000, 0x5a);
+    for (const ExportFormat format : k_export_formats) {
+        if (format == ExportFormat::Mp3)
+            continue; // needs the encoder program beside the tests
+        SCOPED_TRACE(export_format_label(format));
+        const auto path = dir / "mix.out";
+        testing::write_bytes(path, old_bytes);
+        {
+            const orvella::testing::FileSizeLimit full_disk(4096);
+            EXPECT_FALSE(encode_export(path, audio, format, false).ok());
+        }
+        EXPECT_EQ(testing::read_bytes(path), old_bytes);
+        EXPECT_FALSE(std::filesystem::exists(dir / "mix.out.tmp"));
+        // A stale temporary file, even a link, never redirects the next write.
+        std::filesystem::create_symlink(dir / "elsewhere", dir / "mix.out.tmp");
+        ASSERT_TRUE(encode_export(path, audio, format, false).ok());
+        EXPECT_GT(std::filesystem::file_size(path), 4096u);
+        EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "mix.out.tmp")));
+    }
 }
 
 struct OggPacket {

@@ -97,7 +97,9 @@ Result<dsp::Fingerprint, ModeError> measure_effect(const Reference& r) {
         if (!index) {
             return fail(ModeError(id + " has no parameter '" + key + "'"));
         }
-        processor->set_param(*index, static_cast<float>(value));
+        // A reference file may hold any number; far outside its range a
+        // parameter makes many processors put out NaN.
+        processor->set_param(*index, dsp::clamp_to_range(descriptor->params[*index], static_cast<float>(value)));
     }
     const std::uint32_t latency = processor->latency();
     auto process = with_input_offset(r.input_db, [&processor](std::span<float> left, std::span<float> right) {

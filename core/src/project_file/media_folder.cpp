@@ -109,8 +109,16 @@ Result<FilePath, ProjectFileError> import_media_file(const fs::path& project_fil
             return fail(io_error(ec));
         if (!fs::exists(existing)) {
             fs::copy_file(audio_file, candidate, fs::copy_options::none, ec);
-            if (ec)
+            if (ec) {
+                // A copy cut short (a full disk) would otherwise stay as a
+                // truncated media file that a later save finds and uses; a
+                // file that appeared under the name meanwhile is not ours.
+                if (ec != std::errc::file_exists) {
+                    std::error_code ignored;
+                    fs::remove(candidate, ignored);
+                }
                 return fail(io_error(ec));
+            }
             if (copied != nullptr)
                 *copied = true;
             return FilePath(relative_media_path(project_file, candidate));

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <string>
 
 namespace orvella::dsp {
 namespace dp = drum_param;
@@ -29,6 +30,10 @@ constexpr std::pair<std::string_view, float> k_compressor_setup[] = {
 
 // Send buffers before the first prepare: enough for a usual block at 48 kHz.
 constexpr std::size_t k_initial_block = 4096;
+/** The loudest sample a pad keeps: 24 dB over full scale, far past any real
+    recording, and far enough below the float limit that interpolating and
+    mixing stay finite. */
+constexpr double k_pad_sample_limit = 16.0;
 
 constexpr std::string_view k_pad_ids[k_drum_pads] = {
     "kick",     "rim",    "snare",   "clap",  "closed", "open",   "low_tom", "mid_tom",
@@ -288,13 +293,25 @@ Result<std::string> Drums::load_file(std::string_view slot_id, LoadedFile file) 
         return fail("the file is empty");
     }
     auto mono = std::make_shared<std::vector<float>>(frames, 0.0f);
-    const float channels = static_cast<float>(audio->channels.size());
+    const double channels = static_cast<double>(audio->channels.size());
+    std::size_t mended = 0;
     for (std::size_t j = 0; j < frames; ++j) {
-        float sum = 0.0f;
+        double sum = 0.0;
         for (const auto& channel : audio->channels) {
-            sum += j < channel.size() ? channel[j] : 0.0f;
+            sum += j < channel.size() ? static_cast<double>(channel[j]) : 0.0;
         }
-        (*mono)[j] = sum / channels;
+        // Made finite and bounded here, once, rather than at every hit: a
+        // NaN would reach every frame after it, and neighbours near the
+        // float limit overflow the interpolation between them.
+        double x = sum / channels;
+        if (!std::isfinite(x)) {
+            x = 0.0;
+            ++mended;
+        } else if (std::abs(x) > k_pad_sample_limit) {
+            x = std::copysign(k_pad_sample_limit, x);
+            ++mended;
+        }
+        (*mono)[j] = static_cast<float>(x);
     }
     voices_[pad].active = false;
     const float rate = static_cast<float>(audio->sample_rate_hz);
@@ -302,7 +319,12 @@ Result<std::string> Drums::load_file(std::string_view slot_id, LoadedFile file) 
     char text[64];
     std::snprintf(text, sizeof text, "%.2f s",
                   static_cast<double>(frames) / static_cast<double>(audio->sample_rate_hz));
-    return std::string(text);
+    std::string status(text);
+    if (mended > 0) {
+        status += ", " + std::to_string(mended) +
+                  (mended == 1 ? " sample" : " samples") + " not finite or too loud, replaced";
+    }
+    return status;
 }
 
 std::vector<float> render_pad_preview(std::span<const float> params, std::size_t pad,

@@ -17,6 +17,8 @@ using Vector = Eigen::VectorXf;
 // Far beyond any capture, small enough that every product below fits in 64 bits.
 constexpr std::int64_t k_size_limit = 1 << 16;
 constexpr std::int64_t k_dilation_limit = 1 << 20;
+constexpr double k_min_capture_rate_hz = 1000.0;
+constexpr double k_max_capture_rate_hz = 1536000.0;
 
 struct ArraySpec {
     std::int64_t input_size = 0, condition_size = 0, head_size = 0, channels = 0, kernel_size = 0;
@@ -242,9 +244,12 @@ Result<NamRecord> read_nam_record(std::string_view json) {
         record.weights.push_back(v.get<float>());
     }
     if (const auto rate = model.find("sample_rate"); rate != model.end() && !rate->is_null()) {
-        // A rate that rounds to nothing would divide by zero wherever it is used.
-        if (!rate->is_number() || !(std::round(rate->get<double>()) >= 1.0)) {
-            return fail("the model's \"sample_rate\" is not a usable rate");
+        // A rate that rounds to nothing would divide by zero wherever it is
+        // used, and a huge one makes every prepare resample for minutes: the
+        // range is the one decoded audio may have.
+        if (!rate->is_number() || !(std::round(rate->get<double>()) >= k_min_capture_rate_hz) ||
+            !(std::round(rate->get<double>()) <= k_max_capture_rate_hz)) {
+            return fail("the model's \"sample_rate\" is not a usable rate (1000 to 1536000 Hz)");
         }
         record.sample_rate = rate->get<double>();
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <variant>
 
 namespace orvella::dsp {
@@ -48,12 +49,19 @@ Result<std::string> AmpRig::load_file(std::string_view slot_id, LoadedFile file)
         ImpulseResponse response;
         response.rate_hz = audio->sample_rate_hz;
         response.samples.assign(frames, 0.0f);
-        const auto channels = static_cast<float>(audio->channels.size());
+        const auto channels = static_cast<double>(audio->channels.size());
         for (std::size_t i = 0; i < frames; ++i) {
-            float sum = 0.0f;
+            // Summed in double: two channels near the float limit would
+            // otherwise add up to infinity.
+            double sum = 0.0;
             for (const auto& channel : audio->channels)
-                sum += i < channel.size() ? channel[i] : 0.0f;
-            response.samples[i] = sum / channels;
+                sum += i < channel.size() ? static_cast<double>(channel[i]) : 0.0;
+            // One NaN would spread through the energy below to every output
+            // sample of the rig.
+            if (!std::isfinite(sum))
+                return fail("the impulse response holds a sample that is not a finite number (at frame " +
+                            std::to_string(i) + ")");
+            response.samples[i] = static_cast<float>(sum / channels);
         }
         double energy = 0.0;
         for (const float x : response.samples)

@@ -24,7 +24,11 @@ std::size_t round_plus(float value) noexcept {
 }
 
 int round_int(float value) noexcept {
-    return std::isfinite(value) ? static_cast<int>(std::round(value)) : 0;
+    // A value past int's range would overflow the conversion; every caller
+    // clamps the result to a far smaller range anyway.
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::clamp(std::round(value), -1.0e9f, 1.0e9f));
 }
 
 /** fmod(x, 1) moved into [0, 1); the common case needs no division. */

@@ -4,6 +4,8 @@
 #include <orvella/dsp/eq_bands.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
+#include <orvella/core/numeric.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -64,7 +66,7 @@ Trigger::Trigger() {
 Trigger::~Trigger() = default;
 
 std::uint64_t Trigger::frames(double seconds) const noexcept {
-    return static_cast<std::uint64_t>(std::max(0.0, std::floor(seconds * sample_rate_)));
+    return saturate_u64(std::floor(seconds * sample_rate_));
 }
 
 void Trigger::prepare(std::uint32_t sample_rate_hz, std::size_t max_block_frames) {

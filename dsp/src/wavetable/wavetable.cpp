@@ -1,9 +1,11 @@
 #include <orvella/dsp/wavetable.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <string>
 
 namespace orvella::dsp {
 namespace {
@@ -11,6 +13,8 @@ namespace {
 constexpr std::size_t N = k_wavetable_frame;
 constexpr std::size_t K = k_wavetable_harmonics;
 constexpr double pi = std::numbers::pi;
+/** Louder frames are scaled to a peak of 1 before their spectrum is taken. */
+constexpr float k_loudest_unscaled_sample = 1.0e6f;
 
 /** Resynthesises harmonics 1..h of `s` into `out` (2048 samples). */
 void resynthesise(const FrameSpectrum& s, std::size_t h, std::vector<double>& re,
@@ -307,10 +311,34 @@ Result<Wavetable> Wavetable::from_audio(std::span<const float> samples) {
         return fail("a wavetable needs at least one frame of " + std::to_string(N) + " samples");
     }
     const std::size_t frames = std::min(samples.size() / N, k_wavetable_max_frames);
+    for (std::size_t i = 0; i < frames * N; ++i) {
+        // One NaN spreads through its frame's spectrum and leaves a table
+        // that plays silence.
+        if (!std::isfinite(samples[i])) {
+            return fail("the wavetable holds a sample that is not a finite number (at sample " +
+                        std::to_string(i) + ")");
+        }
+    }
     std::vector<FrameSpectrum> spectra;
     spectra.reserve(frames);
+    std::array<float, N> scaled;
     for (std::size_t f = 0; f < frames; ++f) {
-        spectra.push_back(frame_spectrum(samples.subspan(f * N).first<N>()));
+        const auto frame = samples.subspan(f * N).first<N>();
+        float peak = 0.0f;
+        for (const float x : frame) {
+            peak = std::max(peak, std::abs(x));
+        }
+        // Every frame is brought to a peak of 1 afterwards, so scaling a very
+        // loud one first changes nothing audible; without it, harmonics of
+        // samples near the float limit overflow to infinity.
+        if (peak > k_loudest_unscaled_sample) {
+            for (std::size_t n = 0; n < N; ++n) {
+                scaled[n] = frame[n] / peak;
+            }
+            spectra.push_back(frame_spectrum(scaled));
+        } else {
+            spectra.push_back(frame_spectrum(frame));
+        }
     }
     return from_spectra(spectra);
 }

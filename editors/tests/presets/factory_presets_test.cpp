@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -683,6 +684,24 @@ TEST(FactoryPresets, EveryValueFitsItsProcessorsParameter) {
                 if (spec->is_choice() || spec->is_switch()) {
                     EXPECT_EQ(value, std::round(value)) << preset.name << ": " << param << " is not an index";
                 }
+            }
+        }
+    }
+}
+
+TEST(FactoryPresets, EveryValueLoadsBitForBitThroughTheRangeClamp) {
+    // The engine clamps every stored value it applies; no factory value may move.
+    for (const auto& [id, names] : k_names) {
+        SCOPED_TRACE(id);
+        const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(id);
+        ASSERT_NE(descriptor, nullptr);
+        for (const Preset& preset : default_preset(id)) {
+            for (const dsp::ParamSpec& spec : descriptor->params) {
+                const auto it = preset.params.find(spec.id);
+                const float stored = it != preset.params.end() ? it->second : spec.default_value;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(dsp::clamp_to_range(spec, stored)),
+                          std::bit_cast<std::uint32_t>(stored))
+                    << preset.name << ": " << spec.id;
             }
         }
     }

@@ -82,11 +82,13 @@ std::pair<std::unique_ptr<InsertNode>, InsertHandle> InsertNode::create(std::uni
         node->meter_cells_.push_back(make_cell(v));
     node->bypassed_ = make_cell(false);
     node->sidechain_ = make_cell(false);
+    node->non_finite_ = make_cell(false);
     InsertHandle handle;
     handle.params = node->params_;
     handle.bypassed = node->bypassed_;
     handle.meter_cells = node->meter_cells_;
     handle.sidechain = node->sidechain_;
+    handle.non_finite = node->non_finite_;
     handle.meters = node->output_.meters;
     handle.gain_db = node->output_.gain_db;
     handle.match = node->output_.match;
@@ -186,8 +188,10 @@ void InsertNode::process(const ProcessContext& c) noexcept {
 
     if (kept)
         detail::add_kept(keep_left_, keep_right_, left, right, n);
-    if (detail::silence_non_finite(left, right, n))
+    if (detail::silence_non_finite(left, right, n)) {
         processor_->reset();
+        store(non_finite_, true);
+    }
     bypass_.crossfade(bypassed, left, right, n);
     output_.process(left, right, n);
 

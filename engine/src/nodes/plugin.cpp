@@ -48,9 +48,11 @@ std::pair<std::unique_ptr<PluginNode>, InsertHandle> PluginNode::create(
     node->changes_.reserve(k_block_param_changes);
     node->bypassed_ = make_cell(false);
     node->sidechain_ = make_cell(false);
+    node->non_finite_ = make_cell(false);
     InsertHandle handle;
     handle.bypassed = node->bypassed_;
     handle.sidechain = node->sidechain_;
+    handle.non_finite = node->non_finite_;
     handle.meters = node->output_.meters;
     handle.gain_db = node->output_.gain_db;
     handle.match = node->output_.match;
@@ -148,7 +150,8 @@ void PluginNode::process(const ProcessContext& c) noexcept {
 
     if (kept)
         detail::add_kept(keep_left_, keep_right_, left, right, n);
-    detail::silence_non_finite(left, right, n);
+    if (detail::silence_non_finite(left, right, n))
+        store(non_finite_, true);
     bypass_.crossfade(bypassed, left, right, n);
     output_.process(left, right, n);
 }

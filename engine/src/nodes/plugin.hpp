@@ -51,6 +51,7 @@ private:
     RingProducer<plugins::ParamChange> to_interface_;
     BoolCell bypassed_;
     BoolCell sidechain_;
+    BoolCell non_finite_;
 };
 
 } // namespace orvella::engine

@@ -52,6 +52,28 @@ void Engine::update_monitoring() {
     }
 }
 
+std::vector<NonFiniteInsert> Engine::non_finite_inserts() const {
+    std::vector<NonFiniteInsert> found;
+    const auto collect = [&](ChainOwner owner, const EngineChannel& strip) {
+        for (const EngineInsert& e : strip.inserts)
+            if (e.handle.non_finite && load(e.handle.non_finite))
+                found.push_back({ owner, e.insert_id, e.effect });
+    };
+    collect(ChainOwner::master(), master);
+    collect(ChainOwner::master(), monitor);
+    std::vector<std::uint64_t> ids;
+    for (const auto& entry : tracks)
+        ids.push_back(entry.first);
+    std::sort(ids.begin(), ids.end());
+    for (const std::uint64_t id : ids) {
+        const TrackState& track = tracks.at(id);
+        collect(ChainOwner::track(id), track.strip);
+        for (const auto& [clip, state] : track.clip_strips)
+            collect(ChainOwner::clip(clip), state.strip);
+    }
+    return found;
+}
+
 std::uint32_t Engine::insert_latency(ChainOwner owner, std::uint64_t insert_id) {
     const EngineInsert* entry = find_insert_entry(chain(owner, insert_id), insert_id);
     return entry ? entry->latency : 0;

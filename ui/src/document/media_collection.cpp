@@ -116,8 +116,14 @@ Status<> copy_media_path(const fs::path& source, const fs::path& destination) {
         return k_ok;
     }
     fs::copy_file(source, destination, fs::copy_options::none, ec);
-    if (ec)
+    if (ec) {
+        // Nothing half copied stays behind; a file already there is not ours.
+        if (ec != std::errc::file_exists) {
+            std::error_code ignored;
+            fs::remove(destination, ignored);
+        }
         return fail(ec.message());
+    }
     return k_ok;
 }
 

@@ -45,19 +45,33 @@ std::optional<std::pair<float, float>> window_size_from_text(std::string_view te
     return std::pair{ *w, *h };
 }
 
+std::optional<WindowState> usable_window_state(const WindowState& saved) {
+    const auto side = [](float x) { return std::isfinite(x) && x >= 1.0f && x <= 16384.0f; };
+    const auto coordinate = [](float x) { return std::isfinite(x) && std::abs(x) <= 32767.0f; };
+    if (!side(saved.size.first) || !side(saved.size.second))
+        return std::nullopt;
+    WindowState state = saved;
+    if (state.position && !(coordinate(state.position->first) && coordinate(state.position->second)))
+        state.position.reset();
+    return state;
+}
+
 MainWindowOptions main_window_options(const UiPrefs& prefs, std::optional<std::string_view> env_size) {
     MainWindowOptions o;
     if (const auto size = env_size ? window_size_from_text(*env_size) : std::nullopt) {
         o.size = *size;
         return o;
     }
-    if (!prefs.window) {
+    // A saved size no window can have opens the window as at a first start:
+    // maximized, so that it fits the screen.
+    const std::optional<WindowState> saved = prefs.window ? usable_window_state(*prefs.window) : std::nullopt;
+    if (!saved) {
         o.maximize_countdown = 3;
         return o;
     }
-    o.size = prefs.window->size;
-    o.position = prefs.window->position;
-    o.maximized = prefs.window->maximized;
+    o.size = saved->size;
+    o.position = saved->position;
+    o.maximized = saved->maximized;
     // Window managers often drop a maximized start; the drawing step asks again.
     if (o.maximized)
         o.maximize_countdown = 3;

@@ -2,6 +2,7 @@
 
 #include "orvella/core/enum_names.hpp"
 #include "orvella/editors/text/translation.hpp"
+#include "orvella/ui/frame/main_window.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 
 #include <algorithm>
@@ -40,8 +41,8 @@ const WindowState& pane_window_state(std::map<Pane, WindowState>& states, const 
         return kept->second;
     const auto entry = std::find_if(remembered.begin(), remembered.end(),
                                     [pane](const auto& e) { return e.first == pane; });
-    return states[pane] = entry != remembered.end() ? entry->second
-                                                    : WindowState{ default_pane_window_size(pane), std::nullopt, false };
+    std::optional<WindowState> saved = entry != remembered.end() ? usable_window_state(entry->second) : std::nullopt;
+    return states[pane] = saved.value_or(WindowState{ default_pane_window_size(pane), std::nullopt, false });
 }
 
 std::string pane_window_id(Pane pane) { return "pane-window-" + std::string(enum_name(pane)); }

@@ -32,8 +32,9 @@ std::pair<float, float> default_pane_window_size(Pane pane) noexcept;
 void merge_placement_reports(PanePlacements& remembered, PanePlacements& reports);
 
 /** The placement a pane's window opens with in this run: the one made when
-    it first opened, else one made now from its remembered placement, else
-    from its default size with no position, not maximized.  [any] */
+    it first opened, else one made now from its remembered placement when
+    usable_window_state keeps it, else from its default size with no
+    position, not maximized.  [any] */
 const WindowState& pane_window_state(std::map<Pane, WindowState>& states, const PanePlacements& remembered,
                                      Pane pane);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,40 @@ TEST(MainWindow, OptionsFollowTheEnvironmentThenTheSavedPlacement) {
         EXPECT_EQ(o.position, c.position);
         EXPECT_EQ(o.maximized, c.maximized);
         EXPECT_EQ(o.maximize_countdown, c.countdown);
+    }
+}
+
+TEST(MainWindow, ASavedSizeNoWindowCanHaveOpensAsAtAFirstStart) {
+    // Each of these stopped every start: GLFW aborted on the first four and
+    // refused the window on the last two.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const Size bad[] = { { nan, nan }, { inf, inf }, { 1e30f, 1e30f }, { -500, -500 },
+                         { 0, 0 },     { 100000, 100000 }, { 1000, nan }, { 0.5f, 700 } };
+    for (const Size& size : bad) {
+        SCOPED_TRACE(::testing::Message() << size.first << " x " << size.second);
+        UiPrefs prefs;
+        prefs.window = WindowState{ size, std::pair{ 30.0f, 40.0f }, false };
+        EXPECT_EQ(usable_window_state(*prefs.window), std::nullopt);
+        const auto o = main_window_options(prefs, std::nullopt);
+        EXPECT_EQ(o.size, (Size{ 1280, 800 }));
+        EXPECT_EQ(o.position, std::nullopt);
+        EXPECT_EQ(o.maximize_countdown, 3);
+    }
+    // A bad position alone is dropped; the smallest and largest sizes stay.
+    struct Case { WindowState saved; std::optional<Size> position; };
+    const Case kept[] = {
+        { { { 1, 1 }, Size{ nan, 40 }, false }, std::nullopt },
+        { { { 16384, 16384 }, Size{ 40000, 0 }, false }, std::nullopt },
+        { { { 1000, 700 }, Size{ -32767, 32767 }, false }, Size{ -32767, 32767 } },
+    };
+    for (const Case& c : kept) {
+        UiPrefs prefs;
+        prefs.window = c.saved;
+        const auto o = main_window_options(prefs, std::nullopt);
+        EXPECT_EQ(o.size, c.saved.size);
+        EXPECT_EQ(o.position, c.position);
+        EXPECT_EQ(o.maximize_countdown, 0);
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include <limits>
+
 namespace orvella::ui {
 namespace {
 
@@ -69,6 +71,14 @@ TEST(PaneWindowRecords, ReportsMergeIntoOneEntryPerPaneAndTheFirstPlacementOfARu
     remembered[1].second = placed(1, 1);
     EXPECT_EQ(pane_window_state(states, remembered, Pane::Mixer), placed(910, 450, std::pair{ 5.0f, 6.0f }))
         << "opened again in the same run, as it first opened";
+
+    // A remembered size no window can have, from a damaged preferences file,
+    // opens at the pane's default size.
+    remembered = { { Pane::Rack, placed(std::numeric_limits<float>::infinity(), 300) },
+                   { Pane::Strip, placed(-500, -500, std::pair{ 5.0f, 6.0f }) } };
+    states.clear();
+    EXPECT_EQ(pane_window_state(states, remembered, Pane::Rack), placed(1000, 300));
+    EXPECT_EQ(pane_window_state(states, remembered, Pane::Strip), placed(420, 600));
 }
 
 using editors::testing::ask_window_to_close;

@@ -9,6 +9,8 @@
     the built-in ones live in the registry for the whole process and are shared
     by reference (processor_registry.hpp).  [any] */
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +35,19 @@ struct ParamSpec {
 
     friend bool operator==(const ParamSpec&, const ParamSpec&) = default;
 };
+
+/** A value from a file or a tool brought into the parameter's range: NaN
+    gives the default, anything outside the range its nearer end, and a value
+    inside the range comes back bit for bit. Far outside their range many
+    processors put out NaN or infinity, so every value applied from outside
+    passes here first.  [any] */
+inline float clamp_to_range(const ParamSpec& spec, float value) noexcept {
+    if (std::isnan(value))
+        return spec.default_value;
+    if (!(spec.min <= spec.max))
+        return value;
+    return std::clamp(value, spec.min, spec.max);
+}
 
 /** What a file slot accepts; the numbers are those the descriptor reports. */
 enum class FileKind : std::uint32_t {

@@ -38,7 +38,8 @@ class Wavetable {
 public:
     /** A table from the first channel of an audio file: whole frames of 2048
         samples, at most 256 (the rest is ignored). Fails with "a wavetable
-        needs at least one frame of 2048 samples" for shorter audio.
+        needs at least one frame of 2048 samples" for shorter audio, and
+        names the first sample that is NaN or infinite.
         Allocates.  [ui] [worker] */
     static Result<Wavetable> from_audio(std::span<const float> samples);
 

@@ -61,6 +61,15 @@ struct EngineChannel {
     SharedMidiShare midi_share;
 };
 
+/** An insert whose output turned non-finite: where it is and what it is. */
+struct NonFiniteInsert {
+    ChainOwner owner;
+    std::uint64_t insert_id = 0;
+    std::string effect;
+
+    friend bool operator==(const NonFiniteInsert&, const NonFiniteInsert&) = default;
+};
+
 /** One send of a track: its linear gain cell, its target track and node. */
 struct SendState {
     F32Cell gain;
@@ -273,6 +282,12 @@ public:
         description of the file, or why it was refused; none before a load.
         Valid until the next update.  [ui] */
     const Result<std::string>* file_slot_status(std::uint64_t insert_id, std::string_view slot) const;
+
+    /** Every loaded insert whose output held a sample that is not finite
+        since it was built (the audio thread silenced those blocks): the
+        master's, the monitor's (as the master's), then each track's and its
+        clips', tracks and clips in ascending id.  [ui] */
+    std::vector<NonFiniteInsert> non_finite_inserts() const;
 
     /** Removes a node, its edges, and the routing edges recorded for it.  [ui] */
     void remove_node(NodeId id);

@@ -3,7 +3,9 @@
 
     WAV 16/24-bit (with optional dither) and 32-bit float are streamed to the
     file; FLAC, Opus and MP3 are encoded in memory and written only once the
-    whole encoding succeeded, so a failure leaves no file behind. MP3 is
+    whole encoding succeeded. Every format goes to a temporary file beside
+    the target that is renamed over it on success, so a failure leaves no
+    file behind and an old file as it was. MP3 is
     encoded by the separate program orvella-mp3. Runs on the export thread;
     everything belongs to the call.  [worker] */
 

@@ -85,7 +85,10 @@ private:
     std::uint16_t bytes_per_sample_ = 0;
 };
 
-/** Writes the whole record as a 32-bit float WAV file (format tag 3).  [worker] */
+/** Writes the whole record as a 32-bit float WAV file (format tag 3),
+    through a temporary file beside `path` renamed over it on success: a
+    failed write leaves an old file as it was and no partial one. A device
+    or pipe is written in place.  [worker] */
 Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio);
 
 /** Mends a take that a crash left with open sizes: rebuilds both size fields

@@ -55,6 +55,10 @@ struct InsertHandle {
     BoolCell bypassed;
     std::vector<F32Cell> meter_cells;
     BoolCell sidechain;
+    /** Set by the audio thread when a block of the output held a sample
+        that is not finite (the block was silenced); never cleared, so that
+        an offline render can name the insert afterwards. */
+    BoolCell non_finite;
     std::array<F32Cell, 7> meters;
     F32Cell gain_db;
     F32Cell match;
@@ -99,6 +103,7 @@ private:
     BoolCell bypassed_;
     std::vector<F32Cell> meter_cells_;
     BoolCell sidechain_;
+    BoolCell non_finite_;
 };
 
 namespace detail {

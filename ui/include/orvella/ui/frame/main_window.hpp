@@ -23,6 +23,14 @@ namespace orvella::ui {
     text gives none.  [any] */
 std::optional<std::pair<float, float>> window_size_from_text(std::string_view text);
 
+/** A saved placement the window system can open: both sides of the size
+    finite numbers from 1 to 16384 points, and the position, when there is
+    one, finite and within the X11 range of ±32767 (a bad position alone is
+    dropped). A damaged or hand-edited preferences file gives anything, and
+    sizes outside that range abort or refuse the window at every start.
+    None when the size is bad.  [any] */
+std::optional<WindowState> usable_window_state(const WindowState& saved);
+
 struct MainWindowOptions {
     std::string_view title = "Orvella";
     std::string_view app_id = "orvella"; ///< the X11 class
@@ -36,8 +44,8 @@ struct MainWindowOptions {
 
 /** The options the main window opens with: a size from `env_size` (the text
     of `ORVELLA_WINDOW_SIZE`, when set) wins over the saved placement; without
-    a saved placement, or with a maximized one, the window is maximized on
-    its third frame.  [any] */
+    a saved placement, with one usable_window_state refuses, or with a
+    maximized one, the window is maximized on its third frame.  [any] */
 MainWindowOptions main_window_options(const UiPrefs& prefs, std::optional<std::string_view> env_size);
 
 /** Whether the main window is an X11 one: `DISPLAY` set, and X11 asked for
