@@ -55,22 +55,44 @@ inline std::uint64_t rounded_u64(double x) noexcept {
 class BeatToSample {
 public:
     BeatToSample(const TempoMap& map, std::uint32_t sample_rate)
-        : points_(map.tempos()), seconds_(map.tempo_seconds()), rate_(sample_rate) {}
+        : points_(map.tempos()), seconds_(map.tempo_seconds()), rate_(sample_rate) {
+        enter(0);
+    }
 
     std::uint64_t operator()(double beat) noexcept {
-        while (tempo_ + 1 < points_.size() && points_[tempo_ + 1].beat <= beat)
-            ++tempo_;
-        while (tempo_ > 0 && points_[tempo_].beat > beat)
-            --tempo_;
-        const double seconds = seconds_[tempo_] + (beat - points_[tempo_].beat) * 60.0 / points_[tempo_].bpm;
+        if (!(beat >= lowest_ && beat < below_)) {
+            std::size_t t = tempo_;
+            while (t + 1 < points_.size() && points_[t + 1].beat <= beat)
+                ++t;
+            while (t > 0 && points_[t].beat > beat)
+                --t;
+            enter(t);
+        }
+        const double seconds = seconds_at_ + (beat - beat_at_) * 60.0 / bpm_;
         return rounded_u64(rate_ * seconds);
     }
 
 private:
+    // The tempo in force and the beats it holds for, kept at hand: most
+    // beats fall in the tempo of the one before.
+    void enter(std::size_t t) noexcept {
+        tempo_ = t;
+        beat_at_ = points_[t].beat;
+        bpm_ = points_[t].bpm;
+        seconds_at_ = seconds_[t];
+        lowest_ = t == 0 ? -HUGE_VAL : beat_at_;
+        below_ = t + 1 < points_.size() ? points_[t + 1].beat : HUGE_VAL;
+    }
+
     const std::vector<TempoPoint>& points_;
     const std::vector<double>& seconds_;
-    std::uint32_t rate_;
+    double rate_;
     std::size_t tempo_ = 0;
+    double beat_at_ = 0.0;
+    double bpm_ = 0.0;
+    double seconds_at_ = 0.0;
+    double lowest_ = 0.0;
+    double below_ = 0.0;
 };
 
 /** TempoMap::sample_to_beat for samples that move a little at a time, as a

@@ -651,7 +651,9 @@ void shape_velocities(std::vector<Note>& notes, std::span<const std::size_t> tar
         case VelocityShapeMode::Ramp: {
             if (n.start != ramp_start && last > first) {
                 ramp_start = n.start;
-                ramp = std::pow(static_cast<double>(n.start - first) / static_cast<double>(last - first), exponent);
+                const double share = static_cast<double>(n.start - first) / static_cast<double>(last - first);
+                // A straight ramp, the default, raises to no power: x to the 1 is x.
+                ramp = exponent == 1.0 ? share : std::pow(share, exponent);
             }
             v = shape.from + ramp * (shape.to - shape.from);
             break;
