@@ -18,6 +18,7 @@ namespace orvella::editors {
 namespace {
 
 constexpr FontId card_font{proportional_family, 11.5f};
+constexpr float harmony_width = 120.0f;
 
 const std::vector<std::string> mode_labels{"Natural", "Staircase", "Harmony"};
 const std::vector<std::string> mode_descriptions{
@@ -35,6 +36,7 @@ void harmony_card(Ui& ui, const CardBody& card, ParamAccess& params, bool harmon
     label(ui, card.title, card_font, card.title_color);
     add_space(2.0f);
     const DisabledScope scope(ui, !harmony_mode);
+    ImGui::SetNextItemWidth(harmony_width);
     choice_param(ui, params, "harmony");
     same_line(2.0f);
     param_knob(ui, params, "harmony_level", tr("Level"), 44.0f, card.accent);

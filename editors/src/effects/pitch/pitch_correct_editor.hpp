@@ -14,6 +14,7 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -34,8 +35,14 @@ struct HeardKey {
     reading of 0 or more and a scale reading of 1 or more.  [any] */
 std::optional<HeardKey> heard_key(std::span<const float> meters) noexcept;
 
+/** The heard label's hover text; none while the certainty is unknown. */
+std::string heard_key_tooltip(const HeardKey& heard);
+
 /** Rounded half away from zero, saturating; NaN gives 0.  [any] */
 std::int32_t rounded_key(float value) noexcept;
+/** The heard label's hover text; none while the certainty is unknown. */
+std::string heard_key_tooltip(const HeardKey& heard);
+
 /** Rounded half away from zero, negative and NaN give 0, saturating.  [any] */
 std::uint32_t rounded_index(float value) noexcept;
 

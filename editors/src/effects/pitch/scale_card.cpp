@@ -9,7 +9,10 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 
+#include <orvella/editors/paint/painting.hpp>
+
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +26,7 @@ namespace {
 
 constexpr FontId card_font{proportional_family, 11.5f};
 constexpr Vec2 keyboard_size{196.0f, 52.0f};
+constexpr float key_width = 56.0f;
 constexpr std::uint32_t all_notes = 0xFFFu;
 constexpr std::array<int, 7> white_keys{0, 2, 4, 5, 7, 9, 11};
 // Each black key and the white key it sits right of.
@@ -79,7 +83,8 @@ void scale_keyboard(Ui& ui, ParamAccess& params, const ScaleCardInput& in) {
 
     Response shown = response;
     attach_tooltip(shown, tr("Click a note to add it to or take it from the scale: it becomes a custom one"));
-    const std::optional<int> under = response.clicked ? key_at(k, ImGui::GetIO().MousePos) : std::nullopt;
+    const std::optional<Vec2> pointer = ui.input().pointer;
+    const std::optional<int> under = response.clicked && pointer ? key_at(k, *pointer) : std::nullopt;
     const bool click = under.has_value();
     const std::uint32_t flipped = click ? set ^ (1u << *under) : set;
     params.edit_widget("notes", changed_value(click, static_cast<float>(flipped)), shown, no_extra_menu());
@@ -91,10 +96,23 @@ void scale_keyboard(Ui& ui, ParamAccess& params, const ScaleCardInput& in) {
     }
 }
 
-std::string percent_text(float certainty) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(certainty) * 100.0);
-    return text;
+// The small style: the small text in the plain button frame, without the
+// vertical padding, faded while disabled.
+Response small_button(Ui& ui, bool enabled, std::string_view text) {
+    const ToolkitStyle& style = ui.style();
+    const FontId font = style.font(TextStyle::Small);
+    const Vec2 text_size = ui.fonts().text_size(text, font);
+    const Vec2 size{text_size.x + 2.0f * style.spacing.button_padding.x, text_size.y};
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const Rect rect = Rect::from_min_size(window->DC.CursorPos, size);
+    ImGui::ItemSize(ImVec2(size.x, size.y));
+    const Response r = ui.interact(rect, window->GetIDFromRectangle(ImRect(rect.min, rect.max)), Sense::Click,
+                                   enabled);
+    const Palette pal = ui_palette(ui);
+    const float opacity = enabled ? 1.0f : 0.5f;
+    paint_button_frame(ui, rect, r, ButtonLook::plain(), static_cast<float>(pal.corner_radius));
+    ui.painter().text(rect.center(), center_center, text, font, scale_opacity(pal.text, opacity));
+    return r;
 }
 
 void heard_row(Ui& ui, ParamAccess& params, const ScaleCardInput& in) {
@@ -109,20 +127,12 @@ void heard_row(Ui& ui, ParamAccess& params, const ScaleCardInput& in) {
                                             {{"key", std::string(NOTE_NAMES[static_cast<std::size_t>(h.key)])},
                                              {"scale", std::string(scale_name)}}),
                           card_font, in.text);
-    if (h.certainty >= 0.0f) {
-        attach_tooltip(text, fill_placeholders(tr("The key of what was sung so far, {percent} % sure"),
-                                               {{"percent", percent_text(h.certainty)}}));
-    }
+    attach_tooltip(text, heard_key_tooltip(h));
     same_line(-1.0f);
     const bool differs = h.key != in.key || h.scale != in.scale;
-    bool clicked = false;
-    {
-        const DisabledScope scope(ui, !differs);
-        clicked = ImGui::SmallButton(std::string(tr("Use this key")).c_str());
-        Response button = last_item_response();
-        attach_tooltip(button, tr("Correct to the key heard"));
-    }
-    if (clicked && differs) {
+    Response button = small_button(ui, differs, tr("Use this key"));
+    attach_tooltip(button, tr("Correct to the key heard"));
+    if (button.clicked && differs) {
         params.set_many(tr("Use this key"),
                         {{"key", static_cast<float>(h.key)}, {"scale", static_cast<float>(h.scale)}});
     }
@@ -172,11 +182,24 @@ std::optional<HeardKey> heard_key(std::span<const float> meters) noexcept {
     return h;
 }
 
+std::string heard_key_tooltip(const HeardKey& heard) {
+    if (!(heard.certainty >= 0.0f)) {
+        return {};
+    }
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%.0f", static_cast<double>(heard.certainty) * 100.0);
+    return fill_placeholders(tr("The key of what was sung so far, {percent} % sure"), {{"percent", percent}});
+}
+
 void scale_card(Ui& ui, std::string_view title, ParamAccess& params, const ScaleCardInput& in) {
     label(ui, title, card_font, in.text_weak);
     add_space(2.0f);
+    // The drop-downs share the keyboard's width, not the window's.
+    const float gap = ImGui::GetStyle().ItemSpacing.x;
+    ImGui::SetNextItemWidth(key_width);
     choice_param(ui, params, "key");
     same_line(-1.0f);
+    ImGui::SetNextItemWidth(keyboard_size.x - key_width - gap);
     choice_param(ui, params, "scale");
     add_space(4.0f);
     scale_keyboard(ui, params, in);
