@@ -1,4 +1,5 @@
 #include "orvella/dsp/pitch_corrector.hpp"
+#include "orvella/dsp/scales.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,17 +9,6 @@
 namespace orvella::dsp {
 
 namespace {
-
-constexpr std::array<std::array<std::uint8_t, 12>, 8> scale_rows = { {
-    { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }, // chromatic (unused: every note passes)
-    { 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1 }, // Major
-    { 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0 }, // Minor
-    { 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1 }, // Harmonic minor
-    { 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 1, 0 }, // Dorian
-    { 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0 }, // Pentatonic major
-    { 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0 }, // Pentatonic minor
-    { 1, 0, 0, 1, 0, 1, 1, 1, 0, 0, 1, 0 }, // Blues
-} };
 
 constexpr std::array<double, 12> major_profile = { 6.35, 2.23, 3.48, 2.33, 4.38, 4.09,
                                                    2.52, 5.19, 2.39, 3.66, 2.29, 2.88 };
@@ -31,7 +21,7 @@ int pitch_class(std::int64_t n) noexcept {
 }
 
 bool major_allowed(std::int32_t key, std::int32_t note) noexcept {
-    return scale_rows[1][pitch_class(std::int64_t(note) - key)] != 0;
+    return SCALES[0].flags[pitch_class(std::int64_t(note) - key)];
 }
 
 // Audio EQ Cookbook sections, normalised by a0.
@@ -78,7 +68,7 @@ bool note_allowed(const CorrectionSettings& s, std::int32_t note) noexcept {
             return true;
         return (s.notes >> pitch_class(note)) & 1u;
     }
-    return scale_rows[s.scale][pitch_class(std::int64_t(note) - s.key)] != 0;
+    return SCALES[s.scale - 1].flags[pitch_class(std::int64_t(note) - s.key)];
 }
 
 PitchCorrector::PitchCorrector() { prepare(48000.0f); }

@@ -1,5 +1,7 @@
 #include "orvella/dsp/pitch_correct.hpp"
 #include "orvella/dsp/pitch_corrector.hpp"
+#include "orvella/dsp/processor_registry.hpp"
+#include "orvella/dsp/scales.hpp"
 #include "orvella/dsp/tuner.hpp"
 
 #include "orvella/core/realtime_alloc.hpp"
@@ -239,6 +241,21 @@ TEST(ScaleNotes, AllowedNotes) {
             EXPECT_EQ(note_allowed(s, 60 + pc), c.allowed[pc] == 1) << pc;
             EXPECT_EQ(note_allowed(s, 12 + pc), c.allowed[pc] == 1) << pc;
         }
+    }
+}
+
+// The editor shows these names and flags, the processor corrects by them:
+// they must stay the descriptor's `scale` choices between Chromatic and Custom.
+TEST(ScaleNotes, NamedScalesAreTheScaleChoices) {
+    const ProcessorDescriptor* d = find_descriptor("pitch_correct");
+    ASSERT_NE(d, nullptr);
+    const auto at = find_param(*d, "scale");
+    ASSERT_TRUE(at.has_value());
+    const std::vector<std::string>& choices = d->params[*at].choices;
+    ASSERT_EQ(choices.size(), SCALES.size() + 2);
+    for (std::size_t i = 0; i < SCALES.size(); ++i) {
+        EXPECT_EQ(SCALES[i].name, choices[i + 1]);
+        EXPECT_TRUE(SCALES[i].flags[0]) << SCALES[i].name; // every scale holds its key
     }
 }
 

@@ -64,11 +64,6 @@ void tuner_editor(Ui& ui, ParamAccess& params, std::span<const float> meters) {
     note("tuner_editor", &meters);
     fallback_editor(ui, params, meters);
 }
-void pitch_correct_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, std::deque<float>& history,
-                          float& view_centre) {
-    note("pitch_correct_editor", &meters, {&history, &view_centre});
-    fallback_editor(ui, params, meters);
-}
 void show_pitch_editor(Ui& ui, ParamAccess& params) {
     note("show_pitch_editor", nullptr);
     fallback_editor(ui, params, {});

@@ -61,7 +61,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"utility", {"show_utility_editor"}, {}, true},
         {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
         {"tuner", {"tuner_editor"}, {}, true},
-        {"pitch_correct", {"pitch_correct_editor"}, {&state.pitch_history, &state.pitch_view_centre}, true},
         {"pitch", {"show_pitch_editor"}, {}, false},
         {"doubler", {"show_doubler_editor"}, {}, false},
         {"modulator", {"show_modulator_editor"}, {}, true},

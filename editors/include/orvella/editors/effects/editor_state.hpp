@@ -144,7 +144,8 @@ struct EditorState {
     ChainEditorState chain_view;
     AnalyzerView analyzer_view;
     std::deque<std::array<float, 128>> spectrogram_rows;  // at most 300
-    std::deque<float> pitch_history;  // at most 240
+    /** (input pitch, output pitch) per drawn frame, oldest first; at most 240. */
+    std::deque<std::pair<float, float>> pitch_history;
     float pitch_view_centre = 0.0f;  // 0: no centre yet
     /** (gain change, input level, output level) per frame; at most 240. */
     std::deque<std::array<float, 3>> dynamics_history;
