@@ -24,9 +24,6 @@ namespace {
 constexpr std::array<float, dsp::Drive::param_count> snapshot_defaults{0.0f, 35.0f, 20000.0f, 0.0f,   100.0f,
                                                                        20.0f, 0.0f, 0.0f,     0.0f,   0.0f,
                                                                        0.0f,  1000.0f, 800.0f};
-constexpr std::array<std::string_view, dsp::Drive::param_count> param_ids{
-    "mode", "drive", "tone", "level", "mix", "low_cut", "bias", "bass", "mid", "auto_gain", "focus", "focus_freq",
-    "mid_freq"};
 // The graph always shows the voicing at this rate, whatever the insert's.
 constexpr float curve_rate = 48000.0f;
 constexpr std::array<std::size_t, 3> drive_group{0, 1, 2};
