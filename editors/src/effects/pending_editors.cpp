@@ -43,10 +43,6 @@ void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters
     note("show_tape_editor", &meters, {&view});
     fallback_editor(ui, params, meters);
 }
-void show_drive_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DriveView& view) {
-    note("show_drive_editor", &meters, {&view});
-    fallback_editor(ui, params, meters);
-}
 void show_imager_editor(Ui& ui, ParamAccess& params, std::span<const float> meters) {
     note("show_imager_editor", &meters);
     fallback_editor(ui, params, meters);

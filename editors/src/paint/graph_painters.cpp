@@ -6,6 +6,8 @@
 
 #include "text/number_text.hpp"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -151,8 +153,11 @@ EditorPanelLayout editor_panel_layout(Ui& ui, unsigned cards, const std::vector<
     const auto row_count = static_cast<float>(rows.size());
     const float rows_h = row_count * (18.0f + row_height) + std::max(row_count - 1.0f, 0.0f) * 10.0f;
     const float ph = (std::isnan(min_height) ? rows_h : std::max(min_height, rows_h)) + 24.0f;
-    const Response r = ui.allocate({ui.available_width(), ph}, Sense::Hover);
-    const Rect a = r.rect;
+    // Placed without sensing: a hover claimed here would keep the pointer
+    // from the knobs drawn on the panel afterwards.
+    const Vec2 size{ui.available_width(), ph};
+    const Rect a = Rect::from_min_size(ImGui::GetCursorScreenPos(), size);
+    ImGui::Dummy(size);
     const Palette pal = ui_palette(ui);
     Painter p = ui.painter();
 

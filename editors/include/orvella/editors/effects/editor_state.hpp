@@ -62,7 +62,15 @@ using EqEditorState = EqView;
 struct DelayView {};
 struct ReverbView {};
 struct TapeView {};
-struct DriveView {};
+/** The drive graph's point drag: where the press was, the point (0..5 in
+    the graph's order; 255 while idle) and its vertical value at the start. */
+struct DriveDrag {
+    float press_x = 0.0f;
+    float press_y = 0.0f;
+    std::uint8_t point = 255;
+    float start_value = 0.0f;
+};
+using DriveView = DriveDrag;
 struct AnalyzerView {};
 
 struct EditorState;
