@@ -6,6 +6,7 @@
 
 #include "effects/dynamics/dynamics_editors.hpp"
 #include "effects/editor_entries.hpp"
+#include "effects/filter/filter_editor.hpp"
 #include "effects/modulation/lfo_display.hpp"
 #include "effects/pending_editors.hpp"
 
