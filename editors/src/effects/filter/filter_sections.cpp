@@ -7,7 +7,6 @@
 #include <orvella/editors/controls/knob.hpp>
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
-#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 
@@ -30,7 +29,6 @@ constexpr float tile_gap = 3.0f;
 constexpr Vec2 tile_size{30.0f, 20.0f};
 constexpr float tile_radius = 5.0f;
 constexpr std::size_t wave_points = 33;
-constexpr FontId title_font{proportional_family, 11.5f};
 
 constexpr std::array<std::string_view, 6> shape_names{"Sine", "Triangle", "Saw up", "Saw down", "Square", "Random"};
 constexpr std::array<float, 4> random_steps{0.6f, -0.3f, 0.9f, -0.8f};
@@ -50,11 +48,6 @@ void knob(Ui& ui, ParamAccess& params, std::string_view id, std::string_view cap
     ImGui::PopID();
 }
 
-std::string_view spec_caption(const ParamAccess& params, std::string_view id) {
-    const dsp::ParamSpec* spec = find_param(params, id);
-    return spec != nullptr ? tr(spec->name) : std::string_view{};
-}
-
 void captioned_knob(Ui& ui, ParamAccess& params, std::string_view id, Rgba colour) {
     std::string_view caption;
     bool fixed = false;
@@ -65,14 +58,9 @@ void captioned_knob(Ui& ui, ParamAccess& params, std::string_view id, Rgba colou
         }
     }
     if (!fixed) {
-        caption = spec_caption(params, id);
+        caption = knob_caption(params, id);
     }
     knob(ui, params, id, caption, colour);
-}
-
-void title(Ui& ui, const CardBody& card, Rgba colour) {
-    label(ui, card.title, title_font, colour);
-    add_space(2.0f);
 }
 
 float wave_value(std::size_t shape, float t) noexcept {
@@ -119,17 +107,17 @@ void shape_tile(Ui& ui, ParamAccess& params, std::size_t shape, bool selected, c
 }
 
 void filter_card(Ui& ui, ParamAccess& params, const CardBody& card, const FilterCardColours& c) {
-    title(ui, card, c.text_weak);
-    knob(ui, params, "cutoff", spec_caption(params, "cutoff"), c.accent);
+    card_body_title(ui, card);
+    knob(ui, params, "cutoff", knob_caption(params, "cutoff"), c.accent);
     same_line(knob_gap);
     captioned_knob(ui, params, "resonance", c.accent);
     same_line(knob_gap);
-    knob(ui, params, "drive", spec_caption(params, "drive"), c.accent);
+    knob(ui, params, "drive", knob_caption(params, "drive"), c.accent);
     choice_buttons(ui, params, "slope", {});
 }
 
 void lfo_card(Ui& ui, ParamAccess& params, const CardBody& card, const FilterCardColours& c) {
-    title(ui, card, c.text_weak);
+    card_body_title(ui, card);
     const std::size_t selected = choice_index(params.get("lfo_shape"), shape_names.size());
     for (std::size_t j = 0; j < shape_names.size(); ++j) {
         if (j > 0) {
@@ -149,8 +137,8 @@ void lfo_card(Ui& ui, ParamAccess& params, const CardBody& card, const FilterCar
     captioned_knob(ui, params, "lfo_phase", c.accent);
 }
 
-void envelope_card(Ui& ui, ParamAccess& params, const CardBody& card, const FilterCardColours& c) {
-    title(ui, card, c.text_weak);
+void envelope_card(Ui& ui, ParamAccess& params, const CardBody& card) {
+    card_body_title(ui, card);
     captioned_knob(ui, params, "envelope", signal_amber);
     same_line(knob_gap);
     knob(ui, params, "env_attack", tr("Attack"), signal_amber);
@@ -159,10 +147,10 @@ void envelope_card(Ui& ui, ParamAccess& params, const CardBody& card, const Filt
 }
 
 void output_card(Ui& ui, ParamAccess& params, const CardBody& card, const FilterCardColours& c) {
-    title(ui, card, c.text_weak);
-    knob(ui, params, "mix", spec_caption(params, "mix"), c.accent);
+    card_body_title(ui, card);
+    knob(ui, params, "mix", knob_caption(params, "mix"), c.accent);
     same_line(knob_gap);
-    knob(ui, params, "output", spec_caption(params, "output"), c.accent);
+    knob(ui, params, "output", knob_caption(params, "output"), c.accent);
 }
 
 } // namespace
@@ -173,7 +161,7 @@ void filter_sections(Ui& ui, ParamAccess& params, const FilterCardColours& colou
                  [&](const CardBody& card) { filter_card(ui, params, card, colours); });
     section_card(row, "LFO", knob_card_min_height, [&](const CardBody& card) { lfo_card(ui, params, card, colours); });
     section_card(row, "Envelope", knob_card_min_height,
-                 [&](const CardBody& card) { envelope_card(ui, params, card, colours); });
+                 [&](const CardBody& card) { envelope_card(ui, params, card); });
     section_card(row, "Output", knob_card_min_height,
                  [&](const CardBody& card) { output_card(ui, params, card, colours); });
 }
