@@ -99,8 +99,9 @@ void response_graph(Ui& ui, const FilterShape& shape, float cutoff, const Palett
     for (std::size_t i = 0; i < curve_points; ++i) {
         const float u = static_cast<float>(i) / static_cast<float>(curve_points - 1);
         const float hz = 20.0f * std::pow(1000.0f, u);
-        // The last point lands on the right edge exactly, whatever the rounding of pow and log10.
-        const float x = i + 1 == curve_points ? plot.right : plot.x(hz);
+        // Evenly spaced on the logarithmic axis, so x needs no logarithm; the
+        // last point lands on the right edge exactly, whatever the rounding.
+        const float x = i + 1 == curve_points ? plot.right : plot.left + u * plot.width();
         curve[i] = {x, plot.y(filter_response_db(shape, hz / cutoff))};
     }
     p.mesh(paint_baseline_fill(curve, scale_opacity(pal.accent, 0.18f), plot.middle()));
