@@ -7,6 +7,7 @@
 #include "effects/drive/drive_graph.hpp"
 #include "effects/dynamics/dynamics_editors.hpp"
 #include "effects/editor_entries.hpp"
+#include "effects/filter/filter_editor.hpp"
 #include "effects/modulation/lfo_display.hpp"
 #include "effects/pending_editors.hpp"
 #include "effects/pitch/pitch_correct_editor.hpp"

@@ -27,10 +27,6 @@ void tube_eq_editor(Ui& ui, ParamAccess& params) {
     note("tube_eq_editor", nullptr);
     fallback_editor(ui, params, {});
 }
-void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters) {
-    note("show_filter_editor", &meters);
-    fallback_editor(ui, params, meters);
-}
 void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ReverbView& view) {
     note("show_reverb_editor", &meters, {&view});
     fallback_editor(ui, params, meters);

@@ -97,9 +97,12 @@ void Painter::rect(Rect r, float rounding, Corners corners, Rgba fill, Stroke st
         list_->AddRectFilled(r.min, r.max, to_toolkit(fill), rounding, flags);
     }
     if (outlined) {
-        // The toolkit centres outlines on the edge; ours lie inside.
+        // The toolkit centres outlines on the edge; ours lie inside. It moves
+        // the edges half a pixel in itself (onto pixel centres), so they are
+        // handed over half a pixel out: else a 1 px outline on whole pixels
+        // would fall across two rows at half strength.
         const float half = stroke.width / 2;
-        list_->AddRect({r.min.x + half, r.min.y + half}, {r.max.x - half, r.max.y - half},
+        list_->AddRect({r.min.x + half - 0.5f, r.min.y + half - 0.5f}, {r.max.x - half + 0.5f, r.max.y - half + 0.5f},
                        to_toolkit(stroke.color), std::max(0.0f, rounding - half), flags, stroke.width);
     }
     pop_clip();

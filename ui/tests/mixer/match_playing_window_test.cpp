@@ -10,6 +10,7 @@
 #include "mixer/strip_helpers.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/insert_rows_window.hpp"
 #include "support/painted_text.hpp"
 #include "support/played_output.hpp"
 #include "support/test_window.hpp"
@@ -39,22 +40,6 @@ namespace {
 constexpr std::uint32_t k_rate = 48000;
 constexpr std::uint64_t k_utility = 50;
 constexpr std::uint64_t k_length = 6 * k_rate;
-
-// White noise, the same every run.
-std::filesystem::path write_noise(const std::filesystem::path& file) {
-    std::vector<float> left(k_length), right(k_length);
-    std::uint32_t state = 12345;
-    const auto next = [&] {
-        state = state * 1664525u + 1013904223u;
-        return (static_cast<float>(state >> 8) / 16777216.0f * 2.0f - 1.0f) * 0.1f;
-    };
-    for (std::size_t i = 0; i < k_length; ++i) {
-        left[i] = next();
-        right[i] = next();
-    }
-    EXPECT_TRUE(media::write_wav_f32(file, media::AudioData::create({ left, right }, k_rate)));
-    return file;
-}
 
 class AreaFrames final : public editors::FrameworkApp {
 public:
@@ -90,7 +75,7 @@ struct PlayingMatch : NoiseFolder {
         Project p = Project::create("Noise", k_rate);
         track = p.add_track("Noise");
         const std::uint64_t source = p.alloc_id();
-        p.sources[source] = Source{ FilePath(write_noise(dir / "noise.wav")), 2, k_rate, k_length };
+        p.sources[source] = Source{ FilePath(test::write_noise(dir / "noise.wav", k_length, k_rate)), 2, k_rate, k_length };
         EXPECT_TRUE(p.add_audio_clip(track, source, 0));
         track_make_mut(p.tracks.front())
             .inserts.push_back(Insert{ .id = k_utility, .effect = "utility", .params = { { "gain", 6.0f } } });
