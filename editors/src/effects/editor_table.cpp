@@ -8,6 +8,7 @@
 #include "effects/editor_entries.hpp"
 #include "effects/modulation/lfo_display.hpp"
 #include "effects/pending_editors.hpp"
+#include "effects/tube_eq/tube_eq_editor.hpp"
 
 #include <algorithm>
 

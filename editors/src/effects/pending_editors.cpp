@@ -23,10 +23,6 @@ std::vector<PendingEditorCall>& pending_editor_calls() {
     return calls;
 }
 
-void tube_eq_editor(Ui& ui, ParamAccess& params) {
-    note("tube_eq_editor", nullptr);
-    fallback_editor(ui, params, {});
-}
 void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters) {
     note("show_filter_editor", &meters);
     fallback_editor(ui, params, meters);

@@ -51,7 +51,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         bool meters;
     };
     const std::vector<Case> cases = {
-        {"vintage_eq", {"tube_eq_editor"}, {}, false},
         {"filter", {"show_filter_editor"}, {}, true},
         {"reverb", {"show_reverb_editor"}, {&state.reverb_view}, true},
         {"delay", {"show_delay_editor"}, {&state.delay_view}, true},
