@@ -36,7 +36,9 @@ constexpr FontId caption_font{semibold_family, 10.5f};
 
 float axis_x(float hz, float left, float width) noexcept { return left + std::log10(hz / 20.0f) / 3.0f * width; }
 
-void response_card(Ui& ui, ParamAccess& params) {
+} // namespace
+
+void tube_eq_response_card(Ui& ui, ParamAccess& params) {
     std::vector<float> values;
     for (const dsp::ParamSpec& p : params.info().params) {
         values.push_back(params.get(p.id));
@@ -79,6 +81,8 @@ void response_card(Ui& ui, ParamAccess& params) {
     painter.mesh(paint_baseline_fill(curve, curve_fill, mid));
     painter.path(curve, false, transparent, {2.4f, curve_line});
 }
+
+namespace {
 
 void paint_screw(Painter& p, Vec2 c) {
     p.circle_filled({c.x, c.y + 1.0f}, 5.5f, Rgba::black_alpha(90));
@@ -218,7 +222,7 @@ float tube_lamp_glow(float warmth) noexcept { return warmth * 0.55f / 100.0f + 0
 float faceplate_column_width(float plate_width) noexcept { return (plate_width - 60.0f) / 6.0f; }
 
 void tube_eq_editor(Ui& ui, ParamAccess& params) {
-    response_card(ui, params);
+    tube_eq_response_card(ui, params);
     add_space(8.0f);
     faceplate(ui, params);
 }

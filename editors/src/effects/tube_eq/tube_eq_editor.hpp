@@ -24,6 +24,10 @@ float tube_lamp_glow(float warmth) noexcept;
 /** The width of each of the six control columns of a faceplate. */
 float faceplate_column_width(float plate_width) noexcept;
 
+/** The response card alone: the curve of the current values over the
+    frequency grid. */
+void tube_eq_response_card(Ui& ui, ParamAccess& params);
+
 void tube_eq_editor(Ui& ui, ParamAccess& params);
 
 } // namespace orvella::editors
