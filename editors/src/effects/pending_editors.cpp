@@ -23,10 +23,6 @@ std::vector<PendingEditorCall>& pending_editor_calls() {
     return calls;
 }
 
-void tube_eq_editor(Ui& ui, ParamAccess& params) {
-    note("tube_eq_editor", nullptr);
-    fallback_editor(ui, params, {});
-}
 void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ReverbView& view) {
     note("show_reverb_editor", &meters, {&view});
     fallback_editor(ui, params, meters);

@@ -38,7 +38,6 @@ struct PendingEditorCall {
     begins).  [ui] */
 std::vector<PendingEditorCall>& pending_editor_calls();
 
-void tube_eq_editor(Ui& ui, ParamAccess& params);
 void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ReverbView& view);
 void show_delay_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DelayView& view);
 void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, TapeView& view);

@@ -51,7 +51,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         bool meters;
     };
     const std::vector<Case> cases = {
-        {"vintage_eq", {"tube_eq_editor"}, {}, false},
         {"reverb", {"show_reverb_editor"}, {&state.reverb_view}, true},
         {"delay", {"show_delay_editor"}, {&state.delay_view}, true},
         {"tape", {"show_tape_editor"}, {&state.tape_view}, true},
