@@ -8,6 +8,7 @@
 #include "effects/editor_entries.hpp"
 #include "effects/modulation/lfo_display.hpp"
 #include "effects/pending_editors.hpp"
+#include "effects/stereo/stereo_editors.hpp"
 
 #include <algorithm>
 

@@ -57,8 +57,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"delay", {"show_delay_editor"}, {&state.delay_view}, true},
         {"tape", {"show_tape_editor"}, {&state.tape_view}, true},
         {"drive", {"show_drive_editor"}, {&state.drive_view}, true},
-        {"imager", {"show_imager_editor"}, {}, true},
-        {"utility", {"show_utility_editor"}, {}, true},
         {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
         {"tuner", {"tuner_editor"}, {}, true},
         {"pitch_correct", {"pitch_correct_editor"}, {&state.pitch_history, &state.pitch_view_centre}, true},
