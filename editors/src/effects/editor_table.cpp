@@ -12,6 +12,7 @@
 #include "effects/pending_editors.hpp"
 #include "effects/pitch/pitch_correct_editor.hpp"
 #include "effects/tube_eq/tube_eq_editor.hpp"
+#include "effects/stereo/stereo_editors.hpp"
 
 #include <algorithm>
 

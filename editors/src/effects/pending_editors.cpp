@@ -35,14 +35,6 @@ void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters
     note("show_tape_editor", &meters, {&view});
     fallback_editor(ui, params, meters);
 }
-void show_imager_editor(Ui& ui, ParamAccess& params, std::span<const float> meters) {
-    note("show_imager_editor", &meters);
-    fallback_editor(ui, params, meters);
-}
-void show_utility_editor(Ui& ui, ParamAccess& params, std::span<const float> meters) {
-    note("show_utility_editor", &meters);
-    fallback_editor(ui, params, meters);
-}
 void analyzer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, AnalyzerView& view,
                      std::deque<std::array<float, 128>>& rows) {
     note("analyzer_editor", &meters, {&view, &rows});

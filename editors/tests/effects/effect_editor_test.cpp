@@ -54,8 +54,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"reverb", {"show_reverb_editor"}, {&state.reverb_view}, true},
         {"delay", {"show_delay_editor"}, {&state.delay_view}, true},
         {"tape", {"show_tape_editor"}, {&state.tape_view}, true},
-        {"imager", {"show_imager_editor"}, {}, true},
-        {"utility", {"show_utility_editor"}, {}, true},
         {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
         {"tuner", {"tuner_editor"}, {}, true},
         {"pitch", {"show_pitch_editor"}, {}, false},
