@@ -41,7 +41,6 @@ std::vector<PendingEditorCall>& pending_editor_calls();
 void tube_eq_editor(Ui& ui, ParamAccess& params);
 void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters);
 void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ReverbView& view);
-void show_delay_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DelayView& view);
 void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, TapeView& view);
 void show_drive_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DriveView& view);
 void show_imager_editor(Ui& ui, ParamAccess& params, std::span<const float> meters);
