@@ -4,6 +4,7 @@
 #include <orvella/editors/effects/dynamics/limiter_editors.hpp>
 #include <orvella/editors/effects/eq/eq_editor.hpp>
 
+#include "effects/delay/delay_parts.hpp"
 #include "effects/drive/drive_graph.hpp"
 #include "effects/dynamics/dynamics_editors.hpp"
 #include "effects/editor_entries.hpp"
@@ -11,8 +12,8 @@
 #include "effects/modulation/lfo_display.hpp"
 #include "effects/pending_editors.hpp"
 #include "effects/pitch/pitch_correct_editor.hpp"
-#include "effects/tube_eq/tube_eq_editor.hpp"
 #include "effects/stereo/stereo_editors.hpp"
+#include "effects/tube_eq/tube_eq_editor.hpp"
 
 #include <algorithm>
 

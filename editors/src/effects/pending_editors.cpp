@@ -27,10 +27,6 @@ void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> mete
     note("show_reverb_editor", &meters, {&view});
     fallback_editor(ui, params, meters);
 }
-void show_delay_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DelayView& view) {
-    note("show_delay_editor", &meters, {&view});
-    fallback_editor(ui, params, meters);
-}
 void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, TapeView& view) {
     note("show_tape_editor", &meters, {&view});
     fallback_editor(ui, params, meters);

@@ -52,7 +52,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
     };
     const std::vector<Case> cases = {
         {"reverb", {"show_reverb_editor"}, {&state.reverb_view}, true},
-        {"delay", {"show_delay_editor"}, {&state.delay_view}, true},
         {"tape", {"show_tape_editor"}, {&state.tape_view}, true},
         {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
         {"tuner", {"tuner_editor"}, {}, true},
@@ -74,9 +73,10 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
     // the gate, the transient shaper, the de-esser, the limiter, the
     // maximizer and the multiband compressor, which dynamics_editors_test,
     // limiter_editors_test and multiband_editor_test reach through the
-    // dispatcher, the chorus, the flanger and the phaser, which
-    // modulation_editor_test draws through it, and the two
-    // chains, which chain_editor_test draws through it.
+    // dispatcher, the delay, which delay_editor_test draws through it, the
+    // chorus, the flanger and the phaser, which modulation_editor_test draws
+    // through it, and the two chains, which chain_editor_test draws through
+    // it.
     EXPECT_EQ(editor_table().size(), 27u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

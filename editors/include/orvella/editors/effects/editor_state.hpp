@@ -59,7 +59,34 @@ struct EqView {
     std::size_t selected = 0;  // the selected band index
 };
 using EqEditorState = EqView;
-struct DelayView {};
+/** An input transient the delay's echo graph lights its echoes from. */
+struct Onset {
+    double time = 0.0;  // graph clock, seconds
+    float strength = 0.15f;  // 0.15..1
+};
+
+/** The delay editor's memory: the taps of the Tap button and what its echo
+    graph keeps between frames. */
+struct DelayView {
+    /** Toolkit input times of the recent taps, seconds, oldest first. */
+    std::vector<double> tap_times;
+    /** Recorded transients, oldest first; the last 12 s of graph clock. */
+    std::deque<Onset> onsets;
+    /** Graph time, seconds; stands still while neither input nor echoes
+        carry signal, so lit echoes freeze when the input stops. */
+    double clock = 0.0;
+    double last_onset = 0.0;  // toolkit input time of the newest onset
+    float level = 0.0f;  // smoothed linear input level
+    /** -1 none, 0 the first left echo, 1 the first right echo, 2 the low
+        cut, 3 the high cut. */
+    std::int32_t drag_kind = -1;
+    float drag_span = 0.0f;  // the axis span when the drag started, seconds
+    /** At the press: kind 0 the pointer's y and the feedback, kind 1 the
+        pointer's x and the offset. */
+    float drag_a = 0.0f;
+    float drag_b = 0.0f;
+};
+using DelayGraphState = DelayView;
 struct ReverbView {};
 struct TapeView {};
 /** The drive graph's point drag: where the press was, the point (0..5 in
