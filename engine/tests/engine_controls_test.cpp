@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace orvella::engine {
 namespace {
@@ -218,6 +221,55 @@ TEST(EngineControls, CurvesFollowLanesModesAndVcas) {
         times.push_back(p.time);
     EXPECT_EQ(times, (std::vector<std::uint64_t> { 0, 960, 1920, 2880, 3840, 4800 }));
     EXPECT_FLOAT_EQ(merged->curve->back().value, -13.0f);
+}
+
+// A project may hold any number in a point; at 1e30 dB the utility's gain
+// puts out infinity. What the audio thread plays is the value brought into
+// the parameter's range, and a value inside the range stays bit for bit.
+TEST(EngineControls, ParameterCurvesAreClampedToTheParameterRange) {
+    const dsp::ProcessorDescriptor* d = dsp::find_descriptor("utility");
+    ASSERT_NE(d, nullptr);
+    const dsp::ParamSpec& gain = d->params.at(0);
+    ASSERT_EQ(gain.id, "gain");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inside = std::nextafter(gain.max, gain.min);
+    struct Case {
+        float stored, applied;
+    };
+    for (const Case c : { Case { 1e30f, gain.max }, Case { -1e30f, gain.min }, Case { nan, gain.default_value },
+                          Case { inside, inside } }) {
+        SCOPED_TRACE(c.stored);
+        ProjectRig r;
+        const std::uint64_t t = r.add_track("T");
+        r.add_clip(t, r.add_source("/media/dc.wav", 4096, 0.5f), 0, 4096);
+        const std::uint64_t utility = r.project.alloc_id();
+        r.track(t).inserts.push_back(insert(utility, "utility"));
+        const AutomationTarget target = AutomationTarget::param_of(utility, "gain");
+        r.track(t).automation.push_back(lane(target, { { 0, c.stored }, { 2048, c.stored } }));
+        r.update();
+        ASSERT_EQ(r.engine.automation.size(), 1u);
+        const auto curve = r.engine.automation[0].curve;
+        for (const AutomationPoint& p : *curve)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(p.value), std::bit_cast<std::uint32_t>(c.applied));
+
+        const std::vector<std::vector<float>> out = r.render(4096);
+        for (const std::vector<float>& channel : out)
+            ASSERT_TRUE(std::all_of(channel.begin(), channel.end(), [](float v) { return std::isfinite(v); }));
+        // The insert node silences a block that is not finite; none was.
+        EXPECT_TRUE(r.engine.non_finite_inserts().empty());
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(load(r.state(t).strip.inserts[0].handle.params[0])),
+                  std::bit_cast<std::uint32_t>(c.applied));
+
+        r.update();
+        EXPECT_EQ(r.engine.automation[0].curve, curve) << "an unchanged lane keeps its copy";
+
+        // Released, the parameter returns to its stored value, brought into
+        // the range as well.
+        r.track(t).inserts[0].params["gain"] = c.stored;
+        r.engine.set_live_value(r.project, ChainOwner::track(t), target, false, 0.0f);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(load(r.state(t).strip.inserts[0].handle.params[0])),
+                  std::bit_cast<std::uint32_t>(c.applied));
+    }
 }
 
 TEST(EngineControls, HeldControlsWinAndReleasedParametersReturn) {

@@ -174,6 +174,46 @@ const AutomationLane* vca_gain_lane(const Project& project, const Track& track) 
     return first_active_gain(vca->automation);
 }
 
+// The range of the built-in parameter a lane drives, or null for any other
+// target.
+const dsp::ParamSpec* param_range(Engine& e, ChainOwner owner, const AutomationTarget& target) {
+    if (target.kind != AutomationTarget::Kind::Param)
+        return nullptr;
+    const std::vector<EngineInsert>* inserts = e.chain(owner, target.id);
+    if (inserts == nullptr)
+        return nullptr;
+    const auto entry = std::find_if(inserts->begin(), inserts->end(),
+                                    [&](const EngineInsert& i) { return i.insert_id == target.id; });
+    const dsp::ProcessorDescriptor* d = entry == inserts->end() ? nullptr : dsp::find_descriptor(entry->effect);
+    if (d == nullptr)
+        return nullptr;
+    const auto spec = std::find_if(d->params.begin(), d->params.end(),
+                                   [&](const dsp::ParamSpec& p) { return p.id == target.param; });
+    return spec == d->params.end() ? nullptr : &*spec;
+}
+
+// Points come from the file as they were stored; far outside a built-in
+// parameter's range many processors put out NaN or infinity, so the copies
+// the audio thread plays hold values brought into the range.
+void clamp_values(std::vector<AutomationPoint>& points, const dsp::ParamSpec* range) {
+    if (range != nullptr)
+        for (AutomationPoint& point : points)
+            point.value = dsp::clamp_to_range(*range, point.value);
+}
+
+// Whether a cached copy is what clamping the lane's points would give, so an
+// unchanged lane is recognised without copying its points.
+bool same_clamped(const std::vector<AutomationPoint>& cached, const std::vector<AutomationPoint>& points,
+                  const dsp::ParamSpec* range) {
+    if (range == nullptr)
+        return cached == points;
+    return std::equal(cached.begin(), cached.end(), points.begin(), points.end(),
+                      [&](const AutomationPoint& c, AutomationPoint p) {
+                          p.value = dsp::clamp_to_range(*range, p.value);
+                          return c == p;
+                      });
+}
+
 } // namespace
 
 void collect_targets(GraphUpdate& u) {
@@ -238,12 +278,17 @@ void bind_curves(GraphUpdate& u) {
             const std::optional<TargetCell> cell = e.target_cell(p, owner, lane.target);
             if (!cell)
                 continue;
+            const dsp::ParamSpec* range = param_range(e, owner, lane.target);
             SharedPoints points;
             if (clip == nullptr) {
                 const auto hit = cache.find(key);
-                points = hit != cache.end() && *hit->second == lane.points
-                    ? hit->second
-                    : std::make_shared<const std::vector<AutomationPoint>>(lane.points);
+                if (hit != cache.end() && same_clamped(*hit->second, lane.points, range)) {
+                    points = hit->second;
+                } else {
+                    std::vector<AutomationPoint> copy = lane.points;
+                    clamp_values(copy, range);
+                    points = std::make_shared<const std::vector<AutomationPoint>>(std::move(copy));
+                }
                 e.curve_cache.insert_or_assign(key, points);
             } else {
                 std::vector<AutomationPoint> moved = lane.points;
@@ -252,6 +297,7 @@ void bind_curves(GraphUpdate& u) {
                     const std::uint64_t at = saturating_add(clip->start, point.time);
                     point.time = at < clip->offset ? 0 : at - clip->offset;
                 }
+                clamp_values(moved, range);
                 points = shared_points(key, std::move(moved));
             }
             table.push_back({ static_cast<std::int32_t>(cell->rule), cell->offset, std::move(points), cell->cell,

@@ -104,19 +104,21 @@ void Engine::set_live_value(const Project& project, ChainOwner owner, const Auto
     const Insert* insert = project.insert(owner, target.id);
     if (insert == nullptr)
         return;
+    const dsp::ProcessorDescriptor* d = dsp::find_descriptor(insert->effect);
+    const dsp::ParamSpec* spec = nullptr;
+    if (d != nullptr)
+        if (const auto s = std::find_if(d->params.begin(), d->params.end(),
+                                        [&](const dsp::ParamSpec& p) { return p.id == target.param; });
+            s != d->params.end())
+            spec = &*s;
     float stored = 0.0f;
-    if (const auto it = insert->params.find(target.param); it != insert->params.end()) {
-        stored = it->second;
-    } else {
-        const dsp::ProcessorDescriptor* d = dsp::find_descriptor(insert->effect);
-        if (d == nullptr)
-            return;
-        const auto spec = std::find_if(d->params.begin(), d->params.end(),
-                                       [&](const dsp::ParamSpec& p) { return p.id == target.param; });
-        if (spec == d->params.end())
-            return;
+    if (const auto it = insert->params.find(target.param); it != insert->params.end())
+        // The stored value comes from the file: into the range, as at load.
+        stored = spec ? dsp::clamp_to_range(*spec, it->second) : it->second;
+    else if (spec)
         stored = spec->default_value;
-    }
+    else
+        return;
     if (auto cell = target_cell(project, owner, target))
         cell->write(stored);
 }
