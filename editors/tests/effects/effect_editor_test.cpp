@@ -60,7 +60,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"imager", {"show_imager_editor"}, {}, true},
         {"utility", {"show_utility_editor"}, {}, true},
         {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
-        {"tuner", {"tuner_editor"}, {}, true},
         {"pitch", {"show_pitch_editor"}, {}, false},
         {"doubler", {"show_doubler_editor"}, {}, false},
         {"modulator", {"show_modulator_editor"}, {}, true},
@@ -81,7 +80,8 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
     // limiter_editors_test and multiband_editor_test reach through the
     // dispatcher, the chorus, the flanger and the phaser, which
     // modulation_editor_test draws through it, and the two
-    // chains, which chain_editor_test draws through it.
+    // chains, which chain_editor_test draws through it, and the tuner, which
+    // tuner_editor_test draws through it.
     EXPECT_EQ(editor_table().size(), 27u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
