@@ -36,10 +36,6 @@ void analyzer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
     note("analyzer_editor", &meters, {&view, &rows});
     fallback_editor(ui, params, meters);
 }
-void tuner_editor(Ui& ui, ParamAccess& params, std::span<const float> meters) {
-    note("tuner_editor", &meters);
-    fallback_editor(ui, params, meters);
-}
 void show_pitch_editor(Ui& ui, ParamAccess& params) {
     note("show_pitch_editor", nullptr);
     fallback_editor(ui, params, {});

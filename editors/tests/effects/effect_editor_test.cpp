@@ -54,7 +54,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"reverb", {"show_reverb_editor"}, {&state.reverb_view}, true},
         {"tape", {"show_tape_editor"}, {&state.tape_view}, true},
         {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
-        {"tuner", {"tuner_editor"}, {}, true},
         {"pitch", {"show_pitch_editor"}, {}, false},
         {"doubler", {"show_doubler_editor"}, {}, false},
         {"modulator", {"show_modulator_editor"}, {}, true},
@@ -69,14 +68,11 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"eq ", {}, {}, false},
         {"", {}, {}, false},
     };
-    // Every identifier with an editor is a case above, but the compressor,
-    // the gate, the transient shaper, the de-esser, the limiter, the
-    // maximizer and the multiband compressor, which dynamics_editors_test,
-    // limiter_editors_test and multiband_editor_test reach through the
-    // dispatcher, the delay, which delay_editor_test draws through it, the
-    // chorus, the flanger and the phaser, which modulation_editor_test draws
-    // through it, and the two chains, which chain_editor_test draws through
-    // it.
+    // Every identifier whose editor is still a stand-in is a case above;
+    // the built editors (the dynamics, the limiters, the multiband
+    // compressor, the modulation effects, the chains, the delay, the drive,
+    // the filter, the tube EQ, the stereo editors, pitch correction and the
+    // tuner) are reached through the dispatcher by their own tests.
     EXPECT_EQ(editor_table().size(), 27u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
