@@ -238,13 +238,15 @@ TEST(InsertParamHost, LiveValuesRateTempoAndNotices) {
 }
 
 TEST(InsertParamHost, ALiveValueHoldsTheEnginesCellAndItsReleasePutsBackTheProjectsValue) {
+    // A stored value inside the range: one outside it is applied clamped.
+    const float stored = (knob_spec().min + knob_spec().max) / 2.0f;
     test::Rig rig;
     DocumentEnv env = rig.env();
     env.make_engine = make_engine_link;
     Project p = Project::create("Live", 48000);
     Track track;
     track.id = 1;
-    track.inserts.push_back(Insert{ .id = k_eq, .effect = "eq", .params = { { knob_spec().id, 1.5f } } });
+    track.inserts.push_back(Insert{ .id = k_eq, .effect = "eq", .params = { { knob_spec().id, stored } } });
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
     Document doc = Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
@@ -262,9 +264,9 @@ TEST(InsertParamHost, ALiveValueHoldsTheEnginesCellAndItsReleasePutsBackTheProje
     EXPECT_FLOAT_EQ(value(), knob_spec().min);
     EXPECT_TRUE(engine::load(engine->live_value_entry({ k_track, target }))) << "held against automation";
     host.set_live(knob_spec().id, std::nullopt);
-    EXPECT_FLOAT_EQ(value(), 1.5f) << "the project's value again";
+    EXPECT_FLOAT_EQ(value(), stored) << "the project's value again";
     EXPECT_FALSE(engine::load(engine->live_value_entry({ k_track, target })));
-    EXPECT_FLOAT_EQ(doc.project().insert(k_track, k_eq)->params.at(knob_spec().id), 1.5f);
+    EXPECT_FLOAT_EQ(doc.project().insert(k_track, k_eq)->params.at(knob_spec().id), stored);
     EXPECT_TRUE(doc.history.undo_stack.empty());
 }
 
