@@ -67,16 +67,10 @@ struct PlayingFilter : NoiseFolder {
     }
 
     explicit PlayingFilter(bool dark) {
-        frames.doc = &doc;
-        frames.view = &view;
-        frames.track = track;
-        frames.strip = "Noise";
+        frames.show(doc, view, track, "Noise");
         test::load_media(rig, doc);
-        if (!server.running())
-            return;
-        session = test::open_themed_window(dark);
-        watch.session = session.get();
-        watch.frames = &frames;
+        if (server.running())
+            session = watch.open(frames, dark);
     }
     ~PlayingFilter() {
         stream.reset();
@@ -122,10 +116,7 @@ TEST(FilterEditorWindow, AFilterRowOpensItsEditorWhoseDotRidesTheLfoOnScreen) {
     m.play();
     ASSERT_TRUE(m.stream);
     m.frames_until([] { return false; }, 3);
-    std::optional<Vec2> row;
-    for (const editors::Shape& s : m.frames.main)
-        if (s.kind == editors::Shape::Kind::Text && s.text.find("Filter") != std::string::npos)
-            row = s.rect.center();
+    const std::optional<Vec2> row = m.frames.row("Filter");
     ASSERT_TRUE(row) << "the filter row in the strip's inserts";
     m.watch.click_main(*row);
     ASSERT_TRUE(m.frames_until([&] { return m.window_ui() != nullptr && graph_card(m.watch.shown); }))

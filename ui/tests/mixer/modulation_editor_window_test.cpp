@@ -59,15 +59,9 @@ struct Playing {
     }
 
     explicit Playing(bool dark) {
-        frames.doc = &doc;
-        frames.view = &view;
-        frames.track = track;
-        frames.strip = "Pad";
-        if (!server.running())
-            return;
-        session = test::open_themed_window(dark);
-        watch.session = session.get();
-        watch.frames = &frames;
+        frames.show(doc, view, track, "Pad");
+        if (server.running())
+            session = watch.open(frames, dark);
     }
     ~Playing() {
         stream.reset();
@@ -98,10 +92,7 @@ TEST(ModulationEditorWindow, AChorusRowOpensItsEditorWhoseDotsMoveOnScreen) {
     m.play();
     ASSERT_TRUE(m.stream);
     m.frames_until(k_chorus, [] { return false; }, 3);
-    std::optional<Vec2> row;
-    for (const editors::Shape& s : m.frames.main)
-        if (s.kind == editors::Shape::Kind::Text && s.text.find("Chorus") != std::string::npos)
-            row = s.rect.center();
+    const std::optional<Vec2> row = m.frames.row("Chorus");
     ASSERT_TRUE(row) << "the chorus row in the strip's inserts";
     m.click_main(*row);
     ASSERT_TRUE(m.frames_until(k_chorus, [&] { return m.window_ui(k_chorus) != nullptr && lfo_card(m.watch.shown); }))

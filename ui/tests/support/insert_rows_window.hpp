@@ -30,8 +30,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvella::ui::test {
@@ -94,6 +96,22 @@ public:
         ImGui::End();
         ui.set_recording(nullptr);
     }
+    /** Shows `of`'s inserts in `in`, its strip named `name`. */
+    void show(Document& in, PaneState& pane, std::uint64_t of, std::string name) {
+        doc = &in;
+        view = &pane;
+        track = of;
+        strip = std::move(name);
+    }
+    /** The centre of the last text in the main frame that holds `text`, as
+        an insert's row names its effect; none when no text does. */
+    std::optional<editors::Vec2> row(std::string_view text) const {
+        std::optional<editors::Vec2> at;
+        for (const editors::Shape& s : main)
+            if (s.kind == editors::Shape::Kind::Text && s.text.find(text) != std::string::npos)
+                at = s.rect.center();
+        return at;
+    }
     Document* doc = nullptr;
     PaneState* view = nullptr;
     std::uint64_t track = 0;
@@ -108,6 +126,14 @@ struct InsertWindowWatch {
     editors::PaintRecording shown;  // the last frame of the editor window
     std::optional<editors::RgbaPicture> picture;
 
+    /** The main window in the dark or light theme, drawing `app`'s frames;
+        null when none opens. */
+    std::unique_ptr<editors::WindowSession> open(editors::FrameworkApp& app, bool dark) {
+        std::unique_ptr<editors::WindowSession> opened = open_themed_window(dark);
+        session = opened.get();
+        frames = &app;
+        return opened;
+    }
     editors::Ui* window_ui(std::uint64_t insert) const {
         return session->secondary_windows().window_ui(insert_window_name(insert));
     }
