@@ -55,46 +55,17 @@ struct PluckFolder {
     orvella::testing::TempDir dir{};
 };
 
-struct Playing : PluckFolder {
-    editors::testing::XServer server{};
-    test::Rig rig;
-    std::uint64_t track = 0;
-    Document doc = make(rig, track, dir.path());
-    PaneState view = mixer_windows(nullptr);
-    io::DummyBackend backend{};
-    std::unique_ptr<io::Stream> stream{};
-    std::unique_ptr<editors::WindowSession> session{};
-    test::InsertRowsFrames frames{};
-    test::InsertWindowWatch watch{};
-
-    static Document make(test::Rig& rig, std::uint64_t& track, const std::filesystem::path& dir) {
-        Project p = Project::create("Plucks", k_rate);
-        track = p.add_track("Guitar");
-        const std::uint64_t source = p.alloc_id();
-        p.sources[source] = Source{ FilePath(write_plucks(dir / "plucks.wav")), 2, k_rate, k_loop };
-        EXPECT_TRUE(p.add_audio_clip(track, source, 0));
-        track_make_mut(p.tracks.front()).inserts.push_back(Insert{ .id = k_drive, .effect = "drive", .params = {} });
-        p.next_id = std::max<std::uint64_t>(p.next_id, k_drive + 1);
-        p.loop_range = SampleRange{ 0, k_loop };
-        DocumentEnv env = rig.env();
-        env.make_engine = [] { return make_engine_link(); };
-        return Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
-    }
-
-    Playing() {
-        frames.show(doc, view, track, "Guitar");
+struct Playing : PluckFolder, test::InsertRowsWindow {
+    Playing() : InsertRowsWindow([&](std::uint64_t& t) { return project(t, dir.path()); }, "Guitar", true) {
         test::load_media(rig, doc);
-        if (server.running())
-            session = watch.open(frames, true);
     }
-    ~Playing() {
-        stream.reset();
-        session.reset();
-    }
-    void play() { stream = test::play_through(backend, doc, k_rate); }
-    editors::Ui* window_ui(std::uint64_t insert) { return watch.window_ui(insert); }
-    bool frames_until(std::uint64_t insert, const std::function<bool()>& done, int limit = 300) {
-        return watch.frames_until(insert, done, limit);
+    static Project project(std::uint64_t& guitar, const std::filesystem::path& dir) {
+        Project p = Project::create("Plucks", k_rate);
+        guitar = p.add_track("Guitar");
+        test::add_stereo_clip(p, guitar, write_plucks(dir / "plucks.wav"), k_loop);
+        test::add_track_insert(p, Insert{ .id = k_drive, .effect = "drive", .params = {} });
+        p.loop_range = SampleRange{ 0, k_loop };
+        return p;
     }
 };
 

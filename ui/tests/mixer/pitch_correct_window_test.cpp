@@ -50,47 +50,17 @@ struct ToneFolder {
     orvella::testing::TempDir dir{};
 };
 
-struct Playing : ToneFolder {
-    editors::testing::XServer server{};
-    test::Rig rig;
-    std::uint64_t track = 0;
-    Document doc = make(rig, dir.path(), track);
-    PaneState view = mixer_windows(nullptr);
-    io::DummyBackend backend{};
-    std::unique_ptr<io::Stream> stream{};
-    std::unique_ptr<editors::WindowSession> session{};
-    test::InsertRowsFrames frames{};
-    test::InsertWindowWatch watch{};
-
-    static Document make(test::Rig& rig, const std::filesystem::path& dir, std::uint64_t& track) {
-        Project p = Project::create("Sung", k_rate);
-        track = p.add_track("Voice");
-        const std::uint64_t source = p.alloc_id();
-        p.sources[source] = Source{ FilePath(write_tone(dir / "tone.wav")), 2, k_rate, k_length };
-        EXPECT_TRUE(p.add_audio_clip(track, source, 0));
-        track_make_mut(p.tracks.front())
-            .inserts.push_back(Insert{ .id = k_correct, .effect = "pitch_correct", .params = {} });
-        p.next_id = std::max<std::uint64_t>(p.next_id, k_correct + 1);
-        p.loop_range = SampleRange{ 0, k_length };
-        DocumentEnv env = rig.env();
-        env.make_engine = [] { return make_engine_link(); };
-        return Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
-    }
-
-    Playing() {
-        frames.show(doc, view, track, "Voice");
+struct Playing : ToneFolder, test::InsertRowsWindow {
+    Playing() : InsertRowsWindow([&](std::uint64_t& t) { return project(t, dir.path()); }, "Voice", true) {
         test::load_media(rig, doc);
-        if (server.running())
-            session = watch.open(frames, true);
     }
-    ~Playing() {
-        stream.reset();
-        session.reset();
-    }
-    void play() { stream = test::play_through(backend, doc, k_rate); }
-    editors::Ui* window_ui() { return watch.window_ui(k_correct); }
-    bool frames_until(const std::function<bool()>& done, int limit = 300) {
-        return watch.frames_until(k_correct, done, limit);
+    static Project project(std::uint64_t& voice, const std::filesystem::path& dir) {
+        Project p = Project::create("Sung", k_rate);
+        voice = p.add_track("Voice");
+        test::add_stereo_clip(p, voice, write_tone(dir / "tone.wav"), k_length);
+        test::add_track_insert(p, Insert{ .id = k_correct, .effect = "pitch_correct", .params = {} });
+        p.loop_range = SampleRange{ 0, k_length };
+        return p;
     }
 };
 
@@ -118,18 +88,18 @@ TEST(PitchCorrectWindow, ARowOfTheInsertsOpensTheEditorThatReadsTheSungNoteAndIt
     ASSERT_NE(m.session, nullptr);
     m.play();
     ASSERT_TRUE(m.stream);
-    m.frames_until([] { return false; }, 3);
+    m.frames_until(k_correct, [] { return false; }, 3);
     const std::optional<Vec2> row = m.frames.row("Kesto-Correct");
     ASSERT_TRUE(row) << "the Kesto-Correct row in the strip's inserts";
     m.watch.click_main(*row);
-    ASSERT_TRUE(m.frames_until([&] { return m.window_ui() != nullptr && !m.watch.shown.empty(); }))
+    ASSERT_TRUE(m.frames_until(k_correct, [&] { return m.window_ui(k_correct) != nullptr && !m.watch.shown.empty(); }))
         << "the pitch correction in a window of its own";
 
     // The correction settles within a few detections once the tone plays.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     bool read = false;
     while (!read && std::chrono::steady_clock::now() < until) {
-        m.frames_until([] { return false; }, 1);
+        m.frames_until(k_correct, [] { return false; }, 1);
         const std::optional<int> cents = moved_cents(m.watch.shown);
         read = cents && std::abs(*cents + 30) <= 3 && test::painted_text(m.watch.shown, "Sung") != nullptr;
     }

@@ -59,48 +59,20 @@ struct LoopFolder {
     orvella::testing::TempDir dir{};
 };
 
-struct Playing : LoopFolder {
-    editors::testing::XServer server{};
-    test::Rig rig;
-    std::uint64_t track = 0;
-    Document doc;
-    PaneState view = mixer_windows(nullptr);
-    io::DummyBackend backend{};
-    std::unique_ptr<io::Stream> stream{};
-    std::unique_ptr<editors::WindowSession> session{};
-    test::InsertRowsFrames frames{};
-    test::InsertWindowWatch watch{};
-
-    static Document make(test::Rig& rig, const std::filesystem::path& wav, const std::string& effect,
-                         std::uint64_t& track) {
-        Project p = Project::create("Stereo", k_rate);
-        track = p.add_track("Loop");
-        const std::uint64_t source = p.alloc_id();
-        p.sources[source] = Source{ FilePath(wav), 2, k_rate, k_loop };
-        EXPECT_TRUE(p.add_audio_clip(track, source, 0));
-        track_make_mut(p.tracks.front()).inserts.push_back(Insert{ .id = k_insert, .effect = effect, .params = {} });
-        p.next_id = std::max<std::uint64_t>(p.next_id, k_insert + 1);
-        p.loop_range = SampleRange{ 0, k_loop };
-        DocumentEnv env = rig.env();
-        env.make_engine = [] { return make_engine_link(); };
-        return Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
-    }
-
+struct Playing : LoopFolder, test::InsertRowsWindow {
     Playing(const std::string& effect, float right_gain, std::size_t delay)
-        : doc(make(rig, write_loop(dir.path() / "loop.wav", right_gain, delay), effect, track)) {
-        frames.show(doc, view, track, "Loop");
+        : InsertRowsWindow([&](std::uint64_t& t) { return project(t, dir.path(), effect, right_gain, delay); },
+                           "Loop", true) {
         test::load_media(rig, doc);
-        if (server.running())
-            session = watch.open(frames, true);
     }
-    ~Playing() {
-        stream.reset();
-        session.reset();
-    }
-    void play() { stream = test::play_through(backend, doc, k_rate); }
-    editors::Ui* window_ui() { return watch.window_ui(k_insert); }
-    bool frames_until(const std::function<bool()>& done, int limit = 300) {
-        return watch.frames_until(k_insert, done, limit);
+    static Project project(std::uint64_t& loop, const std::filesystem::path& dir, const std::string& effect,
+                           float right_gain, std::size_t delay) {
+        Project p = Project::create("Stereo", k_rate);
+        loop = p.add_track("Loop");
+        test::add_stereo_clip(p, loop, write_loop(dir / "loop.wav", right_gain, delay), k_loop);
+        test::add_track_insert(p, Insert{ .id = k_insert, .effect = effect, .params = {} });
+        p.loop_range = SampleRange{ 0, k_loop };
+        return p;
     }
     // Plays, then opens the insert's window by a click on its row, whose
     // text contains `row_text`; false when there is no server.
@@ -108,11 +80,11 @@ struct Playing : LoopFolder {
         ASSERT_NE(session, nullptr);
         play();
         ASSERT_TRUE(stream);
-        frames_until([] { return false; }, 3);
+        frames_until(k_insert, [] { return false; }, 3);
         const std::optional<Vec2> row = frames.row(row_text);
         ASSERT_TRUE(row) << "the insert's row in the strip's inserts";
         watch.click_main(*row);
-        ASSERT_TRUE(frames_until([&] { return window_ui() != nullptr && !watch.shown.empty(); }))
+        ASSERT_TRUE(frames_until(k_insert, [&] { return window_ui(k_insert) != nullptr && !watch.shown.empty(); }))
             << "the insert in a window of its own";
     }
 };
@@ -134,7 +106,7 @@ TEST(StereoEditorWindow, AWideningScopeSpreadsOffItsAxisForADelayedRightChannel)
     // The meters arrive with the played blocks; wait for a low correlation.
     float correlation = 1.0f;
     int off_axis = 0;
-    m.frames_until([&] {
+    m.frames_until(k_insert, [&] {
         const editors::Shape* reading = text_starting(m.watch.shown, "Correlation ");
         if (reading == nullptr)
             return false;
@@ -162,7 +134,7 @@ TEST(StereoEditorWindow, AUtilityReadsALouderLeftChannelWithARedDot) {
     m.open("Utility");
     if (HasFatalFailure())
         return;
-    const bool read = m.frames_until([&] {
+    const bool read = m.frames_until(k_insert, [&] {
         const editors::Shape* balance = text_starting(m.watch.shown, "Balance ");
         return balance != nullptr && balance->text.ends_with("dB to the left");
     });

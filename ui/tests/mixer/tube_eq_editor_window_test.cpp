@@ -27,37 +27,13 @@ using editors::Vec2;
 constexpr std::uint32_t k_rate = 48000;
 constexpr std::uint64_t k_tube_eq = 60;
 
-struct Playing {
-    editors::testing::XServer server{};
-    test::Rig rig;
-    std::uint64_t track = 0;
-    Document doc = make(rig, track);
-    PaneState view = mixer_windows(nullptr);
-    std::unique_ptr<editors::WindowSession> session{};
-    test::InsertRowsFrames frames{};
-    test::InsertWindowWatch watch{};
-
-    static Document make(test::Rig& rig, std::uint64_t& track) {
+struct Playing : test::InsertRowsWindow {
+    explicit Playing(bool dark) : InsertRowsWindow(project, "Pad", dark) {}
+    static Project project(std::uint64_t& pad) {
         Project p = Project::create("Tube", k_rate);
-        track = p.add_track("Pad");
-        track_make_mut(p.tracks.front()).inserts.push_back(Insert{ .id = k_tube_eq, .effect = "vintage_eq", .params = {} });
-        p.next_id = std::max<std::uint64_t>(p.next_id, k_tube_eq + 1);
-        DocumentEnv env = rig.env();
-        env.make_engine = [] { return make_engine_link(); };
-        return Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
-    }
-
-    explicit Playing(bool dark) {
-        frames.show(doc, view, track, "Pad");
-        if (server.running())
-            session = watch.open(frames, dark);
-    }
-    ~Playing() {
-        session.reset();
-    }
-    editors::Ui* window_ui(std::uint64_t insert) { return watch.window_ui(insert); }
-    bool frames_until(std::uint64_t insert, const std::function<bool()>& done, int limit = 300) {
-        return watch.frames_until(insert, done, limit);
+        pad = p.add_track("Pad");
+        test::add_track_insert(p, Insert{ .id = k_tube_eq, .effect = "vintage_eq", .params = {} });
+        return p;
     }
 };
 
