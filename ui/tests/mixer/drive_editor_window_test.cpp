@@ -50,15 +50,8 @@ std::filesystem::path write_plucks(const std::filesystem::path& file) {
     return file;
 }
 
-// Made before the document, which opens the clip written into it.
-struct PluckFolder {
-    orvella::testing::TempDir dir{};
-};
-
-struct Playing : PluckFolder, test::InsertRowsWindow {
-    Playing() : InsertRowsWindow([&](std::uint64_t& t) { return project(t, dir.path()); }, "Guitar", true) {
-        test::load_media(rig, doc);
-    }
+struct Playing : test::InsertRowsClipWindow {
+    Playing() : InsertRowsClipWindow(project, "Guitar", true) {}
     static Project project(std::uint64_t& guitar, const std::filesystem::path& dir) {
         Project p = Project::create("Plucks", k_rate);
         guitar = p.add_track("Guitar");

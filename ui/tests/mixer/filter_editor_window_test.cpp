@@ -32,16 +32,8 @@ constexpr std::uint32_t k_rate = 48000;
 constexpr std::uint64_t k_filter = 50;
 constexpr std::uint64_t k_length = 4 * k_rate;
 
-// Made before the document, which opens the noise written into it.
-struct NoiseFolder {
-    orvella::testing::TempDir dir{};
-};
-
-struct PlayingFilter : NoiseFolder, test::InsertRowsWindow {
-    explicit PlayingFilter(bool dark)
-        : InsertRowsWindow([&](std::uint64_t& t) { return project(t, dir.path()); }, "Noise", dark) {
-        test::load_media(rig, doc);
-    }
+struct PlayingFilter : test::InsertRowsClipWindow {
+    explicit PlayingFilter(bool dark) : InsertRowsClipWindow(project, "Noise", dark) {}
     static Project project(std::uint64_t& noise, const std::filesystem::path& dir) {
         Project p = Project::create("Sweep", k_rate);
         noise = p.add_track("Noise");

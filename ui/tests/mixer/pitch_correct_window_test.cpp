@@ -45,15 +45,8 @@ std::filesystem::path write_tone(const std::filesystem::path& file) {
     return file;
 }
 
-// Made before the document, which opens the tone written into it.
-struct ToneFolder {
-    orvella::testing::TempDir dir{};
-};
-
-struct Playing : ToneFolder, test::InsertRowsWindow {
-    Playing() : InsertRowsWindow([&](std::uint64_t& t) { return project(t, dir.path()); }, "Voice", true) {
-        test::load_media(rig, doc);
-    }
+struct Playing : test::InsertRowsClipWindow {
+    Playing() : InsertRowsClipWindow(project, "Voice", true) {}
     static Project project(std::uint64_t& voice, const std::filesystem::path& dir) {
         Project p = Project::create("Sung", k_rate);
         voice = p.add_track("Voice");

@@ -54,17 +54,11 @@ std::filesystem::path write_loop(const std::filesystem::path& file, float right_
     return file;
 }
 
-// Made before the document, which opens the loop written into it.
-struct LoopFolder {
-    orvella::testing::TempDir dir{};
-};
-
-struct Playing : LoopFolder, test::InsertRowsWindow {
+struct Playing : test::InsertRowsClipWindow {
     Playing(const std::string& effect, float right_gain, std::size_t delay)
-        : InsertRowsWindow([&](std::uint64_t& t) { return project(t, dir.path(), effect, right_gain, delay); },
-                           "Loop", true) {
-        test::load_media(rig, doc);
-    }
+        : InsertRowsClipWindow([&](std::uint64_t& t, const std::filesystem::path& dir) {
+              return project(t, dir, effect, right_gain, delay);
+          }, "Loop", true) {}
     static Project project(std::uint64_t& loop, const std::filesystem::path& dir, const std::string& effect,
                            float right_gain, std::size_t delay) {
         Project p = Project::create("Stereo", k_rate);

@@ -13,6 +13,7 @@
 
 #include "support/document_fixture.hpp"
 #include "support/engine_stream.hpp"
+#include "support/played_output.hpp"
 #include "support/test_window.hpp"
 
 #include "orvella/ui/mixer/pane_state.hpp"
@@ -26,6 +27,7 @@
 #include <orvella/editors/window/secondary_windows.hpp>
 #include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
+#include <orvella/testing/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,21 @@ private:
         DocumentEnv env = rig.env();
         env.make_engine = [] { return make_engine_link(); };
         return Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
+    }
+};
+
+// Made before the document, which opens the clip written into it.
+struct ClipFolder {
+    orvella::testing::TempDir dir{};
+};
+
+/** An InsertRowsWindow whose project plays what it wrote into its own
+    folder, the media loaded before the first frame. */
+struct InsertRowsClipWindow : ClipFolder, InsertRowsWindow {
+    using MakeProject = std::function<Project(std::uint64_t& track, const std::filesystem::path& dir)>;
+    InsertRowsClipWindow(const MakeProject& project, std::string strip, bool dark)
+        : InsertRowsWindow([&](std::uint64_t& t) { return project(t, dir.path()); }, std::move(strip), dark) {
+        load_media(rig, doc);
     }
 };
 
