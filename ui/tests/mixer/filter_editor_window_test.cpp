@@ -10,11 +10,9 @@
 #include "support/document_fixture.hpp"
 #include "support/insert_rows_window.hpp"
 #include "support/painted_text.hpp"
-#include "support/played_output.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
-#include <orvella/testing/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 
