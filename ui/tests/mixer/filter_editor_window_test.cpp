@@ -10,11 +10,9 @@
 #include "support/document_fixture.hpp"
 #include "support/insert_rows_window.hpp"
 #include "support/painted_text.hpp"
-#include "support/played_output.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
-#include <orvella/testing/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 
@@ -32,60 +30,18 @@ constexpr std::uint32_t k_rate = 48000;
 constexpr std::uint64_t k_filter = 50;
 constexpr std::uint64_t k_length = 4 * k_rate;
 
-// Made before the document, which opens the noise written into it.
-struct NoiseFolder {
-    orvella::testing::TempDir dir{};
-};
-
-struct PlayingFilter : NoiseFolder {
-    editors::testing::XServer server{};
-    test::Rig rig;
-    std::uint64_t track = 0;
-    Document doc = make(rig, dir.path(), track);
-    PaneState view = mixer_windows(nullptr);
-    io::DummyBackend backend{};
-    std::unique_ptr<io::Stream> stream{};
-    std::unique_ptr<editors::WindowSession> session{};
-    test::InsertRowsFrames frames{};
-    test::InsertWindowWatch watch{};
-
-    static Document make(test::Rig& rig, const std::filesystem::path& dir, std::uint64_t& track) {
+struct PlayingFilter : test::InsertRowsClipWindow {
+    explicit PlayingFilter(bool dark) : InsertRowsClipWindow(project, "Noise", dark) {}
+    static Project project(std::uint64_t& noise, const std::filesystem::path& dir) {
         Project p = Project::create("Sweep", k_rate);
-        track = p.add_track("Noise");
-        const std::uint64_t source = p.alloc_id();
-        p.sources[source] = Source{ FilePath(test::write_noise(dir / "noise.wav", k_length, k_rate)), 2, k_rate, k_length };
-        EXPECT_TRUE(p.add_audio_clip(track, source, 0));
-        track_make_mut(p.tracks.front())
-            .inserts.push_back(Insert{ .id = k_filter,
-                                       .effect = "filter",
-                                       .params = { { "lfo_depth", 100.0f }, { "lfo_rate", 2.0f }, { "resonance", 60.0f } } });
-        p.next_id = std::max<std::uint64_t>(p.next_id, k_filter + 1);
+        noise = p.add_track("Noise");
+        test::add_stereo_clip(p, noise, test::write_noise(dir / "noise.wav", k_length, k_rate), k_length);
+        test::add_track_insert(
+            p, Insert{ .id = k_filter,
+                       .effect = "filter",
+                       .params = { { "lfo_depth", 100.0f }, { "lfo_rate", 2.0f }, { "resonance", 60.0f } } });
         p.loop_range = SampleRange{ 0, k_length };
-        DocumentEnv env = rig.env();
-        env.make_engine = [] { return make_engine_link(); };
-        return Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
-    }
-
-    explicit PlayingFilter(bool dark) {
-        frames.doc = &doc;
-        frames.view = &view;
-        frames.track = track;
-        frames.strip = "Noise";
-        test::load_media(rig, doc);
-        if (!server.running())
-            return;
-        session = test::open_themed_window(dark);
-        watch.session = session.get();
-        watch.frames = &frames;
-    }
-    ~PlayingFilter() {
-        stream.reset();
-        session.reset();
-    }
-    void play() { stream = test::play_through(backend, doc, k_rate); }
-    editors::Ui* window_ui() { return watch.window_ui(k_filter); }
-    bool frames_until(const std::function<bool()>& done, int limit = 300) {
-        return watch.frames_until(k_filter, done, limit);
+        return p;
     }
 };
 
@@ -121,16 +77,13 @@ TEST(FilterEditorWindow, AFilterRowOpensItsEditorWhoseDotRidesTheLfoOnScreen) {
     ASSERT_NE(m.session, nullptr);
     m.play();
     ASSERT_TRUE(m.stream);
-    m.frames_until([] { return false; }, 3);
-    std::optional<Vec2> row;
-    for (const editors::Shape& s : m.frames.main)
-        if (s.kind == editors::Shape::Kind::Text && s.text.find("Filter") != std::string::npos)
-            row = s.rect.center();
+    m.frames_until(k_filter, [] { return false; }, 3);
+    const std::optional<Vec2> row = m.frames.row("Filter");
     ASSERT_TRUE(row) << "the filter row in the strip's inserts";
     m.watch.click_main(*row);
-    ASSERT_TRUE(m.frames_until([&] { return m.window_ui() != nullptr && graph_card(m.watch.shown); }))
+    ASSERT_TRUE(m.frames_until(k_filter, [&] { return m.window_ui(k_filter) != nullptr && graph_card(m.watch.shown); }))
         << "the filter in a window of its own";
-    m.frames_until([] { return false; }, 10);
+    m.frames_until(k_filter, [] { return false; }, 10);
     for (const char* title : { "Filter", "LFO", "Envelope", "Output", "Low-pass" })
         EXPECT_NE(test::painted_text(m.watch.shown, title), nullptr) << title;
 
@@ -157,10 +110,10 @@ TEST(FilterEditorWindow, UnchosenShapeTilesAreOutlinedInTheLightDeepestShade) {
         GTEST_SKIP() << "no private X server: " << m.server.error();
     ASSERT_NE(m.session, nullptr);
     select_item(m.view, ChainOwner::track(m.track), k_filter);
-    ASSERT_TRUE(m.frames_until([&] { return m.window_ui() != nullptr && graph_card(m.watch.shown); }))
+    ASSERT_TRUE(m.frames_until(k_filter, [&] { return m.window_ui(k_filter) != nullptr && graph_card(m.watch.shown); }))
         << "the filter in a window of its own";
-    m.frames_until([] { return false; }, 10);
-    ASSERT_FALSE(m.window_ui()->dark_mode());
+    m.frames_until(k_filter, [] { return false; }, 10);
+    ASSERT_FALSE(m.window_ui(k_filter)->dark_mode());
 
     const editors::Rgba deepest = editors::light_palette().line;
     std::vector<editors::Rect> unchosen;

@@ -35,51 +35,16 @@ constexpr std::uint64_t k_chorus = 50;
 constexpr std::uint64_t k_master_chain = 51;
 constexpr editors::Rgba k_frame_fill = editors::Rgba::rgb(16, 19, 25);
 
-struct Playing {
-    editors::testing::XServer server{};
-    test::Rig rig;
-    std::uint64_t track = 0;
-    Document doc = make(rig, track);
-    PaneState view = mixer_windows(nullptr);
-    io::DummyBackend backend{};
-    std::unique_ptr<io::Stream> stream{};
-    std::unique_ptr<editors::WindowSession> session{};
-    test::InsertRowsFrames frames{};
-    test::InsertWindowWatch watch{};
-
-    static Document make(test::Rig& rig, std::uint64_t& track) {
+struct Playing : test::InsertRowsWindow {
+    explicit Playing(bool dark) : InsertRowsWindow(project, "Pad", dark) {}
+    static Project project(std::uint64_t& pad) {
         Project p = Project::create("Chorus", k_rate);
-        track = p.add_track("Pad");
-        track_make_mut(p.tracks.front()).inserts.push_back(Insert{ .id = k_chorus, .effect = "chorus", .params = {} });
+        pad = p.add_track("Pad");
+        test::add_track_insert(p, Insert{ .id = k_chorus, .effect = "chorus", .params = {} });
         p.master.inserts.push_back(Insert{ .id = k_master_chain, .effect = "mastering", .params = {} });
         p.next_id = std::max<std::uint64_t>(p.next_id, k_master_chain + 1);
-        DocumentEnv env = rig.env();
-        env.make_engine = [] { return make_engine_link(); };
-        return Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
+        return p;
     }
-
-    explicit Playing(bool dark) {
-        frames.doc = &doc;
-        frames.view = &view;
-        frames.track = track;
-        frames.strip = "Pad";
-        if (!server.running())
-            return;
-        session = test::open_themed_window(dark);
-        watch.session = session.get();
-        watch.frames = &frames;
-    }
-    ~Playing() {
-        stream.reset();
-        session.reset();
-    }
-    void play() { stream = test::play_through(backend, doc, k_rate); }
-    editors::Ui* window_ui(std::uint64_t insert) { return watch.window_ui(insert); }
-    bool frames_until(std::uint64_t insert, const std::function<bool()>& done, int limit = 300) {
-        return watch.frames_until(insert, done, limit);
-    }
-    void click_main(Vec2 at) { watch.click_main(at); }
-    const editors::RgbaPicture* screenshot(std::uint64_t insert) { return watch.screenshot(insert); }
 };
 
 // The LFO display's card: the rectangle the curves are clipped to.
@@ -98,12 +63,9 @@ TEST(ModulationEditorWindow, AChorusRowOpensItsEditorWhoseDotsMoveOnScreen) {
     m.play();
     ASSERT_TRUE(m.stream);
     m.frames_until(k_chorus, [] { return false; }, 3);
-    std::optional<Vec2> row;
-    for (const editors::Shape& s : m.frames.main)
-        if (s.kind == editors::Shape::Kind::Text && s.text.find("Chorus") != std::string::npos)
-            row = s.rect.center();
+    const std::optional<Vec2> row = m.frames.row("Chorus");
     ASSERT_TRUE(row) << "the chorus row in the strip's inserts";
-    m.click_main(*row);
+    m.watch.click_main(*row);
     ASSERT_TRUE(m.frames_until(k_chorus, [&] { return m.window_ui(k_chorus) != nullptr && lfo_card(m.watch.shown); }))
         << "the chorus in a window of its own";
     m.frames_until(k_chorus, [] { return false; }, 10);
@@ -118,11 +80,11 @@ TEST(ModulationEditorWindow, AChorusRowOpensItsEditorWhoseDotsMoveOnScreen) {
     EXPECT_NE(test::painted_text(m.watch.shown, "0.80 Hz"), nullptr);  // the chorus's default rate
 
     // Two screenshots a quarter of a second apart: the plot's pixels moved.
-    const editors::RgbaPicture* first = m.screenshot(k_chorus);
+    const editors::RgbaPicture* first = m.watch.screenshot(k_chorus);
     ASSERT_NE(first, nullptr) << "the window sent no picture";
     const editors::RgbaPicture a = *first;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    const editors::RgbaPicture* second = m.screenshot(k_chorus);
+    const editors::RgbaPicture* second = m.watch.screenshot(k_chorus);
     ASSERT_NE(second, nullptr) << "the window sent no picture";
     ASSERT_EQ(a.width, second->width);
     int changed = 0;
@@ -161,7 +123,7 @@ TEST(ModulationEditorWindow, TheMultibandStageOfAMasteringChainDrawsDarkInsideTh
             gain = &s;
     EXPECT_NE(gain, nullptr) << "the stage's texts in the dark palette";
 
-    const editors::RgbaPicture* pic = m.screenshot(k_master_chain);
+    const editors::RgbaPicture* pic = m.watch.screenshot(k_master_chain);
     ASSERT_NE(pic, nullptr) << "the window sent no picture";
     const auto inside = test::picture_pixel(*pic, { stage->min.x + 6.0f, stage->min.y + 6.0f });
     EXPECT_LT(inside[0] + inside[1] + inside[2], 3 * 60) << "the stage is dark on screen";

@@ -5,24 +5,15 @@
 // Boost knob writes the value in one undo step and lifts the curve's low
 // end.
 
-#include "mixer/effect_editing_area.hpp"
-#include "mixer/insert_window_state.hpp"
 #include "mixer/strip_helpers.hpp"
-#include "mixer/strip_inserts.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/insert_rows_window.hpp"
 #include "support/painted_text.hpp"
-#include "support/test_window.hpp"
 
-#include <orvella/editors/theme/palette.hpp>
-#include <orvella/editors/toolkit/style.hpp>
-#include <orvella/editors/window/secondary_windows.hpp>
-#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
-
-#include <imgui.h>
 
 #include <chrono>
 #include <memory>
@@ -36,125 +27,15 @@ using editors::Vec2;
 constexpr std::uint32_t k_rate = 48000;
 constexpr std::uint64_t k_tube_eq = 60;
 
-class AreaFrames final : public editors::FrameworkApp {
-public:
-    void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        main.clear();
-        ui.set_recording(&main);
-        test::begin_host_window();
-        doc->poll();
-        ImGui::BeginGroup();
-        strip_inserts_section(*view, ui, *doc, ChainOwner::track(track), doc->project().inserts(ChainOwner::track(track)),
-                              102.92f, "Pad", false, true);
-        ImGui::EndGroup();
-        effect_editing_area(*view, ui, *doc);
-        ImGui::End();
-        ui.set_recording(nullptr);
-    }
-    Document* doc = nullptr;
-    PaneState* view = nullptr;
-    std::uint64_t track = 0;
-    editors::PaintRecording main;
-};
-
-struct Playing {
-    editors::testing::XServer server{};
-    test::Rig rig;
-    std::uint64_t track = 0;
-    Document doc = make(rig, track);
-    PaneState view = mixer_windows(nullptr);
-    std::unique_ptr<editors::WindowSession> session{};
-    AreaFrames frames{};
-    editors::PaintRecording shown;  // the last frame of the editor window
-    std::optional<editors::RgbaPicture> picture;
-
-    static Document make(test::Rig& rig, std::uint64_t& track) {
+struct Playing : test::InsertRowsWindow {
+    explicit Playing(bool dark) : InsertRowsWindow(project, "Pad", dark) {}
+    static Project project(std::uint64_t& pad) {
         Project p = Project::create("Tube", k_rate);
-        track = p.add_track("Pad");
-        track_make_mut(p.tracks.front()).inserts.push_back(Insert{ .id = k_tube_eq, .effect = "vintage_eq", .params = {} });
-        p.next_id = std::max<std::uint64_t>(p.next_id, k_tube_eq + 1);
-        DocumentEnv env = rig.env();
-        env.make_engine = [] { return make_engine_link(); };
-        return Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
-    }
-
-    explicit Playing(bool dark) {
-        frames.doc = &doc;
-        frames.view = &view;
-        frames.track = track;
-        if (!server.running())
-            return;
-        session = test::open_test_window({ 400, 300 });
-        if (session)
-            session->ui().set_visuals(editors::apply_visuals(dark ? editors::dark_palette() : editors::light_palette()));
-    }
-    ~Playing() {
-        session.reset();
-    }
-    editors::Ui* window_ui(std::uint64_t insert) {
-        return session->secondary_windows().window_ui(insert_window_name(insert));
-    }
-    void take_picture(editors::Ui* ui) {
-        if (ui == nullptr)
-            return;
-        for (const editors::InputEvent& e : ui->input().events)
-            if (e.kind == editors::InputEvent::Kind::Picture && e.picture)
-                picture = *e.picture;
-    }
-    // Session frames, the editor window's painting kept, until `done`.
-    bool frames_until(std::uint64_t insert, const std::function<bool()>& done, int limit = 300) {
-        for (int i = 0; i < limit; ++i) {
-            editors::PaintRecording rec;
-            editors::Ui* ui = window_ui(insert);
-            if (ui != nullptr)
-                ui->set_recording(&rec);
-            session->frame(frames);
-            take_picture(window_ui(insert));
-            std::vector<editors::NativeWindow*> all = session->secondary_windows().native_windows();
-            all.push_back(&session->window());
-            editors::NativeWindow::wait_for_any_activity(all, std::chrono::milliseconds(10));
-            session->secondary_windows().draw_due(&frames);
-            take_picture(window_ui(insert));
-            if (editors::Ui* now = window_ui(insert))
-                now->set_recording(nullptr);
-            if (!rec.empty())
-                shown = std::move(rec);
-            if (done())
-                return true;
-        }
-        return false;
-    }
-    // A click in the main window, each event in a main frame of its own.
-    void click_main(Vec2 at) {
-        editors::InputEvent e;
-        e.kind = editors::InputEvent::Kind::PointerMoved;
-        e.pos = at;
-        session->ui().push_event(e);
-        session->frame(frames);
-        e.kind = editors::InputEvent::Kind::Button;
-        for (const bool pressed : { true, false }) {
-            e.pressed = pressed;
-            session->ui().push_event(e);
-            session->frame(frames);
-        }
-    }
-    const editors::RgbaPicture* screenshot(std::uint64_t insert) {
-        picture.reset();
-        editors::NativeWindow* window = session->secondary_windows().native_window(insert_window_name(insert));
-        if (window == nullptr)
-            return nullptr;
-        window->request_picture();
-        frames_until(insert, [&] { return picture.has_value(); }, 100);
-        return picture ? &*picture : nullptr;
+        pad = p.add_track("Pad");
+        test::add_track_insert(p, Insert{ .id = k_tube_eq, .effect = "vintage_eq", .params = {} });
+        return p;
     }
 };
-
-std::array<std::uint8_t, 4> pixel(const editors::RgbaPicture& pic, Vec2 at) {
-    const int x = std::clamp(static_cast<int>(at.x), 0, pic.width - 1);
-    const int y = std::clamp(static_cast<int>(at.y), 0, pic.height - 1);
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.width) + static_cast<std::size_t>(x)) * 4;
-    return { pic.pixels[i], pic.pixels[i + 1], pic.pixels[i + 2], pic.pixels[i + 3] };
-}
 
 const editors::Shape* curve(const editors::PaintRecording& rec) {
     for (const editors::Shape& s : rec)
@@ -173,7 +54,7 @@ std::optional<editors::Rect> plate(const editors::PaintRecording& rec) {
 }
 
 void expect_colour(const editors::RgbaPicture& pic, Vec2 at, std::array<float, 3> want, const char* what) {
-    const auto got = pixel(pic, at);
+    const auto got = test::picture_pixel(pic, at);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(static_cast<float>(got[i]), want[i], 2.0f) << what << " at " << at.x << "," << at.y << " channel " << i;
 }
@@ -184,25 +65,22 @@ TEST(TubeEqEditorWindow, AnInsertRowOpensTheFaceplateWhoseBoostKnobLiftsTheCurve
         GTEST_SKIP() << "no private X server: " << m.server.error();
     ASSERT_NE(m.session, nullptr);
     m.frames_until(k_tube_eq, [] { return false; }, 3);
-    std::optional<Vec2> row;
-    for (const editors::Shape& s : m.frames.main)
-        if (s.kind == editors::Shape::Kind::Text && s.text.find("Tube") != std::string::npos)
-            row = s.rect.center();
+    const std::optional<Vec2> row = m.frames.row("Tube");
     ASSERT_TRUE(row) << "the tube EQ row in the strip's inserts";
-    m.click_main(*row);
-    ASSERT_TRUE(m.frames_until(k_tube_eq, [&] { return m.window_ui(k_tube_eq) != nullptr && plate(m.shown); }))
+    m.watch.click_main(*row);
+    ASSERT_TRUE(m.frames_until(k_tube_eq, [&] { return m.window_ui(k_tube_eq) != nullptr && plate(m.watch.shown); }))
         << "the tube EQ in a window of its own";
     m.frames_until(k_tube_eq, [] { return false; }, 10);
 
-    const std::optional<editors::Rect> face = plate(m.shown);
+    const std::optional<editors::Rect> face = plate(m.watch.shown);
     ASSERT_TRUE(face);
-    const editors::Shape* before = curve(m.shown);
+    const editors::Shape* before = curve(m.watch.shown);
     ASSERT_NE(before, nullptr);
     const float low_before = before->points.front().y;
 
     // The gradient where neither the sheen nor the shadow reaches: near the
     // right edge, above the shadow; and near the top right, by the screw.
-    const editors::RgbaPicture* pic = m.screenshot(k_tube_eq);
+    const editors::RgbaPicture* pic = m.watch.screenshot(k_tube_eq);
     ASSERT_NE(pic, nullptr) << "the window sent no picture";
     const auto gradient_at = [&](float y) {
         const float t = (y + 0.5f - face->min.y) / face->height();
@@ -218,7 +96,7 @@ TEST(TubeEqEditorWindow, AnInsertRowOpensTheFaceplateWhoseBoostKnobLiftsTheCurve
 
     // The low Boost knob, the plate's first: dragged 75 px up from its 3.
     std::optional<Vec2> knob;
-    for (const editors::Shape& s : m.shown)
+    for (const editors::Shape& s : m.watch.shown)
         if (!knob && s.kind == editors::Shape::Kind::Circle && s.rounding == 21.0f && s.fill == editors::Rgba::rgb(16, 16, 18))
             knob = s.rect.center();
     ASSERT_TRUE(knob);
@@ -251,7 +129,7 @@ TEST(TubeEqEditorWindow, AnInsertRowOpensTheFaceplateWhoseBoostKnobLiftsTheCurve
     ASSERT_NE(boost, insert->params.end());
     EXPECT_NEAR(boost->second, 8.0f, 0.1f);
     EXPECT_EQ(m.doc.history.undo_stack.size(), steps_before + 1);
-    const editors::Shape* after = curve(m.shown);
+    const editors::Shape* after = curve(m.watch.shown);
     ASSERT_NE(after, nullptr);
     EXPECT_LT(after->points.front().y, low_before - 1.0f) << "the curve rose at 20 Hz";
 }

@@ -3,14 +3,20 @@
 // beside the effect editing area, for the tests that open an insert's
 // editor window from its row: the main window's painting of each frame,
 // the editor window's painting and its screenshots, a click in the main
-// window; and the fixed white noise such a track plays.
+// window; the fixture that plays such a project through the dummy
+// back-end, the helpers that build it, and the fixed white noise such a
+// track plays.
 
 #include "mixer/effect_editing_area.hpp"
 #include "mixer/insert_window_state.hpp"
 #include "mixer/strip_inserts.hpp"
 
+#include "support/document_fixture.hpp"
 #include "support/engine_stream.hpp"
+#include "support/played_output.hpp"
 #include "support/test_window.hpp"
+
+#include "orvella/ui/mixer/pane_state.hpp"
 
 #include "orvella/io/dummy_backend.hpp"
 #include "orvella/media/wav_writer.hpp"
@@ -20,6 +26,8 @@
 
 #include <orvella/editors/window/secondary_windows.hpp>
 #include <orvella/editors/window/window_loop.hpp>
+#include <orvella/editors_testing/harness.hpp>
+#include <orvella/testing/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 
@@ -30,8 +38,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvella::ui::test {
@@ -50,6 +60,19 @@ inline std::filesystem::path write_noise(const std::filesystem::path& file, std:
     }
     EXPECT_TRUE(media::write_wav_f32(file, media::AudioData::create({ left, right }, rate)));
     return file;
+}
+
+/** A stereo clip of the `length` frames of `wav` at the start of `track`. */
+inline void add_stereo_clip(Project& p, std::uint64_t track, const std::filesystem::path& wav, std::uint64_t length) {
+    const std::uint64_t source = p.alloc_id();
+    p.sources[source] = Source{ FilePath(wav), 2, p.sample_rate, length };
+    EXPECT_TRUE(p.add_audio_clip(track, source, 0));
+}
+
+/** `insert` last on the first track's chain, its id kept out of later ids. */
+inline void add_track_insert(Project& p, Insert insert) {
+    p.next_id = std::max<std::uint64_t>(p.next_id, insert.id + 1);
+    track_make_mut(p.tracks.front()).inserts.push_back(std::move(insert));
 }
 
 /** The document's engine playing through `backend` at `rate`, 256 frames a
@@ -93,6 +116,15 @@ public:
         effect_editing_area(*view, ui, *doc);
         ImGui::End();
         ui.set_recording(nullptr);
+    }
+    /** The centre of the last text in the main frame that holds `text`, as
+        an insert's row names its effect; none when no text does. */
+    std::optional<editors::Vec2> row(std::string_view text) const {
+        std::optional<editors::Vec2> at;
+        for (const editors::Shape& s : main)
+            if (s.kind == editors::Shape::Kind::Text && s.text.find(text) != std::string::npos)
+                at = s.rect.center();
+        return at;
     }
     Document* doc = nullptr;
     PaneState* view = nullptr;
@@ -163,6 +195,72 @@ struct InsertWindowWatch {
         window->request_picture();
         frames_until(insert, [&] { return picture.has_value(); }, 100);
         return picture ? &*picture : nullptr;
+    }
+};
+
+/** A project's document on the rig with a real engine, one track's
+    inserts beside the effect editing area in a main window on a private X
+    server, ready to play through the dummy back-end. The window opens only
+    when the server runs; a test skips without it. */
+struct InsertRowsWindow {
+    editors::testing::XServer server{};
+    Rig rig;
+    std::uint64_t track = 0;
+    Document doc;
+    PaneState view = mixer_windows(nullptr);
+    io::DummyBackend backend{};
+    std::unique_ptr<io::Stream> stream{};
+    std::unique_ptr<editors::WindowSession> session{};
+    InsertRowsFrames frames{};
+    InsertWindowWatch watch{};
+
+    /** `project` makes the project and names the track whose strip,
+        called `strip`, shows the inserts. */
+    InsertRowsWindow(const std::function<Project(std::uint64_t& track)>& project, std::string strip, bool dark)
+        : doc(engine_document(rig, project(track))) {
+        frames.doc = &doc;
+        frames.view = &view;
+        frames.track = track;
+        frames.strip = std::move(strip);
+        if (!server.running())
+            return;
+        session = open_themed_window(dark);
+        watch.session = session.get();
+        watch.frames = &frames;
+    }
+    InsertRowsWindow(const InsertRowsWindow&) = delete;
+    InsertRowsWindow& operator=(const InsertRowsWindow&) = delete;
+    ~InsertRowsWindow() {
+        stream.reset();
+        session.reset();
+    }
+
+    void play() { stream = play_through(backend, doc, doc.project().sample_rate); }
+    editors::Ui* window_ui(std::uint64_t insert) const { return watch.window_ui(insert); }
+    bool frames_until(std::uint64_t insert, const std::function<bool()>& done, int limit = 300) {
+        return watch.frames_until(insert, done, limit);
+    }
+
+private:
+    static Document engine_document(Rig& rig, Project p) {
+        DocumentEnv env = rig.env();
+        env.make_engine = [] { return make_engine_link(); };
+        return Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
+    }
+};
+
+// Made before the document, which opens the clip written into it.
+struct ClipFolder {
+    orvella::testing::TempDir dir{};
+};
+
+/** An InsertRowsWindow whose project plays what it wrote into its own
+    folder, the media loaded before the first frame. */
+struct InsertRowsClipWindow : ClipFolder, InsertRowsWindow {
+    using MakeProject = std::function<Project(std::uint64_t& track, const std::filesystem::path& dir)>;
+    InsertRowsClipWindow(const MakeProject& project, std::string strip, bool dark)
+        : InsertRowsWindow([&](std::uint64_t& t) { return project(t, dir.path()); }, std::move(strip), dark) {
+        load_media(rig, doc);
     }
 };
 
