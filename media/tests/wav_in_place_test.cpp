@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -176,6 +177,21 @@ TEST(WavInPlace, AFileCutShortReadsAsSilencePastItsNewEndAndSaysSoOnce) {
     EXPECT_NE(lines[0].find("warning " + path.string() + " was cut short"), std::string::npos) << lines[0];
 }
 
+// How a process ends on a fault our guard does not own: by the signal, or,
+// under the address sanitizer, whose handler was in place before ours, by its
+// report and abort.
+bool ended_by_the_fault(int status) {
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS)
+        return true;
+#if defined(__SANITIZE_ADDRESS__)
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT)
+        return true;
+    return WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 2 && WEXITSTATUS(status) != 3;
+#else
+    return false;
+#endif
+}
+
 TEST(WavInPlaceDeathTest, AFaultInAMappingNobodyGuardsStillEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempDir dir;
@@ -193,7 +209,7 @@ TEST(WavInPlaceDeathTest, AFaultInAMappingNobodyGuardsStillEndsTheProcess) {
                 std::_Exit(1);
             std::_Exit(at[2 * 4096] == 1 ? 2 : 3);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        ended_by_the_fault, "");
 }
 
 } // namespace

@@ -392,7 +392,8 @@ TEST(UtilityEditor, ASwitchClickIsItsOwnUndoStep) {
         Editor e("utility");
         e.params.values["mono"] = before;
         e.draw();  // the card row sizes itself from the first pass
-        const Shape* mono = testing::text_shape(e.draw(), "Mono");
+        const PaintRecording rec = e.draw();
+        const Shape* mono = testing::text_shape(rec, "Mono");
         ASSERT_NE(mono, nullptr);
         const Vec2 at = mono->rect.center();
         e.params.calls.clear();

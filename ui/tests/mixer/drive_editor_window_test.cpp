@@ -111,6 +111,8 @@ TEST(DriveEditorWindow, ADriveRowOpensItsEditorWhoseSpectraMoveAndWhoseCurveAndP
 
     const editors::Shape* curve = path_of(m.watch.shown, 201, 2.2f, orange);
     ASSERT_NE(curve, nullptr);
+    // Taking the screenshot draws frames anew, which replaces what was shown.
+    const std::vector<Vec2> curve_points = curve->points;
     // The six points' rings, in their colours, and their centres.
     const std::array<editors::Rgba, 6> colors{ orange, editors::Rgba::rgb(236, 92, 92), editors::Rgba::rgb(250, 204, 72),
                                                editors::Rgba::rgb(92, 176, 255), editors::Rgba::rgb(102, 214, 150),
@@ -123,7 +125,7 @@ TEST(DriveEditorWindow, ADriveRowOpensItsEditorWhoseSpectraMoveAndWhoseCurveAndP
     const editors::RgbaPicture* pic = m.watch.screenshot(k_drive);
     ASSERT_NE(pic, nullptr) << "the window sent no picture";
     // The curve's flat middle, on the pixel row its line runs through.
-    const Vec2 mid = curve->points[100];
+    const Vec2 mid = curve_points[100];
     EXPECT_TRUE(near(test::picture_pixel(*pic, { mid.x, mid.y }), orange)) << "the orange curve on screen";
     for (std::size_t i = 0; i < colors.size(); ++i) {
         ASSERT_TRUE(points[i]) << i;
