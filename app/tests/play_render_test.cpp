@@ -488,6 +488,16 @@ TEST_F(PlayRender, ACacheThatCannotBeMadeEndsTheRenderNamingTheFile) {
 // than what is left of its address space) loads its media on the main
 // thread: the render ends as it would have, and the failure to start
 // loaders is logged once.
+// A mono float file is read in place, so nothing else has made the decoded
+// cache's folder by the time its resampled copy is written there.
+TEST_F(PlayRender, AFileReadInPlaceAtAnotherRateMakesTheCacheFolderItsCopyNeeds) {
+    const fs::path b = tone("b.wav", 1, 44100, 9000);
+    const fs::path mix = dir / "mix.wav";
+    const auto rendered = run({ "render", b.string(), "--output", mix.string() });
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    EXPECT_EQ(decode(mix).sample_rate, 48000u);
+}
+
 TEST_F(PlayRender, LoadersThatCannotStartLoadOnTheMainThread) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";

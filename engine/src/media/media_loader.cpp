@@ -293,6 +293,9 @@ SharedResult playback_audio(const LoaderJob& job, const SharedAudio& audio) {
             auto mapped = map_slot(*slot);
             if (!mapped || *mapped)
                 return mapped;
+            // A source read in place never made the folder on its way here.
+            if (auto folder = media::make_cache_folder(*job.cache_folder); !folder)
+                return fail(system_error_of(folder.error()));
             auto writer = media::AudioCacheWriter::create(slot->path, slot->header_key, job.rate,
                                                           media::resampled_length(audio->frames,
                                                                                   audio->sample_rate, job.rate));
