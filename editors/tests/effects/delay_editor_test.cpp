@@ -153,14 +153,7 @@ struct GraphRun {
 bool has_text(const PaintRecording& rec, std::string_view text) {
     return std::any_of(rec.begin(), rec.end(), [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
 }
-const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
-    for (const Shape& s : rec) {
-        if (s.kind == Shape::Kind::Text && s.text == text) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
+using testing::text_shape;
 // Whether a colour, at whatever opacity, is `side`'s.
 bool of_colour(Rgba c, Rgba side) {
     if (c.a == 0) {

@@ -80,14 +80,7 @@ TEST(SpectrumPoints, CurveOrNoneAndTheLevelsAfterSmoothing) {
 
 // ---- the editor through the dispatcher -------------------------------------
 
-const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
-    for (const Shape& s : rec) {
-        if (s.kind == Shape::Kind::Text && s.text == text) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
+using testing::text_shape;
 
 // The captions and values of the knob panel lie below the graph, so the
 // last of several equal texts is the panel's.

@@ -29,14 +29,7 @@ using testing::themed_harness;
 
 constexpr Rgba amber = Rgba::rgb(232, 200, 64);
 
-const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
-    for (const Shape& s : rec) {
-        if (s.kind == Shape::Kind::Text && s.text == text) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
+using testing::text_shape;
 
 const Shape* response_curve(const PaintRecording& rec) {
     for (const Shape& s : rec) {
