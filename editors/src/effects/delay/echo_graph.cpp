@@ -30,10 +30,6 @@ std::string printed(const char* format, double v) {
     return text.data();
 }
 
-std::string hz_text(float f) {
-    return f >= 1000.0f ? printed("%.2f kHz", f / 1000.0) : printed("%.0f Hz", static_cast<double>(f));
-}
-
 bool on(const ParamAccess& params, std::string_view id) { return params.get(id) >= 0.5f; }
 
 // A meter value in dB as a linear level; a missing or broken one reads
@@ -307,7 +303,7 @@ void paint_texts(Painter& p, const Palette& pal, const GraphFrame& g) {
     p.text({head.max.x + 14, g.r.min.y + 14}, left_top, beside, {proportional_family, 12.0f}, pal.text_weak);
     p.text({g.t.min.x, g.r.min.y + 12}, left_top, tr("Tone of the repeats"), semibold_font(11.0f), pal.text_weak);
     p.text({g.t.min.x, g.r.min.y + 29}, left_top,
-           fill_placeholders(tr("{low} to {high}"), {{"low", hz_text(g.low_cut)}, {"high", hz_text(g.high_cut)}}),
+           fill_placeholders(tr("{low} to {high}"), {{"low", frequency_text(g.low_cut)}, {"high", frequency_text(g.high_cut)}}),
            {proportional_family, 11.5f}, pal.text);
 }
 
@@ -344,10 +340,10 @@ void paint_handles(Painter& p, const Palette& pal, const GraphFrame& g, const st
         text = fill_placeholders(tr("Right {offset} ms"), {{"offset", printed("%+.1f", static_cast<double>(g.offset))}});
         break;
     case 2:
-        text = fill_placeholders(tr("Low cut {hz}"), {{"hz", hz_text(g.low_cut)}});
+        text = fill_placeholders(tr("Low cut {hz}"), {{"hz", frequency_text(g.low_cut)}});
         break;
     default:
-        text = fill_placeholders(tr("High cut {hz}"), {{"hz", hz_text(g.high_cut)}});
+        text = fill_placeholders(tr("High cut {hz}"), {{"hz", frequency_text(g.high_cut)}});
         break;
     }
     paint_value_label(p, *active < 2 ? g.e : g.t, std::move(text), h.pos.x, h.pos.y);

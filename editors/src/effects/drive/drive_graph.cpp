@@ -65,15 +65,6 @@ std::string signed_text(float v, int decimals) {
     return text;
 }
 std::string scale_text(int d) { return d == 0 ? std::string("0") : signed_text(static_cast<float>(d), 0); }
-std::string hz_text(float hz) {
-    char text[32];
-    if (hz < 1000.0f) {
-        std::snprintf(text, sizeof text, "%.0f Hz", static_cast<double>(hz));
-    } else {
-        std::snprintf(text, sizeof text, "%.2f kHz", static_cast<double>(hz) / 1000.0);
-    }
-    return text;
-}
 std::string percent_text(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
@@ -91,17 +82,17 @@ std::string point_label(std::uint8_t point, const ParamAccess& params) {
     case 0:
         return drive_text("Drive {percent} % · {db} dB into the clipping", params);
     case 1:
-        return fill_placeholders(tr("Low cut {hz}"), {{"hz", hz_text(params.get("low_cut"))}});
+        return fill_placeholders(tr("Low cut {hz}"), {{"hz", frequency_text(params.get("low_cut"))}});
     case 2:
         return fill_placeholders(tr("Focus {db} dB at {hz}"), {{"db", signed_text(params.get("focus"), 1)},
-                                                               {"hz", hz_text(params.get("focus_freq"))}});
+                                                               {"hz", frequency_text(params.get("focus_freq"))}});
     case 3:
         return fill_placeholders(tr("Bass {db} dB"), {{"db", signed_text(params.get("bass"), 1)}});
     case 4:
         return fill_placeholders(tr("Middle {db} dB at {hz}"),
-                                 {{"db", signed_text(params.get("mid"), 1)}, {"hz", hz_text(params.get("mid_freq"))}});
+                                 {{"db", signed_text(params.get("mid"), 1)}, {"hz", frequency_text(params.get("mid_freq"))}});
     default:
-        return fill_placeholders(tr("Tone {hz}"), {{"hz", hz_text(params.get("tone"))}});
+        return fill_placeholders(tr("Tone {hz}"), {{"hz", frequency_text(params.get("tone"))}});
     }
 }
 
@@ -203,7 +194,7 @@ void paint_header(Painter& painter, Rect r, const ParamAccess& params, const Pal
     if (std::abs(focus) >= 0.1f) {
         status += "  ·  ";
         status += fill_placeholders(tr("focus {db} dB at {hz}"),
-                                    {{"db", signed_text(focus, 1)}, {"hz", hz_text(params.get("focus_freq"))}});
+                                    {{"db", signed_text(focus, 1)}, {"hz", frequency_text(params.get("focus_freq"))}});
     }
     if (params.get("auto_gain") >= 0.5f) {
         status += "  ·  ";

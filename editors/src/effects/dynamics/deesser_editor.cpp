@@ -49,16 +49,6 @@ const std::vector<KnobSection> deesser_sections{
     {"Time", {"attack", "release", "lookahead"}, std::nullopt},
 };
 
-std::string frequency_text(float hz) {
-    char text[32];
-    if (hz < 1000.0f) {
-        std::snprintf(text, sizeof text, "%.0f Hz", static_cast<double>(hz));
-    } else {
-        std::snprintf(text, sizeof text, "%.2f kHz", static_cast<double>(hz) / 1000.0);
-    }
-    return text;
-}
-
 // The response changes only with the parameters, the rate or the plot, so a
 // display left open while the music plays works it out once, not each frame.
 // A few displays are remembered, for several de-esser windows open at once.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace orvella::editors {
 namespace {
@@ -170,6 +171,16 @@ DarkVisualsScope::~DarkVisualsScope() {
     ui_.dark_style() = dark_style_;
     ui_.set_theme_preference(preference_);
     ImGui::GetStyle() = imgui_style_;
+}
+
+std::string frequency_text(float hz) {
+    char text[32];
+    if (hz < 1000.0f) {
+        std::snprintf(text, sizeof text, "%.0f Hz", static_cast<double>(hz));
+    } else {
+        std::snprintf(text, sizeof text, "%.2f kHz", static_cast<double>(hz) / 1000.0);
+    }
+    return text;
 }
 
 } // namespace orvella::editors

@@ -32,6 +32,10 @@ inline constexpr Rgba signal_green = Rgba::rgb(86, 196, 110);
 
 /** The toolkit id of `label` in the current id scope, salted with the
     access's id so that two open editors never share it.  [ui] */
+/** A frequency as the graphs label it: "440 Hz" below a kilohertz, "2.50 kHz"
+    from there on. */
+std::string frequency_text(float hz);
+
 ImGuiID access_widget_id(Ui& ui, std::string_view label, const ParamAccess& params);
 
 /** Places a widget of `size` at the cursor under `id`, so that it is known
