@@ -2,6 +2,9 @@
 
 #include "windows/prepare_window/express_mix_commands.hpp"
 #include "windows/prepare_window/express_mix_menu.hpp"
+#include "windows/prepare_window/stem_kind_picker.hpp"
+
+#include "orvella/dsp/track_role.hpp"
 
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/controls/widgets.hpp>
@@ -13,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 namespace orvella::ui {
@@ -28,33 +32,6 @@ constexpr Rgba k_badge_orange = Rgba::rgb(240, 138, 52);
 constexpr Rgba k_bypassed_orange = Rgba::rgb(232, 140, 50);
 constexpr Rgba k_dark_text = Rgba::rgb(20, 20, 20);
 constexpr FontId k_badge_font{ editors::proportional_family, 9.0f };
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 24> k_roles = { {
-    { "vocal_male", "A male voice" },
-    { "vocal_female", "A female voice" },
-    { "kick", "A kick drum" },
-    { "snare", "A snare drum" },
-    { "toms", "A set of toms" },
-    { "hihat", "A hi-hat" },
-    { "overheads", "The overheads" },
-    { "drums", "A drum kit" },
-    { "bass", "A bass" },
-    { "electric_guitar", "An electric guitar" },
-    { "acoustic_guitar", "An acoustic guitar" },
-    { "keys", "A piano or keys" },
-    { "synth", "A synth" },
-    { "strings", "A string section" },
-    { "brass", "Brass or winds" },
-    { "other", "Something else" },
-    { "backing_vocals", "Backing vocals" },
-    { "hand_drums", "Congas, bongos or djembe" },
-    { "cajon", "A cajón" },
-    { "shaker", "A shaker or maracas" },
-    { "tambourine", "A tambourine" },
-    { "cowbell", "A cowbell or woodblock" },
-    { "claps", "Claps or snaps" },
-    { "whistling", "Whistling" },
-} };
 
 std::uint8_t toward(std::uint8_t from, std::uint8_t to, float k) {
     return static_cast<std::uint8_t>(std::lround(from + (static_cast<float>(to) - from) * k));
@@ -146,10 +123,8 @@ void bypass_switch(editors::Ui& ui, Document& document, const ExpressMixStripRow
 } // namespace
 
 std::string_view track_role_text(std::string_view role) {
-    for (const auto& [id, text] : k_roles)
-        if (id == role)
-            return tr(text);
-    return tr("Something else");
+    const std::optional<dsp::TrackRole> known = dsp::TrackRole::from_id(role);
+    return stem_kind_name(false, known ? known->index() : dsp::TrackRole{}.index());
 }
 
 std::string express_mix_badge_hover(const std::optional<Prepared>& record) {
