@@ -116,10 +116,7 @@ TEST(MetronomeFooter, CloseIsWrittenInTheFrameOfItsClickOnly) {
 TEST(MetronomeSoundList, OneEntryPerSoundAndAChangeOnlyForAnotherSound) {
     MetronomeSound sound = MetronomeSound::Beep;
     int changes = 0;
-    Rows r([&](editors::Ui& ui) {
-        (void)ui;
-        changes += metronome_sound_list(sound) ? 1 : 0;
-    });
+    Rows r([&](editors::Ui&) { changes += metronome_sound_list(sound) ? 1 : 0; });
     r.draw(r.body());
     const char* names[] = { "Beep", "Wood block", "Clave", "Cowbell", "Hi-hat" };
     float above = -1.0f;
