@@ -16,8 +16,11 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvella::ui {
