@@ -46,6 +46,24 @@ struct Modulator {
     void settle() {
         h.frames_until_idle([&](Ui& ui) { draw(ui); });
     }
+    // Clicks at `at` and runs frames until one hands a value over; that
+    // frame's painting.
+    PaintRecording click_until_written(Vec2 at) {
+        h.click(at);
+        PaintRecording rec;
+        for (int i = 0; i < 10 && params.changes().empty(); ++i) {
+            rec = record();
+        }
+        return rec;
+    }
+    // The one value written since the log was cleared, then the step closed.
+    void expect_written(std::string_view param, float value) const {
+        const auto changes = params.changes();
+        ASSERT_EQ(changes.size(), 2u);
+        EXPECT_EQ(changes[0].param, param);
+        EXPECT_EQ(changes[0].value, value);
+        EXPECT_EQ(changes[1].op, "edit_done");
+    }
 };
 
 Rect display_rect(const PaintRecording& rec) {
@@ -172,16 +190,8 @@ TEST(ModulatorTabs, AClickOnAnotherTabWritesItsIndexAndTheEditorFollowsNextFrame
     EXPECT_TRUE(e.params.changes().empty());
 
     // The Cutter tab: its index, then the step closed.
-    e.h.click(t[2]->rect.center());
-    PaintRecording at_click;
-    for (int i = 0; i < 10 && e.params.changes().empty(); ++i) {
-        at_click = e.record();
-    }
-    const auto changes = e.params.changes();
-    ASSERT_EQ(changes.size(), 2u);
-    EXPECT_EQ(changes[0].param, "mode");
-    EXPECT_EQ(changes[0].value, 2.0f);
-    EXPECT_EQ(changes[1].op, "edit_done");
+    const PaintRecording at_click = e.click_until_written(t[2]->rect.center());
+    e.expect_written("mode", 2.0f);
     EXPECT_NE(text_shape(at_click, "Stereo phase"), nullptr) << "the click's own frame still shows Tremolo";
     EXPECT_TRUE(cells(at_click).empty());
     const PaintRecording next = e.record();
@@ -267,16 +277,8 @@ TEST(ModulatorGroups, SyncOffBringsTheRateKnobBackOnTheNextFrame) {
     EXPECT_EQ(text_shape(rec, "Rate"), nullptr);
 
     e.params.calls.clear();
-    e.h.click(sync->rect.center());
-    PaintRecording at_click;
-    for (int i = 0; i < 10 && e.params.changes().empty(); ++i) {
-        at_click = e.record();
-    }
-    const auto changes = e.params.changes();
-    ASSERT_EQ(changes.size(), 2u);
-    EXPECT_EQ(changes[0].param, "sync");
-    EXPECT_EQ(changes[0].value, 0.0f);
-    EXPECT_EQ(changes[1].op, "edit_done");
+    e.click_until_written(sync->rect.center());
+    e.expect_written("sync", 0.0f);
     rec = e.record();
     EXPECT_NE(text_shape(rec, "Rate"), nullptr);
     EXPECT_EQ(text_shape(rec, "Note"), nullptr);
@@ -641,10 +643,7 @@ TEST(ModulatorCutter, AGateTooShortForTheBarLeavesTheCellsNumbersAndClicks) {
     e.params.calls.clear();
     e.h.click(cell[15]->rect.center());
     e.settle();
-    const auto changes = e.params.changes();
-    ASSERT_EQ(changes.size(), 2u);
-    EXPECT_EQ(changes[0].param, "s16");
-    EXPECT_EQ(changes[0].value, 0.0f);
+    e.expect_written("s16", 0.0f);
 
     // A longer gate brings the bars back, each wider than nothing.
     e.params.values["gate"] = 30.0f;
