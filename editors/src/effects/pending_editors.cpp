@@ -5,14 +5,12 @@
 namespace orvella::editors {
 namespace {
 
-void note(std::string_view editor, std::span<const float>* meters, std::array<const void*, 3> parts = {},
-          std::size_t index = 0) {
+void note(std::string_view editor, std::span<const float>* meters, std::array<const void*, 3> parts = {}) {
     PendingEditorCall call;
     call.editor = editor;
     call.meters = meters != nullptr;
     call.meter_count = meters != nullptr ? meters->size() : 0;
     call.parts = parts;
-    call.index = index;
     pending_editor_calls().push_back(call);
 }
 
@@ -43,10 +41,6 @@ void show_pitch_editor(Ui& ui, ParamAccess& params) {
 void show_doubler_editor(Ui& ui, ParamAccess& params) {
     note("show_doubler_editor", nullptr);
     fallback_editor(ui, params, {});
-}
-void show_modulator_editor(Ui& ui, ParamAccess& params, std::size_t mode, std::span<const float> meters) {
-    note("show_modulator_editor", &meters, {}, mode);
-    fallback_editor(ui, params, meters);
 }
 
 } // namespace orvella::editors

@@ -31,7 +31,6 @@ struct PendingEditorCall {
     std::size_t meter_count = 0;  // the meter values handed over
     bool meters = false;  // meter values were handed over at all
     std::array<const void*, 3> parts{};  // the state parts handed over, in order
-    std::size_t index = 0;  // the modulator's mode index
 };
 
 /** The stand-in calls of the current `effect_editor` call (cleared as each
@@ -44,6 +43,5 @@ void analyzer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
                      std::deque<std::array<float, 128>>& rows);
 void show_pitch_editor(Ui& ui, ParamAccess& params);
 void show_doubler_editor(Ui& ui, ParamAccess& params);
-void show_modulator_editor(Ui& ui, ParamAccess& params, std::size_t mode, std::span<const float> meters);
 
 } // namespace orvella::editors

@@ -2,6 +2,7 @@
 #include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
+#include "effects/editor_entries.hpp"
 #include "effects/editor_table.hpp"
 #include "effects/pending_editors.hpp"
 #include "support/processor_fake.hpp"
@@ -56,7 +57,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
         {"pitch", {"show_pitch_editor"}, {}, false},
         {"doubler", {"show_doubler_editor"}, {}, false},
-        {"modulator", {"show_modulator_editor"}, {}, true},
         // No editor of their own: the fallback rows.
         {"synth", {}, {}, false},
         {"drums", {}, {}, false},
@@ -70,7 +70,7 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
     };
     // Every identifier whose editor is still a stand-in is a case above;
     // the built editors (the dynamics, the limiters, the multiband
-    // compressor, the modulation effects, the chains, the delay, the drive,
+    // compressor, the modulation effects and the modulator, the chains, the delay, the drive,
     // the filter, the tube EQ, the stereo editors, pitch correction and the
     // tuner) are reached through the dispatcher by their own tests.
     EXPECT_EQ(editor_table().size(), 27u);
@@ -114,6 +114,7 @@ TEST(EffectEditor, ModulatorModeIndexAndRepaintEveryFrame) {
     const std::pair<float, std::size_t> cases[] = {
         {7.0f, 4}, {-2.0f, 0}, {nan, 0}, {2.5f, 3}, {1.4f, 1}, {0.0f, 0},
     };
+    const char* labels[] = {"Tremolo", "Auto-pan", "Cutter", "Vibrato", "Ring mod"};
     for (const auto& [mode, index] : cases) {
         SCOPED_TRACE(mode);
         Harness h = themed_harness(true);
@@ -121,12 +122,23 @@ TEST(EffectEditor, ModulatorModeIndexAndRepaintEveryFrame) {
         ProcessorFake params(descriptor_of("modulator"));
         params.values["mode"] = mode;
         bool repaint = false;
-        h.frame([&](Ui& ui) {
+        const PaintRecording rec = h.record([&](Ui& ui) {
             effect_editor(ui, params, {}, state);
             repaint = ui.repaint_wanted();
         });
-        ASSERT_EQ(pending_editor_calls().size(), 1u);
-        EXPECT_EQ(pending_editor_calls()[0].index, index);
+        EXPECT_EQ(modulator_mode_index(mode), index);
+        // The lit tab: the one outlined in the editor's accent.
+        const Shape* lit = nullptr;
+        for (const Shape& s : rec) {
+            if (s.kind == Shape::Kind::Rect && s.stroke == Stroke{1.5f, Rgba::rgb(178, 132, 240)}) {
+                EXPECT_EQ(lit, nullptr) << "one lit tab";
+                lit = &s;
+            }
+        }
+        ASSERT_NE(lit, nullptr);
+        const Shape* label = testing::text_shape(rec, labels[index]);
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(lit->rect.contains(label->rect.center()));
         EXPECT_TRUE(repaint);
     }
 }
@@ -198,9 +210,11 @@ TEST(EffectEditor, MultibandAndModulatorDrawDarkUnderALightThemeAndLeaveTheTheme
     EditorState state;
     for (const char* id : {"mb_comp", "modulator"}) {
         SCOPED_TRACE(id);
-        // The multiband editor's band card shows b1_gain as "Gain".
+        // The multiband editor's band card shows b1_gain as "Gain", the
+        // modulator's Output group `mix` as "Mix".
+        const std::string caption = std::string_view(id) == "modulator" ? "Mix" : "Gain";
         ProcessorFake params(descriptor_of(
-            id, {continuous_spec("gain", "dB", -12, 12, 0), continuous_spec("b1_gain", "dB", -24, 24, 0)}));
+            id, {continuous_spec("b1_gain", "dB", -24, 24, 0), continuous_spec("mix", "%", 0, 100, 100)}));
         bool light_after = false;
         h.frame([&](Ui& ui) {
             effect_editor(ui, params, {}, state);
@@ -210,7 +224,7 @@ TEST(EffectEditor, MultibandAndModulatorDrawDarkUnderALightThemeAndLeaveTheTheme
         // The knob's caption is painted in the dark palette's secondary text.
         bool dark_caption = false;
         for (const Shape& s : rec) {
-            dark_caption = dark_caption || (s.text == "Gain" && s.fill == dark_palette().text_weak);
+            dark_caption = dark_caption || (s.text == caption && s.fill == dark_palette().text_weak);
         }
         EXPECT_TRUE(dark_caption);
         EXPECT_TRUE(light_after);  // the window's own theme is back after the editor

@@ -479,18 +479,21 @@ TEST(ChorusEditor, ThroughZeroTakesTheManualKnobOutOfPlayUntilItIsOff) {
     EXPECT_EQ(e.params.changes().front().param, "delay");
 }
 
-// What a light window sees of the dark editors: the selected switch of the
-// fallback rows (the modulator's stand-in) in the theme's selection colour,
-// its text dark; and the editor's area across the whole width.
+// What a light window sees of the dark editors: the selected button of the
+// modulator's Steps choice (Cutter mode) in the theme's selection colours;
+// and the editor's area across the whole width.
 TEST(DarkEditors, DarkUnderTheLightThemeWithTheThemesSelectionAndTheFullWidth) {
     for (const char* id : {"modulator", "mb_comp"}) {
         SCOPED_TRACE(id);
         Harness h = themed_harness(false, {900, 700});
         const Visuals light = h.ui().style().visuals;
         EditorState state;
-        ProcessorFake params(testing::descriptor_of(id, {testing::switch_spec("hold", "Hold"),
-                                                testing::continuous_spec("b1_gain", "dB", -24, 24, 0)}));
-        params.values["hold"] = 1.0f;
+        const bool modulator = std::string_view(id) == "modulator";
+        ProcessorFake params = modulator ? registry_access("modulator")
+                                         : ProcessorFake(testing::descriptor_of(
+                                               id, {testing::continuous_spec("b1_gain", "dB", -24, 24, 0)}));
+        params.values["mode"] = 2.0f;
+        params.values["steps"] = 2.0f;
         float width = 0.0f;
         float available = 0.0f;
         h.frame([&](Ui& ui) { effect_editor(ui, params, {}, state); });
@@ -510,14 +513,19 @@ TEST(DarkEditors, DarkUnderTheLightThemeWithTheThemesSelectionAndTheFullWidth) {
         }
         ASSERT_NE(frame, nullptr);
         EXPECT_FLOAT_EQ(frame->width(), available);
-        if (std::string_view(id) == "modulator") {
-            const Shape* hold = text_shape(rec, "Hold");
-            ASSERT_NE(hold, nullptr);
-            EXPECT_EQ(hold->fill, light.selection_stroke.color);
+        if (modulator) {
+            // "16" is also the last step's number in the pattern, in its own colour.
+            const Shape* sixteen = nullptr;
+            for (const Shape& s : rec) {
+                if (s.kind == Shape::Kind::Text && s.text == "16" && s.fill == light.selection_stroke.color) {
+                    sixteen = &s;
+                }
+            }
+            ASSERT_NE(sixteen, nullptr);
             bool selected_fill = false;
             for (const Shape& s : rec) {
                 selected_fill = selected_fill || (s.kind == Shape::Kind::Rect && s.fill == light.selection_fill &&
-                                                  s.rect.contains(hold->rect.center()));
+                                                  s.rect.contains(sixteen->rect.center()));
             }
             EXPECT_TRUE(selected_fill);
         } else {

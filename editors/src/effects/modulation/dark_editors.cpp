@@ -2,7 +2,7 @@
 
 #include "effects/dynamics/multiband_editor.hpp"
 #include "effects/kit/section_kit.hpp"
-#include "effects/pending_editors.hpp"
+#include "effects/modulation/modulator_editor.hpp"
 
 #include <imgui_internal.h>
 
