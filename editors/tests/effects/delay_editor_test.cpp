@@ -320,6 +320,46 @@ TEST(DelayEchoGraph, TransientsLightTheirEchoesAndTheClockStopsWithTheSignal) {
     EXPECT_TRUE(frozen.state.onsets.empty());
 }
 
+// The brightest flash over the onsets that light an echo, whichever of
+// them is newer: the clock stands still and the one echo a side comes at
+// 0.375 s, so an onset's age at that echo is 10 - 0.375 - its time.
+TEST(DelayEchoGraph, AnEchoFlashesWithTheBrightestOnsetWithinItsLastThreeTenths) {
+    struct Case {
+        const char* name;
+        std::vector<Onset> onsets;  // ages at the echo, oldest first
+        float flash;  // 0: not lit
+    };
+    const auto at = [](double age, float strength) { return Onset{10.0 - 0.375 - age, strength}; };
+    const std::vector<Case> cases{
+        {"one in its window", {at(0.15, 1.0f)}, 0.5f},
+        {"a newer one still on its way", {at(0.15, 1.0f), at(-0.2, 1.0f)}, 0.5f},
+        {"an older one too old", {at(0.35, 1.0f), at(0.05, 0.2f)}, (1.0f - 0.05f / 0.3f) * 0.2f},
+        {"the brighter of two", {at(0.2, 1.0f), at(0.1, 0.3f)}, 1.0f / 3.0f},
+        {"only too old", {at(0.31, 1.0f)}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        GraphRun g;
+        g.params.values["feedback"] = 0;
+        g.meters = {-120.0f, -120.0f};  // silence: the clock holds
+        g.state.clock = 10.0;
+        g.state.onsets.assign(c.onsets.begin(), c.onsets.end());
+        std::vector<float> lit;
+        for (const Shape& s : g.record()) {
+            if (is_bar(s) && s.fill.a > 0 && s.fill.r == s.fill.g && s.fill.g == s.fill.b) {
+                lit.push_back(static_cast<float>(s.fill.a) / 255.0f / 0.6f);
+            }
+        }
+        if (c.flash == 0.0f) {
+            EXPECT_TRUE(lit.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(lit.size(), 2u) << c.name;  // the left echo and the right
+        for (const float f : lit) {
+            EXPECT_NEAR(f, c.flash, 0.01f) << c.name;
+        }
+    }
+}
+
 // ---- handles --------------------------------------------------------------
 
 Vec2 handle_at(const PaintRecording& rec, Rgba colour) {

@@ -153,24 +153,31 @@ struct InsertWindowWatch {
     /** Session frames, the editor window's painting kept, until `done`. */
     bool frames_until(std::uint64_t insert, const std::function<bool()>& done, int limit = 300) {
         for (int i = 0; i < limit; ++i) {
-            editors::PaintRecording rec;
-            if (editors::Ui* ui = window_ui(insert))
-                ui->set_recording(&rec);
-            session->frame(*frames);
-            take_picture(window_ui(insert));
+            // The window may draw both after the main frame and again when
+            // a repaint falls due: each drawing is recorded on its own, so
+            // that `shown` is one frame and never two painted over another.
+            keep_drawing(insert, [&] { session->frame(*frames); });
             std::vector<editors::NativeWindow*> all = session->secondary_windows().native_windows();
             all.push_back(&session->window());
             editors::NativeWindow::wait_for_any_activity(all, std::chrono::milliseconds(10));
-            session->secondary_windows().draw_due(frames);
-            take_picture(window_ui(insert));
-            if (editors::Ui* now = window_ui(insert))
-                now->set_recording(nullptr);
-            if (!rec.empty())
-                shown = std::move(rec);
+            keep_drawing(insert, [&] { session->secondary_windows().draw_due(frames); });
             if (done())
                 return true;
         }
         return false;
+    }
+    /** Runs `draw`, keeping the editor window's painting in `shown` when
+        it painted, and its picture when it sent one. */
+    void keep_drawing(std::uint64_t insert, const std::function<void()>& draw) {
+        editors::PaintRecording rec;
+        if (editors::Ui* ui = window_ui(insert))
+            ui->set_recording(&rec);
+        draw();
+        take_picture(window_ui(insert));
+        if (editors::Ui* now = window_ui(insert))
+            now->set_recording(nullptr);
+        if (!rec.empty())
+            shown = std::move(rec);
     }
     /** A click in the main window, each event in a main frame of its own. */
     void click_main(editors::Vec2 at) {

@@ -72,6 +72,18 @@ struct EchoToneSetting {
     seconds, Hz.  [any] */
 float analog_corner(float time) noexcept;
 
+/** Where point `i` (0..160) of the tone curves lies across, and the
+    filters' response there in dB: one repeat's colouring, which every
+    repeat's curve shares.  [any] */
+struct EchoToneSample {
+    float x = 0.0f;
+    float response_db = 0.0f;
+};
+EchoToneSample echo_tone_sample(std::size_t i, const EchoToneSetting& setting) noexcept;
+
+/** The point of repeat `n`'s curve at `sample`.  [any] */
+Vec2 echo_tone_point(EchoToneSample sample, float n, const EchoToneSetting& setting) noexcept;
+
 /** Point `i` (0..160) of the curve of repeat `n`.  [any] */
 Vec2 echo_tone_point(std::size_t i, float n, const EchoToneSetting& setting) noexcept;
 

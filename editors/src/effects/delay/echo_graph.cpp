@@ -209,11 +209,16 @@ void paint_echo_area(Painter& p, const Palette& pal, const GraphFrame& g, const 
         const float b = std::max(std::pow(o, static_cast<float>(echo.number - 1)), 0.3f);
         p.rect_filled(bar.shrink(-2.0f), 4.0f, scale_opacity(side, std::min(b * 0.12f, 1.0f)));
         p.rect_filled(bar, 3.0f, scale_opacity(side, std::min(b, 1.0f)));
+        // Newest first: the onsets come in clock order, so once one is
+        // too old to light this echo every earlier one is too.
         float flash = 0.0f;
-        for (const Onset& onset : s.onsets) {
-            const double age = s.clock - onset.time - static_cast<double>(echo.time);
-            if (age >= 0.0 && age < 0.3) {
-                flash = std::max(flash, (1.0f - static_cast<float>(age) / 0.3f) * onset.strength);
+        for (auto it = s.onsets.rbegin(); it != s.onsets.rend(); ++it) {
+            const double age = s.clock - it->time - static_cast<double>(echo.time);
+            if (age >= 0.3) {
+                break;
+            }
+            if (age >= 0.0) {
+                flash = std::max(flash, (1.0f - static_cast<float>(age) / 0.3f) * it->strength);
             }
         }
         if (flash > 0.0f) {
@@ -267,11 +272,16 @@ void paint_tone_area(Painter& p, const Palette& pal, const GraphFrame& g, std::s
     paint_tail_bar(p, t, delay_low_cut_colour, t.min.x, g.freq_x(g.low_cut));
     paint_tail_bar(p, t, delay_high_cut_colour, t.max.x, g.freq_x(g.high_cut));
 
-    std::array<Vec2, 161> curve{};
+    // The filters' response once; each repeat's curve only scales it.
     const EchoToneSetting tone = g.tone(t.min.x, t.max.x);
+    std::array<EchoToneSample, 161> samples{};
+    for (std::size_t i = 0; i <= 160; ++i) {
+        samples[i] = echo_tone_sample(i, tone);
+    }
+    std::array<Vec2, 161> curve{};
     const auto fill = [&](float n) {
         for (std::size_t i = 0; i <= 160; ++i) {
-            curve[i] = echo_tone_point(i, n, tone);
+            curve[i] = echo_tone_point(samples[i], n, tone);
         }
     };
     if (!g.freeze) {

@@ -9,7 +9,7 @@ float analog_corner(float time) noexcept {
     return std::clamp(2500.0f * std::sqrt(0.4f / std::max(time, 0.02f)), 1200.0f, 7000.0f);
 }
 
-Vec2 echo_tone_point(std::size_t i, float n, const EchoToneSetting& s) noexcept {
+EchoToneSample echo_tone_sample(std::size_t i, const EchoToneSetting& s) noexcept {
     const float x = s.x0 + (s.x1 - s.x0) * static_cast<float>(i) / 160.0f;
     const float t = std::clamp((x - s.axis_left) / s.axis_width, 0.0f, 1.0f);
     const float f = 20.0f * std::exp(t * 6.9077554f);
@@ -25,9 +25,16 @@ Vec2 echo_tone_point(std::size_t i, float n, const EchoToneSetting& s) noexcept 
         const float w = f / analog_corner(s.time);
         tone = 1.0f / std::sqrt(w * w + 1.0f);
     }
-    const float d = 20.0f * std::log10(std::max(hp * lp * tone, 0.000001f));
-    const float level = (n - 1.0f) * s.feedback_db + n * d;
-    return {x, s.top + (s.bottom - s.top) * std::clamp((3.0f - level) / 42.0f, 0.0f, 1.0f)};
+    return {x, 20.0f * std::log10(std::max(hp * lp * tone, 0.000001f))};
+}
+
+Vec2 echo_tone_point(EchoToneSample sample, float n, const EchoToneSetting& s) noexcept {
+    const float level = (n - 1.0f) * s.feedback_db + n * sample.response_db;
+    return {sample.x, s.top + (s.bottom - s.top) * std::clamp((3.0f - level) / 42.0f, 0.0f, 1.0f)};
+}
+
+Vec2 echo_tone_point(std::size_t i, float n, const EchoToneSetting& s) noexcept {
+    return echo_tone_point(echo_tone_sample(i, s), n, s);
 }
 
 std::uint8_t pick_echo_handle(std::span<const EchoHandle> handles, Vec2 p) noexcept {

@@ -16,16 +16,24 @@ namespace {
 
 constexpr float card_radius = 8.0f;
 
-// The row's memory, made empty on first use; the context keeps it.
-CardRowMemory& row_memory(Ui& ui, ImGuiID key) {
-    using Stored = std::shared_ptr<CardRowMemory>;
+// What a row keeps in the context: its memory, and the splitter its cards
+// paint their frames under their bodies with, kept so that the channels'
+// buffers grown for a card's body are there again for the next one.
+struct RowStore {
+    CardRowMemory memory;
+    ImDrawListSplitter splitter;
+};
+
+// The row's store, made empty on first use; the context keeps it.
+RowStore& row_store(Ui& ui, ImGuiID key) {
+    using Stored = std::shared_ptr<RowStore>;
     if (const Stored* found = ui.find_memory<Stored>(key)) {
         return **found;
     }
-    auto made = std::make_shared<CardRowMemory>();
-    CardRowMemory& memory = *made;
+    auto made = std::make_shared<RowStore>();
+    RowStore& store = *made;
     ui.store_memory(key, Stored(std::move(made)));
-    return memory;
+    return store;
 }
 
 // Lists this card under the current pass (starting a new pass when the
@@ -100,7 +108,8 @@ Rect section_card(CardLayout& row, std::string_view english_title, float min_con
                   const std::function<void(const CardBody&)>& body) {
     Ui& ui = row.ui();
     const std::string_view title = tr(english_title);
-    CardRowMemory& memory = row_memory(ui, row.key());
+    RowStore& store = row_store(ui, row.key());
+    CardRowMemory& memory = store.memory;
     row.next_card();
     const std::size_t n = enter_card(ui, memory, title);
     const Vec2 target = card_target(memory, n, row.flow(), row.flow() == CardFlow::row ? memory.available_width
@@ -115,7 +124,7 @@ Rect section_card(CardLayout& row, std::string_view english_title, float min_con
                      std::max(min_content_height, target.y - card_margins.y)};
 
     ImDrawList* list = ImGui::GetWindowDrawList();
-    ImDrawListSplitter splitter;
+    ImDrawListSplitter& splitter = store.splitter;
     splitter.Split(list, 2);
     splitter.SetCurrentChannel(list, 1);
     ImGui::PushID(static_cast<int>(n));
