@@ -56,6 +56,9 @@ void version_row(editors::Ui& ui, VersionsWindow& window, const VersionEntry& ve
     const Vec2 size{ ImGui::GetContentRegionAvail().x, k_version_row_height };
     const editors::Rect rect = editors::Rect::from_min_size(area->DC.CursorPos, size);
     ImGui::ItemSize(ImVec2(size.x, size.y));
+    // Rows scrolled out of the list take their room and nothing else.
+    if (!ImGui::IsRectVisible(rect.min, rect.max))
+        return;
     editors::Response row = ui.interact(rect, ui.make_id(version.path.native()), editors::Sense::Click);
 
     const bool selected = window.selected && *window.selected == version.path;
@@ -155,13 +158,35 @@ void versions_footer(editors::Ui& ui, VersionsWindow& window, const editors::Pal
     window.close_requested = dialog_button_fill(ui, close, std::nullopt).clicked;
 }
 
-std::shared_ptr<VersionInfoCache> version_cache(editors::Ui& ui) {
+// What the owner keeps between frames: the cache, and when the Versions
+// folder last changed, so that the files' times are looked at again only
+// when something in the folder was added, removed or renamed.
+struct VersionMemory {
+    VersionInfoCache infos{};
+    fs::path folder{};
+    std::optional<fs::file_time_type> folder_written{};
+};
+
+std::shared_ptr<VersionMemory> version_memory(editors::Ui& ui) {
     const ImGuiID key = window_flag_key(k_version_info_cache);
-    if (const auto* kept = ui.find_memory<std::shared_ptr<VersionInfoCache>>(key))
+    if (const auto* kept = ui.find_memory<std::shared_ptr<VersionMemory>>(key))
         return *kept;
-    auto made = std::make_shared<VersionInfoCache>();
+    auto made = std::make_shared<VersionMemory>();
     ui.store_memory(key, made);
     return made;
+}
+
+/** Whether the folder changed since the last look (always, when its time
+    cannot be read).  */
+bool folder_changed(VersionMemory& memory, const fs::path& folder) {
+    std::error_code error;
+    const fs::file_time_type written = fs::last_write_time(folder, error);
+    const std::optional<fs::file_time_type> now = error ? std::nullopt : std::optional(written);
+    const bool changed = !now || memory.folder != folder || memory.folder_written != now;
+    if (memory.folder != folder)
+        memory.folder = folder;
+    memory.folder_written = now;
+    return changed;
 }
 
 } // namespace
@@ -214,14 +239,17 @@ VersionInfo read_version_info(const fs::path& path, const VersionReader& read) {
 }
 
 void refresh_version_infos(VersionInfoCache& cache, const std::vector<VersionEntry>& versions,
-                           const VersionReader& read) {
-    std::erase_if(cache, [&](const auto& entry) { return listed(versions, entry.first) == nullptr; });
+                           const VersionReader& read, bool check_times) {
+    // The listed entries move to a new map; what is left behind was not listed.
+    VersionInfoCache kept;
     for (const VersionEntry& version : versions) {
-        const auto known = cache.find(version.path);
-        if (known != cache.end() && known->second.modified == version_modified(version.path))
-            continue;
-        cache.insert_or_assign(version.path, read_version_info(version.path, read));
+        auto known = cache.extract(version.path);
+        if (known.empty() || (check_times && known.mapped().modified != version_modified(version.path)))
+            kept.insert_or_assign(version.path, read_version_info(version.path, read));
+        else
+            kept.insert(std::move(known));
     }
+    cache.swap(kept);
 }
 
 Rgba version_selected_fill(const editors::Palette& palette) noexcept {
@@ -252,6 +280,8 @@ void versions_window(editors::Ui& ui, VersionsWindow& window, DialogPart part) {
     dialog_section_end();
 }
 
+const VersionInfoCache& version_info_cache(editors::Ui& ui) { return version_memory(ui)->infos; }
+
 void open_versions_window(editors::Ui& ui) {
     set_window_flag(ui, k_versions_window_open, true);
     ui.remove_memory(window_flag_key(k_selected_version));
@@ -261,8 +291,9 @@ void versions_window_host(editors::Ui& ui, Document& document, const VersionFile
     const bool has_file = document.path.has_value();
     const std::vector<VersionEntry> versions =
         has_file ? list_project_versions(*document.path) : std::vector<VersionEntry>{};
-    const std::shared_ptr<VersionInfoCache> cache = version_cache(ui);
-    refresh_version_infos(*cache, versions, files.read);
+    const std::shared_ptr<VersionMemory> memory = version_memory(ui);
+    const bool check_times = has_file && folder_changed(*memory, versions_folder(*document.path));
+    refresh_version_infos(memory->infos, versions, files.read, check_times);
 
     const ImGuiID selection_key = window_flag_key(k_selected_version);
     std::optional<fs::path> selected;
@@ -270,7 +301,7 @@ void versions_window_host(editors::Ui& ui, Document& document, const VersionFile
         selected = *kept;
     std::optional<VersionRestoreRequest> request;
     bool close_requested = false;
-    VersionsWindow window{ has_file, versions, *cache, selected, request, close_requested, files.now() };
+    VersionsWindow window{ has_file, versions, memory->infos, selected, request, close_requested, files.now() };
 
     DialogSpec spec;
     spec.id = "versions";

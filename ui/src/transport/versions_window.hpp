@@ -4,7 +4,8 @@
     selected row is put back with the restore button or a double click, as
     one undo step. The owner lists the folder every frame the window is
     open and keeps, in the toolkit's per-window memory, what it read of each
-    file (by path and modification time, so each file is read once) and the
+    file (by path and modification time, so each file is read once; the
+    times are looked at again whenever the folder changed) and the
     selected row; the body only draws and answers.  [ui] */
 
 #include <orvella/core/atomic_file.hpp>
@@ -96,11 +97,15 @@ std::optional<WallClock::time_point> version_modified(const std::filesystem::pat
 VersionInfo read_version_info(const std::filesystem::path& path, const VersionReader& read);
 
 /** Keeps the cache to the listed versions: entries of paths no longer
-    listed go, a listed path is read when it has no entry or its file's
-    modification time moved since (a file rewritten under the same
-    name).  [ui] */
+    listed go, a listed path is read when it has no entry or, with
+    `check_times`, when its file's modification time moved since (a file
+    written anew under the same name).  [ui] */
 void refresh_version_infos(VersionInfoCache& cache, const std::vector<VersionEntry>& versions,
-                           const VersionReader& read);
+                           const VersionReader& read, bool check_times);
+
+/** The cache the owner keeps in the toolkit's memory (empty before the
+    window was first shown).  [ui] */
+const VersionInfoCache& version_info_cache(editors::Ui& ui);
 
 /** The fill of the selected row: the hover shade moved 35 % toward the
     accent, channels rounded halves away from zero.  [any] */

@@ -134,9 +134,7 @@ struct VersionsHost : ::testing::Test {
     }
     bool open() { return window_flag(h.ui(), k_versions_window_open); }
     const fs::path* selected() { return h.ui().find_memory<fs::path>(window_flag_key(k_selected_version)); }
-    const VersionInfoCache& cache() {
-        return **h.ui().find_memory<std::shared_ptr<VersionInfoCache>>(window_flag_key(k_version_info_cache));
-    }
+    const VersionInfoCache& cache() { return version_info_cache(h.ui()); }
     editors::Vec2 at(std::string_view text) {
         const PaintRecording rec = h.record(body());
         const Shape* shape = painted_text(rec, text);
@@ -178,7 +176,9 @@ TEST_F(VersionsHost, RowsShowNumberAgeAndSummaryAndEachFileIsReadOnce) {
     for (const fs::path& file : { version(1), version(2), version(3) })
         EXPECT_EQ(reads[file], 1) << file;
 
-    // A file rewritten under the same name is read again.
+    // A file written anew under the same name between two frames (the
+    // folder emptied, numbers starting again) is read again.
+    fs::remove(version(3));
     write(3, json_of(song(2, 0)), 5s);
     rec = h.record(body());
     rec = h.record(body());
