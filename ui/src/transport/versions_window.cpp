@@ -176,14 +176,15 @@ std::shared_ptr<VersionMemory> version_memory(editors::Ui& ui) {
     return made;
 }
 
-/** Whether the folder changed since the last look (always, when its time
-    cannot be read).  */
+/** Whether the folder changed since the last look (always when its time
+    cannot be read). */
 bool folder_changed(VersionMemory& memory, const fs::path& folder) {
     std::error_code error;
     const fs::file_time_type written = fs::last_write_time(folder, error);
     const std::optional<fs::file_time_type> now = error ? std::nullopt : std::optional(written);
-    const bool changed = !now || memory.folder != folder || memory.folder_written != now;
-    if (memory.folder != folder)
+    const bool same_folder = memory.folder == folder;
+    const bool changed = !now || !same_folder || memory.folder_written != now;
+    if (!same_folder)
         memory.folder = folder;
     memory.folder_written = now;
     return changed;
