@@ -158,11 +158,14 @@ void versions_footer(editors::Ui& ui, VersionsWindow& window, const editors::Pal
     window.close_requested = dialog_button_fill(ui, close, std::nullopt).clicked;
 }
 
-// What the owner keeps between frames: the cache, and when the Versions
-// folder last changed, so that the files' times are looked at again only
-// when something in the folder was added, removed or renamed.
+// What the owner keeps between frames: the cache, the listing it matches,
+// and when the Versions folder last changed, so that the files' times are
+// looked at again only when something in the folder was added, removed or
+// renamed.
 struct VersionMemory {
     VersionInfoCache infos{};
+    /** The listing the cache was last brought to. */
+    std::vector<VersionEntry> listed{};
     fs::path folder{};
     std::optional<fs::file_time_type> folder_written{};
 };
@@ -294,7 +297,11 @@ void versions_window_host(editors::Ui& ui, Document& document, const VersionFile
         has_file ? list_project_versions(*document.path) : std::vector<VersionEntry>{};
     const std::shared_ptr<VersionMemory> memory = version_memory(ui);
     const bool check_times = has_file && folder_changed(*memory, versions_folder(*document.path));
-    refresh_version_infos(memory->infos, versions, files.read, check_times);
+    // An unchanged folder lists the same versions: the cache already holds them.
+    if (check_times || versions != memory->listed) {
+        refresh_version_infos(memory->infos, versions, files.read, check_times);
+        memory->listed = versions;
+    }
 
     const ImGuiID selection_key = window_flag_key(k_selected_version);
     std::optional<fs::path> selected;
