@@ -145,7 +145,8 @@ TEST(ProjectSave, VersionsAreListedByTheirNumberAndNamedAfterTheStem) {
     fs::create_directories(dir / "Versions");
     for (const char* name :
          { "song v7.kesto", "song v12.kesto", "song v3.bak", "song-v4.kesto", "song v.kesto",
-           "song v+5.kesto", "song v99999999999.kesto", "song v8.json", "other v9.kesto" })
+           "song v+5.kesto", "song v99999999999.kesto", "song v8.json", "other v9.kesto", "song v3a.kesto",
+           "song v3.KESTO", "song v3.kesto.bak" })
         write_text(dir / "Versions" / name, "x");
     fs::path target = dir / "song.kesto";
     EXPECT_EQ(numbers(list_project_versions(target)), (std::vector<std::uint32_t>{ 12, 7, 5 }));

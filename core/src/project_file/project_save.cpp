@@ -61,7 +61,10 @@ std::vector<VersionEntry> list_project_versions(const std::filesystem::path& pro
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         if (ec)
             break;
-        std::string name = file_name_of(it->path());
+        // The name straight from the entry's text: building a path for it
+        // costs more than the rest of the check.
+        const std::string& whole = it->path().native();
+        const std::string_view name = std::string_view(whole).substr(whole.rfind('/') + 1);
         std::string_view stem = file_stem(name);
         if (stem.size() <= prefix.size() || stem.compare(0, prefix.size(), prefix) != 0)
             continue;

@@ -6,6 +6,7 @@
 #include "orvella/editors/text/translation.hpp"
 #include "document/track_operations.hpp"
 #include "tracks/add_tracks.hpp"
+#include "transport/versions_window.hpp"
 #include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
@@ -280,7 +281,8 @@ void App::dispatch(editors::Ui* ui, Action action) {
         open_file_dialog_for(action);
         return;
     case Action::ProjectVersions:
-        not_yet(action, "its window");
+        if (ui != nullptr)
+            open_versions_window(*ui);
         return;
 
     // ---- help ---------------------------------------------------------------

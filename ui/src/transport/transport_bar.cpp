@@ -1,6 +1,7 @@
 #include "transport/transport_bar.hpp"
 
 #include "transport/transport_display.hpp"
+#include "transport/versions_window.hpp"
 
 #include "orvella/ui/document/document.hpp"
 
@@ -56,10 +57,15 @@ TransportContext make_transport_context(const editors::Ui& ui, const TransportBa
 }
 
 void transport_windows(editors::Ui& ui, TransportContext& context) {
-    // The metronome, versions, Express Mix and reference windows come with
-    // their own windows; their open flags wait in the toolkit's memory.
-    (void)ui;
-    (void)context;
+    if (context.document == nullptr)
+        return;
+    // Metronome window: drawn here, first, once it exists.
+    if (window_flag(ui, k_versions_window_open)) {
+        static const VersionFiles system_files{};
+        versions_window_host(ui, *context.document, system_files);
+    }
+    // Express Mix window, then the reference track window: drawn here, in
+    // that order, once they exist.
 }
 
 void transport_bar(editors::Ui& ui, const TransportBarInputs& in) {

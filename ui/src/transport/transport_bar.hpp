@@ -51,7 +51,7 @@ TransportContext make_transport_context(const editors::Ui& ui, const TransportBa
 void transport_bar(editors::Ui& ui, const TransportBarInputs& in);
 
 /** The metronome, versions, Express Mix and reference windows, each when
-    open; none draws yet.  [ui] */
+    open, in that order; only the versions window draws yet.  [ui] */
 void transport_windows(editors::Ui& ui, TransportContext& context);
 
 /** The height of the bar's panel: the row with its side spaces, at least
