@@ -112,26 +112,30 @@ Handles handles_of(const DecayFrame& g) {
     return out;
 }
 
-void dashed_line(Painter& p, Vec2 a, Vec2 b, float dash, float gap, Stroke stroke) {
-    const float length = std::hypot(b.x - a.x, b.y - a.y);
-    if (length <= 0.0f) {
-        return;
-    }
-    const Vec2 d{(b.x - a.x) / length, (b.y - a.y) / length};
-    for (float s = 0.0f; s < length; s += dash + gap) {
-        const float e = std::min(s + dash, length);
-        p.line_segment({a.x + d.x * s, a.y + d.y * s}, {a.x + d.x * e, a.y + d.y * e}, stroke);
+// A dashed 1 px line across (or, `vertical`, down) the plot from `from`
+// to `to` at `at`, its dashes as 1 px rectangles: far cheaper to draw
+// than as many short lines.
+void dashed_line(Painter& p, bool vertical, float at, float from, float to, float dash, float gap, Rgba colour) {
+    for (float s = from; s < to; s += dash + gap) {
+        const float e = std::min(s + dash, to);
+        p.rect_filled(vertical ? Rect{{at - 0.5f, s}, {at + 0.5f, e}} : Rect{{s, at - 0.5f}, {e, at + 0.5f}}, 0.0f, colour);
     }
 }
 
 void paint_time_grid(Painter& p, const Palette& pal, const DecayFrame& g) {
-    constexpr std::array<float, 8> times{0.1f, 0.2f, 0.5f, 1.0f, 2.0f, 5.0f, 10.0f, 20.0f};
-    for (const float t : times) {
+    constexpr std::array<std::pair<float, std::string_view>, 8> times{{{0.1f, "0.1 s"},
+                                                                        {0.2f, "0.2 s"},
+                                                                        {0.5f, "0.5 s"},
+                                                                        {1.0f, "1 s"},
+                                                                        {2.0f, "2 s"},
+                                                                        {5.0f, "5 s"},
+                                                                        {10.0f, "10 s"},
+                                                                        {20.0f, "20 s"}}};
+    for (const auto& [t, label] : times) {
         const float y = g.y_of(t);
         const float k = t == 1.0f || t == 10.0f ? 0.16f : 0.07f;
         p.line_segment({g.plot.min.x, y}, {g.plot.max.x, y}, {1.0f, at_opacity(pal.text_weak, k)});
-        p.text({g.plot.min.x - 8.0f, y}, {Align::Max, Align::Center}, printed("%g", static_cast<double>(t)) + " s",
-               scale_font, pal.text_weak);
+        p.text({g.plot.min.x - 8.0f, y}, {Align::Max, Align::Center}, label, scale_font, pal.text_weak);
     }
 }
 
@@ -143,7 +147,7 @@ void paint_tempo_lines(Painter& p, const Palette& pal, const DecayFrame& g) {
             continue;
         }
         const float y = g.y_of(t);
-        dashed_line(p, {g.plot.min.x, y}, {g.plot.max.x, y}, 3.0f, 5.0f, {1.0f, at_opacity(pal.text_weak, 0.35f)});
+        dashed_line(p, false, y, g.plot.min.x, g.plot.max.x, 3.0f, 5.0f, at_opacity(pal.text_weak, 0.35f));
         p.text({g.plot.max.x - 4.0f, y - 2.0f}, {Align::Max, Align::Max}, tr(label), tempo_font,
                at_opacity(pal.text_weak, 0.8f));
     }
@@ -170,7 +174,7 @@ void paint_band_limit(Painter& p, const DecayFrame& g, std::size_t colour, Rgba 
     }
     const float limit = colour == 1 ? 11000.0f : 7000.0f;
     const float x = g.x_of(limit);
-    dashed_line(p, {x, g.plot.min.y}, {x, g.plot.max.y}, 4.0f, 4.0f, {1.0f, at_opacity(tail, 178.0f / 255.0f)});
+    dashed_line(p, true, x, g.plot.min.y, g.plot.max.y, 4.0f, 4.0f, at_opacity(tail, 178.0f / 255.0f));
     p.text({x - 6.0f, g.plot.min.y + 4.0f}, {Align::Max, Align::Min},
            fill_placeholders(tr("{color}: up to {khz} kHz"),
                              {{"color", std::string(tr(colour_names[colour]))},
@@ -323,10 +327,11 @@ std::span<const std::string_view> handle_params(std::uint8_t kind, bool reset) {
 } // namespace
 
 float decay_model(float f, float decay, float bass, float treble, float crossover, std::size_t type) noexcept {
-    const float fb = std::min(std::pow(10.0f, -1.0730486f / std::max(decay, 0.01f)), 0.98f);
-    const float fd = 1000.0f + (treble - 10.0f) / 90.0f * 17000.0f;
     float t_high = treble * decay / 100.0f;
     if (type == 3) {
+        // The plate's feedback per pass and its damping's corner.
+        const float fb = std::min(std::pow(10.0f, -1.0730486f / std::max(decay, 0.01f)), 0.98f);
+        const float fd = 1000.0f + (treble - 10.0f) / 90.0f * 17000.0f;
         t_high = -1.0730486f / std::log10(std::max(fb * std::pow(std::min(fd / 8000.0f, 1.0f), 0.7f), 0.0001f));
     } else if (type == 4) {
         t_high = (0.3f + 0.7f * treble / 100.0f) * decay;
