@@ -418,19 +418,16 @@ void reverb_decay_graph(Ui& ui, ParamAccess& params, std::span<const float> mete
         const ImVec2 press = ImGui::GetIO().MouseClickedPos[0];
         if (r.dragged && pointer && (at.x != press.x || at.y != press.y)) {
             drag_handle(params, g, state.dragged_handle, {at.x, at.y}, r);
-        } else if (r.dragged) {
-            // A press alone, as in a double-click, leaves the handle where
-            // it sits rather than snapping it to the pointer.
-            for (const std::string_view id : handle_params(state.dragged_handle, false)) {
-                params.set(id, std::nullopt, r);
-            }
         } else {
-            // The same parameters once more without a value: the host closes
-            // the drag's undo step.
+            // Without a value: a press alone, as in a double-click, leaves the
+            // handle where it sits rather than snapping it to the pointer, and
+            // on the release the host closes the drag's undo step.
             for (const std::string_view id : handle_params(state.dragged_handle, false)) {
                 params.set(id, std::nullopt, r);
             }
-            state.dragged_handle = no_reverb_handle;
+            if (!r.dragged) {
+                state.dragged_handle = no_reverb_handle;
+            }
         }
     }
 
