@@ -178,7 +178,12 @@ void index_buttons(Ui& ui, ParamAccess& access, std::string_view id, const std::
         if (i < tooltips.size()) {
             attach_tooltip(r, tr(tooltips[i]));
         }
-        access.edit_widget(id, changed_value(r.clicked && i != index, static_cast<float>(i)), r, no_extra_menu());
+        const bool chosen = r.clicked && i != index;
+        access.edit_widget(id, changed_value(chosen, static_cast<float>(i)), r, no_extra_menu());
+        if (chosen) {
+            // Its own undo step, apart from a drag that follows.
+            access.edit_done();
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "effects/modulation/lfo_display.hpp"
 #include "effects/pending_editors.hpp"
 #include "effects/pitch/pitch_correct_editor.hpp"
+#include "effects/reverb/reverb_parts.hpp"
 #include "effects/stereo/stereo_editors.hpp"
 #include "effects/tube_eq/tube_eq_editor.hpp"
 

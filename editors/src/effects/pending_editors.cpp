@@ -21,10 +21,6 @@ std::vector<PendingEditorCall>& pending_editor_calls() {
     return calls;
 }
 
-void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ReverbView& view) {
-    note("show_reverb_editor", &meters, {&view});
-    fallback_editor(ui, params, meters);
-}
 void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, TapeView& view) {
     note("show_tape_editor", &meters, {&view});
     fallback_editor(ui, params, meters);

@@ -200,8 +200,10 @@ TEST(IndexButtons, ClampTheIndexAndWriteOnlyOtherButtons) {
             if (target == c.on) {
                 EXPECT_TRUE(changes.empty());
             } else {
-                ASSERT_EQ(changes.size(), 1u);
+                // Its own undo step.
+                ASSERT_EQ(changes.size(), 2u);
                 EXPECT_EQ(changes[0].value, static_cast<float>(target));
+                EXPECT_EQ(changes[1].op, "edit_done");
             }
         }
     }

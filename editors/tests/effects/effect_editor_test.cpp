@@ -52,7 +52,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         bool meters;
     };
     const std::vector<Case> cases = {
-        {"reverb", {"show_reverb_editor"}, {&state.reverb_view}, true},
         {"tape", {"show_tape_editor"}, {&state.tape_view}, true},
         {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
         {"pitch", {"show_pitch_editor"}, {}, false},
@@ -245,6 +244,7 @@ TEST(EditorState, StartsEmpty) {
     EXPECT_TRUE(s.pitch_history.empty());
     EXPECT_TRUE(s.spectrogram_rows.empty());
     EXPECT_EQ(s.pitch_view_centre, 0.0f);
+    EXPECT_EQ(s.reverb_view.dragged_handle, 255);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ void choice_combo(Ui& ui, ParamAccess& access, std::string_view id);
 /** Toggle buttons over caller labels for a parameter holding an index; the
     parameter is not looked up. `tooltips` has at least as many entries as
     `labels`. Writes on every frame, changed only for a click on a button
-    other than the current one. */
+    other than the current one, which closes its undo step. */
 void index_buttons(Ui& ui, ParamAccess& access, std::string_view id, const std::vector<std::string>& labels,
                    const std::vector<std::string>& tooltips);
 

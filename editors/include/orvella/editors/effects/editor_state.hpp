@@ -87,7 +87,11 @@ struct DelayView {
     float drag_b = 0.0f;
 };
 using DelayGraphState = DelayView;
-struct ReverbView {};
+/** The reverb editor's memory: the decay graph's handle being dragged (0
+    low cut, 1 lows, 2 decay, 3 highs, 4 high cut), 255 while idle. */
+struct ReverbEditorState {
+    std::uint8_t dragged_handle = 255;
+};
 struct TapeView {};
 /** The drive graph's point drag: where the press was, the point (0..5 in
     the graph's order; 255 while idle) and its vertical value at the start. */
@@ -187,7 +191,7 @@ struct EditorState {
     float vu_needle = -20.0f;  // dB, at rest
     DelayView delay_view;
     TapeView tape_view;
-    ReverbView reverb_view;
+    ReverbEditorState reverb_view;
     DriveView drive_view;
     SynthEditorState synth;
 
