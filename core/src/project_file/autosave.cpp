@@ -57,7 +57,14 @@ std::optional<Status<ProjectFileError>> autosave_tick(AutosaveState& state, cons
     if (since < state.interval)
         return std::nullopt;
     state.last_attempt = now;
+    return autosave_now(state, history, target);
+}
 
+std::optional<Status<ProjectFileError>> autosave_now(AutosaveState& state, const History& history,
+                                                     const std::filesystem::path& target) {
+    const std::uint64_t count = history.change_count;
+    if (count == state.last_count)
+        return std::nullopt;
     auto text = project_to_json(history.project);
     if (!text)
         return Status<ProjectFileError>(fail(ProjectFileError::format(text.error().message)));

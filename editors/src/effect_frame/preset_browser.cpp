@@ -321,8 +321,9 @@ Rect preset_browser_rect(Rect screen, Rect anchor) {
     const float centred = (anchor.min.x + anchor.max.x) / 2.0f - w / 2.0f;
     // Kept 12 points inside the window; a window too narrow for that keeps the left margin.
     const float x = std::max(std::min(centred, screen.max.x - 12.0f - w), screen.min.x + 12.0f);
-    const float y = anchor.max.y + 10.0f;
     const float h = std::clamp(screen.max.y - anchor.max.y - 20.0f, 160.0f, 430.0f);
+    // Where the least height does not fit below the box, it moves up over it.
+    const float y = std::max(std::min(anchor.max.y + 10.0f, screen.max.y - 10.0f - h), screen.min.y);
     return {{x, y}, {x + w, y + h}};
 }
 

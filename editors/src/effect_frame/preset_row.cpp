@@ -10,6 +10,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/presets/preset_store.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/popup_place.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
@@ -171,10 +172,11 @@ void save_dialog(HeaderFrame& f, Rect save_button) {
     float left = save_button.center().x - width / 2.0f;
     // A window narrower than the dialog and its margins keeps it at the left.
     left = std::max(std::min(left, screen->Pos.x + screen->Size.x - 8.0f - width), screen->Pos.x + 8.0f);
-    ImGui::SetNextWindowPos(ImVec2(left, save_button.max.y + 10.0f));
+    const std::string name = "##save-preset-" + std::to_string(f.id);
+    // Above the button when a short window has no room for it below.
+    place_window_on_screen(name.c_str(), {left, save_button.max.y + 10.0f}, save_button.min.y - 10.0f);
     ImGui::SetNextWindowSize(ImVec2(width, 0.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12.0f, 12.0f));
-    const std::string name = "##save-preset-" + std::to_string(f.id);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoScrollbar;

@@ -400,22 +400,35 @@ void place_popup_on_screen(const char* str_id, Vec2 at, float anchor_top) {
 }
 
 void place_popup_on_screen(ImGuiID id, Vec2 at, float anchor_top) {
-    // A margin of the display's edge, as the toolkit keeps its own popups.
-    constexpr float margin = 4.0f;
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const float room = std::max(display.y - 2.0f * margin, 1.0f);
     // The toolkit names a popup's window after its id.
     char name[32];
     ImFormatString(name, IM_ARRAYSIZE(name), "##Popup_%08x", id);
-    const ImGuiWindow* shown = ImGui::FindWindowByName(name);
-    const ImVec2 size = shown != nullptr ? shown->SizeFull : ImVec2(0.0f, 0.0f);
+    place_window_on_screen(name, at, anchor_top);
+}
+
+namespace {
+// A margin of the display's edge, as the toolkit keeps its own popups.
+constexpr float k_popup_margin = 4.0f;
+} // namespace
+
+Vec2 popup_position_on_screen(Vec2 display, Vec2 size, Vec2 at, float anchor_top) {
+    const float room = std::max(display.y - 2.0f * k_popup_margin, 1.0f);
     const float height = std::min(size.y, room);
     Vec2 pos = at;
-    pos.x = std::max(margin, std::min(pos.x, display.x - margin - size.x));
-    if (pos.y + height > display.y - margin) {
-        pos.y = anchor_top - height >= margin ? anchor_top - height : std::max(margin, display.y - margin - height);
+    pos.x = std::max(k_popup_margin, std::min(pos.x, display.x - k_popup_margin - size.x));
+    if (pos.y + height > display.y - k_popup_margin) {
+        pos.y = anchor_top - height >= k_popup_margin ? anchor_top - height
+                                                      : std::max(k_popup_margin, display.y - k_popup_margin - height);
     }
-    ImGui::SetNextWindowPos(pos);
+    return pos;
+}
+
+void place_window_on_screen(const char* window_name, Vec2 at, float anchor_top) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float room = std::max(display.y - 2.0f * k_popup_margin, 1.0f);
+    const ImGuiWindow* shown = ImGui::FindWindowByName(window_name);
+    const ImVec2 size = shown != nullptr ? shown->SizeFull : ImVec2(0.0f, 0.0f);
+    ImGui::SetNextWindowPos(popup_position_on_screen({display.x, display.y}, {size.x, size.y}, at, anchor_top));
     ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, room));
 }
 

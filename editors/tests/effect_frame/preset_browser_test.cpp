@@ -116,8 +116,10 @@ TEST(PresetBrowserGeometry, ThePopupStaysInsideTheWindowAndKeepsItsLeastHeight) 
         {{{0, 0}, {640, 800}}, {{400, 14}, {600, 44}}, {{12, 54}, {628, 484}}},
         // Pushed back from the right edge.
         {{{0, 0}, {1000, 800}}, {{800, 14}, {990, 44}}, {{360, 54}, {988, 484}}},
-        // Less than 180 points below the box still gives 160.
-        {{{0, 0}, {1000, 200}}, {{400, 14}, {600, 44}}, {{186, 54}, {814, 214}}},
+        // Less than 180 points below the box still gives 160, moved up to stay inside.
+        {{{0, 0}, {1000, 200}}, {{400, 14}, {600, 44}}, {{186, 30}, {814, 190}}},
+        // A window shorter than the least height keeps its top.
+        {{{0, 0}, {1000, 150}}, {{400, 14}, {600, 44}}, {{186, 0}, {814, 160}}},
         {{{0, 0}, {1000, 300}}, {{400, 14}, {600, 44}}, {{186, 54}, {814, 290}}},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/paint/painting.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/popup_place.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
@@ -78,7 +79,7 @@ void vendor_chip(EffectPickerState& state, editors::Ui& ui, const Palette& palet
     editors::paint_icon(painter, {{icon_x - 5.0f, cy - 5.0f}, {icon_x + 5.0f, cy + 5.0f}},
                         editors::IconKind::ChevronDown, palette.text_weak);
 
-    ImGui::SetNextWindowPos(ImVec2(chip.min.x, chip.max.y + 4.0f));
+    editors::place_popup_on_screen(popup_id, { chip.min.x, chip.max.y + 4.0f }, chip.min.y);
     if (ImGui::BeginPopupEx(popup_id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                           ImGuiWindowFlags_NoSavedSettings)) {
         vendor_menu(state.vendor_filter, vendors, ui);

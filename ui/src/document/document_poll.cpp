@@ -192,17 +192,32 @@ void Document::poll_plugin_windows() {
         engine_synced.reset();
 }
 
+namespace {
+
+std::optional<fs::path> autosave_target(const Document& document) {
+    if (document.path)
+        return autosave_path(*document.path);
+    if (document.untitled_name.path())
+        return document.untitled_name.path();
+    return std::nullopt;
+}
+
+} // namespace
+
 void Document::poll_autosave() {
-    std::optional<fs::path> target;
-    if (path)
-        target = autosave_path(*path);
-    else if (untitled_name.path())
-        target = untitled_name.path();
+    const std::optional<fs::path> target = autosave_target(*this);
     if (!target)
         return;
     auto outcome = autosave_tick(autosave, history, *target, env.now());
     if (outcome && !*outcome)
         push_notice(notice_text("Autosave failed: {error}", { { "error", outcome->error().display() } }));
+}
+
+std::optional<Status<ProjectFileError>> Document::write_autosave_now() {
+    const std::optional<fs::path> target = autosave_target(*this);
+    if (!target)
+        return std::nullopt;
+    return autosave_now(autosave, history, *target);
 }
 
 void Document::sync_media_pool() {

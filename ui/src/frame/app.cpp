@@ -325,6 +325,10 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
                 import_dropped_files(event.paths, event.pos);
     };
     steps.intercept_close = [&] {
+        if (window.gone()) {
+            keep_work_of_a_lost_window();
+            return;
+        }
         if (hold_window_close())
             window.cancel_close();
     };

@@ -3,6 +3,7 @@
 
 #include "orvella/editors/text/translation.hpp"
 #include "frame/window_events.hpp"
+#include "orvella/core/log.hpp"
 
 #include <imgui.h>
 
@@ -46,6 +47,26 @@ bool App::hold_window_close() {
     quitting_ = true;
     close_tab();
     return false;
+}
+
+void App::keep_work_of_a_lost_window() {
+    const auto keep = [](Document& document) {
+        if (!document.unsaved())
+            return;
+        const auto written = document.write_autosave_now();
+        if (written && !*written)
+            log::error("ui", "the unsaved changes of " + document.title() +
+                                 " could not be kept: " + written->error().display());
+        else
+            log::warn("ui", "the main window was destroyed by another program: the unsaved changes of " +
+                                document.title() + " are kept in its autosave, offered at the next start");
+    };
+    if (document_)
+        keep(*document_);
+    for (const StoredTab& tab : tabs_)
+        if (tab.document && tab.document.get() != document_.get())
+            keep(*tab.document);
+    quit_confirmed_ = true;
 }
 
 std::optional<std::string> App::new_window_title() {

@@ -6,6 +6,7 @@
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/popup_place.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
@@ -49,11 +50,12 @@ void icon_chooser(editors::Ui& ui, Document& document, const Track& track, const
     if (r.hovered)
         ui.set_cursor(editors::CursorIcon::PointingHand);
     editors::attach_tooltip(r, editors::tr("Click to choose the icon"));
-    if (r.clicked) {
-        ImGui::SetNextWindowPos({ area.min.x, area.max.y });
+    if (r.clicked)
         ImGui::OpenPopupEx(menu);
-    }
-    if (ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None) &&
+    const bool open = ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None);
+    if (open)
+        editors::place_popup_on_screen(menu, { area.min.x, area.max.y }, area.min.y);
+    if (open &&
         ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                       ImGuiWindowFlags_NoSavedSettings)) {
         if (track_icon_menu(ui, document, track.id))

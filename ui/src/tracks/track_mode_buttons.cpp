@@ -2,6 +2,7 @@
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/popup_place.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/style.hpp>
@@ -62,7 +63,7 @@ struct ToggledPopup {
         }
         if (!ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None))
             return false;
-        ImGui::SetNextWindowPos({ button.rect.min.x, button.rect.max.y + 2.0f }, ImGuiCond_Appearing);
+        editors::place_popup_on_screen(popup, { button.rect.min.x, button.rect.max.y + 2.0f }, button.rect.min.y);
         if (!ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                             ImGuiWindowFlags_NoSavedSettings))
             return false;
@@ -290,7 +291,8 @@ editors::Response monitor_mode_button(editors::Ui& ui, Rect box, Document& docum
     if (!ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None))
         return r;
     const ImGuiStorage* storage = ImGui::GetStateStorage();
-    ImGui::SetNextWindowPos({ storage->GetFloat(menu + 1), storage->GetFloat(menu + 2) }, ImGuiCond_Appearing);
+    editors::place_popup_on_screen(menu, { storage->GetFloat(menu + 1), storage->GetFloat(menu + 2) },
+                                   storage->GetFloat(menu + 2));
     if (ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                       ImGuiWindowFlags_NoSavedSettings)) {
         // The track as it is now: a click on the button this frame changed it.

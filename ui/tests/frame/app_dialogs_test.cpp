@@ -8,6 +8,12 @@
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 
+#include <X11/Xlib.h>
+// Xlib's macros would shadow names of the test framework and of ours.
+#undef None
+#undef Bool
+#undef Status
+
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -171,6 +177,43 @@ TEST(AppDialogs, TheBackdropOfAModalDimsTheWholeWindowEvenly) {
             }
         }
     EXPECT_EQ(off, 0) << "first at " << first;
+}
+
+// Another program destroys the main window while three tabs hold unsaved
+// changes: no dialog can ask about them, so each tab's autosave is written
+// at once, offered for recovery at the next start, and the program ends.
+TEST(AppDialogs, AMainWindowDestroyedFromOutsideKeepsEveryUnsavedTabInItsAutosave) {
+    WindowRig t;
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    std::vector<fs::path> files;
+    for (const char* name : { "Alpha", "Beta", "Gamma" }) {
+        files.push_back(t.r.project_file(name));
+        t.app->add_tab(t.r.opened(files.back()));
+        touch(*t.app->document());
+    }
+    t.frame(2);
+    for (const fs::path& file : files)
+        ASSERT_FALSE(autosave_newer_than_project(file)) << "no autosave was due yet: " << file;
+
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, t.session->window().host_window_id());
+    XSync(other, False);
+    XCloseDisplay(other);
+    t.frame(3);
+
+    EXPECT_TRUE(t.session->window().gone());
+    EXPECT_TRUE(t.session->window().close_requested()) << "the program ends";
+    EXPECT_FALSE(t.app->pending_request()) << "no dialog behind a window that is gone";
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const auto kept = autosave_newer_than_project(file);
+        ASSERT_TRUE(kept) << "offered for recovery";
+        std::ifstream in(*kept);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("\"groups_off\""), std::string::npos) << "with the change";
+    }
 }
 
 TEST(AppDialogs, SaveClickedInTheFrameEscapeIsPressedSaves) {

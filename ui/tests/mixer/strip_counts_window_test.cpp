@@ -1,9 +1,12 @@
 // A strip's effects counter near the bottom of a real window on a private X
 // server: the popover it opens with four inserts is taller than the room
 // under the counter, and stays inside the window, "+ Add an effect or a
-// plugin" included; in a window too low for it, it scrolls.
+// plugin" included; in a window too low for it, it scrolls. The track
+// header's menus, opened from a box in the same place, do the same.
 
 #include "mixer/strip_counts.hpp"
+#include "timeline/headers/header_menus.hpp"
+#include "timeline/headers/header_row.hpp"
 
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
@@ -22,18 +25,28 @@ namespace {
 
 using editors::Vec2;
 
+enum class Opener { EffectsCounter, TrackIconBox };
+
 class CounterFrames final : public editors::FrameworkApp {
 public:
-    CounterFrames(Document& document, PaneState& view, std::uint64_t track)
-        : document_(document), view_(view), track_(track) {}
+    CounterFrames(Document& document, PaneState& view, std::uint64_t track, Opener opener)
+        : document_(document), view_(view), track_(track), opener_(opener) {}
     void ui(editors::Ui& ui, editors::NativeWindow&) override {
         test::begin_host_window();
         const ChainOwner owner = ChainOwner::track(track_);
         const Project& project = document_.project();
         ImGui::SetCursorScreenPos({ 20.0f, ImGui::GetIO().DisplaySize.y - 40.0f });
         counter = editors::Rect::from_min_size(ImGui::GetCursorScreenPos(), { 100.0f, 18.0f });
-        strip_counts_row(view_, ui, document_, project, owner, StripListKind::Effects,
-                         strip_effect_count(project, owner, false), 100.0f);
+        if (opener_ == Opener::EffectsCounter) {
+            strip_counts_row(view_, ui, document_, project, owner, StripListKind::Effects,
+                             strip_effect_count(project, owner, false), 100.0f);
+        } else {
+            // The track header's icon box and its popup, as the header rows open it.
+            const ImGuiID popup = ImGui::GetID("icon-popup");
+            if (ui.interact(counter, ImGui::GetID("icon-box"), editors::Sense::Click).clicked)
+                headers::open_popup_at(popup, { counter.min.x, counter.max.y + 2.0f }, counter.min.y);
+            headers::popup(popup, [&] { track_icon_popup(ui, document_, track_); });
+        }
         ImGui::End();
     }
     editors::Rect counter{};
@@ -42,6 +55,7 @@ private:
     Document& document_;
     PaneState& view_;
     std::uint64_t track_;
+    Opener opener_;
 };
 
 struct Window : test::WindowInput {
@@ -53,7 +67,7 @@ struct Window : test::WindowInput {
     std::unique_ptr<editors::WindowSession> session{};
     std::optional<CounterFrames> frames{};
 
-    explicit Window(Vec2 size) {
+    explicit Window(Vec2 size, Opener opener = Opener::EffectsCounter) {
         if (!server.running())
             return;
         Project p = Project::create("Inserts", 48000);
@@ -63,7 +77,7 @@ struct Window : test::WindowInput {
         doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
         session = test::open_test_window(size);
         if (session)
-            frames.emplace(*doc, view, track);
+            frames.emplace(*doc, view, track, opener);
         WindowInput::session = session.get();
         app = frames ? &*frames : nullptr;
         frame(3);
@@ -109,6 +123,24 @@ TEST(StripCountsWindow, ThePopoverOfACounterNearTheBottomStaysInsideTheWindow) {
             EXPECT_LT(add.front().y + 12.0f, shown.Max.y) << "the last row lies inside the popover";
         }
     }
+}
+
+TEST(StripCountsWindow, TheTrackHeadersMenusNearTheBottomOpenAboveTheirBox) {
+    Window w({ 420, 700 }, Opener::TrackIconBox);
+    if (!w.server.running())
+        GTEST_SKIP() << "no private X server: " << w.server.error();
+    ASSERT_NE(w.session, nullptr);
+    w.move(w.frames->counter.center());
+    w.button(true);
+    w.button(false);
+    w.frame(4);
+    ImGuiWindow* popover = w.popover();
+    ASSERT_NE(popover, nullptr) << "the click opened the icon menu";
+    const ImRect shown = popover->Rect();
+    EXPECT_GE(shown.Min.y, 0.0f);
+    EXPECT_LE(shown.Max.y, w.frames->counter.min.y + 0.5f) << "above the box, inside the window";
+    EXPECT_GE(shown.Min.x, 0.0f);
+    EXPECT_LE(shown.Max.x, 420.0f);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "orvella/ui/timeline/automation_values.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/popup_place.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -150,8 +151,9 @@ void value_entry_popup(const LaneCall& call) {
     TimelineView& view = call.view;
     AutomationValueEntry& entry = *view.automation_entry;
     const bool focused_before = entry.focus_given;
-    ImGui::SetNextWindowPos({ entry.pos.x + 10.0f, entry.pos.y + 10.0f });
     // One fixed id: at most one value entry is ever shown.
+    editors::place_window_on_screen("##automation-value-entry", { entry.pos.x + 10.0f, entry.pos.y + 10.0f },
+                                    entry.pos.y - 10.0f);
     ImGui::Begin("##automation-value-entry", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                      ImGuiWindowFlags_NoFocusOnAppearing);

@@ -114,7 +114,7 @@ void line2_label(RowContext& row, float y2, bool led) {
     p.text(at, left_center, text, font, r.hovered ? row.colors.strong : ink);
     const ImGuiID menu = widget_id("input-popup", row.id);
     if (r.clicked)
-        open_popup_at(menu, { button.min.x, button.max.y + 2.0f });
+        open_popup_at(menu, { button.min.x, button.max.y + 2.0f }, button.min.y);
     Document& document = row.document;
     const std::uint64_t id = row.id;
     popup(menu, [&] { input_popup_body(row.ui, document, id); });
@@ -193,7 +193,7 @@ void line2_controls(RowContext& row, bool led) {
     editors::paint_tag_button(ui, plus_box, plus, "+", false, row.colors.accent);
     const ImGuiID plus_menu = widget_id("add-lane-popup", id);
     if (plus.clicked)
-        open_popup_at(plus_menu, { plus_box.min.x, plus_box.max.y + 2.0f });
+        open_popup_at(plus_menu, { plus_box.min.x, plus_box.max.y + 2.0f }, plus_box.min.y);
     popup(plus_menu, [&] { add_automation_lane_menu(ui, view, document, id); });
 
     const Rect a_box = HeaderRowGeometry::box_at(row.g.box_x[2], y2);
@@ -203,7 +203,7 @@ void line2_controls(RowContext& row, bool led) {
     editors::paint_tag_button(ui, a_box, a, "A", lit, row.colors.accent);
     const ImGuiID a_menu = widget_id("lanes-popup", id);
     if (a.clicked)
-        open_popup_at(a_menu, { a_box.min.x, a_box.max.y + 2.0f });
+        open_popup_at(a_menu, { a_box.min.x, a_box.max.y + 2.0f }, a_box.min.y);
     popup(a_menu, [&] { track_automation_menu(ui, view, document, id); });
 
     line2_label(row, y2, led);

@@ -7,6 +7,7 @@
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/popup_place.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -34,17 +35,19 @@ void change_in_place(Document& document, const std::function<void(Project&)>& ch
     ++document.history.change_count;
 }
 
-void open_popup_at(ImGuiID id, Vec2 at) {
+void open_popup_at(ImGuiID id, Vec2 at, float anchor_top) {
     ImGui::OpenPopupEx(id);
     ImGui::GetStateStorage()->SetFloat(id + 1, at.x);
     ImGui::GetStateStorage()->SetFloat(id + 2, at.y);
+    ImGui::GetStateStorage()->SetFloat(id + 3, anchor_top);
 }
 
 void popup(ImGuiID id, const std::function<void()>& body) {
     if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None))
         return;
     const ImGuiStorage* storage = ImGui::GetStateStorage();
-    ImGui::SetNextWindowPos({ storage->GetFloat(id + 1), storage->GetFloat(id + 2) }, ImGuiCond_Appearing);
+    editors::place_popup_on_screen(id, { storage->GetFloat(id + 1), storage->GetFloat(id + 2) },
+                                   storage->GetFloat(id + 3));
     if (ImGui::BeginPopupEx(id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                     ImGuiWindowFlags_NoSavedSettings)) {
         body();

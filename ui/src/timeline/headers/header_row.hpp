@@ -110,8 +110,12 @@ void row_gestures(RowContext& row, RowSense& sense);
 /** The input selector's popup: the track's input menu, closed on a choice.  [ui] */
 void input_popup_body(editors::Ui& ui, Document& document, std::uint64_t track);
 
-/** Opens the popup `id` with its top-left corner at `at`.  [ui] */
-void open_popup_at(ImGuiID id, Vec2 at);
+/** Opens the popup `id` with its top-left corner at `at`, below a control
+    whose top is `anchor_top`: where it would run past the bottom of the
+    window it goes above the control.  [ui] */
+void open_popup_at(ImGuiID id, Vec2 at, float anchor_top);
+/** The same for a menu opened at the pointer.  [ui] */
+inline void open_popup_at(ImGuiID id, Vec2 at) { open_popup_at(id, at, at.y); }
 /** Runs `body` while the popup `id` is open.  [ui] */
 void popup(ImGuiID id, const std::function<void()>& body);
 

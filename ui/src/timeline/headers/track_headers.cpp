@@ -133,7 +133,7 @@ void icon_and_name(RowContext& row) {
                                                           { { "name", std::string(track_icon_label(icon)) } }));
     const ImGuiID icon_popup = headers::widget_id("icon-popup", row.id);
     if (r.clicked)
-        headers::open_popup_at(icon_popup, { box.min.x, box.max.y + 2.0f });
+        headers::open_popup_at(icon_popup, { box.min.x, box.max.y + 2.0f }, box.min.y);
     Document& document = row.document;
     const std::uint64_t id = row.id;
     headers::popup(icon_popup, [&] { track_icon_popup(ui, document, id); });

@@ -53,6 +53,11 @@ std::optional<Status<ProjectFileError>> autosave_tick(AutosaveState& state, cons
                                                       AutosaveState::Clock::time_point now);
 std::optional<Status<ProjectFileError>> autosave_tick(AutosaveState& state, const History& history,
                                                       const std::filesystem::path& target);
+/** Writes the history's project to `target` at once when it changed since
+    the last write, whatever the interval: for work that could be lost
+    before the next tick. None when nothing changed.  [ui] */
+std::optional<Status<ProjectFileError>> autosave_now(AutosaveState& state, const History& history,
+                                                     const std::filesystem::path& target);
 
 /** The autosave file of a project file when it should be offered for
     recovery: it exists and the project file is missing or strictly older.  [ui] */

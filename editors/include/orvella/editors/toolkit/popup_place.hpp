@@ -18,5 +18,12 @@ namespace orvella::editors {
 void place_popup_on_screen(const char* str_id, Vec2 at, float anchor_top);
 /** The same for the popup of the toolkit id `id` (BeginPopupEx).  [ui] */
 void place_popup_on_screen(ImGuiID id, Vec2 at, float anchor_top);
+/** The same for a floating window begun next under `window_name` (an
+    entry field or a popover drawn as a window of its own).  [ui] */
+void place_window_on_screen(const char* window_name, Vec2 at, float anchor_top);
+
+/** Where a popup of `size` opened at `at` from a control whose top is
+    `anchor_top` goes inside `display`, by the rule above.  [ui] */
+Vec2 popup_position_on_screen(Vec2 display, Vec2 size, Vec2 at, float anchor_top);
 
 } // namespace orvella::editors

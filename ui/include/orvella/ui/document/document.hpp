@@ -595,6 +595,11 @@ public:
     /** Deletes the project file's autosave or, untitled, the temporary
         project file; a missing file is fine.  [ui] */
     void remove_autosave() const;
+    /** Writes the autosave at once when the project changed since the last
+        one (the file's autosave, or the untitled project's temporary file):
+        the window that would ask about unsaved changes is gone. None when
+        nothing was due or there is nowhere to write.  [ui] */
+    std::optional<Status<ProjectFileError>> write_autosave_now();
     /** The tab and window title: the file's name without its extension
         (untitled: the project's name), then " *" while unsaved.  [any] */
     std::string title() const;

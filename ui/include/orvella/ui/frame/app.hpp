@@ -494,6 +494,11 @@ public:
         tab saved the tabs are remembered, the autosaves go and the window
         may close (false).  [ui] */
     bool hold_window_close();
+    /** The main window was destroyed by another program, so no dialog can
+        ask about unsaved changes: every unsaved tab's autosave is written
+        now, to be offered for recovery at the next start, and the quit goes
+        on without deleting them.  [ui] */
+    void keep_work_of_a_lost_window();
     /** "{title} — Orvella" of the active document when it differs from the
         title last given; none when unchanged.  [ui] */
     std::optional<std::string> new_window_title();
