@@ -2,7 +2,6 @@
 
 #include "effects/pitch/pitch_correct_editor.hpp"
 
-#include "controls/param_sections.hpp"
 #include "effects/kit/section_kit.hpp"
 #include "effects/modulation/dark_editors.hpp"
 
@@ -15,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -42,19 +40,6 @@ constexpr float highest_drawn_delay = 80.0f;
 constexpr float px_per_ms = 1.3f;
 constexpr float wobble_px = 6.0f;
 
-std::string signed_whole(float value) {
-    const std::int32_t n = rounded_key(value);
-    return (n < 0 ? "" : "+") + std::to_string(n);
-}
-
-ParamSection group(std::string_view title, std::initializer_list<std::pair<std::string, std::string_view>> items) {
-    ParamSection s{std::string(tr(title)), {}};
-    for (const auto& [id, caption] : items) {
-        s.cells.push_back({id, std::string(tr(caption))});
-    }
-    return s;
-}
-
 } // namespace
 
 const std::array<DoublerVoice, 4> DOUBLER_VOICES{{
@@ -65,7 +50,7 @@ const std::array<DoublerVoice, 4> DOUBLER_VOICES{{
 }};
 
 std::string doubler_label(float detune_cents, float delay_ms) {
-    return signed_whole(detune_cents) + " ct \xC2\xB7 " + std::to_string(rounded_key(delay_ms)) + " ms";
+    return with_sign(rounded_key(detune_cents)) + " ct \xC2\xB7 " + std::to_string(rounded_key(delay_ms)) + " ms";
 }
 
 void doubler_field(Ui& ui, ParamAccess& params) {
@@ -159,9 +144,9 @@ void show_doubler_editor(Ui& ui, ParamAccess& params) {
         doubler_field(ui, params);
         add_space(10.0f);
         const std::vector<ParamSection> groups{
-            group("Voices", {{"voices", "Voices"}, {"detune", "Detune"}, {"delay", "Delay"}}),
-            group("Character", {{"drift", "Drift"}, {"width", "Width"}, {"low_cut", "Low cut"}}),
-            group("Output", {{"mix", "Doubles"}, {"output", "Output"}}),
+            translated_group("Voices", {{"voices", "Voices"}, {"detune", "Detune"}, {"delay", "Delay"}}),
+            translated_group("Character", {{"drift", "Drift"}, {"width", "Width"}, {"low_cut", "Low cut"}}),
+            translated_group("Output", {{"mix", "Doubles"}, {"output", "Output"}}),
         };
         ImGui::PushID("doubler-groups");
         param_sections(ui, params, groups, group_diameter, double_colour);

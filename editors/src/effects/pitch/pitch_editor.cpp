@@ -2,7 +2,6 @@
 
 #include "effects/pitch/pitch_correct_editor.hpp"
 
-#include "controls/param_sections.hpp"
 #include "effects/kit/section_kit.hpp"
 #include "effects/modulation/dark_editors.hpp"
 
@@ -44,17 +43,6 @@ std::string voice_param(const Voice& v, std::string_view field) {
     return std::string(v.letter) + "_" + std::string(field);
 }
 
-ParamSection group(std::string_view title, std::initializer_list<std::pair<std::string, std::string_view>> items) {
-    ParamSection s{std::string(tr(title)), {}};
-    for (const auto& [id, caption] : items) {
-        s.cells.push_back({id, std::string(tr(caption))});
-    }
-    return s;
-}
-
-std::string signed_semitones(std::int32_t semis) {
-    return (semis < 0 ? "" : "+") + std::to_string(semis) + " st";
-}
 
 void interval_card(Ui& ui, ParamAccess& params, const Voice& v, float width) {
     const std::string semis_id = voice_param(v, "semis");
@@ -72,7 +60,7 @@ void interval_card(Ui& ui, ParamAccess& params, const Voice& v, float width) {
            {proportional_family, 11.5f}, interval_text);
     const Rect box = Rect::from_min_size({C.max.x - 92.0f - 39.0f, cy - 17.0f}, {78.0f, 34.0f});
     p.rect_filled(box, 6.0f, value_box_fill);
-    p.text(box.center(), center_center, signed_semitones(semis), {monospace_family, 17.0f}, value_text);
+    p.text(box.center(), center_center, with_sign(semis) + " st", {monospace_family, 17.0f}, value_text);
 
     // The steps sense before the card, so that the card's hover does not
     // take the pointer from them.
@@ -102,7 +90,7 @@ void pitch_voice_groups(Ui& ui, ParamAccess& params) {
     for (const Voice& v : voices) {
         ImGui::PushID(v.letter.data(), v.letter.data() + v.letter.size());
         const std::vector<ParamSection> groups{
-            group(v.name, {{voice_param(v, "cents"), "Cents"}, {voice_param(v, "level"), "Level"},
+            translated_group(v.name, {{voice_param(v, "cents"), "Cents"}, {voice_param(v, "level"), "Level"},
                            {voice_param(v, "pan"), "Pan"}}),
         };
         param_sections(ui, params, groups, group_knob_diameter, v.colour);
@@ -113,6 +101,17 @@ void pitch_voice_groups(Ui& ui, ParamAccess& params) {
 }
 
 } // namespace
+
+ParamSection translated_group(std::string_view title,
+                              std::initializer_list<std::pair<std::string, std::string_view>> items) {
+    ParamSection s{std::string(tr(title)), {}};
+    for (const auto& [id, caption] : items) {
+        s.cells.push_back({id, std::string(tr(caption))});
+    }
+    return s;
+}
+
+std::string with_sign(std::int32_t n) { return (n < 0 ? "" : "+") + std::to_string(n); }
 
 void interval_cards(Ui& ui, ParamAccess& params) {
     const float width = (ui.available_width() - card_gap) / 2.0f;
@@ -132,9 +131,9 @@ void show_pitch_editor(Ui& ui, ParamAccess& params) {
         pitch_voice_groups(ui, params);
         add_space(8.0f);
         const std::vector<ParamSection> groups{
-            group("Echo", {{"delay", "Delay"}, {"feedback", "Feedback"}, {"tone", "Tone"}}),
-            group("Grain", {{"window", "Window"}}),
-            group("Output", {{"mix", "Mix"}, {"output", "Output"}}),
+            translated_group("Echo", {{"delay", "Delay"}, {"feedback", "Feedback"}, {"tone", "Tone"}}),
+            translated_group("Grain", {{"window", "Window"}}),
+            translated_group("Output", {{"mix", "Mix"}, {"output", "Output"}}),
         };
         ImGui::PushID("pitch-groups");
         param_sections(ui, params, groups, group_knob_diameter, group_knobs);

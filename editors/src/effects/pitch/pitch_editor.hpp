@@ -8,14 +8,19 @@
 // Threads: [ui], inside a frame (`interval_words`, `interval_key_layout`,
 // `interval_key_at`, `doubler_label`: [any]).
 
+#include "controls/param_sections.hpp"
+
 #include <orvella/editors/controls/param_access.hpp>
 #include <orvella/editors/theme/rgba.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvella::editors {
@@ -26,6 +31,14 @@ inline constexpr Rgba pitch_voice_b = Rgba::rgb(90, 200, 230);
 /** The lowest and highest interval of the keyboard, in semitones. */
 inline constexpr std::int32_t interval_lowest = -24;
 inline constexpr std::int32_t interval_highest = 24;
+
+/** A group of knobs with its English title and (id, English caption)
+    items, translated. */
+ParamSection translated_group(std::string_view title,
+                              std::initializer_list<std::pair<std::string, std::string_view>> items);
+
+/** A whole number with an explicit sign: "+8", "-12", "+0".  [any] */
+std::string with_sign(std::int32_t n);
 
 /** The interval names by semitones 0..11, English (translated when shown). */
 extern const std::array<const char*, 12> INTERVAL_NAMES;
