@@ -8,6 +8,7 @@
 #include <orvella/editors/effects/effect_editor.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/visuals.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/kit/section_kit.hpp"
@@ -574,11 +575,25 @@ TEST(DoublerField, DotsReportEveryFrameUnderTheirOwnIdsAndAskForTheGrabCursors) 
 
 // ---- both editors -----------------------------------------------------------
 
+// The visuals in effect while the editor reads its first parameter.
+struct VisualsProbe : ProcessorFake {
+    VisualsProbe(ProcessorFake fake, std::string_view first) : ProcessorFake(std::move(fake)), first(first) {}
+    float get(std::string_view id) const override {
+        if (id == first && !inside) {
+            inside = Ui::of(ImGui::GetCurrentContext())->style().visuals;
+        }
+        return ProcessorFake::get(id);
+    }
+    std::string first;
+    mutable std::optional<Visuals> inside;
+};
+
 TEST(PitchAndDoublerEditors, DarkUnderALightThemeAcrossTheWholeWidthAndTheThemeComesBack) {
-    for (const char* id : {"pitch", "doubler"}) {
+    for (const auto& [id, first] : {std::pair{"pitch", "a_semis"}, std::pair{"doubler", "voices"}}) {
         SCOPED_TRACE(id);
         Harness h = themed_harness(false, {1000, 800});
-        ProcessorFake params(testing::registry_access(id));
+        const Visuals light = h.ui().style().visuals;
+        VisualsProbe params(testing::registry_access(id), first);
         EditorState state;
         float width = 0.0f;
         float available = 0.0f;
@@ -599,6 +614,13 @@ TEST(PitchAndDoublerEditors, DarkUnderALightThemeAcrossTheWholeWidthAndTheThemeC
             dark_caption = dark_caption || (s.text == "Delay" && s.fill == dark_palette().text_weak);
         }
         EXPECT_TRUE(dark_caption);
+        // Inside: the built-in dark visuals with the window's selection.
+        ASSERT_TRUE(params.inside);
+        Visuals want = default_dark_visuals();
+        want.selection_fill = light.selection_fill;
+        want.selection_stroke = light.selection_stroke;
+        EXPECT_TRUE(*params.inside == want);
+        EXPECT_NE(light.selection_fill, default_dark_visuals().selection_fill);
         EXPECT_TRUE(light_after);
         EXPECT_FALSE(h.ui().dark_mode());
     }
