@@ -61,12 +61,20 @@ void doubler_field(Ui& ui, ParamAccess& params) {
 
     const float cx = (R.min.x + R.max.x) / 2.0f;
     const Vec2 A{cx, R.max.y - 18.0f};
+    // The arcs share one half circle of unit points, made once rather than
+    // five times a frame.
+    static const std::array<Vec2, 41> half_circle = [] {
+        std::array<Vec2, 41> out{};
+        for (std::size_t j = 0; j < out.size(); ++j) {
+            const double angle = std::numbers::pi * (1.0 + static_cast<double>(j) / 40.0);
+            out[j] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+        }
+        return out;
+    }();
     for (const float radius : {38.0f, 76.0f, 114.0f, 152.0f, 190.0f}) {
         std::array<Vec2, 41> arc{};
         for (std::size_t j = 0; j < arc.size(); ++j) {
-            const double angle = std::numbers::pi * (1.0 + static_cast<double>(j) / 40.0);
-            arc[j] = {A.x + radius * static_cast<float>(std::cos(angle)),
-                      A.y + radius * static_cast<float>(std::sin(angle))};
+            arc[j] = {A.x + radius * half_circle[j].x, A.y + radius * half_circle[j].y};
         }
         p.path(arc, false, transparent, {1.0f, listening_arc});
     }
