@@ -2,11 +2,13 @@
 // their insert on a track of a real document, in the headless harness: a
 // dot's drag writes the width and the delay as one undo step, and a
 // right-click on the keyboard gives a silent voice B its interval and its
-// level as one.
+// level as one, and opens no parameter menu.
 
 #include "support/insert_editor_rig.hpp"
 
 #include <gtest/gtest.h>
+
+#include <imgui.h>
 
 #include <optional>
 
@@ -56,7 +58,15 @@ TEST(PitchInsertEditor, ARightClickGivesASilentVoiceBItsIntervalAndLevelInOneSte
     const editors::Vec2 at{ keyboard->min.x + 10.0f + 18.5f * w, keyboard->max.y - 14.0f };
     const std::size_t before = p.doc->history.undo_stack.size();
     p.harness.click(at, editors::PointerButton::Secondary);
-    p.run();
+    // The keyboard carries no parameter menu: the right-click opens none.
+    bool menu = false;
+    const auto body = [&](editors::Ui& ui) {
+        p.draw(ui);
+        menu = menu || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    };
+    p.harness.frames_until_idle(body);
+    p.harness.frame(body);
+    EXPECT_FALSE(menu);
     EXPECT_EQ(p.param("b_semis"), 7.0f);
     EXPECT_EQ(p.param("b_level"), 100.0f);
     ASSERT_EQ(p.doc->history.undo_stack.size(), before + 1);

@@ -163,13 +163,17 @@ void interval_keyboard(Ui& ui, ParamAccess& params) {
         return;
     }
     const float s = static_cast<float>(*key);
+    // The right-click is voice B's choice, not a request for the
+    // parameter's menu, which a host opens on a secondary click.
+    Response write = r;
+    write.secondary_clicked = false;
     if (r.clicked) {
-        params.edit_widget("a_semis", s, r, no_extra_menu());
+        params.edit_widget("a_semis", s, write, no_extra_menu());
         params.edit_done();
     } else if (r.secondary_clicked) {
-        params.edit_widget("b_semis", s, r, no_extra_menu());
+        params.edit_widget("b_semis", s, write, no_extra_menu());
         if (b_level <= 0.0f) {
-            params.edit_widget("b_level", 100.0f, r, no_extra_menu());
+            params.edit_widget("b_level", 100.0f, write, no_extra_menu());
         }
         params.edit_done();
     }
