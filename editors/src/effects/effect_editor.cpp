@@ -5,6 +5,7 @@
 #include "effects/kit/section_kit.hpp"
 #include "effects/modulation/dark_editors.hpp"
 #include "effects/pending_editors.hpp"
+#include "effects/pitch/pitch_editor.hpp"
 
 #include <algorithm>
 

@@ -30,13 +30,5 @@ void analyzer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
     note("analyzer_editor", &meters, {&view, &rows});
     fallback_editor(ui, params, meters);
 }
-void show_pitch_editor(Ui& ui, ParamAccess& params) {
-    note("show_pitch_editor", nullptr);
-    fallback_editor(ui, params, {});
-}
-void show_doubler_editor(Ui& ui, ParamAccess& params) {
-    note("show_doubler_editor", nullptr);
-    fallback_editor(ui, params, {});
-}
 
 } // namespace orvella::editors

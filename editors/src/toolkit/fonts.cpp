@@ -39,6 +39,7 @@ constexpr ImWchar glyph_ranges[] = {
     0x2318, 0x2318,  // command symbol
     0x2325, 0x2325,  // option symbol
     0x25B2, 0x25BE,  // triangles
+    0x25C0, 0x25C0,  // left-pointing triangle of the interval steps
     0x25C9, 0x25C9,  // fisheye of a chain's title
     0x25CF, 0x25CF,  // black circle of running and armed states
     0x2605, 0x2605,  // black star of favourites

@@ -54,8 +54,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
     const std::vector<Case> cases = {
         {"tape", {"show_tape_editor"}, {&state.tape_view}, true},
         {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
-        {"pitch", {"show_pitch_editor"}, {}, false},
-        {"doubler", {"show_doubler_editor"}, {}, false},
         // No editor of their own: the fallback rows.
         {"synth", {}, {}, false},
         {"drums", {}, {}, false},
@@ -70,8 +68,9 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
     // Every identifier whose editor is still a stand-in is a case above;
     // the built editors (the dynamics, the limiters, the multiband
     // compressor, the modulation effects and the modulator, the chains, the delay, the drive,
-    // the filter, the tube EQ, the stereo editors, pitch correction and the
-    // tuner) are reached through the dispatcher by their own tests.
+    // the filter, the tube EQ, the stereo editors, pitch correction, the
+    // pitch shifter, the doubler and the tuner) are reached through the
+    // dispatcher by their own tests.
     EXPECT_EQ(editor_table().size(), 27u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
