@@ -76,6 +76,21 @@ void edit_add_drum_track(History& h, std::string label, std::string name, bool d
     });
 }
 
+std::string marker_merge_id(std::uint64_t marker_id) { return "marker:" + std::to_string(marker_id); }
+
+void edit_rename_marker(History& h, std::string label, std::uint64_t marker_id, std::string_view name) {
+    h.edit(std::move(label), marker_merge_id(marker_id), [&](Project& p) {
+        for (Marker& m : p.markers)
+            if (m.id == marker_id)
+                m.name = name;
+    });
+}
+
+void edit_delete_marker(History& h, std::string label, std::uint64_t marker_id) {
+    h.edit(std::move(label), std::nullopt,
+           [&](Project& p) { std::erase_if(p.markers, [&](const Marker& m) { return m.id == marker_id; }); });
+}
+
 void edit_punch_range(History& h, std::string label, std::optional<SampleRange> range) {
     h.edit(std::move(label), std::nullopt, [&](Project& p) { p.punch_range = range; });
 }

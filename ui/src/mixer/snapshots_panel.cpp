@@ -94,15 +94,7 @@ void snapshot_row(editors::Ui& ui, std::optional<SnapshotRename>& rename, std::s
         });
     last_item_tooltip(t("Replace with the current settings"));
     ImGui::SameLine();
-    // The interface fonts hold no "✕": the cross is drawn over a blank button.
-    const bool remove = ImGui::SmallButton("   ##delete");
-    const editors::Rect box{ ImGui::GetItemRectMin(), ImGui::GetItemRectMax() };
-    const editors::Vec2 c = box.center();
-    const float r = std::min(box.width(), box.height()) * 0.25f;
-    editors::Painter painter = ui.painter();
-    const editors::Stroke stroke{ 1.5f, editors::ui_palette(ui).text };
-    painter.line_segment({ c.x - r, c.y - r }, { c.x + r, c.y + r }, stroke);
-    painter.line_segment({ c.x - r, c.y + r }, { c.x + r, c.y - r }, stroke);
+    const bool remove = panel::cross_button(ui, "##delete");
     if (remove)
         document.history.edit(notice_text("Delete snapshot"), std::nullopt, [&](Project& p) {
             if (index < p.snapshots.size())

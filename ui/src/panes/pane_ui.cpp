@@ -16,6 +16,7 @@
 #include "panes/pane_bodies.hpp"
 #include "mixer/save_chain_dialog.hpp"
 #include "orvella/ui/tracks/inspector.hpp"
+#include "orvella/ui/tracks/markers_list.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
 #include "orvella/ui/piano_roll/preview.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
@@ -28,8 +29,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cinttypes>
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -74,15 +73,6 @@ void timeline_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
         floating_note_editor(views, ui);
 }
 
-std::string marker_time(std::uint64_t position, std::uint32_t rate) {
-    const std::uint64_t r = rate == 0 ? 48000 : rate;
-    const std::uint64_t ms = position % r * 1000 / r;
-    const std::uint64_t seconds = position / r;
-    char text[48];
-    std::snprintf(text, sizeof text, "%" PRIu64 ":%02" PRIu64 ".%03" PRIu64, seconds / 60, seconds % 60, ms);
-    return text;
-}
-
 void markers_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
     const std::shared_ptr<Document>& document = views.view.timeline.document;
     if (!document || views.document_borrowed) {
@@ -103,13 +93,7 @@ void markers_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
     }
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::BeginChild("markers", { area.x + area.width - at.x, area.y + area.height - at.y });
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { 8.0f, 4.0f });
-    for (const Marker& marker : copy.markers) {
-        editors::label(ui, marker_time(marker.position, copy.sample_rate), body, palette.text_weak);
-        ImGui::SameLine();
-        editors::label(ui, marker.name, body, palette.text);
-    }
-    ImGui::PopStyleVar();
+    markers_list(ui, copy.markers, copy.tempo, copy.sample_rate, *document);
     ImGui::EndChild();
 }
 

@@ -310,3 +310,63 @@ TEST(Edits, ResultsArriveEvenWithoutAStep) {
 
 } // namespace
 } // namespace orvella::ui
+
+namespace orvella::ui {
+namespace {
+
+// Markers 1, 2 and 1 again (a duplicated id), then 3.
+History marker_history() {
+    Project p = Project::create("Markers", 48000);
+    p.markers = { Marker{ 1, 0, "Intro" }, Marker{ 2, 48000, "Verse" }, Marker{ 1, 96000, "Intro" },
+                  Marker{ 3, 144000, "Chorus" } };
+    return History(std::move(p));
+}
+
+std::vector<std::string> marker_names(const History& h) {
+    std::vector<std::string> names;
+    for (const Marker& m : h.project.markers)
+        names.push_back(std::to_string(m.id) + ":" + m.name);
+    return names;
+}
+
+TEST(MarkerEdits, RenamesMergeUnderTheMarkersIdAndReachEveryMarkerWithIt) {
+    History h = marker_history();
+    edit_rename_marker(h, "Rename marker", 1, "I");
+    edit_rename_marker(h, "Rename marker", 1, "In");
+    EXPECT_EQ(marker_names(h), (std::vector<std::string>{ "1:In", "2:Verse", "1:In", "3:Chorus" }));
+    ASSERT_EQ(h.undo_stack.size(), 1u);
+    EXPECT_EQ(h.undo_stack.back().merge_id, std::optional<std::string>("marker:1"));
+    EXPECT_EQ(marker_merge_id(18446744073709551615u), "marker:18446744073709551615");
+
+    edit_rename_marker(h, "Rename marker", 2, "V2");
+    EXPECT_EQ(h.undo_stack.size(), 2u) << "another marker is another run";
+    h.merge_open = false;
+    edit_rename_marker(h, "Rename marker", 2, "V3");
+    EXPECT_EQ(h.undo_stack.size(), 3u) << "a closed run starts a new step";
+    h.undo();
+    h.undo();
+    h.undo();
+    EXPECT_EQ(marker_names(h), marker_names(marker_history()));
+}
+
+TEST(MarkerEdits, DeletingKeepsTheOthersInOrderAndAGoneMarkerRecordsNothing) {
+    History h = marker_history();
+    edit_delete_marker(h, "Delete marker", 2);
+    EXPECT_EQ(marker_names(h), (std::vector<std::string>{ "1:Intro", "1:Intro", "3:Chorus" }));
+    edit_delete_marker(h, "Delete marker", 1);
+    EXPECT_EQ(marker_names(h), (std::vector<std::string>{ "3:Chorus" })) << "every marker with the id";
+    ASSERT_EQ(h.undo_stack.size(), 2u);
+    EXPECT_EQ(h.undo_stack.back().label, "Delete marker");
+    EXPECT_EQ(h.undo_stack.back().merge_id, std::nullopt);
+    EXPECT_FALSE(h.merge_open);
+
+    const std::uint64_t changes = h.change_count;
+    edit_rename_marker(h, "Rename marker", 2, "Back");
+    edit_delete_marker(h, "Delete marker", 1);
+    EXPECT_EQ(h.undo_stack.size(), 2u);
+    EXPECT_EQ(h.change_count, changes) << "the history is not touched";
+    EXPECT_EQ(marker_names(h), (std::vector<std::string>{ "3:Chorus" }));
+}
+
+} // namespace
+} // namespace orvella::ui

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvella::ui {
@@ -62,8 +63,12 @@ TEST(ThemeChoices, PresetsHexTextsAndTheRadiusLimit) {
         EXPECT_EQ(t.meter, MeterStyle::Gradient);
         EXPECT_EQ(t.contrast, 0.5f);
     }
-    EXPECT_EQ(hex_text(CustomTheme{}.background), "#1E2126");
-    EXPECT_EQ(hex_text({ 0, 171, 255 }), "#00ABFF");
+    const std::pair<Rgb, const char*> hex_cases[] = {
+        { CustomTheme{}.background, "#1E2126" }, { { 0, 171, 255 }, "#00ABFF" }, { { 0, 0, 0 }, "#000000" },
+        { { 255, 255, 255 }, "#FFFFFF" },        { { 10, 127, 255 }, "#0A7FFF" },
+    };
+    for (const auto& [colour, text] : hex_cases)
+        EXPECT_EQ(hex_text(colour), text) << text;
 
     UiPrefs prefs = UiPrefs::defaults();
     prefs.theme = ThemeChoice::Custom;

@@ -319,7 +319,7 @@ TEST(MarkersPaneBody, HintThenTwoClicksMakeTwoSteps) {
     EXPECT_EQ(f.document->history.undo_stack[1].label, "Add marker");
     const auto shapes = f.record(Pane::Markers, { 100, 50, 400, 300 });
     EXPECT_FALSE(painted(shapes, "No markers. Add one at the playhead with the button above or its shortcut."));
-    EXPECT_TRUE(painted(shapes, "0:01.000"));
+    EXPECT_TRUE(painted(shapes, "00:01.000")) << "the list shows the markers";
 }
 
 /** The last text painted as `text`: the toggles come after the header's

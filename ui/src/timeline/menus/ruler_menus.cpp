@@ -2,6 +2,7 @@
 #include "timeline/menus/ruler_menus.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 #include "dialogs/dialog_controls.hpp"
@@ -49,19 +50,10 @@ void marker_rows(editors::Ui& ui, Document& document, const Marker& marker) {
     // marker's name as it now is; every change folds into one step.
     std::string name = marker.name;
     ImGui::SetNextItemWidth(k_name_width);
-    if (text_field("##marker-name", name)) {
-        const std::uint64_t id = marker.id;
-        document.history.edit(t("Rename marker"), "marker:" + std::to_string(id), [&](Project& p) {
-            for (Marker& m : p.markers)
-                if (m.id == id)
-                    m.name = name;
-        });
-    }
-    if (row(ui, "Delete marker")) {
-        const std::uint64_t id = marker.id;
-        document.history.edit(t("Delete marker"), std::nullopt,
-                              [&](Project& p) { std::erase_if(p.markers, [&](const Marker& m) { return m.id == id; }); });
-    }
+    if (text_field("##marker-name", name))
+        edit_rename_marker(document.history, t("Rename marker"), marker.id, name);
+    if (row(ui, "Delete marker"))
+        edit_delete_marker(document.history, t("Delete marker"), marker.id);
     ImGui::Separator();
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvella::ui {
@@ -48,6 +49,13 @@ void edit_move_track(History& h, std::string label, std::uint64_t track_id, bool
     placed when asked; its id goes to `new_id`. */
 void edit_add_drum_track(History& h, std::string label, std::string name, bool drums,
                          std::optional<TrackPlacement> placement, std::optional<std::uint64_t>& new_id);
+/** The merge id of a run of renames of one marker: "marker:{id}". */
+std::string marker_merge_id(std::uint64_t marker_id);
+/** Every marker with this id takes `name`; successive renames of one marker
+    merge into one step until the caller ends the run. */
+void edit_rename_marker(History& h, std::string label, std::uint64_t marker_id, std::string_view name);
+/** Every marker with this id goes; the others keep their order. */
+void edit_delete_marker(History& h, std::string label, std::uint64_t marker_id);
 void edit_punch_range(History& h, std::string label, std::optional<SampleRange> range);
 void edit_delete_range(History& h, std::string label, std::uint64_t start, std::uint64_t end, const Ids& track_ids,
                        bool shuffle);
