@@ -27,10 +27,6 @@ void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> mete
     note("show_reverb_editor", &meters, {&view});
     fallback_editor(ui, params, meters);
 }
-void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, TapeView& view) {
-    note("show_tape_editor", &meters, {&view});
-    fallback_editor(ui, params, meters);
-}
 void analyzer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, AnalyzerView& view,
                      std::deque<std::array<float, 128>>& rows) {
     note("analyzer_editor", &meters, {&view, &rows});
