@@ -1,6 +1,5 @@
 #include "effects/tape/tape_decks.hpp"
 
-#include <orvella/core/numeric.hpp>
 #include <orvella/editors/paint/coverings.hpp>
 #include <orvella/editors/paint/painting.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -22,7 +21,8 @@ namespace {
 constexpr float pi = std::numbers::pi_v<float>;
 constexpr Rgba caption_ink = Rgba::rgb(236, 232, 222);
 
-float corner(float r) { return static_cast<float>(std::clamp(round_half_away(static_cast<double>(r)), 0.0, 255.0)); }
+// Radii rounded half away from zero, within 0..255, as the buttons round theirs.
+float corner(float r) { return button_corner_radius(r); }
 
 void corner_screw(Painter& p, Vec2 c) {
     p.circle_filled(c, 4.0f, Rgba::black_alpha(90));
@@ -110,7 +110,7 @@ void paint_cassette(Ui& ui, ParamAccess& params, float tape_travel, Rgba body, s
 
     constexpr std::array<std::string_view, 3> speeds{"7.5 ips", "15 ips", "30 ips"};
     const std::string caption =
-        std::string(tr("Cassette")) + "  \u00b7  " + std::string(speeds[tape_choice_index(params.get("speed"), 2)]);
+        std::string(tr("Cassette")) + "  \u00b7  " + std::string(speeds[choice_index(params.get("speed"), speeds.size())]);
     p.text({cx, area.max.y - 24.0f}, {Align::Center, Align::Max}, caption, semibold_font(14.0f), caption_ink);
 
     const DeckMeters meters{{{x0 + 26.0f, mid - 71.0f}, {x0 + 240.0f, mid + 71.0f}},

@@ -21,7 +21,7 @@ struct SelectorRow {
 void selector_row(Ui& ui, Painter& p, ParamAccess& params, const SelectorRow& row, float xs, float y0) {
     p.text({xs + 72.0f, y0 + 334.0f}, center_center, row.caption, semibold_font(10.5f), Rgba::rgb(225, 225, 225));
     p.line_segment({xs, y0 + 346.0f}, {xs + 144.0f, y0 + 346.0f}, {1.0f, Rgba{135, 135, 135, 153}});
-    const std::size_t lit_index = tape_choice_index(params.get(row.id), 2);
+    const std::size_t lit_index = choice_index(params.get(row.id), 3);
     for (std::size_t i = 0; i < 3; ++i) {
         const float left = xs + 50.0f * static_cast<float>(i);
         const Rect button{{left, y0 + 362.0f}, {left + 44.0f, y0 + 406.0f}};

@@ -87,7 +87,7 @@ void cream_plate(Painter& p, Rect r) {
 
 void switch_column(Ui& ui, Painter& p, ParamAccess& params, std::string_view id, float left,
                    const std::array<std::pair<float, std::string_view>, 3>& buttons, float y0) {
-    const float current = static_cast<float>(tape_choice_index(params.get(id), 2));
+    const float current = static_cast<float>(choice_index(params.get(id), 3));
     const std::array<float, 3> tops{y0 + 370.0f, y0 + 395.0f, y0 + 420.0f};
     for (std::size_t i = 0; i < 3; ++i) {
         const auto& [value, text] = buttons[i];

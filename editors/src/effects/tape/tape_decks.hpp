@@ -8,6 +8,7 @@
 //
 // Threads: [ui], inside a frame.
 
+#include "effects/kit/section_kit.hpp"
 #include "effects/tape/deck_kit.hpp"
 
 #include <orvella/editors/controls/param_access.hpp>
@@ -28,10 +29,6 @@ struct DeckMeters {
     std::uint8_t meter_style = 0;
 };
 
-/** The value of a choice parameter as an index: rounded half away from
-    zero, negative and NaN as 0, at most `last`.  [any] */
-std::size_t tape_choice_index(float value, std::size_t last) noexcept;
-
 /** The two needle meters of the pictures, each skipped when it has no width:
     the first reading (or −60 dB) on the left with "RECORD", the second (or
     −60 dB) on the right with "PLAYBACK". */
@@ -40,6 +37,11 @@ void tape_meters(Ui& ui, const DeckMeters& meters, std::span<const float> readin
 DeckMeters paint_multichannel_deck(Ui& ui, Rect rect, ParamAccess& params, float tape_travel);
 DeckMeters paint_mastering_deck(Ui& ui, Rect rect, ParamAccess& params, float tape_travel);
 DeckMeters paint_four_track_deck(Ui& ui, Rect rect, ParamAccess& params, float tape_travel);
+/** The machine's picture across the full width, 460 px tall, with its
+    meters: the deck of `machine` (0..2) on a dark edge, or the cassette
+    (3 and above) in `body`. */
+void tape_picture(Ui& ui, ParamAccess& params, std::size_t machine, Rgba body, std::span<const float> readings,
+                  TapeEditorState& state);
 /** Allocates the full width and 460 px, paints the cassette in `body` and
     draws both meters. Draws no cassette when the area is too narrow. */
 void paint_cassette(Ui& ui, ParamAccess& params, float tape_travel, Rgba body, std::span<const float> readings,

@@ -5,7 +5,6 @@
 #include "effects/kit/section_kit.hpp"
 #include "effects/tape/tape_decks.hpp"
 
-#include <orvella/core/numeric.hpp>
 #include <orvella/editors/controls/choices.hpp>
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -50,8 +49,14 @@ ParamSection section(std::string_view title, std::initializer_list<std::pair<std
     return s;
 }
 
-void deck_picture(Ui& ui, ParamAccess& params, std::size_t machine, std::span<const float> readings,
+} // namespace
+
+void tape_picture(Ui& ui, ParamAccess& params, std::size_t machine, Rgba body, std::span<const float> readings,
                   TapeEditorState& state) {
+    if (machine >= 3) {
+        paint_cassette(ui, params, state.tape_travel, body, readings, state);
+        return;
+    }
     const Response r = ui.allocate({ui.available_width(), tape_picture_height}, Sense::Hover);
     ui.painter().rect_filled(r.rect.shrink(-1.0f), 4.0f, Rgba::black_alpha(120));
     DeckMeters meters;
@@ -61,16 +66,6 @@ void deck_picture(Ui& ui, ParamAccess& params, std::size_t machine, std::span<co
     default: meters = paint_four_track_deck(ui, r.rect, params, state.tape_travel); break;
     }
     tape_meters(ui, meters, readings, state);
-}
-
-} // namespace
-
-std::size_t tape_choice_index(float value, std::size_t last) noexcept {
-    const double r = round_half_away(static_cast<double>(value));
-    if (!(r > 0.0)) {
-        return 0;
-    }
-    return static_cast<std::size_t>(std::min(r, static_cast<double>(last)));
 }
 
 void tape_meters(Ui& ui, const DeckMeters& meters, std::span<const float> readings, TapeEditorState& state) {
@@ -97,24 +92,20 @@ void tape_meters(Ui& ui, const DeckMeters& meters, std::span<const float> readin
 }
 
 void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, TapeEditorState& state) {
-    const std::size_t machine = tape_choice_index(params.get("machine"), 3);
+    const std::size_t machine = choice_index(params.get("machine"), machine_colors.size());
     const MachineColors colors = machine_colors[machine];
     const float dt = std::min(ui.input().dt, 0.1f);
     const bool signal = !meters.empty() && meters[0] > signal_floor_db;
     const float target = signal ? 1.0f : 0.0f;
     state.transport_motion += (1.0f - std::exp(-dt / run_up_seconds)) * (target - state.transport_motion);
-    const float speed = speed_factors[tape_choice_index(params.get("speed"), 2)];
+    const float speed = speed_factors[choice_index(params.get("speed"), speed_factors.size())];
     const float wow = params.get("wow") / 100.0f;
     const auto t = static_cast<float>(ImGui::GetTime());
     state.tape_travel +=
         dt * state.transport_motion * speed * pixels_per_second * (1.0f + 0.08f * wow * std::sin(3.3f * t));
 
     ImGui::PushID("tape-editor");
-    if (machine < 3) {
-        deck_picture(ui, params, machine, meters, state);
-    } else {
-        paint_cassette(ui, params, state.tape_travel, colors.body, meters, state);
-    }
+    tape_picture(ui, params, machine, colors.body, meters, state);
     add_space(10.0f);
     {
         EditorFrame frame(ui, 10.0f, 12.0f);
