@@ -451,6 +451,38 @@ TEST_F(TapeEditor, NarrowMultichannelDeckLeavesOutItsMeters) {
     }
 }
 
+TEST_F(TapeEditor, PaintedControlsAnswerUnderThePictureArea) {
+    struct Case {
+        float machine;
+        std::string_view label;
+        std::string_view id;
+        float value;
+    };
+    for (const Case c : {Case{0.0f, "250", "tape", 2.0f}, Case{1.0f, "30 ips", "speed", 2.0f},
+                         Case{2.0f, "456", "tape", 1.0f}}) {
+        SCOPED_TRACE(c.label);
+        params.values["machine"] = c.machine;
+        params.values["tape"] = 0.0f;
+        params.values["speed"] = 1.0f;
+        const PaintRecording rec = record();
+        const Shape* in_picture = nullptr;
+        for (const Shape* s : texts(rec, c.label)) {
+            in_picture = in_picture != nullptr || s->rect.center().y > tape_picture_height ? in_picture : s;
+        }
+        ASSERT_NE(in_picture, nullptr);
+        params.calls.clear();
+        h.click(in_picture->rect.center());
+        h.frames_until_idle([&](Ui& ui) { draw(ui); });
+        std::optional<float> written;
+        for (const auto& w : params.writes()) {
+            if (w.param == c.id && w.changed) {
+                written = w.value;
+            }
+        }
+        EXPECT_EQ(written, c.value);
+    }
+}
+
 TEST_F(TapeEditor, LowerPanelHoldsTheChoicesAndTheKnobSectionsInTheDarkLook) {
     Harness light = themed_harness(false, {1000, 1000});
     const PaintRecording rec = light.record([&](Ui& ui) { draw(ui); });

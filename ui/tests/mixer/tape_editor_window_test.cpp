@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -39,25 +41,22 @@ struct Playing : test::InsertRowsClipWindow {
         p.loop_range = SampleRange{ 0, k_loop };
         return p;
     }
-    void frames(int count) {
+    void run(int count) {
         frames_until(k_tape, [] { return false; }, count);
     }
-    // The first shape showing `t` (the picture comes before the panel,
-    // which has buttons of the same names), or the last.
-    const Shape* text(std::string_view t, bool first = false) const {
+    // The last shape showing `t`, within `area` when given (the panel
+    // under the picture has buttons of the same names).
+    const Shape* text(std::string_view t, std::optional<Rect> area = std::nullopt) const {
         const Shape* found = nullptr;
         for (const Shape& s : watch.shown)
-            if (s.kind == Shape::Kind::Text && s.text == t) {
+            if (s.kind == Shape::Kind::Text && s.text == t && (!area || area->contains(s.rect.center())))
                 found = &s;
-                if (first)
-                    break;
-            }
         return found;
     }
     // A click in the editor window, each step in frames of its own.
     void click_editor(Vec2 at) {
-        test::click_in(*window_ui(k_tape), at, [&](int count) { frames(count); });
-        frames(3);
+        test::click_in(*window_ui(k_tape), at, [&](int count) { run(count); });
+        run(3);
     }
     float param(std::string_view id) const {
         const Insert* insert = doc.project().insert(ChainOwner::track(track), k_tape);
@@ -99,15 +98,18 @@ TEST(TapeEditorWindow, ATapeRowOpensItsMachineWhoseReelsAloneTurnAndWhosePainted
     ASSERT_TRUE(m.frames_until(k_tape, [&] { return m.window_ui(k_tape) != nullptr && m.text("A80") != nullptr; }, 600))
         << "the multichannel deck in a window of its own";
     // The reels run up once the noise reaches the meters.
-    m.frames(60);
+    m.run(60);
 
     Moving moving;
     Rect picture{};
     Rect panel{};
     for (const Shape& s : m.watch.shown) {
-        if (s.kind == Shape::Kind::Circle && s.rounding == 3.0f && s.fill == editors::Rgba::rgb(60, 60, 60))
+        // A frame may paint twice (a layout pass before the drawn one).
+        if (s.kind == Shape::Kind::Circle && s.rounding == 3.0f && s.fill == editors::Rgba::rgb(60, 60, 60) &&
+            std::find(moving.reels.begin(), moving.reels.end(), s.rect.center()) == moving.reels.end())
             moving.reels.push_back(s.rect.center());
-        if (s.kind == Shape::Kind::Rect && s.rounding == 3.0f && s.fill == editors::Rgba::rgb(150, 152, 155))
+        if (s.kind == Shape::Kind::Rect && s.rounding == 3.0f && s.fill == editors::Rgba::rgb(150, 152, 155) &&
+            std::find(moving.meters.begin(), moving.meters.end(), s.rect) == moving.meters.end())
             moving.meters.push_back(s.rect);
         if (s.kind == Shape::Kind::Rect && s.rounding == 4.0f && s.fill == editors::Rgba::black_alpha(120))
             picture = s.rect.shrink(1.0f);
@@ -144,7 +146,7 @@ TEST(TapeEditorWindow, ATapeRowOpensItsMachineWhoseReelsAloneTurnAndWhosePainted
     EXPECT_LE(std::abs(dark[0] - 16) + std::abs(dark[1] - 19) + std::abs(dark[2] - 25), 6);
 
     // The multichannel deck's tape knob: the label "250" sets the tape.
-    const Shape* knob_label = m.text("250", true);
+    const Shape* knob_label = m.text("250", picture);
     ASSERT_NE(knob_label, nullptr);
     std::size_t steps = m.doc.history.undo_stack.size();
     m.click_editor(knob_label->rect.center());
@@ -156,7 +158,7 @@ TEST(TapeEditorWindow, ATapeRowOpensItsMachineWhoseReelsAloneTurnAndWhosePainted
     ASSERT_NE(four_track, nullptr);
     m.click_editor(four_track->rect.center());
     ASSERT_TRUE(m.frames_until(k_tape, [&] { return m.text("J37") != nullptr; }, 100)) << "the four-track deck";
-    const Shape* middle = m.text("456", true);
+    const Shape* middle = m.text("456", picture);
     ASSERT_NE(middle, nullptr);
     steps = m.doc.history.undo_stack.size();
     m.click_editor(middle->rect.center());

@@ -83,8 +83,7 @@ void cassette_body(Painter& p, Vec2 centre, float s, float tape_travel) {
 
 void paint_cassette(Ui& ui, ParamAccess& params, float tape_travel, Rgba body, std::span<const float> readings,
                     TapeEditorState& state) {
-    const Response r = ui.allocate({ui.available_width(), tape_picture_height}, Sense::Hover);
-    const Rect area = r.rect;
+    const Rect area = tape_picture_area(ui);
     Painter outer = ui.painter();
     Painter p = outer.with_clip_rect(area.shrink(-12.0f).intersect(outer.clip_rect()));
     const float x0 = area.min.x;

@@ -22,6 +22,10 @@ namespace orvella::editors {
 
 inline constexpr float tape_picture_height = 460.0f;
 
+/** Takes the full available width and 460 px at the cursor for a picture.
+    It senses nothing, so the painted controls over it get the pointer. */
+Rect tape_picture_area(Ui& ui);
+
 /** Where a deck wants its meters and the face they wear. */
 struct DeckMeters {
     Rect record_rect;

@@ -51,19 +51,26 @@ ParamSection section(std::string_view title, std::initializer_list<std::pair<std
 
 } // namespace
 
+Rect tape_picture_area(Ui& ui) {
+    const Vec2 at = ImGui::GetCursorScreenPos();
+    const Vec2 size{ui.available_width(), tape_picture_height};
+    ImGui::Dummy(size);
+    return Rect::from_min_size(at, size);
+}
+
 void tape_picture(Ui& ui, ParamAccess& params, std::size_t machine, Rgba body, std::span<const float> readings,
                   TapeEditorState& state) {
     if (machine >= 3) {
         paint_cassette(ui, params, state.tape_travel, body, readings, state);
         return;
     }
-    const Response r = ui.allocate({ui.available_width(), tape_picture_height}, Sense::Hover);
-    ui.painter().rect_filled(r.rect.shrink(-1.0f), 4.0f, Rgba::black_alpha(120));
+    const Rect area = tape_picture_area(ui);
+    ui.painter().rect_filled(area.shrink(-1.0f), 4.0f, Rgba::black_alpha(120));
     DeckMeters meters;
     switch (machine) {
-    case 0: meters = paint_multichannel_deck(ui, r.rect, params, state.tape_travel); break;
-    case 1: meters = paint_mastering_deck(ui, r.rect, params, state.tape_travel); break;
-    default: meters = paint_four_track_deck(ui, r.rect, params, state.tape_travel); break;
+    case 0: meters = paint_multichannel_deck(ui, area, params, state.tape_travel); break;
+    case 1: meters = paint_mastering_deck(ui, area, params, state.tape_travel); break;
+    default: meters = paint_four_track_deck(ui, area, params, state.tape_travel); break;
     }
     tape_meters(ui, meters, readings, state);
 }
