@@ -277,19 +277,19 @@ void choice_knob(Ui& ui, Painter& painter, ParamAccess& access, std::string_view
         const Vec2 at = out(a, 46.0f);
         painter.text(at, center_center, without_ips(spec->choices[i]), font,
                      i == index ? Rgba::rgb(20, 20, 20) : Rgba::rgb(80, 80, 80));
-        hardware_selector(ui, {{at.x - 15.0f, at.y - 9.0f}, {at.x + 15.0f, at.y + 9.0f}}, access, id,
+        choice_hotspot(ui, {{at.x - 15.0f, at.y - 9.0f}, {at.x + 15.0f, at.y + 9.0f}}, access, id,
                           static_cast<float>(i));
     }
     painter.text({c.x, c.y + 44.0f}, center_center, caption, font, Rgba::rgb(40, 40, 40));
 
     paint_radial_glow(painter, Rgba::black_alpha(120), transparent, c.x + 3.0f, c.y + 7.0f, 42.0f);
-    paint_reel(painter, Rgba::rgb(214, 216, 220), c, 28.0f, 1.0f);
+    paint_metal_disc(painter, Rgba::rgb(214, 216, 220), c.x, c.y, 28.0f, 1.0f);
     for (int k = 0; k < 48; ++k) {
         const float a = static_cast<float>(k) * (360.0f / 48.0f) * degrees;
         painter.line_segment(out(a, 25.0f), out(a, 28.0f), {1.0f, Rgba::black_alpha(k % 2 == 0 ? 70 : 20)});
     }
     painter.circle_stroke(c, 28.0f, {1.0f, Rgba::black_alpha(140)});
-    paint_reel(painter, Rgba::rgb(206, 202, 200), c, 22.4f, 1.2f);
+    paint_metal_disc(painter, Rgba::rgb(206, 202, 200), c.x, c.y, 22.4f, 1.2f);
 
     const float a = angle(index);
     const Vec2 u{std::cos(a), std::sin(a)};
@@ -311,7 +311,7 @@ void choice_knob(Ui& ui, Painter& painter, ParamAccess& access, std::string_view
     }
 }
 
-Response hardware_selector(Ui& ui, Rect rect, ParamAccess& access, std::string_view id, float value) {
+Response choice_hotspot(Ui& ui, Rect rect, ParamAccess& access, std::string_view id, float value) {
     ImGui::PushID(id.data(), id.data() + id.size());
     const char* value_bytes = reinterpret_cast<const char*>(&value);
     const ImGuiID key = ImGui::GetID(value_bytes, value_bytes + sizeof value);
@@ -327,22 +327,27 @@ Response hardware_selector(Ui& ui, Rect rect, ParamAccess& access, std::string_v
     return r;
 }
 
-void paint_reel(Painter& painter, Rgba color, Vec2 c, float radius, float strength) {
-    // Brushed metal catches the light twice per turn: lighter towards the
-    // upper left and lower right, darker across.
-    constexpr int rim = 48;
+void paint_metal_disc(Painter& painter, Rgba color, float cx, float cy, float radius, float strength) {
+    constexpr int steps = 97;
+    auto shaded = [color](float f) {
+        auto channel = [f](std::uint8_t v) {
+            return static_cast<std::uint8_t>(std::clamp(static_cast<float>(v) * f, 0.0f, 255.0f));
+        };
+        return Rgba{channel(color.r), channel(color.g), channel(color.b), color.a};
+    };
     Mesh mesh;
-    mesh.vertices.reserve(rim + 1);
-    mesh.indices.reserve(rim * 3);
-    mesh.vertices.push_back({c, color});
-    for (int k = 0; k < rim; ++k) {
-        const float a = static_cast<float>(k) * 2.0f * std::numbers::pi_v<float> / rim;
-        const float shade = std::cos(2.0f * (a + std::numbers::pi_v<float> / 4.0f)) * 0.18f * strength;
-        const Rgba edge = shade >= 0.0f ? mix(color, white, std::min(shade, 1.0f)) : mix(color, black, std::min(-shade, 1.0f));
-        mesh.vertices.push_back({{c.x + radius * std::cos(a), c.y + radius * std::sin(a)}, edge});
-    }
-    for (std::uint32_t k = 1; k <= rim; ++k) {
-        mesh.indices.insert(mesh.indices.end(), {0, k, k == rim ? 1u : k + 1});
+    mesh.vertices.reserve(2 * steps);
+    mesh.indices.reserve(6 * (steps - 1));
+    for (int j = 0; j < steps; ++j) {
+        const float a = static_cast<float>(j) / 96.0f * 2.0f * std::numbers::pi_v<float>;
+        const float f =
+            1.0f + strength * (0.9f + 0.2f * std::cos(2.0f * a + 4.7f) + 0.04f * std::cos(6.0f * a + 1.0f) - 1.0f);
+        mesh.vertices.push_back({{cx, cy}, shaded(f * 0.96f)});
+        mesh.vertices.push_back({{cx + radius * std::cos(a), cy + radius * std::sin(a)}, shaded(f)});
+        if (j > 0) {
+            const auto k = static_cast<std::uint32_t>(2 * j);
+            mesh.indices.insert(mesh.indices.end(), {k - 2, k - 1, k + 1, k - 2, k + 1, k});
+        }
     }
     painter.mesh(mesh);
 }

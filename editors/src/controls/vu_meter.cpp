@@ -13,6 +13,8 @@ namespace orvella::editors {
 namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
+// Closer than this to its target the needle moves by less than a pixel.
+constexpr float needle_rest_db = 0.01f;
 
 struct Colours {
     Rgba face_top, face_bottom, ink, red, needle;
@@ -75,8 +77,12 @@ void vu_ballistics(float& needle_db, float level_db, float dt) noexcept {
 
 void vu_meter(Ui& ui, float& needle_db, const VuStyle& style, float level_db, float width, float height) {
     const Response r = ui.allocate({width, height}, Sense::Hover);
-    ui.request_repaint();
     vu_ballistics(needle_db, level_db, ui.input().dt);
+    // A needle at rest needs no frames of its own, so an idle editor can
+    // drop to its slower refresh.
+    if (std::fabs(std::clamp(level_db, -20.0f, 3.0f) - needle_db) > needle_rest_db) {
+        ui.request_repaint();
+    }
 
     const Colours c = colours_of(style.face, ui.dark_mode());
     Painter outer = ui.painter().with_clip_rect(r.rect);

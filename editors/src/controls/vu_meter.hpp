@@ -2,7 +2,8 @@
 // An analogue-style needle meter: case, lit face with a -20..+3 dB and a
 // percent scale, the "VU" marks, the logo mark, a caption and a needle with
 // mechanical ballistics (0.12 s time constant). The needle position is the
-// caller's; each call moves it one step and asks for the next frame.
+// caller's; each call moves it one step and, while it is still on its way,
+// asks for the next frame.
 //
 // Threads: [ui], inside a frame.
 
@@ -25,7 +26,8 @@ struct VuStyle {
 void vu_ballistics(float& needle_db, float level_db, float dt) noexcept;
 
 /** Allocates width × height (hover only), steps the needle, paints the
-    meter and requests a repaint. */
+    meter and requests a repaint while the needle has not reached the level
+    (clamped to −20..+3). */
 void vu_meter(Ui& ui, float& needle_db, const VuStyle& style, float level_db, float width, float height);
 
 } // namespace orvella::editors

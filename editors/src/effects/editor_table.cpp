@@ -15,6 +15,7 @@
 #include "effects/pitch/pitch_correct_editor.hpp"
 #include "effects/reverb/reverb_parts.hpp"
 #include "effects/stereo/stereo_editors.hpp"
+#include "effects/tape/tape_editor.hpp"
 #include "effects/tube_eq/tube_eq_editor.hpp"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ constexpr EditorEntry table[] = {
     {"mb_comp", multiband_editor_entry},
     {"reverb", [](C c) { show_reverb_editor(c.ui, c.params, c.meters, c.state.reverb_view); }},
     {"delay", [](C c) { show_delay_editor(c.ui, c.params, c.meters, c.state.delay_view); }},
-    {"tape", [](C c) { show_tape_editor(c.ui, c.params, c.meters, c.state.tape_view); }},
+    {"tape", [](C c) { show_tape_editor(c.ui, c.params, c.meters, c.state.tape); }},
     {"drive", [](C c) { show_drive_editor(c.ui, c.params, c.meters, c.state.drive_view); }},
     {"imager", [](C c) { show_imager_editor(c.ui, c.params, c.meters); }},
     {"utility", [](C c) { show_utility_editor(c.ui, c.params, c.meters); }},

@@ -21,10 +21,6 @@ std::vector<PendingEditorCall>& pending_editor_calls() {
     return calls;
 }
 
-void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, TapeView& view) {
-    note("show_tape_editor", &meters, {&view});
-    fallback_editor(ui, params, meters);
-}
 void analyzer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, AnalyzerView& view,
                      std::deque<std::array<float, 128>>& rows) {
     note("analyzer_editor", &meters, {&view, &rows});

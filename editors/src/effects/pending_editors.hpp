@@ -37,7 +37,6 @@ struct PendingEditorCall {
     begins).  [ui] */
 std::vector<PendingEditorCall>& pending_editor_calls();
 
-void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, TapeView& view);
 void analyzer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, AnalyzerView& view,
                      std::deque<std::array<float, 128>>& rows);
 

@@ -38,7 +38,7 @@ TEST(VuBallistics, ApproachesTheLevelWithATenthOfASecondAtMost) {
     }
 }
 
-TEST(VuMeter, LabelSizesFollowTheFaceAndEachCallAsksForAFrame) {
+TEST(VuMeter, LabelSizesFollowTheFaceAndAMovingNeedleAsksForAFrame) {
     struct Case {
         float height;  // face = height - 18
         float major, minor;
@@ -70,6 +70,34 @@ TEST(VuMeter, LabelSizesFollowTheFaceAndEachCallAsksForAFrame) {
         }
         EXPECT_EQ(majors, 3);
         EXPECT_EQ(minors, 2);
+    }
+}
+
+TEST(VuMeter, ANeedleAtRestAsksForNoFrame) {
+    struct Case {
+        const char* name;
+        float needle, level;
+        bool repaint;
+    };
+    const Case cases[] = {
+        {"on its level", -6, -6, false},
+        {"below the scale, parked at -20", -20, -60, false},
+        {"pinned at +3", 3, 12, false},
+        {"still on its way", -20, -6, true},
+        {"a hair away", -6.02f, -6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_theme();
+        Harness h;
+        float needle = c.needle;
+        bool repaint = true;
+        h.time_step(0.0001f);
+        h.frame([&](Ui& ui) {
+            vu_meter(ui, needle, {0, "VU"}, c.level, 290, 218);
+            repaint = ui.repaint_wanted();
+        });
+        EXPECT_EQ(repaint, c.repaint);
     }
 }
 

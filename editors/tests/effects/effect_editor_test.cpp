@@ -52,7 +52,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         bool meters;
     };
     const std::vector<Case> cases = {
-        {"tape", {"show_tape_editor"}, {&state.tape_view}, true},
         {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
         // No editor of their own: the fallback rows.
         {"synth", {}, {}, false},

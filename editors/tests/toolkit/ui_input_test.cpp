@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -286,6 +289,24 @@ TEST(Contexts, AContextMadeDuringAnotherOnesFrameIsSetUpOnItsOwn) {
     EXPECT_EQ(first.ui().context()->IO.IniFilename, nullptr);
     // The caller's context stays current.
     EXPECT_EQ(ImGui::GetCurrentContext(), first.ui().context());
+}
+
+TEST(Repaints, TheEarliestDelayedRequestOfAFrameWinsAndTheNextFrameStartsWithNone) {
+    using std::chrono::milliseconds;
+    Harness h;
+    std::optional<milliseconds> seen;
+    h.frame([&](Ui& ui) {
+        EXPECT_FALSE(ui.repaint_after());
+        ui.request_repaint_after(milliseconds(100));
+        ui.request_repaint_after(milliseconds(30));
+        ui.request_repaint_after(milliseconds(50));
+        seen = ui.repaint_after();
+    });
+    EXPECT_EQ(seen, milliseconds(30));
+    // A delayed frame is no frame wanted at once.
+    EXPECT_FALSE(h.ui().repaint_wanted());
+    h.frame([&](Ui& ui) { seen = ui.repaint_after(); });
+    EXPECT_FALSE(seen);
 }
 
 } // namespace

@@ -128,29 +128,29 @@ void segmented_choice(Ui& ui, ParamAccess& params, std::string_view id, const st
     }
 }
 
-EditorFrame::EditorFrame(Ui& ui) : ui_(ui) {
+EditorFrame::EditorFrame(Ui& ui, float margin, float radius) : ui_(ui), margin_(margin), radius_(radius) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     origin_ = window->DC.CursorPos;
     splitter_.Split(window->DrawList, 2);
     splitter_.SetCurrentChannel(window->DrawList, 1);
     // The body sees the frame's inner width: its right edge moves in too.
-    window->WorkRect.Max.x -= editor_frame_margin;
-    window->ContentRegionRect.Max.x -= editor_frame_margin;
-    ImGui::SetCursorScreenPos({origin_.x + editor_frame_margin, origin_.y + editor_frame_margin});
+    window->WorkRect.Max.x -= margin_;
+    window->ContentRegionRect.Max.x -= margin_;
+    ImGui::SetCursorScreenPos({origin_.x + margin_, origin_.y + margin_});
     ImGui::BeginGroup();
 }
 
 EditorFrame::~EditorFrame() {
     ImGui::EndGroup();
     ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->WorkRect.Max.x += editor_frame_margin;
-    window->ContentRegionRect.Max.x += editor_frame_margin;
+    window->WorkRect.Max.x += margin_;
+    window->ContentRegionRect.Max.x += margin_;
     const Vec2 inner_max = ImGui::GetItemRectMax();
     const Rect rect{origin_,
-                    {std::max(inner_max.x, origin_.x + editor_frame_margin) + editor_frame_margin,
-                     std::max(inner_max.y, origin_.y + editor_frame_margin) + editor_frame_margin}};
+                    {std::max(inner_max.x, origin_.x + margin_) + margin_,
+                     std::max(inner_max.y, origin_.y + margin_) + margin_}};
     splitter_.SetCurrentChannel(window->DrawList, 0);
-    ui_.painter().rect_filled(rect, editor_frame_radius, editor_frame_fill);
+    ui_.painter().rect_filled(rect, radius_, editor_frame_fill);
     splitter_.Merge(window->DrawList);
     ImGui::SetCursorScreenPos(origin_);
     ImGui::Dummy({rect.width(), rect.height()});

@@ -72,18 +72,21 @@ inline constexpr Rgba editor_frame_fill = Rgba::rgb(16, 19, 25);
 inline constexpr float editor_frame_margin = 12.0f;
 inline constexpr float editor_frame_radius = 10.0f;
 
-/** While alive, what is drawn goes inside a frame: 12 in from the cursor
-    and the right edge, on a fill of `editor_frame_fill` with corners 10
-    painted behind it when the frame ends. Use through `editor_frame`. */
+/** While alive, what is drawn goes inside a frame: `margin` in from the
+    cursor and the right edge, on a fill of `editor_frame_fill` with corners
+    `radius` painted behind it when the frame ends. Use through
+    `editor_frame`. */
 class EditorFrame {
 public:
-    explicit EditorFrame(Ui& ui);
+    explicit EditorFrame(Ui& ui, float margin = editor_frame_margin, float radius = editor_frame_radius);
     ~EditorFrame();
     EditorFrame(const EditorFrame&) = delete;
     EditorFrame& operator=(const EditorFrame&) = delete;
 
 private:
     Ui& ui_;
+    float margin_;
+    float radius_;
     ImDrawListSplitter splitter_;
     Vec2 origin_;
 };

@@ -92,7 +92,15 @@ using DelayGraphState = DelayView;
 struct ReverbEditorState {
     std::uint8_t dragged_handle = 255;
 };
-struct TapeView {};
+/** The tape editor's animation: the two needles (dB), the tape moved so far
+    in pixels (it only grows and turns the reels) and how far the transport
+    has run up to speed (0..1). */
+struct TapeEditorState {
+    float record_needle = 0.0f;
+    float playback_needle = 0.0f;
+    float tape_travel = 0.0f;
+    float transport_motion = 0.0f;
+};
 /** The drive graph's point drag: where the press was, the point (0..5 in
     the graph's order; 255 while idle) and its vertical value at the start. */
 struct DriveDrag {
@@ -190,7 +198,7 @@ struct EditorState {
     std::deque<std::array<float, 3>> dynamics_history;
     float vu_needle = -20.0f;  // dB, at rest
     DelayView delay_view;
-    TapeView tape_view;
+    TapeEditorState tape;
     ReverbEditorState reverb_view;
     DriveView drive_view;
     SynthEditorState synth;

@@ -21,6 +21,7 @@
 #include <imgui.h>
 
 #include <any>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -267,6 +268,14 @@ public:
     /** Clears the frame's scroll so no scroll area moves with it. */
     void consume_scroll() noexcept { input_.scroll_delta = {0, 0}; }
     void request_repaint() noexcept { repaint_ = true; }
+    /** Asks for a frame `delay` from now at the latest; of several requests
+        in a frame the earliest wins. Cleared as each frame begins. */
+    void request_repaint_after(std::chrono::milliseconds delay) noexcept {
+        if (!repaint_after_ || delay < *repaint_after_)
+            repaint_after_ = delay;
+    }
+    /** The delayed frame asked for in this frame, if any. */
+    std::optional<std::chrono::milliseconds> repaint_after() const noexcept { return repaint_after_; }
     /** The number of the current layout pass (frame) of the context: it
         grows by one at every `begin_frame`, so a value remembered in one
         pass tells the next pass apart. */
@@ -346,6 +355,7 @@ private:
     std::optional<CursorIcon> cursor_;
     Vec2 display_size_;
     bool repaint_ = false;
+    std::optional<std::chrono::milliseconds> repaint_after_;
     PaintRecording* recording_ = nullptr;
     ImGuiID double_press_id_ = 0;
     TextureUploader* uploader_ = nullptr;
