@@ -4,6 +4,7 @@
 #include <orvella/editors/effects/dynamics/limiter_editors.hpp>
 #include <orvella/editors/effects/eq/eq_editor.hpp>
 
+#include "effects/analysis/analyzer_editor.hpp"
 #include "effects/analysis/tuner_editor.hpp"
 #include "effects/delay/delay_parts.hpp"
 #include "effects/drive/drive_graph.hpp"

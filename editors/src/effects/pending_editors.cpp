@@ -31,11 +31,6 @@ void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters
     note("show_tape_editor", &meters, {&view});
     fallback_editor(ui, params, meters);
 }
-void analyzer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, AnalyzerView& view,
-                     std::deque<std::array<float, 128>>& rows) {
-    note("analyzer_editor", &meters, {&view, &rows});
-    fallback_editor(ui, params, meters);
-}
 void show_pitch_editor(Ui& ui, ParamAccess& params) {
     note("show_pitch_editor", nullptr);
     fallback_editor(ui, params, {});

@@ -40,8 +40,6 @@ std::vector<PendingEditorCall>& pending_editor_calls();
 
 void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ReverbView& view);
 void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, TapeView& view);
-void analyzer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, AnalyzerView& view,
-                     std::deque<std::array<float, 128>>& rows);
 void show_pitch_editor(Ui& ui, ParamAccess& params);
 void show_doubler_editor(Ui& ui, ParamAccess& params);
 void show_modulator_editor(Ui& ui, ParamAccess& params, std::size_t mode, std::span<const float> meters);

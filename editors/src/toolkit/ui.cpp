@@ -317,6 +317,7 @@ void Ui::begin_frame(Vec2 display_size, float dt) {
     io.DeltaTime = dt > 0.0f ? dt : 1e-4f;
     input_.dt = io.DeltaTime;
     repaint_ = false;
+    repaint_after_.reset();
 
     apply_style_if_changed();
     const std::optional<Vec2> before = input_.pointer;

@@ -116,6 +116,8 @@ void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, Native
             window.request_repaint();
         else
             window.request_repaint_after(unchanged_frame_gap);
+    } else if (const auto delay = ui.repaint_due()) {
+        window.request_repaint_after(*delay);
     }
 }
 

@@ -53,7 +53,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
     const std::vector<Case> cases = {
         {"reverb", {"show_reverb_editor"}, {&state.reverb_view}, true},
         {"tape", {"show_tape_editor"}, {&state.tape_view}, true},
-        {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
         {"pitch", {"show_pitch_editor"}, {}, false},
         {"doubler", {"show_doubler_editor"}, {}, false},
         {"modulator", {"show_modulator_editor"}, {}, true},
@@ -71,8 +70,8 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
     // Every identifier whose editor is still a stand-in is a case above;
     // the built editors (the dynamics, the limiters, the multiband
     // compressor, the modulation effects, the chains, the delay, the drive,
-    // the filter, the tube EQ, the stereo editors, pitch correction and the
-    // tuner) are reached through the dispatcher by their own tests.
+    // the filter, the tube EQ, the stereo editors, pitch correction, the
+    // tuner and the analyzer) are reached through the dispatcher by their own tests.
     EXPECT_EQ(editor_table().size(), 27u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

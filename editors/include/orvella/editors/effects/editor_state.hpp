@@ -4,6 +4,7 @@
 // Threads: [ui].
 
 #include <orvella/editors/effects/synth/synth_editor_state.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstddef>
@@ -98,7 +99,13 @@ struct DriveDrag {
     float start_value = 0.0f;
 };
 using DriveView = DriveDrag;
-struct AnalyzerView {};
+/** The analyzer editor's memory: the held peak of each band and the
+    spectrogram's texture with the image it was made from. */
+struct AnalyzerView {
+    std::vector<float> held_peaks;  // normally 128 display values
+    OwnedTexture spectrogram_texture;
+    std::vector<std::uint8_t> spectrogram_image;  // RGBA, kept to spare a 150 kB allocation a frame
+};
 
 struct EditorState;
 
