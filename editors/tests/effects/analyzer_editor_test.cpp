@@ -291,6 +291,45 @@ TEST(Spectrogram, ColoursRunFromTheWellThroughTheAccentAndAmberToWhite) {
     EXPECT_EQ(at(127, 299), pal.well);
 }
 
+// The picture kept between frames only scrolls; it must always be the one
+// built whole from the ring, also as the ring fills, past full, after
+// frames in other views and when the floor or the theme changes.
+TEST(Spectrogram, TheScrolledPictureIsTheOneBuiltWhole) {
+    SpectrogramRows rows;
+    std::uint64_t pushed = 0;
+    SpectrogramImage image;
+    const auto push = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            std::array<float, 128> row{};
+            for (std::size_t b = 0; b < row.size(); ++b) {
+                row[b] = -90.0f + static_cast<float>((pushed * 7 + b * 13) % 91);
+            }
+            if (rows.size() >= 300) {
+                rows.pop_front();
+            }
+            rows.push_back(row);
+            ++pushed;
+        }
+    };
+    struct Step {
+        int pushes;
+        float floor;
+        bool dark;
+    };
+    const Step steps[] = {{1, -90, true},  {1, -90, true},  {5, -90, true},  {290, -90, true}, {1, -90, true},
+                          {4, -90, true},  {299, -90, true}, {300, -90, true}, {1, -60, true},  {1, -60, false},
+                          {0, -60, false}, {2, -120, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::PrintToString(pushed));
+        push(step.pushes);
+        const Palette& palette = step.dark ? dark_palette() : light_palette();
+        update_spectrogram_image(image, rows, pushed, step.floor, palette);
+        std::vector<std::uint8_t> whole;
+        spectrogram_image(rows, step.floor, palette, whole);
+        EXPECT_TRUE(image.rgba == whole);
+    }
+}
+
 TEST(Spectrogram, TheRingKeepsThreeHundredRowsAndTheTextureIsMadeOnceThenReplaced) {
     Analyzer a;
     RecordingUploader uploader;

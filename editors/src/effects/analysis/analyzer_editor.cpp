@@ -165,18 +165,13 @@ void readout(Painter& p, const Plot& plot, float x, const std::array<float, 128>
            readout_text(hz, values[band]), readout_font, pal.text);
 }
 
-// The ring keeps its 300 rows' storage: once full, the oldest row's place
-// is taken by the newest instead of being freed and made again.
+// The oldest row goes before the newest comes, so that the ring's storage
+// for one row is freed and taken again, never grown.
 void push_row(SpectrogramRows& rows, const std::array<float, 128>& values) {
-    while (rows.size() > max_rows) {
+    while (rows.size() >= max_rows) {
         rows.pop_front();
     }
-    if (rows.size() == max_rows) {
-        std::move(rows.begin() + 1, rows.end(), rows.begin());
-        rows.back() = values;
-    } else {
-        rows.push_back(values);
-    }
+    rows.push_back(values);
 }
 
 void hold_peaks(std::vector<float>& peaks, const std::array<float, 128>& values, bool hold) {
@@ -201,6 +196,7 @@ void analyzer_display(Ui& ui, ParamAccess& params, std::span<const float> meters
     const bool hold = params.get("hold") >= 0.5f;
     hold_peaks(view.held_peaks, values, hold);
     push_row(rows, values);
+    ++view.rows_pushed;
 
     const float width = std::max(ui.available_width(), 420.0f);
     const float height = std::max(ImGui::GetContentRegionAvail().y - 8.0f, 220.0f);

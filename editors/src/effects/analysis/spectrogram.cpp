@@ -5,13 +5,40 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace orvella::editors {
 namespace {
 
+// With u in 0..1 the mix lies between the two channels, so adding a half
+// and cutting rounds it to the nearest and stays in 0..255.
 std::uint8_t channel_mix(std::uint8_t a, std::uint8_t b, float u) noexcept {
-    const float v = std::round(static_cast<float>(a) * (1.0f - u) + static_cast<float>(b) * u);
-    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+    const float v = static_cast<float>(a) * (1.0f - u) + static_cast<float>(b) * u;
+    return static_cast<std::uint8_t>(std::min(v + 0.5f, 255.0f));
+}
+
+constexpr std::size_t row_bytes = spectrogram_width * 4;
+constexpr std::size_t image_bytes = row_bytes * spectrogram_height;
+
+// Colours `count` rows from the top with the newest rows of `rows`.
+void colour_rows(std::uint8_t* out, const SpectrogramRows& rows, std::size_t count, float floor,
+                 const Palette& palette) noexcept {
+    for (std::size_t y = 0; y < count; ++y) {
+        const std::array<float, 128>& row = rows[rows.size() - 1 - y];
+        for (const float v : row) {
+            const Rgba c = spectrogram_colour(v, floor, palette);
+            *out++ = c.r;
+            *out++ = c.g;
+            *out++ = c.b;
+            *out++ = c.a;
+        }
+    }
+}
+
+std::array<std::uint8_t, 8> colours_of(const Palette& palette) noexcept {
+    const Rgba w = palette.well;
+    const Rgba a = palette.accent;
+    return {w.r, w.g, w.b, w.a, a.r, a.g, a.b, a.a};
 }
 
 Rgba colour_mix(Rgba a, Rgba b, float u) noexcept {
@@ -36,27 +63,41 @@ Rgba spectrogram_colour(float v, float floor, const Palette& palette) noexcept {
 
 void spectrogram_image(const SpectrogramRows& rows, float floor, const Palette& palette,
                        std::vector<std::uint8_t>& rgba) {
-    constexpr std::size_t row_bytes = spectrogram_width * 4;
-    rgba.resize(row_bytes * spectrogram_height);
-    const Rgba well = palette.well;
+    rgba.resize(image_bytes);
     const std::size_t shown = std::min(rows.size(), static_cast<std::size_t>(spectrogram_height));
-    std::uint8_t* out = rgba.data();
-    for (std::size_t y = 0; y < shown; ++y) {
-        const std::array<float, 128>& row = rows[rows.size() - 1 - y];
-        for (const float v : row) {
-            const Rgba c = spectrogram_colour(v, floor, palette);
-            *out++ = c.r;
-            *out++ = c.g;
-            *out++ = c.b;
-            *out++ = c.a;
-        }
-    }
-    for (std::uint8_t* end = rgba.data() + rgba.size(); out != end;) {
+    colour_rows(rgba.data(), rows, shown, floor, palette);
+    const Rgba well = palette.well;
+    for (std::uint8_t* out = rgba.data() + shown * row_bytes, *end = rgba.data() + rgba.size(); out != end;) {
         *out++ = well.r;
         *out++ = well.g;
         *out++ = well.b;
         *out++ = well.a;
     }
+}
+
+void update_spectrogram_image(SpectrogramImage& image, const SpectrogramRows& rows, std::uint64_t rows_pushed,
+                              float floor, const Palette& palette) {
+    const std::size_t shown = std::min(rows.size(), static_cast<std::size_t>(spectrogram_height));
+    const std::uint64_t pushed = rows_pushed - image.rows_pushed;
+    const std::array<std::uint8_t, 8> colours = colours_of(palette);
+    // Scrolling keeps what the picture showed only when it is the same
+    // ring seen again: each new row adds one shown row until the ring is
+    // full.
+    const bool same = image.rgba.size() == image_bytes && image.floor == floor && image.colours == colours &&
+                      rows_pushed >= image.rows_pushed && pushed < static_cast<std::uint64_t>(spectrogram_height) &&
+                      shown == std::min(image.rows_shown + static_cast<std::size_t>(pushed),
+                                        static_cast<std::size_t>(spectrogram_height));
+    if (same) {
+        const auto n = static_cast<std::size_t>(pushed);
+        std::memmove(image.rgba.data() + n * row_bytes, image.rgba.data(), image_bytes - n * row_bytes);
+        colour_rows(image.rgba.data(), rows, n, floor, palette);
+    } else {
+        spectrogram_image(rows, floor, palette, image.rgba);
+    }
+    image.rows_pushed = rows_pushed;
+    image.rows_shown = shown;
+    image.floor = floor;
+    image.colours = colours;
 }
 
 void paint_spectrogram(Ui& ui, Painter& painter, Rect plot, AnalyzerView& view, const SpectrogramRows& rows,
@@ -65,8 +106,8 @@ void paint_spectrogram(Ui& ui, Painter& painter, Rect plot, AnalyzerView& view, 
     if (uploader == nullptr) {
         return;
     }
-    spectrogram_image(rows, floor, palette, view.spectrogram_image);
-    const std::uint8_t* pixels = view.spectrogram_image.data();
+    update_spectrogram_image(view.spectrogram_image, rows, view.rows_pushed, floor, palette);
+    const std::uint8_t* pixels = view.spectrogram_image.rgba.data();
     ImTextureID id = view.spectrogram_texture.id_with(uploader);
     if (id != nullptr) {
         uploader->replace(id, spectrogram_width, spectrogram_height, pixels);

@@ -3,7 +3,8 @@
 // an image of one column per band and one row per frame, newest at the
 // top, in a texture replaced at every frame that shows it.
 //
-// Threads: [ui] (`spectrogram_colour`, `spectrogram_image`: [any]).
+// Threads: [ui] (`spectrogram_colour`, `spectrogram_image`,
+// `update_spectrogram_image`: [any]).
 
 #include <orvella/editors/effects/editor_state.hpp>
 #include <orvella/editors/theme/palette.hpp>
@@ -31,9 +32,17 @@ Rgba spectrogram_colour(float v, float floor, const Palette& palette) noexcept;
 void spectrogram_image(const SpectrogramRows& rows, float floor, const Palette& palette,
                        std::vector<std::uint8_t>& rgba);
 
-/** Builds the picture into `view`, creates the texture "spectrogram" the
-    first time (and again for another uploader) or else replaces its
-    picture, and paints it over `plot`. Nothing shows without an uploader. */
+/** Brings `image` to the picture `spectrogram_image` makes of `rows`, of
+    which `rows_pushed` were pushed in all: when it shows the same ring at
+    the same floor and colours, it scrolls down by the rows pushed since and
+    colours only those; otherwise it is built anew.  [any] */
+void update_spectrogram_image(SpectrogramImage& image, const SpectrogramRows& rows, std::uint64_t rows_pushed,
+                              float floor, const Palette& palette);
+
+/** Brings the picture in `view` up to date, creates the texture
+    "spectrogram" the first time (and again for another uploader) or else
+    replaces its picture, and paints it over `plot`. Nothing shows without
+    an uploader. */
 void paint_spectrogram(Ui& ui, Painter& painter, Rect plot, AnalyzerView& view, const SpectrogramRows& rows,
                        float floor, const Palette& palette);
 

@@ -99,12 +99,25 @@ struct DriveDrag {
     float start_value = 0.0f;
 };
 using DriveView = DriveDrag;
-/** The analyzer editor's memory: the held peak of each band and the
-    spectrogram's texture with the image it was made from. */
+/** The spectrogram's picture as last built, and what it was built from:
+    a picture of the same ring, floor and colours only scrolls by the rows
+    pushed since. */
+struct SpectrogramImage {
+    std::vector<std::uint8_t> rgba;  // 128 × 300, rows from the top; empty until built
+    std::uint64_t rows_pushed = 0;   // the ring's count of pushed rows when built
+    std::size_t rows_shown = 0;      // rows of the ring it shows
+    float floor = 0.0f;
+    std::array<std::uint8_t, 8> colours{};  // the well's and the accent's RGBA
+};
+
+/** The analyzer editor's memory: the held peak of each band, the count of
+    rows pushed into `spectrogram_rows`, and the spectrogram's texture with
+    the picture it was made from. */
 struct AnalyzerView {
     std::vector<float> held_peaks;  // normally 128 display values
+    std::uint64_t rows_pushed = 0;
     OwnedTexture spectrogram_texture;
-    std::vector<std::uint8_t> spectrogram_image;  // RGBA, kept to spare a 150 kB allocation a frame
+    SpectrogramImage spectrogram_image;
 };
 
 struct EditorState;
