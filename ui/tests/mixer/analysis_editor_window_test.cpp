@@ -111,14 +111,13 @@ TEST(AnalyzerEditorWindow, ASineOfOneKilohertzPeaksAtItsGridLineInTheCurveAndThe
     // On screen, the curve's highest pixel stands in the column of the line.
     const editors::RgbaPicture* pic = m.watch.screenshot(k_insert);
     ASSERT_NE(pic, nullptr) << "the window sent no picture";
-    // The curve's line in the accent colour, far bluer than the grey grid
-    // and the faint fill under it.
+    // The curve's line (under the held peaks' amber line, on the same
+    // points while the tone holds) is far brighter than the grey grid and
+    // the faint fill under it.
     const auto top_of_column = [&](float x) {
-        for (float y = plot->min.y; y < plot->max.y; y += 1.0f) {
-            const auto px = test::picture_pixel(*pic, { x, y });
-            if (px[2] - px[0] > 100)
+        for (float y = plot->min.y; y < plot->max.y; y += 1.0f)
+            if (brightness(test::picture_pixel(*pic, { x, y })) > 340)
                 return y;
-        }
         return plot->max.y;
     };
     float peak_x = plot->min.x;
