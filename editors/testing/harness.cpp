@@ -4,6 +4,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace orvella::editors::testing {
 
 std::shared_ptr<SharedFonts> interface_fonts() {
@@ -147,6 +150,35 @@ PaintRecording Harness::record(const Body& body) {
     frame(body);
     ui_->set_recording(nullptr);
     return recording;
+}
+
+ImTextureID RecordingUploader::upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
+                                      TextureOptions options) {
+    const auto id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(names_.size() + 1));
+    names_.emplace_back(id, std::string(name));
+    live.push_back(id);
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    calls.push_back({Call::Kind::upload, std::string(name), id, width, height, {rgba, rgba + bytes}, options});
+    return id;
+}
+
+std::string RecordingUploader::name_of(ImTextureID id) const {
+    for (const auto& [made, name] : names_) {
+        if (made == id) {
+            return name;
+        }
+    }
+    return {};
+}
+
+void RecordingUploader::replace(ImTextureID id, int width, int height, const std::uint8_t* rgba) {
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    calls.push_back({Call::Kind::replace, name_of(id), id, width, height, {rgba, rgba + bytes}, {}});
+}
+
+void RecordingUploader::release(ImTextureID id) {
+    std::erase(live, id);
+    calls.push_back({Call::Kind::release, name_of(id), id, 0, 0, {}, {}});
 }
 
 } // namespace orvella::editors::testing

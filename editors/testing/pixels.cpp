@@ -310,6 +310,23 @@ void PixelRenderer::render(Harness& harness, const Harness::Body& body, Rgba bac
     ImGui::SetCurrentContext(previous);
 }
 
+void PixelRenderer::replace(ImTextureID id, int width, int height, const std::uint8_t* rgba) {
+    if (window_ == nullptr || !editors::find_texture_name(textures_, id, false)) {
+        return;
+    }
+    glfwMakeContextCurrent(window_);
+    editors::replace_rgba_texture(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(id)), width, height, rgba);
+}
+
+void PixelRenderer::release(ImTextureID id) {
+    if (window_ == nullptr || !editors::find_texture_name(textures_, id, true)) {
+        return;
+    }
+    glfwMakeContextCurrent(window_);
+    const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+    glDeleteTextures(1, &name);
+}
+
 ImTextureID PixelRenderer::upload(std::string_view, int width, int height, const std::uint8_t* rgba,
                                   TextureOptions options) {
     if (window_ == nullptr) {

@@ -4,6 +4,7 @@
 #include <orvella/editors/effects/dynamics/limiter_editors.hpp>
 #include <orvella/editors/effects/eq/eq_editor.hpp>
 
+#include "effects/analysis/analyzer_editor.hpp"
 #include "effects/analysis/tuner_editor.hpp"
 #include "effects/delay/delay_parts.hpp"
 #include "effects/drive/drive_graph.hpp"
@@ -11,7 +12,6 @@
 #include "effects/editor_entries.hpp"
 #include "effects/filter/filter_editor.hpp"
 #include "effects/modulation/lfo_display.hpp"
-#include "effects/pending_editors.hpp"
 #include "effects/pitch/pitch_correct_editor.hpp"
 #include "effects/reverb/reverb_parts.hpp"
 #include "effects/stereo/stereo_editors.hpp"
@@ -26,8 +26,7 @@ namespace {
 // Giving a processor its own editor: add one line below, its identifier and
 // a lambda that hands the editor the parts of `c` it takes (the meter
 // values, its parts of the `EditorState`), and include the editor's header
-// above. An editor that replaces a stand-in of pending_editors.hpp keeps
-// its line and removes the stand-in. Identifiers absent here (the
+// above. Identifiers absent here (the
 // instruments, the channel strip, the amp rig, the drum trigger, anything
 // unknown) get the fallback editor.
 using C = const EditorCall&;

@@ -4,7 +4,6 @@
 #include "effects/editor_table.hpp"
 #include "effects/kit/section_kit.hpp"
 #include "effects/modulation/dark_editors.hpp"
-#include "effects/pending_editors.hpp"
 #include "effects/pitch/pitch_editor.hpp"
 
 #include <algorithm>
@@ -43,7 +42,6 @@ void multiband_editor_entry(const EditorCall& c) {
 }
 
 void effect_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, EditorState& state) {
-    pending_editor_calls().clear();
     const EditorEntry* entry = find_editor(params.info().id);
     if (entry == nullptr) {
         fallback_editor(ui, params, meters);

@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -151,6 +152,37 @@ unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, Te
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     g_texture_generation.fetch_add(1, std::memory_order_relaxed);
     return texture;
+}
+
+void replace_rgba_texture(unsigned texture, int width, int height, const std::uint8_t* rgba) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    // A frame naming the same texture as the last one shows other pixels.
+    g_texture_generation.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool find_texture_name(std::vector<unsigned>& textures, ImTextureID id, bool take) {
+    const auto name = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(id));
+    const auto found = std::find(textures.begin(), textures.end(), name);
+    if (found == textures.end())
+        return false;
+    if (take)
+        textures.erase(found);
+    return true;
+}
+
+void GlRenderer::replace(ImTextureID id, int width, int height, const std::uint8_t* rgba) {
+    if (!find_texture_name(textures_, id, false))
+        return;
+    replace_rgba_texture(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(id)), width, height, rgba);
+}
+
+void GlRenderer::release(ImTextureID id) {
+    if (!find_texture_name(textures_, id, true))
+        return;
+    const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+    glDeleteTextures(1, &name);
 }
 
 ImTextureID GlRenderer::upload(std::string_view, int width, int height, const std::uint8_t* rgba,

@@ -4,7 +4,6 @@
 
 #include "effects/editor_entries.hpp"
 #include "effects/editor_table.hpp"
-#include "effects/pending_editors.hpp"
 #include "support/processor_fake.hpp"
 #include "support/themed_harness.hpp"
 
@@ -25,75 +24,31 @@ using testing::Harness;
 using testing::themed_harness;
 using testing::ProcessorFake;
 
-struct Reached {
-    std::vector<std::string> editors;
-    std::vector<std::array<const void*, 3>> parts;
-    std::vector<bool> meters;
-};
-
-Reached reached() {
-    Reached r;
-    for (const PendingEditorCall& c : pending_editor_calls()) {
-        r.editors.emplace_back(c.editor);
-        r.parts.push_back(c.parts);
-        r.meters.push_back(c.meters);
-    }
-    return r;
-}
-
-TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
+TEST(EffectEditor, IdentifiersWithoutAnEditorOfTheirOwnGetTheFallbackRows) {
     EditorState state;
     const std::vector<float> meter_values{-3.0f, -6.0f, -9.0f};
-    using P = std::array<const void*, 3>;
-    struct Case {
-        const char* id;
-        std::vector<std::string> editors;
-        P parts;  // of the last editor reached
-        bool meters;
-    };
-    const std::vector<Case> cases = {
-        {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
-        // No editor of their own: the fallback rows.
-        {"synth", {}, {}, false},
-        {"drums", {}, {}, false},
-        {"channel", {}, {}, false},
-        {"amp_rig", {}, {}, false},
-        {"trigger", {}, {}, false},
-        {"nonsense", {}, {}, false},
-        {"EQ", {}, {}, false},
-        {"eq ", {}, {}, false},
-        {"", {}, {}, false},
-    };
-    // Every identifier whose editor is still a stand-in is a case above;
-    // the built editors (the dynamics, the limiters, the multiband
-    // compressor, the modulation effects and the modulator, the chains, the delay, the drive,
-    // the filter, the tube EQ, the stereo editors, pitch correction, the
-    // pitch shifter, the doubler and the tuner) are reached through the
-    // dispatcher by their own tests.
+    // The instruments, the channel strip, the amp rig and the drum trigger
+    // are drawn by the instrument editor's body; an unknown or misspelt
+    // identifier gets the fallback too. Every effect with an editor of its
+    // own is reached through the dispatcher by that editor's tests.
     EXPECT_EQ(editor_table().size(), 27u);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
+    for (const char* id : {"synth", "drums", "channel", "amp_rig", "trigger", "nonsense", "EQ", "eq ", ""}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(find_editor(id), nullptr);
         Harness h = themed_harness(true);
-        ProcessorFake params(descriptor_of(c.id, {continuous_spec("gain", "dB", -12, 12, 0)}, {"Level"}));
+        ProcessorFake params(descriptor_of(id, {continuous_spec("gain", "dB", -12, 12, 0)}, {"Level"}));
         const PaintRecording rec = h.record([&](Ui& ui) { effect_editor(ui, params, meter_values, state); });
         ASSERT_FALSE(params.calls.empty());
         EXPECT_EQ(params.calls.front().op, "info");
-        const Reached r = reached();
-        EXPECT_EQ(r.editors, c.editors);
-        if (c.editors.empty()) {
-            // The fallback editor: the knob of "gain" and the meter row.
-            bool gain = false;
-            bool level = false;
-            for (const Shape& s : rec) {
-                gain = gain || s.text == "Gain";
-                level = level || s.text == "Level";
-            }
-            EXPECT_TRUE(gain);
-            EXPECT_TRUE(level);
-            continue;
+        // The fallback editor: the knob of "gain" and the meter row.
+        bool gain = false;
+        bool level = false;
+        for (const Shape& s : rec) {
+            gain = gain || s.text == "Gain";
+            level = level || s.text == "Level";
         }
-        EXPECT_EQ(r.parts.back(), c.parts);
-        EXPECT_EQ(r.meters.back(), c.meters);
+        EXPECT_TRUE(gain);
+        EXPECT_TRUE(level);
     }
 }
 

@@ -1,4 +1,5 @@
 #include <orvella/dsp/processor_registry.hpp>
+#include <orvella/editors/controls/choices.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -199,6 +200,51 @@ TEST(CardRow, AListenCardJoinsTheKnobSectionsOfItsRow) {
             EXPECT_TRUE(has_text(rec, title)) << title;
         }
     }
+}
+
+// Cards of fractional widths put the later cards at fractional positions,
+// where the toolkit starts a body's second line on a whole pixel. The row
+// must still settle, or a widget placed by its rectangle moves by a pixel
+// between frames and loses a click whose press and release fall apart.
+TEST(CardRow, ARowOfFractionalCardsSettlesAndKeepsAClickAcrossFrames) {
+    Harness h({800, 400});
+    bool on = false;
+    int clicks = 0;
+    std::vector<Rect> toggles;
+    const auto body = [&](Ui& ui) {
+        toggles.clear();
+        CardLayout row(ui, ui.make_id("row"), CardFlow::row, 8.0f);
+        for (const char* label : {"Switch", "Another switch", "A third"}) {
+            section_card(row, label, knob_card_min_height, [&](const CardBody&) {
+                // The widest item on the second line, so that the card's
+                // own width comes from there.
+                ImGui::Dummy({3.37f, 10.0f});
+                ImGui::PushID(label);
+                const Response r = led_toggle(ui, on, label);
+                ImGui::PopID();
+                toggles.push_back(r.rect);
+                if (r.changed) {
+                    on = !on;
+                    ++clicks;
+                }
+            });
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        h.frame(body);
+    }
+    const std::vector<Rect> settled = toggles;
+    ASSERT_EQ(settled.size(), 3u);
+    for (int i = 0; i < 6; ++i) {
+        h.frame(body);
+        EXPECT_EQ(toggles, settled) << "frame " << i;
+    }
+    for (const Rect& r : settled) {
+        h.press(r.center()).next_frame().release(r.center());
+        h.frames_until_idle(body);
+    }
+    EXPECT_EQ(clicks, 3);
+    EXPECT_TRUE(on);
 }
 
 } // namespace

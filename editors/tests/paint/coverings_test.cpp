@@ -91,6 +91,8 @@ public:
         options.push_back(o);
         return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(names.size()));
     }
+    void replace(ImTextureID, int, int, const std::uint8_t*) override { ADD_FAILURE() << "a covering never changes"; }
+    void release(ImTextureID) override { ADD_FAILURE() << "a covering is kept for the context's life"; }
 };
 
 TEST(CoveringTextures, ComputedOncePerContextAndFixedToTheScreen) {

@@ -266,17 +266,30 @@ TEST_F(SecondaryWindowsTest, TheBodyAsksForItsSizeHearsTheCloseOnceAndDrawsOnIts
 }
 
 TEST_F(SecondaryWindowsTest, TheLoopServesASecondaryWindowsOwnFrames) {
-    Seen seen;
-    NativeWindow& main = session_->window();
-    app_.windows.push_back({ "w", described("W", { 200, 100 }), watching(seen, [&](SecondaryFrame& frame) {
-                                 if (seen.frames < 30)
-                                     frame.request_repaint_after(1ms);
-                                 else
-                                     main.close();
-                             }) });
-    session_->run(app_);
-    EXPECT_GE(seen.frames, 30);
-    EXPECT_LT(app_.frames, 10) << "the main window drew only when it was due";
+    // Asked for by the body through its frame, or through the toolkit as an
+    // editor drawn in it asks (the earliest of a frame's delays winning).
+    for (const bool through_ui : { false, true }) {
+        SCOPED_TRACE(through_ui ? "through the toolkit" : "through the frame");
+        TearDown();
+        SetUp();
+        app_.windows.clear();
+        const int main_before = app_.frames;
+        Seen seen;
+        NativeWindow& main = session_->window();
+        app_.windows.push_back({ "w", described("W", { 200, 100 }), watching(seen, [&](SecondaryFrame& frame) {
+                                     if (seen.frames >= 30) {
+                                         main.close();
+                                     } else if (through_ui) {
+                                         frame.ui().request_repaint_after(1h);
+                                         frame.ui().request_repaint_after(1ms);
+                                     } else {
+                                         frame.request_repaint_after(1ms);
+                                     }
+                                 }) });
+        session_->run(app_);
+        EXPECT_GE(seen.frames, 30);
+        EXPECT_LT(app_.frames - main_before, 10) << "the main window drew only when it was due";
+    }
 }
 
 TEST_F(SecondaryWindowsTest, SwitchedOffOrRefusedTheBodyIsDrawnInsideTheMainWindow) {

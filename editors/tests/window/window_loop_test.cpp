@@ -354,11 +354,14 @@ TEST_F(WindowLoopTest, ATurnRunsTheFrameOnlyWhenOneIsDueInputArrivedOrACloseWasA
     ScriptApp app;
     int frames = 0;
     bool ask_again = false;
+    std::vector<std::chrono::milliseconds> ask_later;
     bool keep_open = false;
     app.body = [&](Ui& ui, NativeWindow& w) {
         ++frames;
         if (std::exchange(ask_again, false))
             ui.request_repaint();
+        for (const auto delay : std::exchange(ask_later, {}))
+            ui.request_repaint_after(delay);
         if (keep_open)
             w.cancel_close();
     };
@@ -387,6 +390,18 @@ TEST_F(WindowLoopTest, ATurnRunsTheFrameOnlyWhenOneIsDueInputArrivedOrACloseWasA
         { "a repaint due within the wait", [&] { window.request_repaint_after(30ms); }, { true, false } },
         { "a frame that draws nothing asks for another", [&] {
               ask_again = true;
+              window.request_repaint();
+          }, { true, true, false } },
+        { "a frame that asks for one after a delay within the wait", [&] {
+              ask_later = { 30ms };
+              window.request_repaint();
+          }, { true, true, false } },
+        { "a frame's delay beyond the wait", [&] {
+              ask_later = { 1h };
+              window.request_repaint();
+          }, { true, false } },
+        { "the earliest delay of a frame wins", [&] {
+              ask_later = { 1h, 30ms, 10h };
               window.request_repaint();
           }, { true, true, false } },
         { "a key arrives", [&] { keyboard.tap(XK_F5); }, { true } },

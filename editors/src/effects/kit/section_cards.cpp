@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace orvella::editors {
@@ -119,7 +120,16 @@ Rect section_card(CardLayout& row, std::string_view english_title, float min_con
     const Palette pal = ui_palette(ui);
     CardBody card{min_content_height, target, card_margins, title, pal.text_weak, pal.accent};
     const Vec2 origin = ImGui::GetCursorScreenPos();
-    const Vec2 inner{origin.x + card_margins.x / 2.0f, origin.y + card_margins.y / 2.0f};
+    // A shared row puts cards at fractional positions, and the toolkit
+    // starts every line after a group's first on a whole pixel. Measured
+    // from the fractional edge, a card's own width would then change with
+    // its position, the next pass would share the row out anew, and the
+    // row would never settle (widgets moving by a pixel between frames lose
+    // the clicks whose press and release fall on either side). So the
+    // content starts on the whole pixel itself, and the card's edges stay
+    // where the row's share puts them.
+    const Vec2 inner{std::floor(origin.x + card_margins.x / 2.0f), origin.y + card_margins.y / 2.0f};
+    const float shift = origin.x + card_margins.x / 2.0f - inner.x;
     const Vec2 least{std::max(target.x - card_margins.x, 0.0f),
                      std::max(min_content_height, target.y - card_margins.y)};
 
@@ -141,7 +151,7 @@ Rect section_card(CardLayout& row, std::string_view english_title, float min_con
     ImGui::EndGroup();
     ImGui::PopID();
     const Vec2 content = ImGui::GetItemRectMax();
-    const Rect outer{origin, {content.x + card_margins.x / 2.0f, content.y + card_margins.y / 2.0f}};
+    const Rect outer{origin, {content.x + shift + card_margins.x / 2.0f, content.y + card_margins.y / 2.0f}};
     splitter.SetCurrentChannel(list, 0);
     paint_card_frame(ui, outer);
     splitter.Merge(list);

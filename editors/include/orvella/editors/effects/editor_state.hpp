@@ -4,6 +4,7 @@
 // Threads: [ui].
 
 #include <orvella/editors/effects/synth/synth_editor_state.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstddef>
@@ -110,7 +111,26 @@ struct DriveDrag {
     float start_value = 0.0f;
 };
 using DriveView = DriveDrag;
-struct AnalyzerView {};
+/** The spectrogram's picture as last built, and what it was built from:
+    a picture of the same ring, floor and colours only scrolls by the rows
+    pushed since. */
+struct SpectrogramImage {
+    std::vector<std::uint8_t> rgba;  // 128 × 300, rows from the top; empty until built
+    std::uint64_t rows_pushed = 0;   // the ring's count of pushed rows when built
+    std::size_t rows_shown = 0;      // rows of the ring it shows
+    float floor = 0.0f;
+    std::array<std::uint8_t, 8> colours{};  // the well's and the accent's RGBA
+};
+
+/** The analyzer editor's memory: the held peak of each band, the count of
+    rows pushed into `spectrogram_rows`, and the spectrogram's texture with
+    the picture it was made from. */
+struct AnalyzerView {
+    std::vector<float> held_peaks;  // normally 128 display values
+    std::uint64_t rows_pushed = 0;
+    OwnedTexture spectrogram_texture;
+    SpectrogramImage spectrogram_image;
+};
 
 struct EditorState;
 

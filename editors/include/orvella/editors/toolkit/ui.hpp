@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct ImGuiContext;
@@ -148,9 +149,68 @@ struct TextureOptions {
     window's renderer). It owns what it uploads until it goes away.  [ui] */
 class TextureUploader {
 public:
+    TextureUploader() = default;
     virtual ~TextureUploader() = default;
+    TextureUploader(const TextureUploader&) = delete;
+    TextureUploader& operator=(const TextureUploader&) = delete;
     virtual ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
                                TextureOptions options) = 0;
+    /** Gives the texture `id` (one this uploader made) the new picture
+        `rgba` of `width` × `height`, keeping its name and sampling; frames
+        drawn from now on show the new one. An unknown id changes nothing. */
+    virtual void replace(ImTextureID id, int width, int height, const std::uint8_t* rgba) = 0;
+    /** Frees the texture `id` (one this uploader made); no frame may name it
+        after. An unknown id changes nothing. */
+    virtual void release(ImTextureID id) = 0;
+
+    /** Expires when the uploader goes (and its textures with it). */
+    std::weak_ptr<const void> liveness() const noexcept { return alive_; }
+
+private:
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+};
+
+/** A texture whose picture changes, owned by whoever draws it: released
+    through its uploader when it goes, unless the uploader went first and
+    took it along. Move-only.  [ui] */
+class OwnedTexture {
+public:
+    OwnedTexture() = default;
+    OwnedTexture(TextureUploader& uploader, ImTextureID id) noexcept
+        : uploader_(&uploader), alive_(uploader.liveness()), id_(id) {}
+    ~OwnedTexture() { reset(); }
+    OwnedTexture(OwnedTexture&& other) noexcept
+        : uploader_(std::exchange(other.uploader_, nullptr)), alive_(std::move(other.alive_)),
+          id_(std::exchange(other.id_, nullptr)) {}
+    OwnedTexture& operator=(OwnedTexture&& other) noexcept {
+        if (this != &other) {
+            reset();
+            uploader_ = std::exchange(other.uploader_, nullptr);
+            alive_ = std::move(other.alive_);
+            id_ = std::exchange(other.id_, nullptr);
+        }
+        return *this;
+    }
+    OwnedTexture(const OwnedTexture&) = delete;
+    OwnedTexture& operator=(const OwnedTexture&) = delete;
+
+    /** The texture's id while it and `uploader` (its maker) both live, else
+        null: a window opened again has another uploader. */
+    ImTextureID id_with(const TextureUploader* uploader) const noexcept {
+        return uploader != nullptr && uploader == uploader_ && !alive_.expired() ? id_ : nullptr;
+    }
+    void reset() noexcept {
+        if (id_ != nullptr && !alive_.expired())
+            uploader_->release(id_);
+        uploader_ = nullptr;
+        alive_.reset();
+        id_ = nullptr;
+    }
+
+private:
+    TextureUploader* uploader_ = nullptr;
+    std::weak_ptr<const void> alive_;
+    ImTextureID id_ = nullptr;
 };
 
 /** A kept picture of one rectangle of a frame, as `LayerKeeper::layer`
@@ -268,14 +328,24 @@ public:
     /** Clears the frame's scroll so no scroll area moves with it. */
     void consume_scroll() noexcept { input_.scroll_delta = {0, 0}; }
     void request_repaint() noexcept { repaint_ = true; }
-    /** Asks for a frame `delay` from now at the latest; of several requests
-        in a frame the earliest wins. Cleared as each frame begins. */
+    /** Asks for another frame `delay` from now (a display that moves at a
+        rate of its own); the earliest request of a frame wins, and one at
+        once outranks every delay. */
     void request_repaint_after(std::chrono::milliseconds delay) noexcept {
-        if (!repaint_after_ || delay < *repaint_after_)
+        if (delay.count() <= 0)
+            repaint_ = true;
+        else if (!repaint_after_ || delay < *repaint_after_)
             repaint_after_ = delay;
     }
     /** The delayed frame asked for in this frame, if any. */
     std::optional<std::chrono::milliseconds> repaint_after() const noexcept { return repaint_after_; }
+    /** How long until the frame asked for this frame is due: none when no
+        frame is wanted, zero when one is wanted at once. */
+    std::optional<std::chrono::milliseconds> repaint_due() const noexcept {
+        if (repaint_wanted())
+            return std::chrono::milliseconds(0);
+        return repaint_after_;
+    }
     /** The number of the current layout pass (frame) of the context: it
         grows by one at every `begin_frame`, so a value remembered in one
         pass tells the next pass apart. */

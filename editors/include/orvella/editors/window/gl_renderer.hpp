@@ -23,6 +23,13 @@ namespace orvella::editors {
     current OpenGL context, sampled as `options` ask, and gives its name.
     The one upload every renderer of ours uses.  [ui] */
 unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, TextureOptions options);
+/** Gives the texture `texture` of the current OpenGL context a new picture,
+    as `upload_rgba_texture` made it.  [ui] */
+void replace_rgba_texture(unsigned texture, int width, int height, const std::uint8_t* rgba);
+
+/** Whether `textures` holds the texture `id` names; if so it is taken out
+    when `take` is set.  [any] */
+bool find_texture_name(std::vector<unsigned>& textures, ImTextureID id, bool take);
 
 class DrawnFrame;
 class KeptLayers;
@@ -60,6 +67,8 @@ public:
 
     ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
                        TextureOptions options) override;
+    void replace(ImTextureID id, int width, int height, const std::uint8_t* rgba) override;
+    void release(ImTextureID id) override;
 
     /** How many pictures of static parts of its frames are kept (see
         `LayerKeeper`), and how many were painted in all; 0 where the

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct GLFWwindow;
@@ -193,6 +194,33 @@ private:
     int pid_ = -1;
 };
 
+/** A texture uploader without a screen, for headless tests: it hands out
+    ids 1, 2, … and notes every call. */
+class RecordingUploader : public TextureUploader {
+public:
+    struct Call {
+        enum class Kind { upload, replace, release } kind = Kind::upload;
+        std::string name;  // of the texture the id names
+        ImTextureID id = nullptr;
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> rgba;  // empty for a release
+        TextureOptions options{};
+    };
+    std::vector<Call> calls;
+    /** The ids handed out and not released. */
+    std::vector<ImTextureID> live;
+
+    ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
+                       TextureOptions options) override;
+    void replace(ImTextureID id, int width, int height, const std::uint8_t* rgba) override;
+    void release(ImTextureID id) override;
+
+private:
+    std::string name_of(ImTextureID id) const;
+    std::vector<std::pair<ImTextureID, std::string>> names_;
+};
+
 /** Renders a Ui's draw data into an offscreen framebuffer through a hidden
     GLFW window (OpenGL 3.3 core) and reads the pixels back. It registers the
     textures the frames ask for and frees them when it goes. */
@@ -223,6 +251,8 @@ public:
 
     ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
                        TextureOptions options) override;
+    void replace(ImTextureID id, int width, int height, const std::uint8_t* rgba) override;
+    void release(ImTextureID id) override;
 
 private:
     std::unique_ptr<XServer> server_;
