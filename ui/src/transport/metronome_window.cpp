@@ -134,7 +134,8 @@ void sound_section(editors::Ui& ui, MetronomeSettings& settings) {
     row(ui, "Click", [&] { choice(ui, settings.enabled, on_off); });
     row(ui, "Volume", [&] {
         ImGui::SetNextItemWidth(std::max(120.0f, ImGui::GetContentRegionAvail().x));
-        ImGui::SliderFloat("##volume", &settings.gain_db, -40.0f, 6.0f, "%.1f dB");
+        // A typed value stays within the slider's range too.
+        ImGui::SliderFloat("##volume", &settings.gain_db, -40.0f, 6.0f, "%.1f dB", ImGuiSliderFlags_AlwaysClamp);
     });
     row(ui, "Sound", [&] {
         ImGui::SetNextItemWidth(k_sound_box_width);
