@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct TransportWindowsRig {
-    test::WindowRig t{ { 1280, 900 } };
+    test::WindowRig t{ { 1280, 720 } };
 
     /** A press and a release of the secondary button at `at`. */
     void right_click(editors::Vec2 at) {
@@ -87,8 +87,13 @@ TEST(TransportWindowsWindow, TheClickButtonsRightClickOpensTheMetronomeWhoseSoun
     // The click button sits just left of REF: its 30-point face ends 3
     // points before REF's 38-point one.
     w.right_click({ ref->center().x - 19.0f - 3.0f - 15.0f, ref->center().y });
-    ASSERT_NE(w.card("metronome"), nullptr);
+    ImGuiWindow* card = w.card("metronome");
+    ASSERT_NE(card, nullptr);
     EXPECT_TRUE(w.t.paints("Metronome"));
+    // The body scrolls, so that the header's close and the footer stay on
+    // a screen lower than the whole body.
+    EXPECT_GE(card->Pos.y, 0.0f);
+    EXPECT_LE(card->Pos.y + card->Size.y, 720.0f);
     EXPECT_EQ(w.card("reference"), nullptr);
     EXPECT_FALSE(doc.project().metronome.enabled) << "a right-click does not switch the click";
 
