@@ -126,8 +126,12 @@ void Document::poll_reference() {
         const std::string resolved =
             path ? resolve_media_path(*path, reference->path.fs()).string() : reference->path.str();
         if (!reference_loudness || reference_loudness->first != resolved) {
+            // Until the new file is measured, the old one's level is no
+            // measure of it: nothing is matched and the window says so.
             if (auto audio = media_pool->audio(resolved))
                 reference_loudness = std::pair{ resolved, file_loudness(*audio) };
+            else
+                reference_loudness.reset();
         }
     }
     float offset = 0.0f;

@@ -6,6 +6,7 @@
 #include "orvella/editors/text/translation.hpp"
 #include "document/track_operations.hpp"
 #include "tracks/add_tracks.hpp"
+#include "transport/transport_context.hpp"
 #include "transport/versions_window.hpp"
 #include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/frame/run_window.hpp"
@@ -533,9 +534,21 @@ void App::dispatch(editors::Ui* ui, Action action) {
         reduce_latency();
         return;
     case Action::MetronomeSettings:
-    case Action::ListenToReference:
+        if (ui != nullptr)
+            set_window_flag(*ui, k_metronome_window_open, true);
+        return;
     case Action::ReferenceTrack:
-        not_yet(action, "the metronome and reference windows");
+        if (ui != nullptr)
+            set_window_flag(*ui, k_reference_window_open, true);
+        return;
+    case Action::ListenToReference:
+        // Without a song there is nothing to hear: the window to choose one.
+        if (!p.reference) {
+            if (ui != nullptr)
+                set_window_flag(*ui, k_reference_window_open, true);
+        } else {
+            set_reference_listening(d, !reference_listening(d));
+        }
         return;
 
     // ---- tracks ---------------------------------------------------------------

@@ -62,7 +62,8 @@ void App::transport_panel(editors::Ui& ui, FrameActions& actions) {
     Counter counter = prefs_.counter;
     TransportStatus& status = transport_status_.status();
     const TransportBarInputs inputs{ document_.get(), &prefs_.keymap.bindings, false, &actions, &status, &counter,
-                                     scale, !audio_host_ || audio_host_->stream().has_value() };
+                                     scale, !audio_host_ || audio_host_->stream().has_value(),
+                                     file_dialogs_.get() };
 
     ImGui::SetNextWindowPos({ 0.0f, top });
     ImGui::SetNextWindowSize({ display.x, height });

@@ -176,16 +176,15 @@ void monitor_section(PaneState& view, editors::Ui& ui, Document& document, float
     }
 
     const bool has_reference = document.project().reference.has_value();
-    const engine::F32Cell* on_cell = engine != nullptr && engine->reference.on ? &engine->reference.on : nullptr;
-    const bool reference_on = on_cell != nullptr && (*on_cell)->load(std::memory_order_relaxed) >= 0.5f;
+    const bool reference_on = reference_listening(document);
     editors::Response ref = monitor_toggle_button(ui, editors::tr("REF"), reference_on, colours.reference, w);
     editors::attach_tooltip(ref, has_reference ? editors::tr("Click to hear the reference track instead of the mix, at "
                                                              "the same loudness; right-click for its settings")
                                                : editors::tr("Choose a reference track to compare the mix with"));
     if ((ref.clicked && !has_reference) || ref.secondary_clicked)
         set_window_flag(ui, k_reference_window_open, true);
-    else if (ref.clicked && on_cell != nullptr)
-        (*on_cell)->store(reference_on ? 0.0f : 1.0f, std::memory_order_relaxed);
+    else if (ref.clicked)
+        set_reference_listening(document, !reference_on);
 
     ImGui::EndGroup();
     ImGui::PopStyleVar();

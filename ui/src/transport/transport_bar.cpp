@@ -1,5 +1,7 @@
 #include "transport/transport_bar.hpp"
 
+#include "transport/metronome_window.hpp"
+#include "transport/reference_window.hpp"
 #include "transport/transport_display.hpp"
 #include "transport/versions_window.hpp"
 
@@ -32,6 +34,7 @@ TransportContext make_transport_context(const editors::Ui& ui, const TransportBa
     context.accent = palette.accent;
     context.counter = in.counter;
     context.status = in.status;
+    context.dialogs = in.dialogs;
     Document& document = *in.document;
     context.document = &document;
     context.history = &document.history;
@@ -59,13 +62,16 @@ TransportContext make_transport_context(const editors::Ui& ui, const TransportBa
 void transport_windows(editors::Ui& ui, TransportContext& context) {
     if (context.document == nullptr)
         return;
-    // Metronome window: drawn here, first, once it exists.
+    if (window_flag(ui, k_metronome_window_open))
+        metronome_window_host(ui, context.document->history, context.playhead);
     if (window_flag(ui, k_versions_window_open)) {
         static const VersionFiles system_files{};
         versions_window_host(ui, *context.document, system_files);
     }
-    // Express Mix window, then the reference track window: drawn here, in
-    // that order, once they exist.
+    // The Express Mix window comes here, between the versions and the
+    // reference windows, once its driver exists.
+    if (window_flag(ui, k_reference_window_open))
+        reference_window_host(ui, *context.document, context.dialogs);
 }
 
 void transport_bar(editors::Ui& ui, const TransportBarInputs& in) {

@@ -19,6 +19,7 @@
 namespace orvella::ui {
 
 class Document;
+class FileDialogs;
 
 /** What the frame hands the bar. */
 struct TransportBarInputs {
@@ -36,6 +37,9 @@ struct TransportBarInputs {
     /** An audio stream runs: without one nothing moves, so Play does not
         show playing. */
     bool stream_running = true;
+    /** The App's file dialogs, which the reference window asks for a song;
+        none: nothing can be chosen. */
+    FileDialogs* dialogs = nullptr;
 };
 
 /** round(5 × scale × 32) / 32: the space on each side of the row.  [any] */
@@ -51,7 +55,7 @@ TransportContext make_transport_context(const editors::Ui& ui, const TransportBa
 void transport_bar(editors::Ui& ui, const TransportBarInputs& in);
 
 /** The metronome, versions, Express Mix and reference windows, each when
-    open, in that order; only the versions window draws yet.  [ui] */
+    open, in that order.  [ui] */
 void transport_windows(editors::Ui& ui, TransportContext& context);
 
 /** The height of the bar's panel: the row with its side spaces, at least

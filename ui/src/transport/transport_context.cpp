@@ -2,10 +2,13 @@
 
 #include "keys/shortcut_text.hpp"
 
+#include "orvella/ui/document/document.hpp"
+
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/engine/engine.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -22,6 +25,25 @@ bool window_flag(const editors::Ui& ui, std::string_view key) {
 }
 
 void set_window_flag(editors::Ui& ui, std::string_view key, bool open) { ui.store_memory(window_flag_key(key), open); }
+
+namespace {
+
+const engine::F32Cell* listening_cell(const Document& document) {
+    engine::Engine* engine = document.engine ? document.engine->handle() : nullptr;
+    return engine != nullptr && engine->reference.on ? &engine->reference.on : nullptr;
+}
+
+} // namespace
+
+bool reference_listening(const Document& document) {
+    const engine::F32Cell* cell = listening_cell(document);
+    return cell != nullptr && engine::is_on(*cell);
+}
+
+void set_reference_listening(Document& document, bool on) {
+    if (const engine::F32Cell* cell = listening_cell(document))
+        engine::store(*cell, on ? 1.0f : 0.0f);
+}
 
 std::string action_tooltip(const std::vector<Binding>& bindings, bool symbols, Action action) {
     std::string label(editors::tr(action_label(action)));

@@ -23,6 +23,7 @@
 namespace orvella::ui {
 
 class Document;
+class FileDialogs;
 
 struct TransportContext {
     /** 1.4 with the large transport, else 1. */
@@ -57,6 +58,8 @@ struct TransportContext {
     /** The frame's audio figures with the buffer size, the stream's load
         and the audio-settings request the meter raises. */
     TransportStatus* status = nullptr;
+    /** The App's file dialogs, for the reference window; may be null. */
+    FileDialogs* dialogs = nullptr;
 };
 
 /** The ids of the transport windows' open flags in the toolkit's temporary
@@ -70,6 +73,14 @@ ImGuiID window_flag_key(std::string_view key);
 /** Whether the window flag under `key` is set.  [ui] */
 bool window_flag(const editors::Ui& ui, std::string_view key);
 void set_window_flag(editors::Ui& ui, std::string_view key, bool open);
+
+/** Whether the engine plays the reference instead of the mix (its shared
+    listening value at 0.5 or above); false without an engine.  [ui] */
+bool reference_listening(const Document& document);
+/** The one switch between the reference and the mix, for the action, the
+    reference window and the monitor section alike: 1.0 or 0.0 into the
+    engine's shared value, no undo step. Nothing without an engine.  [ui] */
+void set_reference_listening(Document& document, bool on);
 
 /** The translated label of `action`, then its first binding's shortcut in
     parentheses when it has one.  [any] */

@@ -400,6 +400,21 @@ TEST(DocumentPoll, MatchedReferenceSetsTheOffsetClampedTo30Db) {
         EXPECT_NEAR(rig.engine->reference_offset, c.expect, 1e-4);
     }
 
+    // Another song: the first one's level is dropped until it is measured.
+    const fs::path other = test::write_tone(dir / "other.wav", 2, 48000, 48000 * 4, 0.05f);
+    doc.history.project.reference = ReferenceTrack{ FilePath(other), true };
+    ++doc.history.change_count;
+    rig.engine->mix = level + 6.0;
+    doc.poll();
+    EXPECT_FALSE(doc.reference_loudness);
+    EXPECT_EQ(rig.engine->reference_offset, 0.0f);
+    rig.load_all();
+    doc.poll();
+    doc.poll();
+    ASSERT_TRUE(doc.reference_loudness);
+    EXPECT_EQ(doc.reference_loudness->first, other.string());
+    EXPECT_LT(doc.reference_loudness->second, level - 1.0);
+
     doc.history.project.reference.reset();
     doc.poll();
     EXPECT_FALSE(doc.reference_loudness);

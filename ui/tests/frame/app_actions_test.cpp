@@ -6,6 +6,9 @@
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/ui/edits/edits.hpp"
 #include "tracks/add_tracks.hpp"
+#include "transport/transport_context.hpp"
+
+#include <orvella/engine/engine.hpp>
 
 #include <functional>
 
@@ -815,6 +818,51 @@ TEST(ActionDispatch, RepaintDelayFollowsTheWork) {
     EXPECT_EQ(app.repaint_delay(), 33ms);
     ASSERT_TRUE(app.shared()->try_borrow());
     EXPECT_EQ(app.shared()->try_borrow()->repaint_delay, 33ms);
+}
+
+TEST(ActionDispatch, TheMetronomeAndReferenceWindowsOpenAndListeningFlipsTheOneSwitch) {
+    AppRig r;
+    r.adjust = [&r](AppStart& start) {
+        DocumentEnv env = r.rig.env();
+        env.make_engine = [] { return make_engine_link(); };
+        start.document = std::make_shared<Document>(Document::untitled(r.folders(), env));
+    };
+    App app = r.make();
+    editors::Ui ui{};
+    Document& doc = *app.document();
+    const engine::F32Cell& heard = doc.engine->handle()->reference.on;
+    log::testing::LogCapture log("ui");
+
+    for (const Action action : { Action::MetronomeSettings, Action::ReferenceTrack }) {
+        const std::string_view flag =
+            action == Action::MetronomeSettings ? k_metronome_window_open : k_reference_window_open;
+        SCOPED_TRACE(flag);
+        app.run_action(ui, action);
+        EXPECT_TRUE(window_flag(ui, flag));
+        app.run_action(ui, action);
+        EXPECT_TRUE(window_flag(ui, flag)) << "an open window stays open";
+        set_window_flag(ui, flag, false);
+    }
+
+    // Without a song there is nothing to hear: the window opens instead.
+    set_window_flag(ui, k_metronome_window_open, false);
+    engine::store(heard, 0.0f);
+    app.run_action(ui, Action::ListenToReference);
+    EXPECT_TRUE(window_flag(ui, k_reference_window_open));
+    EXPECT_FALSE(window_flag(ui, k_metronome_window_open));
+    EXPECT_EQ(engine::load(heard), 0.0f);
+
+    set_window_flag(ui, k_reference_window_open, false);
+    doc.history.project.reference = ReferenceTrack{ FilePath("ref.wav"), true };
+    const std::pair<float, float> flips[] = { { 0.7f, 0.0f }, { 0.2f, 1.0f }, { 0.5f, 0.0f }, { 0.0f, 1.0f } };
+    for (const auto& [before, after] : flips) {
+        engine::store(heard, before);
+        app.run_action(ui, Action::ListenToReference);
+        EXPECT_EQ(engine::load(heard), after) << before;
+    }
+    EXPECT_FALSE(window_flag(ui, k_reference_window_open)) << "with a song only the switch moves";
+    EXPECT_TRUE(doc.history.undo_stack.empty());
+    EXPECT_FALSE(log.contains("is not built yet"));
 }
 
 } // namespace
