@@ -420,8 +420,10 @@ void pattern_tab(editors::Ui& ui, InsertParamHost& host, SequencerState& state, 
     const Track* track = document.project().track(host.owner().id);
     const Clip* clip = track != nullptr ? choose_clip(document, *track, state) : nullptr;
     if (clip == nullptr) {
+        // The new-pattern panel takes this place once it exists.
         state.shown_clip.reset();
         state.step_menu.reset();
+        state.gesture = GridGesture::Idle;
         return;
     }
     state.shown_clip = clip->id;

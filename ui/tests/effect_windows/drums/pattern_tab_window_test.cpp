@@ -363,6 +363,9 @@ std::optional<MenuButton> menu_button(const editors::PaintRecording& rec, std::s
     return b;
 }
 
+/** A roll button's text: the multiplication sign and the count. */
+std::string times(int count) { return "\xC3\x97" + std::to_string(count); }
+
 class StepMenuWindow : public PatternTabWindow {
 protected:
     editors::Rgba selection() { return session->ui().style().visuals.selection_fill; }
@@ -400,15 +403,15 @@ TEST_F(StepMenuWindow, ARightClickOnAnEmptyStepSetsItAndTheMenuEditsItInEveryBar
     ASSERT_EQ(undo_steps(), 1u);
     EXPECT_EQ(label(), "Steps");
     EXPECT_TRUE(editors::testing::text_shape(recorded(), "Kick: step 3"));
-    const char* const all[] = { "\xC3\x97" "1", "Off", "100 %", "Normal" };
-    EXPECT_EQ(selected_of({ "\xC3\x97" "1", "\xC3\x97" "2", "Off", "On", "100 %", "50 %", "Ghost", "Normal", "Accent" }),
-              (std::vector<std::string>(std::begin(all), std::end(all))));
+    const std::vector<std::string> all{ times(1), "Off", "100 %", "Normal" };
+    EXPECT_EQ(selected_of({ times(1), times(2), "Off", "On", "100 %", "50 %", "Ghost", "Normal", "Accent" }),
+              all);
 
-    ASSERT_TRUE(choose("\xC3\x97" "3"));
+    ASSERT_TRUE(choose(times(3)));
     for (std::uint64_t n : { 2u, 34u })
         EXPECT_EQ(at(k_kick_pad, n)->hits, 3u) << n;
     EXPECT_EQ(undo_steps(), 2u);
-    ASSERT_TRUE(choose("\xC3\x97" "3")) << "the menu stays open";
+    ASSERT_TRUE(choose(times(3))) << "the menu stays open";
     EXPECT_EQ(undo_steps(), 2u) << "the value already chosen writes nothing";
     ASSERT_TRUE(choose("On"));
     EXPECT_TRUE(at(k_kick_pad, 34)->flam);
