@@ -170,6 +170,74 @@ TEST_F(PatternTabWindow, AShortLastBarShowsItsStepsAndLeavesTheRestInert) {
     EXPECT_EQ(undo_steps(), 2u);
 }
 
+TEST_F(PatternTabWindow, CellsShowTheirVelocityAccentRollFlamChanceAndThePlayingStep) {
+    const StepGrid grid = grid_of(16);
+    NoteList notes{ hit(k_kick, 0, 120) };
+    Note soft = hit(k_snare, 1, 60);
+    soft.probability = 50;
+    notes.push_back(soft);
+    notes = set_step(notes, grid, 4, 2, 50, StepCell{ .hits = 3, .key = k_closed, .velocity = 100 });
+    notes = set_step(notes, grid, 1, 6, 50, StepCell{ .hits = 1, .key = 37, .velocity = 100, .flam = true });
+    open(notes, { VARIATION_A }, 16);
+    rig.engine->transport.position = 5 * 6000 + 10;
+    frame();
+    const auto rec = recorded();
+    const auto box = [&](std::size_t pad, std::uint64_t i) {
+        const float top = g.row_top(drum_pad_rows[pad]);
+        return editors::Rect{ { g.column_left(i) + 1.5f, top + 2.5f }, { g.column_left(i) + g.pitch - 1.5f, top + 18.5f } };
+    };
+    const auto rects_in = [&](editors::Rect in, editors::Rgba fill) {
+        std::vector<editors::Rect> out;
+        for (const editors::Shape& s : rec)
+            if (s.kind == editors::Shape::Kind::Rect && s.fill == fill && in.contains(s.rect.min) &&
+                in.contains(s.rect.max))
+                out.push_back(s.rect);
+        return out;
+    };
+
+    // Velocity 120: a bar of (120 × 0.7 / 127 + 0.3) × 16 and the accent line.
+    const editors::Rgba kick = drum_pad_colour(k_kick_pad);
+    const auto kick_bars = rects_in(box(k_kick_pad, 0), kick);
+    ASSERT_EQ(kick_bars.size(), 1u);
+    EXPECT_NEAR(kick_bars[0].height(), (120.0f * 0.7f / 127.0f + 0.3f) * 16.0f, 0.01f);
+    EXPECT_EQ(rects_in(box(k_kick_pad, 0), editors::Rgba::white_alpha(200)).size(), 1u);
+    // Velocity 60 under 70: the dimmed colour, no accent; chance 50 as text.
+    EXPECT_EQ(rects_in(box(k_snare_pad, 1), editors::scale_opacity(drum_pad_colour(k_snare_pad), 0.6f)).size(), 1u);
+    EXPECT_TRUE(rects_in(box(k_snare_pad, 1), editors::Rgba::white_alpha(200)).empty());
+    const editors::Shape* chance = editors::testing::text_shape(rec, "50%");
+    ASSERT_TRUE(chance);
+    EXPECT_TRUE(box(k_snare_pad, 1).contains(chance->rect.center()));
+    // A roll of three: two dividing lines.
+    std::size_t lines = 0;
+    for (const editors::Shape& s : rec)
+        if (s.kind == editors::Shape::Kind::Line && box(4, 2).contains(s.points[0]))
+            ++lines;
+    EXPECT_EQ(lines, 2u);
+    // The flam's white bar on the rim's left edge.
+    const auto flam = rects_in(box(1, 6), editors::white);
+    ASSERT_EQ(flam.size(), 1u);
+    EXPECT_FLOAT_EQ(flam[0].width(), 3.0f);
+    // The playing step: its column over the rows and the marker above it.
+    const editors::Rect column{ { g.column_left(5), g.row_top(0) }, { g.column_left(5) + g.pitch, g.area.max.y } };
+    EXPECT_EQ(rects_in(column, editors::Rgba::white_alpha(12)).size(), 1u);
+    EXPECT_FALSE(editors::testing::shapes_of_kind(rec, editors::Shape::Kind::Path).empty());
+    // Names: the selected pad white, a row with steps lighter than an empty one.
+    EXPECT_EQ(editors::testing::text_shape(rec, "Kick")->fill, editors::white);
+    EXPECT_EQ(editors::testing::text_shape(rec, "Snare")->fill, editors::Rgba::rgb(190, 198, 212));
+    EXPECT_EQ(editors::testing::text_shape(rec, "Clap")->fill, editors::Rgba::rgb(120, 130, 146));
+    for (const char* beat : { "1", "2", "3", "4" })
+        EXPECT_TRUE(editors::testing::text_shape(rec, beat)) << beat;
+
+    // While a velocity drag lasts, the step shows its velocity.
+    press(cell(k_kick_pad, 0));
+    move(cell(k_kick_pad, 0, -10.0f));
+    frame();
+    EXPECT_TRUE(editors::testing::text_shape(recorded(), "128") == nullptr);
+    EXPECT_TRUE(editors::testing::text_shape(recorded(), "127")) << "clamped to 127";
+    release(cell(k_kick_pad, 0, -10.0f));
+    EXPECT_FALSE(editors::testing::text_shape(recorded(), "127"));
+}
+
 TEST_F(PatternTabWindow, DragsPaintTheWayThePressedStepWasAndEachGestureIsOneStep) {
     NoteList notes{ hit(k_kick, 0), hit(k_kick, 1), hit(k_kick, 3), hit(k_snare, 2, 60) };
     open(notes, { VARIATION_A }, 16);
