@@ -28,6 +28,17 @@ class InsertParamHost;
 
 namespace orvella::ui::drums {
 
+/** The pointer gesture in progress on the step grid. */
+enum class GridGesture : std::uint8_t { Pressed = 0, Painting = 1, Label = 2, Velocity = 3, Idle = 255 };
+
+/** One voice on one step of the bar shown (0 to 15). */
+struct StepRef {
+    std::size_t pad = 0;
+    std::uint64_t step = 0;
+
+    friend bool operator==(const StepRef&, const StepRef&) = default;
+};
+
 /** What one drum sequencer keeps from frame to frame, never saved. The
     swing lives here only: the clip's notes carry it in their timing. */
 struct SequencerState {
@@ -35,6 +46,18 @@ struct SequencerState {
     float swing = 50.0f;
     std::optional<std::size_t> pending_rhythm{};
     std::map<std::uint8_t, std::string> typed_names{};
+    /** The clip the tab showed last frame; none when the track has none. */
+    std::optional<std::uint64_t> shown_clip{};
+    /** The step whose right-click menu is open. */
+    std::optional<StepRef> step_menu{};
+    GridGesture gesture = GridGesture::Idle;
+    /** Pressed: 1 when the pressed step was set; painting: 1 to set steps,
+        0 to clear them; velocity: the step's velocity at the drag's start. */
+    std::uint8_t gesture_value = 0;
+    /** The pointer's height at the press, points. */
+    float press_y = 0.0f;
+    std::uint64_t gesture_pad = 0;
+    std::uint64_t gesture_step = 0;
 };
 
 /** The pattern as the sequencer holds it for one frame. */
