@@ -23,13 +23,13 @@ constexpr std::size_t k_checksums_limit = 10 * 1024 * 1024;
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
+constexpr std::string_view k_blanks = " \t\r\n\v\f";
+
 std::string_view trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    const std::size_t first = s.find_first_not_of(k_blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(k_blanks) - first + 1);
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -204,8 +204,11 @@ std::optional<std::string> find_checksum_name(std::string_view checksums, std::s
         std::size_t end = checksums.find('\n');
         std::string_view line = checksums.substr(0, end);
         checksums = end == std::string_view::npos ? std::string_view{} : checksums.substr(end + 1);
-        line = trim(line);
-        std::size_t gap = line.find_first_of(" \t");
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        // The digest field ends at the first blank: a line that starts with
+        // one has an empty field, which no digest matches.
+        const std::size_t gap = line.find_first_of(k_blanks);
         if (gap == std::string_view::npos || !equal_ignoring_case(line.substr(0, gap), digest))
             continue;
         std::string_view name = trim(line.substr(gap));
