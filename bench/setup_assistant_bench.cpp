@@ -1,7 +1,8 @@
 // A frame of the welcome assistant's Layout page in a window on a private X
 // server with Mesa's software OpenGL, presented: BM_SetupLayoutPage draws the
-// assistant's own page with its four layout pictures, BM_PeerLayoutPage the
-// same dialog with four plain toolkit buttons in place of the pictures. Each
+// assistant's own page with its four layout cards (picture, name and wrapped
+// description, the veil when unusable), BM_PeerLayoutPage the same dialog
+// with four plain toolkit buttons of the cards' size in their place. Each
 // frame is drawn anew, and the processor time is the whole process's, the
 // software renderer's threads included. The goal is at most 8 ms of it a
 // frame; read ours ÷ peer for what the pictures and cards cost.
@@ -87,12 +88,12 @@ public:
             ImGui::TextUnformatted("1  Welcome  ›  2  Audio  ›  3  MIDI  ›  4  Layout");
             ImGui::TextDisabled("One screen");
             for (const char* name : { "Strip at the left", "Classic", "Uncluttered" }) {
-                ImGui::Button(name, { 196.0f, 116.0f });
+                ImGui::Button(name, { 196.0f, 158.0f });
                 ImGui::SameLine();
             }
             ImGui::NewLine();
             ImGui::TextDisabled("Two screens");
-            ImGui::Button("Mixer on the second screen", { 196.0f, 116.0f });
+            ImGui::Button("Mixer on the second screen", { 196.0f, 158.0f });
             ImGui::Checkbox("Check once a day whether a new version is out", &check_);
             ImGui::TextWrapped("Panels can be moved, shown and hidden at any time from the View menu.");
             ImGui::Dummy({ 0.0f, 120.0f });

@@ -6,6 +6,7 @@
 
 #include <orvella/core/text.hpp>
 
+#include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/paint/painting.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
@@ -241,6 +242,20 @@ void dialog_section_heading(editors::Ui& ui, std::string_view english) {
     dialog_painted_text(ui, editors::tr(english), editors::FontId{ editors::semibold_family, 10.5f },
                         editors::ui_palette(ui).text_weak);
     ImGui::Dummy(ImVec2(0.0f, 2.0f));
+}
+
+void page_heading_lines(editors::Ui& ui, std::string_view title, std::string_view description,
+                        const Palette& palette) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, 2.0f });
+    editors::label(ui, title, editors::FontId{ editors::semibold_family, 15.0f }, editors::ui_palette(ui).text);
+    if (!description.empty())
+        dialog_wrapped_text(ui, description, editors::FontId{ editors::proportional_family, 11.0f },
+                            palette.text_weak);
+    ImGui::PopStyleVar();
+}
+
+void heading_row_end(editors::Ui& ui, std::optional<Response>& slot) {
+    slot = editors::label(ui, "", k_dialog_note_font, editors::ui_palette(ui).text_weak);
 }
 
 void dialog_section_end() { ImGui::Dummy(ImVec2(0.0f, 8.0f)); }

@@ -107,6 +107,16 @@ void dialog_section_end();
     same line.  [ui] */
 void dialog_row_label(editors::Ui& ui, std::string_view english);
 
+/** A page's heading in a column laid out top down, its items 2 points
+    apart: `title` in "inter-semibold" 15 in the text colour, then, unless
+    `description` is empty, `description` at 11 points in the palette's
+    secondary text colour, wrapped at the window's wrap position.  [ui] */
+void page_heading_lines(editors::Ui& ui, std::string_view title, std::string_view description,
+                        const editors::Palette& palette);
+/** At the right-hand end of a heading row: one empty label, whose response
+    replaces what `slot` held.  [ui] */
+void heading_row_end(editors::Ui& ui, std::optional<editors::Response>& slot);
+
 /** The footer's primary "OK" and "Close": accent-filled dialog buttons
     that write into `clicked`, every frame, whether they were clicked. The
     caller places them (`move_to_footer_right`).  [ui] */

@@ -97,4 +97,6 @@ bool viewport_fullscreen(const editors::Ui& ui) noexcept { return ui.input().ful
 
 bool window_on_x11() noexcept { return g_window_on_x11; }
 
+void set_window_on_x11(bool on_x11) noexcept { g_window_on_x11 = on_x11; }
+
 } // namespace orvella::ui

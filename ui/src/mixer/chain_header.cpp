@@ -7,6 +7,7 @@
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
@@ -183,20 +184,20 @@ void strip_chain_header(PaneState& view, editors::Ui& ui, Document& document, Ch
     same_loudness_toggle(ui, document, true, ui.available_width());
 }
 
+void list_popup_caption(editors::Ui& ui, std::string_view title, std::string subtitle, Rgba title_colour,
+                        Rgba subtitle_colour, float width) {
+    const FontId title_font{ editors::proportional_family, 14.0f };
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, 1.0f });
+    editors::label(ui, editors::fit_text(ui.fonts(), title, width, title_font), title_font, title_colour);
+    editors::label(ui, subtitle, FontId{ editors::proportional_family, 10.0f }, subtitle_colour);
+    ImGui::PopStyleVar();
+}
+
 void section_header_with_bypass(editors::Ui& ui, std::string_view title, Rgba title_colour, std::string_view summary,
                                 Rgba summary_colour, bool hide_bypass, Document& document, ChainOwner owner) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float width = ui.available_width();
-    ImGui::BeginGroup();
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, 1.0f });
-    editors::label(ui, title, FontId{ editors::proportional_family, 14.0f }, title_colour);
-    editors::label(ui, summary, FontId{ editors::proportional_family, 10.0f }, summary_colour);
-    ImGui::PopStyleVar();
-    ImGui::EndGroup();
-    if (hide_bypass || owner.kind == ChainOwner::Kind::Clip)
-        return;
-    const float height = ImGui::GetItemRectSize().y;
-    const ImVec2 after = ImGui::GetCursorScreenPos();
+    const bool with_switches = !hide_bypass && owner.kind != ChainOwner::Kind::Clip;
     // The plain switches are 10-point text buttons 2 apart: the master's
     // three, a track's one, ending at the row's right end.
     const FontId font{ editors::proportional_family, 10.0f };
@@ -209,11 +210,23 @@ void section_header_with_bypass(editors::Ui& ui, std::string_view title, Rgba ti
         switches += (switches > 0.0f ? 2.0f : 0.0f) + size.x + 2.0f * padding.x;
         switch_height = std::max(switch_height, size.y + 2.0f * padding.y);
     };
-    add(bypass_switch_look(master, false, false).label);
-    if (master) {
-        add(tr("Global bypass"));
-        add(tr("Same loudness"));
+    if (with_switches) {
+        add(bypass_switch_look(master, false, false).label);
+        if (master) {
+            add(tr("Global bypass"));
+            add(tr("Same loudness"));
+        }
     }
+    // The title keeps clear of the switches by the row's item spacing.
+    const float title_room =
+        with_switches ? std::max(0.0f, width - switches - ImGui::GetStyle().ItemSpacing.x) : width;
+    ImGui::BeginGroup();
+    list_popup_caption(ui, title, std::string(summary), title_colour, summary_colour, title_room);
+    ImGui::EndGroup();
+    if (!with_switches)
+        return;
+    const float height = ImGui::GetItemRectSize().y;
+    const ImVec2 after = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos({ at.x + width - switches, at.y + std::max(0.0f, (height - switch_height) / 2.0f) });
     strip_bypass_switch(ui, document, owner, false);
     ImGui::SetCursorScreenPos(after);

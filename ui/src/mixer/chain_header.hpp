@@ -62,9 +62,16 @@ void rack_button(PaneState& view, editors::Ui& ui, Document& document, ChainOwne
 void strip_chain_header(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner,
                         std::string_view title, bool with_buttons);
 
-/** The title row of a list popup: `title` at 14 points over `summary` at
-    10 in their colours, and unless `hide_bypass` the owner's bypass switch
-    in plain style at the row's right end.  [ui] */
+/** The caption of a list popup in a column laid out top down, its items 1
+    point apart: `title` at 14 points in `title_colour` on one line, cut
+    short with "…" when wider than `width`, over `subtitle` at 10 points in
+    `subtitle_colour`, an empty subtitle still taking its line.  [ui] */
+void list_popup_caption(editors::Ui& ui, std::string_view title, std::string subtitle, editors::Rgba title_colour,
+                        editors::Rgba subtitle_colour, float width);
+
+/** The title row of a list popup: its caption (`list_popup_caption`), and
+    unless `hide_bypass` the owner's bypass switch in plain style at the
+    row's right end, the title cut short before it.  [ui] */
 void section_header_with_bypass(editors::Ui& ui, std::string_view title, editors::Rgba title_colour,
                                 std::string_view summary, editors::Rgba summary_colour, bool hide_bypass,
                                 Document& document, ChainOwner owner);

@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <optional>
 #include <string>
 
 namespace orvella::ui {
@@ -250,6 +251,60 @@ TEST(DialogText, IsTheBodyFontInTheTextColour) {
     ASSERT_EQ(rec.size(), 1u);
     EXPECT_EQ(rec[0].fill, light.text);
     EXPECT_EQ(rec[0].font, h.ui().style().font(editors::TextStyle::Body));
+}
+
+TEST(PageHeading, TheTitleAloneOrTheDescriptionTwoPointsUnderInThePalettesSecondaryColour) {
+    // The window in the dark palette, the page's palette the light one: the
+    // description takes the page's secondary colour, the title the window's
+    // text colour.
+    const editors::Palette& page = editors::light_palette();
+    Harness h = themed(editors::dark_palette());
+    const std::string description =
+        "Each instrument is found from the track's name: correct those that are wrong, leave out those to keep "
+        "as they are.";
+    for (const std::string& text : { std::string(), description }) {
+        SCOPED_TRACE(text.empty() ? "no description" : "a description");
+        float after = 0.0f;
+        const PaintRecording rec = h.record([&](editors::Ui& ui) {
+            page_heading_lines(ui, "Check the tracks", text, page);
+            after = ImGui::GetCursorScreenPos().y;
+        });
+        ASSERT_EQ(rec.size(), text.empty() ? 1u : 2u);
+        const Shape& title = rec[0];
+        EXPECT_EQ(title.text, "Check the tracks");
+        EXPECT_EQ(title.font, (editors::FontId{ editors::semibold_family, 15.0f }));
+        EXPECT_EQ(title.fill, editors::dark_palette().text);
+        EXPECT_FLOAT_EQ(title.rect.min.y, 0.0f);
+        const float bottom = rec.back().rect.max.y;
+        EXPECT_FLOAT_EQ(after, bottom + 2.0f) << "what follows keeps the heading's gap";
+        if (text.empty())
+            continue;
+        EXPECT_EQ(rec[1].text, description);
+        EXPECT_EQ(rec[1].font, (editors::FontId{ editors::proportional_family, 11.0f }));
+        EXPECT_EQ(rec[1].fill, page.text_weak);
+        EXPECT_FLOAT_EQ(rec[1].rect.min.y, title.rect.max.y + 2.0f);
+    }
+}
+
+TEST(HeadingRowEnd, PutsOneEmptyLabelsResponseInTheSlotInPlaceOfWhatItHeld) {
+    Harness h;
+    std::optional<editors::Response> slot = editors::Response{};
+    slot->rect = Rect{ { 500.0f, 500.0f }, { 520.0f, 510.0f } };
+    slot->clicked = true;
+    const PaintRecording rec = h.record([&](editors::Ui& ui) {
+        ImGui::SetCursorScreenPos({ 300.0f, 40.0f });
+        heading_row_end(ui, slot);
+    });
+    ASSERT_TRUE(slot.has_value());
+    EXPECT_EQ(slot->rect.min, (Vec2{ 300.0f, 40.0f }));
+    EXPECT_FLOAT_EQ(slot->rect.width(), 0.0f) << "an empty label";
+    EXPECT_FALSE(slot->clicked);
+    for (const Shape& s : rec)
+        EXPECT_TRUE(s.kind == Shape::Kind::Text && s.text.empty()) << "nothing shows";
+
+    std::optional<editors::Response> empty;
+    h.record([&](editors::Ui& ui) { heading_row_end(ui, empty); });
+    EXPECT_TRUE(empty.has_value());
 }
 
 TEST(FooterButtons, OkAndCloseAreAccentFilledAndReportTheirClickEveryFrame) {

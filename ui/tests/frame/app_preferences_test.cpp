@@ -11,6 +11,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/panes/arrangements.hpp"
 #include "orvella/ui/frame/frame_logic.hpp"
+#include "orvella/ui/frame/run_window.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
 #include "support/scoped_env.hpp"
 #include "windows/preferences/preferences_pages.hpp"
@@ -22,10 +23,12 @@
 #include <orvella/plugins/plugin_scanner.hpp>
 #include <orvella/testing/temp_dir.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace orvella::ui::test {
@@ -1113,6 +1116,102 @@ TEST_F(AppFirstStart, NextAndBackWalkThePagesAndASoundCardChoiceIsAppliedAtOnce)
     EXPECT_EQ(w.r.audio->changes.size(), 1u) << "only the click changed the back-end";
 }
 
+TEST_F(AppFirstStart, TheStepBarNumbersTheFourStepsAndLightsTheCurrentOne) {
+    const std::array<std::string_view, 4> steps{ "1  Welcome", "2  Audio", "3  MIDI", "4  Layout" };
+    for (const std::size_t current : { std::size_t{ 0 }, std::size_t{ 3 } }) {
+        SCOPED_TRACE(current);
+        w.app->setup_mut().step = current;
+        w.frame(2);
+        const editors::PaintRecording rec = w.record();
+        const editors::Palette palette = editors::ui_palette(w.ui());
+        std::vector<const editors::Shape*> bar;
+        for (const std::string_view step : steps) {
+            const editors::Shape* s = painted_text(rec, step);
+            ASSERT_NE(s, nullptr) << step;
+            bar.push_back(s);
+        }
+        for (const editors::Shape& s : rec)
+            if (s.kind == editors::Shape::Kind::Text && s.text == "›" && s.rect.min.y < bar[0]->rect.max.y &&
+                s.rect.max.y > bar[0]->rect.min.y)
+                bar.push_back(&s);
+        ASSERT_EQ(bar.size(), 7u) << "three separators between the four steps";
+        std::sort(bar.begin(), bar.end(), [](auto* a, auto* b) { return a->rect.min.x < b->rect.min.x; });
+        for (std::size_t i = 0; i < bar.size(); ++i) {
+            const bool separator = i % 2 == 1;
+            EXPECT_EQ(bar[i]->text, separator ? std::string("›") : std::string(steps[i / 2])) << i;
+            const bool lit = !separator && i / 2 == current;
+            EXPECT_EQ(bar[i]->fill, lit ? palette.accent : palette.text_weak) << bar[i]->text;
+            EXPECT_EQ(bar[i]->font.family, lit ? editors::semibold_family : editors::proportional_family);
+        }
+    }
+}
+
+TEST_F(AppFirstStart, TheLanguageNamesReadTheSameInFrenchAndAClickOnEnglishStoresIt) {
+    App& app = *w.app;
+    ASSERT_TRUE(w.click_text("Français"));
+    w.frame(2);
+    const editors::PaintRecording rec = w.record();
+    for (const char* label : { "Automatique", "English", "Français" })
+        EXPECT_TRUE(WindowRig::painted(rec, label)) << label;
+    EXPECT_FALSE(WindowRig::painted(rec, "Automatic"));
+    const std::size_t saves = w.r.saved_ui.size();
+    ASSERT_TRUE(w.click_text("English"));
+    EXPECT_EQ(app.prefs().language, editors::InterfaceLanguage::English);
+    ASSERT_GT(w.r.saved_ui.size(), saves);
+    EXPECT_EQ(w.r.saved_ui.back().language, editors::InterfaceLanguage::English);
+}
+
+TEST_F(AppFirstStart, ThreeThemeMiniaturesTwelveApartAndOnlyAnotherOneIsStored) {
+    App& app = *w.app;
+    app.prefs_mut().theme = ThemeChoice::Studio;
+    w.frame(2);
+    const editors::PaintRecording rec = w.record();
+    const auto dark = WindowRig::painted(rec, "Dark");
+    const auto studio = WindowRig::painted(rec, "Studio gray");
+    const auto light = WindowRig::painted(rec, "Light");
+    ASSERT_TRUE(dark && studio && light);
+    // The miniatures are 132 wide; their names sit at the same place in each.
+    EXPECT_FLOAT_EQ(studio->min.x - dark->min.x, 132.0f + 12.0f);
+    EXPECT_FLOAT_EQ(light->min.x - studio->min.x, 132.0f + 12.0f);
+    EXPECT_FLOAT_EQ(studio->min.y, dark->min.y);
+    EXPECT_FALSE(WindowRig::painted(rec, "Custom")) << "the custom theme is not offered here";
+
+    const std::size_t saves = w.r.saved_ui.size();
+    ASSERT_TRUE(w.click_text("Studio gray"));
+    EXPECT_EQ(app.prefs().theme, ThemeChoice::Studio);
+    EXPECT_EQ(w.r.saved_ui.size(), saves) << "the chosen one asks for nothing";
+    ASSERT_TRUE(w.click_text("Light"));
+    EXPECT_EQ(app.prefs().theme, ThemeChoice::Light);
+    ASSERT_GT(w.r.saved_ui.size(), saves);
+    EXPECT_EQ(w.r.saved_ui.back().theme, ThemeChoice::Light);
+}
+
+TEST_F(AppFirstStart, TheChosenKeymapPresetKeepsACustomisedKeyAnotherReplacesTheWholeKeymap) {
+    App& app = *w.app;
+    Keymap customised = Keymap::preset_bindings(KeymapPreset::Orvella);
+    ASSERT_FALSE(customised.bindings.empty());
+    customised.bindings.pop_back();
+    app.prefs_mut().keymap = customised;
+    w.frame(2);
+    const std::size_t saves = w.r.saved_ui.size();
+    ASSERT_TRUE(w.click_text("Orvella"));
+    EXPECT_EQ(app.prefs().keymap, customised);
+    EXPECT_EQ(w.r.saved_ui.size(), saves);
+    ASSERT_TRUE(w.click_text("Reaper"));
+    EXPECT_EQ(app.prefs().keymap, Keymap::preset_bindings(KeymapPreset::Reaper));
+    ASSERT_GT(w.r.saved_ui.size(), saves);
+    EXPECT_EQ(w.r.saved_ui.back().keymap, Keymap::preset_bindings(KeymapPreset::Reaper));
+}
+
+/** The face of the layout card whose name was painted at `name`. */
+const editors::Shape* layout_card(const editors::PaintRecording& rec, editors::Rect name) {
+    for (const editors::Shape& s : rec)
+        if (s.kind == editors::Shape::Kind::Rect && s.rect.width() == 196.0f && s.rect.height() == 158.0f &&
+            s.rect.contains(name.center()))
+            return &s;
+    return nullptr;
+}
+
 struct LayoutCase {
     const char* name;
     std::size_t monitors;
@@ -1139,6 +1238,7 @@ TEST(AppSetup, TheLayoutPageProposesByTheMonitorsFound) {
         open_setup(w.app->setup_mut(), monitors);
         w.app->setup_mut().step = 3;
         EXPECT_EQ(w.app->setup().layout, c.proposed);
+        w.frame(2); // the card settles where it stays
         const auto rec = w.record();
         EXPECT_EQ(WindowRig::painted(rec, "Only one screen was found. Plug in another one, then open this assistant "
                                           "again from the Help menu.")
@@ -1149,12 +1249,87 @@ TEST(AppSetup, TheLayoutPageProposesByTheMonitorsFound) {
         const auto classic = WindowRig::painted(rec, "Classic");
         ASSERT_TRUE(strip && classic);
         EXPECT_LT(strip->min.x, classic->min.x);
+        const editors::Palette palette = editors::ui_palette(w.ui());
+        const editors::Shape* name = painted_text(rec, "Mixer on the second screen");
+        ASSERT_NE(name, nullptr);
+        const editors::Shape* card = layout_card(rec, name->rect);
+        ASSERT_NE(card, nullptr);
+        const auto veiled = std::any_of(rec.begin(), rec.end(), [&](const editors::Shape& s) {
+            return s.kind == editors::Shape::Kind::Rect && s.rect == card->rect &&
+                   s.fill == editors::scale_opacity(palette.well, 0.45f);
+        });
+        EXPECT_EQ(veiled, c.monitors == 1);
+        EXPECT_EQ(name->fill, c.monitors == 1 ? palette.text_weak : palette.text);
+        EXPECT_EQ(card->stroke.width, c.monitors == 1 ? 1.0f : 2.0f) << "chosen with two screens";
+        EXPECT_EQ(card->stroke.color, c.monitors == 1 ? palette.line : palette.accent);
         if (c.monitors == 1) {
             // The two-screen card answers no click with one screen.
-            w.click(WindowRig::painted(rec, "Mixer on the second screen")->center());
+            w.click(name->rect.center());
             EXPECT_EQ(w.app->setup().layout, LayoutPreset::Classic);
+            EXPECT_TRUE(w.app->setup().open) << "the click landed on the card";
         }
+        // A usable card shows the pointing hand; the veiled one does not.
+        const auto hand_over = [&](editors::Vec2 at) {
+            w.pointer(at);
+            w.frame(2);
+            return w.ui().cursor() == editors::CursorIcon::PointingHand;
+        };
+        EXPECT_TRUE(hand_over(layout_card(rec, *classic)->rect.center()));
+        EXPECT_EQ(hand_over(card->rect.center()), c.monitors == 2);
     }
+}
+
+// The monitors as the window system lists them, on Xorg's dummy driver with
+// both outputs on: the Help menu's assistant proposes the two-screen layout.
+TEST(AppSetup, OnTwoOutputsTheHelpMenusAssistantOpensWithTheTwoScreenCardChosen) {
+    English restore;
+    std::optional<std::string> display;
+    if (const char* d = std::getenv("DISPLAY"))
+        display = d;
+    struct Kept {
+        std::optional<std::string>& display;
+        ~Kept() {
+            if (display)
+                setenv("DISPLAY", display->c_str(), 1);
+            else
+                unsetenv("DISPLAY");
+        }
+    } kept{ display };
+    WindowRig w({ 1000, 760 });
+    if (!w.ready())
+        GTEST_SKIP() << w.error;
+    // The rig's window is an X11 one, as `run_window` would have said.
+    struct OnX11 {
+        OnX11() { set_window_on_x11(true); }
+        ~OnX11() { set_window_on_x11(false); }
+    } on_x11;
+    // The window stays on its own server; the monitors are asked of the
+    // server DISPLAY names from now on.
+    editors::testing::DummyXorg server;
+    if (!server.running())
+        GTEST_SKIP() << "no Xorg dummy server: " << server.error();
+    ASSERT_TRUE(server.two_outputs());
+    App& app = *w.app;
+    w.frame(2);
+    ASSERT_FALSE(app.setup().open);
+    ASSERT_TRUE(w.click_text("Help"));
+    ASSERT_TRUE(w.click_text("Setup assistant…"));
+    ASSERT_TRUE(app.setup().open);
+    EXPECT_EQ(app.setup().monitors.size(), 2u);
+    EXPECT_EQ(app.setup().layout, LayoutPreset::TwoScreens);
+    app.setup_mut().step = 3;
+    w.frame(2);
+    const editors::PaintRecording rec = w.record();
+    const editors::Shape* name = painted_text(rec, "Mixer on the second screen");
+    ASSERT_NE(name, nullptr);
+    const editors::Shape* card = layout_card(rec, name->rect);
+    ASSERT_NE(card, nullptr);
+    const editors::Palette palette = editors::ui_palette(w.ui());
+    EXPECT_EQ(card->stroke.width, 2.0f);
+    EXPECT_EQ(card->stroke.color, palette.accent);
+    EXPECT_EQ(name->fill, palette.text);
+    EXPECT_FALSE(WindowRig::painted(rec, "Only one screen was found. Plug in another one, then open this assistant "
+                                         "again from the Help menu."));
 }
 
 TEST_F(AppSetupWindow, FinishAppliesTheLayoutEvenWhenUnchangedAndStoresTheUpdateChoice) {

@@ -187,6 +187,62 @@ TEST(ChainHeader, AClipsChainHasTheRackButtonButNoBypassSwitch) {
     EXPECT_EQ(painted_text(track, "Same loudness"), nullptr) << "the master's alone";
 }
 
+TEST(ListPopupCaption, TwoLinesOnePointApartTheEmptySubtitleIncluded) {
+    Panel s;
+    const editors::Palette pal = editors::ui_palette(s.h.ui());
+    for (const std::string subtitle : { "", "Sends: 2" }) {
+        SCOPED_TRACE(subtitle.empty() ? "empty subtitle" : subtitle);
+        float after = 0.0f;
+        const PaintRecording rec = s.draw([&](editors::Ui& ui) {
+            list_popup_caption(ui, "Bass", subtitle, pal.text, pal.text_weak, 300.0f);
+            after = ImGui::GetCursorScreenPos().y;
+        });
+        ASSERT_EQ(rec.size(), 2u);
+        EXPECT_EQ(rec[0].text, "Bass");
+        EXPECT_EQ(rec[0].font, (editors::FontId{ editors::proportional_family, 14.0f }));
+        EXPECT_EQ(rec[0].fill, pal.text);
+        EXPECT_EQ(rec[1].text, subtitle);
+        EXPECT_EQ(rec[1].font, (editors::FontId{ editors::proportional_family, 10.0f }));
+        EXPECT_EQ(rec[1].fill, pal.text_weak);
+        EXPECT_FLOAT_EQ(rec[1].rect.min.y, rec[0].rect.max.y + 1.0f);
+        EXPECT_GT(rec[1].rect.height(), 0.0f) << "the empty line takes its height";
+        EXPECT_FLOAT_EQ(after, rec[1].rect.max.y + 1.0f);
+    }
+}
+
+TEST(ListPopupCaption, ALongTrackNameIsOneLineEndingInAnEllipsisBeforeTheBypassSwitch) {
+    Panel s;
+    const editors::Palette pal = editors::ui_palette(s.h.ui());
+    const std::string name(200, 'W');
+    for (const bool hide_bypass : { false, true }) {
+        SCOPED_TRACE(hide_bypass ? "no switch" : "with the switch");
+        float padding = 0.0f;
+        const PaintRecording rec = s.draw([&](editors::Ui& ui) {
+            padding = ImGui::GetStyle().FramePadding.x;
+            section_header_with_bypass(ui, name, pal.text, "Effects: 4, bypassed: 1", pal.text_weak, hide_bypass, s.doc,
+                                       ChainOwner::track(s.bass));
+        });
+        std::vector<const Shape*> titles;
+        for (const Shape& shape : rec)
+            if (shape.kind == Shape::Kind::Text && shape.font.size == 14.0f)
+                titles.push_back(&shape);
+        ASSERT_EQ(titles.size(), 1u) << "one line";
+        const Shape& title = *titles[0];
+        EXPECT_TRUE(title.text.ends_with("…")) << title.text;
+        EXPECT_TRUE(title.text.starts_with("WWW"));
+        EXPECT_LT(title.text.size(), name.size());
+        const Shape* bypass = painted_text(rec, "Bypass");
+        if (hide_bypass) {
+            EXPECT_EQ(bypass, nullptr);
+            EXPECT_LE(title.rect.max.x, 400.0f);
+        } else {
+            ASSERT_NE(bypass, nullptr);
+            EXPECT_LE(title.rect.max.x, bypass->rect.min.x - padding) << "clear of the switch's button";
+        }
+        EXPECT_NE(painted_text(rec, "Effects: 4, bypassed: 1"), nullptr);
+    }
+}
+
 // ---- channel-strip button ----------------------------------------------------
 
 TEST(ChannelStripButton, WithoutAStripTheCurveIsFlatAndAClickAddsOneAndSelectsIt) {

@@ -8,7 +8,6 @@
 #include "windows/preferences/preferences_navigation.hpp"
 #include "windows/preferences/plugins_page.hpp"
 #include "windows/preferences/preferences_rows.hpp"
-#include "windows/preferences/preferences_stand_ins.hpp"
 #include "windows/preferences/recording_general_rows.hpp"
 #include "windows/preferences/shortcuts_page.hpp"
 #include "windows/preferences/theme_chooser.hpp"

@@ -7,9 +7,7 @@
     right, the footer with "Done".
 
     Every control writes the live interface preferences and marks the
-    frame's report; the application saves and applies after drawing. The
-    setup assistant shares its plainest controls with these pages
-    (`preferences_stand_ins.hpp`).  [ui] */
+    frame's report; the application saves and applies after drawing.  [ui] */
 
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/dialogs/dialog_window.hpp"

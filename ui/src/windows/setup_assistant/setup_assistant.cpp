@@ -51,7 +51,7 @@ void layout_page(editors::Ui& ui, SetupInputs& in) {
     setup_section_label(ui, "One screen");
     for (std::size_t i = 0; i < k_one_screen_layouts.size(); ++i) {
         if (i > 0)
-            editors::same_line(k_dialog_button_gap);
+            editors::same_line(k_setup_card_gap);
         const LayoutPreset preset = k_one_screen_layouts[i];
         if (layout_preset_picker(ui, preset, s.layout == preset, true).clicked)
             s.layout = preset;

@@ -12,7 +12,7 @@
 #include "orvella/ui/document/audio_host.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/windows/setup_state.hpp"
-#include "windows/preferences/preferences_stand_ins.hpp"
+#include "windows/preferences/setup_pages.hpp"
 #include "windows/preferences/preferences_window.hpp"
 
 #include <orvella/editors/toolkit/ui.hpp>

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace orvella::ui {
@@ -23,24 +24,21 @@ constexpr std::size_t k_checksums_limit = 10 * 1024 * 1024;
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-std::string_view trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
+/** The first character of the Unicode White_Space property in `line`: its
+    offset and byte length; none without one. */
+std::optional<std::pair<std::size_t, std::size_t>> first_white_space(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        // A character is at most four bytes; a continuation byte on its own
+        // is ill-formed, which is never white space.
+        const std::string_view head = line.substr(i, 4);
+        const std::string_view kept = trim_white_space(head);
+        if (!kept.empty() && kept.data() == head.data())
+            continue;
+        const auto lead = static_cast<unsigned char>(head.front());
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        return std::pair{ i, length };
     }
-    return true;
+    return std::nullopt;
 }
 
 /** Makes the private folder, or says why it cannot be used. The folder
@@ -204,11 +202,14 @@ std::optional<std::string> find_checksum_name(std::string_view checksums, std::s
         std::size_t end = checksums.find('\n');
         std::string_view line = checksums.substr(0, end);
         checksums = end == std::string_view::npos ? std::string_view{} : checksums.substr(end + 1);
-        line = trim(line);
-        std::size_t gap = line.find_first_of(" \t");
-        if (gap == std::string_view::npos || !equal_ignoring_case(line.substr(0, gap), digest))
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        // The digest field ends at the first white space: a line that starts
+        // with some has an empty field, which no digest matches.
+        const auto gap = first_white_space(line);
+        if (!gap || !equal_ignoring_ascii_case(line.substr(0, gap->first), digest))
             continue;
-        std::string_view name = trim(line.substr(gap));
+        std::string_view name = trim_white_space(line.substr(gap->first + gap->second));
         while (name.starts_with('*'))
             name.remove_prefix(1);
         return std::string(name);

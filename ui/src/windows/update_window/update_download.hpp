@@ -58,8 +58,10 @@ private:
 };
 
 /** The name that a checksums text (lines as sha256sum prints them) gives
-    `digest`: the first line whose digest matches, case ignored, its name
-    trimmed and freed of leading "*"; none when no line matches.  [any] */
+    `digest`: the first line whose field before its first white space
+    matches, ASCII case ignored, the rest of the line trimmed of white space
+    and freed of leading "*"; a carriage return ending a line is dropped;
+    none when no line matches.  [any] */
 std::optional<std::string> find_checksum_name(std::string_view checksums, std::string_view digest);
 /** A listed name the download may be kept under: one carrying `version`,
     with no folder part.  [any] */

@@ -55,6 +55,8 @@ TEST(ExportPresets, MatchingFollowsTheFieldsThatCount) {
     mastering_through.tail = 9.0f;
     ExportSettings quieter = preset(0);
     quieter.normalize.level = -16.0f;
+    ExportSettings half_a_unit_quieter = preset(0);
+    half_a_unit_quieter.normalize.level = -14.5f;
     ExportSettings no_tail = preset(1);
     no_tail.tail = std::numeric_limits<float>::quiet_NaN();
     ExportSettings cd_at_48k = preset(1);
@@ -66,6 +68,7 @@ TEST(ExportPresets, MatchingFollowsTheFieldsThatCount) {
         { "Stems", preset(3), 3 },
         { "Mastering ignores the master effects, range and tail", mastering_through, 2 },
         { "-16 LUFS is nobody's", quieter, std::nullopt },
+        { "-14.5 LUFS is not Streaming", half_a_unit_quieter, std::nullopt },
         { "a tail that is not a number", no_tail, std::nullopt },
         { "CD at another rate", cd_at_48k, std::nullopt },
     };

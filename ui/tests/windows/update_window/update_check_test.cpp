@@ -160,6 +160,12 @@ TEST(UpdateChecksums, TheFirstMatchingLineGivesTheNameTrimmed) {
         { "trailing blanks and CR", "ab12cd34  orvella-0.3.0.exe  \r\n", "orvella-0.3.0.exe" },
         { "first of two", "ff00  other\nab12cd34  first-0.3.0\nab12cd34  second-0.3.0\n", "first-0.3.0" },
         { "no match", "ab12cd35  orvella-0.3.0.exe\n", std::nullopt },
+        { "the digest only a prefix of the field", "ab12cd3456  orvella-0.3.0.exe\n", std::nullopt },
+        { "a line without white space skipped", "ab12cd34\nab12cd34  second-0.3.0", "second-0.3.0" },
+        { "a tab after the digest, no line feed at the end", "ab12cd34\torvella-0.3.0.exe", "orvella-0.3.0.exe" },
+        { "white space before the digest gives an empty field", "  ab12cd34  orvella-0.3.0.exe\n", std::nullopt },
+        { "an ideographic space after the digest", "ab12cd34\u3000orvella-0.3.0.exe\u00a0\n", "orvella-0.3.0.exe" },
+        { "an ill-formed byte is no white space", "ab12cd34\xa0orvella-0.3.0.exe\n", std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

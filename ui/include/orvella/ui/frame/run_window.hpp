@@ -32,5 +32,8 @@ bool viewport_fullscreen(const editors::Ui& ui) noexcept;
 /** Whether the main window uses X11: set once by `run_window` before the
     loop starts, false until then.  [ui] */
 bool window_on_x11() noexcept;
+/** Says whether the window the App draws in uses X11, for a window opened
+    other than by `run_window` (a test's own window); before any frame.  [ui] */
+void set_window_on_x11(bool on_x11) noexcept;
 
 } // namespace orvella::ui
