@@ -477,7 +477,7 @@ void start_controller_drag(PianoRollView& view, const ControllerTarget& target, 
                            bool shift) {
     PianoRollCanvasState& c = view.canvas;
     if (!c.controller_preview) {
-        ControllerPreview preview{ target.points, 0 };
+        ControllerPreview preview{ { target.points.begin(), target.points.end() }, 0 };
         std::stable_sort(preview.points.begin(), preview.points.end(), point_before);
         c.controller_preview = std::move(preview);
     }
@@ -537,7 +537,7 @@ void add_controller_point(PianoRollView& view, const NoteEditContext& context, c
     t = saturating_sub(t, target.origin);
     if (target.span)
         t = std::clamp(t, target.span->first, std::max(target.span->first, target.span->second));
-    std::vector<ControlPoint> points = target.points;
+    std::vector<ControlPoint> points(target.points.begin(), target.points.end());
     std::erase_if(points, [&](const ControlPoint& q) {
         return q.time == t && q.controller == target.number && q.channel == target.channel;
     });
@@ -557,7 +557,7 @@ bool delete_controller_point(PianoRollView& view, const ControllerTarget& target
     });
     if (near == target.points.end())
         return false;
-    std::vector<ControlPoint> points = target.points;
+    std::vector<ControlPoint> points(target.points.begin(), target.points.end());
     points.erase(points.begin() + (near - target.points.begin()));
     view.document->history.edit(std::string(editors::tr("Delete controller point")), std::nullopt,
                                 [&](Project& pr) { pr.set_clip_controls(target.clip_id, std::move(points)); });

@@ -310,7 +310,8 @@ void controller_lane_ui(PianoRollView& view, editors::Ui& ui, const NoteEditCont
     }
 
     // The step curve of the points in sight, with the one before them.
-    const std::vector<ControlPoint>& points = c.controller_preview ? c.controller_preview->points : target->points;
+    const std::span<const ControlPoint> points =
+        c.controller_preview ? std::span<const ControlPoint>(c.controller_preview->points) : target->points;
     std::vector<Vec2> curve;
     std::vector<Vec2> dots;
     std::optional<Vec2> held;

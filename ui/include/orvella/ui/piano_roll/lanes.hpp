@@ -130,7 +130,8 @@ bool offers_own_channels(const PianoRollView& view, const NoteEditContext& conte
 
 /** The stream a controller or expression lane edits this frame: the open
     clip and its points, the channel, and for an expression lane the span
-    of its note (clip times). */
+    of its note (clip times). The points are those of the context it was
+    made from, which must outlive it. */
 struct ControllerTarget {
     std::size_t part = 0;
     std::uint64_t clip_id = 0;
@@ -138,7 +139,7 @@ struct ControllerTarget {
     std::uint8_t channel = 0;
     std::uint16_t number = 0;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> span{};
-    std::vector<ControlPoint> points{};
+    std::span<const ControlPoint> points{};
 };
 
 /** None for an expression lane without exactly one valid selected note.
