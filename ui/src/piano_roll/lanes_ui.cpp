@@ -4,12 +4,14 @@
 // toolkit's drag threshold, so that a click stays a click.
 #include "orvella/ui/piano_roll/lanes.hpp"
 
+#include "orvella/core/numeric.hpp"
 #include "orvella/editors/controls/widgets.hpp"
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/fonts.hpp"
 #include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
+#include "orvella/editors/toolkit/visuals.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
 #include "orvella/ui/piano_roll/music.hpp"
 #include "timeline/toolbar/toolbar_widgets.hpp"
@@ -18,7 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orvella::ui {
 
@@ -143,6 +148,37 @@ void paint_velocity_notes(const PianoRollView& view, editors::Ui& ui, const Note
     }
 }
 
+bool has_lane_number(LaneKind kind) noexcept { return kind == LaneKind::Controller || kind == LaneKind::NoteExpression; }
+
+/** The width of a menu whose rows hold `labels`. */
+float menu_width(editors::Ui& ui, std::span<const std::string_view> labels) {
+    const editors::FontId font = ui.style().font(editors::TextStyle::Button);
+    float widest = 0.0f;
+    for (const std::string_view l : labels)
+        widest = std::max(widest, ui.fonts().text_size(l, font).x);
+    return widest + 2.0f * ui.style().spacing.button_padding.x;
+}
+
+/** One row of a lane menu, its label on the left, filled while chosen;
+    true when clicked. */
+bool menu_row(editors::Ui& ui, std::string_view label, bool chosen, float width) {
+    const editors::ToolkitStyle& style = ui.style();
+    const editors::FontId font = style.font(editors::TextStyle::Button);
+    const Vec2 pad = style.spacing.button_padding;
+    const float height = std::max(ui.fonts().text_size(label, font).y + 2.0f * pad.y, style.spacing.interact_size.y);
+    const editors::Response r = ui.allocate({ width, height }, editors::Sense::Click);
+    const editors::Visuals& v = style.visuals;
+    editors::Painter painter = ui.painter();
+    if (chosen)
+        painter.rect(r.rect, v.hovered.rounding, v.selection_fill, {});
+    else if (r.hovered)
+        painter.rect(r.rect, v.hovered.rounding, v.hovered.weak_bg_fill, {});
+    const Rgba ink = chosen ? v.selection_stroke.color : (r.hovered ? v.hovered.fg_stroke.color : v.inactive.fg_stroke.color);
+    painter.text({ r.rect.min.x + pad.x, r.rect.center().y }, { editors::Align::Min, editors::Align::Center }, label,
+                 font, ink);
+    return r.clicked;
+}
+
 std::string pitch_percent(double v) {
     const long percent = std::lround((v - 0.5) * 200.0);
     return (percent < 0 ? "-" : "+") + std::to_string(std::labs(percent)) + "%";
@@ -151,22 +187,19 @@ std::string pitch_percent(double v) {
 } // namespace
 
 void note_lane_menu(LaneKind& kind, std::uint16_t& number, editors::Ui& ui) {
-    (void)ui;
-    ImGui::PushID("note-lane-menu");
     const std::vector<NoteLane> rows = note_lane_table();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const NoteLane& row = rows[i];
-        const bool chosen =
-            row.kind == kind && (row.kind == LaneKind::Velocity || row.kind == LaneKind::Probability || row.number == number);
-        ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Selectable(row.name.c_str(), chosen)) {
+    std::vector<std::string_view> labels;
+    for (const NoteLane& row : rows)
+        labels.emplace_back(row.name);
+    const float width = menu_width(ui, labels);
+    for (const NoteLane& row : rows) {
+        const bool chosen = row.kind == kind && (!has_lane_number(row.kind) || row.number == number);
+        if (menu_row(ui, row.name, chosen, width)) {
             kind = row.kind;
             number = row.number;
             ImGui::CloseCurrentPopup();
         }
-        ImGui::PopID();
     }
-    ImGui::PopID();
 }
 
 void lane_header_ui(PianoRollView& view, editors::Ui& ui, const NoteEditContext& context, Rect header) {
@@ -254,18 +287,15 @@ void velocity_lane_ui(PianoRollView& view, editors::Ui& ui, const NoteEditContex
 }
 
 void lane_value_menu(PianoRollView& view, const NoteEditContext& context, editors::Ui& ui) {
-    (void)ui;
-    ImGui::PushID("lane-value-menu");
-    for (const LaneShape shape : lane_shapes(view.canvas.lane_kind)) {
-        const std::string label(tr(lane_shape_label(shape)));
-        ImGui::PushID(static_cast<int>(shape));
-        if (ImGui::Selectable(label.c_str(), false)) {
+    std::vector<std::string_view> labels;
+    for (const LaneShape shape : lane_shapes(view.canvas.lane_kind))
+        labels.push_back(tr(lane_shape_label(shape)));
+    const float width = menu_width(ui, labels);
+    for (const LaneShape shape : lane_shapes(view.canvas.lane_kind))
+        if (menu_row(ui, tr(lane_shape_label(shape)), false, width)) {
             run_lane_shape(view, context, shape);
             ImGui::CloseCurrentPopup();
         }
-        ImGui::PopID();
-    }
-    ImGui::PopID();
 }
 
 void controller_lane_ui(PianoRollView& view, editors::Ui& ui, const NoteEditContext& context, const LaneFrame& frame) {
@@ -315,7 +345,17 @@ void controller_lane_ui(PianoRollView& view, editors::Ui& ui, const NoteEditCont
     std::vector<Vec2> curve;
     std::vector<Vec2> dots;
     std::optional<Vec2> held;
-    for (const ControlPoint& q : points) {
+    // The points are sorted by time: start at the stream's last point
+    // before the lane's left edge.
+    const std::uint64_t left = saturating_sub(frame.time_at(frame.lane.min.x - 4.0f), target->origin);
+    auto first = std::lower_bound(points.begin(), points.end(), left,
+                                  [](const ControlPoint& q, std::uint64_t t) { return q.time < t; });
+    while (first != points.begin()) {
+        --first;
+        if (first->controller == target->number && first->channel == target->channel)
+            break;
+    }
+    for (const ControlPoint& q : std::span<const ControlPoint>(first, points.end())) {
         if (q.controller != target->number || q.channel != target->channel)
             continue;
         const Vec2 at{ frame.x_of(saturating_add(target->origin, q.time)), frame.y_of(q.value, 1.0) };

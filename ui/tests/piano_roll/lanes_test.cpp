@@ -7,6 +7,7 @@
 
 #include "orvella/ui/piano_roll/canvas.hpp"
 #include "support/document_fixture.hpp"
+#include "support/menu_popups.hpp"
 #include "support/timeline_pane.hpp"
 
 #include <algorithm>
@@ -589,6 +590,43 @@ TEST_F(LanesCanvas, HeaderReadOutsAndScaleLabels) {
     EXPECT_TRUE(shows(r, "Volume (CC 7) \u23F7"));
     EXPECT_TRUE(shows(r, "127"));
     EXPECT_TRUE(shows(r, "0"));
+}
+
+TEST_F(LanesCanvas, TheChooserListsTheFourteenLanesAndMarksTheCurrentOne) {
+    place({ note(k_beat, 60) });
+    lane(LaneKind::Controller, 74);
+    frame();
+    const Vec2 chooser{ 37.0f, 494.0f }; // the header's top row
+    move(chooser);
+    button(chooser, true);
+    button(chooser, false);
+    frame();
+    const editors::PaintRecording r = recorded();
+    ImGuiWindow* menu = test::open_popup(*harness.ui().context(), 0);
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> names;
+    for (const NoteLane& row : note_lane_table())
+        names.push_back(row.name);
+    EXPECT_EQ(test::row_labels(r, *menu), names);
+    std::vector<std::string> marked;
+    const editors::Rgba fill = harness.ui().style().visuals.selection_fill;
+    for (const editors::Shape* t : test::row_texts(r, *menu))
+        if (std::any_of(r.begin(), r.end(), [&](const editors::Shape& s) {
+                return s.kind == editors::Shape::Kind::Rect && s.fill == fill && s.rect.contains(t->rect.center());
+            }))
+            marked.push_back(t->text);
+    EXPECT_EQ(marked, std::vector<std::string>{ "Slide (CC 74)" });
+
+    // Choosing a row sets the lane and closes the menu.
+    const auto rows = test::row_texts(r, *menu);
+    const Vec2 at = rows.at(2)->rect.center();
+    move(at);
+    button(at, true);
+    button(at, false);
+    frame();
+    EXPECT_EQ(view.canvas.lane_kind, LaneKind::NoteExpression);
+    EXPECT_EQ(view.canvas.lane_number, 128);
+    EXPECT_EQ(test::open_popup(*harness.ui().context(), 0), nullptr);
 }
 
 TEST_F(LanesCanvas, DraggingAHeadAndClickingAPoint) {
