@@ -6,7 +6,7 @@
 #include "orvella/ui/piano_roll/lanes.hpp"
 
 #include "orvella/ui/piano_roll/canvas.hpp"
-#include "support/document_fixture.hpp"
+#include "support/note_editor_fixture.hpp"
 #include "support/menu_popups.hpp"
 #include "support/timeline_pane.hpp"
 
@@ -39,33 +39,9 @@ LaneFrame test_frame() {
 float x_of(std::uint64_t t) { return static_cast<float>(t) / 100.0f; }
 float y_of(double v, double m) { return 512.0f - static_cast<float>(104.0 * v / m); }
 
-struct Lanes : ::testing::Test {
-    test::Rig rig;
-    std::shared_ptr<Document> doc;
-    PianoRollView view;
-    std::uint64_t clip = 0;
+struct Lanes : test::NoteEditorFixture {
     LaneFrame frame = test_frame();
 
-    void SetUp() override { place({}); }
-
-    /** A fresh document holding one 4-bar clip with `notes`. */
-    void place(NoteList notes) {
-        doc = std::make_shared<Document>(
-            Document::create(Project::create("Song", 48000), std::nullopt, AppFolders{}, false, rig.env()));
-        doc->history.edit("Clip", std::nullopt, [&](Project& p) {
-            const std::uint64_t track = p.add_track("Keys");
-            clip = *p.add_midi_clip(track, 0, 4 * k_bar, std::move(notes));
-        });
-        view = PianoRollView{};
-        view.document = doc;
-        view.open_clips = { clip };
-        view.active_clip = clip;
-        view.snap = false;
-        view.canvas.grid_rect = { { 0, 0 }, { 1000, 394 } };
-        view.canvas.samples_per_pixel = 100.0;
-        view.canvas.scroll_x = 0.0;
-        view.canvas.key_rows = all_note_keys();
-    }
     /** A second clip on a track of its own, open after the first. */
     std::uint64_t add_clip(std::uint64_t start, NoteList notes) {
         std::uint64_t id = 0;
@@ -75,7 +51,6 @@ struct Lanes : ::testing::Test {
         view.open_clips.push_back(id);
         return id;
     }
-    NoteEditContext context() const { return *note_edit_context(view); }
     std::vector<Note> notes(std::uint64_t id = 0) const {
         return doc->project().clip(id == 0 ? clip : id)->notes->get();
     }
@@ -83,8 +58,6 @@ struct Lanes : ::testing::Test {
         const Clip* c = doc->project().clip(id == 0 ? clip : id);
         return c->controls ? c->controls->get() : std::vector<ControlPoint>{};
     }
-    std::size_t steps() const { return doc->history.undo_stack.size(); }
-    std::string newest() const { return doc->history.undo_stack.back().label; }
     std::vector<int> velocities() const {
         std::vector<int> v;
         for (const Note& n : notes())
