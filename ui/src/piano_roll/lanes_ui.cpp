@@ -304,6 +304,13 @@ void controller_lane_ui(PianoRollView& view, editors::Ui& ui, const NoteEditCont
     editors::Painter painter = ui.painter().with_clip_rect(frame.lane);
     const std::optional<ControllerTarget> target = controller_target(view, context);
     if (!target) {
+        // The selection changed under a running stroke (Select all, say):
+        // the stroke is dropped, the clip stays as it was.
+        if (c.controller_preview) {
+            c.controller_preview.reset();
+            if (c.gesture && c.gesture->kind == NoteGestureKind::LaneDraw)
+                c.gesture.reset();
+        }
         painter.text(frame.lane.center(), editors::center_center, tr("Select a note to shape its own expression"),
                      k_hint_font, palette.text_weak);
         return;
