@@ -519,6 +519,23 @@ struct LanesCanvas : Lanes {
     bool shows(const editors::PaintRecording& r, std::string_view text) {
         return editors::testing::text_shape(r, text) != nullptr;
     }
+    /** The header's two scale labels, top first. */
+    static std::vector<std::string> scale_labels(const editors::PaintRecording& r) {
+        std::vector<std::string> out;
+        for (const editors::Shape& s : r)
+            if (s.kind == editors::Shape::Kind::Text && s.font.size == 9.0f && s.rect.max.x <= k_left &&
+                s.rect.min.y >= 480.0f)
+                out.push_back(s.text);
+        return out;
+    }
+    /** The read-out beside the pointer at p. */
+    static std::optional<std::string> readout(const editors::PaintRecording& r, Vec2 p) {
+        for (const editors::Shape& s : r)
+            if (s.kind == editors::Shape::Kind::Text && std::abs(s.rect.min.x - (p.x + 8.0f)) < 0.5f &&
+                std::abs(s.rect.max.y - (p.y - 8.0f)) < 0.5f)
+                return s.text;
+        return std::nullopt;
+    }
     float lane_x(std::uint64_t t) const {
         return k_left + static_cast<float>((static_cast<double>(t) - view.canvas.scroll_x) / view.canvas.samples_per_pixel);
     }
@@ -527,16 +544,16 @@ struct LanesCanvas : Lanes {
 TEST_F(LanesCanvas, HeaderReadOutsAndScaleLabels) {
     place({ note(k_beat, 60, 100, k_beat) });
     frame();
-    move({ 500.0f, 591.8f }); // the harness window's padding clips the last 8 px
+    const Vec2 bottom{ 500.0f, 591.8f }; // the harness window's padding clips the last 8 px
+    move(bottom);
     editors::PaintRecording r = recorded();
     EXPECT_TRUE(shows(r, "Velocity \u23F7"));
-    EXPECT_TRUE(shows(r, "127"));
-    EXPECT_TRUE(shows(r, "1"));
-    EXPECT_TRUE(shows(r, "0")) << "the read-out at the bottom";
+    EXPECT_EQ(scale_labels(r), (std::vector<std::string>{ "127", "1" }));
+    EXPECT_EQ(readout(r, bottom), "0");
     lane(LaneKind::Probability);
     r = recorded();
-    EXPECT_TRUE(shows(r, "100%"));
-    EXPECT_TRUE(shows(r, "0%"));
+    EXPECT_EQ(scale_labels(r), (std::vector<std::string>{ "100%", "0%" }));
+    EXPECT_EQ(readout(r, bottom), "0%");
     EXPECT_FALSE(shows(r, "Own channels"));
 
     // The pitch lane: "+" and "−", read-outs at centre, top and bottom; an
@@ -544,25 +561,25 @@ TEST_F(LanesCanvas, HeaderReadOutsAndScaleLabels) {
     lane(LaneKind::NoteExpression, 128);
     r = recorded();
     EXPECT_TRUE(shows(r, "Select a note to shape its own expression"));
-    EXPECT_TRUE(shows(r, "+"));
-    EXPECT_TRUE(shows(r, "\u2212"));
+    EXPECT_EQ(scale_labels(r), (std::vector<std::string>{ "+", "\u2212" }));
+    EXPECT_EQ(readout(r, bottom), std::nullopt) << "no input";
     view.selection = { 0 };
     const struct {
-        float y;
+        Vec2 at;
         std::string_view text;
-    } readouts[] = { { 540.0f, "+0%" }, { 488.0f, "+100%" }, { 591.9f, "-100%" } };
+    } readouts[] = { { { 500.0f, 540.0f }, "+0%" }, { { 500.0f, 488.0f }, "+100%" }, { { 500.0f, 591.9f }, "-100%" } };
     for (const auto& k : readouts) {
-        move({ 500.0f, k.y });
+        move(k.at);
         r = recorded();
-        EXPECT_TRUE(shows(r, k.text)) << k.text;
+        EXPECT_EQ(readout(r, k.at), k.text);
     }
     EXPECT_TRUE(shows(r, "Own channels"));
     EXPECT_FALSE(shows(r, "Select a note to shape its own expression"));
     lane(LaneKind::Controller, 7);
     r = recorded();
     EXPECT_TRUE(shows(r, "Volume (CC 7) \u23F7"));
-    EXPECT_TRUE(shows(r, "127"));
-    EXPECT_TRUE(shows(r, "0"));
+    EXPECT_EQ(scale_labels(r), (std::vector<std::string>{ "127", "0" }));
+    EXPECT_EQ(readout(r, readouts[2].at), "0");
 }
 
 TEST_F(LanesCanvas, TheChooserListsTheFourteenLanesAndMarksTheCurrentOne) {
