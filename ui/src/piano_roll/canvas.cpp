@@ -9,6 +9,7 @@
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/engine/engine.hpp"
+#include "orvella/ui/piano_roll/lanes.hpp"
 #include "orvella/ui/piano_roll/preview.hpp"
 #include "piano_roll/canvas_paint.hpp"
 #include "piano_roll/chord_strip.hpp"
@@ -252,6 +253,7 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
         c.sounding_note ? std::optional(c.sounding_note->key) : std::nullopt;
     paint_keyboard(painter, frame, view, sounding_keys(notes, playhead, transport.playing, sounding),
                    hovered_key(view, ui.input().pointer, layout.keyboard, layout.grid));
+    note_lanes(view, ui, context, layout.lane, space.height());
 
     // 8. Pointer tools, and the ruler's seek.
     ruler_seek(view, ui, layout, map, project);

@@ -104,7 +104,9 @@ std::string gesture_label(const NoteGesture& g, bool chord_mode) {
     case NoteGestureKind::Paint: return std::string(editors::tr("Paint notes"));
     case NoteGestureKind::Create: return std::string(editors::tr(chord_mode ? "Add chord" : "Add note"));
     case NoteGestureKind::Erase: return std::string(editors::tr("Erase notes"));
-    case NoteGestureKind::Rectangle: break;
+    case NoteGestureKind::Rectangle:
+    case NoteGestureKind::LaneDraw:
+    case NoteGestureKind::LaneDrag: break;
     }
     return {};
 }
@@ -258,7 +260,7 @@ void start_note_gesture(PianoRollView& view, const NoteEditContext& context, Vec
 }
 
 void update_note_gesture(PianoRollView& view, const NoteEditContext& context, Vec2 pointer, bool ctrl) {
-    if (!view.canvas.gesture)
+    if (!view.canvas.gesture || is_lane_gesture(view.canvas.gesture->kind))
         return;
     NoteGesture& g = *view.canvas.gesture;
     const Project& project = context.snapshot;
@@ -361,6 +363,8 @@ void update_note_gesture(PianoRollView& view, const NoteEditContext& context, Ve
         view.selection.clear();
         break;
     }
+    case NoteGestureKind::LaneDraw:
+    case NoteGestureKind::LaneDrag: return;
     }
     GestureNotes out;
     if (g.kind == NoteGestureKind::Erase) {
@@ -384,7 +388,7 @@ void update_note_gesture(PianoRollView& view, const NoteEditContext& context, Ve
 
 void auto_scroll_gesture(PianoRollView& view, Vec2 pointer, float frame_seconds) noexcept {
     PianoRollCanvasState& c = view.canvas;
-    if (!c.gesture)
+    if (!c.gesture || is_lane_gesture(c.gesture->kind))
         return;
     const Rect grid = c.grid_rect;
     const float dt = std::clamp(frame_seconds, 0.0f, 0.05f);
@@ -408,6 +412,8 @@ void auto_scroll_gesture(PianoRollView& view, Vec2 pointer, float frame_seconds)
 }
 
 void end_note_gesture(PianoRollView& view) {
+    if (view.canvas.gesture && is_lane_gesture(view.canvas.gesture->kind))
+        return;
     std::optional<NoteGesture> g = std::exchange(view.canvas.gesture, std::nullopt);
     std::optional<GestureNotes> result = std::exchange(view.canvas.gesture_result, std::nullopt);
     if (!g || !result || g->kind == NoteGestureKind::Rectangle)
@@ -543,7 +549,7 @@ void notes_area(PianoRollView& view, editors::Ui& ui, const NoteEditContext& con
     if (r.drag_started)
         start_note_gesture(view, context, ImGui::IsMousePosValid(&io.MouseClickedPos[0]) ? origin : pointer.value_or(origin),
                            mods);
-    if (c.gesture && pointer) {
+    if (c.gesture && !is_lane_gesture(c.gesture->kind) && pointer) {
         update_note_gesture(view, context, *pointer, mods.ctrl);
         auto_scroll_gesture(view, *pointer, ui.input().dt);
         if (c.gesture->kind == NoteGestureKind::Rectangle) {

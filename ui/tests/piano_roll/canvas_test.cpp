@@ -452,7 +452,7 @@ std::vector<std::string> key_labels(const PaintRecording& shapes) {
     std::vector<std::string> out;
     for (const Shape& s : shapes)
         if (s.kind == Shape::Kind::Text && s.rect.max.x <= k_grid.min.x && s.rect.min.y >= k_grid.min.y &&
-            s.clip.min.y >= k_grid.min.y - 0.5f)
+            s.rect.max.y <= k_grid.max.y + 0.5f && s.clip.min.y >= k_grid.min.y - 0.5f)
             out.push_back(s.text);
     return out;
 }

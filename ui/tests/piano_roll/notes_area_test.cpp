@@ -5,7 +5,7 @@
 #include "piano_roll/notes_area.hpp"
 
 #include "orvella/ui/piano_roll/canvas.hpp"
-#include "support/document_fixture.hpp"
+#include "support/note_editor_fixture.hpp"
 #include "support/timeline_pane.hpp"
 
 namespace orvella::ui {
@@ -25,40 +25,7 @@ Note note(std::uint64_t start, std::uint8_t key, std::uint64_t length = 1000) {
 float y_of(std::uint8_t key) { return static_cast<float>(127 - key) * 10.0f + 5.0f; }
 float x_of(std::uint64_t t) { return static_cast<float>(t) / 100.0f; }
 
-struct NotesArea : ::testing::Test {
-    test::Rig rig;
-    std::shared_ptr<Document> doc = std::make_shared<Document>(
-        Document::create(Project::create("Song", 48000), std::nullopt, AppFolders{}, false, rig.env()));
-    PianoRollView view;
-    std::uint64_t clip = 0;
-
-    void SetUp() override { place({}); }
-
-    /** A fresh document holding one 4-bar clip with `notes`. */
-    void place(NoteList notes) {
-        doc = std::make_shared<Document>(
-            Document::create(Project::create("Song", 48000), std::nullopt, AppFolders{}, false, rig.env()));
-        doc->history.edit("Clip", std::nullopt, [&](Project& p) {
-            const std::uint64_t track = p.add_track("Keys");
-            clip = *p.add_midi_clip(track, 0, 4 * k_bar, std::move(notes));
-        });
-        view = PianoRollView{};
-        view.document = doc;
-        view.open_clips = { clip };
-        view.active_clip = clip;
-        view.snap = false;
-        view.canvas.grid_rect = { { 0, 0 }, { 1000, 400 } };
-        view.canvas.samples_per_pixel = 100.0;
-        view.canvas.scroll_x = 0.0;
-        view.canvas.row_height = 10.0f;
-        view.canvas.scroll_y = 0.0f;
-        view.canvas.key_rows = all_note_keys();
-    }
-    NoteEditContext context() const { return *note_edit_context(view); }
-    std::vector<Note> notes() const { return doc->project().clip(clip)->notes->get(); }
-    std::size_t steps() const { return doc->history.undo_stack.size(); }
-    std::string newest() const { return doc->history.undo_stack.back().label; }
-
+struct NotesArea : test::NoteEditorFixture {
     /** A whole drag: press, each point in turn, release. */
     void drag(Vec2 from, std::initializer_list<Vec2> path, NoteModifiers mods = {}) {
         const NoteEditContext c = context();

@@ -25,8 +25,15 @@ inline constexpr float k_note_max_row_height = 40.0f;
 
 /** A pointer gesture of the notes area or a lane, spanning frames; while
     one runs the open clips stay and the view does not follow the playhead.
-    The notes area fills in what it drags. */
-enum class NoteGestureKind : std::uint8_t { Move, ResizeEnd, ResizeStart, Rectangle, Paint, Create, Erase };
+    The notes area fills in what it drags; the lane under the grid has the
+    last two kinds: drawing values (a straight line with `line_mode`) and
+    dragging the value of the note at `anchor_index`. */
+enum class NoteGestureKind : std::uint8_t { Move, ResizeEnd, ResizeStart, Rectangle, Paint, Create, Erase, LaneDraw, LaneDrag };
+
+/** Whether the lane under the grid runs the gesture, not the notes area.  [any] */
+inline bool is_lane_gesture(NoteGestureKind kind) noexcept {
+    return kind == NoteGestureKind::LaneDraw || kind == NoteGestureKind::LaneDrag;
+}
 
 struct NoteGesture {
     editors::Vec2 press{};
@@ -44,6 +51,11 @@ struct NoteGesture {
     editors::Vec2 last{};
     std::size_t part = 0;
     bool copied = false;
+    /** Lanes: Shift was held at the press, so values follow the straight
+        line from `press` to the pointer. */
+    bool line_mode = false;
+    /** Lanes: the note whose value head the press grabbed. */
+    std::optional<std::size_t> anchor_index{};
     friend bool operator==(const NoteGesture&, const NoteGesture&) = default;
 };
 
@@ -76,6 +88,19 @@ struct GestureNotes {
     std::vector<std::size_t> clip_indexes{};
 };
 
+/** What the lane under the grid edits: the notes' velocity or chance of
+    playing, a controller stream of the notes' channel, or the selected
+    note's own expression (MPE). */
+enum class LaneKind : std::uint16_t { Velocity, Probability, Controller, NoteExpression };
+
+/** The working copy of the clip's controller points while a lane drag
+    runs, with the pointer's clip time of the previous frame. */
+struct ControllerPreview {
+    std::vector<ControlPoint> points{};
+    std::uint64_t last_time = 0;
+    friend bool operator==(const ControllerPreview&, const ControllerPreview&) = default;
+};
+
 /** The 128 keys from 127 down to 0: the rows without folding.  [any] */
 std::vector<std::uint8_t> all_note_keys();
 
@@ -90,6 +115,11 @@ struct PianoRollCanvasState {
     /** Pixels from the top of the first row to the grid's top. */
     float scroll_y = 700.0f;
     float lane_height = 120.0f;
+    LaneKind lane_kind = LaneKind::Velocity;
+    /** Controller and expression lanes: the controller number 0..127, 128
+        pitch bend, 129 channel pressure. */
+    std::uint16_t lane_number = 0;
+    std::optional<ControllerPreview> controller_preview{};
     /** Fit the view to the notes on the next frame; consumed once. */
     bool frame_request = false;
     /** The editor over the whole window: its own tool row, no digit keys. */
