@@ -16,6 +16,11 @@ namespace orvella::ui {
 namespace {
 
 constexpr float k_item_gap = 4.0f;
+constexpr float k_amount_width = 64.0f;
+// What the row's other items take: the dot and its space, the arrow, the
+// amount, the cross and the gaps between them.
+constexpr float k_fixed_width = 22.0f + 16.0f + k_amount_width + 28.0f + 4.0f * k_item_gap;
+constexpr float k_least_choice_width = 72.0f;
 
 /** A small button with a drawn cross: the interface fonts hold no "✕". */
 editors::Response remove_cross(editors::Ui& ui) {
@@ -40,22 +45,26 @@ void mod_slot_row(editors::Ui& ui, std::uint64_t source, InsertParamHost& host, 
     const std::string amount_id = editors::mod_amount_id(slot);
     ImGui::PushID(static_cast<int>(slot));
 
+    // The two drop-downs share what the row's other items leave.
+    const float choice_width = std::max(k_least_choice_width, (ui.available_width() - k_fixed_width) / 2.0f);
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     ui.painter().circle_filled({corner.x + 5.0f, corner.y + 10.0f}, 4.0f,
                                editors::mod_source_colour(static_cast<float>(source)));
     ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
     ImGui::SameLine(0.0f, 12.0f);
 
+    ImGui::PushItemWidth(choice_width);
     editors::choice_param(ui, host, source_id);
     ImGui::SameLine(0.0f, k_item_gap);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("\xE2\x86\x92");
     ImGui::SameLine(0.0f, k_item_gap);
     editors::choice_param(ui, host, target_id);
+    ImGui::PopItemWidth();
     ImGui::SameLine(0.0f, k_item_gap);
 
     float amount = host.index_of(amount_id) ? host.get(amount_id) : 0.0f;
-    ImGui::SetNextItemWidth(64.0f);
+    ImGui::SetNextItemWidth(k_amount_width);
     const bool changed =
         ImGui::DragFloat("##amount", &amount, 0.5f, -100.0f, 100.0f, "%.0f %%", ImGuiSliderFlags_AlwaysClamp);
     // Typing counts as held like a drag, so its keystrokes join one step

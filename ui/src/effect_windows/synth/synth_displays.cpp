@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace orvella::ui {
 namespace {
@@ -26,14 +27,17 @@ constexpr float k_picture_height = 40.0f;
 constexpr std::size_t k_curve_points = 81;
 constexpr Rgba k_cutoff_dot = Rgba::rgb(232, 200, 64);
 
-/** The picture's area over the width left on the line: it senses only
-    hovering and leaves the pointer to the handles registered after it. */
-editors::Response picture_area(editors::Ui& ui, std::string_view name) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
+/** The picture's area over the width left on the line, under an id of
+    its own. It senses nothing, so the handles over it take the pointer. */
+struct PictureArea {
+    Rect rect;
+    ImGuiID id = 0;
+};
+PictureArea picture_area(editors::Ui& ui, std::string_view name) {
     const Vec2 size{std::max(ui.available_width(), 1.0f), k_picture_height};
-    const Rect rect = Rect::from_min_size(window->DC.CursorPos, size);
-    ImGui::ItemSize(ImVec2(size.x, size.y));
-    return ui.interact_under(rect, ui.make_id(name), editors::Sense::Hover);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(size.x, size.y));
+    return {Rect::from_min_size({at.x, at.y}, size), ui.make_id(name)};
 }
 
 /** The picture's point of a level in dB: 0 dB 6 points above the middle,
@@ -97,8 +101,8 @@ void synth_filter_row(editors::Ui& ui, Rgba heading, InsertParamHost& host, Live
 void synth_envelope_row(editors::Ui& ui, Rgba heading, InsertParamHost& host, LiveEnvelope live) {
     small_text_job(ui, editors::tr("Envelope"), heading);
     ImGui::SameLine();
-    const editors::Response area_response = picture_area(ui, "envelope-picture");
-    const Rect area = area_response.rect;
+    const PictureArea picture = picture_area(ui, "envelope-picture");
+    const Rect area = picture.rect;
     const PictureColours colours = synth_picture_colours(ui.dark_mode());
     editors::Painter painter = ui.painter();
     painter.rect_filled(area, 8.0f, colours.background);
@@ -144,10 +148,12 @@ void synth_envelope_row(editors::Ui& ui, Rgba heading, InsertParamHost& host, Li
         Handle{p2, "decay", p1.x, true},
         Handle{p4, "release", p3.x, false},
     };
-    const ImGuiID seed = ImHashStr("envelope", 0, area_response.id);
+    // Under the area's id; taken through the window so that the toolkit
+    // keeps a dragged handle's id alive.
+    ImGui::PushID(static_cast<int>(picture.id));
     const std::optional<Vec2> pointer = ui.input().pointer;
     for (const Handle& handle : handles) {
-        const ImGuiID id = ImHashStr(handle.across.data(), handle.across.size(), seed);
+        const ImGuiID id = ui.make_id("envelope " + std::string(handle.across));
         const Rect box = Rect::from_min_size({handle.at.x - 8.0f, handle.at.y - 8.0f}, {16.0f, 16.0f});
         const editors::Response r = ui.interact(box, id, editors::Sense::ClickAndDrag);
         painter.circle_filled(handle.at, r.hovered || r.dragged ? 5.5f : 4.0f, colours.curve);
@@ -168,6 +174,7 @@ void synth_envelope_row(editors::Ui& ui, Rgba heading, InsertParamHost& host, Li
         if (handle.sustain)
             set_insert_param(host, "sustain", sustain, r);
     }
+    ImGui::PopID();
 }
 
 } // namespace orvella::ui
