@@ -14,6 +14,9 @@
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/test_window.hpp"
+
+#include "orvella/editors/window/window_loop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -278,6 +282,75 @@ TEST(SynthColumns, TheKnobMenuEndsWithModulateByWhoseChoiceReachesTheCallerAndCl
     r.harness.frames_until_idle(plain);
     r.harness.frame(plain);
     EXPECT_NEAR(rows, 1.0f, 0.3f);
+}
+
+// The columns of two parameters in the test host window of a real session
+// on a private X server: the knob's middle and its reset as the harness
+// shows them, drawn and clicked through the window layer.
+class ColumnsWindow final : public editors::FrameworkApp {
+public:
+    explicit ColumnsWindow(PieceRig& rig) : rig_(rig) {}
+    void ui(editors::Ui& ui, editors::NativeWindow&) override {
+        test::begin_host_window();
+        InsertParamHost host = rig_.host();
+        const ModulationContext none;
+        synth_param_column(ui, host, "wide_hz", "Wide", 40.0f, k_accent, none);
+        ImGui::SameLine();
+        synth_param_column(ui, host, "long_ms", "Long", 40.0f, k_accent, none);
+        ImGui::End();
+    }
+
+private:
+    PieceRig& rig_;
+};
+
+TEST(SynthColumns, InARealWindowTheMiddleIsTheGeometricMeanAndADoubleClickResets) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    PieceRig r;
+    r.set("wide_hz", std::sqrt(20.0f * 20000.0f));
+    r.set("long_ms", 2500.0f);
+    std::unique_ptr<editors::WindowSession> session = test::open_test_window({ 600, 300 });
+    ASSERT_NE(session, nullptr);
+    ColumnsWindow app(r);
+    for (int i = 0; i < 4; ++i)
+        session->frame(app);
+    PaintRecording rec;
+    session->ui().set_recording(&rec);
+    session->frame(app);
+    session->ui().set_recording(nullptr);
+    const Shape* pointer = pointer_line(rec);
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_NEAR(pointer->points[0].x, pointer->points[1].x, 1e-3f) << "632 Hz points straight up";
+    std::vector<const Shape*> bodies;
+    for (const Shape& s : rec)
+        if (s.kind == Shape::Kind::Circle && s.rounding == 14.0f)
+            bodies.push_back(&s);
+    ASSERT_FALSE(bodies.empty());
+    // The frame may lay itself out more than once: the right-hand knob is
+    // the second column's.
+    const Vec2 knob = (*std::max_element(bodies.begin(), bodies.end(), [](const Shape* a, const Shape* b) {
+                          return a->rect.center().x < b->rect.center().x;
+                      }))->rect.center();
+    EXPECT_GT(knob.x, bodies.front()->rect.center().x);
+    editors::InputEvent e;
+    e.kind = editors::InputEvent::Kind::PointerMoved;
+    e.pos = knob;
+    session->ui().push_event(e);
+    session->frame(app);
+    for (int click = 0; click < 2; ++click) {
+        e.kind = editors::InputEvent::Kind::Button;
+        e.pressed = true;
+        session->ui().push_event(e);
+        session->frame(app);
+        e.pressed = false;
+        session->ui().push_event(e);
+        session->frame(app);
+    }
+    for (int i = 0; i < 3; ++i)
+        session->frame(app);
+    EXPECT_NEAR(r.param("long_ms"), 300.0f, 0.05f);
 }
 
 // --- modulation slot rows ----------------------------------------------------
