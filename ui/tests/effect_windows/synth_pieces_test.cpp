@@ -645,6 +645,20 @@ TEST(SynthPictures, TheFilterCurveFollowsTheSoundingVoicesCutoffElseTheParameter
     EXPECT_NEAR(dot_x(), std::log10(500.0f / 20.0f) / 3.0f, 1e-4f) << "a cutoff of 0 is none";
 }
 
+TEST(SynthPictures, TheLiveInputsAreTheEditorsReadingOfTheSoundingVoice) {
+    editors::SynthEditorState state;
+    EXPECT_FALSE(live_cutoff(state).present);
+    EXPECT_FALSE(live_envelope(state).present);
+    state.voice_value = 1830.0f;
+    state.envelope_view = std::pair{ 0.25f, std::uint64_t{ 2 } };
+    EXPECT_TRUE(live_cutoff(state).present);
+    EXPECT_EQ(live_cutoff(state).hz, 1830.0f);
+    EXPECT_EQ(live_envelope(state).level, 0.25f);
+    EXPECT_EQ(live_envelope(state).stage, 2u);
+    state.envelope_view = std::pair{ 0.25f, (std::uint64_t{ 1 } << 32) + 1 };
+    EXPECT_EQ(live_envelope(state).stage, 4u) << "a stage beyond the list is the release, not a wrapped attack";
+}
+
 TEST(SynthPictures, AStoredThemeOfTheModeGivesThePicturesItsWellAndAccent) {
     editors::set_theme(editors::dark_palette());  // the built-in colours of the dark mode
     EXPECT_EQ(synth_picture_colours(true).background, editors::Rgba::rgb(20, 22, 26));

@@ -67,6 +67,20 @@ struct Handle {
 
 } // namespace
 
+LiveCutoff live_cutoff(const editors::SynthEditorState& state) noexcept {
+    if (!state.voice_value)
+        return {};
+    return {true, *state.voice_value};
+}
+
+LiveEnvelope live_envelope(const editors::SynthEditorState& state) noexcept {
+    if (!state.envelope_view)
+        return {};
+    // Every stage past the sustain draws as the release.
+    const auto stage = static_cast<std::uint32_t>(std::min<std::uint64_t>(state.envelope_view->second, 4));
+    return {true, state.envelope_view->first, stage};
+}
+
 PictureColours synth_picture_colours(bool dark) {
     const std::optional<editors::Palette> stored = editors::matching_theme_palette(dark);
     const editors::Palette& palette = stored ? *stored : dark ? editors::dark_palette() : editors::light_palette();

@@ -19,6 +19,7 @@
 
 #include "orvella/dsp/processor_descriptor.hpp"
 #include "orvella/editors/controls/param_access.hpp"
+#include "orvella/editors/effects/synth/synth_editor_state.hpp"
 #include "orvella/editors/effects/synth/synth_values.hpp"
 #include "orvella/editors/theme/rgba.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
@@ -97,6 +98,12 @@ struct LiveEnvelope {
     float level = 0.0f;
     std::uint32_t stage = 0;
 };
+
+/** The rows' live inputs from what the editor read of the frame's display
+    values: the sounding voice's cutoff and its envelope (level and stage),
+    none while no voice sounds.  [any] */
+LiveCutoff live_cutoff(const editors::SynthEditorState& state) noexcept;
+LiveEnvelope live_envelope(const editors::SynthEditorState& state) noexcept;
 
 /** The background and curve colours of the two pictures for the light or
     dark mode: a stored theme of that mode gives its well (moved 82 %
