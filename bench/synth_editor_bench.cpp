@@ -4,7 +4,10 @@
 // does, against six plain `param_knob`s over the same host in the same
 // frame size. Read editor ÷ knobs; the goal is at most 2. The fingerprint
 // the editor takes every frame is timed alone, with the allocations it
-// makes counted (the goal: none).
+// makes counted (the goal: none). The Filter and Envelope cards' pictures
+// (the 81-point response curve, the envelope with its handles and live dot)
+// in one frame run against the same number of plain line segments, 84, in
+// the same frame size: read pictures ÷ segments; the goal is at most 3.
 #include "interface_frame.hpp"
 #include "quiet_engine.hpp"
 
@@ -15,6 +18,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 #include "orvella/ui/effect_windows/synth_editor.hpp"
+#include "orvella/ui/effect_windows/synth_pieces.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -73,6 +77,37 @@ void BM_PlainKnobs(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_PlainKnobs)->Unit(benchmark::kMicrosecond);
+
+void BM_SynthPictures(benchmark::State& state) {
+    Synth s;
+    editors::Ui& ui = bench_ui();
+    const editors::Rgba heading = editors::Rgba::rgb(160, 164, 172);
+    for (auto _ : state)
+        bench::run_frame(ui, width, height, [&] {
+            ui::InsertParamHost host = *ui::InsertParamHost::of(s.doc, s.owner, k_synth);
+            ui::synth_filter_row(ui, heading, host, ui::LiveCutoff{ true, 1200.0f });
+            ui::synth_envelope_row(ui, heading, host, ui::LiveEnvelope{ true, 0.7f, 2 });
+        });
+}
+BENCHMARK(BM_SynthPictures)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainSegments(benchmark::State& state) {
+    Synth s;
+    editors::Ui& ui = bench_ui();
+    // As many as the pictures draw: 80 of the curve and 4 of the envelope.
+    constexpr int segments = 84;
+    for (auto _ : state)
+        bench::run_frame(ui, width, height, [&] {
+            ui::InsertParamHost host = *ui::InsertParamHost::of(s.doc, s.owner, k_synth);
+            benchmark::DoNotOptimize(host.values().data());
+            editors::Painter painter = ui.painter();
+            for (int i = 0; i < segments; ++i) {
+                const float x = 10.0f + 10.0f * static_cast<float>(i);
+                painter.line_segment({ x, 20.0f }, { x + 10.0f, 40.0f }, { 1.6f, editors::Rgba::rgb(82, 160, 255) });
+            }
+        });
+}
+BENCHMARK(BM_PlainSegments)->Unit(benchmark::kMicrosecond);
 
 void BM_SynthFingerprint(benchmark::State& state) {
     const dsp::ProcessorDescriptor& synth = *dsp::find_descriptor("synth");

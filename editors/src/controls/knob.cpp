@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace orvella::editors {
 namespace {
@@ -100,11 +101,11 @@ void centred_label(Ui& ui, std::string_view text, FontId font, Rgba color, float
     ui.allocate(box.size(), Sense::Hover);
 }
 
-void knob_column(Ui& ui, ParamAccess& access, std::string_view id, std::string_view caption, float diameter,
-                 Rgba arc_color, bool compact) {
+Response knob_column(Ui& ui, ParamAccess& access, std::string_view id, std::string_view caption, float diameter,
+                     Rgba arc_color, bool compact, const ExtraMenu& extra) {
     const dsp::ParamSpec* spec = find_param(access, id);
     if (spec == nullptr) {
-        return;
+        return {};
     }
     const Palette pal = ui_palette(ui);
     if (!spec->choices.empty()) {
@@ -112,19 +113,11 @@ void knob_column(Ui& ui, ParamAccess& access, std::string_view id, std::string_v
         label(ui, caption, caption_font, pal.text_weak);
         choice_param(ui, access, id);
         ImGui::EndGroup();
-        return;
+        return {};
     }
     const float v = access.get(id);
     std::string value_text = format_param_value(*spec, v);
-    float width = diameter + 18.0f;
-    if (!compact) {
-        const FontTable& fonts = ui.fonts();
-        width = std::max(width, fonts.text_size(caption, caption_font).x + 6.0f);
-        width = std::max(width, fonts.text_size(value_text, value_font).x + 6.0f);
-        for (const float end : {spec->min, spec->max}) {
-            width = std::max(width, fonts.text_size(format_param_value(*spec, end), value_font).x + 6.0f);
-        }
-    }
+    const float width = compact ? diameter + 18.0f : knob_column_width(ui, *spec, v, caption, diameter);
 
     ImGui::BeginGroup();
     const float x0 = ImGui::GetCursorScreenPos().x;
@@ -147,7 +140,7 @@ void knob_column(Ui& ui, ParamAccess& access, std::string_view id, std::string_v
     attach_tooltip(k.response,
                    fill_placeholders(tr("{name}: {value}. Drag, Shift for fine, double-click to reset"),
                                      {{"name", std::string(tr(spec->name))}, {"value", value_text}}));
-    access.edit_widget(id, changed_value(k.changed, shown), k.response, no_extra_menu());
+    access.edit_widget(id, changed_value(k.changed, shown), k.response, extra);
 
     if (compact) {
         wrapped_label(ui, value_text, value_font, pal.text, x0, width);
@@ -157,6 +150,7 @@ void knob_column(Ui& ui, ParamAccess& access, std::string_view id, std::string_v
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, x0 + width);
     ImGui::EndGroup();
+    return std::move(k.response);
 }
 
 } // namespace
@@ -280,14 +274,24 @@ std::string format_param_value(const dsp::ParamSpec& spec, float v) {
     return out;
 }
 
-void param_knob(Ui& ui, ParamAccess& access, std::string_view id, std::string_view caption, float diameter,
-                Rgba arc_color) {
-    knob_column(ui, access, id, caption, diameter, arc_color, false);
+float knob_column_width(const Ui& ui, const dsp::ParamSpec& spec, float value, std::string_view caption,
+                        float diameter) {
+    const FontTable& fonts = ui.fonts();
+    float width = std::max(diameter + 18.0f, fonts.text_size(caption, caption_font).x + 6.0f);
+    for (const float shown : {value, spec.min, spec.max}) {
+        width = std::max(width, fonts.text_size(format_param_value(spec, shown), value_font).x + 6.0f);
+    }
+    return width;
+}
+
+Response param_knob(Ui& ui, ParamAccess& access, std::string_view id, std::string_view caption, float diameter,
+                    Rgba arc_color, const ExtraMenu& extra) {
+    return knob_column(ui, access, id, caption, diameter, arc_color, false, extra);
 }
 
 void param_knob_compact(Ui& ui, ParamAccess& access, std::string_view id, std::string_view caption,
                         float diameter, Rgba arc_color) {
-    knob_column(ui, access, id, caption, diameter, arc_color, true);
+    (void)knob_column(ui, access, id, caption, diameter, arc_color, true, no_extra_menu());
 }
 
 } // namespace orvella::editors

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <string>
 #include <vector>
@@ -216,6 +218,57 @@ TEST(SynthValues, NoteValuesFollowTheTempoSyncOrder) {
     };
     for (const auto& w : words)
         EXPECT_EQ(note_value_from_word(w.word), w.value) << w.word;
+}
+
+using Complex = std::complex<double>;
+
+/** 1 - x² + j d x: the second-order section with damping d at x = f / fc. */
+Complex section(double x, double d) { return {1.0 - x * x, d * x}; }
+
+// The filter curve's magnitudes against the transfer functions written out
+// with complex numbers: another way of computing them than the real-valued
+// forms of the curve.
+TEST(SynthValues, FilterResponseFollowsEachTypesTransferFunction) {
+    const double k = 0.6;  // resonance fraction
+    const double g = 2.0 * std::max(1.0 - 0.95 * k, 0.05);
+    struct Case {
+        std::uint64_t type;
+        const char* name;
+        double (*expected)(double x, double g, double k);
+    };
+    const Case cases[] = {
+        {0, "Low-pass 12 dB", [](double x, double g, double) { return 1.0 / std::abs(section(x, g)); }},
+        {1, "Low-pass 24 dB",
+         [](double x, double g, double) { return 1.0 / std::abs(section(x, g)) / std::abs(section(x, std::sqrt(2.0))); }},
+        {2, "Ladder 24 dB",
+         [](double x, double, double k) { return (1.0 + 3.28 * k) / std::abs(std::pow(Complex(1.0, x), 4) + 4.1 * k); }},
+        {3, "High-pass", [](double x, double g, double) { return x * x / std::abs(section(x, g)); }},
+        {4, "Band-pass", [](double x, double g, double) { return g * x / std::abs(section(x, g)); }},
+        {5, "Notch", [](double x, double g, double) { return std::abs(1.0 - x * x) / std::abs(section(x, g)); }},
+        {9, "beyond the list", [](double x, double g, double) { return std::abs(1.0 - x * x) / std::abs(section(x, g)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const double hz : {20.0, 250.0, 700.0, 1000.0, 1400.0, 5000.0, 20000.0}) {
+            const double want = c.expected(hz / 1000.0, g, k);
+            const float got = filter_response(static_cast<float>(hz), 1000.0f, c.type, static_cast<float>(g),
+                                              static_cast<float>(k));
+            EXPECT_NEAR(got, want, 1e-4 * std::max(want, 1.0)) << hz << " Hz";
+        }
+    }
+}
+
+TEST(SynthValues, FilterResponseAtTheCutoff) {
+    // At x = 1 the low-pass peaks at 1 / g and the notch reaches nothing;
+    // the highest resonance gives the smallest damping, 0.1.
+    const float g95 = 2.0f * std::max(1.0f - 0.95f * (95.0f / 95.0f), 0.05f);
+    EXPECT_FLOAT_EQ(g95, 0.1f);
+    for (const float g : {g95, 0.7f, 2.0f}) {
+        EXPECT_FLOAT_EQ(filter_response(440.0f, 440.0f, 0, g, 0.5f), 1.0f / g);
+        EXPECT_EQ(filter_response(440.0f, 440.0f, 5, g, 0.5f), 0.0f);
+        EXPECT_EQ(filter_response(440.0f, 440.0f, 9, g, 0.5f), 0.0f);
+    }
+    EXPECT_TRUE(std::isfinite(filter_response(440.0f, 440.0f, 0, 0.0f, 0.0f))) << "a zero damping stays finite";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/synth_pieces.hpp"
 
 #include <imgui_internal.h>
 
@@ -104,7 +105,11 @@ void synth_knob(editors::Ui& ui, InsertParamHost& host, std::string_view id, flo
     const editors::KnobResponse k = editors::knob_core(ui, false, k_macro_colour, host.get(id), spec->min, spec->max,
                                                        spec->default_value, diameter);
     const std::optional<std::uint64_t> target = target_of_knob(id);
-    const editors::ExtraMenu modulate = [target](editors::Ui&) { (void)modulate_by_menu(*target); };
+    const ModulationContext context{
+        [target](editors::Ui&) { return allowed_source_items(*target); },
+        nullptr,
+    };
+    const editors::ExtraMenu modulate = [&context](editors::Ui& menu_ui) { modulate_by_menu(menu_ui, context); };
     insert_param_knob(host, id, editors::changed_value(k.changed, k.value), k.response,
                       target ? modulate : editors::no_extra_menu());
     const editors::FontId caption{editors::proportional_family, 10.5f};
@@ -283,10 +288,8 @@ bool fit_keep_height(editors::Ui& ui) {
 
 void reset_synth_screenshot_count() { screenshot_count() = 0; }
 
-std::optional<editors::ModSource> modulate_by_menu(std::uint64_t target) {
+std::optional<editors::ModSource> allowed_source_items(std::uint64_t target) {
     std::optional<editors::ModSource> chosen;
-    if (!ImGui::BeginMenu(std::string(editors::tr("Modulate by")).c_str()))
-        return chosen;
     const auto sources = editors::mod_sources();
     for (std::size_t s = 1; s < sources.size(); ++s) {
         if (!editors::routing_allowed(s, target))
@@ -294,7 +297,6 @@ std::optional<editors::ModSource> modulate_by_menu(std::uint64_t target) {
         if (ImGui::MenuItem(std::string(editors::tr(sources[s].name)).c_str()))
             chosen = static_cast<editors::ModSource>(s);
     }
-    ImGui::EndMenu();
     return chosen;
 }
 

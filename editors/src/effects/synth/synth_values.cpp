@@ -3,6 +3,7 @@
 #include <orvella/dsp/chain_params.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +197,26 @@ std::optional<std::size_t> note_value_from_word(std::string_view word) {
             return i;
     }
     return std::nullopt;
+}
+
+float filter_response(float frequency, float cutoff, std::uint64_t type, float g, float k) noexcept {
+    constexpr float floor = 1e-6f;
+    const float x = frequency / cutoff;
+    const float a = 1.0f - x * x;
+    const float d = std::max(std::sqrt(a * a + (g * x) * (g * x)), floor);
+    switch (type) {
+    case 0: return 1.0f / d;
+    case 1: return (1.0f / d) / std::max(std::sqrt(a * a + 2.0f * x * x), floor);
+    case 2: {
+        // |(1 + jx)^4 + 4.1 k| with the fourth power written out.
+        const float im = 4.0f * x * a;
+        const float re = 4.1f * k + a * a - 4.0f * x * x;
+        return (1.0f + 3.28f * k) / std::max(std::sqrt(im * im + re * re), floor);
+    }
+    case 3: return x * x / d;
+    case 4: return g * x / d;
+    default: return std::fabs(a) / d;
+    }
 }
 
 } // namespace orvella::editors

@@ -3,6 +3,7 @@
 #include "dialogs/dialog_controls.hpp"
 #include "dialogs/segmented_control.hpp"
 #include "effect_windows/effect_names.hpp"
+#include "orvella/ui/effect_windows/row_controls.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/export_job.hpp"
@@ -318,8 +319,10 @@ void queue_section(editors::Ui& ui, const ExportWindowInputs& in) {
                          editors::ui_palette(ui).text_weak);
         }
         ImGui::SameLine();
-        if (segment_button(ui, "export-remove" + std::to_string(i), tr("Remove"), SegmentFill::plain()).clicked)
-            in.requests.remove_index = i;
+        std::optional<std::uint64_t> asked;
+        remove_row_button(ui, asked, i);
+        if (asked)
+            in.requests.remove_index = static_cast<std::size_t>(*asked);
         ImGui::PopID();
     }
     ImGui::Unindent(10.0f);

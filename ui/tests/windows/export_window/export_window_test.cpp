@@ -270,6 +270,20 @@ TEST_F(WindowFixture, QueueRowsErrorsAndTheRunningJob) {
     EXPECT_TRUE(requests.run_queue_requested);
     click("Remove");
     EXPECT_EQ(requests.remove_index, std::size_t{ 0 });
+    // Each line's own button names its line.
+    std::vector<const Shape*> removes;
+    const PaintRecording lines = draw();
+    for (const Shape& s : lines)
+        if (s.kind == Shape::Kind::Text && s.text == "Remove")
+            removes.push_back(&s);
+    ASSERT_EQ(removes.size(), 2u);
+    requests = {};
+    h.click(removes[1]->rect.center());
+    h.frames_until_idle(body());
+    EXPECT_EQ(requests.remove_index, std::size_t{ 1 });
+    requests = {};
+    h.frames_until_idle(body());
+    EXPECT_EQ(requests.remove_index, std::nullopt) << "no click, nothing removed";
 
     progress = std::make_pair(1.7f, std::string("Rendering Song.wav"));
     rec = draw();

@@ -51,9 +51,17 @@ std::string format_param_value(const dsp::ParamSpec& spec, float value);
 
 /** A caption, a knob and the value text in a centred column as wide as the
     widest of them; a choice parameter gets its caption and `choice_param`
-    instead; an unknown identifier draws nothing. */
-void param_knob(Ui& ui, ParamAccess& access, std::string_view id, std::string_view caption, float diameter,
-                Rgba arc_color);
+    instead; an unknown identifier draws nothing. `extra` adds rows below the
+    MIDI learn entries of the knob's right-click menu. The knob's response,
+    its tooltip included (empty when no knob was drawn). */
+Response param_knob(Ui& ui, ParamAccess& access, std::string_view id, std::string_view caption, float diameter,
+                    Rgba arc_color, const ExtraMenu& extra = no_extra_menu());
+
+/** The width of `param_knob`'s column for a knob parameter showing
+    `value`: the widest of the diameter + 18, the caption + 6 and the value
+    texts at the minimum, the maximum and `value` + 6. */
+float knob_column_width(const Ui& ui, const dsp::ParamSpec& spec, float value, std::string_view caption,
+                        float diameter);
 
 /** `param_knob` in a column of diameter + 18 whose caption and value wrap. */
 void param_knob_compact(Ui& ui, ParamAccess& access, std::string_view id, std::string_view caption,

@@ -132,4 +132,12 @@ std::span<const NoteValue, k_note_value_count> note_values();
     [any] */
 std::optional<std::size_t> note_value_from_word(std::string_view word);
 
+/** The linear magnitude of the synthesizer's filter of `type` (the stored
+    `filter_type`: 0 low-pass 12 dB, 1 low-pass 24 dB, 2 ladder, 3 high-pass,
+    4 band-pass, 5 and above notch) at `frequency`, with the damping `g`
+    (2 x max(1 - 0.95 k, 0.05)) and the resonance fraction `k` (resonance /
+    95), which only the ladder's gain takes. Every denominator is kept at
+    1e-6 or above, so a frequency at a notch gives 0, never NaN.  [any] */
+float filter_response(float frequency, float cutoff, std::uint64_t type, float g, float k) noexcept;
+
 } // namespace orvella::editors
