@@ -5,6 +5,7 @@
 #include "dialogs/site_address.hpp"
 
 #include <orvella/core/text.hpp>
+#include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
