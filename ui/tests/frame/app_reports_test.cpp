@@ -7,6 +7,8 @@
 
 #include "windows/reports/report_send.hpp"
 
+#include <imgui_internal.h>
+
 #include <fstream>
 #include <thread>
 
@@ -93,13 +95,25 @@ TEST(AppReports, WithoutConsentNothingLeavesAndEveryWayOfDecliningDeletes) {
     }
 }
 
+/** Opens the closed "What is sent" section: a toolkit header under the
+    email row, the box and 4 points of space. */
+void open_what_is_sent(WindowRig& w) {
+    const auto email = WindowRig::painted(w.record(), "Your email");
+    ASSERT_TRUE(email);
+    const ImGuiStyle& style = w.ui().context()->Style;
+    const float frame = w.ui().context()->FontSize + 2 * style.FramePadding.y;
+    const float y = email->center().y + 12.0f + style.ItemSpacing.y + frame + style.ItemSpacing.y + 4.0f +
+                    style.ItemSpacing.y + frame / 2;
+    w.click({ email->min.x + 100.0f, y });
+}
+
 TEST(AppReports, SendTheReportPostsEveryFileThenDeletesThem) {
     ReportsRig u(3);
     if (!u.w().ready())
         GTEST_SKIP() << u.w().error;
     u.w().frame(2);
     // The newest file is previewed; all are sent.
-    ASSERT_TRUE(u.w().click_text("What is sent"));
+    open_what_is_sent(u.w());
     EXPECT_TRUE(u.w().paints("report 3"));
     EXPECT_FALSE(u.w().paints("report 1"));
     ASSERT_TRUE(u.w().click_text("Send the report"));
