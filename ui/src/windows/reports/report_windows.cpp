@@ -9,9 +9,9 @@
 #include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <array>
-#include <cfloat>
 
 namespace orvella::ui {
 
@@ -23,6 +23,13 @@ constexpr editors::FontId k_preview_font{ editors::monospace_family, 10.5f };
 constexpr float k_preview_height = 180.0f;
 
 std::string text(std::string_view english) { return std::string(editors::tr(english)); }
+
+/** The rest of the row, up to the content's right margin (where the
+    dialog wraps its texts). */
+float field_width() {
+    const float wrap = ImGui::GetCurrentWindow()->DC.TextWrapPos;
+    return wrap > 0.0f ? wrap - ImGui::GetCursorPosX() : ImGui::GetContentRegionAvail().x;
+}
 
 int grow(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
@@ -41,7 +48,7 @@ void lines_field(const char* id, std::string& value, std::string_view hint, int 
         value.reserve(64);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float height = ImGui::GetTextLineHeight() * static_cast<float>(lines) + ImGui::GetStyle().FramePadding.y * 2;
-    ImGui::InputTextMultiline(id, value.data(), value.capacity() + 1, ImVec2(-FLT_MIN, height),
+    ImGui::InputTextMultiline(id, value.data(), value.capacity() + 1, ImVec2(field_width(), height),
                               ImGuiInputTextFlags_CallbackResize, grow, &value);
     if (value.empty() && !ImGui::IsItemActive()) {
         const ImVec2 pad = ImGui::GetStyle().FramePadding;
@@ -53,7 +60,7 @@ void lines_field(const char* id, std::string& value, std::string_view hint, int 
 
 void line_field(const char* id, std::string& value, std::string_view hint) {
     const std::string shown(hint);
-    ImGui::SetNextItemWidth(-FLT_MIN);
+    ImGui::SetNextItemWidth(field_width());
     text_field(id, value, shown.c_str());
 }
 
