@@ -93,6 +93,17 @@ std::uint64_t unix_seconds() noexcept {
     return static_cast<std::uint64_t>(now.tv_sec);
 }
 
+// Logs are mostly ASCII: a stretch of them is passed over whole, with a
+// loop of fixed length the compiler can do in a few wide steps.
+constexpr std::size_t k_ascii_block = 64;
+
+bool all_ascii(const char* at) noexcept {
+    unsigned char bits = 0;
+    for (std::size_t i = 0; i < k_ascii_block; ++i)
+        bits = static_cast<unsigned char>(bits | static_cast<unsigned char>(at[i]));
+    return bits < 0x80;
+}
+
 // Reads the log's last 48 KiB into `buffer` (k_log_tail_bytes long) and
 // hands the decoded text to `sink` in pieces. Only system calls, so the
 // abort handler can use it.
@@ -123,7 +134,16 @@ void stream_log_tail(const char* path, char* buffer, Sink&& sink) noexcept {
     }
     std::size_t run = from;
     std::size_t at = from;
+    // A stretch that is not all ASCII is gone through one character at a time.
+    std::size_t slow_until = from;
     while (at < bytes.size()) {
+        if (at >= slow_until) {
+            if (at + k_ascii_block <= bytes.size() && all_ascii(bytes.data() + at)) {
+                at += k_ascii_block;
+                continue;
+            }
+            slow_until = at + k_ascii_block;
+        }
         if (static_cast<unsigned char>(bytes[at]) < 0x80) {
             ++at;
             continue;
@@ -300,6 +320,7 @@ std::string log_tail() { return g_paths.has_log ? log_tail_of(g_paths.log) : std
 std::string log_tail_of(const fs::path& file) {
     std::string buffer(k_log_tail_bytes, '\0');
     std::string out;
+    out.reserve(k_log_tail_bytes);
     stream_log_tail(file.c_str(), buffer.data(), [&out](std::string_view piece) { out.append(piece); });
     return out;
 }
