@@ -8,6 +8,9 @@
 
 namespace orvella {
 
+/** U+FFFD, what stands for an ill-formed subpart, in UTF-8. */
+inline constexpr std::string_view k_utf8_replacement = "\xEF\xBF\xBD";
+
 /** The length of the well-formed UTF-8 sequence starting at `at` (< size),
     or 0 with `bad` set to the length of the maximal ill-formed subpart
     there (the subparts `utf8_lossy` replaces).  [any] */

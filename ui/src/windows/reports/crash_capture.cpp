@@ -5,6 +5,7 @@
 
 #include <orvella/core/folders.hpp>
 #include <orvella/core/signal_safe.hpp>
+#include <orvella/core/text.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -30,7 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view k_build_word = "official";
-constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
 constexpr int k_backtrace_frames = 128;
 
 // Everything the hook reads is fixed before it is installed, in plain
@@ -155,7 +155,7 @@ void stream_log_tail(const char* path, char* buffer, Sink&& sink) noexcept {
             continue;
         }
         sink(bytes.substr(run, at - run));
-        sink(k_replacement);
+        sink(k_utf8_replacement);
         at += bad;
         run = at;
     }
@@ -333,7 +333,8 @@ std::optional<std::string> read_crash_report(const fs::path& file) {
     if (!in)
         return std::nullopt;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    // Sent as a JSON string, so it must be well-formed UTF-8 to be text at all.
+    if (in.bad() || !is_valid_utf8(text))
         return std::nullopt;
     return text;
 }

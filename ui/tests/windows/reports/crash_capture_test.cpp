@@ -202,8 +202,10 @@ TEST(LogTail, KeepsTheLastStretchFromItsFirstWholeLine) {
 TEST(CrashReports, ReadingAndRemovingEachFileOnItsOwn) {
     TempFolder dir("orvella-reports-");
     write_file(dir.path / "a.txt", "text of a");
+    write_file(dir.path / "bad.txt", "not \xFF text");
     fs::create_directories(dir.path / "folder.txt");
     EXPECT_EQ(read_crash_report(dir.path / "a.txt"), "text of a");
+    EXPECT_EQ(read_crash_report(dir.path / "bad.txt"), std::nullopt);
     EXPECT_EQ(read_crash_report(dir.path / "folder.txt"), std::nullopt);
     EXPECT_EQ(read_crash_report(dir.path / "missing.txt"), std::nullopt);
     remove_crash_reports({ dir.path / "missing.txt", dir.path / "a.txt" });

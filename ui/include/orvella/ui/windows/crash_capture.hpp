@@ -49,7 +49,8 @@ std::string log_tail();
 /** The same of any file.  [any] */
 std::string log_tail_of(const std::filesystem::path& file);
 
-/** A whole crash file as text; none when it cannot be read.  [any] */
+/** A whole crash file as text; none when it cannot be read or is not
+    well-formed UTF-8.  [any] */
 std::optional<std::string> read_crash_report(const std::filesystem::path& file);
 /** Deletes each file on its own; a failed deletion is left for the next
     run.  [any] */
