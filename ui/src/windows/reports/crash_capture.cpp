@@ -301,7 +301,7 @@ void install_panic_hook(std::optional<fs::path> log_file, std::optional<fs::path
     ::sigaction(SIGABRT, &action, &g_previous_abort);
 }
 
-void internal_check(bool ok, std::string_view message, std::source_location where) {
+void internal_check(bool ok, std::string_view message, CheckPlace where) {
     if (ok)
         return;
     std::string text(message.empty() ? std::string_view("(no message)") : message);

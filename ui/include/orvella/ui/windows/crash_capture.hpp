@@ -16,8 +16,34 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <version>
 
 namespace orvella::ui {
+
+#if defined(__cpp_lib_source_location)
+using CheckPlace = std::source_location;
+#else
+/** The same as std::source_location, for a library that offers it only
+    to compilers with its builtin (clang 14 with libstdc++ 12). */
+struct CheckPlace {
+    static constexpr CheckPlace current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                        unsigned column = __builtin_COLUMN()) noexcept {
+        CheckPlace place;
+        place.file_ = file;
+        place.line_ = line;
+        place.column_ = column;
+        return place;
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr unsigned line() const noexcept { return line_; }
+    constexpr unsigned column() const noexcept { return column_; }
+
+private:
+    const char* file_ = "";
+    unsigned line_ = 0;
+    unsigned column_ = 0;
+};
+#endif
 
 /** Bytes of the log's end that a report quotes (48 KiB). */
 inline constexpr std::size_t k_log_tail_bytes = 49152;
@@ -39,8 +65,7 @@ void install_panic_hook(std::optional<std::filesystem::path> log_file,
 /** A check of our own that ends the program when `ok` is false: the report
     names `where` (file:line:col) and `message`, then the standard report
     goes to standard error and the program aborts.  [any] */
-void internal_check(bool ok, std::string_view message,
-                    std::source_location where = std::source_location::current());
+void internal_check(bool ok, std::string_view message, CheckPlace where = CheckPlace::current());
 
 /** The last 48 KiB of the log file the hook was given, from its first whole
     line on when the file is longer, ill-formed UTF-8 replaced by U+FFFD;
