@@ -13,6 +13,7 @@
 #include "orvella/plugins/plugin_settings.hpp"
 #include "orvella/ui/dialogs/zenity_dialogs.hpp"
 #include "orvella/ui/frame/run_window.hpp"
+#include "orvella/ui/windows/crash_capture.hpp"
 
 #include <fmt/format.h>
 
@@ -272,6 +273,7 @@ ui::AppStart window_app_start(WindowStart& start, std::shared_ptr<WindowAudioHos
     app_start.recovery = start.offer;
     app_start.document = std::move(start.document);
     app_start.folders = start.folders;
+    app_start.crashes = ui::crashes_folder();
     app_start.device_probe = std::make_shared<SystemDeviceProbe>(audio);
     app_start.midi_inputs = midi::alsa_midi_system();
     app_start.audio_host = std::move(audio);
@@ -282,6 +284,8 @@ ui::AppStart window_app_start(WindowStart& start, std::shared_ptr<WindowAudioHos
 
 Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out) {
     log::info(k_log_target, std::string("Orvella starting version=") + k_version);
+    // Before the preferences are read, so a failure from here on leaves a crash file.
+    ui::install_panic_hook(log_file_path());
     // Before any thread starts: the window's frames drawn in software take and
     // free their scene memory each frame.
     keep_freed_memory_for_reuse();

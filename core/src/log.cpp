@@ -1,4 +1,5 @@
 #include "orvella/core/log.hpp"
+#include "orvella/core/signal_safe.hpp"
 
 #include <array>
 #include <atomic>
@@ -41,6 +42,10 @@ void set_current_thread_name(std::string_view name) {
     // The kernel keeps at most 15 bytes plus the terminator.
     const std::string short_name(name.substr(0, 15));
     pthread_setname_np(pthread_self(), short_name.c_str());
+}
+
+const char* given_thread_name() noexcept {
+    return t_thread_name.empty() ? nullptr : t_thread_name.c_str();
 }
 
 std::string current_thread_name() {

@@ -1,4 +1,5 @@
 #include "orvella/core/text.hpp"
+#include "orvella/core/signal_safe.hpp"
 
 #include <cstdint>
 
@@ -122,6 +123,10 @@ bool is_valid_utf8(std::string_view bytes) noexcept {
         i += n;
     }
     return true;
+}
+
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at, std::size_t& bad) noexcept {
+    return sequence_length(bytes, at, bad);
 }
 
 std::string utf8_lossy(std::string_view bytes) {

@@ -120,6 +120,7 @@ App App::create(AppStart start) {
     app.device_probe_ = std::move(start.device_probe);
     app.midi_system_ = std::move(start.midi_inputs);
     app.last_crash_ = std::move(start.last_crash);
+    app.crashes_folder_ = std::move(start.crashes);
     if (app.device_probe_)
         app.device_watch_.emplace(created, app.device_probe_->midi_inputs(), app.device_probe_->midi_outputs());
     app.view_ = app.new_tab_view(app.document_);
@@ -378,6 +379,10 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.newer_release = status_.update_window_open && status_.newer_version.has_value();
     steps.update_notice = [&] { update_window(ui, delay); };
     steps.update_prompt = [&] { update_question(ui); };
+    conditions.crash_reports = crash_reports_due();
+    conditions.feedback_open = feedback_open();
+    steps.crash_reports = [&] { crash_reports_step(ui, delay); };
+    steps.feedback_window = [&] { feedback_step(ui, delay); };
     steps.update_check = [this] {
         poll_update_check();
         maybe_start_update_check();

@@ -14,6 +14,7 @@
 #include "orvella/ui/piano_roll/preview.hpp"
 #include "orvella/ui/piano_roll/transform.hpp"
 #include "windows/prepare_window/express_mix_commands.hpp"
+#include "windows/reports/report_send.hpp"
 #include "frame/timeline_actions.hpp"
 #include "timeline/processing/processing_commands.hpp"
 
@@ -318,6 +319,8 @@ void App::dispatch(editors::Ui* ui, Action action) {
             open_setup(setup_, {});
         return;
     case Action::ReportIssue:
+        report_forms().feedback.open();
+        return;
     case Action::Assistants:
         not_yet(action, "its window");
         return;

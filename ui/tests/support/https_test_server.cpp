@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -45,7 +46,9 @@ bool write_all(SSL* ssl, const char* data, std::size_t size) {
 const char* reason_of(int status) {
     switch (status) {
     case 200: return "OK";
+    case 204: return "No Content";
     case 404: return "Not Found";
+    case 500: return "Internal Server Error";
     default: return "Status";
     }
 }
@@ -131,6 +134,12 @@ int HttpsTestServer::all_requests() const {
     return n;
 }
 
+std::vector<std::string> HttpsTestServer::bodies(const std::string& path) const {
+    std::lock_guard hold(lock_);
+    auto it = bodies_.find(path);
+    return it == bodies_.end() ? std::vector<std::string>{} : it->second;
+}
+
 std::string HttpsTestServer::last_headers() const {
     std::lock_guard hold(lock_);
     return last_headers_;
@@ -164,18 +173,42 @@ void HttpsTestServer::handle(int fd) {
             break;
         request.append(buf, static_cast<std::size_t>(n));
     }
+    // "METHOD /path HTTP/1.1": the path whatever the method.
     std::string path;
-    if (request.starts_with("GET ")) {
-        std::size_t end = request.find(' ', 4);
-        path = request.substr(4, end == std::string::npos ? std::string::npos : end - 4);
+    if (std::size_t start = request.find(' '); start != std::string::npos && start < request.find("\r\n")) {
+        std::size_t end = request.find(' ', start + 1);
+        path = request.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    }
+    const std::size_t head_end = request.find("\r\n\r\n");
+    std::string body = head_end == std::string::npos ? std::string{} : request.substr(head_end + 4);
+    std::size_t length = 0;
+    for (const char* name : { "\r\ncontent-length:", "\r\nContent-Length:" })
+        if (std::size_t at = request.find(name); at != std::string::npos && at < head_end)
+            length = std::stoul(request.substr(at + std::strlen(name)));
+    while (body.size() < length) {
+        int n = SSL_read(ssl, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        body.append(buf, static_cast<std::size_t>(n));
     }
     Answer a{ 404, "{\"error\": \"not here\"}" };
     {
         std::lock_guard hold(lock_);
         ++counts_[path];
-        last_headers_ = request;
+        bodies_[path].push_back(body);
+        last_headers_ = request.substr(0, head_end == std::string::npos ? request.size() : head_end + 4);
         if (auto it = answers_.find(path); it != answers_.end())
             a = it->second;
+    }
+    if (a.silent) {
+        // Until the client hangs up or the server stops.
+        while (!stop_) {
+            pollfd p{ fd, POLLIN, 0 };
+            if (::poll(&p, 1, 50) > 0 && SSL_read(ssl, buf, sizeof buf) <= 0)
+                break;
+        }
+        SSL_free(ssl);
+        return;
     }
     std::string head = "HTTP/1.1 " + std::to_string(a.status) + " " + reason_of(a.status) + "\r\n";
     if (a.announce_length)

@@ -99,6 +99,13 @@ size_t stream_chunk(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+size_t ignore_body(char*, size_t size, size_t count, void*) { return size * count; }
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
+};
+
 } // namespace
 
 void override_trusted_authorities(std::optional<std::string> pem_file) {
@@ -148,6 +155,32 @@ StreamAnswer http_get_stream(const std::string& address, long timeout_s, StreamS
         if (status >= 200 && status <= 299 && sink.start && !sink.start(0))
             out.stopped = true;
     }
+    return out;
+}
+
+TextAnswer http_post_json(const std::string& address, long timeout_s, const std::string& json) {
+    TextAnswer out;
+    Handle h = prepare(address, timeout_s);
+    HeaderList headers;
+    headers.list = curl_slist_append(nullptr, "content-type: application/json");
+    // No "Expect: 100-continue" pause before a longer body.
+    if (headers.list)
+        headers.list = curl_slist_append(headers.list, "Expect:");
+    if (!h || !headers.list) {
+        out.failure = curl_easy_strerror(CURLE_FAILED_INIT);
+        return out;
+    }
+    // A redirect would send the report on as a GET: the site answers in place.
+    curl_easy_setopt(h.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDS, json.data());
+    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json.size()));
+    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, ignore_body);
+    CURLcode code = curl_easy_perform(h.get());
+    out.status = status_of(h.get());
+    out.answered = out.status != 0;
+    if (code != CURLE_OK)
+        out.failure = curl_easy_strerror(code);
     return out;
 }
 

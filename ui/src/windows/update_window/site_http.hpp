@@ -1,5 +1,6 @@
 #pragma once
-/** Plain GET requests to the maker's web site over verified TLS. The client
+/** Plain GET requests, and the reports' one POST, to the maker's web site
+    over verified TLS. The client
     keeps its own defaults (no header or user agent of ours); an HTTP error
     status is an answer, not a failure. Tests trust their own certificate
     through the authority setting; verification is never turned off.  [any] */
@@ -50,5 +51,10 @@ struct StreamAnswer {
 
 /** GETs `address` and streams a 2xx body into `sink`.  [any] */
 StreamAnswer http_get_stream(const std::string& address, long timeout_s, StreamSink& sink);
+
+/** POSTs `json` to `address` with the one header "content-type:
+    application/json" within `timeout_s` seconds for the whole request; the
+    answer's body is not kept.  [any] */
+TextAnswer http_post_json(const std::string& address, long timeout_s, const std::string& json);
 
 } // namespace orvella::ui

@@ -131,6 +131,9 @@ struct AppStart {
     /** The plug-in that crashed the last run while loading, once (none:
         the crash guard's).  [ui] */
     std::function<std::optional<std::string>()> last_crash{};
+    /** Where earlier runs left their crash files (none: nothing is
+        offered).  [ui] */
+    std::optional<std::filesystem::path> crashes{};
     /** The picture and recording automation's variables (none: the
         process's environment).  [ui] */
     EnvironmentVariable environment_variable{};
@@ -179,6 +182,7 @@ struct WindowFlags {
 };
 
 struct UpdateState;
+struct ReportForms;
 
 class App {
 public:
@@ -380,6 +384,16 @@ public:
     void update_window(editors::Ui& ui, std::chrono::milliseconds& repaint_delay);
     void update_question(editors::Ui& ui);
     UpdateState& update_state() noexcept { return *update_; }
+    /** The crash report step: the files of earlier runs listed at the first
+        frame, sent at once under the standing choice, else offered in the
+        crash report window; and the feedback window while it is open. Both
+        poll their sends, asking for a frame within 100 ms while one runs.  [ui] */
+    void crash_reports_step(editors::Ui& ui, std::chrono::milliseconds& repaint_delay);
+    void feedback_step(editors::Ui& ui, std::chrono::milliseconds& repaint_delay);
+    ReportForms& report_forms() noexcept { return *reports_; }
+    /** The folder is still to be looked at, or files wait.  [ui] */
+    bool crash_reports_due() const noexcept;
+    bool feedback_open() const noexcept;
     /** The first-run setup window's switch: while it shows or is about to,
         the consent question waits for it.  [ui] */
     void set_setup_window(bool open, bool requested) noexcept {
@@ -814,6 +828,10 @@ private:
     /** Plug-ins of other makers may load in this run. */
     bool plugins_allowed_ = true;
     static std::shared_ptr<UpdateState> make_update_state();
+    std::shared_ptr<ReportForms> reports_ = make_report_forms();
+    static std::shared_ptr<ReportForms> make_report_forms();
+    /** Where earlier runs left their crash files (none: no reports). */
+    std::optional<std::filesystem::path> crashes_folder_{};
     NoticeBoard notice_board_{};
     std::uint64_t frame_number_ = 0;
     bool strip_fit_request_ = false;

@@ -145,6 +145,9 @@ struct WindowSteps {
     std::function<void()> update_notice{};
     std::function<void()> update_prompt{};
     std::function<void()> update_check{};
+    /** The crash report window and its sending, then the feedback window. */
+    std::function<void()> crash_reports{};
+    std::function<void()> feedback_window{};
 };
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
@@ -193,8 +196,8 @@ public:
     void assistants_window() override {}
     void update_prompt() override { run(window_.update_prompt); }
     void open_whats_new_after_update() override {}
-    void crash_reports() override {}
-    void feedback_window() override {}
+    void crash_reports() override { run(window_.crash_reports); }
+    void feedback_window() override { run(window_.feedback_window); }
     void update_check() override { run(window_.update_check); }
     void notices() override { run(window_.notices); }
     // The end of the frame publishes the keyboard and asks for the next frame too.

@@ -1,0 +1,88 @@
+#pragma once
+/** The crash files of the windowed program: a hook that writes one plain
+    text report per failure into the crashes folder before the standard
+    failure handling runs, the end of the log it quotes, and the reading and
+    removal of the files left by earlier runs (the frame lists them).
+
+    Failures reach the hook three ways: `std::terminate` (an uncaught
+    exception, on any thread), a failed `internal_check`, and an abort (a
+    failed `assert`). The writing itself only does what a signal handler
+    may: it allocates nothing and takes no lock, and one atomic flag lets at
+    most one thread write at a time.  [any] */
+
+#include <filesystem>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <version>
+
+namespace orvella::ui {
+
+#if defined(__cpp_lib_source_location)
+using CheckPlace = std::source_location;
+#else
+/** The same as std::source_location, for a library that offers it only
+    to compilers with its builtin (clang 14 with libstdc++ 12). */
+struct CheckPlace {
+    static constexpr CheckPlace current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                        unsigned column = __builtin_COLUMN()) noexcept {
+        CheckPlace place;
+        place.file_ = file;
+        place.line_ = line;
+        place.column_ = column;
+        return place;
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr unsigned line() const noexcept { return line_; }
+    constexpr unsigned column() const noexcept { return column_; }
+
+private:
+    const char* file_ = "";
+    unsigned line_ = 0;
+    unsigned column_ = 0;
+};
+#endif
+
+/** Bytes of the log's end that a report quotes (48 KiB). */
+inline constexpr std::size_t k_log_tail_bytes = 49152;
+
+/** "crashes" in the product folder "orvella" of the configuration folder;
+    none without one. Not created here.  [any] */
+std::optional<std::filesystem::path> crashes_folder();
+
+/** "Orvella 0.2.0 (official build)\nSystem: linux x86_64\n".  [any] */
+std::string report_header();
+
+/** Installs the hook once for the rest of the process: the log path is
+    kept (the first one given stays), and the failure handling in force runs
+    after each report. `crashes` is where the files go; none writes no file.
+    Program entry, window mode only, before the preferences are read.  [any] */
+void install_panic_hook(std::optional<std::filesystem::path> log_file,
+                        std::optional<std::filesystem::path> crashes = crashes_folder());
+
+/** A check of our own that ends the program when `ok` is false: the report
+    names `where` (file:line:col) and `message`, then the standard report
+    goes to standard error and the program aborts.  [any] */
+void internal_check(bool ok, std::string_view message, CheckPlace where = CheckPlace::current());
+
+/** The last 48 KiB of the log file the hook was given, from its first whole
+    line on when the file is longer, ill-formed UTF-8 replaced by U+FFFD;
+    empty for any problem.  [any] */
+std::string log_tail();
+/** The same of any file.  [any] */
+std::string log_tail_of(const std::filesystem::path& file);
+
+/** A whole crash file as text; none when it cannot be read or is not
+    well-formed UTF-8.  [any] */
+std::optional<std::string> read_crash_report(const std::filesystem::path& file);
+/** Deletes each file on its own; a failed deletion is left for the next
+    run.  [any] */
+void remove_crash_reports(const std::vector<std::filesystem::path>& files) noexcept;
+
+/** For tests: a step run while a report is half written, so that a failure
+    inside the hook can be staged; none removes it.  [any] */
+void set_crash_writing_probe(void (*probe)()) noexcept;
+
+} // namespace orvella::ui

@@ -1,0 +1,351 @@
+#include "orvella/ui/windows/crash_capture.hpp"
+
+#include "dialogs/site_address.hpp"
+#include "orvella/ui/menus/menu_bar.hpp"
+
+#include <orvella/core/folders.hpp>
+#include <orvella/core/signal_safe.hpp>
+#include <orvella/core/text.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvella::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view k_build_word = "official";
+constexpr int k_backtrace_frames = 128;
+
+// Everything the hook reads is fixed before it is installed, in plain
+// arrays, so that writing a report needs no allocation.
+struct HookPaths {
+    char log[PATH_MAX]{};
+    bool has_log = false;
+    char crashes[PATH_MAX]{};
+    bool has_crashes = false;
+};
+HookPaths g_paths;
+std::atomic<bool> g_installed{ false };
+std::atomic<bool> g_writing{ false };
+// Set once a report of a failure that ends the process was handled, so the
+// abort that follows it is not reported a second time.
+std::atomic<bool> g_ending{ false };
+std::atomic<void (*)()> g_probe{ nullptr };
+std::terminate_handler g_previous_terminate = nullptr;
+struct sigaction g_previous_abort {};
+char g_tail[k_log_tail_bytes];
+void* g_frames[k_backtrace_frames];
+
+bool copy_path(char (&out)[PATH_MAX], const fs::path& path) {
+    const std::string& text = path.native();
+    if (text.empty() || text.size() >= PATH_MAX)
+        return false;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return true;
+}
+
+void write_all(int fd, const char* data, std::size_t size) noexcept {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void write_text(int fd, std::string_view text) noexcept { write_all(fd, text.data(), text.size()); }
+
+// Decimal digits into `buffer` (at least 21 bytes); the text written.
+std::string_view decimal(std::uint64_t value, char* buffer) noexcept {
+    char* end = buffer + 21;
+    char* at = end;
+    do {
+        *--at = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return { at, static_cast<std::size_t>(end - at) };
+}
+
+std::uint64_t unix_seconds() noexcept {
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0)
+        return 0;
+    return static_cast<std::uint64_t>(now.tv_sec);
+}
+
+// Logs are mostly ASCII: a stretch of them is passed over whole, with a
+// loop of fixed length the compiler can do in a few wide steps.
+constexpr std::size_t k_ascii_block = 64;
+
+bool all_ascii(const char* at) noexcept {
+    unsigned char bits = 0;
+    for (std::size_t i = 0; i < k_ascii_block; ++i)
+        bits = static_cast<unsigned char>(bits | static_cast<unsigned char>(at[i]));
+    return bits < 0x80;
+}
+
+// Reads the log's last 48 KiB into `buffer` (k_log_tail_bytes long) and
+// hands the decoded text to `sink` in pieces. Only system calls, so the
+// abort handler can use it.
+template <class Sink>
+void stream_log_tail(const char* path, char* buffer, Sink&& sink) noexcept {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    const std::uint64_t size = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    const std::uint64_t start = size > k_log_tail_bytes ? size - k_log_tail_bytes : 0;
+    std::size_t got = 0;
+    while (got < k_log_tail_bytes) {
+        const ssize_t n = ::pread(fd, buffer + got, k_log_tail_bytes - got, static_cast<off_t>(start + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const std::string_view bytes(buffer, got);
+    std::size_t from = 0;
+    if (size > k_log_tail_bytes) {
+        // Start at a whole line; a stretch without one stays whole.
+        if (const std::size_t line = bytes.find('\n'); line != std::string_view::npos)
+            from = line + 1;
+    }
+    std::size_t run = from;
+    std::size_t at = from;
+    // A stretch that is not all ASCII is gone through one character at a time.
+    std::size_t slow_until = from;
+    while (at < bytes.size()) {
+        if (at >= slow_until) {
+            if (at + k_ascii_block <= bytes.size() && all_ascii(bytes.data() + at)) {
+                at += k_ascii_block;
+                continue;
+            }
+            slow_until = at + k_ascii_block;
+        }
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t bad = 0;
+        const std::size_t n = utf8_sequence_length(bytes, at, bad);
+        if (n != 0) {
+            at += n;
+            continue;
+        }
+        sink(bytes.substr(run, at - run));
+        sink(k_utf8_replacement);
+        at += bad;
+        run = at;
+    }
+    sink(bytes.substr(run));
+}
+
+// mkdir -p with only system calls, in a copy of the path.
+bool make_folders(const char* path) noexcept {
+    char copy[PATH_MAX];
+    std::memcpy(copy, path, std::strlen(path) + 1);
+    for (char* at = copy + 1;; ++at) {
+        const bool end = *at == '\0';
+        if (*at == '/' || end) {
+            const char kept = *at;
+            *at = '\0';
+            if (::mkdir(copy, 0777) != 0 && errno != EEXIST)
+                return false;
+            *at = kept;
+        }
+        if (end)
+            break;
+    }
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void write_report_text(int fd, const char* message, const char* location) noexcept {
+    char digits[21];
+    write_text(fd, "Orvella ");
+    write_text(fd, k_program_version);
+    write_text(fd, " (");
+    write_text(fd, k_build_word);
+    write_text(fd, " build)\nSystem: ");
+    write_text(fd, k_build_system);
+    write_text(fd, " ");
+    write_text(fd, k_build_processor);
+    write_text(fd, "\nDate: ");
+    write_text(fd, decimal(unix_seconds(), digits));
+    write_text(fd, " (Unix time)\nThread: ");
+    const char* name = log::given_thread_name();
+    write_text(fd, name ? name : ::gettid() == ::getpid() ? "main" : "unnamed");
+    write_text(fd, "\nPanic: ");
+    write_text(fd, message);
+    write_text(fd, "\nAt: ");
+    write_text(fd, location);
+    write_text(fd, "\n\nBacktrace:\n");
+    const int frames = ::backtrace(g_frames, k_backtrace_frames);
+    // One line per frame, each ending in a line break.
+    ::backtrace_symbols_fd(g_frames, frames, fd);
+    write_text(fd, frames > 0 ? "\nLog:\n" : "\n\nLog:\n");
+    if (auto probe = g_probe.load())
+        probe();
+    if (g_paths.has_log)
+        stream_log_tail(g_paths.log, g_tail, [fd](std::string_view piece) { write_text(fd, piece); });
+}
+
+// The hook's own part; the caller runs the failure handling in force after it.
+void write_crash_report(const char* message, const char* location) noexcept {
+    if (g_writing.exchange(true))
+        return;
+    if (g_paths.has_crashes && make_folders(g_paths.crashes)) {
+        char name[PATH_MAX + 32];
+        char digits[21];
+        const std::size_t folder = std::strlen(g_paths.crashes);
+        const std::string_view secs = decimal(unix_seconds(), digits);
+        std::memcpy(name, g_paths.crashes, folder);
+        std::size_t at = folder;
+        for (std::string_view part : { std::string_view("/crash-"), secs, std::string_view(".txt") }) {
+            std::memcpy(name + at, part.data(), part.size());
+            at += part.size();
+        }
+        name[at] = '\0';
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            write_report_text(fd, message, location);
+            ::close(fd);
+        }
+    }
+    g_writing.store(false);
+}
+
+void on_terminate() {
+    // The exception's text, when it carries one; the standard handler that
+    // follows still sees the exception itself.
+    std::string text;
+    const char* message = "(no message)";
+    if (std::exception_ptr failure = std::current_exception()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            text = e.what();
+        } catch (const std::string& s) {
+            text = s;
+        } catch (const char* s) {
+            text = s ? s : "";
+        } catch (...) {
+        }
+        if (!text.empty())
+            message = text.c_str();
+    }
+    // C++ says nowhere where an exception left its thread.
+    write_crash_report(message, "unknown");
+    g_ending.store(true);
+    if (g_previous_terminate)
+        g_previous_terminate();
+    std::abort();
+}
+
+void on_abort(int) {
+    if (!g_ending.load())
+        write_crash_report("(no message)", "unknown");
+    ::sigaction(SIGABRT, &g_previous_abort, nullptr);
+    ::raise(SIGABRT);
+}
+
+} // namespace
+
+std::optional<fs::path> crashes_folder() {
+    auto config = config_dir();
+    if (!config)
+        return std::nullopt;
+    return *config / "orvella" / "crashes";
+}
+
+std::string report_header() {
+    std::string out = "Orvella ";
+    out.append(k_program_version).append(" (").append(k_build_word).append(" build)\nSystem: ");
+    out.append(k_build_system).append(" ").append(k_build_processor).append("\n");
+    return out;
+}
+
+void install_panic_hook(std::optional<fs::path> log_file, std::optional<fs::path> crashes) {
+    if (g_installed.exchange(true))
+        return;
+    g_paths.has_log = log_file && copy_path(g_paths.log, *log_file);
+    g_paths.has_crashes = crashes && copy_path(g_paths.crashes, *crashes);
+    // The first backtrace loads what unwinding needs; later ones allocate nothing.
+    ::backtrace(g_frames, k_backtrace_frames);
+    g_previous_terminate = std::set_terminate(on_terminate);
+    struct sigaction action {};
+    action.sa_handler = on_abort;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGABRT, &action, &g_previous_abort);
+}
+
+void internal_check(bool ok, std::string_view message, CheckPlace where) {
+    if (ok)
+        return;
+    std::string text(message.empty() ? std::string_view("(no message)") : message);
+    std::string location = std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" +
+                           std::to_string(where.column());
+    if (g_installed.load())
+        write_crash_report(text.c_str(), location.c_str());
+    g_ending.store(true);
+    const std::string standard = "Orvella: internal check failed at " + location + ": " + text + "\n";
+    write_text(STDERR_FILENO, standard);
+    std::abort();
+}
+
+std::string log_tail() { return g_paths.has_log ? log_tail_of(g_paths.log) : std::string{}; }
+
+std::string log_tail_of(const fs::path& file) {
+    std::string buffer(k_log_tail_bytes, '\0');
+    std::string out;
+    out.reserve(k_log_tail_bytes);
+    stream_log_tail(file.c_str(), buffer.data(), [&out](std::string_view piece) { out.append(piece); });
+    return out;
+}
+
+std::optional<std::string> read_crash_report(const fs::path& file) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error))
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Sent as a JSON string, so it must be well-formed UTF-8 to be text at all.
+    if (in.bad() || !is_valid_utf8(text))
+        return std::nullopt;
+    return text;
+}
+
+void remove_crash_reports(const std::vector<fs::path>& files) noexcept {
+    for (const auto& file : files) {
+        std::error_code ignored;
+        fs::remove(file, ignored);
+    }
+}
+
+void set_crash_writing_probe(void (*probe)()) noexcept { g_probe.store(probe); }
+
+} // namespace orvella::ui

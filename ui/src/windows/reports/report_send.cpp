@@ -1,0 +1,197 @@
+#include "windows/reports/report_send.hpp"
+
+#include "dialogs/dialog_controls.hpp"
+#include "dialogs/site_address.hpp"
+#include "orvella/ui/menus/menu_bar.hpp"
+#include "orvella/ui/windows/crash_capture.hpp"
+#include "windows/update_window/site_http.hpp"
+
+#include <orvella/core/json/json_writer.hpp>
+#include <orvella/core/text.hpp>
+
+#include <atomic>
+#include <thread>
+
+namespace orvella::ui {
+
+namespace {
+
+constexpr long k_standard_timeout_s = 120;
+std::atomic<long> g_timeout_s{ k_standard_timeout_s };
+
+std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
+
+std::string_view reason_phrase(long status) noexcept {
+    switch (status) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return "<unknown status code>";
+    }
+}
+
+} // namespace
+
+void FeedbackForm::open() {
+    if (is_open)
+        return;
+    *this = FeedbackForm{};
+    is_open = true;
+}
+
+std::string_view feedback_kind_word(FeedbackKind kind) noexcept {
+    switch (kind) {
+    case FeedbackKind::Bug: return "bug";
+    case FeedbackKind::Idea: return "idea";
+    case FeedbackKind::Other: return "other";
+    }
+    return "other";
+}
+
+nlohmann::json email_member(std::string_view field) {
+    if (!looks_like_email(field))
+        return nullptr;
+    return trimmed(field);
+}
+
+ReportBody feedback_body(const FeedbackForm& form) {
+    ReportBody body = ReportBody::object();
+    body["details"] = form.attach ? nlohmann::json(report_header() + "\nLog:\n" + log_tail()) : nlohmann::json(nullptr);
+    body["email"] = email_member(form.email);
+    body["kind"] = std::string(feedback_kind_word(form.kind));
+    body["os"] = std::string(k_build_system);
+    body["text"] = trimmed(form.details);
+    body["title"] = trimmed(form.title);
+    body["version"] = std::string(k_program_version);
+    return body;
+}
+
+ReportBody crash_body(const std::vector<std::string>& reports, std::string_view comment, std::string_view email) {
+    ReportBody body = ReportBody::object();
+    body["comment"] = trimmed(comment);
+    body["email"] = email_member(email);
+    body["os"] = std::string(k_build_system);
+    body["reports"] = nlohmann::json::array();
+    for (const auto& text : reports)
+        body["reports"].push_back(text);
+    body["version"] = std::string(k_program_version);
+    return body;
+}
+
+std::string report_body_text(const ReportBody& body) {
+    project_file::JsonWriter writer(project_file::JsonWriter::Layout::compact);
+    writer.value(body);
+    return writer.take();
+}
+
+std::string status_message(long status) {
+    return "the server answered " + std::to_string(status) + " " + std::string(reason_phrase(status));
+}
+
+void override_report_timeout(std::optional<std::chrono::seconds> limit) noexcept {
+    g_timeout_s.store(limit ? static_cast<long>(limit->count()) : k_standard_timeout_s);
+}
+
+void run_report_send(std::string kind, ReportBody body, ReportChannel::Sender sender) {
+    const std::string address = site_address() + "/report/" + kind;
+    const TextAnswer answer = http_post_json(address, g_timeout_s.load(), report_body_text(body));
+    if (!answer.answered) {
+        sender.send(answer.failure.value_or("no answer"));
+        return;
+    }
+    if (answer.status >= 200 && answer.status <= 299)
+        sender.send(std::nullopt);
+    else
+        sender.send(status_message(answer.status));
+}
+
+void send_report(SendState& state, std::string kind, ReportBody body) {
+    auto [sender, receiver] = ReportChannel::open();
+    std::thread(run_report_send, std::move(kind), std::move(body), std::move(sender)).detach();
+    state = SendSending{ std::move(receiver) };
+}
+
+void collect_crash_report(CrashForm& form) {
+    std::vector<std::string> texts;
+    for (const auto& file : form.pending)
+        if (auto text = read_crash_report(file))
+            texts.push_back(std::move(*text));
+    send_report(form.send, "crash", crash_body(texts, form.comment, form.email));
+}
+
+bool poll_report(SendState& state) {
+    auto* sending = std::get_if<SendSending>(&state);
+    if (!sending)
+        return false;
+    std::optional<ReportOutcome> outcome;
+    switch (sending->receiver.take(outcome)) {
+    case ReportChannel::Look::Waiting: return true;
+    case ReportChannel::Look::Ended: state = SendFailed{ "the sending stopped without an answer" }; return false;
+    case ReportChannel::Look::Arrived: break;
+    }
+    if (*outcome)
+        state = SendFailed{ **outcome };
+    else
+        state = SendSent{};
+    return false;
+}
+
+} // namespace orvella::ui
