@@ -70,8 +70,4 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
     afresh.  [ui] */
 void reset_synth_screenshot_count();
 
-/** The stand-in body of a knob's "Modulate by" submenu: the sources
-    allowed to move `target` as plain items; the one clicked, if any.  [ui] */
-std::optional<editors::ModSource> allowed_source_items(std::uint64_t target);
-
 } // namespace orvella::ui
