@@ -99,6 +99,21 @@ std::vector<editors::Rect> wells(const editors::PaintRecording& rec) {
     return out;
 }
 
+/** The centre of the knob body just below `caption`'s text (the knob's
+    caption or a macro's name). */
+std::optional<editors::Vec2> knob_below(const editors::PaintRecording& rec, const char* caption) {
+    const editors::Shape* text = test::painted_text(rec, caption);
+    if (text == nullptr)
+        return std::nullopt;
+    std::optional<editors::Vec2> best;
+    for (const editors::Shape& s : rec)
+        if (s.kind == editors::Shape::Kind::Circle && s.rounding >= 12.0f &&
+            std::abs(s.rect.center().x - text->rect.center().x) < 12.0f && s.rect.center().y > text->rect.max.y &&
+            (!best || s.rect.center().y < best->y))
+            best = s.rect.center();
+    return best;
+}
+
 std::string shown(const editors::SynthEditorState& s) {
     return s.current_preset ? s.current_preset->category + ": " + s.current_preset->name : "none";
 }
@@ -259,10 +274,9 @@ TEST(SynthEditor, ShortDisplayValuesReadAsSilenceAndTheKnobsStillEdit) {
     const editors::PaintRecording rec = r.record();
     EXPECT_EQ(r.state.effects.synth.voice_count, 0u);
     EXPECT_EQ(r.state.effects.synth.live_offsets, std::vector<float>(28, 0.0f));
-    const editors::Shape* noise = test::painted_text(rec, "Noise");
-    ASSERT_NE(noise, nullptr);
-    const editors::Vec2 knob{ noise->rect.center().x, noise->rect.min.y - 30.0f };
-    r.harness.drag(knob, { knob.x, knob.y - 30.0f }, 6);
+    const std::optional<editors::Vec2> knob = knob_below(rec, "Noise");
+    ASSERT_TRUE(knob);
+    r.harness.drag(*knob, { knob->x, knob->y - 30.0f }, 6);
     r.harness.frames_until_idle(r.body());
     EXPECT_GT(r.param("noise"), 0.0f);
 }
@@ -351,9 +365,9 @@ TEST(SynthEditor, ModulatableKnobsAddModulateByToTheMidiLearnMenu) {
         SynthRig r;
         r.harness.frames_until_idle(r.body());
         const editors::PaintRecording before = r.record();
-        const editors::Shape* caption = test::painted_text(before, c.caption);
-        ASSERT_NE(caption, nullptr);
-        const editors::Vec2 knob{ caption->rect.center().x, caption->rect.min.y - 25.0f };
+        const std::optional<editors::Vec2> below = knob_below(before, c.caption);
+        ASSERT_TRUE(below);
+        const editors::Vec2 knob = *below;
         r.harness.move_to(knob);
         r.harness.frames_until_idle(r.body());
         r.harness.click(knob, editors::PointerButton::Secondary);

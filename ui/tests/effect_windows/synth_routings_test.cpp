@@ -143,7 +143,7 @@ TEST(ModulationSlots, RemovingSlotThreeLeavesAGapTheNextAddFillsInOneStep) {
     EXPECT_EQ(slot_numbers(active_slots(r.host())), (std::vector<std::size_t>{ 1, 2, 4 }));
     r.add(k_wheel, k_cutoff);
     EXPECT_EQ(r.param("mod3_source"), static_cast<float>(k_wheel));
-    EXPECT_EQ(r.param("mod5_source"), 0.0f);
+    EXPECT_TRUE(std::isnan(r.param("mod5_source"))) << "slot 5 untouched";
 }
 
 TEST(ModulationSlots, AnAddIsOneUndoStepOfThreeWritesAndTheSamePairAgainNothing) {
@@ -297,7 +297,9 @@ TEST(ModulatedKnob, EachRoutingDrawsItsArcOnItsOwnRingFromTheValue) {
 
 TEST(ModulatedKnob, AnArcStopsAtTheEndOfTheTravel) {
     RoutingRig r;
-    r.set("resonance", 1.0e9f);  // clamped to its maximum
+    const dsp::ParamSpec* resonance = editors::find_param(r.host(), "resonance");
+    ASSERT_NE(resonance, nullptr);
+    r.set("resonance", resonance->max);
     r.slot(1, k_lfo1, k_resonance, 100.0f);
     const auto draw =
         r.body([&](editors::Ui& ui, InsertParamHost& h) { synth_knob(ui, h, r.state, "resonance", "Resonance", 38.0f); });

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace orvella::ui {
@@ -399,11 +400,19 @@ editors::Response macro_knob(editors::Ui& ui, InsertParamHost& host, std::size_t
 
     ImGui::PushID(static_cast<int>(n));
     ImGui::BeginGroup();
+    // One column, each piece centred over the knob.
+    const ImVec2 name_size = ui.fonts().text_size(label, k_name_font);
+    const Vec2 name_box{name_size.x + (name_menu ? 12.0f : 0.0f), name_size.y + (name_menu ? 6.0f : 0.0f)};
+    const float column = std::max(68.0f, name_box.x);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const auto centred = [&](float width, float y) {
+        ImGui::SetCursorScreenPos(ImVec2(origin.x + (column - width) / 2.0f, y));
+    };
+    centred(name_box.x, origin.y);
     if (!name_menu) {
         (void)editors::label(ui, label, k_name_font, text_colour(dark));
     } else {
-        const ImVec2 size = ui.fonts().text_size(label, k_name_font);
-        editors::Response button = ui.allocate({size.x + 12.0f, size.y + 6.0f}, editors::Sense::Click);
+        editors::Response button = ui.allocate(name_box, editors::Sense::Click);
         ui.painter().text(button.rect.center(), editors::Anchor{editors::Align::Center, editors::Align::Center}, label,
                           k_name_font, text_colour(dark));
         editors::attach_tooltip(button, editors::tr("The macro's name; Auto names it after what it moves"));
@@ -424,7 +433,7 @@ editors::Response macro_knob(editors::Ui& ui, InsertParamHost& host, std::size_t
             ImGui::EndPopup();
         }
     }
-    ImGui::Dummy(ImVec2(0.0f, 10.0f));
+    centred(68.0f, origin.y + name_box.y + 10.0f);
     const float p = editors::param_to_normalized(*spec, value);
     editors::KnobResponse k =
         editors::knob_core(ui, false, names.empty() ? secondary_colour(dark) : colour, p, 0.0f, 1.0f, 0.0f, 68.0f);
@@ -444,9 +453,9 @@ editors::Response macro_knob(editors::Ui& ui, InsertParamHost& host, std::size_t
     }
     editors::attach_tooltip(k.response, hover);
     insert_param_knob(host, id, editors::changed_value(k.changed, after), k.response);
-    ImGui::Dummy(ImVec2(0.0f, 8.0f));
     char text[32];
     std::snprintf(text, sizeof text, "%.0f %%", static_cast<double>(after));
+    centred(ui.fonts().text_size(text, k_value_font).x, k.response.rect.max.y + 8.0f);
     (void)editors::label(ui, text, k_value_font, secondary_colour(dark));
     ImGui::EndGroup();
     ImGui::PopID();
