@@ -379,6 +379,58 @@ TEST(ModulatedKnob, TheSourceListFollowsMenuOrderAndChorusRefusesTheNoteSources)
     EXPECT_EQ(clicked, (std::vector<std::uint64_t>{ 7, 8, 9, 10, 5 }));
 }
 
+/** The window of the menu opened last, if one is open. */
+std::optional<ImVec2> last_menu() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.OpenPopupStack.empty() || g.OpenPopupStack.back().Window == nullptr)
+        return std::nullopt;
+    return g.OpenPopupStack.back().Window->Pos;
+}
+
+TEST(ModulatedKnob, ClickingARoutedSourceRemovesItAndAgainAddsItBack) {
+    RoutingRig r;
+    r.slot(1, k_lfo1, k_cutoff, 30.0f);
+    r.slot(2, k_wheel, k_resonance, 30.0f);
+    std::optional<ImVec2> menu;
+    const auto draw = r.body([&](editors::Ui& ui, InsertParamHost& h) {
+        ImGui::SetCursorScreenPos({ 40.0f, 40.0f });
+        synth_knob(ui, h, r.state, "cutoff", "Cutoff", 38.0f);
+        menu = last_menu();
+    });
+    r.harness.frames_until_idle(draw);
+    const Vec2 knob = knob_centre(r.state.drop_targets.at(0), 38.0f);
+    const float row = ImGui::GetTextLineHeightWithSpacing();
+    const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+    // Right-click, open "Modulate by" (the row after MIDI learn), click LFO 1.
+    const auto choose_lfo1 = [&] {
+        r.harness.move_to(knob);
+        r.harness.frames_until_idle(draw);
+        r.harness.click(knob, editors::PointerButton::Secondary);
+        r.harness.frames_until_idle(draw);
+        ASSERT_TRUE(menu);
+        r.harness.move_to({ menu->x + padding.x + 20.0f, menu->y + padding.y + 1.5f * row });
+        for (int i = 0; i < 6; ++i)
+            r.harness.frame(draw);
+        ASSERT_TRUE(menu);
+        const ImVec2 sources = *menu;
+        r.harness.move_to({ sources.x + padding.x + 20.0f, sources.y + padding.y + 0.5f * row });
+        r.harness.frame(draw);
+        r.harness.click({ sources.x + padding.x + 20.0f, sources.y + padding.y + 0.5f * row });
+        r.harness.frames_until_idle(draw);
+        EXPECT_FALSE(menu) << "the choice closed the menu";
+    };
+    const std::size_t before = r.steps();
+    choose_lfo1();
+    EXPECT_EQ(r.param("mod1_source"), 0.0f);
+    EXPECT_EQ(r.param("mod1_amount"), 0.0f);
+    EXPECT_EQ(r.param("mod1_target"), static_cast<float>(k_cutoff)) << "the target stays";
+    EXPECT_EQ(r.steps(), before + 1);
+    choose_lfo1();
+    EXPECT_EQ(r.param("mod1_source"), 1.0f) << "back in the lowest free slot";
+    EXPECT_EQ(r.param("mod1_amount"), 50.0f);
+    EXPECT_EQ(r.steps(), before + 2);
+}
+
 // --- dragging a source chip onto a knob, in a real window --------------------
 
 class ChipWindow final : public editors::FrameworkApp {
