@@ -645,6 +645,39 @@ TEST(Macros, TheRingShowsTheValueAndTheHoverListsRepeatedTargets) {
     EXPECT_EQ(ring_paths(r.harness.record(draw)).size(), 1u) << "at 0 % only the track";
 }
 
+TEST(Macros, ACardHasARowPerSlotOfItsMacroThatItsCrossOrNoneTargetFrees) {
+    RoutingRig r;
+    r.slot(2, k_macro1, k_cutoff, 40.0f);
+    r.slot(3, k_macro2, k_cutoff, 40.0f);  // another macro's
+    r.slot(5, k_macro1, k_resonance, 20.0f);
+    const auto draw = r.body([&](editors::Ui& ui, InsertParamHost& h) {
+        const std::vector<ModSlot> slots = active_slots(h);
+        macro_card(ui, h, 0, editors::Rgba::rgb(235, 200, 80), slots, k_macro1);
+    });
+    const auto crosses = [&] {
+        std::vector<Vec2> out;
+        for (const Shape& s : r.harness.record(draw))
+            if (s.kind == Shape::Kind::Line && s.stroke.width == 1.5f && s.points[0].y < s.points[1].y)
+                out.push_back({ (s.points[0].x + s.points[1].x) / 2.0f, (s.points[0].y + s.points[1].y) / 2.0f });
+        return out;
+    };
+    r.harness.frames_until_idle(draw);
+    std::vector<Vec2> rows = crosses();
+    ASSERT_EQ(rows.size(), 2u);
+    const std::size_t before = r.steps();
+    r.harness.click(rows[0]);
+    r.harness.frames_until_idle(draw);
+    EXPECT_EQ(r.param("mod2_source"), 0.0f);
+    EXPECT_EQ(r.param("mod2_amount"), 0.0f);
+    EXPECT_EQ(r.param("mod2_target"), static_cast<float>(k_cutoff));
+    EXPECT_EQ(r.steps(), before + 1);
+    EXPECT_EQ(crosses().size(), 1u);
+
+    r.set("mod5_target", 0.0f);  // "None" chosen in the row
+    EXPECT_TRUE(crosses().empty()) << "the row is gone on the next frame";
+    EXPECT_EQ(active_slots(r.host()).size(), 1u);
+}
+
 TEST(Macros, TheTargetMenuOffersWhatTheSourceDoesNotMoveYet) {
     RoutingRig r;
     r.slot(1, k_macro2, k_cutoff, 40.0f);

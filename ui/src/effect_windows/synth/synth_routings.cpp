@@ -511,10 +511,8 @@ void slot_row(editors::Ui& ui, InsertParamHost& host, std::uint64_t slot) {
     field.drag_stopped = ImGui::IsItemDeactivated();
     insert_param_knob(host, amount_id, editors::changed_value(changed, amount), field);
     ImGui::SameLine(0.0f, 4.0f);
-    if (ImGui::SmallButton("x##remove"))
+    if (remove_cross(ui).clicked)
         remove_modulation(host, slot);
-    if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", std::string(editors::tr("Remove")).c_str());
     ImGui::PopID();
 }
 
