@@ -1,8 +1,10 @@
 #pragma once
 /** Kesto-Synth's editor: the view bar, the picture of the sound, the cards
     of the chosen view and, for an insert on a track, the keyboard bar and
-    the on-screen piano. It reads parameters through the insert's host and
-    leaves every write to the controls it places; it recognises which
+    the on-screen piano, and at the end the drop of a dragged modulation
+    source. It reads parameters through the insert's host and leaves every
+    write to the controls it places, save the routing a drop adds; it
+    recognises which
     factory preset sounds, keeps its memory in the window's
     `SynthEditorState` and sends live notes to the engine.
 
