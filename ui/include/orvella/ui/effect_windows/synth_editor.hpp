@@ -4,9 +4,8 @@
     the on-screen piano, and at the end the drop of a dragged modulation
     source. It reads parameters through the insert's host and leaves every
     write to the controls it places, save the routing a drop adds; it
-    recognises which
-    factory preset sounds, keeps its memory in the window's
-    `SynthEditorState` and sends live notes to the engine.
+    recognises which factory preset sounds, keeps its memory in the
+    window's `SynthEditorState` and sends live notes to the engine.
 
     The view and the Expert switch are one choice for every synthesizer
     editor of the process, in whichever window it is drawn: each window has
