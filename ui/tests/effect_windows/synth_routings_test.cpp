@@ -377,6 +377,16 @@ TEST(ModulatedKnob, TheSourceListFollowsMenuOrderAndChorusRefusesTheNoteSources)
         r.harness.frames_until_idle(draw);
     }
     EXPECT_EQ(clicked, (std::vector<std::uint64_t>{ 7, 8, 9, 10, 5 }));
+
+    const std::string_view refused =
+        "Only the macros and the mod wheel move this control: it is the whole instrument's, not each note's";
+    for (const SourceEntry& e : entries) {
+        SCOPED_TRACE(e.label);
+        const bool allowed = e.source >= k_macro1 || e.source == k_wheel;
+        EXPECT_EQ(source_hover_text(e, k_chorus), !allowed ? refused
+                                                  : e.routed ? "Click to stop this modulation"
+                                                             : "Click to modulate this control");
+    }
 }
 
 /** The window of the menu opened last, if one is open. */

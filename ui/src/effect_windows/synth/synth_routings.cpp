@@ -238,6 +238,12 @@ std::vector<SourceEntry> source_entries(const InsertParamHost& host, std::span<c
     return out;
 }
 
+std::string_view source_hover_text(const SourceEntry& entry, std::uint64_t target) noexcept {
+    if (note_source(entry.source) && whole_instrument(target))
+        return k_refused;
+    return entry.routed ? "Click to stop this modulation" : "Click to modulate this control";
+}
+
 std::optional<std::uint64_t> modulation_toggle(editors::Ui& ui, std::span<const SourceEntry> entries,
                                                std::uint64_t target) {
     (void)ui;
@@ -247,12 +253,8 @@ std::optional<std::uint64_t> modulation_toggle(editors::Ui& ui, std::span<const 
         ImGui::PushID(static_cast<int>(e.source));
         if (ImGui::MenuItem(e.label.c_str(), nullptr, e.routed, enabled))
             clicked = e.source;
-        if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-            const std::string_view hover = !enabled ? k_refused
-                                           : e.routed ? std::string_view("Click to stop this modulation")
-                                                      : std::string_view("Click to modulate this control");
-            ImGui::SetTooltip("%s", std::string(editors::tr(hover)).c_str());
-        }
+        if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            ImGui::SetTooltip("%s", std::string(editors::tr(source_hover_text(e, target))).c_str());
         ImGui::PopID();
     }
     return clicked;

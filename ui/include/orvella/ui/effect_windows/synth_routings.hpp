@@ -83,6 +83,10 @@ struct SourceEntry {
 std::vector<SourceEntry> source_entries(const InsertParamHost& host, std::span<const ModSlot> slots,
                                         std::uint64_t target);
 
+/** The English hover text of an entry of the list for `target`: why it is
+    disabled, else what a click does.  [any] */
+std::string_view source_hover_text(const SourceEntry& entry, std::uint64_t target) noexcept;
+
 /** The body of "Modulate by": one button per entry, those that may not move
     `target` disabled; the source clicked, if any.  [ui] */
 std::optional<std::uint64_t> modulation_toggle(editors::Ui& ui, std::span<const SourceEntry> entries,
