@@ -9,6 +9,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 #include "orvella/ui/effect_windows/synth_pieces.hpp"
+#include "orvella/ui/effect_windows/synth_routings.hpp"
 
 #include <imgui_internal.h>
 
@@ -17,6 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvella::ui {
 namespace {
@@ -86,42 +89,6 @@ void view_bar(editors::Ui& ui, SynthView& view, bool& expert) {
         expert = !expert;
 }
 
-std::optional<std::uint64_t> target_of_knob(std::string_view id) {
-    const auto targets = editors::mod_targets();
-    for (std::size_t i = 0; i < targets.size(); ++i)
-        if (std::find(targets[i].knobs.begin(), targets[i].knobs.end(), id) != targets[i].knobs.end())
-            return i;
-    return std::nullopt;
-}
-
-/** A knob of a synthesizer parameter with its caption below: its menu is
-    the MIDI learn entries, then "Modulate by" when something may move it. */
-void synth_knob(editors::Ui& ui, InsertParamHost& host, std::string_view id, float diameter) {
-    const dsp::ParamSpec* spec = editors::find_param(host, id);
-    if (spec == nullptr)
-        return;
-    ImGui::PushID(id.data(), id.data() + id.size());
-    ImGui::BeginGroup();
-    const editors::KnobResponse k = editors::knob_core(ui, false, k_macro_colour, host.get(id), spec->min, spec->max,
-                                                       spec->default_value, diameter);
-    const std::optional<std::uint64_t> target = target_of_knob(id);
-    const ModulationContext context{
-        [target](editors::Ui&) { return allowed_source_items(*target); },
-        nullptr,
-    };
-    const editors::ExtraMenu modulate = [&context](editors::Ui& menu_ui) { modulate_by_menu(menu_ui, context); };
-    insert_param_knob(host, id, editors::changed_value(k.changed, k.value), k.response,
-                      target ? modulate : editors::no_extra_menu());
-    const editors::FontId caption{editors::proportional_family, 10.5f};
-    const std::string_view name = editors::tr(spec->name);
-    const ImVec2 size = ui.fonts().text_size(name, caption);
-    const editors::Response label = ui.allocate({std::max(size.x, diameter), size.y}, editors::Sense::Hover);
-    ui.painter().text(label.rect.center(), editors::Anchor{editors::Align::Center, editors::Align::Center}, name,
-                      caption, palette_of(ui).text_weak);
-    ImGui::EndGroup();
-    ImGui::PopID();
-}
-
 /** A child container covering exactly `rect`, with an identity of its own. */
 template <class Content>
 void child_area_at(const char* id, Rect rect, Content&& content) {
@@ -155,7 +122,13 @@ void column_row(editors::Ui& ui, std::span<const float> widths, float height) {
     continue_below(row.rect.max.y, k_gap);
 }
 
-void simple_panel(editors::Ui& ui, InsertParamHost& host) {
+/** The colour of the sound's picture: the recognised preset's, else the
+    knobs' accent. */
+Rgba picture_colour(editors::Ui& ui, const editors::SynthEditorState& state) {
+    return state.current_preset ? state.current_preset->colour : synth_knob_colour(ui.dark_mode());
+}
+
+void simple_panel(editors::Ui& ui, InsertParamHost& host, editors::SynthEditorState& state) {
     const float width = ui.available_width();
     const editors::Response panel = ui.allocate({width, k_synth_simple_panel_height}, editors::Sense::Hover);
     const editors::Palette palette = palette_of(ui);
@@ -172,15 +145,18 @@ void simple_panel(editors::Ui& ui, InsertParamHost& host) {
             for (std::size_t m = 1; m <= editors::k_synth_macros; ++m) {
                 if (m > 1)
                     ImGui::SameLine();
-                synth_knob(ui, host, editors::macro_id(m), 56.0f);
+                (void)macro_knob(ui, host, m - 1, picture_colour(ui, state), false);
             }
         });
     });
     child_area_at("synth-sub-noise", Rect{{split + 12.0f, top}, {right, bottom}}, [&] {
         knob_columns(ui, [&] {
-            synth_knob(ui, host, "sub_level", 64.0f);
-            ImGui::SameLine();
-            synth_knob(ui, host, "noise", 64.0f);
+            for (const std::string_view id : {std::string_view("sub_level"), std::string_view("noise")}) {
+                if (id != "sub_level")
+                    ImGui::SameLine();
+                const dsp::ParamSpec* spec = editors::find_param(host, id);
+                synth_knob(ui, host, state, id, spec != nullptr ? editors::tr(spec->name) : id, 64.0f);
+            }
         });
     });
 
@@ -197,19 +173,41 @@ void simple_panel(editors::Ui& ui, InsertParamHost& host) {
     continue_below(panel.rect.max.y, k_gap);
 }
 
-void macro_row(editors::Ui& ui, InsertParamHost& host) {
-    const float width = editors::macro_card_width(ui.available_width());
-    const std::array<float, 4> widths{width, width, width, width};
-    column_row(ui, widths, editors::macro_card_height(host));
+/** One macro card's frame: a well with corner radius 8, its content 10
+    points in from the sides and 8 from the top and bottom. */
+template <class Content>
+void macro_card_frame(editors::Ui& ui, const char* id, Rect rect, Content&& content) {
+    ui.painter().rect_filled(rect, 8.0f, palette_of(ui).well);
+    child_area_at(id, Rect{{rect.min.x + 10.0f, rect.min.y + 8.0f}, {rect.max.x - 10.0f, rect.max.y - 8.0f}},
+                  std::forward<Content>(content));
 }
 
-void view_content(editors::Ui& ui, InsertParamHost& host, SynthView view) {
+void macro_row(editors::Ui& ui, InsertParamHost& host) {
+    const float width = editors::macro_card_width(ui.available_width());
+    const float height = editors::macro_card_height(host);
+    const std::vector<ModSlot> slots = active_slots(host);
+    const Vec2 origin{ImGui::GetCursorScreenPos().x, ImGui::GetCursorScreenPos().y};
+    static constexpr std::array<const char*, editors::k_synth_macros> k_ids{"macro-card-1", "macro-card-2",
+                                                                           "macro-card-3", "macro-card-4"};
+    for (std::size_t m = 0; m < editors::k_synth_macros; ++m) {
+        const Rect card = Rect::from_min_size({origin.x + static_cast<float>(m) * (width + k_gap), origin.y},
+                                              {width, height});
+        macro_card_frame(ui, k_ids[m], card, [&] {
+            macro_card(ui, host, m, k_macro_colour, slots, static_cast<std::uint64_t>(editors::ModSource::Macro1) + m);
+        });
+    }
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y));
+    const editors::Response row = ui.allocate({ui.available_width(), height}, editors::Sense::Hover);
+    continue_below(row.rect.max.y, k_gap);
+}
+
+void view_content(editors::Ui& ui, InsertParamHost& host, SynthView view, editors::SynthEditorState& state) {
     const std::array<float, 3> three = editors::synth_column_widths(ui.available_width());
     const std::span<const float> two(three.data(), 2);
     const float all = three[0] + three[1] + three[2] + 2.0f * k_gap;
     switch (view) {
     case SynthView::Simple:
-        simple_panel(ui, host);
+        simple_panel(ui, host, state);
         column_row(ui, three, 100.0f);
         break;
     case SynthView::Oscillators:
@@ -288,18 +286,6 @@ bool fit_keep_height(editors::Ui& ui) {
 
 void reset_synth_screenshot_count() { screenshot_count() = 0; }
 
-std::optional<editors::ModSource> allowed_source_items(std::uint64_t target) {
-    std::optional<editors::ModSource> chosen;
-    const auto sources = editors::mod_sources();
-    for (std::size_t s = 1; s < sources.size(); ++s) {
-        if (!editors::routing_allowed(s, target))
-            continue;
-        if (ImGui::MenuItem(std::string(editors::tr(sources[s].name)).c_str()))
-            chosen = static_cast<editors::ModSource>(s);
-    }
-    return chosen;
-}
-
 void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> display,
                   editors::SynthEditorState& state) {
     state.drop_targets.clear();
@@ -337,7 +323,7 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
     empty_frame(ui, picture.rect, 8.0f);
 
     if (!(simple && state.whole_window))
-        view_content(ui, host, view);
+        view_content(ui, host, view, state);
 
     if (host.owner().kind == ChainOwner::Kind::Track) {
         state.keyboard_track = host.owner().id;
@@ -352,6 +338,8 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
 
     const float bottom = ImGui::GetCurrentWindowRead()->DC.CursorMaxPos.y;
     state.rest_height = std::max(0.0f, (bottom - picture_top) - picture_height);
+
+    modulation_drop_step(ui, host, state);
 
     screenshot_step(ui, host);
 }

@@ -99,6 +99,21 @@ std::vector<editors::Rect> wells(const editors::PaintRecording& rec) {
     return out;
 }
 
+/** The centre of the knob body just below `caption`'s text (the knob's
+    caption or a macro's name). */
+std::optional<editors::Vec2> knob_below(const editors::PaintRecording& rec, const char* caption) {
+    const editors::Shape* text = test::painted_text(rec, caption);
+    if (text == nullptr)
+        return std::nullopt;
+    std::optional<editors::Vec2> best;
+    for (const editors::Shape& s : rec)
+        if (s.kind == editors::Shape::Kind::Circle && s.rounding >= 12.0f &&
+            std::abs(s.rect.center().x - text->rect.center().x) < 12.0f && s.rect.center().y > text->rect.max.y &&
+            (!best || s.rect.center().y < best->y))
+            best = s.rect.center();
+    return best;
+}
+
 std::string shown(const editors::SynthEditorState& s) {
     return s.current_preset ? s.current_preset->category + ": " + s.current_preset->name : "none";
 }
@@ -225,6 +240,106 @@ TEST(SynthEditor, SwitchingTheViewInOneWindowSwitchesItInAnother) {
     EXPECT_EQ(app.second.effects.synth.last_view, 5) << "the insert window's editor follows";
 }
 
+// One editor in the host window of a real session on a private X server.
+class OneEditor final : public editors::FrameworkApp {
+public:
+    explicit OneEditor(SynthRig& rig) : rig_(rig) {}
+    void ui(editors::Ui& ui, editors::NativeWindow&) override {
+        test::begin_host_window();
+        InsertParamHost host = *InsertParamHost::of(*rig_.doc, rig_.owner, k_synth);
+        insert_editor_body(ui, host, {}, state);
+        ImGui::End();
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        menu = g.OpenPopupStack.empty() || g.OpenPopupStack.back().Window == nullptr
+                   ? std::nullopt
+                   : std::optional<ImVec2>(g.OpenPopupStack.back().Window->Pos);
+    }
+    InsertEditorState state;
+    std::optional<ImVec2> menu;
+
+private:
+    SynthRig& rig_;
+};
+
+TEST(SynthEditor, AddingAMacroTargetInItsCardWritesOneSlotAndTheSimpleViewFollows) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    SynthRig r;
+    synth_shared_choices().view = 5;
+    std::unique_ptr<editors::WindowSession> session = test::open_test_window({ 1000, 800 });
+    ASSERT_NE(session, nullptr);
+    OneEditor app(r);
+    const auto record = [&] {
+        editors::PaintRecording rec;
+        session->ui().set_recording(&rec);
+        session->frame(app);
+        session->ui().set_recording(nullptr);
+        return rec;
+    };
+    const auto click = [&](editors::Vec2 at) {
+        editors::InputEvent e;
+        e.kind = editors::InputEvent::Kind::PointerMoved;
+        e.pos = at;
+        session->ui().push_event(e);
+        session->frame(app);
+        e.kind = editors::InputEvent::Kind::Button;
+        e.pressed = true;
+        session->ui().push_event(e);
+        session->frame(app);
+        e.pressed = false;
+        session->ui().push_event(e);
+        for (int i = 0; i < 3; ++i)
+            session->frame(app);
+    };
+    for (int i = 0; i < 4; ++i)
+        session->frame(app);
+    const auto cards = [&](const editors::PaintRecording& rec) {
+        std::vector<editors::Rect> out;
+        for (const editors::Rect& w : wells(rec))
+            if (w.height() >= 150.0f && w.width() < 300.0f)
+                out.push_back(w);
+        return out;
+    };
+    const editors::PaintRecording before = record();
+    ASSERT_EQ(cards(before).size(), 4u);
+    for (const editors::Rect& card : cards(before))
+        EXPECT_EQ(card.height(), 190.0f);
+    const editors::Shape* add = nullptr;
+    for (const editors::Shape& s : before)
+        if (s.kind == editors::Shape::Kind::Text && s.text == "+ Add a target" &&
+            (add == nullptr || s.rect.min.x < add->rect.min.x))
+            add = &s;
+    ASSERT_NE(add, nullptr);
+    const std::size_t steps = r.doc->history.undo_stack.size();
+    click(add->rect.center());
+    ASSERT_TRUE(app.menu) << "the target menu opened";
+    // "Cutoff" is the eighth target offered, each a button row.
+    const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+    const float row = ImGui::GetFrameHeightWithSpacing();
+    click({ app.menu->x + padding.x + 20.0f, app.menu->y + padding.y + 7.0f * row + ImGui::GetFrameHeight() / 2.0f });
+    EXPECT_EQ(r.param("mod1_source"), 7.0f);
+    EXPECT_EQ(r.param("mod1_target"), 8.0f);
+    EXPECT_EQ(r.param("mod1_amount"), 50.0f);
+    EXPECT_EQ(r.doc->history.undo_stack.size(), steps + 1) << "one undo step";
+    EXPECT_FALSE(app.menu) << "the choice closed the menu";
+    const editors::PaintRecording after = record();
+    ASSERT_EQ(cards(after).size(), 4u);
+    for (const editors::Rect& card : cards(after))
+        EXPECT_EQ(card.height(), 216.0f) << "room for the new row";
+
+    synth_shared_choices().view = 0;
+    for (int i = 0; i < 3; ++i)
+        session->frame(app);
+    const editors::PaintRecording simple = record();
+    EXPECT_NE(test::painted_text(simple, "Cutoff"), nullptr) << "Macro 1 is named after its target";
+    EXPECT_EQ(test::painted_text(simple, "Macro 1"), nullptr);
+    std::size_t rings = 0;
+    for (const editors::Shape& s : simple)
+        rings += s.kind == editors::Shape::Kind::Path && s.points.size() == 49;
+    EXPECT_EQ(rings, 1u) << "the track of Macro 1's ring (its value is 0)";
+}
+
 TEST(SynthEditor, TheEditorAsksItsOwnWindowToKeepItsHeight) {
     SynthRig r;
     bool drawn = false;
@@ -259,10 +374,9 @@ TEST(SynthEditor, ShortDisplayValuesReadAsSilenceAndTheKnobsStillEdit) {
     const editors::PaintRecording rec = r.record();
     EXPECT_EQ(r.state.effects.synth.voice_count, 0u);
     EXPECT_EQ(r.state.effects.synth.live_offsets, std::vector<float>(28, 0.0f));
-    const editors::Shape* noise = test::painted_text(rec, "Noise");
-    ASSERT_NE(noise, nullptr);
-    const editors::Vec2 knob{ noise->rect.center().x, noise->rect.min.y - 30.0f };
-    r.harness.drag(knob, { knob.x, knob.y - 30.0f }, 6);
+    const std::optional<editors::Vec2> knob = knob_below(rec, "Noise");
+    ASSERT_TRUE(knob);
+    r.harness.drag(*knob, { knob->x, knob->y - 30.0f }, 6);
     r.harness.frames_until_idle(r.body());
     EXPECT_GT(r.param("noise"), 0.0f);
 }
@@ -351,9 +465,9 @@ TEST(SynthEditor, ModulatableKnobsAddModulateByToTheMidiLearnMenu) {
         SynthRig r;
         r.harness.frames_until_idle(r.body());
         const editors::PaintRecording before = r.record();
-        const editors::Shape* caption = test::painted_text(before, c.caption);
-        ASSERT_NE(caption, nullptr);
-        const editors::Vec2 knob{ caption->rect.center().x, caption->rect.min.y - 25.0f };
+        const std::optional<editors::Vec2> below = knob_below(before, c.caption);
+        ASSERT_TRUE(below);
+        const editors::Vec2 knob = *below;
         r.harness.move_to(knob);
         r.harness.frames_until_idle(r.body());
         r.harness.click(knob, editors::PointerButton::Secondary);

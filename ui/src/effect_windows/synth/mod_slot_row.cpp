@@ -22,8 +22,10 @@ constexpr float k_amount_width = 64.0f;
 constexpr float k_fixed_width = 22.0f + 16.0f + k_amount_width + 28.0f + 4.0f * k_item_gap;
 constexpr float k_least_choice_width = 72.0f;
 
-/** A small button with a drawn cross: the interface fonts hold no "✕". */
+} // namespace
+
 editors::Response remove_cross(editors::Ui& ui) {
+    // A drawn cross: the interface fonts hold no "✕".
     const bool clicked = ImGui::SmallButton("   ##remove-slot");
     editors::Response r = editors::last_item_response();
     r.clicked = clicked;
@@ -36,8 +38,6 @@ editors::Response remove_cross(editors::Ui& ui) {
     editors::attach_tooltip(r, editors::tr("Remove"));
     return r;
 }
-
-} // namespace
 
 void mod_slot_row(editors::Ui& ui, std::uint64_t source, InsertParamHost& host, std::uint64_t slot) {
     const std::string source_id = editors::mod_source_id(slot);

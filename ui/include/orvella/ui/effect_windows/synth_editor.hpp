@@ -1,10 +1,11 @@
 #pragma once
 /** Kesto-Synth's editor: the view bar, the picture of the sound, the cards
     of the chosen view and, for an insert on a track, the keyboard bar and
-    the on-screen piano. It reads parameters through the insert's host and
-    leaves every write to the controls it places; it recognises which
-    factory preset sounds, keeps its memory in the window's
-    `SynthEditorState` and sends live notes to the engine.
+    the on-screen piano, and at the end the drop of a dragged modulation
+    source. It reads parameters through the insert's host and leaves every
+    write to the controls it places, save the routing a drop adds; it
+    recognises which factory preset sounds, keeps its memory in the
+    window's `SynthEditorState` and sends live notes to the engine.
 
     The view and the Expert switch are one choice for every synthesizer
     editor of the process, in whichever window it is drawn: each window has
@@ -69,9 +70,5 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
 /** The frame counter of the screenshot run, for tests that start one
     afresh.  [ui] */
 void reset_synth_screenshot_count();
-
-/** The stand-in body of a knob's "Modulate by" submenu: the sources
-    allowed to move `target` as plain items; the one clicked, if any.  [ui] */
-std::optional<editors::ModSource> allowed_source_items(std::uint64_t target);
 
 } // namespace orvella::ui

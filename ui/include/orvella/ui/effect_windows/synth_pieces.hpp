@@ -74,6 +74,10 @@ void synth_param_column(editors::Ui& ui, editors::ParamAccess& access, std::stri
                         std::string_view caption, float diameter, editors::Rgba accent,
                         const ModulationContext& modulation);
 
+/** The "✕" of a routing row: a small button with the hover text "Remove";
+    its response, `clicked` set on a click.  [ui] */
+editors::Response remove_cross(editors::Ui& ui);
+
 /** Modulation slot `slot` (from 1) of the synthesizer behind `host`, whose
     source is `source`: the source's dot, the source choice, "→", the target
     choice, the amount in % and "✕", which sets the source and the amount to
