@@ -9,16 +9,27 @@ namespace orvella::ui {
 
 namespace {
 
+/** `trim_white_space`, with the ASCII blanks that end nearly every line
+    and section taken off first, without decoding: the splitter then keeps
+    up with a bare walk over the lines. */
+std::string_view trimmed(std::string_view text) noexcept {
+    text = trim_blanks(text);
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (text.empty() || (ascii(text.front()) && ascii(text.back())))
+        return text;
+    return trim_white_space(text);
+}
+
 /** The heading's version, or none for any other line. */
 std::optional<std::string_view> heading_version(std::string_view line) noexcept {
     // A line that begins with a number sign has no leading white space, so
     // trimming both ends only takes the trailing white space (a CR with it).
     if (line.empty() || line.front() != '#')
         return std::nullopt;
-    const std::string_view kept = trim_white_space(line);
+    const std::string_view kept = trimmed(line);
     if (kept.size() < 3 || !kept.starts_with("## "))
         return std::nullopt;
-    return trim_white_space(kept.substr(3));
+    return trimmed(kept.substr(3));
 }
 
 } // namespace
@@ -28,7 +39,7 @@ std::vector<WhatsNewSection> whats_new_sections(std::string_view text) {
     std::optional<std::string_view> version;
     std::size_t notes_begin = 0;
     const auto close = [&](std::size_t notes_end) {
-        sections.push_back({ *version, trim_white_space(text.substr(notes_begin, notes_end - notes_begin)) });
+        sections.push_back({ *version, trimmed(text.substr(notes_begin, notes_end - notes_begin)) });
     };
     std::size_t at = 0;
     while (at < text.size()) {

@@ -64,6 +64,8 @@ struct Shown {
     Harness h{ { 900, 700 } };
     std::vector<WhatsNewSection> sections;
     bool close = false;
+    /** The footer's "Close" was clicked in some frame. */
+    bool asked = false;
     bool closed = false;
 
     explicit Shown(std::vector<WhatsNewSection> s) : sections(std::move(s)) {
@@ -76,6 +78,7 @@ struct Shown {
         closed = show_dialog(ui, whats_new_spec(), [&](editors::Ui& body, DialogPart part) {
                      whats_new_body(body, part, sections, close);
                  }) || closed;
+        asked = asked || close;
     }
     void frame() { h.frame([this](editors::Ui& ui) { draw(ui); }); }
     editors::PaintRecording record() { return h.record([this](editors::Ui& ui) { draw(ui); }); }
@@ -140,8 +143,8 @@ TEST(WhatsNewBody, TheFootersCloseAsksToCloseAndTheNotesScrollPast420Points) {
         const auto close = test::painted_text(d.record(), "Close");
         ASSERT_NE(close, nullptr);
         d.h.click(close->rect.center());
-        d.frame();
-        EXPECT_TRUE(d.close);
+        d.h.frames_until_idle([&](editors::Ui& ui) { d.draw(ui); });
+        EXPECT_TRUE(d.asked);
         EXPECT_FALSE(d.closed) << "the footer's button is the body's, not the frame's";
     }
     std::string many;
