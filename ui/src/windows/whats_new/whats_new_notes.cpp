@@ -13,11 +13,14 @@ namespace {
     and section taken off first, without decoding: the splitter then keeps
     up with a bare walk over the lines. */
 std::string_view trimmed(std::string_view text) noexcept {
-    text = trim_blanks(text);
+    const std::string_view kept = trim_blanks(text);
+    // Empty notes are still a slice of their text, not a view of nothing.
+    if (kept.empty())
+        return text.substr(0, 0);
     const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-    if (text.empty() || (ascii(text.front()) && ascii(text.back())))
-        return text;
-    return trim_white_space(text);
+    if (ascii(kept.front()) && ascii(kept.back()))
+        return kept;
+    return trim_white_space(kept);
 }
 
 /** The heading's version, or none for any other line. */
@@ -41,18 +44,22 @@ std::vector<WhatsNewSection> whats_new_sections(std::string_view text) {
     const auto close = [&](std::size_t notes_end) {
         sections.push_back({ *version, trimmed(text.substr(notes_begin, notes_end - notes_begin)) });
     };
-    std::size_t at = 0;
-    while (at < text.size()) {
+    // Only a line that begins with a number sign can be a heading: the
+    // search goes from one number sign to the next, not line by line.
+    for (std::size_t at = text.find('#'); at != std::string_view::npos; at = text.find('#', at + 1)) {
+        if (at != 0 && text[at - 1] != '\n')
+            continue;
         const std::size_t feed = text.find('\n', at);
         const std::size_t line_end = feed == std::string_view::npos ? text.size() : feed;
-        const std::size_t next = feed == std::string_view::npos ? text.size() : feed + 1;
         if (auto heading = heading_version(text.substr(at, line_end - at))) {
             if (version)
                 close(at);
             version = heading;
-            notes_begin = next;
+            notes_begin = feed == std::string_view::npos ? text.size() : feed + 1;
         }
-        at = next;
+        if (feed == std::string_view::npos)
+            break;
+        at = feed;
     }
     if (version)
         close(text.size());

@@ -22,6 +22,7 @@ TEST(WhatsNewSections, HeadingsOpenSectionsAndEverythingElseStaysInTheNotesAbove
         { "three number signs", "## 1.0\nabove\n### 1\nbelow", { { "1.0", "above\n### 1\nbelow" } } },
         { "white space before the number signs", "## 1.0\nabove\n ## 1\nbelow",
           { { "1.0", "above\n ## 1\nbelow" } } },
+        { "number signs within a line", "## 1.0\nC# ## 2.0\n## 0.9", { { "1.0", "C# ## 2.0" }, { "0.9", "" } } },
         { "CR LF heading", "## 0.2.0\r\n\r\n- one\r\n", { { "0.2.0", "- one" } } },
         { "several spaces before the version", "##   0.2.0\nnotes", { { "0.2.0", "notes" } } },
         { "Unicode white space at the ends", "## 0.2.0\u00a0\n\u2003notes\u3000\n\u2028",
