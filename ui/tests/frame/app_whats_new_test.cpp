@@ -147,7 +147,8 @@ TEST(AppWhatsNew, HelpWhatsNewOpensBothSectionsAndItsCloseShutsIt) {
     ASSERT_NE(menu, nullptr);
     const auto rec = n.w().record();
     const auto rows = texts_in(rec, *menu);
-    const auto row = std::find_if(rows.begin(), rows.end(), [](const editors::Shape* s) { return s->text == "What's new"; });
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [](const editors::Shape* s) { return s->text == "What's new"; });
     ASSERT_NE(row, rows.end());
     const editors::Vec2 at = (*row)->rect.center();
     n.w().pointer(at);

@@ -25,9 +25,11 @@ ImGuiID content_height_key() {
 }
 
 void section(editors::Ui& ui, const WhatsNewSection& s) {
-    const std::string label = editors::fill_placeholders(editors::tr("Version {version}"), { { "version", std::string(s.version) } });
+    const std::string label =
+        editors::fill_placeholders(editors::tr("Version {version}"), { { "version", std::string(s.version) } });
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
-    dialog_painted_text(ui, label, editors::FontId{ editors::semibold_family, 10.5f }, editors::ui_palette(ui).text_weak);
+    dialog_painted_text(ui, label, editors::FontId{ editors::semibold_family, 10.5f },
+                        editors::ui_palette(ui).text_weak);
     ImGui::Dummy(ImVec2(0.0f, 2.0f));
     for (const WhatsNewBlock& block : whats_new_blocks(s.notes)) {
         for (const std::string& item : block.items)
