@@ -4,6 +4,7 @@
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/panes/arrangements.hpp"
+#include "orvella/ui/menus/menu_bar.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
 #include "support/run_orvella.hpp"
@@ -78,6 +79,8 @@ protected:
         // clicks: the question is answered already.
         ui::Preferences prefs;
         prefs.ui.check_updates = false;
+        // Nor do this version's release notes open over them.
+        prefs.ui.seen_version = std::string(ui::k_program_version);
         EXPECT_TRUE(ui::PreferencesFile(profile() / "config/orvella/preferences.toml").save(prefs));
         const auto run = testing::run_orvella({ "--profile", profile().string(), file.string() }, env());
         user.join();

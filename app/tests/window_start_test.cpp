@@ -9,6 +9,7 @@
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
+#include "orvella/ui/menus/menu_bar.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
 
 #include <orvella/editors/window/window_loop.hpp>
@@ -323,6 +324,7 @@ TEST_F(WindowStartTest, TheCommandLineSwitchReachesThePluginsPage) {
 
     ui::Preferences stored;
     stored.ui.check_updates = false;
+    stored.ui.seen_version = std::string(ui::k_program_version);
     ASSERT_FALSE(stored.ui.disable_plugins);
     write_preferences(stored);
 

@@ -317,7 +317,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.capturing_shortcut = preferences_.open && preferences_.capturing.has_value();
     conditions.preferences_windows_open =
         preferences_.open || preferences_.custom_theme_open || preferences_.capturing.has_value();
-    conditions.whats_new_open = windows_.whats_new_open && whats_new_may_show();
+    conditions.whats_new_open = windows_.whats_new_open;
     WindowSteps steps;
     steps.import_dropped_files = [&] {
         // The layer gives each drop the pointer's last position.
@@ -383,6 +383,8 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.feedback_open = feedback_open();
     steps.crash_reports = [&] { crash_reports_step(ui, delay); };
     steps.feedback_window = [&] { feedback_step(ui, delay); };
+    steps.whats_new_window = [&] { whats_new_window(ui); };
+    steps.open_whats_new_after_update = [this] { open_whats_new_after_update(); };
     steps.update_check = [this] {
         poll_update_check();
         maybe_start_update_check();

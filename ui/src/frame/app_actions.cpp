@@ -297,7 +297,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
     }
     case Action::WhatsNew:
         windows_.whats_new_open = true;
-        windows_.whats_new_loaded = false;
+        windows_.whats_new_range = WhatsNewRange{ WhatsNewRange::Kind::All, {} };
         return;
     case Action::KeyboardShortcuts:
         preferences_.open = true;

@@ -12,6 +12,7 @@
 #include "orvella/ui/keys/ui_shared.hpp"
 
 #include "support/fake_environment.hpp"
+#include "support/painted_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_window.hpp"
 
@@ -86,6 +87,9 @@ struct Rig {
         if (!session)
             return false;
         prefs.window = WindowState{ { size.x, size.y }, std::nullopt, false };
+        // The release notes of this version were seen: they open no card of their own.
+        if (!prefs.seen_version)
+            prefs.seen_version = std::string(k_program_version);
         rig.adjust = [this, env = std::move(env), prefs](AppStart& start) {
             start.prefs = prefs;
             start.environment.plugins_allowed = false;
@@ -208,6 +212,45 @@ TEST(AppAutomation, InWindowModeThePictureIsTheTopmostCardAloneAndOtherWindowsFl
     ASSERT_GT(bytes.size(), header.size());
     EXPECT_EQ(bytes.substr(0, header.size()), header) << "the About card alone";
     EXPECT_EQ(bytes.size(), header.size() + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+}
+
+TEST(AppAutomation, APictureOfWhatsNewIsItsCardWithBothSections) {
+    Rig t;
+    if (!t.server.running())
+        GTEST_SKIP() << "no private X server: " << t.server.error();
+    const auto path = t.rig.dir.path() / "whats-new.ppm";
+    UiPrefs prefs;
+    prefs.check_updates = false;
+    ASSERT_TRUE(t.open({ { "ORVELLA_SCREENSHOT", path.string() },
+                         { "ORVELLA_SCREENSHOT_WINDOW", "" },
+                         { "ORVELLA_SCREENSHOT_ACTION", "WhatsNew" },
+                         { "ORVELLA_SCREENSHOT_FRAME", "10" } },
+                       prefs));
+    for (int i = 0; i < 5; ++i)
+        t.frame();
+    EXPECT_FALSE(t.app->windows().whats_new_open);
+    editors::PaintRecording painted;
+    t.session->ui().set_recording(&painted);
+    for (int i = 0; i < 5; ++i)
+        t.frame();
+    t.session->ui().set_recording(nullptr);
+    EXPECT_TRUE(t.app->windows().whats_new_open);
+    EXPECT_NE(test::painted_text(painted, "Version 0.2.0"), nullptr);
+    EXPECT_NE(test::painted_text(painted, "Version 0.1.0"), nullptr);
+    ImGuiWindow* card = nullptr;
+    for (ImGuiWindow* w : t.session->ui().context()->Windows)
+        if (std::strcmp(w->Name, "###dialog/whats-new") == 0 && w->Active)
+            card = w;
+    ASSERT_NE(card, nullptr);
+    t.frame();
+    ASSERT_TRUE(t.session->window().close_requested());
+    const std::string bytes = file_bytes(path);
+    const int width = static_cast<int>(std::round(card->Pos.x + card->Size.x)) - static_cast<int>(std::round(card->Pos.x));
+    const int height = static_cast<int>(std::round(card->Pos.y + card->Size.y)) - static_cast<int>(std::round(card->Pos.y));
+    EXPECT_EQ(width, 520);
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    ASSERT_GT(bytes.size(), header.size());
+    EXPECT_EQ(bytes.substr(0, header.size()), header) << "the card alone";
 }
 
 TEST(AppAutomation, APictureThatCannotBeWrittenIsLoggedClosesTheWindowAndFailsTheRun) {

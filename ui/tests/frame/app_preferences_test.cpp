@@ -1041,12 +1041,13 @@ TEST(AppSetup, AFirstStartOpensTheWelcomePageAndKeepsWhatsNewShut) {
         GTEST_SKIP() << w.error;
     App& app = *w.app;
     app.set_first_run();
-    app.windows().whats_new_open = true;
+    app.prefs_mut().seen_version.reset();
     EXPECT_FALSE(app.whats_new_may_show()) << "not while the assistant is about to open";
     w.frame();
     EXPECT_TRUE(app.setup().open);
     EXPECT_EQ(app.setup().step, 0u);
     EXPECT_FALSE(app.whats_new_may_show());
+    EXPECT_FALSE(app.windows().whats_new_open) << "a fresh installation shows no release notes";
     const auto rec = w.record();
     EXPECT_TRUE(WindowRig::painted(rec, "Welcome to Orvella"));
     EXPECT_TRUE(WindowRig::painted(rec, "Your language, your look and the shortcuts you know"));

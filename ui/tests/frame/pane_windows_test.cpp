@@ -101,6 +101,7 @@ struct MainWindowRig {
             return false;
         prefs.keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
         prefs.window = WindowState{ { 1000, 640 }, std::nullopt, false };
+        prefs.seen_version = std::string(k_program_version);
         rig.adjust = [prefs](AppStart& start) {
             start.prefs = prefs;
             start.environment.plugins_allowed = false;

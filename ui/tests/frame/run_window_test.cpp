@@ -112,6 +112,8 @@ TEST(RunWindow, OpensTheMainWindowWithItsStartValuesAndEndsWhenClosed) {
             unsetenv("ORVELLA_WINDOW_SIZE");
         int saves = 0;
         AppStart start;
+        // This version's release notes were seen: their once-per-run store stays out of the count.
+        start.prefs.seen_version = std::string(k_program_version);
         start.hooks.save_ui = [&](const UiPrefs&) { ++saves; };
         Seen seen;
         std::thread other([&] { seen = look_and_close(); });

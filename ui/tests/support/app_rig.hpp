@@ -110,6 +110,8 @@ struct AppRig {
         AppStart start;
         // Answered, so the consent question stays out of the other windows' way.
         start.prefs.check_updates = false;
+        // Seen, so the release notes stay out of the other windows' way too.
+        start.prefs.seen_version = std::string(k_program_version);
         start.hooks.save_recent = [this](const std::vector<std::filesystem::path>& list) {
             recent_calls.push_back(list);
         };

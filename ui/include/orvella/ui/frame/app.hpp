@@ -33,6 +33,7 @@
 #include "orvella/ui/keys/ui_shared.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/windows/preferences_state.hpp"
+#include "orvella/ui/windows/whats_new_range.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
 #include "orvella/ui/transport/transport_status.hpp"
 #include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
@@ -167,8 +168,10 @@ struct WindowCommand {
 struct WindowFlags {
     bool export_open = false;
     std::optional<std::string> export_message{};
+    /** The What's new window shows while on. */
     bool whats_new_open = false;
-    bool whats_new_loaded = false;
+    /** Its notes; kept as it was when the window closes. */
+    WhatsNewRange whats_new_range{};
     /** The command palette: open switch, query, selected row, recent commands. */
     PaletteState palette{};
     bool show_about = false;
@@ -403,6 +406,14 @@ public:
     /** The what's-new window waits while the setup assistant shows or is
         about to.  [ui] */
     bool whats_new_may_show() const noexcept { return !setup_.open && !setup_requested_; }
+    /** The What's new window with the notes of its range in the interface's
+        language; its close or "Close" turns the switch off.  [ui] */
+    void whats_new_window(editors::Ui& ui);
+    /** Once per run, on the first frame: when `seen_version` is not the
+        running version, the notes since it open (unless the setup
+        assistant shows or is about to, or no note qualifies) and the running
+        version is stored as seen.  [ui] */
+    void open_whats_new_after_update();
     /** The setup assistant's frame while it is open: drawn on its page, its
         page answer taken, its other answers carried out after it
         (`carry_out_setup`).  [ui] */
@@ -824,6 +835,7 @@ private:
     StatusArea status_{};
     std::shared_ptr<UpdateState> update_ = make_update_state();
     bool setup_requested_ = false;
+    bool whats_new_checked_ = false;
     PreferencesWindowState preferences_{};
     /** Plug-ins of other makers may load in this run. */
     bool plugins_allowed_ = true;

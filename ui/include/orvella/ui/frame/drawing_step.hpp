@@ -148,6 +148,10 @@ struct WindowSteps {
     /** The crash report window and its sending, then the feedback window. */
     std::function<void()> crash_reports{};
     std::function<void()> feedback_window{};
+    /** The What's new window while its switch is on. */
+    std::function<void()> whats_new_window{};
+    /** The once-per-run opening of the notes after an update. */
+    std::function<void()> open_whats_new_after_update{};
 };
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
@@ -156,6 +160,7 @@ struct WindowSteps {
     export window, the setup assistant, the preferences windows, the dialogs,
     the file
     dialogs' answers, the notices, the update window, question and check,
+    the What's new window and its opening after an update,
     the end of the frame and the automation run through the functions given,
     the others draw nothing yet.  [ui] */
 class PanesOnlyFrameParts final : public FrameParts {
@@ -192,10 +197,10 @@ public:
     }
     void file_dialog_answers() override { run(window_.file_dialog_answers); }
     void update_notice() override { run(window_.update_notice); }
-    void whats_new_window() override {}
+    void whats_new_window() override { run(window_.whats_new_window); }
     void assistants_window() override {}
     void update_prompt() override { run(window_.update_prompt); }
-    void open_whats_new_after_update() override {}
+    void open_whats_new_after_update() override { run(window_.open_whats_new_after_update); }
     void crash_reports() override { run(window_.crash_reports); }
     void feedback_window() override { run(window_.feedback_window); }
     void update_check() override { run(window_.update_check); }
