@@ -158,9 +158,9 @@ struct WindowSteps {
     menu bar, the transport with its audio figures, the panes, the track
     strip's fit, the effect browsers, the shared state, the pane windows, the command palette, the
     export window, the setup assistant, the preferences windows, the dialogs,
-    the file
-    dialogs' answers, the notices, the update window, question and check,
-    the What's new window and its opening after an update,
+    the file dialogs' answers, the notices, the update window, question and
+    check, the What's new window and its opening after an update, the crash
+    report and feedback windows,
     the end of the frame and the automation run through the functions given,
     the others draw nothing yet.  [ui] */
 class PanesOnlyFrameParts final : public FrameParts {
