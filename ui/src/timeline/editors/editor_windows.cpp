@@ -26,7 +26,7 @@ constexpr const char* k_middle_dot = " \u00b7 ";
 
 /** The audio editor's content until the retouch editor arrives: the clip's
     name and how far its analysis got. */
-void audio_editor_stand_in(editors::Ui& ui, editors::Rect area, const Clip& clip, const AudioEditorState& editor) {
+void audio_editor_stand_in(editors::Ui& ui, editors::Rect area, const Clip& clip, const AudioEditor& editor) {
     const editors::Visuals& visuals = ui.style().visuals;
     const editors::FontId font{ editors::proportional_family, 13.0f };
     editors::Painter painter = ui.painter();
@@ -116,7 +116,7 @@ void apply_audio_edit_request(TimelineView& view, Document& document) {
         document.set_extra_media({});
 }
 
-void poll_audio_editor_analysis(AudioEditorState& editor, Document& document, const Clip& clip) {
+void poll_audio_editor_analysis(AudioEditor& editor, Document& document, const Clip& clip) {
     if (editor.analysed_clip != clip.id) {
         editor.analysis.reset();
         editor.analysis_result.reset();
@@ -171,10 +171,11 @@ void timeline_editor_windows(TimelineView& view, editors::Ui& ui, Document& docu
     apply_audio_edit_request(view, document);
     if (!view.audio_editor)
         return;
-    AudioEditorState editor = std::move(*view.audio_editor);
+    AudioEditor editor = std::move(*view.audio_editor);
     view.audio_editor.reset();
     const Clip* found = document.project().clip(editor.clip);
     if (found == nullptr) {
+        restore_pending_edits(view);
         document.set_extra_media({});
         return;
     }
@@ -184,9 +185,11 @@ void timeline_editor_windows(TimelineView& view, editors::Ui& ui, Document& docu
                                     [&](editors::Rect area) { audio_editor_stand_in(ui, area, clip, editor); });
     // The retouch editor's rendered variants join here; the stand-in needs none.
     document.set_extra_media({});
-    link_range_and_loop(editor.range, editor.loop_link, document);
+    link_range_and_loop(editor.selection, editor.loop_link, document);
     if (open)
         view.audio_editor = std::move(editor);
+    else
+        restore_pending_edits(view);
 }
 
 } // namespace orvella::ui
