@@ -5,6 +5,7 @@
 
 #include <orvella/ui/timeline/audio_editor/audio_editor.hpp>
 
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -33,6 +34,10 @@ inline float* entry_level(AudioEdits::Entry& entry) noexcept {
         },
         entry.repair);
 }
+
+/** The power mean of the frames [a, b) (b limited to the frames) louder
+    than the loudest less 20 dB; with none, frame a's level, else -110.  [any] */
+float gated_level(std::span<const float> levels, std::uint64_t a, std::uint64_t b);
 
 /** A new entry of the kind's repair over `regions`, on, level 0; a
     background entry records `threshold_db`; Hits give an empty moves entry. */

@@ -1,0 +1,79 @@
+#pragma once
+/** What the audio editor does to a clip's edit list beyond the commit
+    road: the requests the chips panel leaves for the canvas, the actions of
+    the tools' menu, setting a region aside, the detector results by kind,
+    the hits of the clip and the level scale of the canvas.
+
+    Every change ends in AudioEditor::commit_edits (one undo step each);
+    removing the loop is an undo step of its own.
+
+    Threads: [ui] only, apart from the [any] computations marked so. */
+
+#include <orvella/ui/timeline/audio_editor/audio_editor.hpp>
+#include <orvella/ui/timeline/snapping.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace orvella::ui {
+
+/** The regions of a kind over [span_start, span_end) in source frames:
+    phrases, pauses and breaths from `detections`, sibilants from the
+    analysis' frames, clicks and clipping from its lists, none for Hits;
+    a region overlapping a set-aside one of its kind is left out.  [any] */
+std::vector<AudioEdits::Region> detected_regions(const ClipAnalysis& analysis, ChipKind kind,
+                                                 const Detections& detections, std::uint64_t span_start,
+                                                 std::uint64_t span_end, std::span<const AsideRegion> aside);
+
+/** The phrases, pauses and breaths of the clip at the threshold in force
+    (a threshold drag's, the user's, else the analysis' own), found again
+    only when that threshold changed.  [ui] */
+Detections editor_detections(AudioEditor& editor, const ClipAnalysis& analysis);
+
+/** The clip's hits (source frames) at the editor's sensitivity, cached in
+    the editor; an empty list, not cached, while the analysis, the source or
+    its decoded audio is missing.  [ui] */
+std::shared_ptr<const std::vector<std::uint64_t>> editor_clip_hits(const Document& document, std::uint64_t source,
+                                                                   AudioEditor& editor);
+
+/** Carries out the editor's pending request (and takes it), once, on the
+    clip; `magnets` are the Under track's hit positions (project samples).  [ui] */
+void run_editor_request(TimelineView& view, Document& document, const Clip& clip, AudioEditor& editor,
+                        const TimelineSettings& settings, std::span<const std::uint64_t> magnets);
+
+/** One action of the tools' menu: `kind` 0..10, `target` the band (kinds
+    4 to 6) or the hit's recorded position (7, 8), `index` the region. */
+struct RetouchAction {
+    std::uint8_t kind = 0;
+    std::uint64_t target = 0;
+    std::uint64_t index = 0;
+};
+
+/** What the canvas drew this frame that the actions work on. */
+struct RetouchView {
+    std::span<const Band> bands{};
+    /** The clip's detected hits, source frames. */
+    std::span<const std::uint64_t> hits{};
+    /** The Under track's hits, project samples. */
+    std::span<const std::uint64_t> reference_hits{};
+    /** The clip's file rate, for the hits' 10 ms tolerance. */
+    std::uint32_t rate = 0;
+};
+
+/** Carries out one action of the tools' menu on the clip.  [ui] */
+void apply_retouch_action(TimelineView& view, Document& document, const Clip& clip, AudioEditor& editor,
+                          const RetouchView& drawn, RetouchAction action);
+
+/** Takes region `index` of `band` out of the edit list ("Set a region
+    aside"); a proposal only joins the editor's set-aside list.  [ui] */
+void set_region_aside(TimelineView& view, Document& document, const Clip& clip, AudioEditor& editor,
+                      const Band& band, std::uint64_t index);
+
+/** The level a height on the canvas between `top` and `bottom` stands
+    for: +18 dB 16 px under the top, 0 dB at 28 %, -48 dB at 95.68 %, -60.1
+    dB below; within 0.5 dB of 0 it is 0.  [any] */
+float level_at_height(float top, float bottom, float y) noexcept;
+
+} // namespace orvella::ui
