@@ -30,7 +30,15 @@ std::vector<AudioEdits::Entry> prune_entries(std::vector<AudioEdits::Entry> entr
         if (const auto* moves = std::get_if<AudioEdits::Moves>(&entry.repair))
             return std::none_of(moves->hits.begin(), moves->hits.end(),
                                 [](const HitMove& m) { return m.at != m.to; });
-        return entry_regions(entry).empty();
+        if (std::holds_alternative<AudioEdits::Normalize>(entry.repair))
+            return false;
+        // The region list itself: entry_regions would copy it.
+        return std::visit([](const auto& repair) {
+            if constexpr (requires { repair.regions; })
+                return repair.regions.empty();
+            else
+                return true;
+        }, entry.repair);
     });
     return entries;
 }
