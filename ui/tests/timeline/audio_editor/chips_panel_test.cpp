@@ -8,9 +8,13 @@
 #include "support/painted_text.hpp"
 #include "support/timeline_pane.hpp"
 
+#include <orvella/media/wav_writer.hpp>
+#include <orvella/testing/temp_dir.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvella::ui {
 namespace {
@@ -48,7 +52,7 @@ std::shared_ptr<const ClipAnalysis> analysis() {
 }
 
 struct ChipsPane : TimelinePane {
-    ChipsPane() : TimelinePane(song()) {
+    explicit ChipsPane(Project p = song()) : TimelinePane(std::move(p)) {
         open_audio_editor(view, 50);
         frame();
     }
@@ -150,6 +154,48 @@ TEST(AudioEditorChips, AMenuRowShowsItsKindAndItsRequestRunsInThatFrame) {
     EXPECT_EQ((**clip->edits).entries,
               (std::vector<AudioEdits::Entry>{ { true, AudioEdits::Clicks{ { { 2000, 2010 }, { 30000, 30020 } } } } }));
     EXPECT_EQ(pane.document->history.undo_stack.back().label, "Repair the audio");
+}
+
+TEST(AudioEditorChips, TheSensitivitySliderSetsOnlyTheSensitivityAndTheHitsFollowNextFrame) {
+    orvella::testing::TempDir dir;
+    std::vector<float> samples(48000, 0.0f);
+    for (std::size_t at = 4000; at + 400 < samples.size(); at += 9000)
+        for (std::size_t i = 0; i < 400; ++i)
+            samples[at + i] = 0.8f * static_cast<float>(std::sin(0.3 * static_cast<double>(i))) *
+                              (1.0f - static_cast<float>(i) / 400.0f);
+    const std::filesystem::path file = dir / "hits.wav";
+    ASSERT_TRUE(media::write_wav_f32(file, media::AudioData::create({ samples }, 48000)));
+    Project p = song();
+    p.sources[7].path = FilePath(file.string());
+    ChipsPane pane(std::move(p));
+    pane.rig.load_all();
+    pane.frame();
+    pane.editor().analysis_result =
+        std::make_shared<const ClipAnalysis>(analyze_clip_file(media::AudioData::create({ samples }, 48000)));
+    pane.editor().analysed_clip = 50;
+    pane.frame();
+    ASSERT_TRUE(pane.editor().hits) << "the audio is loaded";
+    EXPECT_EQ(pane.editor().hits_sensitivity_cached, 0.5f);
+    const auto before = pane.editor().hits;
+
+    const PaintRecording rec = pane.record();
+    const auto count = pane.count_after(rec, "Hits");
+    const auto label = std::find_if(rec.begin(), rec.end(), [](const Shape& s) { return s.text == "Hits"; });
+    ASSERT_NE(label, rec.end());
+    pane.click({ (label + 1)->rect.max.x + 12.0f, (label + 1)->rect.center().y });
+    const Shape* grid = test::painted_text(pane.record(), "Every hit onto the grid");
+    ASSERT_NE(grid, nullptr) << "the Hits menu opened";
+    // The slider lies above the separator over the rows: press up the menu until it moves.
+    for (float y = grid->rect.min.y - 4.0f; y > grid->rect.min.y - 60.0f && pane.editor().hits_sensitivity == 0.5f;
+         y -= 3.0f)
+        pane.click({ grid->rect.min.x + 2.0f, y });
+    EXPECT_LT(pane.editor().hits_sensitivity, 0.2f) << "pressed near the slider's left end";
+    EXPECT_EQ(pane.editor().request.action, -1) << "no request";
+    EXPECT_FALSE(pane.document->project().clip(50)->edits);
+    EXPECT_EQ(pane.editor().hits_sensitivity_cached, pane.editor().hits_sensitivity)
+        << "the frames after the change found the hits again";
+    EXPECT_NE(pane.editor().hits, before);
+    EXPECT_FALSE(count.empty());
 }
 
 } // namespace
