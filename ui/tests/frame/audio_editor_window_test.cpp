@@ -5,6 +5,7 @@
 #include "support/document_fixture.hpp"
 #include "support/window_rig.hpp"
 
+#include <orvella/engine/media/media_key.hpp>
 #include <orvella/media/wav_writer.hpp>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,16 @@ TEST(AudioEditorWindow, ADoubleClickOpensTheChipsAndTheClicksMenuRepairsThem) {
     ASSERT_EQ((**clip->edits).entries.size(), 1u);
     EXPECT_EQ(std::get<AudioEdits::Clicks>((**clip->edits).entries[0].repair).regions.size(),
               static_cast<std::size_t>(std::stoi(count->text)));
+
+    // What plays is the edited variant of the file, its clicks redrawn.
+    const std::optional<std::string> key = engine::clip_media_path(w.document().project(), std::nullopt, *clip);
+    ASSERT_TRUE(key);
+    EXPECT_NE(*key, w.wav.string()) << "the edits' own media";
+    ASSERT_TRUE(w.frames_until([&] { return w.document().media_pool->audio(*key) != nullptr; }));
+    const engine::SharedAudio edited = w.document().media_pool->audio(*key);
+    ASSERT_EQ(edited->frames, 96000u);
+    for (std::size_t at = 6000; at + 1 < 96000; at += 12000)
+        EXPECT_LT(std::abs(edited->channels[0][at]), 0.5f) << at;
 
     ASSERT_TRUE(w.t.click_text("Edit"));
     w.t.frame(2);
