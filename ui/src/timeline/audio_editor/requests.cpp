@@ -6,7 +6,6 @@
 #include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <orvella/core/numeric.hpp>
-#include <orvella/core/project_paths.hpp>
 #include <orvella/dsp/onsets.hpp>
 #include <orvella/dsp/retouch_finders.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -115,13 +114,7 @@ std::shared_ptr<const std::vector<std::uint64_t>> editor_clip_hits(const Documen
     const float sensitivity = editor.hits_sensitivity;
     if (editor.hits && editor.hits_sensitivity_cached == sensitivity)
         return editor.hits;
-    const Project& project = document.project();
-    const auto found = project.sources.find(source);
-    if (!editor.analysis_result || found == project.sources.end() || !document.media_pool)
-        return std::make_shared<const std::vector<std::uint64_t>>();
-    const std::string path = document.path ? resolve_media_path(*document.path, found->second.path.fs()).string()
-                                           : found->second.path.str();
-    const engine::SharedAudio audio = document.media_pool->audio(path);
+    const engine::SharedAudio audio = editor.analysis_result ? source_audio(document, source) : nullptr;
     if (!audio)
         return std::make_shared<const std::vector<std::uint64_t>>();
     const std::vector<std::uint64_t> onsets = dsp::pick_onsets(editor.analysis_result->onsets, sensitivity);

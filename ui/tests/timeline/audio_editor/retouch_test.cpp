@@ -7,9 +7,13 @@
 #include "orvella/ui/document/document.hpp"
 #include "support/timeline_pane.hpp"
 
+#include <orvella/media/wav_writer.hpp>
+#include <orvella/testing/temp_dir.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvella::ui {
 namespace {
@@ -278,6 +282,67 @@ TEST(AudioEditorActions, LevelAtHeightFollowsTheCanvasScale) {
     for (const auto& c : cases)
         EXPECT_NEAR(level_at_height(0.0f, 132.0f, c.y), c.db, 1e-3) << c.y;
     EXPECT_EQ(level_at_height(0.0f, 10.0f, 5.0f), 18.0f) << "a squashed canvas still gives a level";
+}
+
+TEST(AudioEditorCanvasValues, ShortenedPausesAreTheAppliedOnesThatKeepLess) {
+    const std::vector<Entry> entries{
+        { true, AudioEdits::Shorten{ { { 0, 100 }, { 200, 250 }, { 300, 400, std::nullopt, 100 } }, 50 } },
+        { false, AudioEdits::Shorten{ { { 500, 900 } }, 0 } },
+        { true, AudioEdits::Gain{ { { 0, 1000 } }, -6.0f } },
+    };
+    const std::vector<Region> further{ { 2000, 3000 } };
+    EXPECT_EQ(shortened_pauses(entries, further), (std::vector<Region>{ { 0, 100 }, { 2000, 3000 } }))
+        << "a pause kept whole (its own keep or the entry's) and a switched-off entry shorten nothing";
+}
+
+TEST(AudioEditorCanvasValues, SnapToGridOnlyWhileSnappingOrInGridMode) {
+    const Project p = song(); // 120 bpm at 48 kHz: a beat is 24000 samples
+    TimelineSettings settings;
+    settings.snap = false;
+    EXPECT_EQ(snap_to_grid(settings, p, 30000), 30000u);
+    settings.edit_mode = EditMode::Grid;
+    settings.division = 2;
+    EXPECT_EQ(snap_to_grid(settings, p, 30000), 24000u);
+    settings.edit_mode = EditMode::Slip;
+    settings.snap = true;
+    settings.division = 0;
+    EXPECT_EQ(snap_to_grid(settings, p, 30000), 0u) << "the nearer bar line";
+    settings.division = 3;
+    EXPECT_EQ(snap_to_grid(settings, p, 30000), 36000u);
+}
+
+TEST(AudioEditorCanvasValues, TheDecimatedMixTakesWholeBinsOfEachLoadedClip) {
+    orvella::testing::TempDir dir;
+    // 96 kHz file: two file frames per project sample; channels 0.5 and 0.1.
+    std::vector<float> left(96000, 0.5f), right(96000, 0.1f);
+    for (std::size_t i = 0; i < 200; ++i)
+        left[i] = -1.0f;
+    const std::filesystem::path file = dir / "mix.wav";
+    ASSERT_TRUE(media::write_wav_f32(file, media::AudioData::create({ left, right }, 96000)));
+    Project p = song();
+    p.sources[7] = Source{ FilePath(file.string()), 2, 96000, 96000 };
+    TimelinePane pane(std::move(p));
+    pane.rig.load_all();
+    pane.frame();
+    Clip clip = *pane.document->project().clip(50);
+    clip.start = 1000;
+    clip.length = 4000;
+    clip.gain_db = 20.0f * std::log10(2.0f);
+    const std::vector<Clip> clips{ clip };
+    const std::vector<float> mix = decimated_clip_mix(*pane.document, pane.document->project(), clips, 900, 100, 45);
+    ASSERT_EQ(mix.size(), 45u);
+    EXPECT_EQ(mix[0], 0.0f) << "before the clip";
+    EXPECT_NEAR(mix[1], (-1.0f + 0.1f) * 2.0f / 2.0f, 1e-6) << "the file's first 200 frames";
+    EXPECT_NEAR(mix[2], (0.5f + 0.1f) * 2.0f / 2.0f, 1e-6);
+    EXPECT_EQ(mix[41], 0.0f) << "past the clip's end";
+    EXPECT_NEAR(mix[40], 0.6f, 1e-6);
+
+    // A bin straddling the clip's start takes nothing from it; an unloaded file adds nothing.
+    EXPECT_EQ(decimated_clip_mix(*pane.document, pane.document->project(), clips, 950, 100, 1)[0], 0.0f);
+    Clip missing = clip;
+    missing.source = 99;
+    EXPECT_EQ(decimated_clip_mix(*pane.document, pane.document->project(), std::vector<Clip>{ missing }, 1000, 100, 2),
+              (std::vector<float>{ 0.0f, 0.0f }));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
     Threads: [ui] only, apart from the [any] computations marked so. */
 
 #include <orvella/ui/timeline/audio_editor/audio_editor.hpp>
+#include <orvella/engine/shared_audio.hpp>
 #include <orvella/ui/timeline/snapping.hpp>
 
 #include <cstdint>
@@ -75,5 +76,27 @@ void set_region_aside(TimelineView& view, Document& document, const Clip& clip, 
     for: +18 dB 16 px under the top, 0 dB at 28 %, -48 dB at 95.68 %, -60.1
     dB below; within 0.5 dB of 0 it is 0.  [any] */
 float level_at_height(float top, float bottom, float y) noexcept;
+
+/** A position snapped to the timeline's grid (bar, or 2 ... 1/8 beats by
+    the division) while snapping is on or the edit mode is Grid; else as
+    given.  [ui] */
+std::uint64_t snap_to_grid(const TimelineSettings& settings, const Project& project, std::uint64_t position);
+
+/** The regions of the applied shorten entries that keep less than their
+    length (a region's own keep, else its entry's), in order, then
+    `further`.  [any] */
+std::vector<AudioEdits::Region> shortened_pauses(std::span<const AudioEdits::Entry> entries,
+                                                 std::span<const AudioEdits::Region> further = {});
+
+/** The clips' files mixed to mono and decimated: `bins` values, bin t the
+    mean over the project samples [start + t bin, start + (t + 1) bin) of
+    every clip holding that whole span, gain applied, edits, fades and
+    stretch not. A clip whose file is not loaded adds nothing.  [ui] */
+std::vector<float> decimated_clip_mix(const Document& document, const Project& project, std::span<const Clip> clips,
+                                      std::uint64_t start, std::uint64_t bin, std::size_t bins);
+
+/** The decoded file of a source from the document's media pool (its
+    path resolved against the project's folder); null while not loaded.  [ui] */
+engine::SharedAudio source_audio(const Document& document, std::uint64_t source);
 
 } // namespace orvella::ui
