@@ -151,8 +151,8 @@ std::array<ChipCount, k_chip_kind_count> chip_counts(const TimelineView& view, c
     const PositionMapping mapping = PositionMapping::of(project, clip);
     const EditorSpan span = mapping.used_span();
     const std::vector<AudioEdits::Entry> entries = edits_in_force(view, clip.id, &clip);
-    const Detections detections = editor_detections(editor, *analysis);
-    const auto hits = editor_clip_hits(document, clip.source, editor);
+    const Detections detections = AudioEditor::detected_regions(editor, *analysis);
+    const auto hits = AudioEditor::clip_hits(document, clip.source, editor);
     // Ten milliseconds of the file's own frames, whatever the project's rate.
     const std::size_t placements = hit_targets(*hits, entries, span.start, span.end, analysis->frames.rate / 100).size();
     for (const ChipKind kind : k_chip_kinds) {

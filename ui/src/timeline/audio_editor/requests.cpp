@@ -90,7 +90,7 @@ std::vector<AudioEdits::Region> detected_regions(const ClipAnalysis& analysis, C
     return regions;
 }
 
-Detections editor_detections(AudioEditor& editor, const ClipAnalysis& analysis) {
+Detections AudioEditor::detected_regions(AudioEditor& editor, const ClipAnalysis& analysis) {
     float threshold = 0.0f;
     if (const auto* drag = std::get_if<editor_drag::Threshold>(&editor.drag))
         threshold = drag->db;
@@ -109,8 +109,8 @@ Detections editor_detections(AudioEditor& editor, const ClipAnalysis& analysis) 
     return copy;
 }
 
-std::shared_ptr<const std::vector<std::uint64_t>> editor_clip_hits(const Document& document, std::uint64_t source,
-                                                                   AudioEditor& editor) {
+std::shared_ptr<const std::vector<std::uint64_t>> AudioEditor::clip_hits(const Document& document,
+                                                                         std::uint64_t source, AudioEditor& editor) {
     const float sensitivity = editor.hits_sensitivity;
     if (editor.hits && editor.hits_sensitivity_cached == sensitivity)
         return editor.hits;
@@ -202,7 +202,7 @@ void run_editor_request(TimelineView& view, Document& document, const Clip& clip
     const auto kind_regions = [&](ChipKind of) {
         if (analysis == nullptr)
             return std::vector<AudioEdits::Region>{};
-        const Detections detections = editor_detections(editor, *analysis);
+        const Detections detections = AudioEditor::detected_regions(editor, *analysis);
         threshold = detections.threshold_db;
         return detected_regions(*analysis, of, detections, span.start, span.end, editor.aside_regions);
     };
@@ -264,7 +264,7 @@ void run_editor_request(TimelineView& view, Document& document, const Clip& clip
         if (analysis == nullptr)
             return;
         const std::uint32_t rate = analysis->frames.rate;
-        const auto hits = editor_clip_hits(document, clip.source, editor);
+        const auto hits = AudioEditor::clip_hits(document, clip.source, editor);
         std::vector<HitMove> placements =
             AudioEditor::clip_hit_placements(view, clip.id, &clip, mapping, *hits, rate);
         const std::function<std::optional<std::uint64_t>(std::uint64_t)> onto_magnet =

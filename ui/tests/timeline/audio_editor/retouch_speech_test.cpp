@@ -159,7 +159,7 @@ TEST(AudioEditorSpeech, RemoveErasesAndSettingAsideEmptiesThenDropsTheEntry) {
     const Band proposal{ { { clipped.start, clipped.end } }, BandOrigin::Detection, ChipKind::Clipping, 0 };
     s.act(6, &proposal);
     EXPECT_EQ(s.pane.document->history.undo_stack.size(), steps);
-    const Detections detections = editor_detections(s.editor(), s.found());
+    const Detections detections = AudioEditor::detected_regions(s.editor(), s.found());
     for (const auto& r : detected_regions(s.found(), ChipKind::Clipping, detections, 0, s.samples.size(),
                                           s.editor().aside_regions))
         EXPECT_FALSE(r.start < clipped.end && clipped.start < r.end);

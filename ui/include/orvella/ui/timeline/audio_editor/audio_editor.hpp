@@ -291,6 +291,16 @@ struct AudioEditor {
                                                     const Clip* clip, const PositionMapping& mapping,
                                                     std::span<const std::uint64_t> hits, std::uint32_t rate);
 
+    /** The phrases, pauses and breaths of the clip at the threshold in
+        force (a threshold drag's, the user's, else the analysis' own),
+        found again only when that threshold changed.  [ui] */
+    static Detections detected_regions(AudioEditor& editor, const ClipAnalysis& analysis);
+    /** The clip's hits (source frames) at the editor's sensitivity, cached
+        in the editor; an empty list, not cached, while the analysis, the
+        source or its decoded audio is missing.  [ui] */
+    static std::shared_ptr<const std::vector<std::uint64_t>> clip_hits(const Document& document,
+                                                                       std::uint64_t source, AudioEditor& editor);
+
     /** Fits the view to the clip (`start`, `length` in project samples) at a
         canvas `width` above 10 pixels; nothing at 10 or less.  [any] */
     void fit_view(std::uint64_t start, std::uint64_t length, float width) noexcept;

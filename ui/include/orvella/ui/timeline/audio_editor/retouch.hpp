@@ -28,17 +28,6 @@ std::vector<AudioEdits::Region> detected_regions(const ClipAnalysis& analysis, C
                                                  const Detections& detections, std::uint64_t span_start,
                                                  std::uint64_t span_end, std::span<const AsideRegion> aside);
 
-/** The phrases, pauses and breaths of the clip at the threshold in force
-    (a threshold drag's, the user's, else the analysis' own), found again
-    only when that threshold changed.  [ui] */
-Detections editor_detections(AudioEditor& editor, const ClipAnalysis& analysis);
-
-/** The clip's hits (source frames) at the editor's sensitivity, cached in
-    the editor; an empty list, not cached, while the analysis, the source or
-    its decoded audio is missing.  [ui] */
-std::shared_ptr<const std::vector<std::uint64_t>> editor_clip_hits(const Document& document, std::uint64_t source,
-                                                                   AudioEditor& editor);
-
 /** Carries out the editor's pending request (and takes it), once, on the
     clip; `magnets` are the Under track's hit positions (project samples).  [ui] */
 void run_editor_request(TimelineView& view, Document& document, const Clip& clip, AudioEditor& editor,
