@@ -8,6 +8,7 @@
 #include "orvella/ui/piano_roll/preview.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/tabs/tab_view.hpp"
+#include "orvella/ui/timeline/audio_editor/audio_editor.hpp"
 #include "orvella/ui/timeline/automation_lane_key.hpp"
 #include "orvella/ui/timeline/menus/clip_clipboard.hpp"
 #include "panes/pane_bodies.hpp"
@@ -264,17 +265,11 @@ void close_note_editor(Context& c) {
     stop_note_preview(c.view.timeline_notes);
 }
 
-/** Stand-in for the audio editor's own opening, until the editor arrives:
-    the clip alone becomes the selection, an editor open on another clip
-    starts afresh on this one (one already on it keeps its view), and the
-    other two editors close. */
-void open_audio_editor(Context& c, std::uint64_t clip) {
-    TimelineView& t = c.timeline;
-    t.selected_clips = { clip };
-    if (!t.audio_editor || t.audio_editor->clip != clip)
-        t.audio_editor = AudioEditorState{ clip };
+/** The audio editor opens on the clip (see open_audio_editor) and the note
+    editor's preview ends with it. */
+void open_audio_editor_on(Context& c, std::uint64_t clip) {
+    open_audio_editor(c.timeline, clip);
     close_note_editor(c);
-    t.automation_editor.reset();
 }
 
 bool is_audio(const Clip& clip) { return !clip.is_midi(); }
@@ -325,7 +320,7 @@ void toggle_editor(Context& c, Action action) {
                                                      .fit_request = false,
                                                      .snap = std::nullopt };
         close_note_editor(c);
-        t.audio_editor.reset();
+        close_audio_editor(t);
         return;
     case Action::NoteEditor:
         if (c.view.timeline_notes_open) {
@@ -334,15 +329,15 @@ void toggle_editor(Context& c, Action action) {
         }
         c.view.timeline_notes_open = true;
         t.automation_editor.reset();
-        t.audio_editor.reset();
+        close_audio_editor(t);
         return;
     case Action::AudioEditor:
         if (t.audio_editor) {
-            t.audio_editor.reset();
+            close_audio_editor(t);
             return;
         }
         if (const auto clip = audio_editor_clip(c))
-            open_audio_editor(c, *clip);
+            open_audio_editor_on(c, *clip);
         return;
     default:
         return;

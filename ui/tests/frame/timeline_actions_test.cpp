@@ -393,7 +393,7 @@ TEST(TimelineActions, CasesOnTheSelectionAndTheView) {
           [](TimelineRig& t) {
               t.timeline().samples_per_pixel = 250.0;
               t.timeline().scroll_samples = 9600.0;
-              t.timeline().audio_editor = AudioEditorState{ 50 };
+              t.timeline().audio_editor = AudioEditor{ 50 };
               t.app.view().timeline_notes_open = true;
           },
           { Action::AutomationEditor }, {}, {},
@@ -407,7 +407,7 @@ TEST(TimelineActions, CasesOnTheSelectionAndTheView) {
           } },
         { "note editor closes the others",
           [](TimelineRig& t) {
-              t.timeline().audio_editor = AudioEditorState{ 50 };
+              t.timeline().audio_editor = AudioEditor{ 50 };
               t.timeline().automation_editor.emplace();
           },
           { Action::NoteEditor }, {}, {},

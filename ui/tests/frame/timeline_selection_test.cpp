@@ -386,7 +386,7 @@ TEST(TimelineRuler, MarkerRenameEscapeKeepsTheNameAndTheSameTextRecordsNothing) 
     const Vec2 on_marker{ x_of(k_bar + 1000) + 5.0f, ruler_y(20) };
     {
         Pane pane(ruler_project());
-        pane.view.audio_editor = AudioEditorState{ 10 };
+        pane.view.audio_editor = AudioEditor{ 10 };
         pane.click(on_marker);
         pane.click(on_marker);
         ASSERT_TRUE(pane.view.marker_rename);

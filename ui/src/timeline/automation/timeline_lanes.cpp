@@ -92,7 +92,7 @@ void open_automation_editor(TimelineView& view, Document& document, std::uint64_
                                                         .band_height = 200.0f,
                                                         .fit_request = false,
                                                         .snap = std::nullopt };
-    view.audio_editor.reset();
+    close_audio_editor(view);
 }
 
 void paint_track_lanes(editors::Painter& painter, const TimelineView& view, const Track& track, float top,

@@ -7,6 +7,9 @@
 #include "orvella/ui/timeline/automation_targets.hpp"
 #include "orvella/ui/timeline/track_area.hpp"
 #include "orvella/ui/timeline/automation/automation_editor.hpp"
+#include "orvella/ui/timeline/audio_editor/chips_panel.hpp"
+#include "orvella/ui/timeline/audio_editor/retouch.hpp"
+#include "timeline/track_transients.hpp"
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
@@ -24,9 +27,9 @@ namespace {
 
 constexpr const char* k_middle_dot = " \u00b7 ";
 
-/** The audio editor's content until the retouch editor arrives: the clip's
-    name and how far its analysis got. */
-void audio_editor_stand_in(editors::Ui& ui, editors::Rect area, const Clip& clip, const AudioEditorState& editor) {
+/** The audio editor's content under its chips until the canvas arrives:
+    the clip's name and how far its analysis got. */
+void audio_editor_stand_in(editors::Ui& ui, editors::Rect area, const Clip& clip, const AudioEditor& editor) {
     const editors::Visuals& visuals = ui.style().visuals;
     const editors::FontId font{ editors::proportional_family, 13.0f };
     editors::Painter painter = ui.painter();
@@ -116,7 +119,7 @@ void apply_audio_edit_request(TimelineView& view, Document& document) {
         document.set_extra_media({});
 }
 
-void poll_audio_editor_analysis(AudioEditorState& editor, Document& document, const Clip& clip) {
+void poll_audio_editor_analysis(AudioEditor& editor, Document& document, const Clip& clip) {
     if (editor.analysed_clip != clip.id) {
         editor.analysis.reset();
         editor.analysis_result.reset();
@@ -171,22 +174,35 @@ void timeline_editor_windows(TimelineView& view, editors::Ui& ui, Document& docu
     apply_audio_edit_request(view, document);
     if (!view.audio_editor)
         return;
-    AudioEditorState editor = std::move(*view.audio_editor);
+    AudioEditor editor = std::move(*view.audio_editor);
     view.audio_editor.reset();
     const Clip* found = document.project().clip(editor.clip);
     if (found == nullptr) {
+        restore_pending_edits(view);
         document.set_extra_media({});
         return;
     }
     const Clip clip = *found;
     poll_audio_editor_analysis(editor, document, clip);
     const bool open = editor_window(view, ui, k_audio_editor_id, audio_editor_title(document.project(), clip),
-                                    [&](editors::Rect area) { audio_editor_stand_in(ui, area, clip, editor); });
+                                    [&](editors::Rect area) {
+                                        const editors::Rect strip{ area.min, { area.max.x, area.min.y + 36.0f } };
+                                        chips_panel(view, ui, document, clip, editor, strip);
+                                        audio_editor_stand_in(ui, { { area.min.x, strip.max.y }, area.max }, clip,
+                                                              editor);
+                                        // The canvas carries the chips' requests out once it arrives.
+                                        std::vector<std::uint64_t> magnets;
+                                        if (editor.under_track && editor.request.action == 5)
+                                            magnets = track_onsets(view, document, *editor.under_track, true);
+                                        run_editor_request(view, document, clip, editor, settings, magnets);
+                                    });
     // The retouch editor's rendered variants join here; the stand-in needs none.
     document.set_extra_media({});
-    link_range_and_loop(editor.range, editor.loop_link, document);
+    link_range_and_loop(editor.selection, editor.loop_link, document);
     if (open)
         view.audio_editor = std::move(editor);
+    else
+        restore_pending_edits(view);
 }
 
 } // namespace orvella::ui

@@ -54,7 +54,7 @@ void apply_audio_edit_request(TimelineView& view, Document& document);
 /** The audio editor's analysis: started on a worker once its clip's audio
     is loaded (its source resolved against the project folder), polled
     without waiting each frame after.  [ui] */
-void poll_audio_editor_analysis(AudioEditorState& editor, Document& document, const Clip& clip);
+void poll_audio_editor_analysis(AudioEditor& editor, Document& document, const Clip& clip);
 
 /** The open editors' keys (`editor_keys`) with the timeline's editors
     told to them first and their answers taken back: the automation

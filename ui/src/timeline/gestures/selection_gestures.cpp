@@ -265,15 +265,10 @@ void canvas_double_click(const Ctx& c, Vec2 at) {
         view.selected_clips = { clip->id };
         if (clip->is_midi()) {
             view.note_editor_request = true;
-            view.audio_editor.reset();
+            close_audio_editor(view);
             return;
         }
-        // Until the audio editor opens clips itself: an editor on another
-        // clip starts afresh on this one, and the other editors close.
-        if (!view.audio_editor || view.audio_editor->clip != clip->id)
-            view.audio_editor = AudioEditorState{ clip->id };
-        view.automation_editor.reset();
-        view.note_editor_request = false;
+        open_audio_editor(view, clip->id);
         return;
     }
     const auto hit = view.track_at_y(c.displayed.tracks, at.y - c.canvas.min.y);

@@ -121,7 +121,7 @@ TEST(TimelineAutomationLanes, ShownLanesTakeTheirHeightsAndTheHintMarksTheEmptyO
 
 TEST(TimelineAutomationLanes, AClickOnALaneOpensTheEditorOnItsCurve) {
     Canvas c(lanes_project(true));
-    c.view.audio_editor = AudioEditorState{ 7 };
+    c.view.audio_editor = AudioEditor{ 7 };
     c.document->selected_tracks = { 101 };
     c.document->master_selected = true;
     c.harness.frames_until_idle(c.body());

@@ -47,7 +47,7 @@ std::size_t entries_of(const TimelinePane& pane, std::uint64_t clip) {
 
 TEST(TimelineEditorWindows, ARepairWaitsWhileTheEditorShowsItsClipAndLandsWithoutAStep) {
     TimelinePane pane(song());
-    pane.view.audio_editor = AudioEditorState{ 50 };
+    pane.view.audio_editor = AudioEditor{ 50 };
     pane.view.audio_edit_request = gain_request(50);
     const std::uint64_t changes = pane.document->history.change_count;
     pane.frame();
@@ -79,7 +79,7 @@ TEST(TimelineEditorWindows, ARepairWaitsWhileTheEditorShowsItsClipAndLandsWithou
 
 TEST(TimelineEditorWindows, ClosingTheAudioEditorOrDeletingItsClipEmptiesTheExtraMedia) {
     TimelinePane pane(song());
-    pane.view.audio_editor = AudioEditorState{ 50 };
+    pane.view.audio_editor = AudioEditor{ 50 };
     pane.frame();
     ASSERT_TRUE(pane.view.audio_editor);
     pane.document->set_extra_media({ "/media/vox-rendered.wav" });
@@ -87,7 +87,7 @@ TEST(TimelineEditorWindows, ClosingTheAudioEditorOrDeletingItsClipEmptiesTheExtr
     pane.frame();
     EXPECT_TRUE(pane.document->extra_media.empty());
 
-    pane.view.audio_editor = AudioEditorState{ 51 };
+    pane.view.audio_editor = AudioEditor{ 51 };
     pane.frame();
     ASSERT_TRUE(pane.view.audio_editor);
     pane.document->set_extra_media({ "/media/vox-rendered.wav" });
@@ -101,7 +101,7 @@ TEST(TimelineEditorWindows, TheAnalysisStartsOnceTheFileHasLoadedAndIsPolledWith
     orvella::testing::TempDir dir;
     const std::filesystem::path file = test::write_tone(dir / "vox.wav", 1, 48000, 96000);
     TimelinePane pane(song(file.string()));
-    pane.view.audio_editor = AudioEditorState{ 50 };
+    pane.view.audio_editor = AudioEditor{ 50 };
     pane.frame();
     pane.frame();
     ASSERT_TRUE(pane.view.audio_editor);

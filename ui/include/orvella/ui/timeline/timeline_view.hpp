@@ -17,6 +17,8 @@
 #include <orvella/ui/prefs/preferences.hpp>
 #include <orvella/ui/timeline/automation_lane_key.hpp>
 #include <orvella/ui/timeline/automation_targets.hpp>
+#include <orvella/ui/timeline/audio_editor/audio_editor.hpp>
+#include <orvella/ui/timeline/loop_link.hpp>
 #include <orvella/ui/timeline/automation/lane_editor_state.hpp>
 #include <orvella/ui/timeline/editors/zoom_drag.hpp>
 #include <orvella/ui/timeline/gestures/gesture_state.hpp>
@@ -83,16 +85,6 @@ struct CompSelection {
     std::size_t lane = 0;
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-};
-
-/** How the range and the project's loop range follow each other: whether
-    they are linked, and the range and loop as last seen, so that a change on
-    either side is told from one on the other. */
-struct LoopLink {
-    bool linked = false;
-    std::optional<SampleRange> seen_range{};
-    std::optional<SampleRange> seen_loop{};
-    friend bool operator==(const LoopLink&, const LoopLink&) = default;
 };
 
 /** A track and a position in it, for a new MIDI clip. */
@@ -205,23 +197,6 @@ struct AutomationEditorView {
     friend bool operator==(const AutomationEditorView&, const AutomationEditorView&) = default;
 };
 
-/** The audio editor while it is open: the clip it shows, its view, and
-    the whole-file analysis it draws from: the worker's receiving end while
-    it runs and the clip it was started for, then its answer. The editor's
-    canvas and the rest of its state arrive with the editor; until then the
-    window shows a stand-in. */
-struct AudioEditorState {
-    std::uint64_t clip = 0;
-    double zoom = 400.0;
-    double scroll = 0.0;
-    std::optional<OneShotReceiver<ClipAnalysis>> analysis{};
-    std::optional<std::uint64_t> analysed_clip{};
-    std::shared_ptr<const ClipAnalysis> analysis_result{};
-    /** The editor's own range and how it follows the loop. */
-    std::optional<SampleRange> range{};
-    LoopLink loop_link{};
-};
-
 /** A repair the audio editor hands back for one clip, applied by the
     canvas once the editor no longer shows that clip. */
 struct AudioEditRequest {
@@ -284,7 +259,10 @@ struct TimelineView {
     /** Absent while the large automation editor is closed. */
     std::optional<AutomationEditorView> automation_editor{};
     /** Absent while the audio editor is closed. */
-    std::optional<AudioEditorState> audio_editor{};
+    std::optional<AudioEditor> audio_editor{};
+    /** An edit list held aside from its clip; it stands for the clip's
+        stored list while the editor shows that clip. */
+    std::optional<PendingEdits> pending_edits{};
     /** A repair waiting to be applied; none after it was taken. */
     std::optional<AudioEditRequest> audio_edit_request{};
     /** The onsets of each media file asked about, by media key; entries are
