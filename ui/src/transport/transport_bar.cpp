@@ -7,6 +7,7 @@
 
 #include "windows/prepare_window/express_mix_window.hpp"
 
+#include "orvella/ui/dialogs/file_dialogs.hpp"
 #include "orvella/ui/document/document.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
@@ -76,7 +77,8 @@ void transport_windows(editors::Ui& ui, TransportContext& context) {
         versions_window_host(ui, *context.document, system_files);
     }
     if (context.express_mix != nullptr && context.express_mix_request != nullptr && context.document_owner) {
-        const ExpressMixFrame frame{ context.document_owner, context.playing, context.playhead };
+        const std::uint64_t dialogs = context.dialogs != nullptr ? context.dialogs->open_dialog_count() : open_dialog_count();
+        const ExpressMixFrame frame{ context.document_owner, context.playing, context.playhead, dialogs };
         show_express_mix_window(ui, *context.express_mix, *context.express_mix_request, frame, context.actions);
     }
     if (window_flag(ui, k_reference_window_open))

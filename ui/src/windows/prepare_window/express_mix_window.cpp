@@ -7,7 +7,6 @@
 #include "dialogs/segmented_control.hpp"
 #include "keys/keyboard_filters.hpp"
 #include "orvella/ui/dialogs/dialog_window.hpp"
-#include "orvella/ui/dialogs/file_dialogs.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/windows/prepare_window/analysis_run.hpp"
 
@@ -53,18 +52,6 @@ void merge(ExpressMixActions& into, const ExpressMixActions& from) {
     into.play_pause = into.play_pause || from.play_pause;
 }
 
-void carry_out(ExpressMixState& state, Document& document, const ExpressMixActions& actions,
-               std::vector<Action>& queued) {
-    if (state.is_open()) {
-        if (actions.apply)
-            apply_express_mix(state, document, static_cast<ExpressMixMode>(state.mode));
-        else if (actions.close)
-            close_express_mix(state, document.history);
-    }
-    if (actions.play_pause)
-        queued.push_back(Action::PlayPause);
-}
-
 bool screenshot_embeds() {
     const char* value = std::getenv("ORVELLA_SCREENSHOT_ACTION");
     return value != nullptr && std::string_view(value) == "PrepareTracks";
@@ -80,6 +67,18 @@ std::size_t track_rows(const ExpressMixState& state) {
 }
 
 } // namespace
+
+void carry_out_express_mix_actions(ExpressMixState& state, Document& document, const ExpressMixActions& actions,
+                                   std::vector<Action>& queued) {
+    if (state.is_open()) {
+        if (actions.apply)
+            apply_express_mix(state, document, static_cast<ExpressMixMode>(state.mode));
+        else if (actions.close)
+            close_express_mix(state, document.history);
+    }
+    if (actions.play_pause)
+        queued.push_back(Action::PlayPause);
+}
 
 std::string_view express_mix_mode_name(std::uint8_t mode) noexcept {
     switch (mode) {
@@ -164,7 +163,7 @@ void show_express_mix_window(editors::Ui& ui, ExpressMixState& state, std::optio
     Document& document = *frame.document;
     const SharedActions carried = carried_actions(ui);
     // What a native body asked after the last frame.
-    carry_out(state, document, std::exchange(*carried, ExpressMixActions{}), queued);
+    carry_out_express_mix_actions(state, document, std::exchange(*carried, ExpressMixActions{}), queued);
 
     if (std::optional<ExpressMixRequest> taken = std::exchange(request, std::nullopt)) {
         if (state.is_open())
@@ -201,7 +200,7 @@ void show_express_mix_window(editors::Ui& ui, ExpressMixState& state, std::optio
     description.inner_size = k_express_mix_size;
     description.min_inner_size = k_express_mix_min_size;
     description.always_on_top =
-        express_mix_on_top(main_window_focused(layer), open_dialog_count(), modal_shown_last_frame(ui.context()));
+        express_mix_on_top(main_window_focused(layer), frame.open_dialogs, modal_shown_last_frame(ui.context()));
 
     // The body may run after this frame: it holds the state (the App's, kept
     // for the program's life), the document by its shared pointer and the
@@ -227,7 +226,7 @@ void show_express_mix_window(editors::Ui& ui, ExpressMixState& state, std::optio
     if (frame.playing)
         ui.request_repaint_after(std::chrono::milliseconds(40));
     // An embedded body ran just now.
-    carry_out(state, document, std::exchange(*carried, ExpressMixActions{}), queued);
+    carry_out_express_mix_actions(state, document, std::exchange(*carried, ExpressMixActions{}), queued);
 }
 
 } // namespace orvella::ui

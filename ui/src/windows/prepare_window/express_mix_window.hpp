@@ -80,7 +80,15 @@ struct ExpressMixFrame {
     bool playing = false;
     /** The transport position in project samples. */
     std::uint64_t playhead = 0;
+    /** The file dialogs running now: while one is, the window is not kept
+        above the others. */
+    std::uint64_t open_dialogs = 0;
 };
+
+/** Carries out one frame's requests on the open run: apply, else close;
+    then appends `PlayPause` to `queued` for "Listen" (open or not).  [ui] */
+void carry_out_express_mix_actions(ExpressMixState& state, Document& document, const ExpressMixActions& actions,
+                                   std::vector<Action>& queued);
 
 /** The window's content in `area`: header, body area, preview band and
     footer, stacked without gaps.  [ui] */
