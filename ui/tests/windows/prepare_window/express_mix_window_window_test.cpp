@@ -1,7 +1,9 @@
 // The Express Mix window of the real App on a private X server: asked for on
 // two selected tracks it opens as a window of its own, with its title and
-// sizes, and the window's own close acts as "Cancel".
+// sizes, and the window's own close acts as "Cancel"; for screenshots it is
+// drawn inside the main window instead.
 
+#include "support/scoped_env.hpp"
 #include "support/window_rig.hpp"
 
 #include "windows/prepare_window/express_mix_window.hpp"
@@ -17,18 +19,23 @@ namespace {
 using editors::testing::ask_window_to_close;
 using editors::testing::look_at_window;
 
-TEST(ExpressMixWindowWindow, OpensAsItsOwnWindowAndItsCloseCancels) {
-    test::WindowRig t;
-    if (!t.ready())
-        GTEST_SKIP() << t.error;
-    t.frame(2);
-    Document& d = *t.app->document();
+// Two tracks, both selected.
+void two_selected_tracks(Document& d) {
     std::vector<std::uint64_t> ids;
     d.history.change_without_step([&](Project& p) {
         ids.push_back(p.add_track("Kick"));
         ids.push_back(p.add_track("Bass"));
     });
     d.selected_tracks = ids;
+}
+
+TEST(ExpressMixWindowWindow, OpensAsItsOwnWindowAndItsCloseCancels) {
+    test::WindowRig t;
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    t.frame(2);
+    Document& d = *t.app->document();
+    two_selected_tracks(d);
     const std::size_t steps = d.history.undo_stack.size();
     t.app->run_action(t.ui(), Action::PrepareTracks);
 
@@ -54,6 +61,22 @@ TEST(ExpressMixWindowWindow, OpensAsItsOwnWindowAndItsCloseCancels) {
     EXPECT_EQ(layer.native_window(k_express_mix_window_id), nullptr);
     EXPECT_EQ(state.mode, k_express_mix_closed) << "closed as by Cancel";
     EXPECT_EQ(d.history.undo_stack.size(), steps) << "no undo step";
+}
+
+TEST(ExpressMixWindowWindow, ForAScreenshotItIsDrawnInsideTheMainWindow) {
+    test::ScopedEnv action("ORVELLA_SCREENSHOT_ACTION", "PrepareTracks");
+    test::WindowRig t{ { 800, 600 } };
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    t.frame(2);
+    two_selected_tracks(*t.app->document());
+    t.app->run_action(t.ui(), Action::PrepareTracks);
+    t.frame(4);
+    editors::SecondaryWindows& layer = t.session->secondary_windows();
+    EXPECT_TRUE(layer.embedded());
+    EXPECT_EQ(layer.native_window(k_express_mix_window_id), nullptr);
+    EXPECT_TRUE(t.app->windows().express_mix_state.is_open());
+    EXPECT_TRUE(test::WindowRig::painted(t.record(), "Express Mix: 2 tracks"));
 }
 
 } // namespace
