@@ -330,6 +330,7 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptio
     // reads them when the window maps.
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_MAXIMIZED, o.maximized ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_FLOATING, o.always_on_top ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, o.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, o.app_id.c_str());
     GLFWwindow* w = glfwCreateWindow(static_cast<int>(o.size.x), static_cast<int>(o.size.y), o.title.c_str(),
@@ -552,6 +553,13 @@ void NativeWindow::restore() {
     if (glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0)
         glfwRestoreWindow(window_);
 }
+
+void NativeWindow::set_always_on_top(bool on) {
+    if (!gone())
+        glfwSetWindowAttrib(window_, GLFW_FLOATING, on ? GLFW_TRUE : GLFW_FALSE);
+}
+
+bool NativeWindow::always_on_top() const { return !gone() && glfwGetWindowAttrib(window_, GLFW_FLOATING) != 0; }
 
 void NativeWindow::focus() {
     // Without a window manager the focus goes straight to the window, which

@@ -159,9 +159,12 @@ void SecondaryWindows::keep(std::string_view id, const SecondaryWindowDescriptio
             entry->window->set_title(description.title);
         if (!(description.min_inner_size == entry->shown.min_inner_size))
             entry->window->set_min_inner_size(description.min_inner_size);
+        if (description.always_on_top != entry->shown.always_on_top)
+            entry->window->set_always_on_top(description.always_on_top);
     }
     entry->shown.title = description.title;
     entry->shown.min_inner_size = description.min_inner_size;
+    entry->shown.always_on_top = description.always_on_top;
 }
 
 void SecondaryWindows::close(Entry& entry) {
@@ -198,6 +201,7 @@ void SecondaryWindows::after_main_frame(FrameworkApp* app) {
         options.min_size = entry->shown.min_inner_size;
         options.position = entry->shown.position;
         options.maximized = entry->shown.maximized;
+        options.always_on_top = entry->shown.always_on_top;
         options.visible = true;
         auto opened = opener_(options);
         std::string refusal;

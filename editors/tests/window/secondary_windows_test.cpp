@@ -183,6 +183,24 @@ TEST_F(SecondaryWindowsTest, AWindowAskedForOpensDrawsAfterTheMainFrameKeepsItsI
     EXPECT_EQ(seen.frames, drawn);
 }
 
+TEST_F(SecondaryWindowsTest, AWindowKeptOnTopFollowsTheDescriptionOfEachFrame) {
+    SecondaryWindowDescription on_top = described("Top", { 300, 200 });
+    on_top.always_on_top = true;
+    app_.windows.push_back({ "top", on_top, [](SecondaryFrame&) {} });
+    session_->frame(app_);
+    NativeWindow* window = layer().native_window("top");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->always_on_top()) << "opened on the upper level";
+
+    app_.windows[0].description.always_on_top = false;
+    session_->frame(app_);
+    EXPECT_FALSE(window->always_on_top());
+    app_.windows[0].description.always_on_top = true;
+    session_->frame(app_);
+    EXPECT_TRUE(window->always_on_top());
+    EXPECT_EQ(layer().native_window("top"), window) << "the same window throughout";
+}
+
 /** The colour the X server shows at (`x`, `y`) of `window`, as 0xRRGGBB. */
 unsigned long shown_colour(std::uint64_t window, int x, int y) {
     Display* display = glfwGetX11Display();

@@ -686,7 +686,6 @@ void App::dispatch(editors::Ui* ui, Action action) {
                                                                        : ExpressMixMode::Both;
         request_express_mix(windows_.express_mix, d.selected_tracks.empty() ? express_mix_default_tracks(p) : d.selected_tracks,
                             mode);
-        not_yet(action, "the Express Mix window");
         return;
     }
 

@@ -63,7 +63,8 @@ void App::transport_panel(editors::Ui& ui, FrameActions& actions) {
     TransportStatus& status = transport_status_.status();
     const TransportBarInputs inputs{ document_.get(), &prefs_.keymap.bindings, false, &actions, &status, &counter,
                                      scale, !audio_host_ || audio_host_->stream().has_value(),
-                                     file_dialogs_.get() };
+                                     file_dialogs_.get(), document_, &windows_.express_mix_state,
+                                     &windows_.express_mix };
 
     ImGui::SetNextWindowPos({ 0.0f, top });
     ImGui::SetNextWindowSize({ display.x, height });

@@ -35,19 +35,6 @@ bool routes_into(const Project& project, const Track& track, std::uint64_t targe
 
 } // namespace
 
-std::uint64_t song_length(const Project& project) noexcept {
-    std::uint64_t length = 1;
-    for (const auto& t : project.tracks)
-        for (const Clip& c : t->clips)
-            length = std::max(length, c.end());
-    return length;
-}
-
-std::string song_time_text(std::uint64_t frames, std::uint32_t rate) {
-    const std::uint64_t seconds = rate == 0 ? 0 : frames / rate;
-    return fmt::format("{}:{:02}", seconds / 60, seconds % 60);
-}
-
 std::vector<const Clip*> overview_clips(const Project& project, ChainOwner owner) {
     std::vector<const Clip*> clips;
     for (const auto& t : project.tracks) {
@@ -115,38 +102,6 @@ std::vector<float> song_overview(const Project& project, ChainOwner owner, std::
             display[k] = std::max(display[k],
                                   std::clamp((20.0f * std::log10(level[k] / loudest) + 36.0f) / 36.0f, 0.0f, 1.0f));
     return display;
-}
-
-std::uint64_t ruler_position(float x, float left, float width, std::uint64_t length) noexcept {
-    if (width <= 0.0f)
-        return 0;
-    const double t = std::clamp(static_cast<double>(x - left) / static_cast<double>(width), 0.0, 1.0);
-    return static_cast<std::uint64_t>(t * static_cast<double>(length));
-}
-
-bool drag_is_click(std::uint64_t anchor, std::uint64_t release, std::uint32_t rate) noexcept {
-    const std::uint64_t span = anchor > release ? anchor - release : release - anchor;
-    return span * 4 <= rate;
-}
-
-std::uint64_t song_playhead(const Document& document) {
-    if (!document.engine)
-        return 0;
-    return playhead_at_project_rate(document.engine->transport(), document.project().sample_rate);
-}
-
-void locate_song(Document& document, std::uint64_t position, std::uint64_t length) {
-    // The engine converts project frames to its stream's itself.
-    if (document.engine)
-        document.engine->seek(std::min(position, length));
-}
-
-void loop_song_passage(Document& document, std::uint64_t lo, std::uint64_t hi, std::uint64_t length) {
-    document.history.change_without_step([&](Project& p) {
-        p.loop_range = SampleRange{ lo, hi };
-        p.loop_off = false;
-    });
-    locate_song(document, lo, length);
 }
 
 void toggle_song_solo(Document& document, std::uint64_t track_id) {

@@ -6,6 +6,8 @@
 //
 // Threads: [ui].
 
+#include "document/song_position.hpp"
+
 #include <orvella/core/insert.hpp>
 #include <orvella/core/project.hpp>
 #include <orvella/editors/toolkit/geometry.hpp>
@@ -21,14 +23,6 @@
 namespace orvella::ui {
 
 class Document;
-
-/** The song's length in project frames: the latest end of a clip on any
-    track's main lane, at least 1.  [any] */
-std::uint64_t song_length(const Project& project) noexcept;
-
-/** A song position as whole minutes, a colon and two digits of seconds
-    ("2:05"), from the whole seconds of `frames` at `rate`.  [any] */
-std::string song_time_text(std::uint64_t frames, std::uint32_t rate);
 
 /** The clips the overview of `owner`'s insert window shows: a track's own
     and those of every track routed into it, also through buses (at most 64
@@ -48,25 +42,6 @@ using ClipPeaks = std::function<const media::Peaks*(const Clip&)>;
     scale below the loudest column.  [ui] */
 std::vector<float> song_overview(const Project& project, ChainOwner owner, std::uint64_t length,
                                  std::size_t columns, const ClipPeaks& peaks);
-
-/** The song position under `x` on a ruler from `left` `width` points wide
-    (clamped to the song).  [any] */
-std::uint64_t ruler_position(float x, float left, float width, std::uint64_t length) noexcept;
-
-/** Whether a drag on the ruler from `anchor` to `release` is only a click:
-    a quarter of a second or less at the project's `rate`.  [any] */
-bool drag_is_click(std::uint64_t anchor, std::uint64_t release, std::uint32_t rate) noexcept;
-
-/** The engine's playhead in project frames.  [ui] */
-std::uint64_t song_playhead(const Document& document);
-
-/** Moves the playhead to `position`, at most the song's `length`, without
-    starting or stopping playback.  [ui] */
-void locate_song(Document& document, std::uint64_t position, std::uint64_t length);
-
-/** Loops from `lo` to `hi` (turned on, no undo step, the project marked
-    modified) and moves the playhead to `lo`.  [ui] */
-void loop_song_passage(Document& document, std::uint64_t lo, std::uint64_t hi, std::uint64_t length);
 
 /** Toggles the track's solo, with the tracks grouped with it for solo, as
     one step "Solo {name}"; nothing for a track that is gone.  [ui] */

@@ -5,6 +5,9 @@
 #include "transport/transport_display.hpp"
 #include "transport/versions_window.hpp"
 
+#include "windows/prepare_window/express_mix_window.hpp"
+
+#include "orvella/ui/dialogs/file_dialogs.hpp"
 #include "orvella/ui/document/document.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
@@ -35,6 +38,11 @@ TransportContext make_transport_context(const editors::Ui& ui, const TransportBa
     context.counter = in.counter;
     context.status = in.status;
     context.dialogs = in.dialogs;
+    if (in.document_owner.get() == in.document) {
+        context.document_owner = in.document_owner;
+        context.express_mix = in.express_mix;
+        context.express_mix_request = in.express_mix_request;
+    }
     Document& document = *in.document;
     context.document = &document;
     context.history = &document.history;
@@ -68,8 +76,11 @@ void transport_windows(editors::Ui& ui, TransportContext& context) {
         static const VersionFiles system_files{};
         versions_window_host(ui, *context.document, system_files);
     }
-    // The Express Mix window comes here, between the versions and the
-    // reference windows, once its driver exists.
+    if (context.express_mix != nullptr && context.express_mix_request != nullptr && context.document_owner) {
+        const std::uint64_t dialogs = context.dialogs != nullptr ? context.dialogs->open_dialog_count() : open_dialog_count();
+        const ExpressMixFrame frame{ context.document_owner, context.playing, context.playhead, dialogs };
+        show_express_mix_window(ui, *context.express_mix, *context.express_mix_request, frame, context.actions);
+    }
     if (window_flag(ui, k_reference_window_open))
         reference_window_host(ui, *context.document, context.dialogs);
 }
@@ -90,6 +101,10 @@ void transport_bar(editors::Ui& ui, const TransportBarInputs& in) {
         in.actions->insert(in.actions->end(), context.actions.begin(), context.actions.end());
     context.actions.clear();
     transport_windows(ui, context);
+    // The windows' actions (the Express Mix window's "Listen") run after
+    // the bar's own.
+    if (in.actions != nullptr)
+        in.actions->insert(in.actions->end(), context.actions.begin(), context.actions.end());
 }
 
 } // namespace orvella::ui

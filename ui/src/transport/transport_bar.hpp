@@ -11,9 +11,12 @@
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/prefs/keymap.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
+#include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 
 #include <orvella/editors/toolkit/ui.hpp>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvella::ui {
@@ -40,6 +43,12 @@ struct TransportBarInputs {
     /** The App's file dialogs, which the reference window asks for a song;
         none: nothing can be chosen. */
     FileDialogs* dialogs = nullptr;
+    /** The active document's owner, which the Express Mix window's body
+        shares; none: that window is not driven. */
+    std::shared_ptr<Document> document_owner{};
+    /** The App's Express Mix state and its waiting request. */
+    ExpressMixState* express_mix = nullptr;
+    std::optional<ExpressMixRequest>* express_mix_request = nullptr;
 };
 
 /** round(5 × scale × 32) / 32: the space on each side of the row.  [any] */

@@ -9,6 +9,7 @@
 #include "orvella/ui/prefs/keymap.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/transport/transport_status.hpp"
+#include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 
 #include <orvella/core/history.hpp>
 #include <orvella/core/tempo_map.hpp>
@@ -16,6 +17,8 @@
 #include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +63,11 @@ struct TransportContext {
     TransportStatus* status = nullptr;
     /** The App's file dialogs, for the reference window; may be null. */
     FileDialogs* dialogs = nullptr;
+    /** The document's owner and the Express Mix state with its waiting
+        request, for that window's driver; null: not driven. */
+    std::shared_ptr<Document> document_owner{};
+    ExpressMixState* express_mix = nullptr;
+    std::optional<ExpressMixRequest>* express_mix_request = nullptr;
 };
 
 /** The ids of the transport windows' open flags in the toolkit's temporary

@@ -32,6 +32,9 @@ struct NativeWindowOptions {
     Vec2 min_size{ 0, 0 };
     std::optional<Vec2> position{};
     bool maximized = false;
+    /** Kept above the other windows of the desktop (the window manager's
+        floating level). */
+    bool always_on_top = false;
     bool visible = true;
     std::optional<RgbaPicture> icon{};
 };
@@ -102,6 +105,11 @@ public:
     float content_scale() const;
     /** Brings a minimised window back; a shown one stays as it is.  [ui] */
     void restore();
+    /** Puts the window on the level above the other windows of the
+        desktop, or back on the normal one.  [ui] */
+    void set_always_on_top(bool on);
+    /** Whether the window asked to be kept above the others.  [ui] */
+    bool always_on_top() const;
     /** Asks for the keyboard focus, as the window manager allows.  [ui] */
     void focus();
     /** The rectangles of the desktop's monitors in pixels, the primary one

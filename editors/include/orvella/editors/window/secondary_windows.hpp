@@ -45,7 +45,8 @@ class FrameworkApp;
 class GlRenderer;
 
 /** How a secondary window opens. Title and minimum inner size follow the
-    description of every frame; place, size and maximized state are those
+    description of every frame, and so does its level (always on top or
+    not); place, size and maximized state are those
     of its first frame, so the user's moves are never undone. */
 struct SecondaryWindowDescription {
     std::string title{};
@@ -55,6 +56,8 @@ struct SecondaryWindowDescription {
     Vec2 inner_size{ 400.0f, 300.0f };
     Vec2 min_inner_size{ 0.0f, 0.0f };
     bool maximized = false;
+    /** Kept above the other windows of the desktop; follows every frame. */
+    bool always_on_top = false;
 };
 
 /** Where a native window is, as its window system reports it. */

@@ -177,8 +177,8 @@ struct WindowFlags {
     bool show_about = false;
     /** The track whose instrument choice is open. */
     std::optional<std::uint64_t> instrument_choice{};
-    /** Requests waiting for windows that do not draw yet. */
-    /** At most one request waits; the later wins. */
+    /** The Express Mix window's waiting request: at most one, the later
+        wins; its driver takes it in the next frame. */
     std::optional<ExpressMixRequest> express_mix{};
     /** The Express Mix window's state, kept from one run to the next. */
     ExpressMixState express_mix_state{};
