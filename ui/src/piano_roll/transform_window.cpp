@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cfenv>
 #include <cmath>
 #include <numeric>
 #include <span>
@@ -107,7 +106,8 @@ void choice_row(editors::Ui& ui, T& field, std::span<const std::pair<std::string
     choice_row(ui, field, choices, true, [](const T& a, const T& b) { return a == b; });
 }
 
-constexpr bool near(double a, double b) { return std::abs(a - b) < 1e-6; }
+// Within 1e-6: a value that came through a slider still marks its label.
+bool same_value(double a, double b) { return std::abs(a - b) < 1e-6; }
 
 void step_row(editors::Ui& ui, double& step) {
     static constexpr std::array<std::pair<std::string_view, double>, 6> k_steps{ {
@@ -115,7 +115,7 @@ void step_row(editors::Ui& ui, double& step) {
     } };
     editors::label(ui, editors::tr("Step"), ui.style().font(editors::TextStyle::Body), editors::ui_palette(ui).text);
     editors::same_line(6.0f);
-    choice_row<double>(ui, step, k_steps, false, near);
+    choice_row<double>(ui, step, k_steps, false, same_value);
 }
 
 void quantize_controls(editors::Ui& ui, QuantizeFields& f) {
@@ -212,7 +212,7 @@ void stretch_controls(editors::Ui& ui, StretchFields& f) {
     static constexpr std::array<std::pair<std::string_view, double>, 4> k_factors{ {
         { "\u00bd", 0.5 }, { "\u2154", 2.0 / 3.0 }, { "1\u00bd", 1.5 }, { "2", 2.0 },
     } };
-    choice_row<double>(ui, f.factor, k_factors, false, near);
+    choice_row<double>(ui, f.factor, k_factors, false, same_value);
 }
 
 void kind_controls(editors::Ui& ui, TransformParams& params, bool has_scale) {

@@ -123,7 +123,15 @@ TEST_F(NoteMenu, HeadingRowsAndEnabledStatesFollowTheSelection) {
     const Shape* heading = row(r, "3 of 12 notes");
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->font.size, 10.5f);
-    EXPECT_EQ(test::separator_heights(*menu()).size(), 2u);
+    // Separators after "Select all" and after the quick rows only.
+    const std::vector<float> separators = test::separator_heights(*menu());
+    const std::vector<const Shape*> painted = test::row_texts(r, *menu());
+    for (std::size_t i = 0; i + 1 < painted.size(); ++i) {
+        const auto count = std::count_if(separators.begin(), separators.end(), [&](float y) {
+            return y > painted[i]->rect.max.y && y < painted[i + 1]->rect.min.y;
+        });
+        EXPECT_EQ(count > 0, i == 6 || i == 13) << "after " << painted[i]->text;
+    }
     for (std::string_view label : { "Copy", "Cut", "Duplicate", "Delete", "Select all" })
         EXPECT_TRUE(enabled(r, label)) << label;
     EXPECT_FALSE(enabled(r, "Paste at the playhead")) << "the clipboard is empty";

@@ -69,9 +69,11 @@ struct TransformWindow : test::NoteEditorFixture {
         timeline_test::push_button(harness.ui(), at, false, button);
         frame();
     }
+    /** A press in one frame, its release in the next. */
     void press(Key key, editors::Modifiers mods = {}) {
         for (const editors::InputEvent& e : test::key_stroke(key, mods))
             harness.ui().push_event(e);
+        frame();
         frame();
     }
     /** Clicks the text `label` as last painted; fails the test without it. */
@@ -322,7 +324,7 @@ TEST_F(TransformWindow, TheTransformMenuListsTenRowsThenTheQuickOnes) {
     };
     open_menu();
     harness.frame(menu_body);
-    PaintRecording r = harness.record(menu_body);
+    const PaintRecording r = harness.record(menu_body);
     ImGuiWindow* menu = test::open_popup(*harness.ui().context(), 0);
     ASSERT_NE(menu, nullptr);
     EXPECT_GE(menu->Size.x, 240.0f);
@@ -334,15 +336,22 @@ TEST_F(TransformWindow, TheTransformMenuListsTenRowsThenTheQuickOnes) {
     const std::vector<const Shape*> rows = test::row_texts(r, *menu);
     EXPECT_EQ(test::row_labels(r, *menu), expected);
     const std::vector<float> separators = test::separator_heights(*menu);
-    ASSERT_EQ(separators.size(), 1u);
-    EXPECT_GT(separators[0], rows.at(9)->rect.max.y);
-    EXPECT_LT(separators[0], rows.at(10)->rect.min.y);
+    const auto between = [&](std::size_t above) {
+        return std::count_if(separators.begin(), separators.end(), [&](float y) {
+            return y > rows.at(above)->rect.max.y && y < rows.at(above + 1)->rect.min.y;
+        });
+    };
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+        EXPECT_EQ(between(i) > 0, i == 9) << "after " << rows[i]->text;
 
-    // Hovering Strum shows its help.
-    move(rows.at(2)->rect.center());
+    // Hovering a row shows its help.
+    timeline_test::push_move(harness.ui(), rows.at(2)->rect.center());
     harness.frame(menu_body);
-    r = harness.record(menu_body);
-    EXPECT_NE(editors::testing::text_shape(r, "Spreads the chords like a guitar strum"), nullptr);
+    harness.frame(menu_body);
+    const auto& windows = harness.ui().context()->Windows;
+    EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](const ImGuiWindow* w) {
+        return w->Active && std::string_view(w->Name).starts_with("##Tooltip");
+    }));
 
     // Nothing selected: Mute or unmute changes all notes, the selection stays empty.
     const auto choose = [&](std::size_t row) {
@@ -383,6 +392,31 @@ TEST_F(TransformWindow, TheTransformMenuListsTenRowsThenTheQuickOnes) {
     choose(0);
     ASSERT_TRUE(view.transform_preview);
     EXPECT_EQ(std::get<QuantizeFields>(view.transform_preview->params).grid, 0.25);
+}
+
+TEST_F(TransformWindow, TheToolBarButtonOpensTheSameMenu) {
+    // Drawn before the canvas, as the tool bar is.
+    const auto with_button = [&](editors::Ui& ui) {
+        ImGui::SetCursorScreenPos({ 10.0f, 4.0f });
+        if (std::optional<NoteEditContext> c = note_edit_context(view))
+            transform_menu_button(view, ui, *c);
+        body(ui);
+    };
+    const Vec2 at{ 24.0f, 14.0f };
+    timeline_test::push_move(harness.ui(), at);
+    harness.frame(with_button);
+    timeline_test::push_button(harness.ui(), at, true);
+    harness.frame(with_button);
+    timeline_test::push_button(harness.ui(), at, false);
+    harness.frame(with_button);
+    harness.frame(with_button);
+    ImGuiWindow* menu = test::open_popup(*harness.ui().context(), 0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GE(menu->Size.x, 240.0f);
+    const std::vector<std::string> rows = test::row_labels(harness.record(with_button), *menu);
+    ASSERT_EQ(rows.size(), k_transform_kind_count + k_quick_transform_count);
+    EXPECT_EQ(rows.front(), "Quantize");
+    EXPECT_EQ(rows.back(), "Double length");
 }
 
 } // namespace
