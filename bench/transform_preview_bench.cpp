@@ -1,14 +1,20 @@
 // One frame of the note editor's canvas while Humanize is previewed over a
 // ten-minute clip of 20,000 notes (the transformation computed on copies of
 // every note, its result drawn, the settings panel shown), next to the same
-// frame without a preview. Goal: the preview frame takes at most twice as
-// long as the plain one; the ratio is printed as `preview_over_plain`,
-// from the medians of the two timings taken in the same run.
+// frame without a preview, both drawn through OpenGL on a private X server
+// (Mesa's llvmpipe without a GPU). Goal: the preview frame takes at most
+// twice as long as the plain one; the ratio is printed as
+// `preview_over_plain`, from the medians of the two timings, taken in turn
+// in the same run.
 
-#include "interface_frame.hpp"
 #include "long_clip_editor.hpp"
 
 #include <orvella/core/freed_memory.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors_testing/harness.hpp>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,15 +47,21 @@ double median(std::vector<double> v) {
 
 void BM_HumanizePreviewFrameOverPlainFrame(benchmark::State& state) {
     (void)keep_freed_memory_for_reuse();
+    static editors::testing::PixelRenderer* renderer = new editors::testing::PixelRenderer();
+    if (!renderer->ready()) {
+        state.SkipWithError(renderer->error().c_str());
+        return;
+    }
     bench::LongClipEditor s;
-    editors::Ui* ui = bench::dark_ui_pointing_at({ -100, -100 });
+    editors::testing::Harness harness({ bench::k_editor_width, bench::k_editor_height });
+    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     const auto frame = [&] {
         s.view.canvas.samples_per_pixel = 100.0;
         s.view.canvas.scroll_x = 60.0 * bench::k_editor_rate;
-        bench::run_frame(*ui, bench::k_editor_width, bench::k_editor_height,
-                         [&] { ui::piano_roll_canvas(s.view, *ui, bench::k_editor_area, s.ids); });
+        renderer->render(harness, [&](editors::Ui& ui) { ui::piano_roll_canvas(s.view, ui, bench::k_editor_area, s.ids); });
     };
     frame(); // frames the clip and builds the note cache
+    frame();
     const ui::TransformPreview preview = humanize_all(s.view);
     const auto timed = [&](bool previewing) {
         if (previewing)
@@ -72,7 +84,7 @@ void BM_HumanizePreviewFrameOverPlainFrame(benchmark::State& state) {
         state.counters["preview_ms"] = median(previewed);
     }
     state.counters["preview_over_plain"] = ratio;
-    state.SetLabel(ratio <= 2.0 ? "within goal (at most 2)" : "over goal (at most 2)");
+    state.SetLabel(renderer->renderer_name() + (ratio <= 2.0 ? ", within goal (at most 2)" : ", over goal (at most 2)"));
 }
 
 BENCHMARK(BM_HumanizePreviewFrameOverPlainFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
