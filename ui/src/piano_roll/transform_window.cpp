@@ -39,10 +39,27 @@ constexpr std::string_view k_hint = "Previewed on the notes. Enter applies, Esca
 
 editors::FontId weak_font(float size) { return { editors::proportional_family, size }; }
 
-void weak_line(editors::Ui& ui, std::string_view text, float size) {
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + k_transform_panel_width - 16.0f);
-    editors::label(ui, text, weak_font(size), editors::ui_palette(ui).text_weak);
-    ImGui::PopTextWrapPos();
+/** `text` in the weak colour, broken between words into lines as wide as
+    the panel's content. */
+void weak_lines(editors::Ui& ui, std::string_view text, float size) {
+    const editors::FontId font = weak_font(size);
+    const editors::Rgba ink = editors::ui_palette(ui).text_weak;
+    const float width = ImGui::GetContentRegionAvail().x;
+    std::string line;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+        std::string longer = line.empty() ? std::string(word) : line + ' ' + std::string(word);
+        if (!line.empty() && ui.fonts().text_size(longer, font).x > width) {
+            editors::label(ui, line, font, ink);
+            line = std::string(word);
+        } else {
+            line = std::move(longer);
+        }
+    }
+    if (!line.empty())
+        editors::label(ui, line, font, ink);
 }
 
 /** `text` as a slider format: shown as it stands. */
@@ -176,7 +193,7 @@ void harmonize_controls(editors::Ui& ui, HarmonizeFields& f, bool has_scale) {
 
 void chords_controls(editors::Ui& ui, ChordsFromNotesFields& f, bool has_scale) {
     if (!has_scale)
-        weak_line(ui, editors::tr("Without a scale: major chords. Choose a scale for chords that fit."), 10.5f);
+        weak_lines(ui, editors::tr("Without a scale: major chords. Choose a scale for chords that fit."), 10.5f);
     static constexpr std::array<std::pair<std::string_view, std::uint64_t>, 2> k_sizes{ {
         { "Triads", 3 }, { "Sevenths", 4 },
     } };
@@ -302,7 +319,7 @@ PanelChoice transform_panel(editors::Ui& ui, TransformParams& params, std::size_
     const float right = left + k_transform_panel_width - 2.0f * ImGui::GetStyle().WindowPadding.x;
     ui.painter().text({ right, name.rect.center().y }, editors::Anchor{ editors::Align::Max, editors::Align::Center }, count, weak_font(10.5f),
                       palette.text_weak);
-    weak_line(ui, transform_help(kind), 10.5f);
+    weak_lines(ui, transform_help(kind), 10.5f);
     ImGui::Dummy({ 0.0f, 6.0f });
     kind_controls(ui, params, has_scale);
     ImGui::Dummy({ 0.0f, 8.0f });
@@ -310,7 +327,7 @@ PanelChoice transform_panel(editors::Ui& ui, TransformParams& params, std::size_
     choice.apply = editors::accent_button(ui, true, editors::tr("Apply")).clicked;
     editors::same_line(6.0f);
     choice.cancel = editors::plain_text_button(ui, editors::tr("Cancel")).clicked;
-    weak_line(ui, editors::tr(k_hint), 9.5f);
+    weak_lines(ui, editors::tr(k_hint), 9.5f);
     return choice;
 }
 

@@ -105,6 +105,18 @@ struct TransformWindow : test::NoteEditorFixture {
                 out.push_back(t.text);
         return out;
     }
+    /** The panel's texts top to bottom, joined by spaces: lines broken
+        between words read as one. */
+    std::string panel_text(const PaintRecording& r) {
+        std::string out;
+        if (ImGuiWindow* panel = panel_window())
+            for (const Shape* t : test::texts_in(r, *panel))
+                out += t->text + ' ';
+        return out;
+    }
+    bool panel_says(const PaintRecording& r, std::string_view text) {
+        return panel_text(r).find(text) != std::string::npos;
+    }
     ImGuiWindow* panel_window() {
         for (ImGuiWindow* w : harness.ui().context()->Windows)
             if (w->Active && std::string_view(w->Name).find("transform-panel") != std::string_view::npos)
@@ -227,11 +239,14 @@ TEST_F(TransformWindow, ThePanelSitsAtTheGridsTopRightAndCountsItsTargets) {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->font.size, 13.5f);
     EXPECT_NE(editors::testing::text_shape(r, "3 notes"), nullptr);
-    EXPECT_NE(editors::testing::text_shape(r, "To the grid, with a strength and a swing"), nullptr);
-    EXPECT_NE(editors::testing::text_shape(r, "Previewed on the notes. Enter applies, Escape cancels."), nullptr);
-    // The panel grows to its rows: the hint line is inside it.
-    const Shape* hint = editors::testing::text_shape(r, "Previewed on the notes. Enter applies, Escape cancels.");
-    EXPECT_LE(hint->rect.max.y, panel->Pos.y + panel->Size.y);
+    EXPECT_TRUE(panel_says(r, "To the grid, with a strength and a swing"));
+    EXPECT_TRUE(panel_says(r, "Previewed on the notes. Enter applies, Escape cancels."));
+    // The panel grows to its rows, and long lines break inside its width.
+    const std::vector<const Shape*> texts = test::texts_in(r, *panel);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_LE(texts.back()->rect.max.y, panel->Pos.y + panel->Size.y);
+    for (const Shape* t : texts)
+        EXPECT_LE(t->rect.max.x, panel->Pos.x + 270.0f) << t->text;
 
     view.transform_preview.reset();
     view.selection.clear();
@@ -264,9 +279,10 @@ TEST_F(TransformWindow, StepsIntervalsAndNotesFollowTheGridAndTheScale) {
     EXPECT_NE(editors::testing::text_shape(r, "M3"), nullptr);
     EXPECT_EQ(selected_labels(r), std::vector<std::string>{}) << "2 semitones is none of the labels";
     begin(default_transform_params(TransformKind::ChordsFromNotes, 1.0));
-    EXPECT_NE(editors::testing::text_shape(recorded(),
-                                           "Without a scale: major chords. Choose a scale for chords that fit."),
-              nullptr);
+    r = recorded();
+    EXPECT_TRUE(panel_says(r, "Without a scale: major chords. Choose a scale for chords that fit."));
+    for (const Shape* t : test::texts_in(r, *panel_window()))
+        EXPECT_LE(t->rect.max.x, panel_window()->Pos.x + 270.0f) << t->text;
 
     view.scale = ScaleSetting{ .active = true, .scale = 0, .root = 0 };
     begin(default_transform_params(TransformKind::Harmonize, 1.0));
@@ -275,8 +291,7 @@ TEST_F(TransformWindow, StepsIntervalsAndNotesFollowTheGridAndTheScale) {
     EXPECT_EQ(selected_labels(r), std::vector<std::string>{ "3rd" });
     begin(default_transform_params(TransformKind::ChordsFromNotes, 1.0));
     r = recorded();
-    EXPECT_EQ(editors::testing::text_shape(r, "Without a scale: major chords. Choose a scale for chords that fit."),
-              nullptr);
+    EXPECT_FALSE(panel_says(r, "Without a scale"));
     EXPECT_EQ(selected_labels(r), (std::vector<std::string>{ "Triads", "Close" }));
 
     // Stretch: the factor row marks 2; a click on ½ sets 0.5.

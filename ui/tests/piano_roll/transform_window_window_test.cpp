@@ -105,8 +105,9 @@ TEST(TransformWindowApp, HumanizeFromTheNoteMenuAppliesWithEnterAndEscapeDropsAS
     ASSERT_TRUE(w.choose("Humanize", 1));
     w.t.frame(3);
     ASSERT_TRUE(w.roll().transform_preview);
-    EXPECT_TRUE(w.t.paints("Previewed on the notes. Enter applies, Escape cancels."));
-    EXPECT_TRUE(w.t.paints("1 notes"));
+    const editors::PaintRecording panel = w.t.record();
+    EXPECT_TRUE(w.t.painted(panel, "Apply").has_value());
+    EXPECT_TRUE(w.t.painted(panel, "1 notes").has_value());
     EXPECT_EQ(w.notes(), before) << "only previewed";
     const std::optional<NoteEditContext> context = note_edit_context(w.roll());
     ASSERT_TRUE(context);
