@@ -142,6 +142,9 @@ TEST(TransformWindowApp, HumanizeFromTheNoteMenuAppliesWithEnterAndEscapeDropsAS
     w.t.frame(3);
     EXPECT_FALSE(w.roll().transform_preview);
     EXPECT_EQ(w.notes(), applied);
+    EXPECT_EQ(w.t.app->view().timeline.selected_clips, std::vector<std::uint64_t>{ w.clip })
+        << "Escape dropped the preview, not the clip under the editor";
+    EXPECT_EQ(w.roll().open_clips, std::vector<std::uint64_t>{ w.clip });
 }
 
 } // namespace
