@@ -4,10 +4,9 @@
 // submenu.
 #include "piano_roll/note_menu.hpp"
 
-#include "orvella/ui/piano_roll/canvas.hpp"
 #include "piano_roll/notes_area.hpp"
 #include "support/menu_popups.hpp"
-#include "support/note_editor_fixture.hpp"
+#include "support/note_canvas_fixture.hpp"
 #include "support/timeline_pane.hpp"
 
 #include <imgui_internal.h>
@@ -29,8 +28,7 @@ Note note(std::uint64_t start, std::uint8_t key) {
 
 // Two open clips of six notes each, the second's from beat 8; 60 px a beat
 // and rows of 10 px scrolled so that keys 48 to 87 show on the grid from y 74.
-struct NoteMenu : test::NoteEditorFixture {
-    editors::testing::Harness harness{ { 1000, 600 } };
+struct NoteMenu : test::NoteCanvasFixture {
     std::uint64_t second = 0;
 
     void SetUp() override {
@@ -49,24 +47,6 @@ struct NoteMenu : test::NoteEditorFixture {
         view.open_clips = { clip, second };
         view.canvas.scroll_y = 400.0f;
         view.canvas.samples_per_pixel = 400.0; // 60 px a beat
-        frame();
-    }
-    void body(editors::Ui& ui) { piano_roll_canvas(view, ui, { { 0, 0 }, { 1000, 600 } }, view.open_clips); }
-    void frame() {
-        harness.frame([&](editors::Ui& ui) { body(ui); });
-    }
-    PaintRecording recorded() {
-        return harness.record([&](editors::Ui& ui) { body(ui); });
-    }
-    void move(Vec2 at) {
-        timeline_test::push_move(harness.ui(), at);
-        frame();
-    }
-    void click(Vec2 at, editors::PointerButton button = editors::PointerButton::Primary) {
-        move(at);
-        timeline_test::push_button(harness.ui(), at, true, button);
-        frame();
-        timeline_test::push_button(harness.ui(), at, false, button);
         frame();
     }
     ImGuiWindow* menu(int depth = 0) { return test::open_popup(*harness.ui().context(), depth); }

@@ -4,11 +4,10 @@
 // controls, and the Transform menus with their quick rows.
 #include "piano_roll/transform_window.hpp"
 
-#include "orvella/ui/piano_roll/canvas.hpp"
 #include "orvella/ui/piano_roll/quick_transforms.hpp"
 #include "support/key_events.hpp"
 #include "support/menu_popups.hpp"
-#include "support/note_editor_fixture.hpp"
+#include "support/note_canvas_fixture.hpp"
 #include "support/timeline_pane.hpp"
 
 #include <imgui_internal.h>
@@ -31,8 +30,7 @@ Note note(std::uint64_t start, std::uint8_t key) {
 
 // A 1000 × 600 editor: the grid from (74, 74) to (1000, 474); two open
 // clips of five notes each, keys 60..64 and 70..74.
-struct TransformWindow : test::NoteEditorFixture {
-    editors::testing::Harness harness{ { 1000, 600 } };
+struct TransformWindow : test::NoteCanvasFixture {
     static constexpr editors::Rect k_grid{ { 74, 74 }, { 1000, 474 } };
     std::uint64_t second = 0;
 
@@ -49,24 +47,6 @@ struct TransformWindow : test::NoteEditorFixture {
         });
         view.open_clips = { clip, second };
         view.focused = true;
-        frame();
-    }
-    void body(editors::Ui& ui) { piano_roll_canvas(view, ui, { { 0, 0 }, { 1000, 600 } }, view.open_clips); }
-    void frame() {
-        harness.frame([&](editors::Ui& ui) { body(ui); });
-    }
-    PaintRecording recorded() {
-        return harness.record([&](editors::Ui& ui) { body(ui); });
-    }
-    void move(Vec2 at) {
-        timeline_test::push_move(harness.ui(), at);
-        frame();
-    }
-    void click(Vec2 at, editors::PointerButton button = editors::PointerButton::Primary) {
-        move(at);
-        timeline_test::push_button(harness.ui(), at, true, button);
-        frame();
-        timeline_test::push_button(harness.ui(), at, false, button);
         frame();
     }
     /** A press in one frame, its release in the next. */
