@@ -6,10 +6,7 @@
 // calls in the same frame set-up (goal: at most 8 ms of CPU per frame).
 
 #include "interface_frame.hpp"
-#include "note_clip.hpp"
-
-#include "orvella/ui/document/document.hpp"
-#include "orvella/ui/piano_roll/canvas.hpp"
+#include "long_clip_editor.hpp"
 
 #include <memory>
 
@@ -17,32 +14,11 @@ namespace {
 
 using namespace orvella;
 
-constexpr std::uint32_t k_rate = 48000;
-constexpr std::uint64_t k_length = 10 * 60 * k_rate;
-constexpr std::size_t k_notes = 20000;
-constexpr float k_width = 1920.0f;
-constexpr float k_height = 1080.0f;
-constexpr editors::Rect k_area{ { 0, 0 }, { k_width, k_height } };
-
-struct Song {
-    Song() {
-        NoteList notes;
-        notes.reserve(k_notes);
-        for (std::size_t i = 0; i < k_notes; ++i)
-            notes.push_back(Note{ .start = i * (k_length / k_notes), .length = 1000, .key = bench::spread_key(i),
-                                  .velocity = 100 });
-        bench::NoteClipDocument made = bench::note_clip_document(std::move(notes), k_length);
-        document = made.document;
-        clip = made.clip;
-        view.document = document;
-        ids = { clip };
-    }
-
-    std::shared_ptr<ui::Document> document;
-    ui::PianoRollView view;
-    std::uint64_t clip = 0;
-    std::vector<std::uint64_t> ids;
-};
+constexpr std::uint32_t k_rate = bench::k_editor_rate;
+constexpr float k_width = bench::k_editor_width;
+constexpr float k_height = bench::k_editor_height;
+constexpr editors::Rect k_area = bench::k_editor_area;
+using Song = bench::LongClipEditor;
 
 Song& song() {
     static Song s;

@@ -28,6 +28,7 @@ constexpr ImWchar glyph_ranges[] = {
     0x2030, 0x2030,  // per mille
     0x2039, 0x203A,  // single guillemets
     0x20AC, 0x20AC,  // euro
+    0x2154, 0x2154,  // two thirds of the stretch factors
     0x2190, 0x2197,  // arrows, the north-east one of links to a channel strip
     0x21C4, 0x21C4,  // arrows both ways (a swap)
     0x21E7, 0x21E7,  // shift symbol of shortcut texts

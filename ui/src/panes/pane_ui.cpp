@@ -301,8 +301,12 @@ void floating_note_editor(PaneViews& views, editors::Ui& ui) {
                               note_editor_clips(view.timeline.document->project(), view.timeline.selected_clips));
             keys.tool = notes.canvas.tool;
         }
-        // The window-level keys took Escape from the input and marked it.
-        if (take_escape(ui, k_note_editor_id) && full_screen) {
+        // The window-level keys took Escape from the input and marked it;
+        // an open transform preview takes it before full screen does.
+        const bool escape = take_escape(ui, k_note_editor_id);
+        if (escape && view.timeline_notes.transform_preview) {
+            view.timeline_notes.transform_preview.reset();
+        } else if (escape && full_screen) {
             set_full_screen(ui, k_note_editor_id, false);
         } else if (!full_screen &&
                    ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&

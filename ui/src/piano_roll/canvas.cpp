@@ -15,7 +15,9 @@
 #include "piano_roll/chord_strip.hpp"
 #include "piano_roll/keyboard.hpp"
 #include "piano_roll/note_painter.hpp"
+#include "piano_roll/note_menu.hpp"
 #include "piano_roll/notes_area.hpp"
+#include "piano_roll/transform_window.hpp"
 #include "timeline/editors/zoom_tool.hpp"
 #include "timeline/navigation.hpp"
 
@@ -35,13 +37,21 @@ using editors::InputEvent;
 using editors::Rect;
 using editors::Vec2;
 
-/** The notes drawn this frame: those a gesture would leave while it runs
-    (when every owner names an open clip), else the clips' own. */
-piano_roll::DrawnNotes drawn_notes(const PianoRollView& view, const NoteEditContext& context) {
+bool owners_open(const std::vector<Note>& notes, const std::vector<std::size_t>& owners,
+                 const NoteEditContext& context) {
+    return notes.size() == owners.size() &&
+           std::all_of(owners.begin(), owners.end(), [&](std::size_t i) { return i < context.clips.size(); });
+}
+
+/** The notes drawn this frame: a transform preview's result while one is
+    open, else those a gesture would leave while it runs (when every owner
+    names an open clip), else the clips' own. */
+piano_roll::DrawnNotes drawn_notes(const PianoRollView& view, const NoteEditContext& context,
+                                   const std::optional<TransformResult>& previewed) {
+    if (previewed && owners_open(previewed->notes, previewed->clip_indexes, context))
+        return { previewed->notes, previewed->clip_indexes };
     if (const auto& result = view.canvas.gesture_result;
-        result && result->notes.size() == result->clip_indexes.size() &&
-        std::all_of(result->clip_indexes.begin(), result->clip_indexes.end(),
-                    [&](std::size_t i) { return i < context.clips.size(); }))
+        result && owners_open(result->notes, result->clip_indexes, context))
         return { result->notes, result->clip_indexes };
     return { context.notes, context.clip_indexes };
 }
@@ -175,7 +185,10 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
     const NoteEditContext& context = *found;
     if (!view.note_cache || view.note_cache->change_count != view.document->history.change_count)
         view.note_cache = NoteCache{ { context.notes, context.clip_indexes }, view.document->history.change_count };
-    const piano_roll::DrawnNotes drawn = drawn_notes(view, context);
+    std::optional<TransformResult> previewed;
+    if (view.transform_preview)
+        previewed = preview_result(*view.transform_preview, context, view.scale);
+    const piano_roll::DrawnNotes drawn = drawn_notes(view, context, previewed);
     const std::span<const Note> notes = drawn.notes;
     take_focus(view, ui, area);
 
@@ -238,7 +251,7 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
         if (c.show_other_tracks && !c.full_window)
             piano_roll::paint_other_tracks_notes(grid, frame, rows, view.open_clips);
         std::optional<NoteHit> hovered;
-        if (const auto& pointer = ui.input().pointer; pointer && !c.gesture && layout.grid.contains(*pointer))
+        if (const auto& pointer = ui.input().pointer; pointer && !c.gesture && !previewed && layout.grid.contains(*pointer))
             hovered = hit_test_note(view, notes, *pointer);
         piano_roll::paint_notes(grid, frame, rows, view, context, drawn, hovered);
     }
@@ -257,17 +270,22 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
 
     // 8. Pointer tools, and the ruler's seek.
     ruler_seek(view, ui, layout, map, project);
+    // While a transformation is previewed the notes shown are not the
+    // project's: nothing edits them until it is applied or dropped.
     if (c.tool == NoteTool::Zoom)
         zoom_tool(view, ui, layout.grid, painter);
-    else
+    else if (!previewed)
         notes_area(view, ui, context, layout.grid);
+    note_menu(view, ui, context);
 
     // 9. The playhead over everything.
     piano_roll::paint_playhead(painter, frame, playhead, transport.playing);
 
     // 11. Keys, then what the instrument sounds.
     canvas_keys(view, ui);
-    transpose_keys(view, ui);
+    if (!previewed)
+        transpose_keys(view, ui);
+    transform_window(view, ui, context, layout.grid);
     const std::optional<std::uint8_t> pressed = keyboard_keys(view, ui, notes, layout.keyboard);
     if (settle_note_preview(view, context, pressed, ImGui::GetTime()))
         ui.request_repaint();

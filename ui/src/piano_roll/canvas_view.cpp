@@ -70,8 +70,9 @@ void sync_open_clips(PianoRollView& view, std::span<const std::uint64_t> clip_id
     view.open_clips.assign(clip_ids.begin(), clip_ids.end());
     view.selection.clear();
     view.canvas.gesture_result.reset();
-    // The cache's clip indexes name the old clips.
+    // The cache's clip indexes, and the preview's, name the old clips.
     view.note_cache.reset();
+    view.transform_preview.reset();
     const bool active_stays =
         view.active_clip && std::find(clip_ids.begin(), clip_ids.end(), *view.active_clip) != clip_ids.end();
     if (!active_stays)

@@ -385,6 +385,7 @@ void reset_note_editor_view(PianoRollView& view) {
     view.open_clips.clear();
     view.selection.clear();
     view.note_cache.reset();
+    view.transform_preview.reset();
     view.focused = false;
 }
 

@@ -228,6 +228,28 @@ TEST(NoteEditorWindow, TheEditorKeysFullScreenSwitchIsTheWindowsOwn) {
     EXPECT_FALSE(take_escape(f.harness.ui(), k_note_editor_id));
 }
 
+TEST(NoteEditorWindow, AnOpenTransformPreviewTakesEscapeBeforeFullScreen) {
+    Panes f;
+    f.view.timeline_notes_open = true;
+    f.view.timeline.selected_clips = { f.midi_a };
+    f.harness.ui().store_memory(editor_fullscreen_key(k_note_editor_id), true);
+    f.editor_frames();
+    f.view.timeline_notes.transform_preview = TransformPreview{ .params = StretchFields{} };
+    f.editor_frames();
+    ASSERT_TRUE(f.view.timeline_notes.transform_preview);
+
+    f.harness.ui().store_memory(editor_escape_key(k_note_editor_id), true);
+    f.editor_frames();
+    EXPECT_FALSE(f.view.timeline_notes.transform_preview);
+    EXPECT_TRUE(is_full_screen(f.harness.ui(), k_note_editor_id)) << "the window stays full screen";
+    EXPECT_TRUE(f.view.timeline_notes_open);
+
+    // Without a preview the next Escape leaves full screen as before.
+    f.harness.ui().store_memory(editor_escape_key(k_note_editor_id), true);
+    f.editor_frames();
+    EXPECT_FALSE(is_full_screen(f.harness.ui(), k_note_editor_id));
+}
+
 TEST(NoteEditorWindow, ClosingEndsTheSoundingKeyWithOneNoteOff) {
     for (const bool held : { true, false }) {
         SCOPED_TRACE(held);

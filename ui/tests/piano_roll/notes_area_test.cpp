@@ -5,6 +5,7 @@
 #include "piano_roll/notes_area.hpp"
 
 #include "orvella/ui/piano_roll/canvas.hpp"
+#include "support/menu_popups.hpp"
 #include "support/note_editor_fixture.hpp"
 #include "support/timeline_pane.hpp"
 
@@ -307,7 +308,7 @@ struct NotesAreaCanvas : NotesArea {
     }
 };
 
-TEST_F(NotesAreaCanvas, ADragMovesAClickSelectsARightClickAsksForTheMenu) {
+TEST_F(NotesAreaCanvas, ADragMovesAClickSelectsARightClickOpensTheMenu) {
     place({ note(k_beat, 60, k_beat), note(3 * k_beat, 64, k_beat) });
     view.canvas.scroll_y = 500.0f; // keys 60 and 64 in sight
     frame();
@@ -337,7 +338,8 @@ TEST_F(NotesAreaCanvas, ADragMovesAClickSelectsARightClickAsksForTheMenu) {
     move(c);
     button(c, true, editors::PointerButton::Secondary);
     button(c, false, editors::PointerButton::Secondary);
-    ASSERT_TRUE(view.canvas.note_menu);
+    EXPECT_NE(test::open_popup(*harness.ui().context(), 0), nullptr) << "the note menu opens";
+    EXPECT_FALSE(view.canvas.note_menu) << "its request is taken";
     EXPECT_EQ(view.selection.size(), 1u);
     EXPECT_EQ(notes().at(view.selection.front()).key, 60);
 

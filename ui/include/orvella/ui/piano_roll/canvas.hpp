@@ -83,7 +83,7 @@ CanvasMapping canvas_mapping(const PianoRollView& view) noexcept;
 /** Each frame's clip list: when it differs from the open clips and no
     gesture runs, the view asks to frame the notes (none of the new ids was
     shown, or the list is empty), shows the new clips, clears the selection
-    and drops the gesture's notes; the active clip stays when still shown,
+    and drops the gesture's notes and the transform preview; the active clip stays when still shown,
     else becomes the last given id.  [ui] */
 void sync_open_clips(PianoRollView& view, std::span<const std::uint64_t> clip_ids);
 

@@ -84,7 +84,7 @@ void transpose_notes(PianoRollView& view, int semitones);
 /** "{count} notes", or "{selected} of {count} notes" while some are selected.  [ui] */
 std::string note_count_text(std::uint64_t selected, std::uint64_t count);
 
-/** No open clip, no selection, no caches and not the action target; the
+/** No open clip, no selection, no caches, no preview and not the action target; the
     clipboard, grid, snap and musical settings stay.  [ui] */
 void reset_note_editor_view(PianoRollView& view);
 

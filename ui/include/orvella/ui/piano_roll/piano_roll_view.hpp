@@ -8,6 +8,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/piano_roll/canvas_view.hpp"
 #include "orvella/ui/piano_roll/music.hpp"
+#include "orvella/ui/piano_roll/transform.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,9 @@ struct PianoRollView {
     bool chord_switch = false;
     ChordSettings chord{};
     ScaleSetting scale{};
+    /** The transformation being previewed while the transform window is
+        open; the project changes only when it is applied. */
+    std::optional<TransformPreview> transform_preview{};
     bool fold_to_scale = false;  ///< only while a scale is active
     bool keep_in_scale = false;  ///< only while a scale is active
     /** Set by the canvas while this view is where the edit actions go. */

@@ -15,7 +15,6 @@
 #include "orvella/core/clip.hpp"
 #include "orvella/core/tempo_map.hpp"
 #include "orvella/ui/piano_roll/music.hpp"
-#include "orvella/ui/piano_roll/piano_roll_view.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +25,8 @@
 #include <vector>
 
 namespace orvella::ui {
+
+struct PianoRollView;
 
 /** The ten transformations, in menu order; the value is what is stored. */
 enum class TransformKind : std::uint8_t {
