@@ -95,16 +95,18 @@ void drum_pad_grid(editors::Ui& ui, const InsertParamHost& host, std::span<const
 void tab_strip(editors::Ui& ui, InsertEditorState& state) {
     const editors::Palette palette = editors::ui_palette(ui);
     const float width = ui.available_width();
-    const editors::Response strip = ui.allocate({ width, k_tab_strip_height }, editors::Sense::Hover);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy({ width, k_tab_strip_height });
+    const Rect strip = Rect::from_min_size({ at.x, at.y }, { width, k_tab_strip_height });
     editors::Painter painter = ui.painter();
-    painter.rect_filled(strip.rect, 8.0f, editors::mix(palette.well, palette.surface, 0.5f));
+    painter.rect_filled(strip, 8.0f, editors::mix(palette.well, palette.surface, 0.5f));
     const std::size_t pad = std::min<std::uint64_t>(state.selected_pad, k_voice_count - 1);
     const float cell = width / static_cast<float>(k_tabs.size());
     ImGui::PushID("drums-tab");
     for (std::size_t i = 0; i < k_tabs.size(); ++i) {
         const TabText& t = k_tabs[i];
-        const float left = strip.rect.min.x + static_cast<float>(i) * cell;
-        const Rect r = Rect{ { left, strip.rect.min.y }, { left + cell, strip.rect.max.y } }.shrink(k_tab_inset);
+        const float left = strip.min.x + static_cast<float>(i) * cell;
+        const Rect r = Rect{ { left, strip.min.y }, { left + cell, strip.max.y } }.shrink(k_tab_inset);
         editors::Response response = ui.interact(r, ui.make_id(std::to_string(i)), editors::Sense::Click);
         if (response.clicked)
             state.drum_tab = t.tab;
@@ -142,7 +144,9 @@ void send(InsertParamHost& host, std::uint64_t track, std::uint32_t status, std:
                                                        (std::uint32_t{ velocity } << 16));
 }
 
-void audition(InsertParamHost& host, const PadPress& press, std::optional<HeldNote>& held) {
+} // namespace
+
+void audition_pads(InsertParamHost& host, const PadPress& press, std::optional<HeldNote>& held) {
     if (press.pressed) {
         if (held && held->key == press.key)
             return;
@@ -156,8 +160,6 @@ void audition(InsertParamHost& host, const PadPress& press, std::optional<HeldNo
         held.reset();
     }
 }
-
-} // namespace
 
 float pad_cell_width(float width) noexcept {
     return std::max(0.0f, std::floor((width - 3.0f * k_pad_gap) / 4.0f));
@@ -175,7 +177,7 @@ void drum_machine_editor(editors::Ui& ui, InsertParamHost& host, std::span<const
 
     if (host.owner().kind != ChainOwner::Kind::Track)
         return;
-    audition(host, press, state.held_note);
+    audition_pads(host, press, state.held_note);
     const bool sounding = std::any_of(meters.begin(), meters.end(), [](float m) { return m > 0.0f; });
     if (sounding || state.held_note)
         ui.request_repaint();

@@ -11,6 +11,9 @@
 
 #include "effect_windows/instrument_editor.hpp"
 
+#include "orvella/ui/effect_windows/drums/pad_cells.hpp"
+
+#include <optional>
 #include <span>
 
 namespace orvella::editors {
@@ -32,6 +35,12 @@ inline constexpr float k_tab_strip_height = 30.0f;
 /** The width of each pad cell of a grid `width` wide inside its card:
     whole pixels, four cells and three gaps.  [any] */
 float pad_cell_width(float width) noexcept;
+
+/** The notes of one frame's `press` on the track of `host`'s insert:
+    nothing while the held key is pressed again; for another key the
+    note-off of the held one, then the note-on; without a press the held
+    note's note-off. `held` follows as if every message arrived.  [ui] */
+void audition_pads(InsertParamHost& host, const PadPress& press, std::optional<HeldNote>& held);
 
 /** One frame of the editor of `host`'s drum machine at the layout cursor,
     `meters` one activity level per pad (possibly empty).  [ui] */
