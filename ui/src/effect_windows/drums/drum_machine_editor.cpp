@@ -1,10 +1,10 @@
 #include "effect_windows/drums/drum_machine_editor.hpp"
 
 #include "dialogs/column_edge.hpp"
+#include "effect_windows/drums/pad_cells.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
-#include "orvella/ui/effect_windows/drums/pad_cells.hpp"
 #include "orvella/ui/effect_windows/drums/pattern_tab.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "effect_windows/instrument_editor.hpp"
 
-#include "orvella/ui/effect_windows/drums/pad_cells.hpp"
+#include "effect_windows/drums/pad_cells.hpp"
 
 #include <optional>
 #include <span>

@@ -1,4 +1,4 @@
-#include "orvella/ui/effect_windows/drums/pad_cells.hpp"
+#include "effect_windows/drums/pad_cells.hpp"
 
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
 #include "orvella/ui/effect_windows/drums/pad_overview.hpp"

@@ -6,6 +6,7 @@
 // the Pattern tab reached from its tab.
 
 #include "effect_windows/drums/drum_machine_editor.hpp"
+#include "effect_windows/drums/pad_cells.hpp"
 
 #include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
@@ -15,7 +16,6 @@
 #include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/editors/theme/rgba.hpp"
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
-#include "orvella/ui/effect_windows/drums/pad_cells.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <gtest/gtest.h>
