@@ -1,5 +1,6 @@
 #include "effect_windows/instrument_editor.hpp"
 
+#include "effect_windows/drums/drum_machine_editor.hpp"
 #include "effect_windows/effect_files.hpp"
 
 #include "orvella/ui/effect_windows/channel_editor.hpp"
@@ -41,7 +42,9 @@ void insert_editor_body(editors::Ui& ui, InsertParamHost& host, std::span<const 
         synth_editor(ui, host, meters, state.effects.synth);
     else if (id == "channel")
         channel_editor(ui, host, meters);
-    else if (id == "drums" || id == "amp_rig" || id == "trigger")
+    else if (id == "drums")
+        drums::drum_machine_editor(ui, host, meters, state);
+    else if (id == "amp_rig" || id == "trigger")
         editor_not_available(ui, host);
     else
         editors::effect_editor(ui, host, meters, state.effects);

@@ -1,0 +1,382 @@
+// The drum machine editor and its pad cells in a window of their own on a
+// private X server, driven by scripted pointer events: the velocity of a
+// press and its report on every frame of the hold, the badge, the glow and
+// the rest state of the cells; the editor's rows, tab strip and cell
+// geometry, the notes a held pad sends on a track and nowhere else, and
+// the Pattern tab reached from its tab.
+
+#include "effect_windows/drums/drum_machine_editor.hpp"
+#include "effect_windows/drums/pad_cells.hpp"
+
+#include "support/body_window.hpp"
+#include "support/document_fixture.hpp"
+#include "support/session_input.hpp"
+#include "support/test_window.hpp"
+
+#include "orvella/editors/toolkit/painter.hpp"
+#include "orvella/editors/theme/rgba.hpp"
+#include "orvella/ui/effect_windows/drums/drum_voices.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvella::ui::drums {
+namespace {
+
+using editors::InputEvent;
+using editors::PaintRecording;
+using editors::PointerButton;
+using editors::Rect;
+using editors::Rgba;
+using editors::Shape;
+using editors::Vec2;
+using Sent = std::pair<std::uint64_t, std::uint32_t>;
+
+constexpr std::uint64_t k_track = 1;
+constexpr std::uint64_t k_drums = 10;
+constexpr std::uint64_t k_clip = 20;
+constexpr std::uint64_t k_master_drums = 30;
+constexpr std::uint64_t k_clip_drums = 31;
+constexpr Rgba k_background = Rgba::rgb(28, 32, 41);
+
+constexpr std::uint32_t note_on(std::uint32_t key, std::uint32_t velocity) {
+    return 0x99u | (key << 8) | (velocity << 16);
+}
+constexpr std::uint32_t note_off(std::uint32_t key) { return 0x89u | (key << 8); }
+
+TEST(PadVelocity, TheHeightOfThePressSetsTheVelocity) {
+    struct Case {
+        std::optional<float> y;
+        std::uint8_t velocity;
+    };
+    for (const Case c : { Case{ 100.0f, 40 }, Case{ 158.0f, 127 }, Case{ 129.0f, 83 }, Case{ 60.0f, 40 },
+                          Case{ 400.0f, 127 }, Case{ std::nullopt, 100 } })
+        EXPECT_EQ(pad_velocity(c.y, 100.0f, 158.0f), c.velocity) << (c.y ? *c.y : -1.0f);
+}
+
+TEST(PadBadge, TheSamplesStemOrTheRoundedModel) {
+    struct Case {
+        std::optional<std::string> sample;
+        float model;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "/kits/Kick 01.wav", 2.0f, "Kick 01" }, { "take.one.flac", 0.0f, "take.one" },
+        { "samples/.hidden", 0.0f, ".hidden" },   { std::nullopt, 1.6f, "Acoustic" },
+        { std::nullopt, 0.4f, "808" },            { std::nullopt, 1.2f, "909" },
+        { std::nullopt, 7.0f, "Acoustic" },       { std::nullopt, -3.0f, "808" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pad_badge_text(c.sample, c.model), c.text) << c.text;
+    EXPECT_EQ(pad_tooltip(0).rfind("Note 36. ", 0), 0u) << pad_tooltip(0);
+    EXPECT_EQ(pad_tooltip(2).rfind("Note 38. ", 0), 0u);
+}
+
+class Frames final : public editors::FrameworkApp {
+public:
+    std::function<void(editors::Ui&)> body;
+    void ui(editors::Ui& ui, editors::NativeWindow&) override {
+        ::orvella::ui::test::begin_host_window();
+        body(ui);
+        ImGui::End();
+    }
+};
+
+class DrumWindow : public ::orvella::ui::test::PrivateServerTest {
+protected:
+    ::orvella::ui::test::Rig rig;
+    std::optional<Document> doc;
+    std::unique_ptr<editors::WindowSession> session;
+    Frames app;
+    ChainOwner owner = ChainOwner::track(k_track);
+    std::uint64_t insert = k_drums;
+    std::vector<float> meters;
+
+    void open(std::function<void(editors::Ui&, InsertParamHost&)> body, Vec2 size = { 1000, 800 },
+              std::map<std::string, FilePath> files = {}) {
+        Project p = Project::create("Drums", 48000);
+        Track track;
+        track.id = k_track;
+        track.inserts.push_back(Insert{ .id = k_drums, .effect = "drums" });
+        track.inserts.back().files = std::move(files);
+        Clip clip{ .id = k_clip, .start = 0, .length = 16 * 6000 };
+        clip.notes = Shared<NoteList>(NoteList{});
+        clip.variations = { 0 };
+        clip.inserts.push_back(Insert{ .id = k_clip_drums, .effect = "drums" });
+        track.clips.push_back(std::move(clip));
+        p.tracks.emplace_back(std::move(track));
+        p.master.inserts.push_back(Insert{ .id = k_master_drums, .effect = "drums" });
+        p.next_id = 100;
+        doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
+        session = ::orvella::ui::test::open_test_window(size);
+        ASSERT_TRUE(session);
+        app.body = [this, body = std::move(body)](editors::Ui& ui) {
+            InsertParamHost host = *InsertParamHost::of(*doc, owner, insert);
+            body(ui, host);
+        };
+        frame(2);
+    }
+    void frame(int count = 1) {
+        for (int i = 0; i < count; ++i)
+            session->frame(app);
+    }
+    void push(InputEvent::Kind kind, Vec2 pos, bool pressed = false) {
+        InputEvent e;
+        e.kind = kind;
+        e.pos = pos;
+        e.pressed = pressed;
+        e.button = PointerButton::Primary;
+        session->ui().push_event(e);
+        frame();
+    }
+    void move(Vec2 to) { push(InputEvent::Kind::PointerMoved, to); }
+    void press(Vec2 at) {
+        move(at);
+        push(InputEvent::Kind::Button, at, true);
+    }
+    void release(Vec2 at) {
+        push(InputEvent::Kind::Button, at, false);
+        frame(2);
+    }
+    PaintRecording recorded() { return ::orvella::ui::test::record_frame(*session, app); }
+};
+
+// The kicks' and snares' row of cells 20 below the window's top left,
+// 200 × 58, 8 apart.
+class PadCellWindow : public DrumWindow {
+protected:
+    std::uint64_t selected = 5;
+    std::vector<PadPress> hits;
+    static constexpr std::array<std::uint8_t, 4> k_row{ 0, 12, 2, 13 };
+
+    void open_row(std::map<std::string, FilePath> files = {}) {
+        open(
+            [this](editors::Ui& ui, InsertParamHost& host) {
+                PadPress press;
+                ImGui::SetCursorScreenPos({ 0, 20 });
+                pad_cell(ui, host, meters, k_row, { 200, 58 }, 8, selected, press);
+                hits.push_back(press);
+            },
+            { 1000, 400 }, std::move(files));
+    }
+    static std::vector<const Shape*> bodies(const PaintRecording& rec) {
+        std::vector<const Shape*> found;
+        for (const Shape& s : rec)
+            if (s.kind == Shape::Kind::Rect && s.rounding == 8.0f && s.rect.height() == 58.0f &&
+                s.corners == editors::Corners::all && s.fill.a == 255)
+                found.push_back(&s);
+        return found;
+    }
+    static std::vector<const Shape*> glows(const PaintRecording& rec) {
+        std::vector<const Shape*> found;
+        for (const Shape& s : rec)
+            if (s.kind == Shape::Kind::Rect && s.stroke.width == 3.0f)
+                found.push_back(&s);
+        return found;
+    }
+};
+
+TEST_F(PadCellWindow, AHeldPadReportsTheSameHitEveryFrameAndSelectsIt) {
+    open_row();
+    hits.clear();
+    press({ 100, 20 }); // the top edge
+    frame(5);
+    move({ 100, 300 }); // below the cell, still held: the bottom's velocity
+    ASSERT_GE(hits.size(), 7u);
+    const std::vector<PadPress> held(hits.begin() + 1, hits.end() - 1);
+    for (const PadPress& h : held)
+        EXPECT_EQ(h, (PadPress{ true, 36, 40 }));
+    EXPECT_EQ(hits.back(), (PadPress{ true, 36, 127 }));
+    EXPECT_EQ(selected, 0u);
+    hits.clear();
+    release({ 100, 300 });
+    for (const PadPress& h : hits)
+        EXPECT_FALSE(h.pressed);
+
+    press({ 208 + 100, 49 }); // the middle of the second cell, kick 2
+    EXPECT_EQ(hits.back(), (PadPress{ true, 35, 83 }));
+    EXPECT_EQ(selected, 12u);
+    release({ 308, 49 });
+}
+
+TEST_F(PadCellWindow, TheBadgeShowsTheSampleOrTheModel) {
+    open_row({ { "snare", FilePath("/nowhere/Snare Hit.wav") } });
+    InsertParamHost host = *InsertParamHost::of(*doc, owner, insert);
+    ASSERT_TRUE(host.index_of("kick_model"));
+    doc->history.edit("Model", std::nullopt, [](Project& p) {
+        Track& t = track_make_mut(p.tracks[0]);
+        t.inserts[0].params["kick_model"] = 1.0f;
+    });
+    frame();
+    const PaintRecording rec = recorded();
+    std::vector<std::string> badges;
+    for (const Shape& s : rec)
+        if (s.kind == Shape::Kind::Text && s.font.size == 9.5f)
+            badges.push_back(s.text);
+    EXPECT_EQ(badges, (std::vector<std::string>{ "909", "808", "Snare Hit", "808" }));
+}
+
+TEST_F(PadCellWindow, OnlyAMeterAboveTheThresholdGlowsAndNoMetersMeanRest) {
+    open_row();
+    PaintRecording rec = recorded();
+    EXPECT_TRUE(glows(rec).empty());
+    auto at_rest = bodies(rec);
+    ASSERT_EQ(at_rest.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(at_rest[i]->fill, editors::mix(k_background, drum_pad_colour(k_row[i]), 0.16f)) << i;
+
+    meters.assign(16, 0.0f);
+    meters[0] = 0.0025f; // m = 0.05: no glow yet
+    meters[2] = 0.01f;   // m = 0.1
+    rec = recorded();
+    const auto lit = glows(rec);
+    ASSERT_EQ(lit.size(), 1u);
+    EXPECT_EQ(lit[0]->stroke.color, editors::scale_opacity(drum_pad_colour(2), 0.05f));
+    EXPECT_EQ(bodies(rec)[2]->fill, editors::mix(k_background, drum_pad_colour(2), 0.16f + 0.055f));
+}
+
+// The whole editor through the insert body, as the insert window draws it.
+class EditorWindow : public DrumWindow {
+protected:
+    InsertEditorState state;
+
+    void open_editor(Vec2 size = { 1000, 800 }) {
+        open([this](editors::Ui& ui, InsertParamHost& host) { insert_editor_body(ui, host, meters, state); }, size);
+    }
+    /** The middle of `pad`'s cell in a 1000-wide window. */
+    Vec2 pad_centre(std::size_t pad) const {
+        const std::size_t at = drum_pad_rows[pad];
+        return { 10.0f + static_cast<float>(at % 4) * 247.0f + 120.0f,
+                 10.0f + static_cast<float>(at / 4) * 66.0f + 29.0f };
+    }
+};
+
+TEST_F(EditorWindow, RowsFollowTheSequencerInWholePixelCellsEightApart) {
+    for (const float width : { 1000.0f, 777.0f }) {
+        open_editor({ width, 800 });
+        const PaintRecording rec = recorded();
+        std::vector<const Shape*> names;
+        std::vector<Rect> cells;
+        for (const Shape& s : rec) {
+            if (s.kind == Shape::Kind::Text && s.font.size == 12.5f)
+                names.push_back(&s);
+            if (s.kind == Shape::Kind::Rect && s.rounding == 8.0f && s.rect.height() == 58.0f &&
+                s.corners == editors::Corners::all && s.fill.a == 255)
+                cells.push_back(s.rect);
+        }
+        ASSERT_EQ(names.size(), 16u);
+        ASSERT_EQ(cells.size(), 16u);
+        for (std::size_t i = 0; i < 16; ++i) {
+            EXPECT_EQ(names[i]->text, drum_voices[drum_row_order[i]].name) << i;
+            EXPECT_EQ(cells[i].width(), std::floor((width - 20.0f - 24.0f) / 4.0f)) << width;
+            EXPECT_EQ(cells[i].min.x, cells[i - i % 4].min.x + static_cast<float>(i % 4) * (cells[i].width() + 8));
+            if (i >= 4) {
+                EXPECT_FLOAT_EQ(cells[i].min.y - cells[i - 4].max.y, 8.0f) << "row " << i / 4;
+            }
+        }
+        EXPECT_EQ(cells[0].min, (Vec2{ 10, 10 }));
+        session.reset();
+    }
+}
+
+TEST_F(EditorWindow, ThreeEqualTabsTheFirstNamedAfterTheSelectedPad) {
+    for (const float width : { 1000.0f, 601.0f }) {
+        open_editor({ width, 800 });
+        state.selected_pad = 15;
+        std::vector<Rect> current;
+        for (const DrumTab tab : { DrumTab::PadSound, DrumTab::Pattern, DrumTab::KitEffects }) {
+            state.drum_tab = tab;
+            for (const Shape& s : recorded()) {
+                if (s.kind == Shape::Kind::Rect && s.rounding == 6.0f && s.rect.height() == 24.0f &&
+                    s.fill == Rgba::rgb(16, 19, 25))
+                    current.push_back(s.rect);
+                if (tab == DrumTab::PadSound && s.kind == Shape::Kind::Text && s.font.size == 13.0f &&
+                    s.rect.min.y > 200) {
+                    if (s.text == "Tambourine") {
+                        EXPECT_EQ(s.fill, Rgba::rgb(168, 126, 228));
+                    } else {
+                        EXPECT_TRUE(s.text == "Pattern" || s.text == "Kit effects") << s.text;
+                        EXPECT_EQ(s.fill, Rgba::rgb(134, 142, 156)) << s.text;
+                    }
+                }
+            }
+        }
+        ASSERT_EQ(current.size(), 3u) << width;
+        const float cell = width / 3.0f;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(current[i].width(), cell - 6.0f);
+            EXPECT_FLOAT_EQ(current[i].min.x, static_cast<float>(i) * cell + 3.0f);
+        }
+        session.reset();
+    }
+}
+
+TEST_F(EditorWindow, AHeldPadSendsOneNoteOnAndOneNoteOffAndPatternShowsTheClip) {
+    open_editor();
+    const Vec2 snare = pad_centre(2);
+    press({ snare.x, snare.y - 29.0f }); // the top edge: velocity 40
+    frame(20);
+    EXPECT_EQ(rig.engine->midi, (std::vector<Sent>{ { k_track, note_on(38, 40) } }));
+    EXPECT_EQ(state.held_note, (HeldNote{ k_track, 38 }));
+    release(snare);
+    EXPECT_EQ(rig.engine->midi, (std::vector<Sent>{ { k_track, note_on(38, 40) }, { k_track, note_off(38) } }));
+    EXPECT_FALSE(state.held_note);
+    EXPECT_EQ(state.selected_pad, 2u);
+
+    EXPECT_FALSE(state.pattern.shown_clip);
+    std::optional<Vec2> tab;
+    for (const Shape& s : recorded())
+        if (s.kind == Shape::Kind::Text && s.text == "Pattern")
+            tab = s.rect.center();
+    ASSERT_TRUE(tab);
+    press(*tab);
+    release(*tab);
+    EXPECT_EQ(state.drum_tab, DrumTab::Pattern);
+    EXPECT_EQ(state.pattern.shown_clip, k_clip) << "the step grid of the track's clip";
+}
+
+TEST_F(EditorWindow, OnTheMasterOrAClipThePadsSendNothing) {
+    for (const auto& [chain, id] : { std::pair{ ChainOwner::master(), k_master_drums },
+                                     std::pair{ ChainOwner::clip(k_clip), k_clip_drums } }) {
+        owner = chain;
+        insert = id;
+        open_editor();
+        press(pad_centre(0));
+        frame(3);
+        release(pad_centre(0));
+        EXPECT_EQ(state.selected_pad, 0u);
+        EXPECT_TRUE(rig.engine->midi.empty());
+        EXPECT_FALSE(state.held_note);
+        session.reset();
+    }
+}
+
+TEST_F(EditorWindow, AnotherKeyEndsTheHeldNoteFirstAndTheNoteOffGoesToItsTrack) {
+    open_editor();
+    InsertParamHost host = *InsertParamHost::of(*doc, owner, insert);
+    std::optional<HeldNote> held = HeldNote{ k_track, 38 };
+    audition_pads(host, PadPress{ true, 38, 90 }, held);
+    EXPECT_TRUE(rig.engine->midi.empty()) << "the held key keeps sounding";
+    audition_pads(host, PadPress{ true, 39, 90 }, held);
+    EXPECT_EQ(rig.engine->midi, (std::vector<Sent>{ { k_track, note_off(38) }, { k_track, note_on(39, 90) } }));
+    EXPECT_EQ(held, (HeldNote{ k_track, 39 }));
+
+    rig.engine->midi.clear();
+    held = HeldNote{ 7, 42 }; // held on a track the insert has left
+    audition_pads(host, PadPress{}, held);
+    EXPECT_EQ(rig.engine->midi, (std::vector<Sent>{ { 7, note_off(42) } }));
+    EXPECT_FALSE(held);
+    audition_pads(host, PadPress{}, held);
+    EXPECT_EQ(rig.engine->midi.size(), 1u);
+}
+
+} // namespace
+} // namespace orvella::ui::drums
