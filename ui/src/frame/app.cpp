@@ -317,6 +317,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.preferences_windows_open =
         preferences_.open || preferences_.custom_theme_open || preferences_.capturing.has_value();
     conditions.whats_new_open = windows_.whats_new_open && whats_new_may_show();
+    conditions.assistants_open = assistants_open();
     WindowSteps steps;
     steps.import_dropped_files = [&] {
         // The layer gives each drop the pointer's last position.
@@ -378,6 +379,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.newer_release = status_.update_window_open && status_.newer_version.has_value();
     steps.update_notice = [&] { update_window(ui, delay); };
     steps.update_prompt = [&] { update_question(ui); };
+    steps.assistants_window = [&] { assistants_window(ui); };
     steps.update_check = [this] {
         poll_update_check();
         maybe_start_update_check();

@@ -317,8 +317,10 @@ void App::dispatch(editors::Ui* ui, Action action) {
         else
             open_setup(setup_, {});
         return;
-    case Action::ReportIssue:
     case Action::Assistants:
+        open_assistants();
+        return;
+    case Action::ReportIssue:
         not_yet(action, "its window");
         return;
 

@@ -143,6 +143,8 @@ struct WindowSteps {
     std::function<void()> automation{};
     /** The update window, the consent question and the daily check. */
     std::function<void()> update_notice{};
+    /** The AI assistants window and its port request. */
+    std::function<void()> assistants_window{};
     std::function<void()> update_prompt{};
     std::function<void()> update_check{};
 };
@@ -190,7 +192,7 @@ public:
     void file_dialog_answers() override { run(window_.file_dialog_answers); }
     void update_notice() override { run(window_.update_notice); }
     void whats_new_window() override {}
-    void assistants_window() override {}
+    void assistants_window() override { run(window_.assistants_window); }
     void update_prompt() override { run(window_.update_prompt); }
     void open_whats_new_after_update() override {}
     void crash_reports() override {}
