@@ -35,13 +35,11 @@ bool begin_card(const char* id, float height) {
 void access_section(editors::Ui& ui, AssistantsWindowInputs& in) {
     dialog_section_heading(ui, "Access");
     dialog_row_label(ui, "Control");
-    editors::same_line(0.0f);
     bool on = in.listening.has_value();
-    if (ImGui::Checkbox(text("Allow AI assistants to drive Orvella").c_str(), &on))
+    if (editors::check_box(text("Allow AI assistants to drive Orvella").c_str(), &on))
         in.action = on ? ControlAction{ ControlAction::Kind::Start, in.state.port } : ControlAction{ ControlAction::Kind::Stop, 0 };
 
     dialog_row_label(ui, "Port");
-    editors::same_line(0.0f);
     int port = in.state.port;
     ImGui::SetNextItemWidth(120.0f);
     if (ImGui::DragInt("##assistants-port", &port, 1.0f, k_lowest_port, 65535, "%d", ImGuiSliderFlags_AlwaysClamp))
@@ -132,7 +130,6 @@ void terminal_line(editors::Ui& ui, std::uint16_t port) {
 
 void other_assistants(editors::Ui& ui, AssistantsWindowInputs& in) {
     dialog_row_label(ui, "Other assistants");
-    editors::same_line(0.0f);
     if (dialog_button_fill(ui, text("Copy its configuration"), std::nullopt).clicked) {
         ImGui::SetClipboardText(assistant_configuration_text(in.state.port).c_str());
         in.state.notice = IntegrationNotice{ true, text("Copied: paste it into the assistant's MCP settings.") };
