@@ -16,6 +16,9 @@ constexpr editors::Rgba k_orange = editors::Rgba::rgb(232, 140, 50);
 constexpr editors::FontId k_mono_font{ editors::monospace_family, 12.0f };
 constexpr editors::FontId k_status_font{ editors::proportional_family, 11.5f };
 constexpr std::uint16_t k_lowest_port = 1024;
+/** What the screen keeps for the card's header and footer below the body. */
+constexpr float k_body_room_below = 240.0f;
+constexpr float k_body_min_height = 160.0f;
 
 std::string text(std::string_view english) { return std::string(editors::tr(english)); }
 
@@ -160,6 +163,8 @@ void lately(editors::Ui& ui, const AssistantsWindowInputs& in) {
     ImGui::EndChild();
 }
 
+void body(editors::Ui& ui, AssistantsWindowInputs& in);
+
 void footer(editors::Ui& ui, AssistantsWindowInputs& in) {
     if (in.listening)
         dialog_painted_text(ui, filled("On: listening on this computer, port {port}", "port", std::to_string(*in.listening)),
@@ -197,6 +202,21 @@ void assistants_window(editors::Ui& ui, DialogPart part, AssistantsWindowInputs&
         footer(ui, in);
         return;
     }
+    // The body scrolls on a low screen, so the header and the footer stay on it.
+    const ImGuiID height_key = ImGui::GetID("assistants-body-height");
+    const float room = std::max(k_body_min_height, ImGui::GetIO().DisplaySize.y - k_body_room_below);
+    const float* last = ui.find_memory<float>(height_key);
+    const float height = std::min(last != nullptr ? *last : room, room);
+    if (ImGui::BeginChild("assistants-body", ImVec2(0.0f, height), false, ImGuiWindowFlags_NoBackground)) {
+        body(ui, in);
+        ui.store_memory(height_key, ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+    }
+    ImGui::EndChild();
+}
+
+namespace {
+
+void body(editors::Ui& ui, AssistantsWindowInputs& in) {
     dialog_note(ui, text("An AI assistant can hear, look at and change the open project: it measures the mix, finds "
                          "what masks what, sets equalizers and levels. Every change it makes can be undone."));
     access_section(ui, in);
@@ -212,6 +232,8 @@ void assistants_window(editors::Ui& ui, DialogPart part, AssistantsWindowInputs&
     dialog_note(ui, text("Orvella answers only programs of this computer and this user. What the assistant reads "
                          "(names, measurements, pictures) goes to its provider, like anything you ask it."));
 }
+
+} // namespace
 
 void open_assistants_window(AssistantsWindowState& state) {
     state.open = true;
