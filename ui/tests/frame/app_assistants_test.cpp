@@ -139,6 +139,38 @@ TEST(AppAssistants, TheStatusBarOpensItAndATakenPortIsRefused) {
         EXPECT_FALSE(a.w().r.saved_ui[i].assistants) << "the switch is not stored on";
 }
 
+TEST(AppAssistants, AnotherPortTypedWhileOnRestartsThePortAndTheRowsCompareWithIt) {
+    AssistantsRig a;
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    ASSERT_TRUE(add_integration(AssistantApp::ClaudeDesktop, a.port).ok());
+    a.open_from_help();
+    a.click_switch();
+    ASSERT_TRUE(a.w().app->control_port());
+    ASSERT_EQ(a.w().app->assistants_state().rows[0].state.value_or(IntegrationState::NotAdded), IntegrationState::Added);
+
+    const std::uint16_t next = free_port();
+    const auto label = WindowRig::painted(a.w().record(), "Port");
+    ASSERT_TRUE(label);
+    const editors::Vec2 field{ label->min.x + 200.0f + 30.0f, label->center().y };
+    // A double click makes the drag field a text field with its text chosen.
+    a.w().pointer(field);
+    a.w().pointer(field, true);
+    a.w().pointer(field, false);
+    a.w().frame();
+    a.w().pointer(field, true);
+    a.w().pointer(field, false);
+    a.w().frame(3);
+    a.w().type(std::to_string(next));
+    a.w().frame();
+    a.w().key(editors::Key::Enter);
+    a.w().frame(3);
+    ASSERT_TRUE(a.w().app->control_port());
+    EXPECT_EQ(a.w().app->control_port()->port(), next);
+    EXPECT_EQ(a.w().r.saved_ui.back().assistants_port, next);
+    EXPECT_EQ(a.w().app->assistants_state().rows[0].state.value_or(IntegrationState::NotAdded), IntegrationState::OtherPort);
+}
+
 TEST(AppAssistants, CopyItsConfigurationPutsTheEntryOnTheClipboard) {
     AssistantsRig a;
     if (!a.w().ready())
