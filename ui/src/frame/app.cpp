@@ -318,6 +318,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.preferences_windows_open =
         preferences_.open || preferences_.custom_theme_open || preferences_.capturing.has_value();
     conditions.whats_new_open = windows_.whats_new_open;
+    conditions.assistants_open = assistants_open();
     WindowSteps steps;
     steps.import_dropped_files = [&] {
         // The layer gives each drop the pointer's last position.
@@ -385,6 +386,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     steps.feedback_window = [&] { feedback_step(ui, delay); };
     steps.whats_new_window = [&] { whats_new_window(ui); };
     steps.open_whats_new_after_update = [this] { open_whats_new_after_update(); };
+    steps.assistants_window = [&] { assistants_window(ui); };
     steps.update_check = [this] {
         poll_update_check();
         maybe_start_update_check();

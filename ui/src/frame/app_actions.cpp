@@ -322,7 +322,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
         report_forms().feedback.open();
         return;
     case Action::Assistants:
-        not_yet(action, "its window");
+        open_assistants();
         return;
 
     // ---- edit settings ------------------------------------------------------

@@ -87,6 +87,9 @@ void App::menu_bar_panel(editors::Ui& ui, FrameActions& actions) {
         menu_bar_row(ui, values, status_, targets, actions);
     ImGui::End();
     ImGui::PopStyleVar(2);
+    // The indicator's click opens the window as the Help menu's row does.
+    if (std::exchange(status_.assistants_window_open, false))
+        open_assistants();
 }
 
 void App::fill_menu_marks(const editors::Ui& ui, MenuBarValues& values) const {

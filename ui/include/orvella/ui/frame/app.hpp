@@ -186,6 +186,9 @@ struct WindowFlags {
 
 struct UpdateState;
 struct ReportForms;
+struct AssistantsWindowState;
+/** The AI assistants window's state with the wake its Claude Code checks call. */
+struct AssistantsFrame;
 
 class App {
 public:
@@ -397,6 +400,14 @@ public:
     /** The folder is still to be looked at, or files wait.  [ui] */
     bool crash_reports_due() const noexcept;
     bool feedback_open() const noexcept;
+    /** Opens the AI assistants window (the Assistants action and the status
+        bar's indicator): its applications are probed again.  [ui] */
+    void open_assistants();
+    /** The AI assistants window while it is open: its probes and check
+        answers, the dialog, then the port request it made.  [ui] */
+    void assistants_window(editors::Ui& ui);
+    AssistantsWindowState& assistants_state() noexcept;
+    bool assistants_open() const noexcept;
     /** The first-run setup window's switch: while it shows or is about to,
         the consent question waits for it.  [ui] */
     void set_setup_window(bool open, bool requested) noexcept {
@@ -481,9 +492,12 @@ public:
     /** How the file dialogs' workers wake the window; an empty function
         once the window is gone.  [ui] */
     void set_file_dialog_wake(std::function<void()> wake) {
+        set_assistants_wake(wake);
         if (file_dialogs_)
             file_dialogs_->set_wake(std::move(wake));
     }
+    /** How the assistants window's Claude Code checks wake the window.  [ui] */
+    void set_assistants_wake(std::function<void()> wake);
     /** Finishes a save whose dialog answered: saves under the chosen path
         (none: not saved) and goes on with what waited.  [ui] */
     void finish_save_dialog(const std::optional<std::filesystem::path>& chosen);
@@ -834,6 +848,8 @@ private:
     TransportStatusKeeper transport_status_{};
     StatusArea status_{};
     std::shared_ptr<UpdateState> update_ = make_update_state();
+    std::shared_ptr<AssistantsFrame> assistants_ = make_assistants_frame();
+    static std::shared_ptr<AssistantsFrame> make_assistants_frame();
     bool setup_requested_ = false;
     bool whats_new_checked_ = false;
     PreferencesWindowState preferences_{};

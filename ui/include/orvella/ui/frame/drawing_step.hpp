@@ -143,6 +143,8 @@ struct WindowSteps {
     std::function<void()> automation{};
     /** The update window, the consent question and the daily check. */
     std::function<void()> update_notice{};
+    /** The AI assistants window and its port request. */
+    std::function<void()> assistants_window{};
     std::function<void()> update_prompt{};
     std::function<void()> update_check{};
     /** The crash report window and its sending, then the feedback window. */
@@ -198,7 +200,7 @@ public:
     void file_dialog_answers() override { run(window_.file_dialog_answers); }
     void update_notice() override { run(window_.update_notice); }
     void whats_new_window() override { run(window_.whats_new_window); }
-    void assistants_window() override {}
+    void assistants_window() override { run(window_.assistants_window); }
     void update_prompt() override { run(window_.update_prompt); }
     void open_whats_new_after_update() override { run(window_.open_whats_new_after_update); }
     void crash_reports() override { run(window_.crash_reports); }

@@ -1,0 +1,191 @@
+// The AI assistants window through the real App in a window on a private X
+// server: opened by the Help menu's action and the status bar, the control port
+// switched on from it (and refused when the port is taken), an assistant
+// application set up, and the configuration copied for another one.
+#include "support/scoped_env.hpp"
+#include "support/window_rig.hpp"
+
+#include "control/assistant_integrations.hpp"
+#include "orvella/ui/menus/menu_bar.hpp"
+
+#include <orvella/testing/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace orvella::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/** A port nothing listens on now. */
+std::uint16_t free_port() {
+    auto probe = start_control_channel(0);
+    return probe.ok() ? probe->port() : std::uint16_t{ 47700 };
+}
+
+struct AssistantsRig {
+    testing::TempDir dir{};
+    ScopedEnv home{ "HOME", (dir / "home").string() };
+    ScopedEnv config{ "XDG_CONFIG_HOME", (dir / "config").string() };
+    ScopedEnv image{ "APPIMAGE", "/opt/orvella/Orvella.AppImage" };
+    std::uint16_t port = free_port();
+    std::optional<WindowRig> t{};
+    // Set once the X server runs: no claude on PATH.
+    std::optional<ScopedEnv> path{};
+
+    AssistantsRig() {
+        fs::create_directories(dir / "config" / "Claude");
+        t.emplace(editors::Vec2{ 1000, 720 }, [this](AppRig& r) {
+            r.adjust = [this](AppStart& start) { start.prefs.assistants_port = port; };
+        });
+        path.emplace("PATH", (dir / "bin").string());
+    }
+    WindowRig& w() { return *t; }
+
+    /** Opens the window through the Help menu's action "AI assistants…". */
+    void open_from_help() {
+        w().frame(2);
+        w().app->run_action(w().ui(), Action::Assistants);
+        w().frame(3);
+    }
+    /** Where the button `label` is painted on the line of `row`'s name. */
+    std::optional<editors::Rect> button_on_row(std::string_view row, std::string_view label) {
+        const editors::PaintRecording rec = w().record();
+        const auto name = WindowRig::painted(rec, row);
+        if (!name)
+            return std::nullopt;
+        for (const editors::Shape& shape : rec)
+            if (shape.kind == editors::Shape::Kind::Text && shape.text == label && shape.rect.min.x > name->max.x &&
+                std::abs(shape.rect.center().y - name->center().y) < 12.0f)
+                return shape.rect;
+        return std::nullopt;
+    }
+    /** Clicks the switch right of its row label "Control". */
+    void click_switch() {
+        const auto label = WindowRig::painted(w().record(), "Control");
+        ASSERT_TRUE(label);
+        w().click({ label->min.x + 200.0f + 18.0f, label->center().y });
+        w().frame(2);
+    }
+};
+
+TEST(AppAssistants, OpenedFromTheHelpMenuItSwitchesThePortOnAndSetsUpClaudeDesktop) {
+    AssistantsRig a;
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    a.open_from_help();
+    ASSERT_TRUE(a.w().app->assistants_state().open);
+    EXPECT_TRUE(a.w().paints("AI assistants"));
+    ImGuiWindow* card = a.w().shown("###dialog/assistants");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Size.x, 620.0f);
+    // The body scrolls: the header and the footer stay on a 720-point screen.
+    EXPECT_GE(card->Pos.y, 0.0f);
+    EXPECT_LE(card->Pos.y + card->Size.y, 720.0f);
+    EXPECT_EQ(a.w().app->assistants_state().port, a.port) << "the field starts at the stored port";
+    ASSERT_EQ(a.w().app->assistants_state().rows.size(), 4u);
+    EXPECT_TRUE(a.w().paints("Off: assistants cannot reach Orvella"));
+
+    a.click_switch();
+    ASSERT_TRUE(a.w().app->control_port());
+    EXPECT_EQ(a.w().app->control_port()->port(), a.port);
+    ASSERT_FALSE(a.w().r.saved_ui.empty());
+    EXPECT_TRUE(a.w().r.saved_ui.back().assistants);
+    EXPECT_EQ(a.w().r.saved_ui.back().assistants_port, a.port);
+    EXPECT_EQ(assistants_tooltip(a.w().app->status().assistants_port),
+              "AI assistants: on (port " + std::to_string(a.port) + "). Click to set them up");
+    EXPECT_TRUE(a.w().paints("On: listening on this computer, port " + std::to_string(a.port)));
+
+    // The first "Add" is Claude Desktop's row.
+    const std::optional<editors::Rect> add = a.button_on_row("Claude Desktop", "Add");
+    ASSERT_TRUE(add);
+    a.w().click(add->center());
+    const fs::path file = a.dir / "config" / "Claude" / "claude_desktop_config.json";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(integration_state(AssistantApp::ClaudeDesktop, a.port).value_or(IntegrationState::NotAdded),
+              IntegrationState::Added);
+    EXPECT_TRUE(a.w().paints("Added to Claude Desktop: restart it to load Orvella."));
+    // Without claude the terminal line is offered, its command as registered.
+    EXPECT_TRUE(a.w().paints(claude_terminal_line(a.port)));
+
+    const auto done = a.button_on_row("On: listening on this computer, port " + std::to_string(a.port), "Done");
+    ASSERT_TRUE(done);
+    a.w().click(done->center());
+    EXPECT_FALSE(a.w().app->assistants_state().open);
+    EXPECT_TRUE(a.w().app->control_port()) << "the port outlives the window";
+}
+
+TEST(AppAssistants, TheStatusBarOpensItAndATakenPortIsRefused) {
+    AssistantsRig a;
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    auto held = start_control_channel(a.port);
+    ASSERT_TRUE(held.ok()) << held.error().message;
+    a.w().app->status().assistants_window_open = true; // the indicator's click
+    a.w().frame(3);
+    ASSERT_TRUE(a.w().app->assistants_state().open);
+    EXPECT_EQ(a.w().app->assistants_state().rows.size(), 4u);
+
+    const std::size_t saved = a.w().r.saved_ui.size();
+    a.click_switch();
+    EXPECT_FALSE(a.w().app->control_port()) << "the box stays unticked";
+    ASSERT_TRUE(a.w().app->error_message());
+    EXPECT_TRUE(a.w().app->error_message()->starts_with("cannot listen on port " + std::to_string(a.port) + ": "))
+        << *a.w().app->error_message();
+    for (std::size_t i = saved; i < a.w().r.saved_ui.size(); ++i)
+        EXPECT_FALSE(a.w().r.saved_ui[i].assistants) << "the switch is not stored on";
+}
+
+TEST(AppAssistants, AnotherPortTypedWhileOnRestartsThePortAndTheRowsCompareWithIt) {
+    AssistantsRig a;
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    ASSERT_TRUE(add_integration(AssistantApp::ClaudeDesktop, a.port).ok());
+    a.open_from_help();
+    a.click_switch();
+    ASSERT_TRUE(a.w().app->control_port());
+    ASSERT_EQ(a.w().app->assistants_state().rows[0].state.value_or(IntegrationState::NotAdded), IntegrationState::Added);
+
+    const std::uint16_t next = free_port();
+    const auto label = WindowRig::painted(a.w().record(), "Port");
+    ASSERT_TRUE(label);
+    const editors::Vec2 field{ label->min.x + 200.0f + 30.0f, label->center().y };
+    // A double click makes the drag field a text field with its text chosen.
+    a.w().pointer(field);
+    a.w().pointer(field, true);
+    a.w().pointer(field, false);
+    a.w().frame();
+    a.w().pointer(field, true);
+    a.w().pointer(field, false);
+    a.w().frame(3);
+    a.w().type(std::to_string(next));
+    a.w().frame();
+    a.w().key(editors::Key::Enter);
+    a.w().frame(3);
+    ASSERT_TRUE(a.w().app->control_port());
+    EXPECT_EQ(a.w().app->control_port()->port(), next);
+    EXPECT_EQ(a.w().r.saved_ui.back().assistants_port, next);
+    EXPECT_EQ(a.w().app->assistants_state().rows[0].state.value_or(IntegrationState::NotAdded), IntegrationState::OtherPort);
+}
+
+TEST(AppAssistants, CopyItsConfigurationPutsTheEntryOnTheClipboard) {
+    AssistantsRig a;
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    a.open_from_help();
+    ASSERT_TRUE(a.w().click_text("Copy its configuration"));
+    const char* copied = ImGui::GetClipboardText();
+    ASSERT_NE(copied, nullptr);
+    const json value = json::parse(copied);
+    EXPECT_EQ(value, (json{ { "mcpServers", { { "orvella", mcp_server_entry(a.port) } } } }));
+    const std::string text = copied;
+    EXPECT_LT(text.find("\"args\""), text.find("\"command\""));
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_TRUE(a.w().paints("Copied: paste it into the assistant's MCP settings."));
+}
+
+} // namespace
+} // namespace orvella::ui::test
