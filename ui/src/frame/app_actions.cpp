@@ -48,12 +48,6 @@ std::string filled(std::string_view english, const std::vector<editors::Placehol
     return editors::fill_placeholders(editors::tr(english), fills);
 }
 
-// The windows these actions open arrive with their own work; until then the
-// action is noted so that a chosen command never vanishes without a trace.
-void not_yet(Action action, std::string_view what) {
-    log::info(k_log_target, std::string(action_identifier(action)) + ": " + std::string(what) + " is not built yet");
-}
-
 // Rate ÷ 1000 in 32-bit floating point, truncated: negative gives 0, beyond
 // the 32-bit range the largest value.
 std::uint32_t latency_threshold_of(std::uint32_t stream_rate) {
