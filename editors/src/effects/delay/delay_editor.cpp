@@ -31,24 +31,6 @@ constexpr std::array<SlotKnob, 6> slot_knobs{{
     {"duck", "Amount", std::nullopt},
 }};
 
-// Draws `body` in a child area over `cell`, `down` below its top; returns
-// how tall the content came out.
-template <class Body>
-float in_cell(const std::string& name, Rect cell, float down, Body&& body) {
-    ImGui::SetCursorScreenPos({cell.min.x, cell.min.y});
-    float height = 0.0f;
-    if (ImGui::BeginChild(name.c_str(), ImVec2(cell.width(), cell.height()), false,
-                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                              ImGuiWindowFlags_NoBackground)) {
-        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + down);
-        const float top = ImGui::GetCursorScreenPos().y;
-        body();
-        height = ImGui::GetCursorScreenPos().y - top;
-    }
-    ImGui::EndChild();
-    return height;
-}
-
 } // namespace
 
 void show_delay_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DelayView& view) {

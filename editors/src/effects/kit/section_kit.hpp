@@ -91,6 +91,25 @@ private:
     Vec2 origin_;
 };
 
+/** Draws `body` in a child area over `cell`, `down` below its top, and
+    gives how tall the content came out: a grid cell of an editor whose
+    cells are laid out by hand. */
+template <class Body>
+float in_cell(const std::string& name, Rect cell, float down, Body&& body) {
+    ImGui::SetCursorScreenPos({cell.min.x, cell.min.y});
+    float height = 0.0f;
+    if (ImGui::BeginChild(name.c_str(), ImVec2(cell.width(), cell.height()), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                              ImGuiWindowFlags_NoBackground)) {
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + down);
+        const float top = ImGui::GetCursorScreenPos().y;
+        std::forward<Body>(body)();
+        height = ImGui::GetCursorScreenPos().y - top;
+    }
+    ImGui::EndChild();
+    return height;
+}
+
 /** Draws `body` inside an `EditorFrame`. */
 template <class Body>
 void editor_frame(Ui& ui, Body&& body) {

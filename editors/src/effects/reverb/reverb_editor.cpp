@@ -43,24 +43,6 @@ constexpr std::array<SectionKnob, 7> second_row{{
     {"shimmer", "Amount", Rgba::rgb(232, 200, 64)},
 }};
 
-// Draws `body` in a child area over `cell`, `down` below its top; returns
-// how tall the content came out.
-template <class Body>
-float in_cell(const std::string& name, Rect cell, float down, Body&& body) {
-    ImGui::SetCursorScreenPos({cell.min.x, cell.min.y});
-    float height = 0.0f;
-    if (ImGui::BeginChild(name.c_str(), ImVec2(cell.width(), cell.height()), false,
-                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                              ImGuiWindowFlags_NoBackground)) {
-        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + down);
-        const float top = ImGui::GetCursorScreenPos().y;
-        body();
-        height = ImGui::GetCursorScreenPos().y - top;
-    }
-    ImGui::EndChild();
-    return height;
-}
-
 void reverb_top_row(Ui& ui, ParamAccess& params) {
     ImGui::BeginGroup();
     index_buttons(ui, params, "type", {"Room", "Hall", "Space", "Plate", "Spring", "Shimmer"},
