@@ -11,7 +11,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -160,5 +163,84 @@ Result<CaptureInfo> read_capture_file(const std::filesystem::path& path);
     order found. Files that cannot be used are passed over, each logged at
     debug level.  [worker] */
 std::vector<CaptureInfo> walk_capture_folders(const std::vector<std::filesystem::path>& folders);
+
+// ---- the library list ---------------------------------------------------------------
+
+/** The library's category of a metadata category word ("Other" for any
+    word it does not know).  [any] */
+CaptureCategory category_from_word(std::string_view word) noexcept;
+
+/** One card of the library: one capture or impulse response, or the folder
+    of several captures of one gear. */
+struct CaptureEntry {
+    std::filesystem::path path{};
+    std::string name{};
+    std::string subtitle{};
+    /** The highest recorded gain of the entry's captures, divided by 10. */
+    std::optional<float> gain{};
+    std::uint64_t count = 1;
+    bool favorite = false;
+    /** Inside the library's own folder: may be deleted, not only hidden. */
+    bool in_library = false;
+    CaptureCategory category = CaptureCategory::Other;
+
+    friend bool operator==(const CaptureEntry&, const CaptureEntry&) = default;
+};
+
+/** One scan's entries by lower-cased name; published lists never change. */
+using CaptureLibrary = std::vector<CaptureEntry>;
+
+/** Applies a note; false when the note hides the entry.  [any] */
+bool apply_capture_meta(CaptureEntry& entry, const CaptureMeta& note);
+
+/** The entry of `records` (at least one) at `path`: named after the path's
+    last component when `named_after_path` or the titles differ.  [any] */
+CaptureEntry make_capture_entry(bool named_after_path, const std::optional<std::filesystem::path>& library,
+                                const std::filesystem::path& path, const std::vector<const CaptureInfo*>& records);
+
+/** The library list of the walk's records: impulse responses one by one,
+    captures grouped by folder, notes applied, sorted by name.  [any] */
+CaptureLibrary build_capture_library(std::vector<CaptureInfo> records, const std::optional<std::filesystem::path>& library,
+                                     const CaptureNotes& notes);
+
+/** The shared list and the mark of a running scan, each behind its own
+    lock; the two are taken one after the other, never together.  [any] */
+class CaptureLibraryCache {
+public:
+    /** Starts one scan, which ends by calling `publish`; false when it could not start. */
+    using StartScan = std::function<bool(CaptureLibraryCache& cache)>;
+
+    explicit CaptureLibraryCache(StartScan start) : start_(std::move(start)) {}
+
+    /** The current list (none before the first scan publishes); starts a
+        scan when there is none or `rescan`, unless one runs. The scan it
+        starts calls `wake` when it ends (the window's repaint).  [ui] */
+    std::shared_ptr<const CaptureLibrary> get(bool rescan, std::function<void()> wake = {});
+    /** Forgets the list; the next `get` starts a scan.  [ui] */
+    void invalidate();
+    /** Republishes the list with one path's note applied, in its order.  [ui] */
+    void update(const std::filesystem::path& path, const CaptureMeta& note);
+    /** The end of a scan: the new list, the mark cleared, then the wake.  [worker] */
+    void publish(std::shared_ptr<const CaptureLibrary> list);
+    /** The end of a scan that published nothing: the mark cleared, the wake.  [worker] */
+    void scan_ended();
+
+private:
+    StartScan start_;
+    std::mutex list_lock_;
+    std::shared_ptr<const CaptureLibrary> list_;
+    std::mutex scan_lock_;
+    bool scanning_ = false;
+    std::function<void()> wake_;
+};
+
+/** The process's library list; a rescan keeps the old list until the new
+    one is published, and `wake` is called then (the window's repaint).  [ui] */
+std::shared_ptr<const CaptureLibrary> capture_library(std::function<void()> wake, bool rescan);
+void invalidate_capture_library();
+void update_cached_capture(const std::filesystem::path& path, const CaptureMeta& note);
+
+/** The scan's work: the library folder, the walk, the notes, the list.  [worker] */
+CaptureLibrary scan_capture_library(const CapturePlaces& places, const std::vector<std::filesystem::path>& folders);
 
 } // namespace orvella::ui
