@@ -182,7 +182,9 @@ TEST(CaptureFile, RefusedWithItsReason) {
     put(dir / "latin.nam", "{\"name\": \"\xe9\"}");
     EXPECT_NE(read_capture_file(dir / "bad.nam").error().message.find("trailing characters at line 1 column 10"),
               std::string::npos);
-    EXPECT_NE(read_capture_file(dir / "latin.nam").error().message.find("not UTF-8"), std::string::npos);
+    EXPECT_NE(read_capture_file(dir / "latin.nam").error().message.find("invalid UTF-8"), std::string::npos);
+    put(dir / "latin outside.nam", "{\"a\": 1}\xe9");
+    EXPECT_FALSE(read_capture_file(dir / "latin outside.nam").ok());
     EXPECT_FALSE(read_capture_file(dir / "missing.nam").ok());
 
     // Sized beyond a model without writing its bytes.

@@ -10,9 +10,12 @@
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
 
-#include <orvella/editors/text/text_case.hpp>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,11 +77,14 @@ std::optional<std::string> quoted_value(std::string_view text) {
     return std::nullopt;
 }
 
-std::string extension_word(std::string_view name) {
+/** The text after the last "." of a file name, unless that dot comes first.
+    Compared without regard to ASCII case only: no other character lower-cases
+    to a letter of "nam" or "wav". */
+std::string_view extension_of(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0)
         return {};
-    return editors::lower_case(utf8_lossy(name.substr(dot + 1)));
+    return name.substr(dot + 1);
 }
 
 } // namespace
@@ -210,23 +216,54 @@ std::optional<fs::path> capture_library_folder(const CapturePlaces& places) {
 std::optional<fs::path> capture_library_folder() { return capture_library_folder(CapturePlaces::from_process()); }
 
 Result<CaptureInfo> read_capture_file(const fs::path& path) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error)
-        return fail(path.string() + ": " + error.message());
-    if (size > max_capture_file_bytes)
-        return fail(path.string() + ": " + std::to_string(size) + " bytes, more than a capture can hold");
-    auto bytes = read_whole_file(path);
-    if (!bytes.ok())
-        return fail(path.string() + ": " + bytes.error().display());
-    if (bytes->size() > max_capture_file_bytes)
-        return fail(path.string() + ": " + std::to_string(bytes->size()) + " bytes, more than a capture can hold");
-    if (!is_valid_utf8(*bytes))
-        return fail(path.string() + ": not UTF-8 text");
-    auto info = read_capture_info(path, *bytes);
-    if (!info.ok())
-        return fail(path.string() + ": " + info.error().message);
-    return info;
+    const auto refused = [&](const std::string& why) { return fail(path.string() + ": " + why); };
+    // Not blocking on a FIFO: only a regular file is read, and its size is
+    // checked before a byte of it is held.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return refused(std::strerror(errno));
+    struct stat info {};
+    std::string bytes;
+    std::string problem;
+    if (::fstat(fd, &info) != 0)
+        problem = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        problem = "not a regular file";
+    else if (static_cast<std::uintmax_t>(info.st_size) > max_capture_file_bytes)
+        problem = std::to_string(info.st_size) + " bytes, more than a capture can hold";
+    else {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (problem.empty()) {
+            if (done == bytes.size()) {
+                // The file grew since: read on, up to the cap.
+                if (bytes.size() >= max_capture_file_bytes + 1)
+                    break;
+                bytes.resize(std::min<std::size_t>(max_capture_file_bytes + 1, bytes.size() + 65536));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                problem = std::strerror(errno);
+            else if (n == 0)
+                break;
+            else
+                done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done);
+    }
+    ::close(fd);
+    if (!problem.empty())
+        return refused(problem);
+    if (bytes.size() > max_capture_file_bytes)
+        return refused(std::to_string(bytes.size()) + "+ bytes, more than a capture can hold");
+    // No separate UTF-8 pass: the strict reader checks every string, and
+    // outside strings only ASCII is JSON.
+    auto read = read_capture_info(path, bytes);
+    if (!read.ok())
+        return refused(read.error().message);
+    return read;
 }
 
 std::vector<CaptureInfo> walk_capture_folders(const std::vector<fs::path>& folders) {
@@ -240,23 +277,22 @@ std::vector<CaptureInfo> walk_capture_folders(const std::vector<fs::path>& folde
         std::error_code error;
         fs::directory_iterator it(folder, error);
         for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            const fs::path path = it->path();
-            const std::string name = utf8_lossy(path.filename().native());
+            const fs::path& path = it->path();
+            // The listing's own type spares a status read for plain files.
             std::error_code status_error;
-            const auto status = fs::status(path, status_error);
-            if (!status_error && fs::is_directory(status)) {
-                if (!name.starts_with('.') && depth < max_capture_folder_depth)
+            if (it->is_directory(status_error) && !status_error) {
+                if (!path.filename().native().starts_with('.') && depth < max_capture_folder_depth)
                     stack.emplace_back(path, depth + 1);
                 continue;
             }
-            const std::string extension = extension_word(path.filename().native());
-            if (extension == "nam") {
+            const std::string_view extension = extension_of(path.filename().native());
+            if (equal_ignoring_ascii_case(extension, "nam")) {
                 auto info = read_capture_file(path);
                 if (info.ok())
                     found.push_back(std::move(info).value());
                 else
                     log::debug(k_log_target, "passing over " + info.error().message);
-            } else if (extension == "wav") {
+            } else if (equal_ignoring_ascii_case(extension, "wav")) {
                 CaptureInfo info;
                 info.path = path;
                 info.title = utf8_lossy(file_stem(FilePath(path).file_name()));
