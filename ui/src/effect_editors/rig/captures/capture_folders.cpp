@@ -1,5 +1,6 @@
 #include "orvella/ui/effect_editors/rig/capture_library.hpp"
 
+#include "effect_editors/rig/captures/set_aside.hpp"
 #include "state/state_file.hpp"
 #include "state/state_json.hpp"
 
@@ -174,23 +175,12 @@ Status<> write_capture_folders(const CapturePlaces& places, const std::vector<fs
     auto text = capture_folders_text(folders);
     if (!text.ok())
         return fail(text.error());
-    std::error_code error;
-    if (fs::is_regular_file(*file, error)) {
-        // Kept aside rather than written over: the user may still mend it.
-        const auto old = read_state_text(file);
-        std::string reason;
-        if (!old)
-            reason = "not readable as UTF-8 text";
-        else if (auto parsed = read_capture_folders_text(*old); !parsed.ok())
-            reason = parsed.error().message;
-        if (!reason.empty()) {
-            fs::path kept = *file;
-            kept += ".invalid";
-            log::warn(k_log_target, "setting aside unreadable " + file->string() + " as " + kept.string() + ": " + reason);
-            if (std::rename(file->c_str(), kept.c_str()) != 0 && errno != ENOENT)
-                return fail("cannot set aside " + file->string() + ": " + std::strerror(errno));
-        }
-    }
+    const auto kept = captures::set_aside_unreadable(*file, [](const std::string& old) -> std::optional<std::string> {
+        auto parsed = read_capture_folders_text(old);
+        return parsed.ok() ? std::nullopt : std::optional(parsed.error().message);
+    });
+    if (!kept.ok())
+        return fail(kept.error());
     auto written = write_file_atomically(*file, *text);
     if (!written.ok())
         return fail(written.error().display());

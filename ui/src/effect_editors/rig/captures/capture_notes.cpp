@@ -1,5 +1,6 @@
 #include "orvella/ui/effect_editors/rig/capture_library.hpp"
 
+#include "effect_editors/rig/captures/set_aside.hpp"
 #include "state/state_file.hpp"
 #include "state/state_json.hpp"
 
@@ -8,9 +9,6 @@
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace orvella::ui {
 
@@ -127,24 +125,13 @@ void save_capture_meta_to(const std::optional<std::filesystem::path>& file, cons
         log::warn(k_log_target, "cannot save " + file->string() + ": " + text.error().message);
         return;
     }
-    std::error_code error;
-    if (std::filesystem::is_regular_file(*file, error)) {
-        // Kept aside rather than written over: the user may still mend it.
-        const auto old = read_state_text(file);
-        std::string reason;
-        if (!old)
-            reason = "not readable as UTF-8 text";
-        else if (auto parsed = read_capture_notes(*old); !parsed.ok())
-            reason = parsed.error().message;
-        if (!reason.empty()) {
-            std::filesystem::path kept = *file;
-            kept += ".invalid";
-            log::warn(k_log_target, "setting aside unreadable " + file->string() + " as " + kept.string() + ": " + reason);
-            if (std::rename(file->c_str(), kept.c_str()) != 0 && errno != ENOENT) {
-                log::warn(k_log_target, "cannot set aside " + file->string() + ": " + std::strerror(errno));
-                return;
-            }
-        }
+    const auto kept = captures::set_aside_unreadable(*file, [](const std::string& old) -> std::optional<std::string> {
+        auto parsed = read_capture_notes(old);
+        return parsed.ok() ? std::nullopt : std::optional(parsed.error().message);
+    });
+    if (!kept.ok()) {
+        log::warn(k_log_target, kept.error().message);
+        return;
     }
     store_state_text(file, *text);
 }

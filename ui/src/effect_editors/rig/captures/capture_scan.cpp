@@ -118,7 +118,9 @@ CaptureLibrary build_capture_library(std::vector<CaptureInfo> records, const std
             groups[record.path.parent_path()].push_back(&record);
         }
     }
-    for (const auto& [folder, group] : groups) {
+    for (const auto& item : groups) {
+        const fs::path& folder = item.first;
+        const std::vector<const CaptureInfo*>& group = item.second;
         const std::string parent = std::string(FilePath(folder.parent_path()).file_name());
         const bool special = parent == "TONE3000" || parent == "Imported";
         const bool one_title = std::all_of(group.begin(), group.end(),
