@@ -9,6 +9,7 @@
 #include "orvella/core/project.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/core/text.hpp"
+#include "orvella/ui/state/gear_category.hpp"
 
 #include <orvella/editors/controls/fader.hpp>
 #include <orvella/editors/toolkit/geometry.hpp>
@@ -191,17 +192,8 @@ std::string ambience_text(float amount);
 
 // ---- capture categories -------------------------------------------------------------
 
-enum class GearCategory : std::uint8_t { Amp, FullRig, Effect, Cab, Other };
-
-/** The category of a word: "Amp", "FullRig", "Effect" (or the older
-    "Pedal"), "Cab", "Other", case included; the failure names all six.  [any] */
-Result<GearCategory> gear_category_from_name(std::string_view word);
-
 /** An optional category as stored: null for none, a word, or an object with
     the word as its single member holding null.  [any] */
 Result<std::optional<GearCategory>> read_gear_category(const nlohmann::json& value);
-
-/** The word a category is written as ("Effect" for a pedal).  [any] */
-std::string_view gear_category_word(GearCategory category) noexcept;
 
 } // namespace orvella::ui

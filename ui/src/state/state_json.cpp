@@ -103,7 +103,8 @@ void fault(std::string message) { throw StateFault{ std::move(message) }; }
 
 // Deeper nesting than any state file the program writes; keeps the readers'
 // recursion off the end of the stack.
-Pull::Pull(std::string_view text) : Reader(text, { .max_depth = 256, .check_utf8 = true }) {}
+Pull::Pull(std::string_view text, std::size_t max_depth)
+    : Reader(text, { .max_depth = max_depth, .check_utf8 = true }) {}
 
 void Pull::raise(strict_json::Fault f, strict_json::Place) { fault(wording(f)); }
 

@@ -33,7 +33,8 @@ struct StateFault {
 
 class Pull : public strict_json::Reader {
 public:
-    explicit Pull(std::string_view text);
+    /** `max_depth`: arrays and objects nested deeper are a fault. */
+    explicit Pull(std::string_view text, std::size_t max_depth = 256);
 
     /** Consumes a null when one comes next. */
     bool null_next();
