@@ -1,5 +1,7 @@
 #include "orvella/ui/effect_windows/synth_editor.hpp"
 
+#include "effect_windows/synth/synth_cards.hpp"
+
 #include "orvella/editors/controls/knob.hpp"
 #include "orvella/editors/effects/synth/synth_presets.hpp"
 #include "orvella/editors/text/translation.hpp"
@@ -17,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,24 +104,56 @@ void child_area_at(const char* id, Rect rect, Content&& content) {
     ImGui::PopStyleColor();
 }
 
-template <class Knobs>
-void knob_columns(editors::Ui& ui, Knobs&& knobs) {
-    (void)ui;
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2.0f, ImGui::GetStyle().ItemSpacing.y));
-    knobs();
-    ImGui::PopStyleVar();
-}
+/** How a column's card looks: a section card in the well colour, a
+    screen card dark in every theme, or no card at all. */
+enum class CardLook : std::uint8_t { Section, Screen, None };
 
-/** A row of columns whose sections later work draws: each column is
-    offered `height` and the row takes it, then 8 points follow. */
-void column_row(editors::Ui& ui, std::span<const float> widths, float height) {
+struct Card {
+    CardLook look = CardLook::Section;
+    std::function<void()> content;
+};
+
+Card section(std::function<void()> content) { return {CardLook::Section, std::move(content)}; }
+Card screen(std::function<void()> content) { return {CardLook::Screen, std::move(content)}; }
+
+/** A row of cards: each column is offered `height` and takes what its
+    content needs, the row the tallest of them, then 8 points follow. A
+    section card's content sits 10 points in from the sides and 8 from the
+    top and bottom, a screen card's 12 and 8. */
+void column_row(editors::Ui& ui, const char* row_id, std::span<const float> widths, float height,
+                std::span<const Card> cards) {
     const Vec2 origin{ImGui::GetCursorScreenPos().x, ImGui::GetCursorScreenPos().y};
+    ImGui::PushID(row_id);
+    // The contents first, so that each card's fill knows its height; a
+    // child area is drawn over its parent's window whatever the order.
     float x = origin.x;
-    for (const float w : widths) {
-        empty_frame(ui, Rect::from_min_size({x, origin.y}, {w, height}), 8.0f);
+    float row_height = height;
+    std::vector<std::pair<Rect, const Card*>> fills;
+    for (std::size_t i = 0; i < widths.size() && i < cards.size(); ++i) {
+        const Card& card = cards[i];
+        const float w = widths[i];
+        const float margin = card.look == CardLook::Screen ? 12.0f : 10.0f;
+        float h = height;
+        if (card.look != CardLook::None && card.content) {
+            ImGui::SetCursorScreenPos(ImVec2(x + margin, origin.y + 8.0f));
+            ImGui::PushID(static_cast<int>(i));
+            h = fitted_child(ui, "card", std::max(w - 2.0f * margin, 1.0f), height - 16.0f, card.content) + 16.0f;
+            ImGui::PopID();
+        }
+        if (card.look != CardLook::None)
+            fills.emplace_back(Rect::from_min_size({x, origin.y}, {w, h}), &card);
+        row_height = std::max(row_height, h);
         x += w + k_gap;
     }
-    const editors::Response row = ui.allocate({ui.available_width(), height}, editors::Sense::Hover);
+    for (const auto& [rect, card] : fills) {
+        if (card->look == CardLook::Screen)
+            ui.painter().rect_filled(rect, 8.0f, k_screen_card_fill);
+        else
+            empty_frame(ui, rect, 8.0f);
+    }
+    ImGui::PopID();
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y));
+    const editors::Response row = ui.allocate({ui.available_width(), row_height}, editors::Sense::Hover);
     continue_below(row.rect.max.y, k_gap);
 }
 
@@ -140,25 +175,12 @@ void simple_panel(editors::Ui& ui, InsertParamHost& host, editors::SynthEditorSt
     const float split = left + (right - left) * 0.7f;
     const float top = panel.rect.min.y + 12.0f;
     const float bottom = panel.rect.max.y - 30.0f;
-    child_area_at("synth-macros", Rect{{left, top}, {split - 12.0f, bottom}}, [&] {
-        knob_columns(ui, [&] {
-            for (std::size_t m = 1; m <= editors::k_synth_macros; ++m) {
-                if (m > 1)
-                    ImGui::SameLine();
-                (void)macro_knob(ui, host, m - 1, picture_colour(ui, state), false);
-            }
-        });
-    });
-    child_area_at("synth-sub-noise", Rect{{split + 12.0f, top}, {right, bottom}}, [&] {
-        knob_columns(ui, [&] {
-            for (const std::string_view id : {std::string_view("sub_level"), std::string_view("noise")}) {
-                if (id != "sub_level")
-                    ImGui::SameLine();
-                const dsp::ParamSpec* spec = editors::find_param(host, id);
-                synth_knob(ui, host, state, id, spec != nullptr ? editors::tr(spec->name) : id, 64.0f);
-            }
-        });
-    });
+    KnobRowInputs inputs;
+    inputs.card_colour = picture_colour(ui, state);
+    child_area_at("synth-macros", Rect{{left, top}, {split - 12.0f, bottom}},
+                  [&] { knob_row(ui, host, state, KnobTable::Macros, inputs); });
+    child_area_at("synth-sub-noise", Rect{{split + 12.0f, top}, {right, bottom}},
+                  [&] { knob_row(ui, host, state, KnobTable::SubNoiseBig, inputs); });
 
     editors::Painter painter = ui.painter();
     painter.line_segment({split, panel.rect.min.y + 20.0f}, {split, panel.rect.max.y - 38.0f},
@@ -201,30 +223,97 @@ void macro_row(editors::Ui& ui, InsertParamHost& host) {
     continue_below(row.rect.max.y, k_gap);
 }
 
-void view_content(editors::Ui& ui, InsertParamHost& host, SynthView view, editors::SynthEditorState& state) {
+/** Whether the voice mode is Mono or Legato; no such parameter is Poly. */
+bool mono_of(const InsertParamHost& host) { return host.index_of("mode") && host.get("mode") >= 0.5f; }
+
+void view_content(editors::Ui& ui, InsertParamHost& host, SynthView view, editors::SynthEditorState& state,
+                  bool expert, FileDialogs* dialogs) {
     const std::array<float, 3> three = editors::synth_column_widths(ui.available_width());
     const std::span<const float> two(three.data(), 2);
     const float all = three[0] + three[1] + three[2] + 2.0f * k_gap;
+    const editors::Rgba accent = palette_of(ui).accent;
+    KnobRowInputs inputs;
+    inputs.expert = expert;
+    inputs.mono = mono_of(host);
+    inputs.card_colour = accent;
+    const auto knobs = [&](KnobTable table, KnobRowInputs in) {
+        return [&ui, &host, &state, table, in] { knob_row(ui, host, state, table, in); };
+    };
     switch (view) {
-    case SynthView::Simple:
+    case SynthView::Simple: {
         simple_panel(ui, host, state);
-        column_row(ui, three, 100.0f);
+        KnobRowInputs tinted = inputs;
+        tinted.card_colour = picture_colour(ui, state);
+        const std::array<Card, 3> lower{section(knobs(KnobTable::Arpeggiator, tinted)),
+                                        section(knobs(KnobTable::Effects, tinted)),
+                                        section(knobs(KnobTable::Playing, tinted))};
+        column_row(ui, "simple-row", three, 100.0f, lower);
         break;
-    case SynthView::Oscillators:
-        column_row(ui, three, 112.0f);
-        column_row(ui, three, 128.0f);
+    }
+    case SynthView::Oscillators: {
+        const auto oscillator = [&](int n) {
+            return [&ui, &host, &state, inputs, n] {
+                const editors::Palette palette = palette_of(ui);
+                ImGui::BeginGroup();
+                oscillator_section(ui, n == 1 ? editors::tr("Oscillator 1") : editors::tr("Oscillator 2"),
+                                   palette.text_weak, host, oscillator_ids(n));
+                ImGui::EndGroup();
+                add_space(2.0f);
+                KnobRowInputs in = inputs;
+                in.oscillator = n;
+                knob_row(ui, host, state, KnobTable::Oscillator, in);
+            };
+        };
+        const std::array<Card, 3> first{section(oscillator(1)), section(oscillator(2)),
+                                        section(knobs(KnobTable::SubNoise, inputs))};
+        column_row(ui, "oscillator-row", three, 112.0f, first);
+        const auto table = [&](int column) {
+            return [&ui, &host, &state, column, dialogs] { wavetable_card(ui, column, host, state, dialogs); };
+        };
+        const std::array<Card, 3> second{
+            screen(table(0)), screen(table(1)),
+            expert ? section(knobs(KnobTable::FmRing, inputs)) : screen([&ui] { wavetable_help_card(ui); })};
+        column_row(ui, "wavetable-row", three, 128.0f, second);
         break;
-    case SynthView::FilterEnvelope:
-        column_row(ui, three, 128.0f);
-        column_row(ui, two, 100.0f);
+    }
+    case SynthView::FilterEnvelope: {
+        const std::array<Card, 3> first{section(knobs(KnobTable::Filter, inputs)),
+                                        section(knobs(KnobTable::Envelope, inputs)),
+                                        section(knobs(KnobTable::Output, inputs))};
+        column_row(ui, "filter-row", three, 128.0f, first);
+        const std::array<Card, 2> second{section({}), section(expert ? knobs(KnobTable::Bend, inputs)
+                                                                     : std::function<void()>{})};
+        column_row(ui, "voice-row", two, 100.0f, second);
         break;
-    case SynthView::Modulation:
-        column_row(ui, three, 100.0f);
-        column_row(ui, std::span<const float>(&all, 1), 64.0f);
+    }
+    case SynthView::Modulation: {
+        const auto lfo = [&](int n) {
+            return [&ui, &host, &state, accent, expert, n] {
+                ImGui::BeginGroup();
+                lfo_shape_picker(ui, n, host, state);
+                ImGui::EndGroup();
+                add_space(4.0f);
+                ImGui::BeginGroup();
+                lfo_controls(ui, n, host, state, accent, expert);
+                ImGui::EndGroup();
+            };
+        };
+        const std::array<Card, 3> first{
+            section(lfo(1)), section(lfo(2)), section([&ui, &host, &state, inputs] {
+                source_chip(ui, state, static_cast<std::uint64_t>(editors::ModSource::Envelope2));
+                knob_row(ui, host, state, KnobTable::Envelope2, inputs);
+            })};
+        column_row(ui, "modulation-row", three, 100.0f, first);
+        const std::array<Card, 1> routings{section({})};
+        column_row(ui, "routing-row", std::span<const float>(&all, 1), 64.0f, routings);
         break;
-    case SynthView::Effects:
-        column_row(ui, two, 104.0f);
+    }
+    case SynthView::Effects: {
+        const std::array<Card, 2> only{section(knobs(KnobTable::Arpeggiator, inputs)),
+                                       section(knobs(KnobTable::EffectsExpert, inputs))};
+        column_row(ui, "effects-row", two, 104.0f, only);
         break;
+    }
     case SynthView::Macros:
         macro_row(ui, host);
         break;
@@ -287,7 +376,7 @@ bool fit_keep_height(editors::Ui& ui) {
 void reset_synth_screenshot_count() { screenshot_count() = 0; }
 
 void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> display,
-                  editors::SynthEditorState& state) {
+                  editors::SynthEditorState& state, FileDialogs* dialogs) {
     state.drop_targets.clear();
     editors::read_display_values(state, display);
     ui.store_memory(live_offsets_key(), state.live_offsets);
@@ -323,7 +412,7 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
     empty_frame(ui, picture.rect, 8.0f);
 
     if (!(simple && state.whole_window))
-        view_content(ui, host, view, state);
+        view_content(ui, host, view, state, expert, dialogs);
 
     if (host.owner().kind == ChainOwner::Kind::Track) {
         state.keyboard_track = host.owner().id;

@@ -18,6 +18,7 @@
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/synth_rig.hpp"
 #include "support/painted_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_window.hpp"
@@ -37,82 +38,10 @@
 namespace orvella::ui {
 namespace {
 
-constexpr std::uint64_t k_synth = 10;
-
-struct SynthRig {
-    test::Rig rig;
-    std::optional<Document> doc;
-    editors::testing::Harness harness{ { 1000, 900 } };
-    InsertEditorState state;
-    std::vector<float> display;
-    ChainOwner owner;
-
-    explicit SynthRig(ChainOwner where = ChainOwner::track(1), bool real_engine = false) : owner(where) {
-        synth_shared_choices() = {};
-        Project p = Project::create("Synth", 48000);
-        Track track;
-        track.id = 1;
-        const Insert insert{ .id = k_synth, .effect = "synth", .params = {} };
-        if (where.kind == ChainOwner::Kind::Track)
-            track.inserts.push_back(insert);
-        else
-            p.master.inserts.push_back(insert);
-        p.tracks.emplace_back(std::move(track));
-        p.next_id = 100;
-        DocumentEnv env = rig.env();
-        if (real_engine)
-            env.make_engine = make_engine_link;
-        doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, env));
-        doc->poll();
-        harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-    }
-    editors::testing::Harness::Body body() {
-        return [this](editors::Ui& ui) {
-            InsertParamHost host = *InsertParamHost::of(*doc, owner, k_synth);
-            insert_editor_body(ui, host, display, state);
-        };
-    }
-    editors::PaintRecording record() { return harness.record(body()); }
-    void choose(const editors::Preset& preset) {
-        InsertWindowHost window(*doc, owner, *doc->project().insert(owner, k_synth), EffectHostPlaces{});
-        editors::EffectSettings settings;
-        settings.params = preset.params;
-        window.apply_settings(settings, preset.name);
-    }
-    void set(const std::string& id, float value) {
-        doc->history.edit("Set", std::nullopt,
-                          [&](Project& p) { p.insert_mut(owner, k_synth)->params[id] = value; });
-    }
-    float param(const std::string& id) const {
-        const auto& params = doc->project().insert(owner, k_synth)->params;
-        const auto found = params.find(id);
-        return found != params.end() ? found->second : NAN;
-    }
-};
-
-/** The rectangles painted with the well colour, in painting order. */
-std::vector<editors::Rect> wells(const editors::PaintRecording& rec) {
-    std::vector<editors::Rect> out;
-    for (const editors::Shape& s : rec)
-        if (s.kind == editors::Shape::Kind::Rect && s.fill == editors::dark_palette().well)
-            out.push_back(s.rect);
-    return out;
-}
-
-/** The centre of the knob body just below `caption`'s text (the knob's
-    caption or a macro's name). */
-std::optional<editors::Vec2> knob_below(const editors::PaintRecording& rec, const char* caption) {
-    const editors::Shape* text = test::painted_text(rec, caption);
-    if (text == nullptr)
-        return std::nullopt;
-    std::optional<editors::Vec2> best;
-    for (const editors::Shape& s : rec)
-        if (s.kind == editors::Shape::Kind::Circle && s.rounding >= 12.0f &&
-            std::abs(s.rect.center().x - text->rect.center().x) < 12.0f && s.rect.center().y > text->rect.max.y &&
-            (!best || s.rect.center().y < best->y))
-            best = s.rect.center();
-    return best;
-}
+using test::k_synth;
+using test::knob_below;
+using test::SynthRig;
+using test::wells;
 
 std::string shown(const editors::SynthEditorState& s) {
     return s.current_preset ? s.current_preset->category + ": " + s.current_preset->name : "none";
@@ -337,7 +266,7 @@ TEST(SynthEditor, AddingAMacroTargetInItsCardWritesOneSlotAndTheSimpleViewFollow
     std::size_t rings = 0;
     for (const editors::Shape& s : simple)
         rings += s.kind == editors::Shape::Kind::Path && s.points.size() == 49;
-    EXPECT_EQ(rings, 1u) << "the track of Macro 1's ring (its value is 0)";
+    EXPECT_EQ(rings, 3u) << "the tracks of Macro 1's ring (its value is 0) and of the sub and noise knobs' rings";
 }
 
 TEST(SynthEditor, TheEditorAsksItsOwnWindowToKeepItsHeight) {
@@ -457,12 +386,17 @@ TEST(SynthEditor, TheSimplePanelSplitsAtSeventyPercent) {
 
 TEST(SynthEditor, ModulatableKnobsAddModulateByToTheMidiLearnMenu) {
     struct Case {
+        std::uint64_t view;
         const char* caption;
         bool modulate;
     };
-    for (const Case c : { Case{ "Noise", true }, Case{ "Sub level", true }, Case{ "Macro 1", false } }) {
+    // The Simple view's big sub and noise knobs and the macros offer MIDI
+    // learn alone; the Oscillators view's sub and noise knobs are modulated.
+    for (const Case c : { Case{ 1, "Noise", true }, Case{ 1, "Sub", true }, Case{ 0, "Noise", false },
+                          Case{ 0, "Macro 1", false } }) {
         SCOPED_TRACE(c.caption);
         SynthRig r;
+        synth_shared_choices().view = c.view;
         r.harness.frames_until_idle(r.body());
         const editors::PaintRecording before = r.record();
         const std::optional<editors::Vec2> below = knob_below(before, c.caption);

@@ -13,9 +13,10 @@
     Entries that belong to one window ("fit-keep-height", the computer
     keyboard's) are keyed by the text and the window being drawn.
 
-    Sections that later work fills in (the view bar's playing controls, the
-    picture, the section cards, the keyboard bar and the piano) are empty
-    frames of their final size meanwhile.
+    The cards show their knobs, LFO, oscillator and wavetable contents;
+    what later work fills in (the view bar's playing controls, the picture,
+    the cards' headings and header rows, the routing list, the keyboard bar
+    and the piano) are empty frames of their final size meanwhile.
 
     Interface thread only.  [ui] */
 
@@ -32,6 +33,7 @@
 
 namespace orvella::ui {
 
+class FileDialogs;
 class InsertParamHost;
 
 /** The choices every synthesizer editor shares: the view as stored (read
@@ -63,9 +65,11 @@ inline constexpr float k_synth_simple_picture_min = 120.0f;
 inline constexpr float k_synth_simple_panel_height = 172.0f;
 
 /** One frame of the editor of the "synth" insert behind `host`, with the
-    running synthesizer's `display` values (possibly short or empty).  [ui] */
+    running synthesizer's `display` values (possibly short or empty).
+    `dialogs` opens the wavetable files' dialogs; without it the wavetable
+    cards offer no "Load…".  [ui] */
 void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> display,
-                  editors::SynthEditorState& state);
+                  editors::SynthEditorState& state, FileDialogs* dialogs = nullptr);
 
 /** The frame counter of the screenshot run, for tests that start one
     afresh.  [ui] */
