@@ -6,6 +6,10 @@
 #include "effect_windows/synth/synth_cards.hpp"
 
 #include "orvella/editors/theme/palette.hpp"
+#include "orvella/engine/audio_buffers.hpp"
+#include "orvella/engine/engine.hpp"
+#include "orvella/engine/engine_processor.hpp"
+#include "orvella/midi/midi_queue.hpp"
 #include "orvella/media/audio_data.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/ui/effect_windows/synth_editor.hpp"
@@ -369,7 +373,7 @@ struct TableRig {
     test::TempFolder dir{"synth-card"};
     test::ScriptedDialogs dialogs;
     SynthRig r;
-    TableRig() {
+    explicit TableRig(bool real_engine = false) : r(ChainOwner::track(1), real_engine) {
         r.dialogs = &dialogs;
         synth_shared_choices().view = 1;
         r.set("wave", 4.0f);
@@ -477,6 +481,40 @@ TEST(SynthCards, AnotherWaveHidesTheTableAndTheOfferPlaysIt) {
     const editors::PaintRecording after = t.settle();
     EXPECT_EQ(t.r.param("wave"), 4.0f);
     EXPECT_NE(test::painted_text(after, "Load…"), nullptr);
+}
+
+TEST(SynthCards, TheRunningSynthPlaysTheLoadedFileAndTheEnginesErrorShowsInRed) {
+    TableRig t(true);
+    const std::unique_ptr<engine::EngineProcessor> processor = t.r.doc->build_processor(48000, 256);
+    const std::filesystem::path file = t.dir.path / "table.wav";
+    write_wav(file, 2048 * 8);
+    t.load(file);
+    ASSERT_EQ(t.r.param("osc1_table"), 8.0f);
+    t.r.doc->poll();
+    engine::Engine* engine = t.r.doc->engine->handle();
+    ASSERT_NE(engine, nullptr);
+    const Result<std::string>* status = engine->file_slot_status(k_synth, "table1");
+    ASSERT_NE(status, nullptr) << "the engine loaded the slot";
+    EXPECT_TRUE(*status);
+
+    engine::AudioBuffers buffers(2, 2, 256);
+    engine->send_midi(1, static_cast<std::uint32_t>(midi::pack_midi_word(0x90, 60, 100)));
+    float peak = 0.0f;
+    for (int block = 0; block < 8; ++block) {
+        processor->process(buffers.block(256));
+        for (const std::vector<float>& channel : buffers.output)
+            for (const float v : channel)
+                peak = std::max(peak, std::abs(v));
+    }
+    EXPECT_GT(peak, 0.01f) << "the note sounds from the file's table";
+
+    engine->plugins.file_status.insert_or_assign({k_synth, std::string("table1")},
+                                                 Result<std::string>(fail("cannot decode the file")));
+    const editors::PaintRecording rec = t.settle();
+    const editors::Shape* error = test::painted_text(rec, "cannot decode the file");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->fill, editors::Rgba::rgb(220, 70, 60));
+    EXPECT_NE(test::painted_text(rec, "table"), nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/synth_editor.hpp"
 
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
@@ -71,6 +72,7 @@ TEST(BuiltinInsertWindow, DrawsHeaderEditorAndSongStripAndAnswersTheClose) {
 TEST(BuiltinInsertWindow, NoEditorThatLoadsItsOwnFilesGetsFileRows) {
     for (const char* effect : { "amp_rig", "synth", "drums", "trigger" }) {
         SCOPED_TRACE(effect);
+        synth_shared_choices() = {};  // the synthesizer's Simple view
         test::Rig rig;
         Project p = Project::create("Files", 48000);
         const std::uint64_t track = p.add_track("Guitar");

@@ -41,7 +41,7 @@ constexpr editors::FontId k_note_font{editors::proportional_family, 11.0f};
 constexpr editors::FontId k_empty_font{editors::proportional_family, 10.0f};
 constexpr std::size_t k_curves = 10;
 constexpr std::size_t k_curve_points = 49;
-constexpr float k_table_choice_width = 130.0f;
+constexpr float k_table_choice_width = 110.0f;
 
 constexpr std::string_view k_help =
     "A wavetable is a row of waves: the position glides from one to the next, so the sound changes as it plays. "
@@ -67,11 +67,13 @@ std::string numbered(std::string_view text, int n) {
     return editors::fill_placeholders(editors::tr(text), {{"n", std::to_string(n)}});
 }
 
-/** The toolkit's own dark look over the card's area, whatever the theme,
-    with the selection colours of the theme kept; undone when it ends. */
-class DarkToolkitStyle {
+/** The dark look over the card's area, whatever the theme: the toolkit's
+    own dark colours (the theme's selection colours kept) for its widgets,
+    and the dark palette for the controls painted here, so that a drop-down
+    or a button never shows dark text on a dark frame. Undone when it ends. */
+class DarkCardStyle {
 public:
-    DarkToolkitStyle() {
+    explicit DarkCardStyle(editors::Ui& ui) : ui_(ui), preference_(ui.theme_preference()) {
         ImGuiStyle dark;
         ImGui::StyleColorsDark(&dark);
         for (int c = 0; c < ImGuiCol_COUNT; ++c) {
@@ -81,19 +83,25 @@ public:
             ImGui::PushStyleColor(c, dark.Colors[c]);
             ++pushed_;
         }
+        ui_.set_theme_preference(editors::ThemePreference::Dark);
     }
-    ~DarkToolkitStyle() { ImGui::PopStyleColor(pushed_); }
-    DarkToolkitStyle(const DarkToolkitStyle&) = delete;
-    DarkToolkitStyle& operator=(const DarkToolkitStyle&) = delete;
+    ~DarkCardStyle() {
+        ui_.set_theme_preference(preference_);
+        ImGui::PopStyleColor(pushed_);
+    }
+    DarkCardStyle(const DarkCardStyle&) = delete;
+    DarkCardStyle& operator=(const DarkCardStyle&) = delete;
 
 private:
+    editors::Ui& ui_;
+    editors::ThemePreference preference_;
     int pushed_ = 0;
 };
 
 /** A dimmed note wrapped at the area's right edge. */
 void dimmed_note(editors::Ui& ui, std::string_view text) {
     ImGui::PushTextWrapPos(0.0f);
-    (void)dialog_wrapped_text(ui, text, k_note_font, editors::dark_palette().text_weak);
+    (void)dialog_wrapped_text(ui, text, k_note_font, editors::theme_palette(ui.dark_mode()).text_weak);
     ImGui::PopTextWrapPos();
 }
 
@@ -156,7 +164,7 @@ void wavetable_file_row(editors::Ui& ui, const std::optional<std::string>& store
             host.edit_done();
         }
     }
-    const editors::Palette palette = editors::dark_palette();
+    const editors::Palette palette = editors::theme_palette(ui.dark_mode());
     if (!stored) {
         (void)text_at(editors::tr("No file loaded"), palette.text_weak);
         return;
@@ -250,7 +258,7 @@ void wavetable_offer(editors::Ui& ui, int n, InsertParamHost& host, std::string_
     };
     const std::string note = numbered("Oscillator {n} plays another wave.", n);
     centred(ui.fonts().text_size(note, k_note_font).x);
-    (void)editors::label(ui, note, k_note_font, editors::dark_palette().text_weak);
+    (void)editors::label(ui, note, k_note_font, editors::theme_palette(ui.dark_mode()).text_weak);
     const std::string offer = numbered("Play it on oscillator {n}", n);
     centred(dialog_button_width(ui, offer));
     editors::Response r = dialog_button_fill(ui, offer, std::nullopt);
@@ -266,7 +274,7 @@ void wavetable_offer(editors::Ui& ui, int n, InsertParamHost& host, std::string_
 void wavetable_card(editors::Ui& ui, int column, InsertParamHost& host, editors::SynthEditorState& state,
                     FileDialogs* dialogs) {
     const int n = column == 1 ? 2 : 1;
-    const DarkToolkitStyle dark;
+    const DarkCardStyle dark(ui);
     const OscillatorIds ids = oscillator_ids(n);
     const bool plays = editors::stored_choice(param_or_zero(host, ids.wave)) == k_wavetable_wave;
     ImGui::BeginGroup();
@@ -289,7 +297,7 @@ void wavetable_card(editors::Ui& ui, int column, InsertParamHost& host, editors:
 }
 
 void wavetable_help_card(editors::Ui& ui) {
-    const DarkToolkitStyle dark;
+    const DarkCardStyle dark(ui);
     dimmed_note(ui, editors::tr(k_help));
 }
 
