@@ -322,8 +322,9 @@ TEST(SynthCards, EachWaveButtonWritesItsWaveAsAStepOfItsOwn) {
         oscillator_section(ui, "Oscillator 2", dark.text_weak, host, oscillator_ids(2));
     });
     r.harness.frame(body);
-    const std::vector<const editors::Shape*> buttons = rects_of(r.harness.record(body), 34.0f, 22.0f);
-    ASSERT_GE(buttons.size(), 5u);
+    const editors::PaintRecording before = r.harness.record(body);
+    const std::vector<const editors::Shape*> buttons = rects_of(before, 34.0f, 22.0f);
+    ASSERT_GE(buttons.size(), 10u);
     const std::size_t steps = r.doc->history.undo_stack.size();
     for (const std::size_t wave : {4u, 1u, 3u}) {
         const editors::Vec2 at = buttons[wave * 2]->rect.center();  // a fill, then its outline
