@@ -99,16 +99,21 @@ void write_tool_args(ExpressMixState& state, const ExpressMixToolArgs& args) {
     set_dose(s.balance_dose, args.balance);
 }
 
-bool choose_row_instrument(ExpressMixRow& row, std::uint8_t stem_kind, const ExpressMixState& state) {
+void rebuild_row_moves(TrackProposal& proposal, const BusContents* bus, const std::vector<std::string>& kept_modules,
+                       ExpressMixMode mode, const ExpressMixSettings& settings) {
+    const ProposalAmounts amounts{
+        .clean = settings.clean, .bring = settings.bring, .intensity = settings.intensity, .style = settings.style
+    };
+    proposal.moves = build_proposed_moves(proposal.analysis, proposal.stem_kind, mode, amounts, bus, kept_modules);
+}
+
+bool choose_row_instrument(ExpressMixRow& row, std::uint8_t stem_kind, const ExpressMixSettings& settings,
+                           ExpressMixMode mode) {
     if (row.status != RowStatus::Ready || !row.proposal || row.proposal->stem_kind == stem_kind)
         return false;
-    TrackProposal& proposal = *row.proposal;
-    proposal.stem_kind = stem_kind;
-    proposal.found_by = FoundBy::Chosen;
-    const ExpressMixSettings& s = state.settings;
-    const ProposalAmounts amounts{ .clean = s.clean, .bring = s.bring, .intensity = s.intensity, .style = s.style };
-    proposal.moves = build_proposed_moves(proposal.analysis, stem_kind, ExpressMixMode::Both, amounts,
-                                          row.bus ? &*row.bus : nullptr, row.kept_modules);
+    row.proposal->stem_kind = stem_kind;
+    row.proposal->found_by = FoundBy::Chosen;
+    rebuild_row_moves(*row.proposal, row.bus ? &*row.bus : nullptr, row.kept_modules, mode, settings);
     return true;
 }
 
@@ -174,7 +179,7 @@ Result<std::size_t, std::string> express_mix_tool_run(Document& document, const 
     for (;;) {
         for (ExpressMixRow& row : state.rows)
             for (const auto& [track, stem_kind] : args.instruments)
-                if (track == row.track_id && choose_row_instrument(row, stem_kind, state))
+                if (track == row.track_id && choose_row_instrument(row, stem_kind, state.settings, ExpressMixMode::Both))
                     state.preview_dirty = true;
         if (!finish_express_mix_analysis(state, document, ExpressMixMode::Both)) {
             const auto measured = static_cast<std::size_t>(

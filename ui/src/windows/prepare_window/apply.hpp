@@ -83,10 +83,20 @@ struct ExpressMixToolArgs {
     the space, ambience, width and intensity, the switches, the balance.  [any] */
 void write_tool_args(ExpressMixState& state, const ExpressMixToolArgs& args);
 
+/** Proposes the steps of a ready row anew for its current instrument, in
+    `mode` and at the amounts of `settings`: the list is replaced whole, no
+    dose or switch carried over from the steps of another instrument. The
+    one rebuild after an instrument changes, in the window as for
+    assistants.  [any] */
+void rebuild_row_moves(TrackProposal& proposal, const BusContents* bus, const std::vector<std::string>& kept_modules,
+                       ExpressMixMode mode, const ExpressMixSettings& settings);
+
 /** The instrument an assistant names for a ready row: when it differs from
     the row's, the row takes it as chosen and its steps are proposed anew
-    for it, as the window's own choice does. Whether the row changed.  [any] */
-bool choose_row_instrument(ExpressMixRow& row, std::uint8_t stem_kind, const ExpressMixState& state);
+    for it in `mode`, as the window's own choice does. Whether the row
+    changed.  [any] */
+bool choose_row_instrument(ExpressMixRow& row, std::uint8_t stem_kind, const ExpressMixSettings& settings,
+                           ExpressMixMode mode);
 
 /** The clock and the sleep of the tool's wait; tests replace them. */
 struct ExpressMixToolWait {

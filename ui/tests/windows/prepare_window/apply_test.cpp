@@ -134,7 +134,7 @@ TEST(ExpressMixTool, ANamedInstrumentRebuildsTheSteps) {
     const std::vector<ProposedMove> expected = build_proposed_moves(row.proposal->analysis, vocal, ExpressMixMode::Both,
                                                                     amounts, nullptr, row.kept_modules);
     ASSERT_FALSE(expected.empty());
-    EXPECT_TRUE(choose_row_instrument(row, vocal, state));
+    EXPECT_TRUE(choose_row_instrument(row, vocal, state.settings, ExpressMixMode::Both));
     EXPECT_EQ(row.proposal->stem_kind, vocal);
     EXPECT_EQ(row.proposal->found_by, FoundBy::Chosen);
     EXPECT_EQ(row.proposal->moves, expected);
@@ -142,20 +142,20 @@ TEST(ExpressMixTool, ANamedInstrumentRebuildsTheSteps) {
     // The same role again leaves the row, dose changes included, alone.
     row.proposal->moves.front().amount = 0.9f;
     row.proposal->found_by = FoundBy::Name;
-    EXPECT_FALSE(choose_row_instrument(row, vocal, state));
+    EXPECT_FALSE(choose_row_instrument(row, vocal, state.settings, ExpressMixMode::Both));
     EXPECT_EQ(row.proposal->moves.front().amount, 0.9f);
     EXPECT_EQ(row.proposal->found_by, FoundBy::Name);
 
     // A row not yet ready is not touched.
     ExpressMixRow waiting = ready_row(2, "Audio 2", Kind::Other);
     waiting.status = RowStatus::Listened;
-    EXPECT_FALSE(choose_row_instrument(waiting, vocal, state));
+    EXPECT_FALSE(choose_row_instrument(waiting, vocal, state.settings, ExpressMixMode::Both));
 
     // A bus row's steps are proposed for a bus.
     ExpressMixRow bus = ready_row(3, "Bus", Kind::Other);
     bus.bus = BusContents{ .members = { 1, 2 }, .count = 2 };
     const std::uint8_t drums = dsp::TrackRole{ Kind::Drums }.index();
-    EXPECT_TRUE(choose_row_instrument(bus, drums, state));
+    EXPECT_TRUE(choose_row_instrument(bus, drums, state.settings, ExpressMixMode::Both));
     EXPECT_EQ(bus.proposal->moves, build_proposed_moves(bus.proposal->analysis, drums, ExpressMixMode::Both, amounts,
                                                         &*bus.bus, bus.kept_modules));
 }
