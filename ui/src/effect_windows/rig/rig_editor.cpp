@@ -541,16 +541,19 @@ RigEditorFrame rig_editor(editors::Ui& ui, InsertParamHost& host, std::span<cons
         host.index_of("cab") ? std::optional<std::uint64_t>(param_index(host, "cab")) : std::nullopt;
     const RigAreaSizes sizes = rig_area_sizes(ui.available_width(), cab);
     ImGui::Dummy({ 0.0f, 10.0f });
-    const editors::Response amp_area = ui.allocate({ sizes.width, 30.0f + sizes.head.y }, editors::Sense::Hover);
-    const float amp_middle = amp_area.rect.center().x;
+    // Room without an id of its own: the head's knobs and plate inside it
+    // must get the pointer.
+    ImGui::Dummy({ sizes.width, 30.0f + sizes.head.y });
+    const Rect amp_area{ ImGui::GetItemRectMin(), ImGui::GetItemRectMax() };
+    const float amp_middle = amp_area.center().x;
     const float amp_half = (sizes.head.x + 104.0f) / 2.0f;
-    const Rect amp_rect{ { amp_middle - amp_half, amp_area.rect.min.y + 12.0f },
-                         { amp_middle + amp_half, amp_area.rect.min.y + 12.0f + sizes.head.y } };
+    const Rect amp_rect{ { amp_middle - amp_half, amp_area.min.y + 12.0f },
+                         { amp_middle + amp_half, amp_area.min.y + 12.0f + sizes.head.y } };
     // The list as it stands; the first call starts the first scan.
     const std::shared_ptr<const CaptureLibrary> library = capture_library({}, false);
     amp_section(ui, host, state, amp_rect, library.get());
     // The cabinet's area, under the head.
-    ui.allocate({ sizes.width, 36.0f + sizes.cabinet.y }, editors::Sense::Hover);
+    ImGui::Dummy({ sizes.width, 36.0f + sizes.cabinet.y });
 
     collect_online_job(host, state, frame);
     if (state.picker)
