@@ -1,4 +1,4 @@
-#include "paint/hardware.hpp"
+#include <orvella/editors/paint/hardware.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

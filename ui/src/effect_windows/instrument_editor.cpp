@@ -21,8 +21,8 @@
 namespace orvella::ui {
 namespace {
 
-// The editors that come later show this line meanwhile, so their
-// processors' windows open and their file rows still work.
+// The editor that comes later shows this line meanwhile, so its
+// processor's window opens.
 void editor_not_available(editors::Ui& ui, const InsertParamHost& host) {
     const editors::Palette palette = editors::ui_palette(ui);
     editors::label(ui,
@@ -33,32 +33,38 @@ void editor_not_available(editors::Ui& ui, const InsertParamHost& host) {
 
 } // namespace
 
-bool shows_file_rows(std::string_view id) noexcept { return id != "synth" && id != "drums" && id != "trigger"; }
+bool shows_file_rows(std::string_view id) noexcept {
+    return id != "synth" && id != "drums" && id != "trigger" && id != "amp_rig";
+}
 
-void insert_editor_body(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters,
-                        InsertEditorState& state, FileDialogs* dialogs) {
+std::optional<std::chrono::milliseconds> insert_editor_body(editors::Ui& ui, InsertParamHost& host,
+                                                            std::span<const float> meters, InsertEditorState& state,
+                                                            FileDialogs* dialogs) {
     const std::string_view id = host.info().id;
+    if (id == "amp_rig")
+        return rig_editor(ui, host, meters, state.rig, dialogs).repaint_after;
     if (id == "synth")
         synth_editor(ui, host, meters, state.effects.synth, dialogs);
     else if (id == "channel")
         channel_editor(ui, host, meters);
     else if (id == "drums")
         drums::drum_machine_editor(ui, host, meters, state);
-    else if (id == "amp_rig" || id == "trigger")
+    else if (id == "trigger")
         editor_not_available(ui, host);
     else
         editors::effect_editor(ui, host, meters, state.effects);
 
     if (dialogs == nullptr || host.info().files.empty() || !shows_file_rows(id))
-        return;
+        return std::nullopt;
     // A copy: a load in the rows replaces the insert's record.
     const Insert* found = host.document().project().insert(host.owner(), host.id());
     if (found == nullptr)
-        return;
+        return std::nullopt;
     const Insert insert = *found;
     ImGui::PushID(("effect-files " + std::to_string(host.id())).c_str());
     effect_files_section(ui, host.document(), *dialogs, host.owner(), insert);
     ImGui::PopID();
+    return std::nullopt;
 }
 
 } // namespace orvella::ui

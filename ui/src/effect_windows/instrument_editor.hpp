@@ -5,20 +5,22 @@
     the engine runs none for the insert) and the window's own memory.
 
     Kesto-Synth gets its editor, Kesto-Channel its response view, console
-    header and knob sections, Kesto-Drums its pads, tabs and Pattern tab;
-    the amp rig and the drum trigger show a one-line placeholder until
-    their editors come; every other id, unknown ones included, goes to the
+    header and knob sections, Kesto-Drums its pads, tabs and Pattern tab,
+    Kesto-Amp its rig; the drum trigger shows a one-line placeholder until
+    its editor comes; every other id, unknown ones included, goes to the
     effect editor dispatch.
     Below the editor come the rows of the processor's file slots, for the
     processors whose editors offer no files of their own.
 
     Interface thread, inside the insert window's frame.  [ui] */
 
+#include "effect_windows/rig/rig_editor.hpp"
 #include "orvella/ui/effect_windows/drums/pattern_variations.hpp"
 
 #include "orvella/editors/effects/editor_state.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,17 +55,22 @@ struct InsertEditorState {
     std::optional<HeldNote> held_note{};
     /** The Pattern tab's sequencer. */
     drums::SequencerState pattern{};
+    /** The amp rig's dialogs, online job and picker fields. */
+    RigEditorState rig{};
 };
 
 /** Whether the body draws the generic file rows under `id`'s editor: every
-    processor with file slots but the synthesizer, the drum machine and the
-    drum trigger, whose editors load their files themselves.  [any] */
+    processor with file slots but the synthesizer, the drum machine, the
+    drum trigger and the amp rig, whose editors load their files
+    themselves.  [any] */
 bool shows_file_rows(std::string_view id) noexcept;
 
 /** One frame of the editor of `host`'s insert at the layout cursor, then,
     with `dialogs` given, its file rows. `meters` may be short or empty;
-    for the synthesizer they are its display values.  [ui] */
-void insert_editor_body(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters,
+    for the synthesizer they are its display values. Returns the delay of
+    a frame the editor wants without input (the window has to ask for it),
+    none when it wants none.  [ui] */
+std::optional<std::chrono::milliseconds> insert_editor_body(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters,
                         InsertEditorState& state, FileDialogs* dialogs = nullptr);
 
 } // namespace orvella::ui

@@ -130,11 +130,13 @@ InsertWindowOutcome builtin_insert_window(editors::SecondaryFrame& frame, const 
 
     const Rect area = frame.area();
     InsertWindowParts parts = builtin_window_parts(*descriptor);
-    // The amp rig's editor loads its captures itself: no file rows under it.
-    FileDialogs* dialogs = descriptor->id == "amp_rig" ? nullptr : window.dialogs;
     const std::optional<EditorMeasure> measure = insert_editor_area(area, room_below(parts), [&] {
-        if (auto params = InsertParamHost::of(document, window.owner, insert.id))
-            insert_editor_body(ui, *params, window.meters, *window.editor, dialogs);
+        if (auto params = InsertParamHost::of(document, window.owner, insert.id)) {
+            // The editor gets no frame of its own: its delayed frames (a
+            // running download) are asked of the window here.
+            if (const auto due = insert_editor_body(ui, *params, window.meters, *window.editor, window.dialogs))
+                frame.request_repaint_after(*due);
+        }
     });
     lower_parts(frame, document, window.owner, host, parts, window.match);
     out.parts = parts;

@@ -118,9 +118,11 @@ TEST(InsertEditorBody, EachIdReachesItsEditorAndEmptyMetersDrawEveryOne) {
         std::string_view id;
         bool channel;      // the response view and the knob sections
         bool placeholder;  // the one-line stand-in of an editor to come
+        bool rig = false;  // the amp rig's sections
     };
-    for (const Case c : { Case{ "channel", true, false }, Case{ "drums", false, false }, Case{ "amp_rig", false, true },
-                          Case{ "trigger", false, true }, Case{ "synth", false, false }, Case{ "eq", false, false } }) {
+    for (const Case c : { Case{ "channel", true, false }, Case{ "drums", false, false },
+                          Case{ "amp_rig", false, false, true }, Case{ "trigger", false, true },
+                          Case{ "synth", false, false }, Case{ "eq", false, false } }) {
         BodyRig r{ std::string(c.id) };
         r.open();
         InsertEditorState state;
@@ -130,6 +132,7 @@ TEST(InsertEditorBody, EachIdReachesItsEditorAndEmptyMetersDrawEveryOne) {
         EXPECT_EQ(has_card(rec, 180.0f), c.channel) << c.id;
         EXPECT_EQ(has_card(rec, channel_strip_height), c.channel) << c.id;
         EXPECT_EQ(has_text_part(rec, "editor not available"), c.placeholder) << c.id;
+        EXPECT_EQ(test::painted_text(rec, "AMP AND CABINET") != nullptr, c.rig) << c.id;
     }
 
     // An id that only begins with one of the five goes to the effect
@@ -150,7 +153,7 @@ TEST(InsertEditorBody, EachIdReachesItsEditorAndEmptyMetersDrawEveryOne) {
 
 TEST(InsertEditorBody, FileRowsFollowTheEditorsThatLoadNoFilesThemselves) {
     for (const auto& [id, rows] : std::vector<std::pair<std::string, bool>>{
-             { "amp_rig", true }, { "drums", false }, { "trigger", false }, { "synth", false } }) {
+             { "amp_rig", false }, { "drums", false }, { "trigger", false }, { "synth", false } }) {
         BodyRig r{ id };
         r.open();
         test::ScriptedDialogs dialogs;

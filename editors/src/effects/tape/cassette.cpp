@@ -5,7 +5,7 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 
-#include "paint/hardware.hpp"
+#include <orvella/editors/paint/hardware.hpp>
 
 #include <imgui.h>
 

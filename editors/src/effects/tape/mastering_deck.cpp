@@ -3,7 +3,7 @@
 #include <orvella/editors/paint/painting.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 
-#include "paint/hardware.hpp"
+#include <orvella/editors/paint/hardware.hpp>
 
 #include <algorithm>
 #include <array>

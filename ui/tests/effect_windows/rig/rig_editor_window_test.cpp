@@ -1,0 +1,192 @@
+// The amp rig editor in windows of their own on a private X server: the
+// real App with a Kesto-Amp insert's window opened from the rack, whose
+// GAIN knob takes a drag, whose arrow steps to the next amp and repaints the
+// head in its look, and whose name plate opens the amp picker; and the
+// level lamp's pixels in a test window.
+
+#include "effect_windows/rig/amp_section.hpp"
+#include "effect_windows/rig/rig_editor.hpp"
+#include "mixer/effect_editing_area.hpp"
+
+#include "support/body_window.hpp"
+#include "support/rig_document.hpp"
+#include "support/test_window.hpp"
+#include "support/window_rig.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvella::ui::test {
+namespace {
+
+using editors::InputEvent;
+using editors::PaintRecording;
+using editors::Shape;
+using editors::Vec2;
+
+constexpr std::uint64_t k_rig = 50;
+
+Project rig_on_a_track() {
+    Project p = Project::create("Rig", 48000);
+    Track track;
+    track.id = 1;
+    track.name = "Guitar";
+    track.inserts.push_back(Insert{ .id = k_rig, .effect = "amp_rig", .params = { { "amp", 3.0f }, { "gain", 0.0f } } });
+    p.tracks.emplace_back(std::move(track));
+    p.next_id = 1000;
+    return p;
+}
+
+// The App with the rig's window open, and that window's own input.
+struct RigWindow {
+    std::shared_ptr<Document> doc{};
+    WindowRig w;
+
+    RigWindow()
+        : w({ 1000, 640 }, [this](AppRig& r) {
+              r.adjust = [this, &r](AppStart& start) {
+                  doc = std::make_shared<Document>(
+                      Document::create(rig_on_a_track(), std::nullopt, r.folders(), false, r.rig.env()));
+                  start.document = doc;
+              };
+          }) {}
+    editors::Ui* ui() { return w.session->secondary_windows().window_ui(insert_window_name(k_rig)); }
+    // Frames of the main window, each followed by the rig's window when
+    // its input fell due, as the window loop runs them.
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            w.frame();
+            w.session->secondary_windows().draw_due(&*w.frames);
+        }
+    }
+    bool open() {
+        w.frame(3);
+        w.app->rack_view().selected_inserts.push_back({ ChainOwner::track(1), k_rig });
+        for (int i = 0; i < 20 && ui() == nullptr; ++i)
+            w.frame();
+        w.frame(3);
+        return ui() != nullptr;
+    }
+    void push(InputEvent::Kind kind, Vec2 at, bool pressed = false) {
+        InputEvent e;
+        e.kind = kind;
+        e.pos = at;
+        e.pressed = pressed;
+        ui()->push_event(e);
+        frames(2);
+    }
+    void click(Vec2 at) {
+        push(InputEvent::Kind::PointerMoved, at);
+        push(InputEvent::Kind::Button, at, true);
+        push(InputEvent::Kind::Button, at, false);
+        frames(2);
+    }
+    PaintRecording record() {
+        PaintRecording rec;
+        ui()->set_recording(&rec);
+        frames(1);
+        ui()->set_recording(nullptr);
+        return rec;
+    }
+    Document& document() { return *w.app->document(); }
+    float param(const std::string& name) { return document().project().insert(ChainOwner::track(1), k_rig)->params.at(name); }
+};
+
+TEST(RigEditorWindow, GainTakesADragTheArrowStepsTheAmpAndThePlateOpensThePicker) {
+    RigWindow m;
+    if (!m.w.ready())
+        GTEST_SKIP() << m.w.error;
+    ASSERT_TRUE(m.open()) << "the rig's window";
+    PaintRecording rec = m.record();
+    const Shape* caption = painted_text(rec, "GAIN");
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(painted_text(rec, "US Deluxe"), nullptr);
+    // A drag of 150 points up from the knob's middle: 0 to 10, one step.
+    const std::size_t before = m.document().history.undo_stack.size();
+    const Vec2 knob{ caption->rect.center().x, caption->rect.max.y + 18.0f };
+    m.push(InputEvent::Kind::PointerMoved, knob);
+    m.push(InputEvent::Kind::Button, knob, true);
+    for (int i = 1; i <= 10; ++i)
+        m.push(InputEvent::Kind::PointerMoved, { knob.x, knob.y - 15.0f * static_cast<float>(i) });
+    m.push(InputEvent::Kind::Button, { knob.x, knob.y - 150.0f }, false);
+    EXPECT_FLOAT_EQ(m.param("gain"), 10.0f);
+    EXPECT_EQ(m.document().history.undo_stack.size(), before + 1);
+
+    // The right arrow's disc is the rightmost of the two 15-point circles.
+    rec = m.record();
+    std::vector<const Shape*> arrows;
+    for (const Shape& s : rec)
+        if (s.kind == Shape::Kind::Circle && s.rounding == 15.0f)
+            arrows.push_back(&s);
+    ASSERT_EQ(arrows.size(), 2u);
+    const Shape* next = arrows[0]->rect.center().x > arrows[1]->rect.center().x ? arrows[0] : arrows[1];
+    m.click(next->rect.center());
+    EXPECT_EQ(m.param("amp"), 4.0f);
+    rec = m.record();
+    const Shape* name = painted_text(rec, "Tweed Deluxe 57");
+    ASSERT_NE(name, nullptr);
+    const AmpHeadStyle tweed = amp_head_style(AmpStyle::Tweed);
+    EXPECT_EQ(name->fill, tweed.lettering);
+    EXPECT_TRUE(std::any_of(rec.begin(), rec.end(), [&](const Shape& s) {
+        return s.kind == Shape::Kind::Mesh && !s.mesh.vertices.empty() && s.mesh.vertices[0].color == tweed.covering;
+    })) << "the tweed covering";
+
+    m.click(name->rect.center());
+    rec = m.record();
+    EXPECT_NE(painted_text(rec, "Choose an amp"), nullptr) << "the picker's title";
+}
+
+// The rig editor alone in a test window, at the levels of the test.
+class LampWindow : public PrivateServerTest {
+protected:
+    RigDocument r{};
+    RigEditorState state{};
+    std::vector<float> levels{};
+    BodyWindow app{};
+    std::unique_ptr<editors::WindowSession> session{};
+};
+
+TEST_F(LampWindow, TheLampsPixelsFollowTheInputLevel) {
+    session = open_test_window({ 1000, 700 });
+    ASSERT_NE(session, nullptr);
+    app.at = { 0, 0 };
+    app.size = Vec2{ 1000, 700 };
+    std::optional<Vec2> lamp;
+    app.body = [&](editors::Ui& ui) {
+        InsertParamHost host = r.host();
+        PaintRecording rec;
+        ui.set_recording(&rec);
+        rig_editor(ui, host, levels, state, nullptr);
+        ui.set_recording(nullptr);
+        for (const Shape& s : rec)
+            if (s.kind == Shape::Kind::Circle && s.rounding == 4.0f)
+                lamp = s.rect.center();
+    };
+    struct Case {
+        std::vector<float> levels;
+        editors::Rgba colour;
+    };
+    for (const Case& c : { Case{ { -2.0f }, editors::Rgba::rgb(232, 72, 72) }, Case{ { -20.0f }, editors::Rgba::rgb(86, 196, 110) },
+                           Case{ { -60.0f }, editors::dark_palette().well } }) {
+        levels = c.levels;
+        for (int i = 0; i < 3; ++i)
+            session->frame(app);
+        ASSERT_TRUE(lamp);
+        const Vec2 size = session->window().inner_size();
+        const int width = static_cast<int>(size.x);
+        const std::vector<std::uint8_t> pixels =
+            editors::testing::shown_pixels(session->window().handle(), width, static_cast<int>(size.y));
+        ASSERT_FALSE(pixels.empty());
+        const std::size_t at = (static_cast<std::size_t>(lamp->y) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(lamp->x)) * 3;
+        SCOPED_TRACE(c.levels[0]);
+        EXPECT_NEAR(pixels[at], c.colour.r, 1);
+        EXPECT_NEAR(pixels[at + 1], c.colour.g, 1);
+        EXPECT_NEAR(pixels[at + 2], c.colour.b, 1);
+    }
+}
+
+} // namespace
+} // namespace orvella::ui::test
