@@ -14,6 +14,8 @@
 
     Interface thread, inside the insert window's frame.  [ui] */
 
+#include "effect_windows/trigger/trigger_editor_state.hpp"
+
 #include "orvella/ui/effect_windows/drums/pattern_variations.hpp"
 
 #include "orvella/editors/effects/editor_state.hpp"
@@ -53,6 +55,8 @@ struct InsertEditorState {
     std::optional<HeldNote> held_note{};
     /** The Pattern tab's sequencer. */
     drums::SequencerState pattern{};
+    /** The drum trigger editor's histories, own sounds and pitch match. */
+    trigger::TriggerEditorState trigger{};
 };
 
 /** Whether the body draws the generic file rows under `id`'s editor: every
