@@ -1,7 +1,9 @@
 #pragma once
-// The sound of one track as a drum detector hears it: every audio clip of
-// the main lane decoded whole, mixed down to one channel and joined in clip
-// order.  [ui]
+// The sound of one track as a drum detector hears it: the audio clips of
+// its main lane as the media pool plays them, each cut to the part the
+// clip plays, mixed down to one channel and joined in clip order, up to a
+// little over 30 seconds. Nothing is decoded here: a clip whose audio the
+// pool has not loaded yet is left out of this frame's excerpt.  [ui]
 
 #include <cstdint>
 #include <optional>
@@ -16,10 +18,12 @@ struct MonoAudio {
     std::uint32_t sample_rate = 0;
 };
 
-/** The track's clips' sources decoded, averaged over their channels and
-    joined in clip order; a clip at another rate than the first one decoded,
-    a MIDI clip and a file that does not decode are left out. None when no
-    track has the id; empty samples when nothing decoded.  [ui] */
-std::optional<MonoAudio> track_audio_mono(const Document& document, std::uint64_t track);
+/** The excerpt of track `track`: muted clips and MIDI clips skipped, each
+    other clip's playback audio from the pool (its offset and length turned
+    from project frames to the audio's rate), averaged over its channels
+    and appended; the first clip with audio fixes the rate and a clip of
+    another rate is left out; it stops after the clip that passes 30
+    seconds. None when no track has the id or no clip gave audio.  [ui] */
+std::optional<MonoAudio> track_audio_excerpt(const Document& document, std::uint64_t track);
 
 } // namespace orvella::ui

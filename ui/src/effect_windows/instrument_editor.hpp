@@ -15,6 +15,8 @@
     Interface thread, inside the insert window's frame.  [ui] */
 
 #include "effect_windows/rig/rig_editor.hpp"
+#include "effect_windows/trigger/trigger_editor_state.hpp"
+
 #include "orvella/ui/effect_windows/drums/pattern_variations.hpp"
 
 #include "orvella/editors/effects/editor_state.hpp"
@@ -57,6 +59,8 @@ struct InsertEditorState {
     drums::SequencerState pattern{};
     /** The amp rig's dialogs, online job and picker fields. */
     RigEditorState rig{};
+    /** The drum trigger editor's histories, own sounds and pitch match. */
+    trigger::TriggerEditorState trigger{};
 };
 
 /** Whether the body draws the generic file rows under `id`'s editor: every

@@ -196,7 +196,7 @@ std::optional<std::size_t> trigger_drum_kind(const Document& document, std::uint
         return std::nullopt;
     if (auto kind = drum_kind_of_name(found->name))
         return kind;
-    const std::optional<MonoAudio> audio = track_audio_mono(document, track);
+    const std::optional<MonoAudio> audio = track_audio_excerpt(document, track);
     if (!audio || audio->samples.empty())
         return std::nullopt;
     return dsp::hit_low_share(audio->samples, audio->sample_rate);

@@ -25,7 +25,8 @@ class Document;
 std::optional<std::size_t> drum_kind_of_name(std::string_view name);
 
 /** The drum a new trigger on the track listens for: by its name, else by
-    its recorded sound; none when neither tells.  [ui] */
+    its recorded sound as far as the media pool has loaded it
+    (`track_audio_excerpt`); none when neither tells.  [ui] */
 std::optional<std::size_t> trigger_drum_kind(const Document& document, std::uint64_t track);
 
 /** Carries out one pick for the pane: consumes the panel's drop place (and,

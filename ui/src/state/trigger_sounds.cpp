@@ -1,15 +1,27 @@
 #include "state/trigger_sounds.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/json/json_writer.hpp"
+#include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
 #include "state/state_file.hpp"
 #include "state/state_json.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
 
 namespace orvella::ui {
 
 using namespace state_json;
 
-std::vector<OwnSound> parse_trigger_sounds(std::string_view text) {
+namespace {
+
+constexpr std::string_view k_log_target = "ui";
+
+} // namespace
+
+std::optional<std::vector<OwnSound>> read_trigger_sounds(std::string_view text) {
     try {
         const Value root = parse(text);
         std::vector<OwnSound> out;
@@ -20,8 +32,12 @@ std::vector<OwnSound> parse_trigger_sounds(std::string_view text) {
         }
         return out;
     } catch (const StateFault&) {
-        return {};
+        return std::nullopt;
     }
+}
+
+std::vector<OwnSound> parse_trigger_sounds(std::string_view text) {
+    return read_trigger_sounds(text).value_or(std::vector<OwnSound>{});
 }
 
 Result<std::string> trigger_sounds_text(const std::vector<OwnSound>& sounds) {
@@ -47,11 +63,30 @@ std::optional<std::filesystem::path> trigger_sounds_path() {
     return state_file_path("trigger_sounds.json");
 }
 
-std::vector<OwnSound>& TriggerSoundsSlot::load() {
-    if (!sounds_) {
-        auto text = read_state_text(path_);
-        sounds_ = text ? parse_trigger_sounds(*text) : std::vector<OwnSound>{};
+const std::optional<std::filesystem::path>& TriggerSoundsSlot::path() {
+    if (!resolved_) {
+        path_ = trigger_sounds_path();
+        resolved_ = true;
     }
+    return path_;
+}
+
+std::vector<OwnSound>& TriggerSoundsSlot::load() {
+    if (sounds_)
+        return *sounds_;
+    sounds_.emplace();
+    const auto& file = path();
+    if (!file)
+        return *sounds_;
+    auto bytes = read_whole_file(*file);
+    if (!bytes.ok())
+        return *sounds_; // missing or unreadable: nothing to keep aside
+    std::optional<std::vector<OwnSound>> read =
+        is_valid_utf8(*bytes) ? read_trigger_sounds(*bytes) : std::nullopt;
+    if (read)
+        *sounds_ = std::move(*read);
+    else
+        set_aside_ = true;
     return *sounds_;
 }
 
@@ -59,7 +94,23 @@ Status<> TriggerSoundsSlot::save() {
     auto text = trigger_sounds_text(load());
     if (!text.ok())
         return fail(text.error());
-    store_state_text(path_, *text);
+    const auto& file = path();
+    if (!file)
+        return k_ok;
+    const auto failed = [&](const std::string& error) -> Status<> {
+        log::warn(k_log_target, "cannot save own sounds to " + file->string() + ": " + error);
+        return fail(error);
+    };
+    if (set_aside_) {
+        std::filesystem::path kept = *file;
+        kept += ".invalid";
+        if (std::rename(file->c_str(), kept.c_str()) != 0 && errno != ENOENT)
+            return failed(std::error_code(errno, std::generic_category()).message());
+        set_aside_ = false;
+    }
+    auto written = write_file_atomically(*file, *text);
+    if (!written.ok())
+        return failed(written.error().display());
     return k_ok;
 }
 

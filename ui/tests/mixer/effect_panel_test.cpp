@@ -183,7 +183,7 @@ TEST(EffectPanel, ADrumTriggerStartsOnTheDrumItsTrackNamesOrSounds) {
         kick = p.add_track("Kick In");
         snare = p.add_track("Caisse claire");
         both = p.add_track("Kick snare bus");
-        recorded = p.add_track("Room 1");
+        recorded = p.add_track("Overheads");
     });
     EXPECT_EQ(trigger_kind(kick), 0.0f);
     EXPECT_EQ(trigger_kind(snare), 1.0f);
@@ -201,7 +201,11 @@ TEST(EffectPanel, ADrumTriggerStartsOnTheDrumItsTrackNamesOrSounds) {
         c.length = close.size();
         p.track_mut(recorded)->clips.push_back(c);
     });
-    EXPECT_EQ(trigger_kind(recorded), 0.0f) << "a recorded kick";
+    EXPECT_EQ(trigger_kind(recorded), std::nullopt) << "the pool has not loaded the kick yet";
+    t.doc().poll();
+    t.rig.load_all();
+    t.doc().poll();
+    EXPECT_EQ(trigger_kind(recorded), 0.0f) << "a recorded kick, as the media pool plays it";
 }
 
 TEST(EffectPanel, ASavedChainIsPastedInOrderWithFreshIds) {

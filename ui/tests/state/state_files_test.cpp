@@ -1,7 +1,9 @@
+#include "orvella/testing/log_capture.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/state/favorites.hpp"
 #include "orvella/ui/state/midi_learn.hpp"
 #include "state/trigger_sounds.hpp"
+#include "state/state_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +223,68 @@ TEST(TriggerSoundsFile, TextReadingAndUnwritablePaths) {
     EXPECT_EQ(saved.error().message, "path contains invalid UTF-8 characters");
     EXPECT_EQ(get(path), before) << "the file keeps its text";
     EXPECT_EQ(TriggerSoundsSlot(path).load(), (std::vector<OwnSound>{ { "Snare", "/s.wav", 1 } }));
+}
+
+// An editor's slot over the list file of a real configuration folder:
+// what it writes back, and a file that did not read kept aside.
+struct OwnSoundsFolder {
+    testing::TempDir dir;
+    fs::path file = *state_file_path_in(dir.path(), "trigger_sounds.json");
+    TriggerSoundsSlot slot() const { return TriggerSoundsSlot(file); }
+};
+
+TEST(TriggerSoundsFile, TheSlotKeepsTheListInTheConfigurationFolder) {
+    OwnSoundsFolder f;
+    {
+        TriggerSoundsSlot slot = f.slot();
+        EXPECT_TRUE(slot.load().empty());
+        ASSERT_TRUE(slot.save().ok());
+        EXPECT_EQ(get(f.file), "[]");
+    }
+    put(f.file, R"([{"name": "Odd", "path": "/odd.wav", "kind": 7}])");
+    TriggerSoundsSlot slot = f.slot();
+    const std::string tricky = "Kick \"big\"\nsecond line";
+    slot.load().push_back({ tricky, "/k.wav", 0 });
+    ASSERT_TRUE(slot.save().ok());
+    EXPECT_EQ(f.slot().load(),
+              (std::vector<OwnSound>{ { "Odd", "/odd.wav", 7 }, { tricky, "/k.wav", 0 } }))
+        << "a kind no grid shows is kept and written back";
+    put(f.file, "[]");
+    EXPECT_EQ(slot.load().size(), 2u) << "a slot reads its file once";
+}
+
+TEST(TriggerSoundsFile, AListThatDidNotReadIsKeptAsideBeforeTheFirstSave) {
+    OwnSoundsFolder f;
+    const std::string bad = "[{\"name\": \"Mine\", \"path\": \"/m.wav\", \"kind\": 0},";
+    put(f.file, bad);
+    TriggerSoundsSlot slot = f.slot();
+    EXPECT_TRUE(slot.load().empty());
+    slot.load().push_back({ "New", "/n.wav", 1 });
+    ASSERT_TRUE(slot.save().ok());
+    EXPECT_EQ(get(fs::path(f.file.string() + ".invalid")), bad) << "kept byte for byte";
+    EXPECT_EQ(parse_trigger_sounds(get(f.file)), (std::vector<OwnSound>{ { "New", "/n.wav", 1 } }));
+    put(fs::path(f.file.string() + ".invalid"), "mended by hand");
+    ASSERT_TRUE(slot.save().ok());
+    EXPECT_EQ(get(fs::path(f.file.string() + ".invalid")), "mended by hand") << "set aside once only";
+
+    put(f.file, "\xff\xfe not UTF-8");
+    TriggerSoundsSlot other = f.slot();
+    other.load();
+    ASSERT_TRUE(other.save().ok());
+    EXPECT_EQ(get(fs::path(f.file.string() + ".invalid")), "\xff\xfe not UTF-8");
+}
+
+TEST(TriggerSoundsFile, AFolderThatCannotBeWrittenLogsAndKeepsTheList) {
+    OwnSoundsFolder f;
+    put(f.dir / "orvella", "a file where the folder should be");
+    log::testing::LogCapture log("ui");
+    TriggerSoundsSlot slot = f.slot();
+    slot.load().push_back({ "Kick", "/k.wav", 0 });
+    EXPECT_FALSE(slot.save().ok());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("warning cannot save own sounds to " + f.file.string() + ": ", 0), 0u)
+        << log.lines()[0];
+    EXPECT_EQ(slot.load(), (std::vector<OwnSound>{ { "Kick", "/k.wav", 0 } }));
 }
 
 } // namespace
