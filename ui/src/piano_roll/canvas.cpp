@@ -17,6 +17,7 @@
 #include "piano_roll/note_painter.hpp"
 #include "piano_roll/note_menu.hpp"
 #include "piano_roll/notes_area.hpp"
+#include "piano_roll/tool_bar.hpp"
 #include "piano_roll/transform_window.hpp"
 #include "timeline/editors/zoom_tool.hpp"
 #include "timeline/navigation.hpp"
@@ -196,9 +197,13 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
     const editors::Palette palette = editors::ui_palette(ui);
     editors::Painter painter = ui.painter().with_clip_rect(area);
 
-    // 3. The tool row; its tools join with the editor's tool bar.
+    // 3. The tool row, before the notes, so that its clicks count for them.
     const float tool_row = c.full_window ? k_note_full_window_tool_row_height : k_note_tool_row_height;
-    painter.rect_filled({ area.min, { area.max.x, area.min.y + tool_row } }, 0.0f, palette.surface);
+    const Rect tool_strip{ area.min, { area.max.x, area.min.y + tool_row } };
+    if (c.full_window)
+        painter.rect_filled(tool_strip, 0.0f, palette.surface);
+    else
+        piano_roll_tool_bar(view, ui, tool_strip, context);
 
     // 5, 6. The Tracks list's column, the layout, rows, framing, input.
     Rect space{ { area.min.x, area.min.y + tool_row }, area.max };

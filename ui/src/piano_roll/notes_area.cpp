@@ -9,6 +9,7 @@
 #include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
+#include "piano_roll/tool_icons.hpp"
 
 #include <imgui.h>
 
@@ -520,7 +521,7 @@ void paint_hover(PianoRollView& view, editors::Ui& ui, const NoteEditContext& co
                              painter.recording());
         top.set_ui(&ui);
         top.rect_filled(badge, 4.0f, editors::scale_opacity(palette.widget_fill, 0.95f));
-        // The tool's glyph joins the badge with the tool bar's icons.
+        paint_note_tool_icon(top, badge.shrink(2.0f), static_cast<std::uint8_t>(tool), palette.text);
     }
 }
 

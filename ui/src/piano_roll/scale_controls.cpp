@@ -56,19 +56,25 @@ ScaleButtonColors scale_button_colors(bool dark, bool active) {
     return { editors::at_opacity(pal.text, 0.8f), pal.widget_fill };
 }
 
+editors::Response drop_down_button(editors::Ui& ui, std::string_view text, ScaleButtonColors colors,
+                                   std::string_view tooltip) {
+    const float width = ui.fonts().text_size(text, k_button_font).x + 2.0f * k_button_padding;
+    editors::Response r = ui.allocate({ width, k_button_height }, editors::Sense::Click);
+    editors::Painter painter = ui.painter();
+    painter.rect_filled(r.rect, 6.0f, colors.fill);
+    painter.text(r.rect.center(), editors::center_center, text, k_button_font, colors.text);
+    editors::attach_tooltip(r, tooltip);
+    return r;
+}
+
 void scale_button(PianoRollView& view, editors::Ui& ui, std::span<const Note> notes, ScaleMenuBody menu) {
     ScaleSetting scale = view.scale;
     bool fold = view.fold_to_scale;
     bool keep = view.keep_in_scale;
 
-    const std::string label = scale_button_label(scale) + "  \u23F7";
-    const float width = ui.fonts().text_size(label, k_button_font).x + 2.0f * k_button_padding;
-    editors::Response r = ui.allocate({ width, k_button_height }, editors::Sense::Click);
-    const ScaleButtonColors colors = scale_button_colors(ui.dark_mode(), scale.active);
-    editors::Painter painter = ui.painter();
-    painter.rect_filled(r.rect, 6.0f, colors.fill);
-    painter.text(r.rect.center(), editors::center_center, label, k_button_font, colors.text);
-    editors::attach_tooltip(r, tr("Scale: shades the keys outside it, can fold the keyboard and keep the notes in it"));
+    const editors::Response r =
+        drop_down_button(ui, scale_button_label(scale) + "  \u23F7", scale_button_colors(ui.dark_mode(), scale.active),
+                         tr("Scale: shades the keys outside it, can fold the keyboard and keep the notes in it"));
     popup_below("##note-scale-menu", r.rect, r.clicked, [&] {
         if (menu != nullptr)
             menu(ui, scale, fold, keep, notes);

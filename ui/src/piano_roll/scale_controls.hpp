@@ -10,6 +10,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace orvella::ui {
 
@@ -28,6 +29,11 @@ struct ScaleButtonColors {
 /** The theme's text and accent at 18 % while a scale is active, else its
     text at 80 % on the surface of idle buttons.  [ui] */
 ScaleButtonColors scale_button_colors(bool dark, bool active);
+
+/** A menu button of the note editor's tool bar: `text` at 11.5 pt on
+    `colors.fill` with corner radius 6, where the layout puts it.  [ui] */
+editors::Response drop_down_button(editors::Ui& ui, std::string_view text, ScaleButtonColors colors,
+                                   std::string_view tooltip);
 
 /** The key and scale button; a click opens `menu` below it. Every draw
     writes the menu's copies back into the view, the fold and keep flags

@@ -409,13 +409,34 @@ void transform_popup_menu(editors::Ui& ui, PianoRollView& view, const NoteEditCo
     quick_transform_items(ui, view);
 }
 
+namespace {
+
+constexpr editors::FontId k_transform_button_font{ editors::proportional_family, 11.5f };
+
+std::string transform_button_text() { return std::string(editors::tr("Transform")) + "  \u23F7"; }
+
+} // namespace
+
+editors::Vec2 transform_menu_button_size(editors::Ui& ui) {
+    const std::string text = transform_button_text();
+    ImFont* font = ui.fonts().find(k_transform_button_font);
+    if (font != nullptr)
+        ImGui::PushFont(font);
+    const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+    const float line = ImGui::GetFontSize();
+    if (font != nullptr)
+        ImGui::PopFont();
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    return { size.x + 2.0f * pad.x, line + 2.0f * pad.y };
+}
+
 void transform_menu_button(PianoRollView& view, editors::Ui& ui, const NoteEditContext& context) {
     const editors::Palette palette = editors::ui_palette(ui);
-    const std::string text = std::string(editors::tr("Transform")) + "  \u23F7";
+    const std::string text = transform_button_text();
     const ImU32 fill = ui.painter().to_toolkit(palette.widget_fill);
     ImGui::PushStyleColor(ImGuiCol_Button, fill);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f);
-    ImFont* font = ui.fonts().find(editors::FontId{ editors::proportional_family, 11.5f });
+    ImFont* font = ui.fonts().find(k_transform_button_font);
     if (font != nullptr)
         ImGui::PushFont(font);
     const bool clicked = ImGui::Button(text.c_str());

@@ -74,4 +74,8 @@ void transform_popup_menu(editors::Ui& ui, PianoRollView& view, const NoteEditCo
 /** The tool bar's "Transform ⏷" button with its menu.  [ui] */
 void transform_menu_button(PianoRollView& view, editors::Ui& ui, const NoteEditContext& context);
 
+/** The size `transform_menu_button` takes, for rows laid out from the
+    right.  [ui] */
+editors::Vec2 transform_menu_button_size(editors::Ui& ui);
+
 } // namespace orvella::ui

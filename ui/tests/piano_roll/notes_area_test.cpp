@@ -149,6 +149,7 @@ TEST_F(NotesArea, PencilBrushAndEraserStrokes) {
     EXPECT_EQ(newest(), "Add note");
 
     place({});
+    view.grid_division = 2; // 1/4: a beat
     view.canvas.tool = NoteTool::Pencil;
     drag({ 100.0f, y_of(60) }, { { 100.0f, y_of(60) } }); // ends where it began
     ASSERT_EQ(notes().size(), 1u);
@@ -244,6 +245,7 @@ TEST_F(NotesArea, ChordNotes) {
 
 TEST_F(NotesArea, AddNoteAtPlacesOnTheLineBeforeThePointer) {
     view.snap = true;
+    view.grid_division = 2; // 1/4: a beat
     view.scale = { true, 0, 0 };
     view.keep_in_scale = true;
     add_note_at(view, 5.0, context(), false, { x_of(k_beat + 20000), y_of(61) });

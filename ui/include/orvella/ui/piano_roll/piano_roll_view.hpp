@@ -44,7 +44,7 @@ struct PianoRollView {
     /** Starts relative to the earliest copied note. */
     std::vector<Note> clipboard{};
     std::optional<NoteCache> note_cache{};
-    std::uint8_t grid_division = 2; ///< 0 "1 bar", 1/2, 1/4 ... 1/32, then the triplets 1/4 T, 1/8 T, 1/16 T
+    std::uint8_t grid_division = 4; ///< 0 "1 bar", 1/2, 1/4 ... 1/32, then the triplets 1/4 T, 1/8 T, 1/16 T
     bool snap = true;
     bool chord_switch = false;
     ChordSettings chord{};
