@@ -7,9 +7,13 @@
 #include "timeline/audio_editor/canvas_input.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "support/engine_stream.hpp"
 #include "support/scoped_env.hpp"
 #include "timeline/draw/colors.hpp"
 #include "support/timeline_pane.hpp"
+
+#include "orvella/engine/engine.hpp"
+#include "orvella/io/dummy_backend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -333,6 +337,86 @@ TEST(AudioEditorCanvas, TheRulerMenuOnlyWithALoopOrASelectionAndRemoveLoopIsASte
     pane.click_at(row->rect.center());
     EXPECT_EQ(pane.last_label(), "Clear loop");
     EXPECT_FALSE(pane.project().loop_range);
+}
+
+TEST(AudioEditorCanvas, ThePressedRulerPlaysWhileHeldOrJumpsAndSmallDragsDoNotSeek) {
+    CanvasPane pane;
+    DocumentEnv env = pane.rig.env();
+    env.make_engine = make_engine_link;
+    pane.document = std::make_shared<Document>(Document::create(song(), std::nullopt, AppFolders{}, false, env));
+    pane.view = TimelineView::create(pane.document);
+    open_audio_editor(pane.view, 50);
+    pane.editor().fitted = true;
+    pane.editor().zoom = 480.0;
+    test::EngineSource source(*pane.document);
+    io::DummyBackend backend;
+    io::StreamConfig config;
+    config.sample_rate = 48000;
+    config.buffer_size = 256;
+    auto opened = backend.open(config, source);
+    ASSERT_TRUE(opened) << opened.error().message();
+    std::unique_ptr<io::Stream> stream = std::move(*opened);
+    pane.canvas_frame();
+    engine::Engine* engine = pane.document->engine->handle();
+    ASSERT_NE(engine, nullptr);
+
+    // Stopped: plays from the press while held, stops at the release.
+    pane.move({ 500, 50 });
+    pane.canvas_frame();
+    pane.button({ 500, 50 }, true);
+    pane.canvas_frame();
+    EXPECT_EQ(engine->position, 240000u);
+    EXPECT_TRUE(engine->playing);
+    EXPECT_EQ(pane.editor().audition, 0);
+    pane.canvas_frame();
+    pane.button({ 500, 50 }, false);
+    pane.canvas_frame();
+    EXPECT_FALSE(engine->playing) << "stopped at the release";
+    EXPECT_EQ(pane.editor().audition, 2);
+
+    // Playing: the press jumps and playback goes on.
+    pane.document->engine->set_playing(true);
+    pane.document->engine->send_transport(TransportCommand::Play);
+    pane.harness.time_step(1.0f);
+    pane.move({ 200, 50 });
+    pane.canvas_frame();
+    pane.harness.time_step(1.0f / 60.0f);
+    pane.button({ 200, 50 }, true);
+    pane.canvas_frame();
+    EXPECT_EQ(engine->position, 96000u);
+    EXPECT_EQ(pane.editor().audition, 1);
+    pane.button({ 200, 50 }, false);
+    pane.canvas_frame();
+    EXPECT_TRUE(engine->playing) << "plays on after the release";
+    stream.reset();
+}
+
+TEST(AudioEditorCanvas, ARulerDragUnderAFiftiethOfASecondDoesNotSeekAgain) {
+    CanvasPane pane;
+    DocumentEnv env = pane.rig.env();
+    env.make_engine = make_engine_link;
+    pane.document = std::make_shared<Document>(Document::create(song(), std::nullopt, AppFolders{}, false, env));
+    pane.view = TimelineView::create(pane.document);
+    open_audio_editor(pane.view, 50);
+    pane.editor().fitted = true;
+    pane.editor().zoom = 480.0;
+    pane.canvas_frame();
+    engine::Engine* engine = pane.document->engine->handle();
+    ASSERT_NE(engine, nullptr);
+    pane.move({ 300, 50 });
+    pane.canvas_frame();
+    pane.button({ 300, 50 }, true);
+    pane.canvas_frame();
+    ASSERT_EQ(engine->position, 144000u);
+    // 3 px are 1,440 samples, under 1/25 s (1,920): no seek.
+    pane.move({ 303, 50 });
+    pane.canvas_frame();
+    EXPECT_EQ(engine->position, 144000u);
+    pane.move({ 310, 50 });
+    pane.canvas_frame();
+    EXPECT_EQ(engine->position, 148800u) << "past 1/25 s the playhead follows";
+    pane.button({ 310, 50 }, false);
+    pane.canvas_frame();
 }
 
 TEST(AudioEditorCanvas, DebuggingVariablesParseWhatTheyTakeAndSkipTheRest) {
