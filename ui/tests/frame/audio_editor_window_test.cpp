@@ -3,6 +3,7 @@
 // with its chips, the analysis fills the Clicks count, and the chip's menu
 // repairs them as one undo step that Edit › Undo names.
 #include "support/document_fixture.hpp"
+#include "support/scoped_env.hpp"
 #include "support/window_rig.hpp"
 
 #include <orvella/engine/media/media_key.hpp>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <tuple>
+#include <algorithm>
 
 namespace orvella::ui::test {
 namespace {
@@ -50,6 +53,15 @@ struct AudioEditorWindow {
                         c.length = 96000;
                         track.clips.push_back(c);
                         p.tracks.emplace_back(std::move(track));
+                        for (const auto& [id, name, kind] :
+                             { std::tuple{ 2, "Bass", TrackKind::Audio }, std::tuple{ 3, "Drums bus", TrackKind::Bus },
+                               std::tuple{ 4, "Group VCA", TrackKind::Vca } }) {
+                            Track other;
+                            other.id = static_cast<std::uint64_t>(id);
+                            other.name = name;
+                            other.kind = kind;
+                            p.tracks.emplace_back(std::move(other));
+                        }
                         p.next_id = 1000;
                         start.document = std::make_shared<Document>(
                             Document::create(std::move(p), std::nullopt, r.folders(), false, r.rig.env()));
@@ -72,6 +84,52 @@ struct AudioEditorWindow {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return done();
+    }
+    /** The editor opened by a double click on the clip, its analysis done. */
+    bool open_editor() {
+        t.frame(4);
+        const Vec2 at = on_clip();
+        t.pointer(at);
+        t.frame();
+        t.click(at);
+        t.click(at);
+        t.frame(2);
+        return view().audio_editor &&
+               frames_until([&] { return view().audio_editor && view().audio_editor->analysis_result; });
+    }
+    AudioEditor& editor() { return *view().audio_editor; }
+    /** Where the tool bar paints `text` (not the timeline behind the window). */
+    std::optional<editors::Rect> in_toolbar(const editors::PaintRecording& rec, std::string_view text) {
+        const editors::Rect window = view().editor_window_rects.at(0);
+        for (const editors::Shape& s : rec)
+            if (s.kind == editors::Shape::Kind::Text && s.text == text && s.rect.min.x >= window.min.x &&
+                s.rect.max.x <= window.max.x && s.rect.min.y >= window.min.y && s.rect.max.y <= window.min.y + 70.0f)
+                return s.rect;
+        return std::nullopt;
+    }
+    /** Where the list under the Under box paints `row` while it is open. */
+    std::optional<editors::Rect> in_list(editors::Rect box, std::string_view row) {
+        const editors::Rect window = view().editor_window_rects.at(0);
+        std::optional<editors::Rect> found;
+        for (const editors::Shape& s : t.record())
+            if (s.kind == editors::Shape::Kind::Text && s.text == row && s.rect.min.y > box.max.y &&
+                s.rect.max.y < window.max.y && s.rect.min.x >= box.min.x - 20.0f && s.rect.min.x < box.max.x)
+                found = s.rect;
+        return found;
+    }
+    /** Opens the Under choice (a click toggles it) and clicks its row `row`. */
+    void choose_under(std::string_view current, std::string_view row) {
+        const auto box = in_toolbar(t.record(), current);
+        ASSERT_TRUE(box) << current;
+        std::optional<editors::Rect> target = in_list(*box, row);
+        for (int i = 0; i < 2 && !target; ++i) {
+            t.click(box->center());
+            t.frame(2);
+            target = in_list(*box, row);
+        }
+        ASSERT_TRUE(target) << row;
+        t.click(target->center());
+        t.frame(2);
     }
     /** The text painted right after `label` in one frame. */
     std::optional<editors::Shape> after(const editors::PaintRecording& rec, std::string_view label) {
@@ -137,6 +195,136 @@ TEST(AudioEditorWindow, ADoubleClickOpensTheChipsAndTheClicksMenuRepairsThem) {
     ASSERT_TRUE(w.t.click_text("Edit"));
     w.t.frame(2);
     EXPECT_TRUE(w.t.paints("Undo Repair the audio"));
+}
+
+TEST(AudioEditorWindow, OriginalHoldsTheRetouchesAsideWithoutAStepAndTheHintLineCountsThem) {
+    AudioEditorWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    ASSERT_TRUE(w.open_editor());
+    EXPECT_TRUE(w.t.paints("No retouch: the clip plays as recorded"));
+    const std::uint64_t changes = w.document().history.change_count;
+    ASSERT_TRUE(w.t.click_text("Original"));
+    ASSERT_TRUE(w.view().pending_edits);
+    EXPECT_EQ(w.view().pending_edits->clip, 11u);
+    EXPECT_TRUE(w.view().pending_edits->entries.empty());
+    EXPECT_EQ(w.document().history.change_count, changes + 1);
+    EXPECT_TRUE(w.document().history.undo_stack.empty()) << "no step";
+    EXPECT_TRUE(w.t.paints("No retouch: the clip plays as recorded"));
+    ASSERT_TRUE(w.t.click_text("Retouched"));
+    EXPECT_FALSE(w.view().pending_edits);
+
+    // Three retouches on: "Original" plays the file itself and still counts them.
+    w.document().history.edit("Retouch", std::nullopt, [](Project& p) {
+        AudioEdits edits;
+        for (const std::uint64_t at : { 1000u, 20000u, 40000u })
+            edits.entries.push_back({ true, AudioEdits::Gain{ { { at, at + 4800 } }, -6.0f } });
+        p.set_clip_edits(11, std::move(edits));
+    });
+    w.t.frame(2);
+    EXPECT_TRUE(w.t.paints("3 retouches \u00b7 the file is never changed"));
+    ASSERT_TRUE(w.t.click_text("Original"));
+    w.t.frame(2);
+    EXPECT_TRUE(w.t.paints("3 retouches \u00b7 the file is never changed"));
+    const Clip* clip = w.document().project().clip(11);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->edits);
+    EXPECT_EQ(engine::clip_media_path(w.document().project(), std::nullopt, *clip), w.wav.string())
+        << "the engine plays the plain file";
+}
+
+TEST(AudioEditorWindow, TheUnderChoiceListsOtherAudioTracksAndBringsTheLineUpAndPolarity) {
+    AudioEditorWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    ASSERT_TRUE(w.open_editor());
+    EXPECT_FALSE(w.t.paints("Line up \u25be"));
+    EXPECT_FALSE(w.t.paints("\u00d8"));
+
+    const auto count = [](const editors::PaintRecording& rec, std::string_view text) {
+        return std::count_if(rec.begin(), rec.end(), [&](const editors::Shape& s) {
+            return s.kind == editors::Shape::Kind::Text && s.text == text;
+        });
+    };
+    const editors::PaintRecording closed = w.t.record();
+    const auto box = w.in_toolbar(closed, "No track");
+    ASSERT_TRUE(box);
+    w.t.click(box->center());
+    w.t.frame(2);
+    const editors::PaintRecording list = w.t.record();
+    EXPECT_EQ(count(list, "Bass"), count(closed, "Bass") + 1);
+    EXPECT_EQ(count(list, "Drums bus"), count(closed, "Drums bus"));
+    EXPECT_EQ(count(list, "Group VCA"), count(closed, "Group VCA"));
+    EXPECT_EQ(count(list, "Vox"), count(closed, "Vox")) << "not the clip's own track";
+
+    w.editor().shown = { ChipKind::Clicks };
+    w.choose_under("No track", "Bass");
+    EXPECT_EQ(w.editor().under_track, 2u);
+    EXPECT_EQ(w.editor().shown, (std::vector<ChipKind>{ ChipKind::Clicks, ChipKind::Hits })) << "Hits shown";
+    w.editor().shown = { ChipKind::Clicks };
+    w.choose_under("Bass", "No track");
+    EXPECT_FALSE(w.editor().under_track);
+    EXPECT_EQ(w.editor().shown, std::vector<ChipKind>{ ChipKind::Clicks }) << "left as it was";
+
+    w.choose_under("No track", "Bass");
+    ASSERT_TRUE(w.in_toolbar(w.t.record(), "Line up \u25be"));
+    const auto invert = w.in_toolbar(w.t.record(), "\u00d8");
+    ASSERT_TRUE(invert);
+    w.t.click(invert->center());
+    w.t.frame(2);
+    ASSERT_FALSE(w.document().history.undo_stack.empty());
+    EXPECT_EQ(w.document().history.undo_stack.back().label, "Invert the polarity");
+    EXPECT_TRUE(w.document().project().track(1)->invert);
+    ASSERT_TRUE(w.t.click_text("Edit"));
+    w.t.frame(2);
+    EXPECT_TRUE(w.t.paints("Undo Invert the polarity"));
+}
+
+TEST(AudioEditorWindow, WithAeUnderNoTrackDoesNotLast) {
+    const ScopedEnv under("AE_UNDER", "1");
+    AudioEditorWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    ASSERT_TRUE(w.open_editor());
+    EXPECT_EQ(w.editor().under_track, 2u) << "the first other audio track";
+    w.choose_under("Bass", "No track");
+    EXPECT_EQ(w.editor().under_track, 2u);
+}
+
+TEST(AudioEditorWindow, TheToolKeysChangeTheToolAndTheViewAndCtrlASelectsTheClip) {
+    AudioEditorWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    ASSERT_TRUE(w.open_editor());
+    EXPECT_EQ(w.editor().tool, 1);
+    for (const auto& [key, tool] : { std::pair{ editors::Key::E, 4 }, std::pair{ editors::Key::Z, 5 },
+                                     std::pair{ editors::Key::S, 1 } }) {
+        w.t.key(key);
+        w.t.frame(2);
+        EXPECT_EQ(w.editor().tool, tool);
+    }
+    w.editor().zoom = 5.0;
+    w.t.key(editors::Key::F);
+    w.t.frame(2);
+    EXPECT_GT(w.editor().zoom, 5.0) << "F fits the clip";
+    editors::InputEvent ctrl;
+    ctrl.kind = editors::InputEvent::Kind::Modifiers;
+    ctrl.modifiers.ctrl = true;
+    ctrl.modifiers.command = true;
+    w.t.push(ctrl);
+    for (const bool down : { true, false }) {
+        editors::InputEvent a;
+        a.kind = editors::InputEvent::Kind::Key;
+        a.key = editors::Key::A;
+        a.pressed = down;
+        a.modifiers = ctrl.modifiers;
+        w.t.push(a);
+    }
+    w.t.frame(2);
+    ctrl.modifiers = {};
+    w.t.push(ctrl);
+    w.t.frame(2);
+    EXPECT_EQ(w.editor().selection, (SampleRange{ 0, 96000 }));
 }
 
 } // namespace

@@ -7,11 +7,10 @@
 #include "orvella/ui/timeline/automation_targets.hpp"
 #include "orvella/ui/timeline/track_area.hpp"
 #include "orvella/ui/timeline/automation/automation_editor.hpp"
-#include "orvella/ui/timeline/audio_editor/chips_panel.hpp"
-#include "orvella/ui/timeline/audio_editor/retouch.hpp"
-#include "timeline/track_transients.hpp"
+#include "timeline/audio_editor/frame.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/engine/media/media_key.hpp>
 #include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
@@ -26,18 +25,6 @@ namespace orvella::ui {
 namespace {
 
 constexpr const char* k_middle_dot = " \u00b7 ";
-
-/** The audio editor's content under its chips until the canvas arrives:
-    the clip's name and how far its analysis got. */
-void audio_editor_stand_in(editors::Ui& ui, editors::Rect area, const Clip& clip, const AudioEditor& editor) {
-    const editors::Visuals& visuals = ui.style().visuals;
-    const editors::FontId font{ editors::proportional_family, 13.0f };
-    editors::Painter painter = ui.painter();
-    painter.text({ area.center().x, area.center().y - 10.0f }, editors::center_center, clip.name, font,
-                 visuals.noninteractive.fg_stroke.color);
-    const std::string_view state = editor.analysis_result ? editors::tr("Analysed") : editors::tr("Analysing\u2026");
-    painter.text({ area.center().x, area.center().y + 10.0f }, editors::center_center, state, font, visuals.weak_text);
-}
 
 } // namespace
 
@@ -150,12 +137,25 @@ void timeline_editor_keys(editors::Ui& ui, TimelineView& view, EditorKeyViews& k
     automation.open = view.automation_editor.has_value();
     automation.tool = view.automation_tool;
     automation.fit_request = false;
-    keys.audio_editor.clip = view.audio_editor ? std::optional<std::uint64_t>(view.audio_editor->clip) : std::nullopt;
+    auto& audio = keys.audio_editor;
+    audio.clip = view.audio_editor ? std::optional<std::uint64_t>(view.audio_editor->clip) : std::nullopt;
+    // The keys speak the editor's tool numbers (1 hand, 4 eraser, 5 zoom).
+    audio.tool = view.audio_editor ? view.audio_editor->tool : 0;
+    audio.fit_request = false;
+    audio.select_all_request = false;
     editor_keys(ui, keys);
     if (view.automation_editor) {
         view.automation_tool = automation.tool;
         if (automation.fit_request)
             view.automation_editor->fit_request = true;
+    }
+    if (view.audio_editor) {
+        AudioEditor& editor = *view.audio_editor;
+        editor.tool = audio.tool;
+        if (std::exchange(audio.fit_request, false))
+            editor.refit = true;
+        if (std::exchange(audio.select_all_request, false))
+            editor.select_clip_request = true;
     }
 }
 
@@ -186,19 +186,19 @@ void timeline_editor_windows(TimelineView& view, editors::Ui& ui, Document& docu
     poll_audio_editor_analysis(editor, document, clip);
     const bool open = editor_window(view, ui, k_audio_editor_id, audio_editor_title(document.project(), clip),
                                     [&](editors::Rect area) {
-                                        const editors::Rect strip{ area.min, { area.max.x, area.min.y + 36.0f } };
-                                        chips_panel(view, ui, document, clip, editor, strip);
-                                        audio_editor_stand_in(ui, { { area.min.x, strip.max.y }, area.max }, clip,
-                                                              editor);
-                                        // The canvas carries the chips' requests out once it arrives.
-                                        std::vector<std::uint64_t> magnets;
-                                        if (editor.under_track && editor.request.action == 5)
-                                            magnets = track_onsets(view, document, *editor.under_track, true);
-                                        run_editor_request(view, document, clip, editor, settings, magnets);
+                                        audio_editor_frame(view, document, project, clip, editor, settings, ui, area);
                                     });
-    // The retouch editor's rendered variants join here; the stand-in needs none.
-    document.set_extra_media({});
-    link_range_and_loop(editor.selection, editor.loop_link, document);
+    // The render last drawn stays in the pool until the new one is in:
+    // a commit drops its key from the project at once.
+    std::vector<std::string> extra;
+    if (editor.ready_clip && editor.ready_clip->id == editor.clip)
+        if (std::optional<std::string> key =
+                engine::clip_media_path(document.project(), document.path, *editor.ready_clip))
+            extra.push_back(std::move(*key));
+    document.set_extra_media(std::move(extra));
+    // A select drag would rewrite the loop on every frame.
+    if (std::holds_alternative<std::monostate>(editor.drag))
+        link_range_and_loop(editor.selection, editor.loop_link, document);
     if (open)
         view.audio_editor = std::move(editor);
     else

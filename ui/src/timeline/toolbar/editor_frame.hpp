@@ -4,6 +4,7 @@
     canvas that explains the current tool. Their full-screen switch and
     Escape mark are the editor keys' (`is_full_screen`, `take_escape`).  [ui] */
 
+#include <orvella/editors/theme/rgba.hpp>
 #include <orvella/editors/toolkit/geometry.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
@@ -31,6 +32,14 @@ std::string tool_tooltip(std::uint8_t tool);
     editor's tools without zoom), then zoom, frame, full screen and close,
     joined by " · ".  [any] */
 std::string full_screen_bar(std::span<const std::uint8_t> tools);
+
+/** The right end of an editor's tool bar inside `area` (the rest of the
+    row), laid out from its right edge: 4 px, the full-screen button of
+    `editor_id` (selected while full screen; a click flips it), 8 px, then
+    the key legend of `tools` at 11 px in `caption_color`, right-aligned,
+    only while more than 60 px remain.  [ui] */
+void editor_toolbar_end(editors::Ui& ui, std::string_view editor_id, std::span<const std::uint8_t> tools,
+                        editors::Rgba caption_color, editors::Rect area);
 
 /** Widest the banner's text runs before it wraps in an area `width` wide. */
 float hint_banner_wrap_width(float width) noexcept;

@@ -9,8 +9,12 @@
 #include "orvella/ui/keys/editor_keys.hpp"
 #include "support/timeline_pane.hpp"
 
+#include <orvella/engine/media/media_key.hpp>
+#include <orvella/testing/temp_dir.hpp>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -121,6 +125,55 @@ TEST(TimelineEditorWindows, TheAnalysisStartsOnceTheFileHasLoadedAndIsPolledWith
     ASSERT_TRUE(pane.view.audio_editor->analysis_result);
     EXPECT_FALSE(pane.view.audio_editor->analysis) << "one answer, then the channel is done";
     EXPECT_EQ(pane.view.audio_editor->analysis_result->frames.length, 96000u);
+}
+
+TEST(TimelineEditorWindows, AfterACommitTheAudioEditorKeepsDrawingThePreviousRenderUntilTheNewIsIn) {
+    orvella::testing::TempDir dir;
+    const std::filesystem::path file = test::write_tone(dir / "vox.wav", 1, 48000, 96000);
+    Project p = song(file.string());
+    AudioEdits first;
+    first.entries.push_back(gain_request(50).repair);
+    p.set_clip_edits(50, first);
+    TimelinePane pane(std::move(p));
+    open_audio_editor(pane.view, 50);
+    const auto key_of = [&] { return *engine::clip_media_path(pane.project(), std::nullopt, *pane.clip(50)); };
+    const std::string old_key = key_of();
+    for (int i = 0; i < 4; ++i) {
+        pane.rig.load_all();
+        pane.frame();
+    }
+    ASSERT_NE(pane.document->media_pool->audio(old_key), nullptr);
+    // The editor's own waveform: the timeline's clip behind the window
+    // shows the new list, whose render is not in yet.
+    const auto meshes = [&](const editors::PaintRecording& rec) {
+        const Rect window = pane.view.editor_window_rects.at(0);
+        return std::count_if(rec.begin(), rec.end(), [&](const editors::Shape& s) {
+            return s.kind == editors::Shape::Kind::Mesh && s.clip.min.x >= window.min.x &&
+                   s.clip.min.y >= window.min.y + 100.0f && s.clip.max.y <= window.max.y;
+        });
+    };
+    const auto before = meshes(pane.record());
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(pane.view.audio_editor->ready_clip);
+
+    // A new edit list: its render is not loaded yet.
+    pane.document->history.edit("Retouch", std::nullopt, [](Project& project) {
+        AudioEdits second;
+        second.entries.push_back({ true, AudioEdits::Gain{ { { 100, 4000 } }, -12.0f } });
+        project.set_clip_edits(50, second);
+    });
+    ASSERT_NE(key_of(), old_key);
+    for (int i = 0; i < 3; ++i) {
+        pane.frame();
+        EXPECT_EQ(meshes(pane.record()), before) << "the previous render, never an empty frame";
+        EXPECT_EQ(pane.document->extra_media, std::vector<std::string>{ old_key });
+    }
+    EXPECT_NE(pane.document->media_pool->audio(old_key), nullptr) << "kept in the pool";
+    for (int i = 0; i < 4; ++i) {
+        pane.rig.load_all();
+        pane.frame();
+    }
+    EXPECT_EQ(pane.document->extra_media, std::vector<std::string>{ key_of() }) << "the new render took over";
 }
 
 /** A timeline pane whose frame runs the window keys first, as the App's does. */

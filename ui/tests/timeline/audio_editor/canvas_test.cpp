@@ -1,0 +1,523 @@
+// The audio editor's canvas on a headless timeline pane, drawn on its own
+// over a 1000 × 500 rectangle: bands, levels, badges and hits as painted,
+// the view's wheel and zoom tool, the ruler's menu, and the debugging
+// variables that script it.
+
+#include "timeline/audio_editor/canvas.hpp"
+#include "timeline/audio_editor/canvas_input.hpp"
+
+#include "orvella/ui/document/document.hpp"
+#include "support/engine_stream.hpp"
+#include "support/scoped_env.hpp"
+#include "timeline/draw/colors.hpp"
+#include "support/timeline_pane.hpp"
+
+#include "orvella/engine/engine.hpp"
+#include "orvella/io/dummy_backend.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvella::ui {
+namespace {
+
+using editors::InputEvent;
+using editors::PaintRecording;
+using editors::Rect;
+using editors::Rgba;
+using editors::Shape;
+using editors::Vec2;
+using test::ScopedEnv;
+using timeline_test::TimelinePane;
+
+constexpr Rect k_canvas{ { 0, 40 }, { 1000, 540 } };
+constexpr float k_body_top = 40.0f + k_audio_ruler_height;
+
+/** Track 1 "Vox" with clip 50 (ten seconds of source 7) and track 2 "Bass". */
+Project song() {
+    Project p = Project::create("Song", 48000);
+    p.sources[7] = Source{ FilePath("/media/vox.wav"), 1, 48000, 480000 };
+    Track t = timeline_test::track(1, "Vox");
+    t.color = { 200, 100, 50 };
+    Clip a = timeline_test::audio(50, 0, 480000);
+    a.source = 7;
+    t.clips = { a };
+    p.tracks.emplace_back(std::move(t));
+    p.tracks.emplace_back(timeline_test::track(2, "Bass"));
+    p.next_id = 100;
+    return p;
+}
+
+/** Level frames of 100 samples: quiet everywhere, with the clicks given. */
+std::shared_ptr<const ClipAnalysis> analysis(std::vector<dsp::SampleRange> clicks = {}) {
+    auto a = std::make_shared<ClipAnalysis>();
+    a->frames.levels_db.assign(4800, -70.0f);
+    a->frames.periodicity.assign(4800, 0.0f);
+    a->frames.flatness.assign(4800, 1.0f);
+    a->frames.centroid_hz.assign(4800, 0.0f);
+    a->frames.high_share.assign(4800, 0.0f);
+    a->frames.hop = 100;
+    a->frames.length = 480000;
+    a->frames.rate = 48000;
+    a->clicks = std::move(clicks);
+    a->peak = 0.5f;
+    return a;
+}
+
+AudioEdits::Entry gain(std::vector<AudioEdits::Region> regions, float db) {
+    return { true, AudioEdits::Gain{ std::move(regions), db } };
+}
+
+struct CanvasPane : TimelinePane {
+    ToolView drawn{};
+
+    explicit CanvasPane(Project p = song()) : TimelinePane(std::move(p)) {
+        reset_audio_editor_frame_count();
+        open_audio_editor(view, 50);
+        // 480 samples a pixel from 0: x = sample / 480.
+        editor().fitted = true;
+        editor().zoom = 480.0;
+    }
+    AudioEditor& editor() { return *view.audio_editor; }
+    void analysed(std::shared_ptr<const ClipAnalysis> a = analysis()) {
+        editor().analysis_result = std::move(a);
+        editor().analysed_clip = 50;
+    }
+    void canvas(editors::Ui& ui) {
+        document->poll();
+        const Project project = document->project();
+        const Clip clip = *project.clip(50);
+        AudioEditor e = std::move(*view.audio_editor);
+        view.audio_editor.reset();
+        drawn = audio_editor_canvas(view, ui, *document, project, clip, e, k_canvas, settings);
+        view.audio_editor = std::move(e);
+    }
+    void canvas_frame() {
+        harness.frame([&](editors::Ui& ui) { canvas(ui); });
+    }
+    PaintRecording canvas_record() {
+        return harness.record([&](editors::Ui& ui) { canvas(ui); });
+    }
+    void wheel(Vec2 at, Vec2 delta, editors::Modifiers held = {}) {
+        hold(held);
+        move(at);
+        InputEvent e;
+        e.kind = InputEvent::Kind::Wheel;
+        e.delta = delta;
+        push(e);
+        canvas_frame();
+        hold({});
+        canvas_frame();
+    }
+    void click_at(Vec2 at, editors::Modifiers held = {}, editors::PointerButton b = editors::PointerButton::Primary) {
+        hold(held);
+        move(at);
+        canvas_frame();
+        timeline_test::push_button(harness.ui(), at, true, b);
+        canvas_frame();
+        timeline_test::push_button(harness.ui(), at, false, b);
+        canvas_frame();
+        hold({});
+        harness.time_step(1.0f);
+        canvas_frame();
+        harness.time_step(1.0f / 60.0f);
+    }
+};
+
+std::size_t count_fills(const PaintRecording& rec, Rgba fill) {
+    return static_cast<std::size_t>(std::count_if(rec.begin(), rec.end(), [&](const Shape& s) {
+        return s.kind == Shape::Kind::Rect && s.fill == fill;
+    }));
+}
+
+const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
+    const auto found = std::find_if(
+        rec.begin(), rec.end(), [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
+    return found != rec.end() ? &*found : nullptr;
+}
+
+TEST(AudioEditorCanvas, WithoutAnAnalysisOnlyTheGainAndSelectionBandsAreDrawn) {
+    CanvasPane pane;
+    pane.editor().shown = { ChipKind::Phrases, ChipKind::Background, ChipKind::Clicks, ChipKind::Hits };
+    pane.view.pending_edits = PendingEdits{ 50, { gain({ { 48000, 96000 } }, -6.0f) } };
+    pane.editor().selection = SampleRange{ 192000, 240000 };
+    const ScopedEnv hover("AE_HOVER", "threshold");
+    const PaintRecording rec = pane.canvas_record();
+    ASSERT_EQ(pane.drawn.bands.size(), 2u);
+    EXPECT_EQ(pane.drawn.bands[0].origin, BandOrigin::Entry);
+    EXPECT_EQ(pane.drawn.bands[1].origin, BandOrigin::Selection);
+    EXPECT_TRUE(pane.drawn.badges.empty());
+    EXPECT_EQ(pane.drawn.threshold_db, -50.0f);
+    EXPECT_FALSE(pane.drawn.threshold_visible);
+    EXPECT_EQ(count_fills(rec, Rgba{ 0, 0, 0, 110 }), 0u) << "no threshold view";
+    EXPECT_EQ(count_fills(rec, timeline::scaled(Rgba{ 230, 130, 190, 255 }, 0.12f)), 1u) << "the gain band";
+    EXPECT_TRUE(timeline_test::has_text(rec, "-6.0 dB"));
+
+    // With the analysis the detector bands come first and the threshold shows.
+    pane.analysed();
+    const PaintRecording analysed = pane.canvas_record();
+    ASSERT_EQ(pane.drawn.bands.size(), 4u);
+    EXPECT_EQ(pane.drawn.bands[0].kind, ChipKind::Phrases);
+    EXPECT_EQ(pane.drawn.bands[1].kind, ChipKind::Background);
+    EXPECT_TRUE(pane.drawn.threshold_visible);
+    EXPECT_EQ(count_fills(analysed, Rgba{ 0, 0, 0, 110 }), 1u) << "AE_HOVER=threshold shows the threshold view";
+    EXPECT_NE(text_shape(analysed, "Threshold " + std::to_string(std::lround(pane.drawn.threshold_db)) + " dB"),
+              nullptr);
+}
+
+TEST(AudioEditorCanvas, AnUnderTrackThatIsGoneKeepsTheSplitButDrawsNoStripAndNoMagnets) {
+    CanvasPane pane;
+    pane.editor().under_track = 77;
+    const PaintRecording rec = pane.canvas_record();
+    EXPECT_FLOAT_EQ(pane.drawn.split, k_body_top + 0.64f * (k_canvas.max.y - k_body_top));
+    EXPECT_TRUE(pane.drawn.magnets.empty());
+    EXPECT_FALSE(timeline_test::has_text(rec, "Bass"));
+
+    pane.editor().under_track = 2;
+    EXPECT_TRUE(timeline_test::has_text(pane.canvas_record(), "Bass")) << "the strip names its track";
+}
+
+TEST(AudioEditorCanvas, LevelsSitOnTheirScaleAndNarrowRegionsLoseLabelThenHandle) {
+    EXPECT_FLOAT_EQ(level_y(-60.0f, 100.0f, 200.0f), 200.0f);
+    EXPECT_FLOAT_EQ(level_y(-75.0f, 100.0f, 200.0f), 200.0f);
+    EXPECT_FLOAT_EQ(level_y(18.0f, 100.0f, 200.0f), 100.0f);
+    EXPECT_FLOAT_EQ(level_y(30.0f, 100.0f, 200.0f), 100.0f);
+    EXPECT_FLOAT_EQ(level_y(0.0f, 100.0f, 200.0f), 128.0f);
+    EXPECT_NEAR(level_y(-48.0f, 100.0f, 200.0f), 195.68f, 1e-3);
+
+    // Regions 60, 40 and 10 px wide (480 samples a pixel), each at a level.
+    struct Case {
+        std::uint64_t start, end;
+        float db;
+        const char* label;
+        bool labelled, handle;
+    };
+    const Case cases[] = {
+        { 0, 28800, -70.0f, "Removed", true, true },
+        { 48000, 67200, 4.0f, "+4.0 dB", false, true },
+        { 96000, 100800, 18.0f, "+18.0 dB", false, false },
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.label);
+        CanvasPane pane;
+        pane.view.pending_edits = PendingEdits{ 50, { gain({ { c.start, c.end } }, c.db) } };
+        const ScopedEnv hover("AE_HOVER", "line:0:0");
+        const PaintRecording rec = pane.canvas_record();
+        EXPECT_EQ(timeline_test::has_text(rec, c.label), c.labelled);
+        const bool disc = std::any_of(rec.begin(), rec.end(), [](const Shape& s) {
+            return s.kind == Shape::Kind::Circle && s.rounding == 4.0f;
+        });
+        EXPECT_EQ(disc, c.handle);
+        const float y = pane.drawn.level_ys[0][0];
+        if (c.db <= -60.0f) {
+            EXPECT_FLOAT_EQ(y, pane.drawn.inner.max.y) << "at the inner bottom";
+        }
+        if (c.db >= 18.0f) {
+            EXPECT_FLOAT_EQ(y, pane.drawn.inner.min.y) << "at the top";
+        }
+    }
+}
+
+TEST(AudioEditorCanvas, ClicksCloserThanFourteenPixelsShareOneBadge) {
+    struct Case {
+        float apart_px;
+        std::vector<std::uint64_t> counts;
+    };
+    const Case cases[] = { { 10.0f, { 2 } }, { 20.0f, { 1, 1 } } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.apart_px);
+        CanvasPane pane;
+        const auto second = static_cast<std::uint64_t>(48000 + c.apart_px * 480.0f);
+        pane.analysed(analysis({ { 48000, 48010 }, { second, second + 10 } }));
+        pane.editor().shown = { ChipKind::Clicks };
+        const PaintRecording rec = pane.canvas_record();
+        std::vector<std::uint64_t> counts;
+        for (const CanvasBadge& b : pane.drawn.badges)
+            counts.push_back(b.count);
+        EXPECT_EQ(counts, c.counts);
+        const bool pill = std::any_of(rec.begin(), rec.end(), [](const Shape& s) {
+            return s.kind == Shape::Kind::Rect && s.rounding == 8.0f && s.rect.height() == 16.0f;
+        });
+        EXPECT_EQ(pill, c.counts.size() == 1) << "a count of 2 or more is a pill";
+    }
+}
+
+TEST(AudioEditorCanvas, ManyHitsDrawOnlyTheHoveredAndTheMovedOnes) {
+    CanvasPane pane(song());
+    pane.analysed();
+    auto hits = std::make_shared<std::vector<std::uint64_t>>();
+    for (std::uint64_t i = 0; i < 2000; ++i)
+        hits->push_back(1000 + i * 230);
+    pane.editor().hits = hits;
+    pane.editor().hits_sensitivity_cached = pane.editor().hits_sensitivity;
+    pane.editor().shown = { ChipKind::Hits };
+    pane.view.pending_edits =
+        PendingEdits{ 50, { { true, AudioEdits::Moves{ { { 1000 + 40 * 230, 1000 + 40 * 230 + 96 } } } } } };
+    const ScopedEnv hover("AE_HOVER", "attack:5");
+    const PaintRecording rec = pane.canvas_record();
+    // The few within 10 ms of the moved one fold into it.
+    ASSERT_GE(pane.drawn.hits.size(), 1990u);
+    const std::size_t markers = static_cast<std::size_t>(std::count_if(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Path && s.points.size() == 3;
+    }));
+    EXPECT_EQ(markers, 2u) << "the hovered and the moved hit";
+}
+
+TEST(AudioEditorCanvas, AltWheelScalesOnlyTheWaveformAndCtrlWheelZoomsAboutThePointer) {
+    CanvasPane pane;
+    pane.canvas_frame();
+    const double zoom = pane.editor().zoom;
+    const double scroll = pane.editor().scroll;
+    pane.wheel({ 500, 300 }, { 0, 1000 }, timeline_test::keys(false, true));
+    EXPECT_FLOAT_EQ(pane.editor().amp_zoom, 16.0f) << "within 0.25 ... 16";
+    EXPECT_EQ(pane.editor().zoom, zoom);
+    EXPECT_EQ(pane.editor().scroll, scroll);
+    pane.wheel({ 500, 300 }, { 0, -2000 }, timeline_test::keys(false, true));
+    EXPECT_FLOAT_EQ(pane.editor().amp_zoom, 0.25f);
+
+    pane.editor().scroll = 96000.0;
+    const double under = pane.editor().sample_at(400.0f, 0.0f);
+    pane.wheel({ 400, 300 }, { 0, 100 }, timeline_test::keys(true, false));
+    EXPECT_LT(pane.editor().zoom, zoom) << "spread: fewer samples a pixel";
+    EXPECT_NEAR(pane.editor().sample_at(400.0f, 0.0f), under, 1e-6);
+}
+
+TEST(AudioEditorCanvas, TheZoomToolFillsTheViewWithADraggedSpanAndClicksHalveOrDouble) {
+    CanvasPane pane;
+    pane.editor().tool = 5;
+    pane.editor().scroll = 48000.0;
+    pane.canvas_frame();
+    const double zoom = pane.editor().zoom;
+    pane.hold({});
+    pane.move({ 100, 300 });
+    pane.canvas_frame();
+    pane.button({ 100, 300 }, true);
+    pane.canvas_frame();
+    for (const float x : { 200.0f, 300.0f, 400.0f }) {
+        pane.move({ x, 300 });
+        pane.canvas_frame();
+    }
+    pane.button({ 400, 300 }, false);
+    pane.canvas_frame();
+    EXPECT_NEAR(pane.editor().zoom, zoom * 0.3, 1e-9);
+    EXPECT_EQ(pane.editor().scroll, 48000.0 + 100 * zoom) << "the span's start at the left edge";
+    EXPECT_TRUE(pane.editor().hint);
+
+    pane.editor().zoom = 480.0;
+    pane.editor().scroll = 0.0;
+    pane.click_at({ 500, 300 });
+    EXPECT_DOUBLE_EQ(pane.editor().zoom, 240.0);
+    EXPECT_DOUBLE_EQ(pane.editor().scroll, 500 * 480.0 - 500 * 240.0) << "about the x";
+    pane.click_at({ 500, 300 }, timeline_test::keys(false, true));
+    EXPECT_DOUBLE_EQ(pane.editor().zoom, 480.0);
+}
+
+TEST(AudioEditorCanvas, FitShowsTheClipWithFourPercentToSpare) {
+    CanvasPane pane;
+    pane.editor().refit = true;
+    pane.canvas_frame();
+    EXPECT_DOUBLE_EQ(pane.editor().zoom, 480000.0 * 1.04 / 1000.0);
+    EXPECT_FALSE(pane.editor().refit);
+}
+
+TEST(AudioEditorCanvas, TheRulerMenuOnlyWithALoopOrASelectionAndRemoveLoopIsAStep) {
+    CanvasPane pane;
+    pane.click_at({ 300, 50 }, {}, editors::PointerButton::Secondary);
+    EXPECT_FALSE(timeline_test::has_text(pane.canvas_record(), "Remove loop")) << "no loop, no selection";
+
+    pane.document->history.edit("Set loop", std::nullopt, [](Project& p) { p.loop_range = SampleRange{ 0, 48000 }; });
+    pane.click_at({ 300, 50 }, {}, editors::PointerButton::Secondary);
+    const PaintRecording rec = pane.canvas_record();
+    const Shape* row = text_shape(rec, "Remove loop");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(timeline_test::has_text(rec, "Deselect"));
+    pane.click_at(row->rect.center());
+    EXPECT_EQ(pane.last_label(), "Clear loop");
+    EXPECT_FALSE(pane.project().loop_range);
+}
+
+TEST(AudioEditorCanvas, ThePressedRulerPlaysWhileHeldOrJumpsAndSmallDragsDoNotSeek) {
+    CanvasPane pane;
+    DocumentEnv env = pane.rig.env();
+    env.make_engine = make_engine_link;
+    pane.document = std::make_shared<Document>(Document::create(song(), std::nullopt, AppFolders{}, false, env));
+    pane.view = TimelineView::create(pane.document);
+    open_audio_editor(pane.view, 50);
+    pane.editor().fitted = true;
+    pane.editor().zoom = 480.0;
+    test::EngineSource source(*pane.document);
+    io::DummyBackend backend;
+    io::StreamConfig config;
+    config.sample_rate = 48000;
+    config.buffer_size = 256;
+    auto opened = backend.open(config, source);
+    ASSERT_TRUE(opened) << opened.error().message();
+    std::unique_ptr<io::Stream> stream = std::move(*opened);
+    pane.canvas_frame();
+    engine::Engine* engine = pane.document->engine->handle();
+    ASSERT_NE(engine, nullptr);
+
+    // Stopped: plays from the press while held, stops at the release.
+    pane.move({ 500, 50 });
+    pane.canvas_frame();
+    pane.button({ 500, 50 }, true);
+    pane.canvas_frame();
+    EXPECT_EQ(engine->position, 240000u);
+    EXPECT_TRUE(engine->playing);
+    EXPECT_EQ(pane.editor().audition, 0);
+    pane.canvas_frame();
+    pane.button({ 500, 50 }, false);
+    pane.canvas_frame();
+    EXPECT_FALSE(engine->playing) << "stopped at the release";
+    EXPECT_EQ(pane.editor().audition, 2);
+
+    // Playing: the press jumps and playback goes on.
+    pane.document->engine->set_playing(true);
+    pane.document->engine->send_transport(TransportCommand::Play);
+    pane.harness.time_step(1.0f);
+    pane.move({ 200, 50 });
+    pane.canvas_frame();
+    pane.harness.time_step(1.0f / 60.0f);
+    pane.button({ 200, 50 }, true);
+    pane.canvas_frame();
+    EXPECT_EQ(engine->position, 96000u);
+    EXPECT_EQ(pane.editor().audition, 1);
+    pane.button({ 200, 50 }, false);
+    pane.canvas_frame();
+    EXPECT_TRUE(engine->playing) << "plays on after the release";
+    stream.reset();
+}
+
+TEST(AudioEditorCanvas, ARulerDragUnderAFiftiethOfASecondDoesNotSeekAgain) {
+    CanvasPane pane;
+    DocumentEnv env = pane.rig.env();
+    env.make_engine = make_engine_link;
+    pane.document = std::make_shared<Document>(Document::create(song(), std::nullopt, AppFolders{}, false, env));
+    pane.view = TimelineView::create(pane.document);
+    open_audio_editor(pane.view, 50);
+    pane.editor().fitted = true;
+    pane.editor().zoom = 480.0;
+    pane.canvas_frame();
+    engine::Engine* engine = pane.document->engine->handle();
+    ASSERT_NE(engine, nullptr);
+    pane.move({ 300, 50 });
+    pane.canvas_frame();
+    pane.button({ 300, 50 }, true);
+    pane.canvas_frame();
+    ASSERT_EQ(engine->position, 144000u);
+    // 3 px are 1,440 samples, under 1/25 s (1,920): no seek.
+    pane.move({ 303, 50 });
+    pane.canvas_frame();
+    EXPECT_EQ(engine->position, 144000u);
+    pane.move({ 310, 50 });
+    pane.canvas_frame();
+    EXPECT_EQ(engine->position, 148800u) << "past 1/25 s the playhead follows";
+    pane.button({ 310, 50 }, false);
+    pane.canvas_frame();
+}
+
+TEST(AudioEditorCanvas, DebuggingVariablesParseWhatTheyTakeAndSkipTheRest) {
+    EXPECT_EQ(view_of_variable("2,4"), (std::pair{ 2.0, 4.0 }));
+    EXPECT_EQ(view_of_variable("x,2,,4"), (std::pair{ 2.0, 4.0 })) << "bad pieces skipped";
+    EXPECT_FALSE(view_of_variable("2"));
+    EXPECT_FALSE(view_of_variable("nan,inf"));
+
+    struct ViewCase {
+        std::pair<double, double> asked;
+        float width;
+        double zoom;
+    };
+    const ViewCase views[] = { { { 2, 4 }, 1000.0f, 192.0 },
+                               { { 0, 0 }, 1000.0f, k_editor_min_zoom },
+                               { { 1, -3 }, 1000.0f, k_editor_min_zoom },
+                               { { 1, 3 }, 0.0f, k_editor_max_zoom } };
+    for (const ViewCase& c : views) {
+        SCOPED_TRACE(c.asked.second);
+        AudioEditor editor;
+        apply_view_variable(editor, c.asked, 48000, c.width);
+        EXPECT_DOUBLE_EQ(editor.zoom, c.zoom);
+        EXPECT_DOUBLE_EQ(editor.scroll, c.asked.first * 48000.0);
+    }
+
+    EXPECT_EQ(hover_of_variable("line:1:2", 0), (Zone{ editor_zone::LevelHandle{ 1, 2 } }));
+    EXPECT_EQ(hover_of_variable("region:+3:x", 0), (Zone{ editor_zone::Inside{ 3, 0 } })) << "no number counts as 0";
+    EXPECT_EQ(hover_of_variable("attack:2", 10), (Zone{ editor_zone::Hit{ 12 } }));
+    EXPECT_EQ(hover_of_variable("threshold", 0), (Zone{ editor_zone::ThresholdLine{} }));
+    EXPECT_FALSE(hover_of_variable("line:1", 0)) << "too few numbers";
+    EXPECT_FALSE(hover_of_variable("elsewhere", 0));
+
+    const auto items = requests_of_variable("snap=0,bogus=3,background=-12.5,shorten=x");
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0], (EditorRequest{ ChipKind::Hits, 5, 0.0f }));
+    EXPECT_FALSE(items[1]);
+    EXPECT_EQ(items[2], (EditorRequest{ ChipKind::Background, 0, -12.5f }));
+    EXPECT_EQ(items[3], (EditorRequest{ ChipKind::Background, 3, 0.0f }));
+}
+
+TEST(AudioEditorCanvas, AeViewSetsTheShownSpanOnEveryFrame) {
+    CanvasPane pane;
+    const ScopedEnv view("AE_VIEW", "2,4");
+    pane.canvas_frame();
+    EXPECT_DOUBLE_EQ(pane.editor().scroll, 96000.0);
+    EXPECT_DOUBLE_EQ(pane.editor().sample_at(k_canvas.max.x, k_canvas.min.x), 6.0 * 48000.0);
+}
+
+TEST(AudioEditorCanvas, AeDoAsksOnTheFortyFirstCountedFrameAndEveryTwentyFiveAfter) {
+    CanvasPane pane;
+    pane.analysed();
+    const ScopedEnv script("AE_DO", "snap=0,grid=0");
+    std::vector<std::pair<std::uint64_t, std::int32_t>> asked;
+    AudioEditor editor;
+    ToolView tv;
+    for (std::uint64_t frame = 0; frame < 120; ++frame) {
+        editor.request = {};
+        scripted_frame(editor, tv, 0);
+        if (editor.request.action != -1)
+            asked.emplace_back(frame, editor.request.action);
+    }
+    EXPECT_EQ(asked, (std::vector<std::pair<std::uint64_t, std::int32_t>>{ { 40, 5 }, { 65, 6 } }));
+}
+
+TEST(AudioEditorCanvas, AeDragPutsALevelOrAHitDragInProgressFromFrameFortyOne) {
+    CanvasPane pane;
+    pane.analysed();
+    auto hits = std::make_shared<std::vector<std::uint64_t>>(std::vector<std::uint64_t>{ 24000, 72000, 120000 });
+    pane.editor().hits = hits;
+    pane.editor().hits_sensitivity_cached = pane.editor().hits_sensitivity;
+    pane.editor().shown = { ChipKind::Phrases, ChipKind::Background, ChipKind::Hits };
+    pane.editor().scroll = 48000.0;
+    {
+        const ScopedEnv drag("AE_DRAG", "hit:0:12");
+        for (int i = 0; i < 41; ++i)
+            pane.canvas_frame();
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(pane.editor().drag)) << "not before frame 41";
+        const PaintRecording rec = pane.canvas_record();
+        const auto* hit = std::get_if<editor_drag::Hit>(&pane.editor().drag);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->at, 72000u) << "the first hit right of the left edge";
+        EXPECT_EQ(hit->to, 72000u + 576u);
+        const float x = pane.drawn.x_of(static_cast<double>(72000 + 576));
+        const bool line = std::any_of(rec.begin(), rec.end(), [&](const Shape& s) {
+            return s.kind == Shape::Kind::Line && s.points.size() == 2 && std::abs(s.points[0].x - x) < 0.01f &&
+                   s.points[0].y == k_body_top;
+        });
+        EXPECT_TRUE(line) << "drawn at its new place";
+    }
+    pane.editor().drag = {};
+    {
+        const ScopedEnv drag("AE_DRAG", "9:0:-6");
+        pane.canvas_frame();
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(pane.editor().drag)) << "only 3 bands";
+    }
+    {
+        const ScopedEnv drag("AE_DRAG", "1:x:0:-6");
+        pane.canvas_frame();
+        EXPECT_EQ(pane.editor().drag, (EditorDrag{ editor_drag::Level{ 1, 0, -6.0f, false } })) << "x skipped";
+    }
+}
+
+} // namespace
+} // namespace orvella::ui
