@@ -1,11 +1,11 @@
 #pragma once
-// The fourteen compiled-in French catalogs, in table order.
+// The compiled-in French catalogs, in table order.
 
 #include <array>
 #include <string_view>
 
 namespace orvella::editors {
 
-const std::array<std::string_view, 14>& catalog_texts() noexcept;
+const std::array<std::string_view, 18>& catalog_texts() noexcept;
 
 } // namespace orvella::editors

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace orvella::editors {
 namespace {
@@ -155,6 +159,37 @@ TEST(CatalogParse, EveryShippedEntryHasANonEmptyEnglishLineAndPlaceholdersKept) 
             ASSERT_NE(end, std::string_view::npos);
             EXPECT_NE(french.find(english.substr(at, end - at + 1)), std::string_view::npos);
             at = end;
+        }
+    }
+}
+
+TEST(CatalogParse, EveryShippedCatalogFileIsCompiledInWithOneFrenchTextPerEntry) {
+    // A catalog file left out of the embedded list parses and passes its own
+    // checks, yet none of its French ever shows; and two files giving one
+    // English text two French texts leave the table order to pick one.
+    const CatalogMap compiled = build_catalog();
+    CatalogMap shipped;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ORVELLA_CATALOG_DIR)) {
+        if (entry.path().extension() == ".txt") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    ASSERT_FALSE(files.empty());
+    for (const std::string& text : files) {
+        CatalogMap one;
+        parse_catalog(text, one);
+        for (const auto& [english, french] : one) {
+            SCOPED_TRACE(std::string(english));
+            const auto seen = shipped.find(english);
+            if (seen != shipped.end()) {
+                EXPECT_EQ(seen->second, french) << "two French texts for one entry";
+            }
+            shipped.insert_or_assign(english, french);
+            const auto found = compiled.find(english);
+            ASSERT_NE(found, compiled.end()) << "not compiled in";
+            EXPECT_EQ(found->second, french);
         }
     }
 }
