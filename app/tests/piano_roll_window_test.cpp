@@ -259,9 +259,10 @@ TEST(PianoRollWindow, GhostsOutlinesBadgeAndTheHoveredKeyReadOnScreen) {
     const Vec2 key{ grid.min.x - 30.0f, row_64 + 4.0f };
     EXPECT_TRUE(near(pixel_at(pencil, key.x, key.y),
                      composite(editors::scale_opacity(palette.accent, 0.25f), pixel_at(plain, key.x, key.y)), 3));
-    // The tool's badge beside the pointer, in the dark theme's colour.
+    // The tool's badge beside the pointer, in the dark theme's colour, read
+    // beside the tool's icon drawn in its middle.
     if (palette.dark) {
-        EXPECT_TRUE(near(pixel_at(pencil, grid.min.x + 150.0f + 18.0f, row_64 + 7.0f + 18.0f),
+        EXPECT_TRUE(near(pixel_at(pencil, grid.min.x + 150.0f + 11.0f, row_64 + 7.0f + 18.0f),
                          composite(editors::Rgba{ 41, 45, 51, 242 }, { 0, 0, 0 }), 6));
     }
 

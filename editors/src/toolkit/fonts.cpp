@@ -46,6 +46,7 @@ constexpr ImWchar glyph_ranges[] = {
     0x2605, 0x2605,  // black star of favourites
     0x266D, 0x266F,  // flat, natural, sharp
     0x2726, 0x2726,  // four-pointed star
+    0x27F7, 0x27F7,  // long arrow both ways of a shortened pause
     0,
 };
 
