@@ -138,13 +138,19 @@ Status<ModeError> run_mcp(const cli::Mcp& command) {
         return served;
     }
 
+    // The preferences are read for the plug-in switches only; the scan's
+    // table goes to the document's engine, for list_plugins and plug-in
+    // inserts. The loader is set up before the engine is made.
+    plugins::Database database;
     {
-        // Read for the plug-in switches only, then dropped.
         const PluginPreferences prefs = load_plugin_preferences();
-        [[maybe_unused]] const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
+        database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
     }
     // Lives only in memory: no recovery folder, so nothing is autosaved.
-    ui::ProjectBridge bridge(ui::Document::untitled(ui::AppFolders{}));
+    ui::Document document = ui::Document::untitled(ui::AppFolders{});
+    if (document.engine)
+        document.engine->set_plugin_database(std::move(database));
+    ui::ProjectBridge bridge(std::move(document));
     log::debug("orvella::mcp", "assistant server ready on standard input and output");
     auto served = serve_mcp_stdio(bridge, *protocol);
     ::close(*protocol);

@@ -1,6 +1,9 @@
 #include "orvella/ui/control/tool_args.hpp"
 
+#include "orvella/core/enum_names.hpp"
 #include "orvella/core/numeric.hpp"
+#include "orvella/core/text.hpp"
+#include "orvella/editors/text/text_case.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -162,6 +165,42 @@ ToolResult<std::uint64_t> plain_track_arg(const Project& project, const json* va
     return owner->id;
 }
 
+ToolResult<TrackChoice> optional_track_arg(const Project& project, const json& args, std::string_view key) {
+    const json* value = member_arg(args, key);
+    if (value == nullptr)
+        return TrackChoice{};
+    if (value->is_null())
+        return TrackChoice{ std::optional<std::uint64_t>{} };
+    auto id = plain_track_arg(project, value);
+    if (!id)
+        return fail(std::move(id).error());
+    return TrackChoice{ std::optional<std::uint64_t>{ *id } };
+}
+
+ToolResult<InsertArg> insert_ref_arg(const Project& project, const json& args) {
+    auto owner = resolve_track_arg(project, member_arg(args, "track"));
+    if (!owner)
+        return fail(std::move(owner).error());
+    const std::optional<std::uint64_t> id = id_number(member_arg(args, "insert"));
+    if (!id)
+        return fail("`insert` id is needed");
+    if (find_insert(project.inserts(*owner), *id) == nullptr)
+        return fail("no insert " + std::to_string(*id) + " there");
+    return InsertArg{ *owner, *id };
+}
+
+std::optional<ConsoleModel> parse_console_model(std::string_view text) {
+    // The words are the enum's names in lower case, so that what the
+    // inspection writes reads back, and nothing else does.
+    for (std::size_t i = 0; i < EnumNames<ConsoleModel>::names.size(); ++i) {
+        const std::string_view name = EnumNames<ConsoleModel>::names[i];
+        if (text.size() == name.size() &&
+            std::ranges::equal(text, name, [](char a, char b) { return a == ascii_lower(b); }))
+            return static_cast<ConsoleModel>(i);
+    }
+    return std::nullopt;
+}
+
 std::vector<std::uint64_t> clip_ids_of_track(const Project& project, std::uint64_t track) {
     std::vector<std::uint64_t> ids;
     if (const Track* found = project.track(track)) {
@@ -244,13 +283,8 @@ json plugin_params_list(std::span<const PluginParamInfo> params, const std::map<
             break;
         if (param.hidden)
             continue;
-        if (filter) {
-            std::string lower = param.name;
-            std::ranges::transform(lower, lower.begin(),
-                                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (lower.find(*filter) == std::string::npos)
-                continue;
-        }
+        if (filter && editors::lower_case(param.name).find(*filter) == std::string::npos)
+            continue;
         std::optional<double> value;
         if (const auto it = stored.find(std::to_string(param.id)); it != stored.end())
             value = it->second;

@@ -2,9 +2,9 @@
 
 #include "orvella/editors/text/translation.hpp"
 #include "control/clip_tools.hpp"
-#include "control/express_mix_tool.hpp"
 #include "control/listening.hpp"
 #include "control/midi_tools.hpp"
+#include "control/mix_tools.hpp"
 #include "control/picture_tools.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 #include "control/project_tools.hpp"
@@ -209,8 +209,6 @@ constexpr ProjectToolEntry k_project_tools[] = {
     { "read_midi_clip", read_midi_clip_call },
     { "write_midi_clip", write_midi_clip_call },
     { "add_midi_clip", add_midi_clip_call },
-    // The mix tools.
-    { "express_mix", express_mix_call },
     // The picture tools.
     { "render_spectrum", settled<render_spectrum_run> },
     { "render_spectrogram", settled<render_spectrogram_run> },
@@ -275,7 +273,10 @@ ToolResult<json> dispatch_tool(ToolContext& context, std::string_view name, cons
     const json& arguments = args.is_object() ? args : no_members;
     if (auto error = position_before_start(name, arguments))
         return fail(std::move(*error));
-    // The song tools answer first; an empty error text means not theirs.
+    // The mix tools answer first, then the song tools; an empty error text
+    // means not theirs.
+    if (auto mix = run_mix_tool(context, name, arguments); mix || !mix.error().empty())
+        return mix;
     if (auto song = run_song_tool(context, name, arguments); song || !song.error().empty())
         return song;
     for (const auto& tool : k_project_tools)

@@ -94,6 +94,18 @@ void edit_add_chain(History& h, std::string_view label_template, const ChainPres
     });
 }
 
+void edit_load_preset(History& h, ChainOwner owner, std::uint64_t insert_id, std::string_view name,
+                      const std::map<std::string, float>& params, const std::optional<std::string>& state) {
+    h.edit("Preset " + std::string(name), std::nullopt, [&](Project& p) {
+        Insert* insert = p.insert_mut(owner, insert_id);
+        if (insert == nullptr)
+            return;
+        insert->params = params;
+        if (state)
+            insert->state = state;
+    });
+}
+
 void edit_write_automation(History& h, ChainOwner target, const AutomationTarget& lane, std::string_view mode,
                            std::span<const AutomationPoint> points) {
     h.edit("Write automation", std::nullopt, [&](Project& p) {

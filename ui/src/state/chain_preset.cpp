@@ -231,7 +231,11 @@ std::optional<fs::path> chains_folder() {
     auto config = config_dir();
     if (!config)
         return std::nullopt;
-    return *config / "orvella" / "chains";
+    return chains_folder_of(*config);
+}
+
+fs::path chains_folder_of(const fs::path& config) {
+    return config / "orvella" / "chains";
 }
 
 fs::path chain_file_path(const fs::path& folder, std::string_view name) {

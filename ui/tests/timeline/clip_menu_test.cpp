@@ -15,6 +15,7 @@
 #include "orvella/media/wav_writer.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/effect_windows/drums/pattern_variations.hpp"
 #include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 
@@ -278,24 +279,24 @@ TEST(ClipMenuBars, TheBarUnderThePointerAndTheVariationsOnOffer) {
 
 TEST(ClipMenuBars, APickCopiesTheFirstBarOrWritesTheStarterFillAsOneStep) {
     Pattern p({ VARIATION_A, VARIATION_B, VARIATION_A, VARIATION_A });
-    apply_bar_variation(*p.doc, 20, 2, VARIATION_B);
+    drums::apply_bar_variation(*p.doc, 20, 2, VARIATION_B);
     EXPECT_EQ(p.clip().variations[2], VARIATION_B);
     EXPECT_EQ(p.bar(2), p.bar(1)) << "B's hits copied";
     EXPECT_EQ(p.doc->history.undo_stack.back().label, "Chain");
     EXPECT_EQ(p.doc->history.undo_stack.size(), 1u);
 
-    apply_bar_variation(*p.doc, 20, 3, VARIATION_FILL);
+    drums::apply_bar_variation(*p.doc, 20, 3, VARIATION_FILL);
     EXPECT_EQ(p.clip().variations[3], VARIATION_FILL);
     bool hits_in_fill_steps = false;
     for (const Note& n : p.bar(3))
         if (n.key == drums::test::k_snare && n.start >= 12 * 6000)
             hits_in_fill_steps = true;
     EXPECT_TRUE(hits_in_fill_steps) << "the starter fill in steps 12-15";
-    apply_bar_variation(*p.doc, 20, 0, VARIATION_FILL);
+    drums::apply_bar_variation(*p.doc, 20, 0, VARIATION_FILL);
     EXPECT_EQ(p.bar(0), p.bar(3)) << "a second Fill copies the first";
     EXPECT_EQ(p.doc->history.undo_stack.size(), 3u);
 
-    apply_bar_variation(*p.doc, 20, 0, VARIATION_FILL);
+    drums::apply_bar_variation(*p.doc, 20, 0, VARIATION_FILL);
     EXPECT_EQ(p.doc->history.undo_stack.size(), 3u) << "the current one records nothing";
 }
 

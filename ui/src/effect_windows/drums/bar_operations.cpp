@@ -120,6 +120,19 @@ NoteList set_bar_variation(const NoteList& notes, const StepGrid& grid, std::vec
     return copy_bar(notes, grid, source, bar, swing);
 }
 
+std::optional<std::pair<NoteList, std::vector<std::uint8_t>>>
+choose_bar_variation(const NoteList& notes, const StepGrid& grid, const std::vector<std::uint8_t>& bars,
+                     std::uint64_t bar, std::uint8_t value, double swing) {
+    if (bar >= bars.size() || bars[bar] == value)
+        return std::nullopt;
+    const bool first_fill = value == VARIATION_FILL && std::find(bars.begin(), bars.end(), VARIATION_FILL) == bars.end();
+    std::vector<std::uint8_t> values = bars;
+    NoteList out = set_bar_variation(notes, grid, values, bar, value, swing);
+    if (first_fill)
+        out = add_fill(out, grid, bar, swing);
+    return std::pair{ std::move(out), std::move(values) };
+}
+
 std::pair<NoteList, std::vector<std::uint8_t>> set_pattern_length(const NoteList& notes, const StepGrid& grid,
                                                                   const std::vector<std::uint8_t>& bars,
                                                                   double swing, std::uint64_t new_bars) {

@@ -1,5 +1,6 @@
 #include "orvella/ui/effect_windows/drums/pattern_tab.hpp"
 
+#include "effect_windows/drums/chain_row.hpp"
 #include "effect_windows/drums/step_options.hpp"
 
 #include "orvella/ui/document/document.hpp"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <map>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -31,6 +33,7 @@ using editors::Rgba;
 using editors::Vec2;
 
 constexpr float k_group_gap = 6.0f;
+constexpr float k_chain_gap = 6.0f;
 constexpr float k_reach = 3.0f;
 constexpr float k_threshold = 3.0f;
 constexpr double k_points_per_velocity = 0.8;
@@ -54,6 +57,7 @@ struct Shown {
     std::uint64_t clip_start = 0;
     std::uint64_t clip_offset = 0;
     std::uint64_t clip_length = 0;
+    std::map<std::uint8_t, std::string> variation_names{};
     std::optional<Shared<NoteList>> notes{};
     StepGrid grid{};
     std::vector<std::uint8_t> bar_values{};
@@ -98,6 +102,7 @@ Shown prepare(const Project& project, const Clip& clip, SequencerState& state) {
     s.clip_start = clip.start;
     s.clip_offset = clip.offset;
     s.clip_length = clip.length;
+    s.variation_names = clip.variation_names;
     s.notes = *clip.notes;
     s.grid = step_grid(project, clip);
     if (const auto swing = detect_swing(s.list(), s.grid, state.swing))
@@ -108,20 +113,27 @@ Shown prepare(const Project& project, const Clip& clip, SequencerState& state) {
     return s;
 }
 
-/** The column of the playing step, when it lies in a bar of the variation
-    shown. */
-std::optional<std::uint64_t> playing_column(const Shown& s, std::uint64_t at) {
+/** The step of the pattern under the playhead; none outside the clip. */
+std::optional<std::uint64_t> playing_step(const Shown& s, std::uint64_t at) {
     if (at < s.clip_start || at - s.clip_start >= s.clip_length)
         return std::nullopt;
     const double content = static_cast<double>(at - s.clip_start) + static_cast<double>(s.clip_offset);
     const double q = std::floor((content - s.grid.start) / s.grid.step);
     if (!(q >= 0.0) || q >= static_cast<double>(s.grid.steps))
         return std::nullopt;
-    const auto step = static_cast<std::uint64_t>(q);
-    const std::uint64_t bar = step / k_steps_per_bar;
+    return static_cast<std::uint64_t>(q);
+}
+
+/** The column of the playing step, when it lies in a bar of the variation
+    shown. */
+std::optional<std::uint64_t> playing_column(const Shown& s, std::uint64_t at) {
+    const auto step = playing_step(s, at);
+    if (!step)
+        return std::nullopt;
+    const std::uint64_t bar = *step / k_steps_per_bar;
     if (!std::binary_search(s.shown.bars.begin(), s.shown.bars.end(), bar))
         return std::nullopt;
-    return step % k_steps_per_bar;
+    return *step % k_steps_per_bar;
 }
 
 bool commit(InsertParamHost& host, const Shown& s, NoteList notes, std::string_view label, bool merge) {
@@ -138,6 +150,16 @@ std::optional<StepRef> shown_cell(const std::optional<GridHit>& hit, const Shown
     if (!hit || !hit->step || *hit->step >= s.shown.steps)
         return std::nullopt;
     return StepRef{ drum_row_order[hit->row], *hit->step };
+}
+
+/** Reads the clip again, so that what is drawn is what was just written;
+    false when the clip is gone. */
+bool reread(const Document& document, Shown& s, SequencerState& state) {
+    const Clip* now = document.project().clip(s.clip_id);
+    if (now == nullptr || !now->is_midi())
+        return false;
+    s = prepare(document.project(), *now, state);
+    return true;
 }
 
 void audition(InsertParamHost& host, std::size_t pad) {
@@ -429,6 +451,26 @@ void pattern_tab(editors::Ui& ui, InsertParamHost& host, SequencerState& state, 
     state.shown_clip = clip->id;
     Shown s = prepare(document.project(), *clip, state);
 
+    // The row's edits and the variation it shows are drawn by the grid
+    // below in this same frame.
+    const std::uint64_t changes = document.history.change_count;
+    const std::uint8_t showing = state.shown_variation;
+    chain_row(ui, ChainRowItems{ .caption_colour = editors::ui_palette(ui).text_weak,
+                                 .chain = s.bar_values,
+                                 .notes = s.list(),
+                                 .grid = s.grid,
+                                 .swing = state.swing,
+                                 .host = host,
+                                 .clip_id = s.clip_id,
+                                 .clip_start = s.clip_start,
+                                 .variation_names = s.variation_names,
+                                 .state = state,
+                                 .playing_step = playing_step(s, playhead(document)) });
+    if ((document.history.change_count != changes || state.shown_variation != showing) &&
+        !reread(document, s, state))
+        return;
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + k_chain_gap - ImGui::GetStyle().ItemSpacing.y);
+
     const Vec2 at = ImGui::GetCursorScreenPos();
     const GridGeometry g = grid_geometry(at, ui.available_width());
     ImGui::ItemSize(ImVec2(g.area.width(), g.area.height()));
@@ -449,11 +491,8 @@ void pattern_tab(editors::Ui& ui, InsertParamHost& host, SequencerState& state, 
             state.step_menu.reset();
         }
     }
-    if (changed) {
-        // The notes drawn are those just written.
-        if (const Clip* now = document.project().clip(s.clip_id); now != nullptr && now->is_midi())
-            s = prepare(document.project(), *now, state);
-    }
+    if (changed && !reread(document, s, state))
+        return;
 
     const bool pointing = hit && (response.hovered || state.gesture != GridGesture::Idle);
     paint_grid(ui, g, s, state, selected_pad, meters, pointing ? &*hit : nullptr, playhead(document));

@@ -238,4 +238,24 @@ void reswing_notes(InsertParamHost& host, const SequencerPattern& pattern, doubl
                    std::string(editors::tr("Swing")), true, S);
 }
 
+void apply_bar_variation(Document& document, std::uint64_t clip_id, std::uint64_t bar, std::uint8_t value) {
+    document.history.edit(std::string(editors::tr("Chain")), std::nullopt, [&](Project& p) {
+        const Clip* found = p.clip(clip_id);
+        if (found == nullptr)
+            return;
+        const Clip clip = *found;
+        const std::optional<DrumClipGrid> grid = drum_clip_grid(p, clip);
+        if (!grid)
+            return;
+        const NoteList& notes = clip.notes->get();
+        const double swing = detect_swing(notes, grid->grid, 50.0).value_or(50.0);
+        auto changed = choose_bar_variation(notes, grid->grid, grid->bars, bar, value, swing);
+        if (!changed)
+            return;
+        p.set_clip_notes(clip_id, std::move(changed->first));
+        if (Clip* written = p.clip_mut(clip_id))
+            written->variations = std::move(changed->second);
+    });
+}
+
 } // namespace orvella::ui::drums

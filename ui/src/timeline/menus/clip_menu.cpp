@@ -2,7 +2,7 @@
 #include "timeline/menus/clip_menu.hpp"
 
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_windows/drums/bar_operations.hpp"
+#include "orvella/ui/effect_windows/drums/pattern_variations.hpp"
 #include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
@@ -74,7 +74,7 @@ void bar_row(editors::Ui& ui, Document& document, const Clip& clip, std::uint64_
         editors::fill_placeholders(editors::tr("Bar {n} plays"), { { "n", std::to_string(bar->bar + 1) } });
     menu_submenu(ui, title, [&] { clip_variation_menu(ui, bar->choices, clip, bar->current, pick); });
     if (pick && *pick != bar->current) {
-        apply_bar_variation(document, clip.id, bar->bar, *pick);
+        drums::apply_bar_variation(document, clip.id, bar->bar, *pick);
         close_menu(ui);
     }
     ImGui::Separator();
@@ -184,29 +184,6 @@ std::optional<BarChoices> bar_choices(const Project& project, const Clip& clip, 
     if (std::find(out.choices.begin(), out.choices.end(), drums::VARIATION_FILL) == out.choices.end())
         out.choices.push_back(drums::VARIATION_FILL);
     return out;
-}
-
-void apply_bar_variation(Document& document, std::uint64_t clip_id, std::uint64_t bar, std::uint8_t value) {
-    document.history.edit(t("Chain"), std::nullopt, [&](Project& p) {
-        const Clip* found = p.clip(clip_id);
-        if (found == nullptr)
-            return;
-        const Clip clip = *found;
-        const std::optional<drums::DrumClipGrid> grid = drums::drum_clip_grid(p, clip);
-        if (!grid || bar >= grid->bars.size() || grid->bars[bar] == value)
-            return;
-        NoteList notes = clip.notes ? clip.notes->get() : NoteList{};
-        const double swing = drums::detect_swing(notes, grid->grid, 50.0).value_or(50.0);
-        const bool first_fill = value == drums::VARIATION_FILL &&
-                                std::find(grid->bars.begin(), grid->bars.end(), drums::VARIATION_FILL) == grid->bars.end();
-        std::vector<std::uint8_t> bars = grid->bars;
-        notes = drums::set_bar_variation(notes, grid->grid, bars, bar, value, swing);
-        if (first_fill)
-            notes = drums::add_fill(notes, grid->grid, bar, swing);
-        p.set_clip_notes(clip_id, std::move(notes));
-        if (Clip* changed = p.clip_mut(clip_id))
-            changed->variations = std::move(bars);
-    });
 }
 
 void duplicate_menu_clips(TimelineView& view, Document& document, std::span<const std::uint64_t> clips) {

@@ -42,11 +42,6 @@ struct BarChoices {
 };
 std::optional<BarChoices> bar_choices(const Project& project, const Clip& clip, std::uint64_t position);
 
-/** Makes bar `bar` of the clip play `value` as one step "Chain": the hits
-    of the first bar already playing it, or for the first Fill the starter
-    fill in its last four steps. Nothing when the bar plays it already.  [ui] */
-void apply_bar_variation(Document& document, std::uint64_t clip, std::uint64_t bar, std::uint8_t value);
-
 /** One step "Duplicate": the clips copied right after their block, the
     copies becoming the view's selection.  [ui] */
 void duplicate_menu_clips(TimelineView& view, Document& document, std::span<const std::uint64_t> clips);

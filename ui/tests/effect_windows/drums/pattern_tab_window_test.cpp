@@ -89,6 +89,7 @@ protected:
             pattern_tab(ui, host, state, selected_pad, {});
         };
         frame(2);
+        locate_grid();
     }
     void open(NoteList notes, std::vector<std::uint8_t> values, std::uint64_t steps) {
         open({ pattern_clip(k_clip, std::move(notes), std::move(values), steps) });
@@ -96,6 +97,15 @@ protected:
     void frame(int count = 1) {
         for (int i = 0; i < count; ++i)
             session->frame(app);
+    }
+    /** The grid lies below the chain row: found by its rows' panel. */
+    void locate_grid() {
+        for (const editors::Shape& s : recorded())
+            if (s.kind == editors::Shape::Kind::Rect && s.fill == editors::Rgba::rgb(16, 19, 25) && s.rounding == 8.0f) {
+                g = grid_geometry({ 0, s.rect.min.y - k_grid_numbers_height }, k_size.x);
+                return;
+            }
+        ADD_FAILURE() << "no step grid drawn";
     }
     void push(InputEvent::Kind kind, Vec2 pos, bool pressed = false, PointerButton button = PointerButton::Primary) {
         InputEvent e;

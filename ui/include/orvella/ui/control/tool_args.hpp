@@ -8,6 +8,7 @@
     the arguments are not an object. Failures are the texts the tool hands
     back unchanged to the assistant.  [ui] */
 
+#include "orvella/core/console.hpp"
 #include "orvella/core/insert.hpp"
 #include "orvella/core/project.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
@@ -82,6 +83,30 @@ ToolResult<ChainOwner> resolve_track_arg(const Project& project, const json* val
 /** As resolve_track_arg, but only a track is accepted.  [ui] */
 ToolResult<std::uint64_t> plain_track_arg(const Project& project, const json* value);
 
+/** A track argument that may also clear: the outer none leaves the setting
+    as it is (no key), the inner none clears it (JSON null). */
+using TrackChoice = std::optional<std::optional<std::uint64_t>>;
+
+/** The member as a TrackChoice; any value but null goes through
+    plain_track_arg, whose error text ends the tool.  [ui] */
+ToolResult<TrackChoice> optional_track_arg(const Project& project, const json& args, std::string_view key);
+
+/** An insert named by the members `track` (a track, the master or a clip)
+    and `insert` (an id number). */
+struct InsertArg {
+    ChainOwner owner{};
+    std::uint64_t insert = 0;
+};
+
+/** The insert of `track` and `insert`, found depth first through parallel
+    branches: the errors of resolve_track_arg, "`insert` id is needed", or
+    "no insert {id} there".  [ui] */
+ToolResult<InsertArg> insert_ref_arg(const Project& project, const json& args);
+
+/** The console colour a tool names: "clean", "iron", "imperial", "discrete"
+    or "velvet", exactly, as the project inspection writes them.  [any] */
+std::optional<ConsoleModel> parse_console_model(std::string_view text);
+
 /** The ids of the track's main-lane clips in stored order; empty for a
     missing track.  [ui] */
 std::vector<std::uint64_t> clip_ids_of_track(const Project& project, std::uint64_t track);
@@ -130,9 +155,9 @@ public:
     virtual std::optional<std::string> value_text(std::uint32_t id, double value) const = 0;
 };
 
-/** The visible parameters whose lower-case name holds `filter` (already lower
-    case), at most `limit`; a value stored in the insert wins over the
-    instance's.  [ui] */
+/** The visible parameters whose lower-case name (Unicode lower-casing) holds
+    `filter` (already lower case), at most `limit`; a value stored in the
+    insert wins over the instance's.  [ui] */
 json plugin_params_list(std::span<const PluginParamInfo> params, const std::map<std::string, float>& stored,
                         const PluginParamReader& instance, std::optional<std::string_view> filter,
                         std::size_t limit);

@@ -9,10 +9,12 @@
     thread in a window, the server loop headless. The waits block that
     thread and keep the document moving by polling it themselves.  [ui] */
 
+#include "orvella/core/folders.hpp"
 #include "orvella/ui/control/tool_args.hpp"
 #include "orvella/ui/document/document.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,6 +42,9 @@ struct ToolContext {
     Document& document;
     bool in_window = false;
     ToolWaitEnv wait = ToolWaitEnv::system();
+    /** The configuration folder whose presets and chains the mix tools use
+        (none: factory presets only, no chains); tests give their own. */
+    std::optional<std::filesystem::path> config = config_dir();
 };
 
 /** The longest a tool waits for media or a render. */

@@ -64,6 +64,11 @@ void edit_loop_off(History& h);
     order; the ids of the pasted copies are appended to `new_ids`. */
 void edit_add_chain(History& h, std::string_view label_template, const ChainPreset& chain, ChainOwner owner,
                     std::vector<std::uint64_t>& new_ids);
+/** "Preset {name}" with the preset's own name: the insert (depth first
+    through parallel branches) takes a copy of the parameters in place of its
+    own, and the state only when one is given (none keeps the insert's). */
+void edit_load_preset(History& h, ChainOwner owner, std::uint64_t insert_id, std::string_view name,
+                      const std::map<std::string, float>& params, const std::optional<std::string>& state);
 /** "Write automation": the lane of `lane` on a track or the master (added
     when missing; any other owner changes nothing) gets the points as
     `write_automation_points` writes them and is enabled and shown. */

@@ -39,6 +39,8 @@ struct ChainPreset {
 
 /** config/orvella/chains; none without a configuration folder. Creates nothing.  [any] */
 std::optional<std::filesystem::path> chains_folder();
+/** The chains folder of the configuration folder `config`.  [any] */
+std::filesystem::path chains_folder_of(const std::filesystem::path& config);
 
 /** The file of a chain: letters and digits of any script, space, "-" and "_"
     kept, every other character "_", trimmed, ".kestochain" appended

@@ -11,6 +11,7 @@
 #include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,6 +33,15 @@ NoteList copy_bar(const NoteList& notes, const StepGrid& grid, std::uint64_t sou
     does). A bar past the list changes nothing.  [ui] */
 NoteList set_bar_variation(const NoteList& notes, const StepGrid& grid, std::vector<std::uint8_t>& bars,
                            std::uint64_t bar, std::uint8_t value, double swing);
+
+/** What the pattern holds once bar `bar` plays `value`: the values with
+    the bar's entry changed, and its notes a copy of the first bar that
+    already plays `value`, else for the pattern's first fill the generated
+    fill over its own notes, else its own notes. None when the bar is past
+    the list or plays `value` already.  [ui] */
+std::optional<std::pair<NoteList, std::vector<std::uint8_t>>>
+choose_bar_variation(const NoteList& notes, const StepGrid& grid, const std::vector<std::uint8_t>& bars,
+                     std::uint64_t bar, std::uint8_t value, double swing);
 
 /** The pattern cut or repeated to `new_bars` bars (at least 1): a shorter
     one loses the notes past its end, a longer one repeats its bars in order

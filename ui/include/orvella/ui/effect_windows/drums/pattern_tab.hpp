@@ -1,7 +1,8 @@
 #pragma once
-/** The Pattern tab of the drum machine editor: the step grid of one MIDI
-    clip of the drum machine's track, sixteen voice rows by the sixteen
-    steps of one bar. The bar shown is the first that plays the variation
+/** The Pattern tab of the drum machine editor: the chain row of one MIDI
+    clip of the drum machine's track (its length and the variation of each
+    bar), then its step grid, sixteen voice rows by the sixteen steps of
+    one bar. The bar shown is the first that plays the variation
     chosen in the sequencer; every edit is written into every bar that
     plays it, as one undo step however many steps a drag touches.
 

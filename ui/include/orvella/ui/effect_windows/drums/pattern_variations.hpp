@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace orvella::ui {
+class Document;
 class InsertParamHost;
 }
 
@@ -108,5 +109,12 @@ void clear_shown_variation(InsertParamHost& host, const SequencerPattern& patter
 /** The notes moved from swing `from` to `to` (odd steps shift, early notes
     keep their distance), merged into the open run of step edits; "Swing".  [ui] */
 void reswing_notes(InsertParamHost& host, const SequencerPattern& pattern, double from, double to);
+
+/** Makes bar `bar` of clip `clip_id` play `value` (`choose_bar_variation`,
+    read with the swing its notes show) as one undo step "Chain"; nothing
+    when the clip is no pattern, the bar is past it or plays `value`
+    already. For callers that hold the document, not a sequencer: the
+    timeline's clip menu.  [ui] */
+void apply_bar_variation(Document& document, std::uint64_t clip_id, std::uint64_t bar, std::uint8_t value);
 
 } // namespace orvella::ui::drums
