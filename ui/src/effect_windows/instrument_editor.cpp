@@ -2,6 +2,7 @@
 
 #include "effect_windows/drums/drum_machine_editor.hpp"
 #include "effect_windows/effect_files.hpp"
+#include "effect_windows/trigger/trigger_host.hpp"
 
 #include "orvella/ui/effect_windows/channel_editor.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
@@ -44,7 +45,9 @@ void insert_editor_body(editors::Ui& ui, InsertParamHost& host, std::span<const 
         channel_editor(ui, host, meters);
     else if (id == "drums")
         drums::drum_machine_editor(ui, host, meters, state);
-    else if (id == "amp_rig" || id == "trigger")
+    else if (id == "trigger")
+        trigger::trigger_editor_host(ui, host, meters, state.trigger, dialogs);
+    else if (id == "amp_rig")
         editor_not_available(ui, host);
     else
         editors::effect_editor(ui, host, meters, state.effects);

@@ -5,9 +5,9 @@
     the engine runs none for the insert) and the window's own memory.
 
     Kesto-Synth gets its editor, Kesto-Channel its response view, console
-    header and knob sections, Kesto-Drums its pads, tabs and Pattern tab;
-    the amp rig and the drum trigger show a one-line placeholder until
-    their editors come; every other id, unknown ones included, goes to the
+    header and knob sections, Kesto-Drums its pads, tabs and Pattern tab,
+    Kesto-Trigger its editor with its sound chooser and own sound dialog;
+    the amp rig shows a one-line placeholder until its editor comes; every other id, unknown ones included, goes to the
     effect editor dispatch.
     Below the editor come the rows of the processor's file slots, for the
     processors whose editors offer no files of their own.

@@ -120,7 +120,7 @@ TEST(InsertEditorBody, EachIdReachesItsEditorAndEmptyMetersDrawEveryOne) {
         bool placeholder;  // the one-line stand-in of an editor to come
     };
     for (const Case c : { Case{ "channel", true, false }, Case{ "drums", false, false }, Case{ "amp_rig", false, true },
-                          Case{ "trigger", false, true }, Case{ "synth", false, false }, Case{ "eq", false, false } }) {
+                          Case{ "trigger", false, false }, Case{ "synth", false, false }, Case{ "eq", false, false } }) {
         BodyRig r{ std::string(c.id) };
         r.open();
         InsertEditorState state;
