@@ -324,6 +324,23 @@ TEST_F(TriggerRoad, AnOwnSoundIsMatchedByFileNameAndCopiedIntoASavedProject) {
     EXPECT_NE(editors::testing::text_shape(rec, "File of this project"), nullptr);
 }
 
+TEST_F(TriggerRoad, AnOwnSoundCopiedUnderAFreeNameShowsAsTheProjectsFile) {
+    // "Models" already holds another Punch.wav: the copy takes a free name,
+    // and the match by file name no longer finds the own sound.
+    const std::filesystem::path mine = wav("Punch.wav", 0.5f);
+    std::filesystem::create_directories(folder.path / "Road/Models");
+    std::filesystem::copy_file(wav("other.wav", 0.25f), folder.path / "Road/Models/Punch.wav");
+    open({ { "kick", 0.0f } }, {}, { { "Punch", mine, 0 } }, true);
+    click(card_titled(recorded(), "Punch").center());
+    ASSERT_TRUE(slot("kick_file"));
+    EXPECT_EQ(*slot("kick_file"), "Models/Punch 2.wav");
+    EXPECT_EQ(param("kick"), 6.0f);
+    const PaintRecording rec = recorded();
+    EXPECT_EQ(cards(rec).size(), 9u) << "the own card and the project card";
+    EXPECT_FALSE(chosen(rec, card_titled(rec, "Punch")));
+    EXPECT_TRUE(chosen(rec, card_titled(rec, "Punch 2")));
+}
+
 TEST_F(TriggerRoad, AFailedLoadIsANoticeAndTheChoiceStillMoves) {
     open({ { "kick", 0.0f } }, {}, { { "Gone", std::filesystem::path("/"), 0 } }, true);
     const PaintRecording rec = recorded();
