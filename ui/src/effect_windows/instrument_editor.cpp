@@ -2,6 +2,7 @@
 
 #include "effect_windows/drums/drum_machine_editor.hpp"
 #include "effect_windows/effect_files.hpp"
+#include "effect_windows/trigger/trigger_host.hpp"
 
 #include "orvella/ui/effect_windows/channel_editor.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
@@ -19,19 +20,6 @@
 #include <string>
 
 namespace orvella::ui {
-namespace {
-
-// The editor that comes later shows this line meanwhile, so its
-// processor's window opens.
-void editor_not_available(editors::Ui& ui, const InsertParamHost& host) {
-    const editors::Palette palette = editors::ui_palette(ui);
-    editors::label(ui,
-                   editors::fill_placeholders(editors::tr("{name}: editor not available yet"),
-                                              { { "name", host.info().name } }),
-                   ui.style().font(editors::TextStyle::Body), palette.text_weak);
-}
-
-} // namespace
 
 bool shows_file_rows(std::string_view id) noexcept {
     return id != "synth" && id != "drums" && id != "trigger" && id != "amp_rig";
@@ -50,7 +38,7 @@ std::optional<std::chrono::milliseconds> insert_editor_body(editors::Ui& ui, Ins
     else if (id == "drums")
         drums::drum_machine_editor(ui, host, meters, state);
     else if (id == "trigger")
-        editor_not_available(ui, host);
+        trigger::trigger_editor_host(ui, host, meters, state.trigger, dialogs);
     else
         editors::effect_editor(ui, host, meters, state.effects);
 

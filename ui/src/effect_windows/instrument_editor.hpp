@@ -6,8 +6,8 @@
 
     Kesto-Synth gets its editor, Kesto-Channel its response view, console
     header and knob sections, Kesto-Drums its pads, tabs and Pattern tab,
-    Kesto-Amp its rig; the drum trigger shows a one-line placeholder until
-    its editor comes; every other id, unknown ones included, goes to the
+    Kesto-Amp its rig, Kesto-Trigger its editor with its sound chooser and
+    own sound dialog; every other id, unknown ones included, goes to the
     effect editor dispatch.
     Below the editor come the rows of the processor's file slots, for the
     processors whose editors offer no files of their own.

@@ -117,12 +117,10 @@ TEST(InsertEditorBody, EachIdReachesItsEditorAndEmptyMetersDrawEveryOne) {
     struct Case {
         std::string_view id;
         bool channel;      // the response view and the knob sections
-        bool placeholder;  // the one-line stand-in of an editor to come
         bool rig = false;  // the amp rig's sections
     };
-    for (const Case c : { Case{ "channel", true, false }, Case{ "drums", false, false },
-                          Case{ "amp_rig", false, false, true }, Case{ "trigger", false, true },
-                          Case{ "synth", false, false }, Case{ "eq", false, false } }) {
+    for (const Case c : { Case{ "channel", true }, Case{ "drums", false }, Case{ "amp_rig", false, true },
+                          Case{ "trigger", false }, Case{ "synth", false }, Case{ "eq", false } }) {
         BodyRig r{ std::string(c.id) };
         r.open();
         InsertEditorState state;
@@ -131,7 +129,6 @@ TEST(InsertEditorBody, EachIdReachesItsEditorAndEmptyMetersDrawEveryOne) {
         EXPECT_FALSE(rec.empty()) << c.id;
         EXPECT_EQ(has_card(rec, 180.0f), c.channel) << c.id;
         EXPECT_EQ(has_card(rec, channel_strip_height), c.channel) << c.id;
-        EXPECT_EQ(has_text_part(rec, "editor not available"), c.placeholder) << c.id;
         EXPECT_EQ(test::painted_text(rec, "AMP AND CABINET") != nullptr, c.rig) << c.id;
     }
 
@@ -147,7 +144,6 @@ TEST(InsertEditorBody, EachIdReachesItsEditorAndEmptyMetersDrawEveryOne) {
         insert_editor_body(ui, h, {}, state);
     });
     EXPECT_FALSE(has_card(rec, 180.0f));
-    EXPECT_FALSE(has_text_part(rec, "editor not available"));
     EXPECT_TRUE(has_text_part(rec, "High pass")) << "the fallback's knob captions";
 }
 

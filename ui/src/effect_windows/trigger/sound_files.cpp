@@ -97,15 +97,18 @@ SoundWaveform file_waveform(const fs::path& path) {
     return made;
 }
 
+std::uint32_t preview_rate(const Document& document) {
+    std::uint32_t rate = document.engine ? document.engine->stream_rate() : 0;
+    if (rate == 0 && document.media_pool)
+        rate = document.media_pool->sample_rate();
+    return rate == 0 ? k_fallback_rate : rate;
+}
+
 void preview_sound_file(Document& document, const fs::path& path) {
     auto decoded = media::decode_file(path);
     if (!decoded || decoded->sample_rate == 0)
         return;
-    std::uint32_t rate = document.engine->stream_rate();
-    if (rate == 0 && document.media_pool)
-        rate = document.media_pool->sample_rate();
-    if (rate == 0)
-        rate = k_fallback_rate;
+    const std::uint32_t rate = preview_rate(document);
     std::vector<std::vector<float>> channels;
     for (std::size_t c = 0; c < std::min<std::size_t>(decoded->channel_count(), 2); ++c)
         channels.push_back(resampled(decoded->channels[c], decoded->sample_rate, rate));

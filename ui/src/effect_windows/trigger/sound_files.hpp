@@ -10,6 +10,7 @@
     under the lock; a file that does not decode keeps an empty thumbnail
     until it changes on disk. Interface thread.  [ui] */
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -32,6 +33,10 @@ std::vector<float> waveform_columns(std::span<const float> signal);
 /** The thumbnail of the file's first channel, from the cache when the
     path, size and time are there; never null.  [ui] */
 SoundWaveform file_waveform(const std::filesystem::path& path);
+
+/** The rate previews play at: the running stream's, else the media
+    pool's, else 48000.  [ui] */
+std::uint32_t preview_rate(const Document& document);
 
 /** Decodes the file, resamples its first two channels linearly to the
     engine's rate (the running stream's, else the media pool's) and hands

@@ -2,6 +2,7 @@
 
 #include "effect_windows/trigger/hit_display.hpp"
 #include "effect_windows/trigger/pitch_matching.hpp"
+#include "effect_windows/trigger/sound_chooser.hpp"
 
 #include "orvella/editors/controls/param_sections.hpp"
 #include "orvella/editors/controls/widgets.hpp"
@@ -188,9 +189,18 @@ void trigger_editor(editors::Ui& ui, InsertParamHost& host, std::size_t kind, Tr
     trigger_kind_switch(ui, kind, host, accent);
     space_after_item(10.0f);
 
-    // Read once per editor; the sound grid draws from this copy.
-    (void)state.own_sounds.load();
-    ImGui::Dummy({ ui.available_width(), k_sound_grid_height });
+    // A copy: taking a sound off the list changes the list only after the
+    // whole grid is drawn, so that every card of the frame reads one list.
+    const std::vector<OwnSound> own = state.own_sounds.load();
+    std::optional<std::size_t> removal{};
+    trigger_sound_grid(ui, host, kind, own, accent, state.new_own_sound, removal);
+    if (removal) {
+        std::vector<OwnSound>& list = state.own_sounds.load();
+        if (*removal < list.size()) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(*removal));
+            (void)state.own_sounds.save(); // a failure is logged; the list stays in memory
+        }
+    }
     space_after_item(12.0f);
 
     trigger_hit_display(ui, host, state, accent);

@@ -1,6 +1,6 @@
 #pragma once
-/** The drum trigger's editor (Kesto-Trigger): the drum switch, the place
-    of the sound grid, the hit display, the pitch-matching step, two rows
+/** The drum trigger's editor (Kesto-Trigger): the drum switch, the sound
+    grid, the hit display, the pitch-matching step, two rows
     of knob panels (detection and sound; compression, EQ and drive) and the
     two blend bars (close and room mics; track and triggered sound), top to
     bottom in the available width.
@@ -27,8 +27,6 @@ namespace orvella::ui::trigger {
 
 /** Each drum button's size and corner radius. */
 inline constexpr editors::Vec2 k_kind_button{ 150.0f, 32.0f };
-/** The height the sound grid takes until it is drawn. */
-inline constexpr float k_sound_grid_height = 78.0f;
 
 /** The accent of drum `kind`: the kicks' colour for 0, the snares' for any
     other.  [any] */

@@ -1,8 +1,8 @@
 #pragma once
 /** What the drum trigger's editor keeps between frames for one insert
     window: the meter histories its hit display draws, the user's own
-    sounds as this editor read them, and the last pitch match with the key
-    it was made for. Made empty with the window and dropped with it; never
+    sounds as this editor read them, the own sound being added, and the
+    last pitch match with the key it was made for. Made empty with the window and dropped with it; never
     stored in the project.  [ui] */
 
 #include "state/trigger_sounds.hpp"
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,14 @@ struct HitEntry {
     float velocity = 0.0f;
 };
 
+/** The own sound the dialog is adding: a name typed, a file chosen, the
+    drum it goes under (0 kick, 1 snare). */
+struct NewOwnSound {
+    std::string name{};
+    std::optional<std::filesystem::path> file{};
+    std::uint64_t kind = 0;
+};
+
 struct TriggerEditorState {
     /** Oldest first; the host drops entries older than 4.2 s. */
     std::deque<LevelEntry> level_history{};
@@ -38,6 +47,8 @@ struct TriggerEditorState {
     std::optional<float> last_hit_count{};
     /** This editor's copy of the own sound list, read once. */
     TriggerSoundsSlot own_sounds{};
+    /** While set, the host shows the own sound dialog over it. */
+    std::optional<NewOwnSound> new_own_sound{};
 
     /** The last pitch match's text, shown under the "On the track" switch
         while it is on. */

@@ -5,6 +5,7 @@
 #include "effect_windows/trigger/sound_files.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/preview_engine.hpp"
 #include "support/temp_folder.hpp"
 
 #include "orvella/media/wav_writer.hpp"
@@ -64,32 +65,11 @@ TEST(SoundFileWaveform, OneDecodePerFileUntilTheFileChanges) {
     EXPECT_TRUE(file_waveform(folder.path / "missing.wav")->empty());
 }
 
-/** An engine running a 48 kHz stream that keeps what it was asked to
-    preview. */
-class PreviewEngine final : public EngineLink {
-public:
-    explicit PreviewEngine(std::shared_ptr<std::vector<engine::SharedAudio>> played) : played_(std::move(played)) {}
-    void update_project(const Project&, const std::optional<fs::path>&, engine::MediaPool&) override {}
-    void poll_plugins() override {}
-    std::vector<PluginStateEntry> save_plugin_states() override { return {}; }
-    std::vector<PluginParamChange> take_plugin_param_changes() override { return {}; }
-    bool take_rebuild_request() override { return false; }
-    TransportView transport() const override { return {}; }
-    std::optional<double> mix_loudness() const override { return std::nullopt; }
-    void set_reference_offset_db(float) override {}
-    void play_preview(engine::SharedAudio audio) override { played_->push_back(std::move(audio)); }
-    std::uint32_t stream_rate() const override { return 48000; }
-
-private:
-    std::shared_ptr<std::vector<engine::SharedAudio>> played_;
-};
-
 TEST(SoundFilePreview, PlaysTheFirstTwoChannelsAtTheEnginesRate) {
     test::Rig rig;
     test::TempFolder folder("orvella-sound-preview-");
-    auto played = std::make_shared<std::vector<engine::SharedAudio>>();
     DocumentEnv env = rig.env();
-    env.make_engine = [played] { return std::make_unique<PreviewEngine>(played); };
+    const test::PreviewLog played = test::with_preview_engine(env, 48000);
     Document doc = Document::create(Project::create("Preview", 48000), std::nullopt, AppFolders{}, false, env);
     const auto last = [&] { return played->empty() ? nullptr : played->back(); };
 
