@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace orvella::app {
@@ -394,6 +395,73 @@ TEST_F(SoundsFolder, AMissingFolderStillPlaysPadAndKeysThenStopsAtTheMix) {
     ASSERT_FALSE(r.status);
     EXPECT_EQ(r.status.error().full_text(), "no " + (dir->path() / "nowhere" / "mix.wav").string());
     EXPECT_TRUE(r.out.starts_with("\n== Kesto-EQ (eq)\n" + report_header_text())) << "printed before the error stays";
+}
+
+TEST_F(SoundsFolder, ADuckerGetsTheKickAsItsSidechainWhenThereIsOne) {
+    MeasurePresetsOptions options;
+    options.effects = { "gate" };
+    options.only = "bass under the kick";
+    options.source = "mix";
+    const Run with_kick = run(options);
+    ASSERT_TRUE(with_kick.status) << with_kick.status.error().full_text();
+    ASSERT_EQ(row_names(with_kick.out), std::vector<std::string>{ "Ducker: Bass under the kick" });
+
+    orvella::testing::TempDir no_kick;
+    fs::copy_file(dir->path() / "mix.wav", no_kick / "mix.wav");
+    options.audio = no_kick.path().string();
+    const Run without = run(options);
+    ASSERT_TRUE(without.status) << without.status.error().full_text();
+    ASSERT_EQ(row_names(without.out), row_names(with_kick.out));
+    EXPECT_NE(without.out, with_kick.out) << "the kick ducks the mix only when it is there";
+}
+
+TEST_F(SoundsFolder, APresetListFileReplacesTheFactoryPresets) {
+    const fs::path file = dir->path() / "mine.json";
+    std::ofstream(file) << R"({"compressor": [], "eq": [["Mine", {"b1_gain": 3}], ["Flat", {}]], "nope": []})";
+    MeasurePresetsOptions options;
+    options.presets = file.string();
+    const Run r = run(options);
+    ASSERT_TRUE(r.status) << r.status.error().full_text();
+    EXPECT_EQ(r.out.find("(compressor)"), std::string::npos) << "an empty list prints no section";
+    EXPECT_EQ(lines(r.out)[1], "== Kesto-EQ (eq)");
+    EXPECT_EQ(row_names(r.out), (std::vector<std::string>{ "Mine", "Flat" }));
+
+    std::ofstream(file) << R"({"eq": [["Mine", {"no_such": 3}]]})";
+    const Run refused = run(options);
+    ASSERT_FALSE(refused.status);
+    EXPECT_EQ(refused.status.error().full_text(), "eq: Mine sets 'no_such', which is no parameter");
+}
+
+TEST_F(SoundsFolder, APackagedLv2PluginAsAReference) {
+    if (!fs::exists("/usr/lib/lv2/nodelay.lv2"))
+        GTEST_SKIP() << "the LV2 bundle nodelay.lv2 is not installed (Debian package x42-plugins)";
+    orvella::testing::TempDir home;
+    fs::create_directories(home / "lv2");
+    for (const char* bundle : { "nodelay.lv2", "core.lv2" })
+        if (fs::exists(fs::path("/usr/lib/lv2") / bundle))
+            fs::create_directory_symlink(fs::path("/usr/lib/lv2") / bundle, home / "lv2" / bundle);
+    const std::vector<std::string> env{ "HOME=" + home.path().string(), "XDG_CACHE_HOME=" + (home / "cache").string(),
+                                        "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                        "LV2_PATH=" + (home / "lv2").string(), "NO_COLOR=1" };
+    const auto scanned = testing::run_orvella({ "plugins" }, env);
+    ASSERT_EQ(scanned.status, 0) << scanned.err;
+    const auto r = testing::run_orvella({ "measure-presets", "--audio", dir->path().string(), "--plugin",
+                                          "No Delay Line", "--write", (home / "out").string() },
+                                        env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto all = lines(r.out);
+    ASSERT_EQ(all.size(), 2u) << r.out;
+    EXPECT_EQ(all[0] + "\n", report_header_text()) << "no section line";
+    EXPECT_TRUE(all[1].starts_with("No Delay Line")) << all[1];
+    EXPECT_EQ(all[1].substr(39, 9), "mix      ");
+    EXPECT_TRUE(all[1].ends_with("| ")) << "no meters";
+    EXPECT_TRUE(fs::exists(home / "out" / "No_Delay_Line_mix.wav"));
+
+    const auto kick = testing::run_orvella({ "measure-presets", "--audio", dir->path().string(), "--plugin",
+                                             "No Delay Line", "--source", "kick", "--set", "nope=1" },
+                                           env);
+    EXPECT_EQ(kick.status, 1);
+    EXPECT_EQ(kick.err, "error: No Delay Line has no parameter 'nope'\n");
 }
 
 TEST_F(SoundsFolder, TheCommandAsAUserRunsIt) {
