@@ -11,7 +11,6 @@
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors/effects/synth/synth_presets.hpp"
 #include "orvella/editors/presets/preset_lookups.hpp"
-#include "orvella/editors/text/text_case.hpp"
 #include "orvella/media/audio_data.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/testing/temp_dir.hpp"
@@ -417,14 +416,16 @@ TEST_F(SoundsFolder, ADuckerGetsTheKickAsItsSidechainWhenThereIsOne) {
 
 TEST_F(SoundsFolder, APresetListFileReplacesTheFactoryPresets) {
     const fs::path file = dir->path() / "mine.json";
-    std::ofstream(file) << R"({"compressor": [], "eq": [["Mine", {"b1_gain": 3}], ["Flat", {}]], "nope": []})";
+    std::ofstream(file) << R"({"compressor": [], "eq": [["Mine", {"b1_gain": 3}], ["Snare: Crack", {}]], "nope": []})";
     MeasurePresetsOptions options;
     options.presets = file.string();
     const Run r = run(options);
     ASSERT_TRUE(r.status) << r.status.error().full_text();
     EXPECT_EQ(r.out.find("(compressor)"), std::string::npos) << "an empty list prints no section";
     EXPECT_EQ(lines(r.out)[1], "== Kesto-EQ (eq)");
-    EXPECT_EQ(row_names(r.out), (std::vector<std::string>{ "Mine", "Flat" }));
+    EXPECT_EQ(row_names(r.out), (std::vector<std::string>{ "Mine", "Snare: Crack" }));
+    // No snare.wav: measured on the mix, and the row still says snare.
+    EXPECT_EQ(lines(r.out).back().substr(39, 9), "snare    ");
 
     std::ofstream(file) << R"({"eq": [["Mine", {"no_such": 3}]]})";
     const Run refused = run(options);
@@ -472,12 +473,6 @@ TEST_F(SoundsFolder, TheCommandAsAUserRunsIt) {
     for (const auto& [name, params] : editors::factory_preset_table("eq"))
         factory.push_back(name.substr(0, 38));
     EXPECT_EQ(row_names(run.out), factory) << "one row per factory preset, in table order";
-    for (const std::string& line : lines(run.out)) {
-        // No snare.wav: such a preset is measured on the mix and still shows snare.
-        if (editors::lower_case(line.substr(0, 38)).starts_with("snare")) {
-            EXPECT_EQ(line.substr(39, 9), "snare    ") << line;
-        }
-    }
 
     const auto dump = testing::run_orvella({ "measure-presets", "--dump", "nothing" }, { "HOME=" + dir->path().string() });
     EXPECT_EQ(dump.status, 0);
