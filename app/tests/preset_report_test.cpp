@@ -357,6 +357,13 @@ TEST_F(SoundsFolder, OnlyKeepsMatchingPresetsAndWritesTheirRenders) {
         }
     }
 
+    MeasurePresetsOptions none_match;
+    none_match.effects = { "utility" };
+    none_match.only = "no preset is called this";
+    const Run empty = run(none_match);
+    ASSERT_TRUE(empty.status);
+    EXPECT_EQ(empty.out, "\n== Kesto-Utility (utility)\n" + report_header_text()) << "section and header, no rows";
+
     MeasurePresetsOptions synth;
     synth.effects = { "synth" };
     const Run instruments = run(synth);
