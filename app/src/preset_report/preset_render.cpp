@@ -124,14 +124,15 @@ Result<PresetRender, ModeError> render_plugin_instance(std::unique_ptr<plugins::
                                                        const StereoBuffer& source, std::size_t tail) {
     const std::vector<plugins::ParamDesc> params = instance->params();
     std::vector<plugins::ParamChange> changes;
-    for (const auto& [name, value] : settings) {
+    for (const auto& setting : settings) {
+        const std::string& name = setting.first;
         const auto found = std::ranges::find_if(params, [&](const plugins::ParamDesc& d) {
             return equal_ignoring_ascii_case(d.name, name) || name == std::to_string(d.id);
         });
         if (found == params.end())
             return fail(ModeError(std::string(label) + " has no parameter '" + name + "'"));
-        instance->set_param(found->id, value);
-        changes.push_back({ found->id, value });
+        instance->set_param(found->id, setting.second);
+        changes.push_back({ found->id, setting.second });
     }
     auto activated = instance->activate(k_render_rate, k_render_block);
     if (!activated)

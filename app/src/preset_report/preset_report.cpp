@@ -104,10 +104,12 @@ Status<ModeError> run_report_form(const MeasurePresetsOptions& options, SoundLib
         for (const ReportPreset& preset : presets) {
             if (only && editors::lower_case(preset.first).find(*only) == std::string::npos)
                 continue;
-            for (const auto& [key, value] : preset.second)
+            for (const auto& entry : preset.second) {
+                const std::string& key = entry.first;
                 if (std::ranges::none_of(descriptor.params, [&](const dsp::ParamSpec& p) { return p.id == key; }))
                     return fail(ModeError(descriptor.id + ": " + preset.first + " sets '" + key +
                                           "', which is no parameter"));
+            }
             const std::string sound_name = sound_name_for_preset(descriptor.id, preset.first, options.source);
             auto sound = library.get(sound_name);
             if (!sound) {
