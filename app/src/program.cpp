@@ -7,6 +7,7 @@
 #include "measure_report.hpp"
 #include "mcp_mode.hpp"
 #include "measure/measure.hpp"
+#include "preset_report/preset_report.hpp"
 #include "prefs/preferences_store.hpp"
 #include "window_start.hpp"
 #include "profile.hpp"
@@ -143,6 +144,9 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out, std::FILE* err) {
     }
     if (std::holds_alternative<cli::PluginHost>(command)) {
         return run_plugin_host_mode();
+    }
+    if (auto* presets = std::get_if<cli::MeasurePresets>(&command)) {
+        return run_measure_presets(presets->options, out);
     }
     return not_in_this_build(command_word(command));
 }

@@ -160,17 +160,11 @@ TEST_F(Program, DiagnosePrintsTheSixChecksAndSucceeds) {
     EXPECT_EQ(names, expected);
 }
 
-TEST_F(Program, CommandsNotInThisBuildSaySoAndFail) {
-    const Args cases[] = {
-        { "measure-presets", "--dump" },
-    };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(args[0]);
-        const auto run = run_orvella(args, env({ "NO_COLOR=1" }));
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "error: '" + args[0] + "' is not available in this build yet\n");
-    }
+TEST_F(Program, MeasurePresetsRunsAsAToolMode) {
+    const auto run = run_orvella({ "measure-presets", "--dump", "nothing" }, env({ "NO_COLOR=1" }));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "{}\n");
+    EXPECT_EQ(run.err, "");
     // Tool modes log to standard error only: no log file, no folders.
     EXPECT_EQ(created(), k_untouched);
 }
