@@ -120,5 +120,19 @@ TEST_F(BodyRoad, FromTheCheckPageToThePageOfARow) {
     EXPECT_TRUE(f.shows("1 of 2 included"));
 }
 
+TEST_F(BodyRoad, OneTrackGivesTheBandOverItsRowsPage) {
+    f.h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+    Project p = song();
+    const std::uint64_t vox = track(p, "Lead Vox");
+    document.emplace(open(std::move(p)));
+    open_express_mix(state, document->project(), { vox }, ExpressMixMode::Both);
+    f.draw(body());
+    EXPECT_EQ(state.view, (ExpressMixView{ ExpressMixView::Kind::Row, 0 }));
+    for (const char* text : { "Style", "Intensity", "Clean up", "Bring out", "Space", "Ambience", "Lead Vox" })
+        EXPECT_TRUE(f.shows(text)) << text;
+    EXPECT_FALSE(f.shows("Include this track")) << "one row: no switch";
+    EXPECT_FALSE(f.shows("Mix")) << "no tabs";
+}
+
 } // namespace
 } // namespace orvella::ui
