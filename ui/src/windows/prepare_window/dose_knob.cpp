@@ -154,13 +154,12 @@ DoseOutcome dose_cell(editors::Ui& ui, const Palette& palette, const DoseDefinit
         centred(ui, left, inner, word, k_cell_word, turn.value < 0.01f ? palette.text_weak : palette.text);
         centred(ui, left, inner, fmt::format("{:.0f} %", turn.value * 100.0f), k_small, palette.text_weak);
         gap(2.0f);
-        ImGui::SetCursorScreenPos({ left, ImGui::GetCursorScreenPos().y });
-        ImGui::PushTextWrapPos(left + inner);
-        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(
-                                                 editors::premultiplied_to_toolkit(palette.text_weak)));
-        ImGui::TextWrapped("%s", dose.description.c_str());
-        ImGui::PopStyleColor();
-        ImGui::PopTextWrapPos();
+        const ImVec2 text_at = ImGui::GetCursorScreenPos();
+        Painter painter = ui.painter();
+        const float used = paint_wrapped(painter, ui.fonts(), { left, text_at.y }, dose.description, inner, k_small,
+                                         palette.text_weak);
+        ImGui::SetCursorScreenPos({ left, text_at.y });
+        ImGui::Dummy({ inner, used });
         ImGui::PopStyleVar();
         const float bottom = ImGui::GetCursorScreenPos().y;
         if (bottom < top + 196.0f)
@@ -187,6 +186,39 @@ DoseOutcome dose_column(editors::Ui& ui, const Palette& palette, const DoseDefin
     ImGui::Dummy({ width, 104.0f });
     ImGui::EndGroup();
     return outcome(before, turn.value, turn.response);
+}
+
+std::vector<std::string> wrapped_lines(const editors::FontTable& fonts, std::string_view text, float width,
+                                       editors::FontId font) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        const std::string joined = line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (!line.empty() && fonts.text_size(joined, font).x > width) {
+            lines.push_back(std::move(line));
+            line = std::string(word);
+        } else {
+            line = joined;
+        }
+        start = end + 1;
+    }
+    if (!line.empty())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+float paint_wrapped(Painter& painter, const editors::FontTable& fonts, Vec2 at, std::string_view text, float width,
+                    editors::FontId font, Rgba colour) {
+    const float step = fonts.text_size("Ag", font).y;
+    float y = at.y;
+    for (const std::string& line : wrapped_lines(fonts, text, width, font)) {
+        painter.text({ at.x, y }, editors::left_top, line, font, colour);
+        y += step;
+    }
+    return y - at.y;
 }
 
 void gradient_capsule(Painter& painter, Rect rect, Rgba left, Rgba right) {

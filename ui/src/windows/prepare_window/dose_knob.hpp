@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvella::ui {
 
@@ -63,6 +64,16 @@ DoseOutcome dose_column(editors::Ui& ui, const editors::Palette& palette, const 
     moved.  [ui] */
 editors::Response intensity_slider(editors::Ui& ui, const editors::Palette& palette, std::string_view label,
                                    std::string_view key, float& percent, editors::Rgba style);
+
+/** `text` broken at spaces into lines no wider than `width` in `font` (a
+    word longer than the width stands alone on its line).  [ui] */
+std::vector<std::string> wrapped_lines(const editors::FontTable& fonts, std::string_view text, float width,
+                                       editors::FontId font);
+
+/** Paints the wrapped lines of `text` from `at` down, one line height
+    apart; the height they take.  [ui] */
+float paint_wrapped(editors::Painter& painter, const editors::FontTable& fonts, editors::Vec2 at, std::string_view text,
+                    float width, editors::FontId font, editors::Rgba colour);
 
 /** A horizontal gradient over `rect` closed by a half disc at each end.  [ui] */
 void gradient_capsule(editors::Painter& painter, editors::Rect rect, editors::Rgba left, editors::Rgba right);

@@ -170,9 +170,8 @@ std::optional<std::uint8_t> style_cards(editors::Ui& ui, const Palette& palette,
         painter.circle_filled({ c.min.x + 15.0f, c.min.y + 16.0f }, 5.0f, s.colour);
         painter.text({ c.min.x + 27.0f, c.min.y + 16.0f }, { editors::Align::Min, editors::Align::Center }, tr(s.name),
                      k_card_name, palette.text);
-        const std::string wrapped =
-            editors::fit_text(ui.fonts(), description, std::max(0.0f, card_width - 24.0f), k_card_text);
-        painter.text({ c.min.x + 12.0f, c.min.y + 27.0f }, editors::left_top, wrapped, k_card_text, palette.text_weak);
+        (void)paint_wrapped(painter, ui.fonts(), { c.min.x + 12.0f, c.min.y + 27.0f }, description,
+                            std::max(0.0f, card_width - 24.0f), k_card_text, palette.text_weak);
         painter.text({ c.min.x + 12.0f, c.max.y - 10.0f }, { editors::Align::Min, editors::Align::Center },
                      tr(s.console), k_card_console, s.colour);
         if (r.clicked && !selected)

@@ -185,6 +185,22 @@ TEST(ExpressMixIntensitySlider, TheValueFollowsThePointer) {
     EXPECT_EQ(meshes(40.0f), 2u);
 }
 
+TEST(ExpressMixSettings, DescriptionsWrapToTheirWidth) {
+    Harness h;
+    const editors::FontId font{ editors::proportional_family, 10.5f };
+    const std::vector<std::string> lines = wrapped_lines(h.ui().fonts(), "Defined and modern, never harsh", 100.0f, font);
+    ASSERT_GE(lines.size(), 2u);
+    std::string joined;
+    for (const std::string& line : lines) {
+        EXPECT_LE(h.ui().fonts().text_size(line, font).x, 100.0f) << line;
+        joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, "Defined and modern, never harsh") << "no word lost";
+    EXPECT_EQ(wrapped_lines(h.ui().fonts(), "Unbreakableword", 10.0f, font),
+              (std::vector<std::string>{ "Unbreakableword" }));
+    EXPECT_TRUE(wrapped_lines(h.ui().fonts(), "", 100.0f, font).empty());
+}
+
 TEST(ExpressMixSettings, WordsOfTheDoses) {
     const std::tuple<std::string (*)(float), float, const char*> cases[] = {
         { dose_amount_text, 0.004f, "Off" },      { dose_amount_text, 0.005f, "Barely" },
