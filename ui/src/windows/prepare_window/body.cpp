@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace orvella::ui {
@@ -257,14 +258,14 @@ void note_settings_change(ExpressMixState& state, editors::Ui& ui, bool force) {
     for (std::size_t i = 0; i < now.size(); ++i)
         changed = changed || std::isnan(now[i]) || std::isnan(state.last_settings[i]) || now[i] != state.last_settings[i];
     state.last_settings = now;
-    (void)ui;
-    state.pointer_held = ImGui::IsAnyMouseDown();
+    const ImGuiContext& g = *ui.context();
+    state.pointer_held = std::any_of(std::begin(g.IO.MouseDown), std::end(g.IO.MouseDown), [](bool d) { return d; });
     if (force) {
         state.preview_dirty = true;
         return;
     }
     if (changed && state.pointer_held) {
-        const double t = ImGui::GetTime();
+        const double t = g.Time;
         if (t - state.last_refresh >= k_refresh_every_s) {
             state.last_refresh = t;
             state.preview_dirty = true;
