@@ -39,6 +39,16 @@ std::string amount_word(const AmountWords& table, float amount) {
 
 } // namespace
 
+std::string dose_amount_text(float amount) {
+    constexpr std::pair<float, std::string_view> steps[] = {
+        { 0.005f, "Off" }, { 0.12f, "Barely" }, { 0.38f, "Gentle" }, { 0.63f, "Normal" }, { 0.88f, "Bold" },
+    };
+    for (const auto& [below, word] : steps)
+        if (amount < below)
+            return std::string(editors::tr(word));
+    return std::string(editors::tr("All the way"));
+}
+
 std::string space_amount_text(float amount) {
     return amount_word({ 0.01f, 0.35f, 0.7f, { "Off", "A touch", "Some room", "Generous" } }, amount);
 }

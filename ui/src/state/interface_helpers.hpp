@@ -12,6 +12,7 @@
 #include "orvella/ui/state/gear_category.hpp"
 
 #include <orvella/editors/controls/fader.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 #include <orvella/editors/toolkit/geometry.hpp>
 
 #include <nlohmann/json.hpp>
@@ -162,8 +163,28 @@ std::optional<std::size_t> find_track_in_ids(std::span<const std::size_t> rows,
 // ---- Express Mix ------------------------------------------------------------------
 
 enum class ExpressMixStyle : std::uint8_t { Transparent, Warm, Clean, Punchy, Big };
+
+/** One style as the window shows it: its name, what it sounds like, the
+    console colour it brings and its own colour (opaque). */
+struct ExpressMixStyleLook {
+    std::string_view name;
+    std::string_view description;
+    std::string_view console;
+    editors::Rgba colour;
+};
+
+/** The one table of the five styles, by style index. */
+inline constexpr std::array<ExpressMixStyleLook, 5> k_express_mix_style_looks = { {
+    { "Transparent", "As in the room, nothing pushed", "No console color", editors::Rgba::rgb(154, 156, 163) },
+    { "Warm", "Round and soft, vintage", "British Warm", editors::Rgba::rgb(217, 138, 74) },
+    { "Clean", "Defined and modern, never harsh", "British Bright", editors::Rgba::rgb(95, 184, 230) },
+    { "Punchy", "The rhythm up front, energy", "American Punch", editors::Rgba::rgb(224, 85, 85) },
+    { "Big", "Large, wide and airy", "Nashville", editors::Rgba::rgb(155, 127, 217) },
+} };
+
 inline constexpr std::array<std::string_view, 5> k_express_mix_style_words = {
-    "Transparent", "Warm", "Clean", "Punchy", "Big"
+    k_express_mix_style_looks[0].name, k_express_mix_style_looks[1].name, k_express_mix_style_looks[2].name,
+    k_express_mix_style_looks[3].name, k_express_mix_style_looks[4].name
 };
 
 /** The first of `styles` whose word equals `text` ignoring ASCII case.  [any] */
@@ -180,6 +201,10 @@ void express_mix_entry_style(nlohmann::json& settings, ExpressMixStyle style);
 // position (0 to 1), translated. A position that is not a number fails every
 // threshold and gets the last word, except the ambience, which counts it as 0.
 
+/** "Off" below 0.005, "Barely" below 0.12, "Gentle" below 0.38, "Normal"
+    below 0.63, "Bold" below 0.88, else "All the way": the clean-up and
+    bring-out doses.  [any] */
+std::string dose_amount_text(float amount);
 /** "Off" below 0.01, "A touch" below 0.35, "Some room" below 0.7, else "Generous".  [any] */
 std::string space_amount_text(float amount);
 /** "Off" below 0.01, "A little" below 0.35, "Halfway" below 0.75, else "Balanced".  [any] */

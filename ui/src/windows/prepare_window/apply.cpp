@@ -1,6 +1,7 @@
 #include "windows/prepare_window/apply.hpp"
 
 #include "document/track_operations.hpp"
+#include "state/interface_helpers.hpp"
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/windows/prepare_window/analysis_run.hpp"
@@ -38,8 +39,6 @@ bool ascii_equal(std::string_view a, std::string_view b) {
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-constexpr std::array<std::string_view, 5> k_style_names = { "Transparent", "Warm", "Clean", "Punchy", "Big" };
-
 void sleep_monotonic(std::chrono::nanoseconds span) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
     timespec left{ static_cast<std::time_t>(seconds.count()), static_cast<long>((span - seconds).count()) };
@@ -50,8 +49,8 @@ void sleep_monotonic(std::chrono::nanoseconds span) {
 } // namespace
 
 std::optional<std::uint8_t> express_mix_style_index(std::string_view name) {
-    for (std::size_t i = 0; i < k_style_names.size(); ++i)
-        if (ascii_equal(name, k_style_names[i]))
+    for (std::size_t i = 0; i < k_express_mix_style_words.size(); ++i)
+        if (ascii_equal(name, k_express_mix_style_words[i]))
             return static_cast<std::uint8_t>(i);
     return std::nullopt;
 }

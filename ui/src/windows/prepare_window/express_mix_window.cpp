@@ -2,6 +2,7 @@
 
 #include "windows/prepare_window/apply.hpp"
 #include "windows/prepare_window/apply_footer.hpp"
+#include "windows/prepare_window/body.hpp"
 #include "windows/prepare_window/preview_band.hpp"
 
 #include "dialogs/segmented_control.hpp"
@@ -137,8 +138,6 @@ void express_mix_window(editors::Ui& ui, Rect area, bool embedded, ExpressMixSta
                        },
                        false);
 
-    // The body's pages arrive with their own work: until then the area is
-    // kept at its size, so the bands below sit where they will stay.
     const Rect body_area{ { left, y }, { right, y + body.y } };
     y = body_area.max.y;
 
@@ -148,7 +147,11 @@ void express_mix_window(editors::Ui& ui, Rect area, bool embedded, ExpressMixSta
     editors::paint_panel(painter, palette, footer);
 
     ImGui::SetCursorScreenPos({ body_area.min.x, body_area.min.y });
-    ImGui::Dummy({ body.x, body.y });
+    if (frame.document)
+        express_mix_body(ui, state, palette, *frame.document, static_cast<ExpressMixMode>(state.mode), body.x,
+                         body.y);
+    else
+        ImGui::Dummy({ body.x, body.y });
     preview_band(ui, band, footer, state, palette, { frame.document.get(), frame.playing, frame.playhead }, actions);
     const Rect buttons{ { footer.min.x + k_footer_inset, footer.min.y }, { footer.max.x - k_footer_inset, footer.max.y } };
     apply_footer(ui, buttons, state, applicable_track_rows(state), palette, actions);

@@ -144,8 +144,9 @@ CardColours card_colours(const editors::Palette& palette) noexcept;
 
 /** Draws `content` at the layout cursor inside a frame `width` wide,
     `margin` inside it, of `colours` and the palette's corner radius + 2;
-    the frame is painted under the content once its height is known. The
-    cursor ends below the frame; its rectangle.  [ui] */
+    the frame is painted under the content once its height is known (by
+    splitting the window's draw list, so cards of one window do not nest).
+    The cursor ends below the frame; its rectangle.  [ui] */
 editors::Rect framed_card(editors::Ui& ui, const editors::Palette& palette, float width, float margin,
                           CardColours colours, const std::function<void(float inner_width)>& content);
 

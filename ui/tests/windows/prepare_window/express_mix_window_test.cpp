@@ -182,9 +182,14 @@ TEST_F(Driver, AnIndexPastTheRowsFallsBackToTheProposal) {
     ask(ids);
     frames.h.frame(body());
     state.view = { ExpressMixView::Kind::Row, 5 };
-    state.tab = ExpressMixTab::Tracks;
+    // The Mix tab keeps the view it is given; the Tracks tab would show its first row.
+    state.tab = ExpressMixTab::Mix;
     frames.h.frame(body());
     EXPECT_EQ(state.view.kind, ExpressMixView::Kind::Proposal);
+    state.view = { ExpressMixView::Kind::Row, 5 };
+    state.tab = ExpressMixTab::Tracks;
+    frames.h.frame(body());
+    EXPECT_EQ(state.view, (ExpressMixView{ ExpressMixView::Kind::Row, 0 }));
 }
 
 TEST_F(Driver, ApplyWinsOverCloseAndListenIsQueuedOnce) {
@@ -201,7 +206,12 @@ TEST_F(Driver, ApplyWinsOverCloseAndListenIsQueuedOnce) {
     queued.clear();
     ask(ids);
     frames.h.frame(body());
-    frames.choose(body(), "Listen");
+    // The check page's "Listening to the tracks…" comes first; the band's button last.
+    frames.draw(body());
+    const std::vector<editors::Vec2> listen = test::drawn_text(frames.last, "Listen");
+    ASSERT_FALSE(listen.empty());
+    frames.h.click(test::text_point(frames.last, "Listen", listen.size() - 1));
+    frames.draw(body());
     EXPECT_EQ(queued, std::vector<Action>{ Action::PlayPause });
     EXPECT_TRUE(state.is_open()) << "listening closes nothing";
 }
