@@ -44,7 +44,7 @@ ui::Document chain_document() {
     Clip clip{ .id = k_clip, .start = 0, .length = k_bars * 16 * 6000 };
     NoteList notes;
     for (std::uint64_t bar = 0; bar < k_bars; ++bar)
-        for (const auto& [step, pad] : { std::pair{ 0u, 0u }, std::pair{ 4u, 2u }, std::pair{ bar % 16, 4u } })
+        for (const auto& [step, pad] : { std::pair<std::uint64_t, std::size_t>{ 0, 0 }, { 4, 2 }, { bar % 16, 4 } })
             notes.push_back(Note{ .start = (bar * 16 + step) * 6000, .length = 1000, .key = drum_voices[pad].key,
                                   .velocity = 100, .channel = k_drum_channel });
     clip.notes = Shared<NoteList>(std::move(notes));
