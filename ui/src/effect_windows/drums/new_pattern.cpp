@@ -4,6 +4,7 @@
 
 #include "orvella/ui/document/document.hpp"
 
+#include "orvella/editors/controls/buttons.hpp"
 #include "orvella/editors/controls/widgets.hpp"
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/toolkit/style.hpp"
@@ -67,8 +68,8 @@ void new_pattern_section(editors::Ui& ui, editors::Rgba caption_colour, Sequence
     editors::label(ui, editors::tr("No MIDI clip on this track yet"), ui.style().font(editors::TextStyle::Body),
                    editors::scale_opacity(palette.text_weak, 0.8f));
 
-    const bool make = ImGui::Button(std::string(editors::tr("New pattern")).c_str());
-    editors::Response button = editors::last_item_response();
+    editors::Response button = editors::plain_text_button(ui, editors::tr("New pattern"));
+    const bool make = button.clicked;
     editors::attach_tooltip(button, editors::tr("An empty MIDI clip at the playhead's bar, to fill step by step"));
     ImGui::SameLine(0.0f, 6.0f);
     int bars = static_cast<int>(std::clamp(state.new_pattern_bars, k_new_pattern_min_bars, k_new_pattern_max_bars));

@@ -127,7 +127,7 @@ protected:
     SequencerState state;
     std::uint64_t pad = 0;
 
-    void open(std::vector<std::uint8_t> values, NoteList notes = {}) {
+    void open(std::vector<std::uint8_t> values, NoteList notes = {}, bool with_clip = true) {
         Project p = Project::create("Header", 48000);
         Track track;
         track.id = k_track;
@@ -142,7 +142,8 @@ protected:
             }
         clip.notes = Shared<NoteList>(std::move(notes));
         clip.variations = std::move(values);
-        track.clips.push_back(std::move(clip));
+        if (with_clip)
+            track.clips.push_back(std::move(clip));
         p.tracks.emplace_back(std::move(track));
         p.next_id = 100;
         doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
@@ -247,6 +248,35 @@ TEST_F(HeaderWindow, ARhythmLeftPendingIsWrittenAndShowsAAndItsSwing) {
     EXPECT_EQ(state.swing, 58.0f);
     EXPECT_EQ(state.shown_variation, VARIATION_A);
     EXPECT_EQ(steps(), 1u);
+}
+
+TEST_F(HeaderWindow, ATrackWithoutAClipOffersANewPatternAloneOrFromARhythm) {
+    open({ VARIATION_A }, {}, false);
+    EXPECT_FALSE(state.shown_clip);
+    ASSERT_TRUE(choose("New pattern"));
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(label(), "New drum pattern");
+    ASSERT_TRUE(state.shown_clip);
+    const Clip* made = doc->project().clip(*state.shown_clip);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->length, 4 * k_bar) << "four bars unless the field says";
+    session.reset();
+
+    // From a rhythm: the pattern first, then the rhythm over it on the next frame.
+    state = SequencerState{};
+    open({ VARIATION_A }, {}, false);
+    ASSERT_TRUE(choose(std::string(editors::tr("Rhythms")) + "  \xE2\x96\xBE"));
+    const auto genre = centre_of("Hip-hop");
+    ASSERT_TRUE(genre);
+    move(*genre);
+    frame(3);
+    ASSERT_TRUE(choose("Boom bap  \xC2\xB7  90 BPM"));
+    frame(2);
+    ASSERT_EQ(steps(), 2u);
+    EXPECT_EQ(doc->history.undo_stack[0].label, "New drum pattern");
+    EXPECT_EQ(doc->history.undo_stack[1].label, "Rhythm Boom bap");
+    EXPECT_EQ(doc->project().clip(*state.shown_clip)->variations,
+              (std::vector<std::uint8_t>{ 0, 1, 3, VARIATION_FILL }));
 }
 
 // ---- the Rhythms menu ------------------------------------------------------
