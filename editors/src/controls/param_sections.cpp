@@ -1,4 +1,4 @@
-#include "controls/param_sections.hpp"
+#include "orvella/editors/controls/param_sections.hpp"
 
 #include <orvella/editors/controls/choices.hpp>
 #include <orvella/editors/controls/knob.hpp>

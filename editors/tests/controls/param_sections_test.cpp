@@ -1,4 +1,4 @@
-#include "controls/param_sections.hpp"
+#include "orvella/editors/controls/param_sections.hpp"
 #include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 

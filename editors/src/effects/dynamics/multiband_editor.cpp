@@ -2,7 +2,7 @@
 
 #include "effects/kit/section_kit.hpp"
 
-#include "controls/param_sections.hpp"
+#include "orvella/editors/controls/param_sections.hpp"
 #include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>

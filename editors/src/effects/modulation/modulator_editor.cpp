@@ -3,7 +3,7 @@
 #include "effects/kit/section_kit.hpp"
 #include "effects/modulation/modulator_display.hpp"
 
-#include "controls/param_sections.hpp"
+#include "orvella/editors/controls/param_sections.hpp"
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>

@@ -8,7 +8,7 @@
 // Threads: [ui], inside a frame (`interval_words`, `interval_key_layout`,
 // `interval_key_at`, `doubler_label`: [any]).
 
-#include "controls/param_sections.hpp"
+#include "orvella/editors/controls/param_sections.hpp"
 
 #include <orvella/editors/controls/param_access.hpp>
 #include <orvella/editors/theme/rgba.hpp>

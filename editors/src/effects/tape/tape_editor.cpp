@@ -1,6 +1,6 @@
 #include "effects/tape/tape_editor.hpp"
 
-#include "controls/param_sections.hpp"
+#include "orvella/editors/controls/param_sections.hpp"
 #include "controls/vu_meter.hpp"
 #include "effects/kit/section_kit.hpp"
 #include "effects/tape/tape_decks.hpp"

@@ -1,6 +1,7 @@
 #include "effect_windows/drums/drum_machine_editor.hpp"
 
 #include "dialogs/column_edge.hpp"
+#include "effect_windows/drums/kit_effects_tab.hpp"
 #include "effect_windows/drums/pad_cells.hpp"
 
 #include "orvella/ui/document/document.hpp"
@@ -130,10 +131,11 @@ void tab_strip(editors::Ui& ui, InsertEditorState& state) {
 void drum_tab_body(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters,
                    InsertEditorState& state) {
     card(ui, k_body_margin, [&](float) {
-        // The pad sound and kit effects tabs show an empty card until
-        // their sections are built.
+        // The pad sound tab shows an empty card until its panel is built.
         if (state.drum_tab == DrumTab::Pattern)
             pattern_tab(ui, host, state.pattern, state.selected_pad, meters);
+        else if (state.drum_tab == DrumTab::KitEffects)
+            kit_effects_tab(ui, host);
     });
 }
 

@@ -138,5 +138,44 @@ TEST(DrumKits, EveryKitPlaysABarOnARunningMachineWithoutNaNOrSilence) {
     }
 }
 
+/** Two bars of the kick alone on a machine at its defaults with `params`
+    set, as the output's left channel. */
+std::vector<float> kick_render(std::initializer_list<std::pair<const char*, float>> params) {
+    const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor("drums");
+    dsp::Drums machine;
+    machine.prepare(48000, 512);
+    for (std::size_t i = 0; i < descriptor->params.size(); ++i)
+        machine.set_param(i, descriptor->params[i].default_value);
+    for (const auto& [name, value] : params)
+        machine.set_param(*dsp::find_param(*descriptor, name), value);
+    std::vector<float> out, left(500), right(500);
+    for (int step = 0; step < 32; ++step) {
+        if (step % 8 == 0)
+            machine.trigger_pad(0, 110);
+        for (int done = 0; done < 6000; done += 500) {
+            machine.process(left, right);
+            out.insert(out.end(), left.begin(), left.end());
+        }
+    }
+    return out;
+}
+
+TEST(KitSends, APadsSendIsInaudibleUntilItsReturnIsRaised) {
+    for (const auto& [send, ret] : { std::pair{ "kick_delay", "delay" }, std::pair{ "kick_reverb", "room" } }) {
+        SCOPED_TRACE(send);
+        const std::vector<float> dry = kick_render({ { send, 0.0f } });
+        const std::vector<float> sent = kick_render({ { send, 100.0f } });
+        float difference = 0.0f;
+        for (std::size_t i = 0; i < dry.size(); ++i)
+            difference = std::max(difference, std::abs(sent[i] - dry[i]));
+        EXPECT_LT(difference, 1e-6f) << "the return at its default 0";
+        const std::vector<float> returned = kick_render({ { send, 100.0f }, { ret, 80.0f } });
+        difference = 0.0f;
+        for (std::size_t i = 0; i < dry.size(); ++i)
+            difference = std::max(difference, std::abs(returned[i] - dry[i]));
+        EXPECT_GT(difference, 1e-3f) << "heard once the return is up";
+    }
+}
+
 } // namespace
 } // namespace orvella::ui::drums

@@ -378,5 +378,57 @@ TEST_F(EditorWindow, AnotherKeyEndsTheHeldNoteFirstAndTheNoteOffGoesToItsTrack) 
     EXPECT_EQ(rig.engine->midi.size(), 1u);
 }
 
+TEST_F(EditorWindow, TheKitTabsOutputCardIsHalfTheReverbsAndItsTwoReturnsWriteDelayAndRoom) {
+    open_editor();
+    state.drum_tab = DrumTab::KitEffects;
+    frame(2);
+    const PaintRecording rec = recorded();
+    // Each card is the smallest card fill holding its title.
+    const auto card = [&](std::string_view title) {
+        std::optional<Rect> found;
+        for (const Shape& t : rec)
+            if (t.kind == Shape::Kind::Text && t.text == title && t.font.size == 12.0f)
+                for (const Shape& s : rec)
+                    if (s.kind == Shape::Kind::Rect && s.rounding == 8.0f && s.fill == Rgba::rgb(25, 29, 38) &&
+                        s.rect.contains(t.rect.center()) && (!found || s.rect.width() < found->width()))
+                        found = s.rect;
+        return found;
+    };
+    for (const char* title : { "Dynamics", "Color", "EQ", "Delay", "Reverb", "Output" })
+        EXPECT_TRUE(card(title)) << title;
+    ASSERT_TRUE(card("Reverb") && card("Output"));
+    EXPECT_NEAR(card("Output")->width() * 2.0f, card("Reverb")->width(), 0.01f);
+    EXPECT_NEAR(card("Color")->width() * 2.0f, card("Dynamics")->width() * 3.0f, 0.01f);
+    EXPECT_TRUE(std::any_of(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Text &&
+               s.text == "Each pad sends to the delay and the reverb: set how much in its Sends";
+    }));
+
+    // Both "Return" knobs, dragged up, each write their own parameter.
+    std::vector<Vec2> returns;
+    for (const Shape& s : rec)
+        if (s.kind == Shape::Kind::Text && s.text == "Return")
+            returns.push_back(s.rect.center());
+    ASSERT_EQ(returns.size(), 2u);
+    std::sort(returns.begin(), returns.end(), [](Vec2 a, Vec2 b) { return a.x < b.x; });
+    const auto value = [&](const char* id) {
+        const Insert* found = doc->project().insert(owner, insert);
+        const auto it = found->params.find(id);
+        return it != found->params.end() ? it->second : 0.0f;
+    };
+    for (std::size_t k = 0; k < 2; ++k) {
+        const Vec2 knob{ returns[k].x, returns[k].y + 48.0f }; // under its caption and value
+        press(knob);
+        for (int i = 1; i <= 20; ++i)
+            move({ knob.x, knob.y - static_cast<float>(i) * 2.0f });
+        release({ knob.x, knob.y - 40.0f });
+        if (k == 0) {
+            EXPECT_EQ(value("room"), 0.0f) << "the delay's Return leaves the reverb's";
+        }
+    }
+    EXPECT_GT(value("delay"), 0.0f) << "the delay's Return";
+    EXPECT_GT(value("room"), 0.0f) << "the reverb's Return";
+}
+
 } // namespace
 } // namespace orvella::ui::drums
