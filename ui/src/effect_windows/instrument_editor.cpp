@@ -43,7 +43,7 @@ void insert_editor_body(editors::Ui& ui, InsertParamHost& host, std::span<const 
     else if (id == "channel")
         channel_editor(ui, host, meters);
     else if (id == "drums")
-        drums::drum_machine_editor(ui, host, meters, state);
+        drums::drum_machine_editor(ui, host, meters, state, dialogs);
     else if (id == "amp_rig" || id == "trigger")
         editor_not_available(ui, host);
     else

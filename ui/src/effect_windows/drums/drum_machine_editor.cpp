@@ -3,6 +3,7 @@
 #include "dialogs/column_edge.hpp"
 #include "effect_windows/drums/kit_effects_tab.hpp"
 #include "effect_windows/drums/pad_cells.hpp"
+#include "effect_windows/drums/pad_sound_tab.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
@@ -129,10 +130,11 @@ void tab_strip(editors::Ui& ui, InsertEditorState& state) {
 }
 
 void drum_tab_body(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters,
-                   InsertEditorState& state) {
+                   InsertEditorState& state, FileDialogs* dialogs) {
     card(ui, k_body_margin, [&](float) {
-        // The pad sound tab shows an empty card until its panel is built.
-        if (state.drum_tab == DrumTab::Pattern)
+        if (state.drum_tab == DrumTab::PadSound)
+            pad_sound_tab(ui, host, meters, state.selected_pad, dialogs);
+        else if (state.drum_tab == DrumTab::Pattern)
             pattern_tab(ui, host, state.pattern, state.selected_pad, meters);
         else if (state.drum_tab == DrumTab::KitEffects)
             kit_effects_tab(ui, host);
@@ -168,14 +170,14 @@ float pad_cell_width(float width) noexcept {
 }
 
 void drum_machine_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters,
-                         InsertEditorState& state) {
+                         InsertEditorState& state, FileDialogs* dialogs) {
     PadPress press;
     card(ui, k_grid_margin,
          [&](float width) { drum_pad_grid(ui, host, meters, width, state.selected_pad, press); });
     space_after_item(k_block_gap);
     tab_strip(ui, state);
     space_after_item(k_block_gap);
-    drum_tab_body(ui, host, meters, state);
+    drum_tab_body(ui, host, meters, state, dialogs);
 
     if (host.owner().kind != ChainOwner::Kind::Track)
         return;

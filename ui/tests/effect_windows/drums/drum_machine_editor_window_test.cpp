@@ -7,6 +7,7 @@
 
 #include "effect_windows/drums/drum_machine_editor.hpp"
 #include "effect_windows/drums/pad_cells.hpp"
+#include "effect_windows/drums/pad_sound_tab.hpp"
 
 #include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
@@ -266,7 +267,7 @@ TEST_F(EditorWindow, RowsFollowTheSequencerInWholePixelCellsEightApart) {
         std::vector<const Shape*> names;
         std::vector<Rect> cells;
         for (const Shape& s : rec) {
-            if (s.kind == Shape::Kind::Text && s.font.size == 12.5f)
+            if (s.kind == Shape::Kind::Text && s.font.size == 12.5f && s.rect.max.y < 10.0f + 4.0f * 66.0f)
                 names.push_back(&s);
             if (s.kind == Shape::Kind::Rect && s.rounding == 8.0f && s.rect.height() == 58.0f &&
                 s.corners == editors::Corners::all && s.fill.a == 255)
@@ -428,6 +429,105 @@ TEST_F(EditorWindow, TheKitTabsOutputCardIsHalfTheReverbsAndItsTwoReturnsWriteDe
     }
     EXPECT_GT(value("delay"), 0.0f) << "the delay's Return";
     EXPECT_GT(value("room"), 0.0f) << "the reverb's Return";
+}
+
+TEST(PadSoundCards, EveryIdIsThePadsAndTheCardsKeepTheirKnobs) {
+    const auto kick = pad_sound_cards("kick");
+    const auto kick2 = pad_sound_cards("kick2");
+    ASSERT_EQ(kick.size(), 4u);
+    ASSERT_EQ(kick2.size(), 4u);
+    const std::size_t knobs[] = { 2, 2, 3, 2 };
+    for (std::size_t c = 0; c < 4; ++c) {
+        ASSERT_EQ(kick[c].cells.size(), knobs[c]);
+        ASSERT_EQ(kick2[c].cells.size(), knobs[c]);
+        EXPECT_EQ(kick[c].title, kick2[c].title);
+        for (std::size_t k = 0; k < knobs[c]; ++k) {
+            EXPECT_EQ(kick[c].cells[k].name.rfind("kick_", 0), 0u) << kick[c].cells[k].name;
+            EXPECT_EQ(kick2[c].cells[k].name, "kick2_" + kick[c].cells[k].name.substr(5));
+            EXPECT_EQ(kick[c].cells[k].label, kick2[c].cells[k].label);
+        }
+    }
+    EXPECT_EQ(kick[0].cells[0].name, "kick_attack");
+    EXPECT_EQ(kick2[0].cells[0].name, "kick2_attack");
+    EXPECT_EQ(kick[1].cells[1].name, "kick_pitch_decay");
+    EXPECT_EQ(kick[3].cells[1].name, "kick_reverb");
+}
+
+TEST_F(EditorWindow, ThePadTabFollowsTheSelectedPadInItsColourWithAWideFilterCard) {
+    open_editor();
+    state.drum_tab = DrumTab::PadSound;
+    const auto card_of = [](const PaintRecording& rec, std::string_view title) {
+        std::optional<Rect> found;
+        for (const Shape& t : rec)
+            if (t.kind == Shape::Kind::Text && t.text == title && t.font.size == 12.0f)
+                for (const Shape& s : rec)
+                    if (s.kind == Shape::Kind::Rect && s.rounding == 8.0f && s.fill == Rgba::rgb(25, 29, 38) &&
+                        s.rect.contains(t.rect.center()) && (!found || s.rect.width() < found->width()))
+                        found = s.rect;
+        return found;
+    };
+    const auto title_colour = [](const PaintRecording& rec, std::string_view title) {
+        for (const Shape& t : rec)
+            if (t.kind == Shape::Kind::Text && t.text == title && t.font.size == 12.0f)
+                return t.fill;
+        return Rgba{};
+    };
+    for (const std::size_t pad : { std::size_t{ 11 }, std::size_t{ 15 }, std::size_t{ 10 } }) {
+        state.selected_pad = pad;
+        const PaintRecording rec = recorded();
+        EXPECT_EQ(title_colour(rec, "Envelope"), Rgba::rgb(168, 126, 228)) << pad;
+        EXPECT_EQ(title_colour(rec, "Sound"), Rgba::rgb(168, 126, 228)) << pad;
+    }
+    state.selected_pad = 20;
+    PaintRecording rec = recorded();
+    EXPECT_TRUE(std::any_of(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == "Tambourine" && s.font.size == 19.0f;
+    })) << "pad 15's heading";
+    const auto filter = card_of(rec, "Filter");
+    ASSERT_TRUE(filter);
+    for (const char* other : { "Envelope", "Pitch", "Sends" }) {
+        const auto card = card_of(rec, other);
+        ASSERT_TRUE(card) << other;
+        EXPECT_NEAR(filter->width(), card->width() * 1.5f, 0.01f) << other;
+    }
+
+    // The overview: 70 % for a silent pad, full at full level.
+    state.selected_pad = 0;
+    const Rgba kick = drum_pad_colour(0);
+    const auto outline = [](const PaintRecording& r) {
+        for (const Shape& s : r)
+            if (s.kind == Shape::Kind::Path && s.stroke.width == 1.3f && !s.points.empty() && s.points[0].y > 300.0f)
+                return s.stroke.color; // the tab's box, below the pads' own overviews
+        return Rgba{};
+    };
+    EXPECT_EQ(outline(recorded()), editors::scale_opacity(kick, 0.7f));
+    meters.assign(16, 0.0f);
+    meters[0] = 1.0f;
+    EXPECT_EQ(outline(recorded()), editors::scale_opacity(kick, 1.0f));
+}
+
+TEST_F(EditorWindow, ASampledPadShowsItsFileAndRemovingItBringsTheModelsBack) {
+    open([this](editors::Ui& ui, InsertParamHost& host) { insert_editor_body(ui, host, meters, state); },
+         { 1000, 800 }, { { "snare", FilePath("kit/snare.wav") } });
+    state.selected_pad = 2;
+    state.drum_tab = DrumTab::PadSound;
+    const auto shows = [&](std::string_view text) {
+        const PaintRecording rec = recorded();
+        return std::any_of(rec.begin(), rec.end(), [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
+    };
+    EXPECT_TRUE(shows("snare.wav"));
+    EXPECT_FALSE(shows("909")) << "no model buttons for a sampled pad";
+    std::optional<Vec2> remove;
+    for (const Shape& s : recorded())
+        if (s.kind == Shape::Kind::Text && s.text == "Remove")
+            remove = s.rect.center();
+    ASSERT_TRUE(remove);
+    press(*remove);
+    release(*remove);
+    EXPECT_TRUE(doc->project().insert(owner, insert)->files.empty());
+    EXPECT_EQ(doc->history.undo_stack.back().label, "Remove file");
+    EXPECT_TRUE(shows("909"));
+    EXPECT_TRUE(shows("Synthesized: load a sample to play it instead"));
 }
 
 } // namespace
