@@ -1,6 +1,7 @@
 #include "effect_windows/drums/drum_machine_editor.hpp"
 
 #include "dialogs/column_edge.hpp"
+#include "effect_windows/drums/drum_shot.hpp"
 #include "effect_windows/drums/kit_effects_tab.hpp"
 #include "effect_windows/drums/pad_cells.hpp"
 #include "effect_windows/drums/pad_sound_tab.hpp"
@@ -172,12 +173,15 @@ float pad_cell_width(float width) noexcept {
 void drum_machine_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters,
                          InsertEditorState& state, FileDialogs* dialogs) {
     PadPress press;
+    const ImVec2 top_left = ImGui::GetCursorScreenPos();
+    const float width = ui.available_width();
     card(ui, k_grid_margin,
          [&](float width) { drum_pad_grid(ui, host, meters, width, state.selected_pad, press); });
     space_after_item(k_block_gap);
     tab_strip(ui, state);
     space_after_item(k_block_gap);
     drum_tab_body(ui, host, meters, state, dialogs);
+    const Rect editor{ { top_left.x, top_left.y }, { top_left.x + width, ImGui::GetItemRectMax().y } };
 
     if (host.owner().kind != ChainOwner::Kind::Track)
         return;
@@ -185,6 +189,7 @@ void drum_machine_editor(editors::Ui& ui, InsertParamHost& host, std::span<const
     const bool sounding = std::any_of(meters.begin(), meters.end(), [](float m) { return m > 0.0f; });
     if (sounding || state.held_note)
         ui.request_repaint();
+    drum_editor_automation(ui, host, state, editor);
 }
 
 } // namespace orvella::ui::drums

@@ -8,9 +8,11 @@
 #include "effect_windows/drums/drum_machine_editor.hpp"
 #include "effect_windows/drums/pad_cells.hpp"
 #include "effect_windows/drums/pad_sound_tab.hpp"
+#include "effect_windows/drums/drum_shot.hpp"
 
 #include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
+#include "support/scoped_env.hpp"
 #include "support/session_input.hpp"
 #include "support/test_window.hpp"
 
@@ -528,6 +530,41 @@ TEST_F(EditorWindow, ASampledPadShowsItsFileAndRemovingItBringsTheModelsBack) {
     EXPECT_EQ(doc->history.undo_stack.back().label, "Remove file");
     EXPECT_TRUE(shows("909"));
     EXPECT_TRUE(shows("Synthesized: load a sample to play it instead"));
+}
+
+TEST_F(EditorWindow, TheScreenshotRunShowsItsTabWritesItsRhythmAndAsksOnFrameSixty) {
+    // The run's counter is the thread's and never goes back: this test
+    // alone sets the variable.
+    ::orvella::ui::test::ScopedEnv file("ORVELLA_SCREENSHOT_DRUMS", "/tmp/orvella-drums.ppm");
+    ::orvella::ui::test::ScopedEnv view("ORVELLA_SCREENSHOT_VIEW", "pattern");
+    ::orvella::ui::test::ScopedEnv rhythm("ORVELLA_SCREENSHOT_RHYTHM", "Boom bap");
+    ::orvella::ui::test::ScopedEnv full("ORVELLA_SCREENSHOT_FULL", std::nullopt);
+    const std::uint32_t start = drum_shot_frames();
+    ASSERT_EQ(start, 0u) << "no drum editor ran the automation before";
+    open_editor();
+    while (drum_shot_frames() < k_drum_shot_rhythm_frame + 2)
+        frame();
+    EXPECT_EQ(state.drum_tab, DrumTab::Pattern);
+    ASSERT_GE(doc->history.undo_stack.size(), 2u);
+    EXPECT_EQ(doc->history.undo_stack[0].label, "New drum pattern");
+    EXPECT_EQ(doc->history.undo_stack[1].label, "Rhythm Boom bap");
+    ASSERT_TRUE(state.pattern.shown_clip);
+    const Clip& made = *doc->project().clip(*state.pattern.shown_clip);
+    EXPECT_EQ(made.length, 4u * 16u * 6000u);
+    EXPECT_EQ(made.variations, (std::vector<std::uint8_t>{ 0, 1, 3, VARIATION_FILL }));
+
+    std::optional<DrumShotRequest> asked;
+    while (!asked && drum_shot_frames() < k_drum_shot_frame + 5) {
+        frame();
+        asked = take_drum_screenshot_request();
+    }
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(drum_shot_frames(), k_drum_shot_frame);
+    EXPECT_EQ(asked->path, "/tmp/orvella-drums.ppm");
+    EXPECT_EQ(asked->rect.min, (Vec2{ -12.0f, -12.0f })) << "the editor from the window's corner, 12 around";
+    EXPECT_FLOAT_EQ(asked->rect.max.x, 1012.0f);
+    frame(3);
+    EXPECT_FALSE(take_drum_screenshot_request()) << "asked once";
 }
 
 } // namespace
