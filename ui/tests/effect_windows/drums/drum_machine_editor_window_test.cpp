@@ -12,6 +12,7 @@
 
 #include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
+#include "support/app_rig.hpp"
 #include "support/scoped_env.hpp"
 #include "support/session_input.hpp"
 #include "support/test_window.hpp"
@@ -19,7 +20,10 @@
 #include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/editors/theme/rgba.hpp"
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
+#include "orvella/ui/effect_windows/drums/pad_overview.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
+#include "effect_windows/effect_files.hpp"
+#include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -565,6 +569,43 @@ TEST_F(EditorWindow, TheScreenshotRunShowsItsTabWritesItsRhythmAndAsksOnFrameSix
     EXPECT_FLOAT_EQ(asked->rect.max.x, 1012.0f);
     frame(3);
     EXPECT_FALSE(take_drum_screenshot_request()) << "asked once";
+}
+
+TEST_F(EditorWindow, LoadingASampleHidesTheModelsAndThePadSoundsOfTheFile) {
+    orvella::testing::TempDir dir;
+    const std::filesystem::path wav = dir.path() / "hit.wav";
+    std::vector<float> hit(4800);
+    for (std::size_t i = 0; i < hit.size(); ++i)
+        hit[i] = (i % 40 < 20 ? 0.5f : -0.5f) * (1.0f - static_cast<float>(i) / 4800.0f);
+    ASSERT_TRUE(media::write_wav_f32(wav, media::AudioData::create({ hit, hit }, 48000)));
+    ::orvella::ui::test::ScriptedDialogs dialogs;
+    open([this, &dialogs](editors::Ui& ui, InsertParamHost& host) { insert_editor_body(ui, host, meters, state, &dialogs); });
+    state.selected_pad = 2;
+    state.drum_tab = DrumTab::PadSound;
+    const auto at = [&](std::string_view text) {
+        std::optional<Vec2> found;
+        for (const Shape& s : recorded())
+            if (s.kind == Shape::Kind::Text && s.text == text)
+                found = s.rect.center();
+        return found;
+    };
+    ASSERT_TRUE(at("909"));
+    const auto load = at("Load\xE2\x80\xA6");
+    ASSERT_TRUE(load);
+    press(*load);
+    release(*load);
+    ASSERT_EQ(dialogs.opened.size(), 1u);
+    dialogs.answer(effect_file_dialog_key(owner, insert, "snare"), wav);
+    frame(3);
+    const Insert* loaded = doc->project().insert(owner, insert);
+    ASSERT_EQ(loaded->files.count("snare"), 1u);
+    EXPECT_EQ(doc->history.undo_stack.back().label, "Load file");
+    EXPECT_FALSE(doc->history.merge_open) << "the next knob drag is a step of its own";
+    EXPECT_FALSE(at("909")) << "no model buttons once sampled";
+    EXPECT_TRUE(at("hit.wav"));
+    InsertParamHost host = *InsertParamHost::of(*doc, owner, insert);
+    EXPECT_NE(*pad_envelope(host, 2, pad_sample_path(host, 2)), *pad_envelope(host, 2, std::nullopt))
+        << "the file's overview, not the synthesized voice's";
 }
 
 } // namespace
