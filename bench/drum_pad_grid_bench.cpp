@@ -1,5 +1,5 @@
 // One frame of the drum machine editor (its sixteen pads with their cached
-// sound overviews, the tab strip and the empty pad sound card, the host
+// sound overviews, the tab strip and the pad sound tab, the host
 // built as the window builds it) against painting sixteen plain filled
 // rectangles where the pads lie. Both are drawn through OpenGL on a private
 // X server (Mesa's llvmpipe without a GPU). Read editor ÷ plain; the goal

@@ -17,6 +17,7 @@
 #include "orvella/core/version.hpp"
 #include "orvella/editors/effects/synth/synth_presets.hpp"
 #include "orvella/editors/presets/preset_lookups.hpp"
+#include "orvella/ui/effect_windows/drums/drum_kit_presets.hpp"
 #include "orvella/io/alsa_backend.hpp"
 #include "orvella/io/diagnostics.hpp"
 #include "orvella/ui/effect_windows/trigger_presets.hpp"
@@ -190,6 +191,7 @@ int run_program(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     // Before any window or report can ask for a preset list.
     editors::register_instrument_presets("synth", editors::synth_presets);
     editors::register_instrument_presets("trigger", ui::drum_trigger_presets);
+    editors::register_instrument_presets("drums", ui::drums::drum_kit_presets);
     // The sound libraries' own lines go to the log, so that standard error
     // carries only the program's.
     io::route_alsa_messages();

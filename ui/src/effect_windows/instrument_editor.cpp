@@ -36,7 +36,7 @@ std::optional<std::chrono::milliseconds> insert_editor_body(editors::Ui& ui, Ins
     else if (id == "channel")
         channel_editor(ui, host, meters);
     else if (id == "drums")
-        drums::drum_machine_editor(ui, host, meters, state);
+        drums::drum_machine_editor(ui, host, meters, state, dialogs);
     else if (id == "trigger")
         trigger::trigger_editor_host(ui, host, meters, state.trigger, dialogs);
     else

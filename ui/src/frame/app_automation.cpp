@@ -1,6 +1,7 @@
 // The App's picture and screen-recording automation: delivered pictures, scripted input, the frame's pictures and actions.
 #include "orvella/ui/frame/app.hpp"
 
+#include "effect_windows/drums/drum_shot.hpp"
 #include "effect_windows/effect_shot.hpp"
 #include "orvella/editors/window/secondary_windows.hpp"
 
@@ -112,6 +113,12 @@ void App::automation(editors::Ui& ui, editors::NativeWindow& window, FrameHost& 
         writers.push_back([shot = std::move(*shot), outcome = effect_shot_](const editors::RgbaPicture& picture) {
             outcome->failed = !write_effect_screenshot(shot, picture).ok();
             outcome->done = true;
+        });
+
+    if (auto shot = drums::take_drum_screenshot_request())
+        writers.push_back([shot = std::move(*shot)](const editors::RgbaPicture& picture) {
+            // A picture that cannot be written is logged; the run goes on.
+            (void)drums::write_drum_screenshot(shot, picture);
         });
 
     if (!writers.empty()) {

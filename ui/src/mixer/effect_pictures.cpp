@@ -4,6 +4,7 @@
 #include "mixer/effect_editing_area.hpp"
 #include "mixer/strip_helpers.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/effect_windows/drums/drum_kit_presets.hpp"
 
 #include <orvella/editors/effects/synth/synth_presets.hpp>
 #include <orvella/editors/window/secondary_windows.hpp>
@@ -23,10 +24,6 @@ struct InstrumentShot {
     const char* sound_label;
     std::vector<editors::Preset> (*sounds)();
 };
-
-// The drum kits come with the drum machine's tabs; until then every kit
-// name is unknown and the machine opens with the sound it has.
-std::vector<editors::Preset> drum_kit_presets() { return {}; }
 
 void embed_secondary_windows(editors::Ui& ui) {
     if (editors::SecondaryWindows* layer = editors::SecondaryWindows::of(ui))
@@ -136,7 +133,7 @@ void picture_automation(PaneState& view, editors::Ui& ui, Document& document, co
         embed_secondary_windows(ui);
         ui.request_repaint();
         instrument_shot(view, document, snapshot, state.drum_frames,
-                        { "drums", "Drums", "Kit", &drum_kit_presets }, env);
+                        { "drums", "Drums", "Kit", &drums::drum_kit_presets }, env);
     }
     if (env("ORVELLA_SCREENSHOT_EFFECT")) {
         embed_secondary_windows(ui);

@@ -148,6 +148,8 @@ TEST(InsertEditorBody, EachIdReachesItsEditorAndEmptyMetersDrawEveryOne) {
 }
 
 TEST(InsertEditorBody, FileRowsFollowTheEditorsThatLoadNoFilesThemselves) {
+    // The drum machine's pad tab holds its selected pad's own "Load…"; the
+    // rows of every slot are for the editors that load nothing themselves.
     for (const auto& [id, rows] : std::vector<std::pair<std::string, bool>>{
              { "amp_rig", false }, { "drums", false }, { "trigger", false }, { "synth", false } }) {
         BodyRig r{ id };
@@ -159,7 +161,13 @@ TEST(InsertEditorBody, FileRowsFollowTheEditorsThatLoadNoFilesThemselves) {
             insert_editor_body(ui, h, {}, state, &dialogs);
         });
         EXPECT_EQ(test::painted_text(rec, "Cabinet IR") != nullptr, rows) << id;
-        EXPECT_EQ(has_text_part(rec, "Load"), rows) << id;
+        const auto loads = std::count_if(rec.begin(), rec.end(), [](const Shape& s) {
+            return s.kind == Shape::Kind::Text && s.text.find("Load") != std::string::npos;
+        });
+        EXPECT_EQ(loads > 0, rows || id == "drums") << id;
+        if (id == "drums") {
+            EXPECT_EQ(loads, 1) << "the selected pad's alone";
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The timeline's selection, ruler, tool and drop gestures, driven through a
 // whole pane with scripted pointer and key input.
 #include "frame/window_events.hpp"
+#include "orvella/ui/effect_windows/drums/rhythm_library.hpp"
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 
 #include "support/timeline_pane.hpp"
@@ -556,7 +557,11 @@ TEST(TimelineDrops, RhythmOnADrumTrackOrOnANewOne) {
         ASSERT_NE(made, target.clips.end());
         EXPECT_EQ(made->start, 2 * k_bar);
         EXPECT_EQ(made->length, 384000u);
-        EXPECT_EQ(made->variations.size(), 4u);
+        // Four bars of the rhythm itself, named after it.
+        const drums::RhythmNotes rhythm = drums::rhythm_notes(drums::RHYTHMS[c.index], 4, 6000.0);
+        EXPECT_EQ(made->variations, rhythm.variations);
+        EXPECT_EQ(**made->notes, rhythm.notes);
+        EXPECT_EQ(made->name, drums::RHYTHMS[c.index].name);
     }
     // What lay under the rhythm on the drum track was cut away.
     Pane pane(four_tracks());

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace orvella::ui {
 namespace {
@@ -89,8 +90,13 @@ TEST(BuiltinInsertWindow, NoEditorThatLoadsItsOwnFilesGetsFileRows) {
         };
         harness.frame(body);
         const editors::PaintRecording rec = harness.record(body);
-        for (const char* slot : { "Cabinet IR", "Wavetable 1", "Kick sample", "Load…" })
+        for (const char* slot : { "Cabinet IR", "Wavetable 1", "Kick sample" })
             EXPECT_EQ(test::painted_text(rec, slot), nullptr) << slot;
+        // The drum machine's pad tab has the selected pad's own "Load…".
+        const auto loads = std::count_if(rec.begin(), rec.end(), [](const editors::Shape& s) {
+            return s.kind == editors::Shape::Kind::Text && s.text == "Load…";
+        });
+        EXPECT_EQ(loads, std::string_view(effect) == "drums" ? 1 : 0);
         if (auto host = InsertParamHost::of(doc, ChainOwner::track(track), insert))
             editor.effects.end_live_values(*host);
     }

@@ -1,7 +1,10 @@
 #include "effect_windows/drums/drum_machine_editor.hpp"
 
 #include "dialogs/column_edge.hpp"
+#include "effect_windows/drums/drum_shot.hpp"
+#include "effect_windows/drums/kit_effects_tab.hpp"
 #include "effect_windows/drums/pad_cells.hpp"
+#include "effect_windows/drums/pad_sound_tab.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
@@ -128,12 +131,14 @@ void tab_strip(editors::Ui& ui, InsertEditorState& state) {
 }
 
 void drum_tab_body(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters,
-                   InsertEditorState& state) {
+                   InsertEditorState& state, FileDialogs* dialogs) {
     card(ui, k_body_margin, [&](float) {
-        // The pad sound and kit effects tabs show an empty card until
-        // their sections are built.
-        if (state.drum_tab == DrumTab::Pattern)
+        if (state.drum_tab == DrumTab::PadSound)
+            pad_sound_tab(ui, host, meters, state.selected_pad, dialogs);
+        else if (state.drum_tab == DrumTab::Pattern)
             pattern_tab(ui, host, state.pattern, state.selected_pad, meters);
+        else if (state.drum_tab == DrumTab::KitEffects)
+            kit_effects_tab(ui, host);
     });
 }
 
@@ -166,14 +171,17 @@ float pad_cell_width(float width) noexcept {
 }
 
 void drum_machine_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters,
-                         InsertEditorState& state) {
+                         InsertEditorState& state, FileDialogs* dialogs) {
     PadPress press;
+    const ImVec2 top_left = ImGui::GetCursorScreenPos();
+    const float width = ui.available_width();
     card(ui, k_grid_margin,
          [&](float width) { drum_pad_grid(ui, host, meters, width, state.selected_pad, press); });
     space_after_item(k_block_gap);
     tab_strip(ui, state);
     space_after_item(k_block_gap);
-    drum_tab_body(ui, host, meters, state);
+    drum_tab_body(ui, host, meters, state, dialogs);
+    const Rect editor{ { top_left.x, top_left.y }, { top_left.x + width, ImGui::GetItemRectMax().y } };
 
     if (host.owner().kind != ChainOwner::Kind::Track)
         return;
@@ -181,6 +189,7 @@ void drum_machine_editor(editors::Ui& ui, InsertParamHost& host, std::span<const
     const bool sounding = std::any_of(meters.begin(), meters.end(), [](float m) { return m > 0.0f; });
     if (sounding || state.held_note)
         ui.request_repaint();
+    drum_editor_automation(ui, host, state, editor);
 }
 
 } // namespace orvella::ui::drums

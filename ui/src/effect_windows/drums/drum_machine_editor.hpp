@@ -21,6 +21,7 @@ class Ui;
 }
 
 namespace orvella::ui {
+class FileDialogs;
 class InsertParamHost;
 }
 
@@ -43,8 +44,9 @@ float pad_cell_width(float width) noexcept;
 void audition_pads(InsertParamHost& host, const PadPress& press, std::optional<HeldNote>& held);
 
 /** One frame of the editor of `host`'s drum machine at the layout cursor,
-    `meters` one activity level per pad (possibly empty).  [ui] */
+    `meters` one activity level per pad (possibly empty); `dialogs` (the
+    window's) lets the pad tab load samples.  [ui] */
 void drum_machine_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters,
-                         InsertEditorState& state);
+                         InsertEditorState& state, FileDialogs* dialogs = nullptr);
 
 } // namespace orvella::ui::drums

@@ -1,10 +1,12 @@
 #include "orvella/ui/effect_windows/drums/pattern_tab.hpp"
 
 #include "effect_windows/drums/chain_row.hpp"
+#include "effect_windows/drums/sequencer_header.hpp"
 #include "effect_windows/drums/step_options.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
+#include "orvella/ui/effect_windows/drums/new_pattern.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "orvella/editors/controls/widgets.hpp"
@@ -33,6 +35,7 @@ using editors::Rgba;
 using editors::Vec2;
 
 constexpr float k_group_gap = 6.0f;
+constexpr float k_header_gap = 4.0f;
 constexpr float k_chain_gap = 6.0f;
 constexpr float k_reach = 3.0f;
 constexpr float k_threshold = 3.0f;
@@ -442,19 +445,28 @@ void pattern_tab(editors::Ui& ui, InsertParamHost& host, SequencerState& state, 
     const Track* track = document.project().track(host.owner().id);
     const Clip* clip = track != nullptr ? choose_clip(document, *track, state) : nullptr;
     if (clip == nullptr) {
-        // The new-pattern panel takes this place once it exists.
         state.shown_clip.reset();
         state.step_menu.reset();
         state.gesture = GridGesture::Idle;
+        if (track != nullptr)
+            new_pattern_section(ui, editors::ui_palette(ui).text_weak, state, document, track->id);
         return;
     }
     state.shown_clip = clip->id;
     Shown s = prepare(document.project(), *clip, state);
 
-    // The row's edits and the variation it shows are drawn by the grid
-    // below in this same frame.
-    const std::uint64_t changes = document.history.change_count;
-    const std::uint8_t showing = state.shown_variation;
+    // What the header and the row write, and the variation they show, is
+    // what the parts below draw in this same frame.
+    std::uint64_t changes = document.history.change_count;
+    std::uint8_t showing = state.shown_variation;
+    if (const auto pattern = sequencer_pattern(document.project(), s.clip_id, state.swing))
+        sequencer_header(ui, host, *pattern, state);
+    if ((document.history.change_count != changes || state.shown_variation != showing) &&
+        !reread(document, s, state))
+        return;
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + k_header_gap - ImGui::GetStyle().ItemSpacing.y);
+    changes = document.history.change_count;
+    showing = state.shown_variation;
     chain_row(ui, ChainRowItems{ .caption_colour = editors::ui_palette(ui).text_weak,
                                  .chain = s.bar_values,
                                  .notes = s.list(),

@@ -6,6 +6,8 @@
 #include "timeline/gestures/canvas_gestures.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/effect_windows/drums/new_pattern.hpp"
+#include "orvella/ui/effect_windows/drums/rhythm_library.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -24,49 +26,11 @@ namespace orvella::ui {
 using editors::Rect;
 using editors::Vec2;
 
-namespace rhythm_stand_in {
-
-// A small local version of the rhythm table that the drum sequencer owns:
-// as many rows, each a plain rock beat, enough for a dropped rhythm to make
-// its clip. It gives way when the drum sequencer lands.
-
-constexpr std::uint32_t k_rows = 93;
-
-std::string name_of(std::uint32_t index) { return "Rhythm " + std::to_string(index + 1); }
-
-/** The notes of `bars` bars of 16 steps and the variation of each bar. */
-std::pair<NoteList, std::vector<std::uint8_t>> notes_of(std::uint32_t index, std::uint64_t bars, std::uint64_t step) {
-    (void)index;
-    NoteList notes;
-    for (std::uint64_t s = 0; s < bars * 16; ++s) {
-        const std::uint64_t at = s * step;
-        const std::uint64_t in_bar = s % 16;
-        if (in_bar == 0 || in_bar == 8)
-            notes.push_back(Note{ at, step, 36, 110 });
-        if (in_bar == 4 || in_bar == 12)
-            notes.push_back(Note{ at, step, 38, 100 });
-        if (in_bar % 2 == 0)
-            notes.push_back(Note{ at, step, 42, 80 });
-    }
-    return { std::move(notes), std::vector<std::uint8_t>(bars, 0) };
-}
-
-} // namespace rhythm_stand_in
 
 namespace {
 
 bool holds_drums(const Track& track) {
     return std::any_of(track.inserts.begin(), track.inserts.end(), [](const Insert& i) { return i.effect == "drums"; });
-}
-
-/** The first beat of the bar under `time`: the bar alone is kept, since a
-    position's tick is truncated. */
-std::uint64_t bar_start(const Project& project, std::uint64_t time) {
-    const std::uint32_t rate = project.sample_rate == 0 ? 1 : project.sample_rate;
-    MusicalPosition at = project.tempo.beat_to_position(project.tempo.sample_to_beat(time, rate));
-    at.beat = 1;
-    at.tick = 0;
-    return project.tempo.beat_to_sample(rate, std::max(0.0, project.tempo.position_to_beat(at)));
 }
 
 void place_rhythm(Project& project, std::optional<std::uint64_t> target, std::uint64_t time, std::uint32_t index,
@@ -79,22 +43,24 @@ void place_rhythm(Project& project, std::optional<std::uint64_t> target, std::ui
         track_id = project.add_track(new_name);
         project.add_insert(ChainOwner::track(track_id), "drums", {});
     }
-    if (index >= rhythm_stand_in::k_rows)
+    if (index >= drums::k_rhythm_count)
         return;
+    const drums::Rhythm& rhythm = drums::RHYTHMS[index];
     const std::uint32_t rate = project.sample_rate == 0 ? 1 : project.sample_rate;
-    const std::uint64_t start = bar_start(project, time);
+    const std::uint64_t start = drums::pattern_bar_start(project, time);
     const double beat = project.tempo.sample_to_beat(start, rate);
     const double beat_length = static_cast<double>(project.tempo.beat_to_sample(rate, beat + 1.0)) -
                                static_cast<double>(project.tempo.beat_to_sample(rate, beat));
     const double step = std::max(beat_length * 0.25, 1.0);
-    auto [notes, variations] = rhythm_stand_in::notes_of(index, 4, static_cast<std::uint64_t>(step));
+    drums::RhythmNotes written = drums::rhythm_notes(rhythm, 4, step);
     const auto length = static_cast<std::uint64_t>(std::llround(step * 64.0));
-    const std::optional<std::uint64_t> clip = project.add_midi_clip(track_id, start, length, std::move(notes));
+    const std::optional<std::uint64_t> clip =
+        project.add_midi_clip(track_id, start, length, std::move(written.notes));
     if (!clip)
         return;
     Clip* made = project.clip_mut(*clip);
-    made->variations = std::move(variations);
-    made->name = std::string(editors::tr(rhythm_stand_in::name_of(index)));
+    made->variations = std::move(written.variations);
+    made->name = std::string(editors::tr(rhythm.name));
     project.carve_under(track_id, { *clip });
 }
 
@@ -103,7 +69,7 @@ void drop_line(editors::Ui& ui, const canvas_gestures::Ctx& c) {
     const std::optional<Vec2> pointer = ui.input().pointer;
     if (payload == nullptr || !pointer || !c.canvas.contains(*pointer))
         return;
-    if (!payload->IsDataType(k_media_file_payload) && !payload->IsDataType(k_rhythm_payload))
+    if (!payload->IsDataType(k_media_file_payload) && !payload->IsDataType(drums::k_rhythm_payload))
         return;
     const float x = c.mapping.x_of(c.snapped_at(pointer->x));
     ui.painter().line_segment({ x, c.canvas.min.y }, { x, c.canvas.max.y },
@@ -142,7 +108,7 @@ void drops(editors::Ui& ui, const Ctx& c) {
             c.view.media_drop = MediaDrop{ {}, pointer };
         c.view.media_drop->files.push_back(std::move(file));
     }
-    if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(k_rhythm_payload);
+    if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(drums::k_rhythm_payload);
         payload != nullptr && payload->DataSize == sizeof(std::uint32_t)) {
         std::uint32_t index = 0;
         std::memcpy(&index, payload->Data, sizeof index);

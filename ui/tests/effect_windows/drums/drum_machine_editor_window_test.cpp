@@ -7,16 +7,23 @@
 
 #include "effect_windows/drums/drum_machine_editor.hpp"
 #include "effect_windows/drums/pad_cells.hpp"
+#include "effect_windows/drums/pad_sound_tab.hpp"
+#include "effect_windows/drums/drum_shot.hpp"
 
 #include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
+#include "support/app_rig.hpp"
+#include "support/scoped_env.hpp"
 #include "support/session_input.hpp"
 #include "support/test_window.hpp"
 
 #include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/editors/theme/rgba.hpp"
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
+#include "orvella/ui/effect_windows/drums/pad_overview.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
+#include "effect_windows/effect_files.hpp"
+#include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -266,7 +273,7 @@ TEST_F(EditorWindow, RowsFollowTheSequencerInWholePixelCellsEightApart) {
         std::vector<const Shape*> names;
         std::vector<Rect> cells;
         for (const Shape& s : rec) {
-            if (s.kind == Shape::Kind::Text && s.font.size == 12.5f)
+            if (s.kind == Shape::Kind::Text && s.font.size == 12.5f && s.rect.max.y < 10.0f + 4.0f * 66.0f)
                 names.push_back(&s);
             if (s.kind == Shape::Kind::Rect && s.rounding == 8.0f && s.rect.height() == 58.0f &&
                 s.corners == editors::Corners::all && s.fill.a == 255)
@@ -376,6 +383,229 @@ TEST_F(EditorWindow, AnotherKeyEndsTheHeldNoteFirstAndTheNoteOffGoesToItsTrack) 
     EXPECT_FALSE(held);
     audition_pads(host, PadPress{}, held);
     EXPECT_EQ(rig.engine->midi.size(), 1u);
+}
+
+TEST_F(EditorWindow, TheKitTabsOutputCardIsHalfTheReverbsAndItsTwoReturnsWriteDelayAndRoom) {
+    open_editor();
+    state.drum_tab = DrumTab::KitEffects;
+    frame(2);
+    const PaintRecording rec = recorded();
+    // Each card is the smallest card fill holding its title.
+    const auto card = [&](std::string_view title) {
+        std::optional<Rect> found;
+        for (const Shape& t : rec)
+            if (t.kind == Shape::Kind::Text && t.text == title && t.font.size == 12.0f)
+                for (const Shape& s : rec)
+                    if (s.kind == Shape::Kind::Rect && s.rounding == 8.0f && s.fill == Rgba::rgb(25, 29, 38) &&
+                        s.rect.contains(t.rect.center()) && (!found || s.rect.width() < found->width()))
+                        found = s.rect;
+        return found;
+    };
+    for (const char* title : { "Dynamics", "Color", "EQ", "Delay", "Reverb", "Output" })
+        EXPECT_TRUE(card(title)) << title;
+    ASSERT_TRUE(card("Reverb") && card("Output"));
+    EXPECT_NEAR(card("Output")->width() * 2.0f, card("Reverb")->width(), 0.01f);
+    EXPECT_NEAR(card("Color")->width() * 2.0f, card("Dynamics")->width() * 3.0f, 0.01f);
+    EXPECT_TRUE(std::any_of(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Text &&
+               s.text == "Each pad sends to the delay and the reverb: set how much in its Sends";
+    }));
+
+    // Both "Return" knobs, dragged up, each write their own parameter.
+    std::vector<Vec2> returns;
+    for (const Shape& s : rec)
+        if (s.kind == Shape::Kind::Text && s.text == "Return")
+            returns.push_back(s.rect.center());
+    ASSERT_EQ(returns.size(), 2u);
+    std::sort(returns.begin(), returns.end(), [](Vec2 a, Vec2 b) { return a.x < b.x; });
+    const auto value = [&](const char* id) {
+        const Insert* found = doc->project().insert(owner, insert);
+        const auto it = found->params.find(id);
+        return it != found->params.end() ? it->second : 0.0f;
+    };
+    for (std::size_t k = 0; k < 2; ++k) {
+        const Vec2 knob{ returns[k].x, returns[k].y + 48.0f }; // under its caption and value
+        press(knob);
+        for (int i = 1; i <= 20; ++i)
+            move({ knob.x, knob.y - static_cast<float>(i) * 2.0f });
+        release({ knob.x, knob.y - 40.0f });
+        if (k == 0) {
+            EXPECT_EQ(value("room"), 0.0f) << "the delay's Return leaves the reverb's";
+        }
+    }
+    EXPECT_GT(value("delay"), 0.0f) << "the delay's Return";
+    EXPECT_GT(value("room"), 0.0f) << "the reverb's Return";
+}
+
+TEST(PadSoundCards, EveryIdIsThePadsAndTheCardsKeepTheirKnobs) {
+    const auto kick = pad_sound_cards("kick");
+    const auto kick2 = pad_sound_cards("kick2");
+    ASSERT_EQ(kick.size(), 4u);
+    ASSERT_EQ(kick2.size(), 4u);
+    const std::size_t knobs[] = { 2, 2, 3, 2 };
+    for (std::size_t c = 0; c < 4; ++c) {
+        ASSERT_EQ(kick[c].cells.size(), knobs[c]);
+        ASSERT_EQ(kick2[c].cells.size(), knobs[c]);
+        EXPECT_EQ(kick[c].title, kick2[c].title);
+        for (std::size_t k = 0; k < knobs[c]; ++k) {
+            EXPECT_EQ(kick[c].cells[k].name.rfind("kick_", 0), 0u) << kick[c].cells[k].name;
+            EXPECT_EQ(kick2[c].cells[k].name, "kick2_" + kick[c].cells[k].name.substr(5));
+            EXPECT_EQ(kick[c].cells[k].label, kick2[c].cells[k].label);
+        }
+    }
+    EXPECT_EQ(kick[0].cells[0].name, "kick_attack");
+    EXPECT_EQ(kick2[0].cells[0].name, "kick2_attack");
+    EXPECT_EQ(kick[1].cells[1].name, "kick_pitch_decay");
+    EXPECT_EQ(kick[3].cells[1].name, "kick_reverb");
+}
+
+TEST_F(EditorWindow, ThePadTabFollowsTheSelectedPadInItsColourWithAWideFilterCard) {
+    open_editor();
+    state.drum_tab = DrumTab::PadSound;
+    const auto card_of = [](const PaintRecording& rec, std::string_view title) {
+        std::optional<Rect> found;
+        for (const Shape& t : rec)
+            if (t.kind == Shape::Kind::Text && t.text == title && t.font.size == 12.0f)
+                for (const Shape& s : rec)
+                    if (s.kind == Shape::Kind::Rect && s.rounding == 8.0f && s.fill == Rgba::rgb(25, 29, 38) &&
+                        s.rect.contains(t.rect.center()) && (!found || s.rect.width() < found->width()))
+                        found = s.rect;
+        return found;
+    };
+    const auto title_colour = [](const PaintRecording& rec, std::string_view title) {
+        for (const Shape& t : rec)
+            if (t.kind == Shape::Kind::Text && t.text == title && t.font.size == 12.0f)
+                return t.fill;
+        return Rgba{};
+    };
+    for (const std::size_t pad : { std::size_t{ 11 }, std::size_t{ 15 }, std::size_t{ 10 } }) {
+        state.selected_pad = pad;
+        const PaintRecording rec = recorded();
+        EXPECT_EQ(title_colour(rec, "Envelope"), Rgba::rgb(168, 126, 228)) << pad;
+        EXPECT_EQ(title_colour(rec, "Sound"), Rgba::rgb(168, 126, 228)) << pad;
+    }
+    state.selected_pad = 20;
+    PaintRecording rec = recorded();
+    EXPECT_TRUE(std::any_of(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == "Tambourine" && s.font.size == 19.0f;
+    })) << "pad 15's heading";
+    const auto filter = card_of(rec, "Filter");
+    ASSERT_TRUE(filter);
+    for (const char* other : { "Envelope", "Pitch", "Sends" }) {
+        const auto card = card_of(rec, other);
+        ASSERT_TRUE(card) << other;
+        EXPECT_NEAR(filter->width(), card->width() * 1.5f, 0.01f) << other;
+    }
+
+    // The overview: 70 % for a silent pad, full at full level.
+    state.selected_pad = 0;
+    const Rgba kick = drum_pad_colour(0);
+    const auto outline = [](const PaintRecording& r) {
+        for (const Shape& s : r)
+            if (s.kind == Shape::Kind::Path && s.stroke.width == 1.3f && !s.points.empty() && s.points[0].y > 300.0f)
+                return s.stroke.color; // the tab's box, below the pads' own overviews
+        return Rgba{};
+    };
+    EXPECT_EQ(outline(recorded()), editors::scale_opacity(kick, 0.7f));
+    meters.assign(16, 0.0f);
+    meters[0] = 1.0f;
+    EXPECT_EQ(outline(recorded()), editors::scale_opacity(kick, 1.0f));
+}
+
+TEST_F(EditorWindow, ASampledPadShowsItsFileAndRemovingItBringsTheModelsBack) {
+    open([this](editors::Ui& ui, InsertParamHost& host) { insert_editor_body(ui, host, meters, state); },
+         { 1000, 800 }, { { "snare", FilePath("kit/snare.wav") } });
+    state.selected_pad = 2;
+    state.drum_tab = DrumTab::PadSound;
+    const auto shows = [&](std::string_view text) {
+        const PaintRecording rec = recorded();
+        return std::any_of(rec.begin(), rec.end(), [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
+    };
+    EXPECT_TRUE(shows("snare.wav"));
+    EXPECT_FALSE(shows("909")) << "no model buttons for a sampled pad";
+    std::optional<Vec2> remove;
+    for (const Shape& s : recorded())
+        if (s.kind == Shape::Kind::Text && s.text == "Remove")
+            remove = s.rect.center();
+    ASSERT_TRUE(remove);
+    press(*remove);
+    release(*remove);
+    EXPECT_TRUE(doc->project().insert(owner, insert)->files.empty());
+    EXPECT_EQ(doc->history.undo_stack.back().label, "Remove file");
+    EXPECT_TRUE(shows("909"));
+    EXPECT_TRUE(shows("Synthesized: load a sample to play it instead"));
+}
+
+TEST_F(EditorWindow, TheScreenshotRunShowsItsTabWritesItsRhythmAndAsksOnFrameSixty) {
+    // The run's counter is the thread's and never goes back: this test
+    // alone sets the variable.
+    ::orvella::ui::test::ScopedEnv file("ORVELLA_SCREENSHOT_DRUMS", "/tmp/orvella-drums.ppm");
+    ::orvella::ui::test::ScopedEnv view("ORVELLA_SCREENSHOT_VIEW", "pattern");
+    ::orvella::ui::test::ScopedEnv rhythm("ORVELLA_SCREENSHOT_RHYTHM", "Boom bap");
+    ::orvella::ui::test::ScopedEnv full("ORVELLA_SCREENSHOT_FULL", std::nullopt);
+    const std::uint32_t start = drum_shot_frames();
+    ASSERT_EQ(start, 0u) << "no drum editor ran the automation before";
+    open_editor();
+    while (drum_shot_frames() < k_drum_shot_rhythm_frame + 2)
+        frame();
+    EXPECT_EQ(state.drum_tab, DrumTab::Pattern);
+    ASSERT_GE(doc->history.undo_stack.size(), 2u);
+    EXPECT_EQ(doc->history.undo_stack[0].label, "New drum pattern");
+    EXPECT_EQ(doc->history.undo_stack[1].label, "Rhythm Boom bap");
+    ASSERT_TRUE(state.pattern.shown_clip);
+    const Clip& made = *doc->project().clip(*state.pattern.shown_clip);
+    EXPECT_EQ(made.length, 4u * 16u * 6000u);
+    EXPECT_EQ(made.variations, (std::vector<std::uint8_t>{ 0, 1, 3, VARIATION_FILL }));
+
+    std::optional<DrumShotRequest> asked;
+    while (!asked && drum_shot_frames() < k_drum_shot_frame + 5) {
+        frame();
+        asked = take_drum_screenshot_request();
+    }
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(drum_shot_frames(), k_drum_shot_frame);
+    EXPECT_EQ(asked->path, "/tmp/orvella-drums.ppm");
+    EXPECT_EQ(asked->rect.min, (Vec2{ -12.0f, -12.0f })) << "the editor from the window's corner, 12 around";
+    EXPECT_FLOAT_EQ(asked->rect.max.x, 1012.0f);
+    frame(3);
+    EXPECT_FALSE(take_drum_screenshot_request()) << "asked once";
+}
+
+TEST_F(EditorWindow, LoadingASampleHidesTheModelsAndThePadSoundsOfTheFile) {
+    orvella::testing::TempDir dir;
+    const std::filesystem::path wav = dir.path() / "hit.wav";
+    std::vector<float> hit(4800);
+    for (std::size_t i = 0; i < hit.size(); ++i)
+        hit[i] = (i % 40 < 20 ? 0.5f : -0.5f) * (1.0f - static_cast<float>(i) / 4800.0f);
+    ASSERT_TRUE(media::write_wav_f32(wav, media::AudioData::create({ hit, hit }, 48000)));
+    ::orvella::ui::test::ScriptedDialogs dialogs;
+    open([this, &dialogs](editors::Ui& ui, InsertParamHost& host) { insert_editor_body(ui, host, meters, state, &dialogs); });
+    state.selected_pad = 2;
+    state.drum_tab = DrumTab::PadSound;
+    const auto at = [&](std::string_view text) {
+        std::optional<Vec2> found;
+        for (const Shape& s : recorded())
+            if (s.kind == Shape::Kind::Text && s.text == text)
+                found = s.rect.center();
+        return found;
+    };
+    ASSERT_TRUE(at("909"));
+    const auto load = at("Load\xE2\x80\xA6");
+    ASSERT_TRUE(load);
+    press(*load);
+    release(*load);
+    ASSERT_EQ(dialogs.opened.size(), 1u);
+    dialogs.answer(effect_file_dialog_key(owner, insert, "snare"), wav);
+    frame(3);
+    const Insert* loaded = doc->project().insert(owner, insert);
+    ASSERT_EQ(loaded->files.count("snare"), 1u);
+    EXPECT_EQ(doc->history.undo_stack.back().label, "Load file");
+    EXPECT_FALSE(doc->history.merge_open) << "the next knob drag is a step of its own";
+    EXPECT_FALSE(at("909")) << "no model buttons once sampled";
+    EXPECT_TRUE(at("hit.wav"));
+    InsertParamHost host = *InsertParamHost::of(*doc, owner, insert);
+    EXPECT_NE(*pad_envelope(host, 2, pad_sample_path(host, 2)), *pad_envelope(host, 2, std::nullopt))
+        << "the file's overview, not the synthesized voice's";
 }
 
 } // namespace

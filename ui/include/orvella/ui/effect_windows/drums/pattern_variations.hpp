@@ -46,6 +46,8 @@ struct SequencerState {
     std::uint8_t shown_variation = VARIATION_A;
     float swing = 50.0f;
     std::optional<std::size_t> pending_rhythm{};
+    /** Bars of the next new pattern, 1 to 64. */
+    std::uint32_t new_pattern_bars = 4;
     std::map<std::uint8_t, std::string> typed_names{};
     /** The clip the tab showed last frame; none when the track has none. */
     std::optional<std::uint64_t> shown_clip{};

@@ -164,10 +164,6 @@ std::vector<std::uint64_t> shift_select_clips(const TimelineView& view, std::spa
 
 // Drops and the clip's effect button. ------------------------------------------
 
-/** The toolkit's drag payload type of a rhythm: its index in the rhythm
-    table, as a 32-bit unsigned number. */
-inline constexpr const char* k_rhythm_payload = "rhythm";
-
 /** Drops rhythm `index` at `time` (the unsnapped time under the pointer)
     as one undo step "Rhythm": on `track` when it holds a "drums" effect,
     else on a new track "Drums {n}" with one; a pattern clip of 4 bars
