@@ -615,7 +615,8 @@ float level_y(float db, float top, float bottom) noexcept {
 }
 
 ToolView audio_editor_canvas(TimelineView& view, editors::Ui& ui, Document& document, const Project& project,
-                         const Clip& clip, AudioEditor& editor, Rect rect, const TimelineSettings& settings) {
+                         const Clip& clip, AudioEditor& editor, Rect rect, const TimelineSettings& settings,
+                         bool delete_request) {
     const editors::Visuals& visuals = ui.style().visuals;
     Frame f{ view, ui, document, project, clip, editor, ui.painter().with_clip_rect(rect), visuals,
              editors::ui_palette(ui) };
@@ -709,9 +710,10 @@ ToolView audio_editor_canvas(TimelineView& view, editors::Ui& ui, Document& docu
         tv.threshold_line = Rect{ { rect.min.x + 8.0f, tv.split - 26.0f }, { rect.min.x + 120.0f, tv.split - 8.0f } };
     tv.detections = detections;
     tv.snap = settings;
+    tv.project = &project;
 
     // 14. Hover zone.
-    tv.hover = canvas_hover_zone(editor, tv, first_visible_hit);
+    tv.hover = canvas_hover_zone(ui, editor, tv, first_visible_hit);
 
     // 15. The clip drawn.
     const std::optional<std::string> key = engine::clip_media_path(project, document.path, clip);
@@ -784,7 +786,7 @@ ToolView audio_editor_canvas(TimelineView& view, editors::Ui& ui, Document& docu
     f.painter.line_segment({ px, rect.min.y }, { px, rect.max.y }, { 1.5f, k_playhead });
 
     // 29. Input.
-    canvas_input(view, ui, document, project, clip, editor, tv, settings, playhead);
+    canvas_input(view, ui, document, project, clip, editor, tv, settings, playhead, delete_request);
     return std::move(f.tv);
 }
 

@@ -5,6 +5,7 @@
 
 #include "timeline/audio_editor/canvas.hpp"
 #include "timeline/audio_editor/canvas_input.hpp"
+#include "timeline/audio_editor/tools.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "support/engine_stream.hpp"
@@ -72,6 +73,7 @@ AudioEdits::Entry gain(std::vector<AudioEdits::Region> regions, float db) {
 
 struct CanvasPane : TimelinePane {
     ToolView drawn{};
+    bool pending_delete = false;
 
     explicit CanvasPane(Project p = song()) : TimelinePane(std::move(p)) {
         reset_audio_editor_frame_count();
@@ -91,7 +93,8 @@ struct CanvasPane : TimelinePane {
         const Clip clip = *project.clip(50);
         AudioEditor e = std::move(*view.audio_editor);
         view.audio_editor.reset();
-        drawn = audio_editor_canvas(view, ui, *document, project, clip, e, k_canvas, settings);
+        drawn = audio_editor_canvas(view, ui, *document, project, clip, e, k_canvas, settings,
+                                    std::exchange(pending_delete, false));
         view.audio_editor = std::move(e);
     }
     void canvas_frame() {
@@ -517,6 +520,142 @@ TEST(AudioEditorCanvas, AeDragPutsALevelOrAHitDragInProgressFromFrameFortyOne) {
         pane.canvas_frame();
         EXPECT_EQ(pane.editor().drag, (EditorDrag{ editor_drag::Level{ 1, 0, -6.0f, false } })) << "x skipped";
     }
+}
+
+// ---- the tools ---------------------------------------------------------------
+
+/** The clip retouched by a gain entry over 48000 ... 96000 (x 100 ... 200) at -6 dB. */
+CanvasPane with_gain() {
+    CanvasPane pane;
+    pane.document->history.edit("Retouch", std::nullopt, [](Project& p) {
+        p.set_clip_edits(50, AudioEdits{ { gain({ { 48000, 96000 } }, -6.0f) } });
+    });
+    pane.canvas_frame();
+    return pane;
+}
+
+bool seeks_to(const CanvasPane& pane, std::uint64_t at) {
+    const auto& commands = pane.rig.engine->commands;
+    return std::find(commands.begin(), commands.end(), "Seek " + std::to_string(at)) != commands.end();
+}
+
+TEST(AudioEditorTools, AHandClickOnTheWaveformDeselectsAndSeeksButNotOnAHandle) {
+    CanvasPane pane = with_gain();
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    pane.editor().selection = SampleRange{ 384000, 432000 };
+    pane.click_at({ 150, line });
+    EXPECT_TRUE(pane.editor().selection) << "a handle keeps the selection";
+    EXPECT_TRUE(pane.rig.engine->commands.empty());
+
+    pane.click_at({ 600, 300 });
+    EXPECT_FALSE(pane.editor().selection);
+    EXPECT_TRUE(seeks_to(pane, 288000));
+}
+
+TEST(AudioEditorTools, AnEraserClickSetsARegionAsideOrSeeksOnEmptyWaveform) {
+    CanvasPane pane = with_gain();
+    pane.editor().tool = 4;
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    pane.click_at({ 150, line });
+    EXPECT_EQ(pane.last_label(), "Set a region aside");
+    pane.click_at({ 600, 300 });
+    EXPECT_TRUE(seeks_to(pane, 288000));
+}
+
+TEST(AudioEditorTools, ThePointerAndTheHintSayWhatAGestureWillDo) {
+    CanvasPane pane = with_gain();
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    pane.move({ 150, line });
+    pane.canvas_frame();
+    EXPECT_EQ(pane.harness.ui().cursor(), editors::CursorIcon::ResizeVertical);
+    pane.canvas_frame();
+    EXPECT_EQ(pane.editor().hint, "Pull: its level \u00b7 double-click: back to 0 dB");
+    pane.editor().tool = 4;
+    pane.move({ 600, 300 });
+    pane.canvas_frame();
+    EXPECT_EQ(pane.harness.ui().cursor(), editors::CursorIcon::Crosshair);
+
+    // The hint over a Background detection's handle speaks of them all.
+    ToolView tv;
+    Band pauses;
+    pauses.origin = BandOrigin::Detection;
+    pauses.kind = ChipKind::Background;
+    tv.bands = { pauses };
+    EXPECT_EQ(tool_hint(tv, 1, editor_zone::LevelHandle{ 0, 0 }),
+              "Pull: the level of them all \u00b7 Alt: this one alone \u00b7 double-click: back to 0 dB");
+    EXPECT_EQ(tool_cursor(1, editor_zone::Hit{ 0 }, false, false), editors::CursorIcon::Grab);
+    EXPECT_EQ(tool_cursor(1, editor_zone::Hit{ 0 }, false, true), editors::CursorIcon::Text);
+}
+
+TEST(AudioEditorTools, ALevelPullAndAnEraserDragAreOneStepEach) {
+    CanvasPane pane = with_gain();
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    const std::vector<Vec2> path{ { 150, line - 10 }, { 150, line - 30 }, { 150, line - 60 } };
+    pane.hold({});
+    pane.move({ 150, line });
+    pane.canvas_frame();
+    pane.button({ 150, line }, true);
+    pane.canvas_frame();
+    PaintRecording last;
+    for (const Vec2 at : path) {
+        pane.move(at);
+        last = pane.canvas_record();
+    }
+    const auto* level = std::get_if<editor_drag::Level>(&pane.editor().drag);
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(timeline_test::has_text(last, drag_label(pane.drawn, pane.editor().drag)));
+    pane.button(path.back(), false);
+    pane.canvas_frame();
+    EXPECT_EQ(pane.last_label(), "Set a level");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(pane.editor().drag));
+    const std::size_t steps = pane.steps();
+
+    pane.editor().tool = 4;
+    pane.harness.time_step(1.0f);
+    pane.move({ 600, 300 });
+    pane.canvas_frame();
+    pane.harness.time_step(1.0f / 60.0f);
+    pane.button({ 600, 300 }, true);
+    pane.canvas_frame();
+    for (const float x : { 620.0f, 660.0f, 700.0f }) {
+        pane.move({ x, 300 });
+        pane.canvas_frame();
+    }
+    pane.button({ 700, 300 }, false);
+    pane.canvas_frame();
+    EXPECT_EQ(pane.steps(), steps + 1);
+    EXPECT_EQ(pane.last_label(), "Erase a noise");
+}
+
+TEST(AudioEditorTools, DeleteWithASelectionErasesItWhateverLiesUnderThePointer) {
+    CanvasPane pane = with_gain();
+    pane.editor().selection = SampleRange{ 384000, 432000 };
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    pane.move({ 150, line });
+    pane.canvas_frame();
+    pane.pending_delete = true;
+    pane.canvas_frame();
+    EXPECT_EQ(pane.last_label(), "Erase a noise");
+
+    // Without a selection, over nothing: nothing.
+    pane.editor().selection.reset();
+    const std::size_t steps = pane.steps();
+    pane.move({ 700, 300 });
+    pane.canvas_frame();
+    pane.pending_delete = true;
+    pane.canvas_frame();
+    EXPECT_EQ(pane.steps(), steps);
+}
+
+TEST(AudioEditorTools, DragLabelsReadTheirValues) {
+    ToolView tv;
+    tv.source_rate = 48000;
+    tv.project_rate = 48000;
+    EXPECT_EQ(drag_label(tv, editor_drag::Level{ 3, 0, 2.5f, true }), "This part \u00b7 +2.5 dB") << "a band gone";
+    EXPECT_EQ(drag_label(tv, editor_drag::Level{ 3, 0, -60.1f, true }), "This part \u00b7 Removed");
+    EXPECT_EQ(drag_label(tv, editor_drag::Pause{ 0, 12000, 0, false }), "Every pause: 0.25 s");
+    EXPECT_EQ(drag_label(tv, editor_drag::Threshold{ -42.0f }), "Threshold -42 dB");
+    EXPECT_EQ(drag_label(tv, editor_drag::Hit{ 48000, 48576, 0, false }), "+12 ms");
 }
 
 } // namespace
