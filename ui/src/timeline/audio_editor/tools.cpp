@@ -9,10 +9,13 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/audio_editor/chips_panel.hpp"
 #include "orvella/ui/timeline/audio_editor/retouch.hpp"
+#include "orvella/ui/menus/menu_rows.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <orvella/core/numeric.hpp>
+#include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
 
@@ -101,6 +104,65 @@ std::string tool_hint(const ToolView& tv, std::uint8_t tool, const Zone& zone) {
     return text("Drag: select a part \u00b7 double-click: the whole phrase \u00b7 Alt+drag: move the clip");
 }
 
+std::optional<RetouchAction> tool_menu(editors::Ui& ui, const ToolMenuArgs& args) {
+    if (!args.target || args.tv == nullptr)
+        return std::nullopt;
+    const ToolView& tv = *args.tv;
+    const MenuTarget& target = *args.target;
+    std::optional<RetouchAction> chosen;
+    const auto row = [&](const std::string& text, RetouchAction action) {
+        if (menu_row(ui, text, {}, false, true))
+            chosen = action;
+    };
+    const auto tr = [](const char* english) { return std::string(editors::tr(english)); };
+    const auto line = [&](const char* english) {
+        editors::label(ui, editors::tr(english), { editors::proportional_family, 12.0f }, editors::ui_palette(ui).text_weak);
+    };
+    if (args.selection && args.selection->first <= target.at && target.at < args.selection->second) {
+        row(tr("Bring up to the voice's level"), { 0, 0, 0 });
+        row(tr("Normalize to -1 dB peak"), { 1, 0, 0 });
+        row(tr("Lower by 6 dB"), { 2, 0, 0 });
+        row(tr("Remove"), { 3, 0, 0 });
+        ImGui::Separator();
+        row(tr("Deselect"), { 9, 0, 0 });
+        return chosen;
+    }
+    const auto band_rows = [&](std::uint64_t b, std::uint64_t r) {
+        if (b >= tv.bands.size())
+            return;
+        if (tv.looks[b].on)
+            row(tr("Back to its own level"), { 4, b, r });
+        row(tr("Remove this one"), { 5, b, r });
+        row(tr("Set it aside"), { 6, b, r });
+    };
+    if (const auto* h = std::get_if<editor_zone::Hit>(&target.zone)) {
+        if (h->hit < tv.hits.size()) {
+            const HitMove& hit = tv.hits[h->hit];
+            if (args.under_name)
+                row(editors::fill_placeholders(editors::tr("Onto the nearest hit of {track}"),
+                                               { { "track", *args.under_name } }),
+                    { 8, hit.at, 0 });
+            if (hit.to != hit.at)
+                row(tr("Back in place"), { 7, hit.at, 0 });
+            else if (!args.under_name)
+                line("Slide this hit sideways to move it in time");
+        }
+    } else if (const auto* z = std::get_if<editor_zone::LevelHandle>(&target.zone)) {
+        band_rows(z->band, z->region);
+    } else if (const auto* z = std::get_if<editor_zone::Edge>(&target.zone)) {
+        band_rows(z->band, z->region);
+    } else if (const auto* z = std::get_if<editor_zone::Inside>(&target.zone)) {
+        band_rows(z->band, z->region);
+    } else {
+        line("Drag across the waveform to select a part first");
+    }
+    if (args.has_loop) {
+        ImGui::Separator();
+        row(tr("Remove loop"), { 10, 0, 0 });
+    }
+    return chosen;
+}
+
 void toggle_repair(TimelineView& view, Document& document, const Clip& clip, AudioEditor& editor, const ToolView& tv,
                    ChipKind kind, std::uint64_t index) {
     const ClipAnalysis* analysis = editor.analysed_clip == clip.id ? editor.analysis_result.get() : nullptr;
@@ -170,12 +232,27 @@ void audio_editor_tools(TimelineView& view, editors::Ui& ui, Document& document,
         return;
     }
 
-    // 3. Right-click: what was under the pointer, for the tools' menu.
+    // 3. Right-click: what was under the pointer, and the menu of it. A
+    // row chosen acts in this frame and nothing else does.
+    constexpr const char* k_menu = "audio-editor-tool-menu";
     if (r.secondary_clicked && pointer) {
         MenuTarget target;
         target.zone = hit_test_zone(tv, pointer->x, pointer->y);
         target.at = pointer_sample(tv, pointer->x);
         editor.menu_target = target;
+        ImGui::OpenPopup(k_menu);
+    }
+    if (ImGui::BeginPopup(k_menu)) {
+        ToolMenuArgs args{ editor.menu_target, editor.selection, document.project().loop_range.has_value(), &tv, {} };
+        if (editor.under_track)
+            if (const Track* under = document.project().track(*editor.under_track))
+                args.under_name = under->name;
+        const std::optional<RetouchAction> chosen = tool_menu(ui, args);
+        ImGui::EndPopup();
+        if (chosen) {
+            apply_retouch_action(view, document, clip, editor, retouch_view(tv), *chosen);
+            return;
+        }
     }
 
     // 4. Drags.

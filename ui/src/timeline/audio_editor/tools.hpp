@@ -9,8 +9,10 @@
 #include "timeline/toolbar/editor_frame.hpp"
 
 #include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/ui/timeline/audio_editor/retouch.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orvella::ui {
@@ -33,6 +35,21 @@ bool is_group_band(const Band& band) noexcept;
     the entry covers it already: one step "Repair the audio".  [ui] */
 void toggle_repair(TimelineView& view, Document& document, const Clip& clip, AudioEditor& editor, const ToolView& tv,
                    ChipKind kind, std::uint64_t index);
+
+/** What the tools' menu needs: the right-click's target, the selection,
+    whether the project loops, this frame's drawing and the Under track's
+    name. */
+struct ToolMenuArgs {
+    std::optional<MenuTarget> target{};
+    std::optional<SampleRange> selection{};
+    bool has_loop = false;
+    const ToolView* tv = nullptr;
+    std::optional<std::string> under_name{};
+};
+
+/** The rows of the tools' menu inside its open popup; the row chosen this
+    frame as an action of `apply_retouch_action`.  [ui] */
+std::optional<RetouchAction> tool_menu(editors::Ui& ui, const ToolMenuArgs& args);
 
 /** The label beside the pointer during a drag; empty for none.  [ui] */
 std::string drag_label(const ToolView& tv, const EditorDrag& drag);

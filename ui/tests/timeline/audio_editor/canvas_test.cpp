@@ -658,5 +658,61 @@ TEST(AudioEditorTools, DragLabelsReadTheirValues) {
     EXPECT_EQ(drag_label(tv, editor_drag::Hit{ 48000, 48576, 0, false }), "+12 ms");
 }
 
+TEST(AudioEditorTools, TheMenuOffersWhatLiesUnderTheRightClick) {
+    CanvasPane pane = with_gain();
+    ToolView tv = pane.drawn;
+    tv.hits = { { 240000, 240000 }, { 300000, 300480 } };
+    const std::vector<std::string> selection_rows{ "Bring up to the voice's level", "Normalize to -1 dB peak",
+                                                   "Lower by 6 dB", "Remove", "Deselect" };
+    struct Case {
+        const char* name;
+        MenuTarget target;
+        bool selected, loop;
+        const char* under;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        { "inside the selection, over a handle", { editor_zone::LevelHandle{ 0, 0 }, false, 0, 0, 60000 }, true, true,
+          "Bass", selection_rows },
+        { "empty waveform with a loop", { Zone{}, false, 0, 0, 300000 }, true, true, nullptr,
+          { "Drag across the waveform to select a part first", "Remove loop" } },
+        { "a hit in place without an Under track", { editor_zone::Hit{ 0 }, false, 0, 0, 240000 }, false, false,
+          nullptr, { "Slide this hit sideways to move it in time" } },
+        { "a moved hit with an Under track", { editor_zone::Hit{ 1 }, false, 0, 0, 300000 }, false, false, "Bass",
+          { "Onto the nearest hit of Bass", "Back in place" } },
+        { "an entry's handle", { editor_zone::LevelHandle{ 0, 0 }, false, 0, 0, 60000 }, false, false, nullptr,
+          { "Back to its own level", "Remove this one", "Set it aside" } },
+        { "a band gone since the right-click", { editor_zone::Inside{ 7, 0 }, false, 0, 0, 60000 }, false, false,
+          nullptr, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolMenuArgs args;
+        args.target = c.target;
+        if (c.selected)
+            args.selection = SampleRange{ 48000, 96000 };
+        args.has_loop = c.loop;
+        args.tv = &tv;
+        if (c.under != nullptr)
+            args.under_name = std::string(c.under);
+        const PaintRecording rec = pane.harness.record([&](editors::Ui& ui) { (void)tool_menu(ui, args); });
+        EXPECT_EQ(timeline_test::texts(rec), c.texts);
+    }
+}
+
+TEST(AudioEditorTools, AMenuRowChosenActsInThatFrame) {
+    CanvasPane pane = with_gain();
+    pane.editor().selection = SampleRange{ 384000, 432000 };
+    pane.click_at({ 850, 300 }, {}, editors::PointerButton::Secondary);
+    const PaintRecording rec = pane.canvas_record();
+    const Shape* remove = text_shape(rec, "Remove");
+    ASSERT_NE(remove, nullptr);
+    const std::size_t steps = pane.steps();
+    pane.click_at(remove->rect.center());
+    EXPECT_EQ(pane.steps(), steps + 1);
+    EXPECT_EQ(pane.last_label(), "Erase a noise");
+    EXPECT_TRUE(pane.rig.engine->commands.empty()) << "no click reached the waveform";
+}
+
 } // namespace
 } // namespace orvella::ui
