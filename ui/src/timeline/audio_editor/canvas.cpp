@@ -179,8 +179,10 @@ void build_bands(Frame& f, const Detections* detections, EditorSpan span) {
         tv.looks.push_back({ own_level(entry), k_gain_color, entry.on });
     }
     if (f.editor.selection) {
-        const auto [a, b] = std::minmax(tv.mapping.source_frame(f.editor.selection->first),
-                                        tv.mapping.source_frame(f.editor.selection->second));
+        const std::uint64_t from = tv.mapping.source_frame(f.editor.selection->first);
+        const std::uint64_t to = tv.mapping.source_frame(f.editor.selection->second);
+        const std::uint64_t a = std::min(from, to);
+        const std::uint64_t b = std::max(from, to);
         Band band;
         band.origin = BandOrigin::Selection;
         band.regions = { { a, b, std::nullopt, std::nullopt } };
