@@ -18,6 +18,7 @@
 #include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -27,7 +28,9 @@ namespace {
 
 using editors::CursorIcon;
 
-ImGuiID delete_key(editors::Ui& ui) { return ui.make_id("audio-editor-delete-request"); }
+// One key wherever it is asked for: the keys mark it outside the editor's
+// window, the editor takes it inside.
+ImGuiID delete_key(editors::Ui&) { return ImHashStr("audio-editor-delete-request"); }
 
 RetouchView retouch_view(const ToolView& tv) { return { tv.bands, tv.hit_sources, tv.magnets, tv.source_rate }; }
 
