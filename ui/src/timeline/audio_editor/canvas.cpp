@@ -286,7 +286,8 @@ void paint_level_preview(Frame& f, const editor_drag::Level& drag) {
         const std::uint64_t b = tv.mapping.project_sample(band.regions[r].end);
         const float xa = std::max(tv.x_of(static_cast<double>(a)), tv.rect.min.x);
         const float xb = std::min(tv.x_of(static_cast<double>(b)), tv.rect.max.x);
-        if (xb <= xa)
+        // A region under half a pixel could not be drawn again once erased.
+        if (xb - xa < 0.5f)
             continue;
         f.erase(xa, xb);
         Clip louder = tv.drawn;
