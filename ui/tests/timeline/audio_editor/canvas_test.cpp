@@ -930,5 +930,28 @@ TEST(AudioEditorDrags, ASingleBadgeRepairsThenUndoesAndAGroupZoomsOntoIt) {
     EXPECT_NEAR(pane.editor().scroll, 43200.0, 1e-6);
 }
 
+TEST(AudioEditorDrags, AnIssueOverTwoRegionsTakesOutTheFirstAndNoAnalysisDoesNothing) {
+    CanvasPane pane;
+    pane.document->history.edit("Retouch", std::nullopt, [](Project& p) {
+        AudioEdits edits;
+        edits.entries.push_back({ true, AudioEdits::Clicks{ { { 23990, 24004 }, { 24005, 24020 } } } });
+        p.set_clip_edits(50, std::move(edits));
+    });
+    pane.editor().shown = { ChipKind::Clicks };
+    pane.canvas_frame();
+    ToolView tv = pane.drawn;
+    toggle_repair(pane.view, *pane.document, *pane.clip(50), pane.editor(), tv, ChipKind::Clicks, 0);
+    EXPECT_EQ(pane.steps(), 1u) << "no analysis: nothing";
+
+    pane.analysed(analysis({ { 24000, 24010 } }));
+    pane.canvas_frame();
+    tv = pane.drawn;
+    toggle_repair(pane.view, *pane.document, *pane.clip(50), pane.editor(), tv, ChipKind::Clicks, 0);
+    EXPECT_EQ(pane.last_label(), "Repair the audio");
+    const auto& regions = std::get<AudioEdits::Clicks>((**pane.clip(50)->edits).entries.at(0).repair).regions;
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].start, 24005u) << "the second stays";
+}
+
 } // namespace
 } // namespace orvella::ui
