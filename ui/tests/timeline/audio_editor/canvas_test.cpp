@@ -953,5 +953,54 @@ TEST(AudioEditorDrags, AnIssueOverTwoRegionsTakesOutTheFirstAndNoAnalysisDoesNot
     EXPECT_EQ(regions[0].start, 24005u) << "the second stays";
 }
 
+void double_click(CanvasPane& pane, Vec2 at) {
+    pane.harness.time_step(1.0f);
+    pane.move(at);
+    pane.canvas_frame();
+    pane.harness.time_step(1.0f / 60.0f);
+    for (int i = 0; i < 2; ++i) {
+        pane.button(at, true);
+        pane.canvas_frame();
+        pane.button(at, false);
+        pane.canvas_frame();
+    }
+}
+
+TEST(AudioEditorTools, DoubleClicksPutAHitBackSelectAPhraseOrDoNothingOnAnEntrylessHandle) {
+    CanvasPane pane;
+    pane.document->history.edit("Moved", std::nullopt, [](Project& p) {
+        AudioEdits edits;
+        edits.entries.push_back({ true, AudioEdits::Moves{ { { 96000, 96960 } } } });
+        p.set_clip_edits(50, std::move(edits));
+    });
+    detected(pane, { ChipKind::Phrases, ChipKind::Hits }, { { { 24000, 72000 } }, {}, {}, 0.0f });
+    pane.editor().hits = std::make_shared<std::vector<std::uint64_t>>(std::vector<std::uint64_t>{ 48000, 96000, 144000 });
+    pane.editor().hits_sensitivity_cached = pane.editor().hits_sensitivity;
+    pane.canvas_frame();
+    ASSERT_EQ(pane.drawn.hits.size(), 3u);
+    ASSERT_EQ(pane.drawn.hits[1].to, 96960u);
+
+    // An unmoved hit: the phrase under it, where it sounds under the moves.
+    double_click(pane, { 101, 300 });
+    const PositionMapping& mapping = pane.drawn.mapping;
+    EXPECT_EQ(pane.editor().selection, (SampleRange{ mapping.project_sample(24000), mapping.project_sample(72000) }));
+
+    // A moved one goes back.
+    const std::size_t steps = pane.steps();
+    double_click(pane, { pane.drawn.x_of(96960.0) + 1.0f, 300 });
+    EXPECT_EQ(pane.steps(), steps + 1);
+    EXPECT_EQ(pane.last_label(), "Move a hit");
+
+    // The Phrases detection has no entry: its handle's double-click does nothing.
+    pane.editor().shown = { ChipKind::Phrases };
+    pane.editor().selection.reset();
+    pane.canvas_frame();
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    const std::size_t before = pane.steps();
+    double_click(pane, { 100, line });
+    EXPECT_EQ(pane.steps(), before);
+    EXPECT_FALSE(pane.editor().selection);
+}
+
 } // namespace
 } // namespace orvella::ui
