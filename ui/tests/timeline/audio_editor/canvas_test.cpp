@@ -1002,5 +1002,22 @@ TEST(AudioEditorTools, DoubleClicksPutAHitBackSelectAPhraseOrDoNothingOnAnEntryl
     EXPECT_FALSE(pane.editor().selection);
 }
 
+TEST(AudioEditorDrags, AltOnAPauseSqueezesThatOneAlone) {
+    CanvasPane pane;
+    detected(pane, { ChipKind::Background }, { {}, { { 48000, 96000 }, { 144000, 192000 } }, {}, 0.0f });
+    press_and_move(pane, { 350, 530 }, { { 360, 530 }, { 380, 530 } }, timeline_test::keys(false, true));
+    const auto* pause = std::get_if<editor_drag::Pause>(&pane.editor().drag);
+    ASSERT_NE(pause, nullptr) << "Alt on a pause handle squeezes, not the clip";
+    EXPECT_TRUE(pause->alone);
+    EXPECT_EQ(drag_label(pane.drawn, pane.editor().drag), "This pause: 0.40 s");
+    release(pane, { 380, 530 });
+    EXPECT_EQ(pane.last_label(), "Shorten the pauses");
+    const auto& shorten = std::get<AudioEdits::Shorten>((**pane.clip(50)->edits).entries.at(0).repair);
+    ASSERT_EQ(shorten.regions.size(), 2u);
+    EXPECT_EQ(shorten.keep, 48000u) << "the others keep their length";
+    EXPECT_FALSE(shorten.regions[0].keep);
+    EXPECT_EQ(shorten.regions[1].keep, 19200u);
+}
+
 } // namespace
 } // namespace orvella::ui
