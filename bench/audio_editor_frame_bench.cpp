@@ -4,10 +4,14 @@
 // breaths, 300 clicks, 300 clipped peaks and 2,000 hits. Beside it, the
 // toolkit painting the same frame's shapes handed ready-made (recorded
 // once, replayed as they are). Goal: the editor at most 2 times the peer.
+// Then a frame of a level pull on the Background band (its 2,000 pauses
+// redrawn at the pulled level) next to one whole-clip waveform painted at a
+// changed gain in the same window. Goal: at most 2 times that.
 
 #include "quiet_engine.hpp"
 
 #include "timeline/audio_editor/frame.hpp"
+#include "timeline/draw/clip.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/style.hpp>
@@ -199,5 +203,52 @@ void BM_ToolkitShapes(benchmark::State& state) {
     state.counters["shapes"] = static_cast<double>(shapes.size());
 }
 BENCHMARK(BM_ToolkitShapes)->Unit(benchmark::kMillisecond);
+
+/** A level pull on the Background band, only it shown. */
+void BM_LevelDragFrame(benchmark::State& state) {
+    EditorFixture& f = fixture();
+    if (!f.renderer->ready()) {
+        state.SkipWithError(f.renderer->error().c_str());
+        return;
+    }
+    ui::AudioEditor& e = *f.view.audio_editor;
+    const std::vector<ui::ChipKind> shown = e.shown;
+    e.shown = { ui::ChipKind::Background };
+    const auto body = [&](editors::Ui& ui) {
+        e.drag = ui::editor_drag::Level{ 0, 0, -12.0f, false };
+        f.body(ui);
+    };
+    for (int i = 0; i < 3; ++i)
+        f.renderer->render(f.harness, body);
+    for (auto _ : state)
+        f.renderer->render(f.harness, body);
+    e.drag = {};
+    e.shown = shown;
+}
+BENCHMARK(BM_LevelDragFrame)->Unit(benchmark::kMillisecond);
+
+/** The peer: the whole clip's waveform at a changed gain over the canvas. */
+void BM_WholeClipWaveform(benchmark::State& state) {
+    EditorFixture& f = fixture();
+    if (!f.renderer->ready()) {
+        state.SkipWithError(f.renderer->error().c_str());
+        return;
+    }
+    Clip louder = *f.document->project().clip(f.clip);
+    louder.gain_db -= 12.0f;
+    ui::timeline::WaveView wave = ui::timeline::clip_paint_of(f.view).wave;
+    wave.samples_per_pixel = static_cast<double>(louder.length) / static_cast<double>(k_width);
+    const auto body = [&](editors::Ui& ui) {
+        Painter p = ui.painter();
+        const Project project = f.document->project();
+        ui::timeline::paint_waveform(wave, p, { { 0, 200 }, { k_width, 1000 } }, *f.document, project, louder,
+                                     editors::Rgba::rgb(200, 100, 50), true);
+    };
+    for (int i = 0; i < 3; ++i)
+        f.renderer->render(f.harness, body);
+    for (auto _ : state)
+        f.renderer->render(f.harness, body);
+}
+BENCHMARK(BM_WholeClipWaveform)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -327,5 +327,41 @@ TEST(AudioEditorWindow, TheToolKeysChangeTheToolAndTheViewAndCtrlASelectsTheClip
     EXPECT_EQ(w.editor().selection, (SampleRange{ 0, 96000 }));
 }
 
+TEST(AudioEditorWindow, TheHandAndTheEraserOnTheAnalysedClip) {
+    AudioEditorWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    ASSERT_TRUE(w.open_editor());
+    const editors::Rect window = w.view().editor_window_rects.at(0);
+    const Vec2 body{ window.center().x, window.max.y - 60.0f };
+    w.t.pointer(body);
+    w.t.frame(2);
+    EXPECT_EQ(w.t.ui().cursor(), editors::CursorIcon::Text) << "the hand over empty waveform";
+
+    // Delete with a selection erases it, whatever lies under the pointer.
+    w.editor().selection = SampleRange{ 0, 24000 };
+    w.t.frame(2);
+    w.t.key(editors::Key::Delete);
+    w.t.frame(2);
+    ASSERT_FALSE(w.document().history.undo_stack.empty());
+    EXPECT_EQ(w.document().history.undo_stack.back().label, "Erase a noise");
+
+    // A hand click on the waveform deselects and moves the playhead.
+    w.editor().selection = SampleRange{ 0, 24000 };
+    w.t.frame(2);
+    const std::size_t commands = w.t.r.rig.engine->commands.size();
+    w.t.click(body);
+    w.t.frame(2);
+    EXPECT_FALSE(w.editor().selection);
+    const auto& sent = w.t.r.rig.engine->commands;
+    ASSERT_GT(sent.size(), commands);
+    EXPECT_TRUE(sent.back().starts_with("Seek ")) << sent.back();
+
+    w.editor().tool = 4;
+    w.t.pointer({ body.x + 5.0f, body.y });
+    w.t.frame(2);
+    EXPECT_EQ(w.t.ui().cursor(), editors::CursorIcon::Crosshair) << "the eraser over empty waveform";
+}
+
 } // namespace
 } // namespace orvella::ui::test

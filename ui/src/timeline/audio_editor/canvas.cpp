@@ -179,8 +179,10 @@ void build_bands(Frame& f, const Detections* detections, EditorSpan span) {
         tv.looks.push_back({ own_level(entry), k_gain_color, entry.on });
     }
     if (f.editor.selection) {
-        const auto [a, b] = std::minmax(tv.mapping.source_frame(f.editor.selection->first),
-                                        tv.mapping.source_frame(f.editor.selection->second));
+        const std::uint64_t from = tv.mapping.source_frame(f.editor.selection->first);
+        const std::uint64_t to = tv.mapping.source_frame(f.editor.selection->second);
+        const std::uint64_t a = std::min(from, to);
+        const std::uint64_t b = std::max(from, to);
         Band band;
         band.origin = BandOrigin::Selection;
         band.regions = { { a, b, std::nullopt, std::nullopt } };
@@ -284,7 +286,8 @@ void paint_level_preview(Frame& f, const editor_drag::Level& drag) {
         const std::uint64_t b = tv.mapping.project_sample(band.regions[r].end);
         const float xa = std::max(tv.x_of(static_cast<double>(a)), tv.rect.min.x);
         const float xb = std::min(tv.x_of(static_cast<double>(b)), tv.rect.max.x);
-        if (xb <= xa)
+        // A region under half a pixel could not be drawn again once erased.
+        if (xb - xa < 0.5f)
             continue;
         f.erase(xa, xb);
         Clip louder = tv.drawn;
@@ -615,7 +618,8 @@ float level_y(float db, float top, float bottom) noexcept {
 }
 
 ToolView audio_editor_canvas(TimelineView& view, editors::Ui& ui, Document& document, const Project& project,
-                         const Clip& clip, AudioEditor& editor, Rect rect, const TimelineSettings& settings) {
+                         const Clip& clip, AudioEditor& editor, Rect rect, const TimelineSettings& settings,
+                         bool delete_request) {
     const editors::Visuals& visuals = ui.style().visuals;
     Frame f{ view, ui, document, project, clip, editor, ui.painter().with_clip_rect(rect), visuals,
              editors::ui_palette(ui) };
@@ -709,9 +713,10 @@ ToolView audio_editor_canvas(TimelineView& view, editors::Ui& ui, Document& docu
         tv.threshold_line = Rect{ { rect.min.x + 8.0f, tv.split - 26.0f }, { rect.min.x + 120.0f, tv.split - 8.0f } };
     tv.detections = detections;
     tv.snap = settings;
+    tv.project = &project;
 
     // 14. Hover zone.
-    tv.hover = canvas_hover_zone(editor, tv, first_visible_hit);
+    tv.hover = canvas_hover_zone(ui, editor, tv, first_visible_hit);
 
     // 15. The clip drawn.
     const std::optional<std::string> key = engine::clip_media_path(project, document.path, clip);
@@ -784,7 +789,7 @@ ToolView audio_editor_canvas(TimelineView& view, editors::Ui& ui, Document& docu
     f.painter.line_segment({ px, rect.min.y }, { px, rect.max.y }, { 1.5f, k_playhead });
 
     // 29. Input.
-    canvas_input(view, ui, document, project, clip, editor, tv, settings, playhead);
+    canvas_input(view, ui, document, project, clip, editor, tv, settings, playhead, delete_request);
     return std::move(f.tv);
 }
 

@@ -92,6 +92,7 @@ struct ToolView {
     std::uint64_t source_length = 0;
     std::uint32_t source_rate = 1;
     TimelineSettings snap{};
+    const Project* project = nullptr;
     Zone hover{};
     bool pointer_inside = false;
     /** The clip as drawn (its start moved during a Shift drag). */
@@ -110,7 +111,8 @@ float level_y(float db, float top, float bottom) noexcept;
 /** Draws and runs one frame of the canvas over `rect` (below the chips,
     above the hint line); what it drew.  [ui] */
 ToolView audio_editor_canvas(TimelineView& view, editors::Ui& ui, Document& document, const Project& project,
-                         const Clip& clip, AudioEditor& editor, editors::Rect rect, const TimelineSettings& settings);
+                         const Clip& clip, AudioEditor& editor, editors::Rect rect, const TimelineSettings& settings,
+                         bool delete_request = false);
 
 /** The ruler's menu inside its open popup: "Deselect" with a selection,
     "Remove loop" (one step "Clear loop") with a loop.  [ui] */

@@ -2,6 +2,9 @@
 
 #include "timeline/audio_editor/canvas_input.hpp"
 
+#include "timeline/audio_editor/hit_zones.hpp"
+#include "timeline/audio_editor/tools.hpp"
+
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "orvella/ui/timeline/audio_editor/retouch.hpp"
@@ -199,7 +202,7 @@ void scripted_frame(AudioEditor& editor, const ToolView& tv, std::uint64_t first
     editor.drag = editor_drag::Level{ band, saturate_u64(numbers[1]), static_cast<float>(numbers[2]), false };
 }
 
-Zone canvas_hover_zone(const AudioEditor& editor, const ToolView& tv, std::uint64_t first_visible_hit) {
+Zone canvas_hover_zone(editors::Ui& ui, const AudioEditor& editor, const ToolView& tv, std::uint64_t first_visible_hit) {
     Zone zone{};
     if (const auto* d = std::get_if<editor_drag::Level>(&editor.drag)) {
         zone = editor_zone::LevelHandle{ d->band, d->region };
@@ -215,8 +218,11 @@ Zone canvas_hover_zone(const AudioEditor& editor, const ToolView& tv, std::uint6
         if (found != tv.hits.end())
             zone = editor_zone::Hit{ static_cast<std::uint64_t>(found - tv.hits.begin()) };
     }
-    // Without a drag the tools' hit test names the zone; the variable
-    // stands in for a pointer in scripted runs.
+    const std::optional<editors::Vec2> pointer = ui.input().pointer;
+    if (std::holds_alternative<std::monostate>(editor.drag) && tv.pointer_inside && pointer &&
+        editor.tool != k_tool_zoom && !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId))
+        zone = hit_test_zone(tv, pointer->x, pointer->y);
+    // The variable stands in for a pointer in scripted runs.
     if (const char* text = variable("AE_HOVER"))
         if (const std::optional<Zone> asked = hover_of_variable(text, first_visible_hit))
             zone = *asked;
@@ -232,7 +238,8 @@ void canvas_ruler_menu(editors::Ui& ui, std::optional<SampleRange>& selection, b
 }
 
 void canvas_input(TimelineView& view, editors::Ui& ui, Document& document, const Project& project, const Clip& clip,
-                  AudioEditor& editor, const ToolView& tv, const TimelineSettings& settings, std::uint64_t playhead) {
+                  AudioEditor& editor, const ToolView& tv, const TimelineSettings& settings, std::uint64_t playhead,
+                  bool delete_request) {
     const editors::Rect& rect = tv.rect;
     const editors::FrameInput& input = ui.input();
 
@@ -303,7 +310,10 @@ void canvas_input(TimelineView& view, editors::Ui& ui, Document& document, const
         }
         editor.hint = std::string(editors::tr(
             "Drag across a span to fill the view with it, click to zoom in, Alt+click to zoom out"));
+        return;
     }
+    editors::Painter painter = ui.painter().with_clip_rect(rect);
+    audio_editor_tools(view, ui, document, clip, editor, tv, painter, delete_request);
 }
 
 } // namespace orvella::ui

@@ -18,12 +18,14 @@ bool canvas_view_gestures(editors::Ui& ui, AudioEditor& editor, const Clip& clip
 void scripted_frame(AudioEditor& editor, const ToolView& tv, std::uint64_t first_visible_hit);
 
 /** What lies under the pointer: the drag's own zone while one runs, else
-    what `AE_HOVER` names.  [ui] */
-Zone canvas_hover_zone(const AudioEditor& editor, const ToolView& tv, std::uint64_t first_visible_hit);
+    the hit test's while the pointer is inside, the tool is not the zoom
+    and no menu is open; `AE_HOVER` overrides.  [ui] */
+Zone canvas_hover_zone(editors::Ui& ui, const AudioEditor& editor, const ToolView& tv, std::uint64_t first_visible_hit);
 
-/** The ruler, its menu, the whole-clip selection, then the request or the
-    zoom tool.  [ui] */
+/** The ruler, its menu, the whole-clip selection, then the request, the
+    zoom tool or the tools.  [ui] */
 void canvas_input(TimelineView& view, editors::Ui& ui, Document& document, const Project& project, const Clip& clip,
-                  AudioEditor& editor, const ToolView& tv, const TimelineSettings& settings, std::uint64_t playhead);
+                  AudioEditor& editor, const ToolView& tv, const TimelineSettings& settings, std::uint64_t playhead,
+                  bool delete_request);
 
 } // namespace orvella::ui

@@ -3,6 +3,7 @@
 #include "timeline/audio_editor/frame.hpp"
 
 #include "timeline/audio_editor/canvas.hpp"
+#include "timeline/audio_editor/tools.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/audio_editor/chips_panel.hpp"
@@ -88,6 +89,10 @@ void hint_line(editors::Ui& ui, const TimelineView& view, const Clip& clip, cons
 
 void audio_editor_frame(TimelineView& view, Document& document, const Project& project, const Clip& clip,
                         AudioEditor& editor, const TimelineSettings& settings, editors::Ui& ui, editors::Rect area) {
+    // Taken on every frame: a Delete left while the zoom tool or a request
+    // ran would otherwise erase later, where the pointer no longer is.
+    const bool delete_request = take_audio_editor_delete(ui);
+
     // 1. The tool list and what the tool bar starts from.
     AudioToolbarState state;
     state.tools = {
@@ -158,7 +163,7 @@ void audio_editor_frame(TimelineView& view, Document& document, const Project& p
     chips_panel(view, ui, document, clip, editor, chips);
     const editors::Rect canvas{ { area.min.x, chips.max.y }, { area.max.x, hint_top } };
     if (canvas.height() > k_audio_ruler_height)
-        audio_editor_canvas(view, ui, document, project, clip, editor, canvas, settings);
+        audio_editor_canvas(view, ui, document, project, clip, editor, canvas, settings, delete_request);
     hint_line(ui, view, clip, editor, { { area.min.x, hint_top }, area.max });
 }
 

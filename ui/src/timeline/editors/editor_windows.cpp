@@ -8,6 +8,7 @@
 #include "orvella/ui/timeline/track_area.hpp"
 #include "orvella/ui/timeline/automation/automation_editor.hpp"
 #include "timeline/audio_editor/frame.hpp"
+#include "timeline/audio_editor/tools.hpp"
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/engine/media/media_key.hpp>
@@ -156,6 +157,8 @@ void timeline_editor_keys(editors::Ui& ui, TimelineView& view, EditorKeyViews& k
             editor.refit = true;
         if (std::exchange(audio.select_all_request, false))
             editor.select_clip_request = true;
+        if (std::exchange(audio.delete_request, false))
+            mark_audio_editor_delete(ui);
     }
 }
 

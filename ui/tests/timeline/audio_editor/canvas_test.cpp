@@ -5,6 +5,8 @@
 
 #include "timeline/audio_editor/canvas.hpp"
 #include "timeline/audio_editor/canvas_input.hpp"
+#include "timeline/audio_editor/hit_zones.hpp"
+#include "timeline/audio_editor/tools.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "support/engine_stream.hpp"
@@ -72,6 +74,7 @@ AudioEdits::Entry gain(std::vector<AudioEdits::Region> regions, float db) {
 
 struct CanvasPane : TimelinePane {
     ToolView drawn{};
+    bool pending_delete = false;
 
     explicit CanvasPane(Project p = song()) : TimelinePane(std::move(p)) {
         reset_audio_editor_frame_count();
@@ -91,7 +94,8 @@ struct CanvasPane : TimelinePane {
         const Clip clip = *project.clip(50);
         AudioEditor e = std::move(*view.audio_editor);
         view.audio_editor.reset();
-        drawn = audio_editor_canvas(view, ui, *document, project, clip, e, k_canvas, settings);
+        drawn = audio_editor_canvas(view, ui, *document, project, clip, e, k_canvas, settings,
+                                    std::exchange(pending_delete, false));
         view.audio_editor = std::move(e);
     }
     void canvas_frame() {
@@ -517,6 +521,502 @@ TEST(AudioEditorCanvas, AeDragPutsALevelOrAHitDragInProgressFromFrameFortyOne) {
         pane.canvas_frame();
         EXPECT_EQ(pane.editor().drag, (EditorDrag{ editor_drag::Level{ 1, 0, -6.0f, false } })) << "x skipped";
     }
+}
+
+// ---- the tools ---------------------------------------------------------------
+
+/** The clip retouched by a gain entry over 48000 ... 96000 (x 100 ... 200) at -6 dB. */
+CanvasPane with_gain() {
+    CanvasPane pane;
+    pane.document->history.edit("Retouch", std::nullopt, [](Project& p) {
+        p.set_clip_edits(50, AudioEdits{ { gain({ { 48000, 96000 } }, -6.0f) } });
+    });
+    pane.canvas_frame();
+    return pane;
+}
+
+bool seeks_to(const CanvasPane& pane, std::uint64_t at) {
+    const auto& commands = pane.rig.engine->commands;
+    return std::find(commands.begin(), commands.end(), "Seek " + std::to_string(at)) != commands.end();
+}
+
+TEST(AudioEditorTools, AHandClickOnTheWaveformDeselectsAndSeeksButNotOnAHandle) {
+    CanvasPane pane = with_gain();
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    pane.editor().selection = SampleRange{ 384000, 432000 };
+    pane.click_at({ 150, line });
+    EXPECT_TRUE(pane.editor().selection) << "a handle keeps the selection";
+    EXPECT_TRUE(pane.rig.engine->commands.empty());
+
+    pane.click_at({ 600, 300 });
+    EXPECT_FALSE(pane.editor().selection);
+    EXPECT_TRUE(seeks_to(pane, 288000));
+}
+
+TEST(AudioEditorTools, AnEraserClickSetsARegionAsideOrSeeksOnEmptyWaveform) {
+    CanvasPane pane = with_gain();
+    pane.editor().tool = 4;
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    pane.click_at({ 150, line });
+    EXPECT_EQ(pane.last_label(), "Set a region aside");
+    pane.click_at({ 600, 300 });
+    EXPECT_TRUE(seeks_to(pane, 288000));
+}
+
+TEST(AudioEditorTools, ThePointerAndTheHintSayWhatAGestureWillDo) {
+    CanvasPane pane = with_gain();
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    pane.move({ 150, line });
+    pane.canvas_frame();
+    EXPECT_EQ(pane.harness.ui().cursor(), editors::CursorIcon::ResizeVertical);
+    pane.canvas_frame();
+    EXPECT_EQ(pane.editor().hint, "Pull: its level \u00b7 double-click: back to 0 dB");
+    pane.editor().tool = 4;
+    pane.move({ 600, 300 });
+    pane.canvas_frame();
+    EXPECT_EQ(pane.harness.ui().cursor(), editors::CursorIcon::Crosshair);
+
+    // The hint over a Background detection's handle speaks of them all.
+    ToolView tv;
+    Band pauses;
+    pauses.origin = BandOrigin::Detection;
+    pauses.kind = ChipKind::Background;
+    tv.bands = { pauses };
+    EXPECT_EQ(tool_hint(tv, 1, editor_zone::LevelHandle{ 0, 0 }),
+              "Pull: the level of them all \u00b7 Alt: this one alone \u00b7 double-click: back to 0 dB");
+    EXPECT_EQ(tool_cursor(1, editor_zone::Hit{ 0 }, false, false), editors::CursorIcon::Grab);
+    EXPECT_EQ(tool_cursor(1, editor_zone::Hit{ 0 }, false, true), editors::CursorIcon::Text);
+}
+
+TEST(AudioEditorTools, ALevelPullAndAnEraserDragAreOneStepEach) {
+    CanvasPane pane = with_gain();
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    const std::vector<Vec2> path{ { 150, line - 10 }, { 150, line - 30 }, { 150, line - 60 } };
+    pane.hold({});
+    pane.move({ 150, line });
+    pane.canvas_frame();
+    pane.button({ 150, line }, true);
+    pane.canvas_frame();
+    PaintRecording last;
+    for (const Vec2 at : path) {
+        pane.move(at);
+        last = pane.canvas_record();
+    }
+    const auto* level = std::get_if<editor_drag::Level>(&pane.editor().drag);
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(timeline_test::has_text(last, drag_label(pane.drawn, pane.editor().drag)));
+    pane.button(path.back(), false);
+    pane.canvas_frame();
+    EXPECT_EQ(pane.last_label(), "Set a level");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(pane.editor().drag));
+    const std::size_t steps = pane.steps();
+
+    pane.editor().tool = 4;
+    pane.harness.time_step(1.0f);
+    pane.move({ 600, 300 });
+    pane.canvas_frame();
+    pane.harness.time_step(1.0f / 60.0f);
+    pane.button({ 600, 300 }, true);
+    pane.canvas_frame();
+    for (const float x : { 620.0f, 660.0f, 700.0f }) {
+        pane.move({ x, 300 });
+        pane.canvas_frame();
+    }
+    pane.button({ 700, 300 }, false);
+    pane.canvas_frame();
+    EXPECT_EQ(pane.steps(), steps + 1);
+    EXPECT_EQ(pane.last_label(), "Erase a noise");
+}
+
+TEST(AudioEditorTools, DeleteWithASelectionErasesItWhateverLiesUnderThePointer) {
+    CanvasPane pane = with_gain();
+    pane.editor().selection = SampleRange{ 384000, 432000 };
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    pane.move({ 150, line });
+    pane.canvas_frame();
+    pane.pending_delete = true;
+    pane.canvas_frame();
+    EXPECT_EQ(pane.last_label(), "Erase a noise");
+
+    // Without a selection, over nothing: nothing.
+    pane.editor().selection.reset();
+    const std::size_t steps = pane.steps();
+    pane.move({ 700, 300 });
+    pane.canvas_frame();
+    pane.pending_delete = true;
+    pane.canvas_frame();
+    EXPECT_EQ(pane.steps(), steps);
+}
+
+TEST(AudioEditorTools, DragLabelsReadTheirValues) {
+    ToolView tv;
+    tv.source_rate = 48000;
+    tv.project_rate = 48000;
+    EXPECT_EQ(drag_label(tv, editor_drag::Level{ 3, 0, 2.5f, true }), "This part \u00b7 +2.5 dB") << "a band gone";
+    EXPECT_EQ(drag_label(tv, editor_drag::Level{ 3, 0, -60.1f, true }), "This part \u00b7 Removed");
+    EXPECT_EQ(drag_label(tv, editor_drag::Pause{ 0, 12000, 0, false }), "Every pause: 0.25 s");
+    EXPECT_EQ(drag_label(tv, editor_drag::Threshold{ -42.0f }), "Threshold -42 dB");
+    EXPECT_EQ(drag_label(tv, editor_drag::Hit{ 48000, 48576, 0, false }), "+12 ms");
+}
+
+TEST(AudioEditorTools, TheMenuOffersWhatLiesUnderTheRightClick) {
+    CanvasPane pane = with_gain();
+    ToolView tv = pane.drawn;
+    tv.hits = { { 240000, 240000 }, { 300000, 300480 } };
+    const std::vector<std::string> selection_rows{ "Bring up to the voice's level", "Normalize to -1 dB peak",
+                                                   "Lower by 6 dB", "Remove", "Deselect" };
+    struct Case {
+        const char* name;
+        MenuTarget target;
+        bool selected, loop;
+        const char* under;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        { "inside the selection, over a handle", { editor_zone::LevelHandle{ 0, 0 }, false, 0, 0, 60000 }, true, true,
+          "Bass", selection_rows },
+        { "empty waveform with a loop", { Zone{}, false, 0, 0, 300000 }, true, true, nullptr,
+          { "Drag across the waveform to select a part first", "Remove loop" } },
+        { "a hit in place without an Under track", { editor_zone::Hit{ 0 }, false, 0, 0, 240000 }, false, false,
+          nullptr, { "Slide this hit sideways to move it in time" } },
+        { "a moved hit with an Under track", { editor_zone::Hit{ 1 }, false, 0, 0, 300000 }, false, false, "Bass",
+          { "Onto the nearest hit of Bass", "Back in place" } },
+        { "an entry's handle", { editor_zone::LevelHandle{ 0, 0 }, false, 0, 0, 60000 }, false, false, nullptr,
+          { "Back to its own level", "Remove this one", "Set it aside" } },
+        { "a band gone since the right-click", { editor_zone::Inside{ 7, 0 }, false, 0, 0, 60000 }, false, false,
+          nullptr, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolMenuArgs args;
+        args.target = c.target;
+        if (c.selected)
+            args.selection = SampleRange{ 48000, 96000 };
+        args.has_loop = c.loop;
+        args.tv = &tv;
+        if (c.under != nullptr)
+            args.under_name = std::string(c.under);
+        const PaintRecording rec = pane.harness.record([&](editors::Ui& ui) { (void)tool_menu(ui, args); });
+        EXPECT_EQ(timeline_test::texts(rec), c.texts);
+    }
+}
+
+TEST(AudioEditorTools, AMenuRowChosenActsInThatFrame) {
+    CanvasPane pane = with_gain();
+    pane.editor().selection = SampleRange{ 384000, 432000 };
+    pane.click_at({ 850, 300 }, {}, editors::PointerButton::Secondary);
+    const PaintRecording rec = pane.canvas_record();
+    const Shape* remove = text_shape(rec, "Remove");
+    ASSERT_NE(remove, nullptr);
+    const std::size_t steps = pane.steps();
+    pane.click_at(remove->rect.center());
+    EXPECT_EQ(pane.steps(), steps + 1);
+    EXPECT_EQ(pane.last_label(), "Erase a noise");
+    EXPECT_TRUE(pane.rig.engine->commands.empty()) << "no click reached the waveform";
+}
+
+// ---- the drags ----------------------------------------------------------------
+
+/** Presses at `from` with `held` and moves along `path`, the button kept down. */
+void press_and_move(CanvasPane& pane, Vec2 from, const std::vector<Vec2>& path, editors::Modifiers held = {}) {
+    pane.harness.time_step(1.0f);
+    pane.hold(held);
+    pane.move(from);
+    pane.canvas_frame();
+    pane.harness.time_step(1.0f / 60.0f);
+    pane.button(from, true);
+    pane.canvas_frame();
+    for (const Vec2 at : path) {
+        pane.move(at);
+        pane.canvas_frame();
+    }
+}
+
+void release(CanvasPane& pane, Vec2 at) {
+    pane.button(at, false);
+    pane.canvas_frame();
+    pane.hold({});
+    pane.canvas_frame();
+}
+
+/** The editor showing `kinds` from cached detections at -50 dB. */
+void detected(CanvasPane& pane, std::vector<ChipKind> kinds, Detections found) {
+    pane.analysed();
+    pane.editor().shown = std::move(kinds);
+    pane.editor().threshold_db = -50.0f;
+    found.threshold_db = -50.0f;
+    pane.editor().detections = found;
+    pane.editor().detections_threshold_db = -50.0f;
+    pane.canvas_frame();
+}
+
+TEST(AudioEditorDrags, LevelLinesStopAtTheirCeilingAndTheBottomRemoves) {
+    struct Case {
+        const char* name;
+        bool breaths;
+        float to_y;
+        float db;
+        const char* label;
+    };
+    const Case cases[] = {
+        { "breaths stop at 0 dB", true, 80.0f, 0.0f, "Breaths: all \u00b7 0 dB" },
+        { "a gain line at +18", false, 80.0f, 18.0f, "This part \u00b7 +18.0 dB" },
+        { "the bottom removes", false, 539.0f, -60.1f, "This part \u00b7 Removed" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasPane pane = with_gain();
+        if (c.breaths) {
+            pane.view.pending_edits = PendingEdits{ 50, {} };
+            detected(pane, { ChipKind::Breaths }, { {}, {}, { { 48000, 96000 } }, 0.0f });
+        }
+        const float line = pane.drawn.level_ys.at(0).at(0);
+        press_and_move(pane, { 150, line }, { { 150, line - 5 }, { 150, c.to_y } });
+        const auto* level = std::get_if<editor_drag::Level>(&pane.editor().drag);
+        ASSERT_NE(level, nullptr);
+        EXPECT_NEAR(level->db, c.db, 1e-3);
+        EXPECT_EQ(drag_label(pane.drawn, pane.editor().drag), c.label);
+        release(pane, { 150, c.to_y });
+    }
+}
+
+TEST(AudioEditorDrags, APauseKeepsEightyMillisecondsAtLeast) {
+    for (const auto& [length, name] : { std::pair{ 48000ull, "1 s" }, std::pair{ 2400ull, "50 ms" } }) {
+        SCOPED_TRACE(name);
+        CanvasPane pane;
+        detected(pane, { ChipKind::Background }, { {}, { { 96000, 96000 + length } }, {}, 0.0f });
+        const float middle = pane.drawn.x_of(96000.0 + static_cast<double>(length) / 2.0);
+        press_and_move(pane, { middle, 530 }, { { middle + 10, 530 }, { middle + 400, 530 } });
+        const auto* pause = std::get_if<editor_drag::Pause>(&pane.editor().drag);
+        ASSERT_NE(pause, nullptr);
+        EXPECT_EQ(pause->keep, 3840u);
+        EXPECT_EQ(drag_label(pane.drawn, pane.editor().drag), "Every pause: 0.08 s");
+        release(pane, { middle + 400, 530 });
+        EXPECT_EQ(pane.last_label(), "Shorten the pauses");
+    }
+}
+
+TEST(AudioEditorDrags, TheThresholdStaysInRangeAndIsStoredRounded) {
+    for (const bool retouched : { true, false }) {
+        SCOPED_TRACE(retouched);
+        CanvasPane pane;
+        if (retouched)
+            pane.document->history.edit("Retouch", std::nullopt, [](Project& p) {
+                AudioEdits edits;
+                edits.entries.push_back({ true, AudioEdits::Background{ { { 96000, 144000 } }, -12.0f, -50.0f } });
+                p.set_clip_edits(50, std::move(edits));
+            });
+        detected(pane, { ChipKind::Background }, { {}, { { 96000, 144000 } }, {}, 0.0f });
+        ASSERT_TRUE(pane.drawn.threshold_line);
+        const Vec2 box = pane.drawn.threshold_line->center();
+        press_and_move(pane, box, { { box.x, box.y - 10 }, { box.x, box.y - 2000 } });
+        EXPECT_EQ(pane.editor().drag, (EditorDrag{ editor_drag::Threshold{ -6.0f } }));
+        pane.move({ box.x, box.y + 4000 });
+        pane.canvas_frame();
+        EXPECT_EQ(pane.editor().drag, (EditorDrag{ editor_drag::Threshold{ -90.0f } }));
+        const std::size_t steps = pane.steps();
+        pane.editor().drag = editor_drag::Threshold{ -42.5f };
+        release(pane, { box.x, box.y + 4000 });
+        EXPECT_EQ(pane.editor().threshold_db, -43.0f);
+        EXPECT_EQ(pane.steps(), steps + (retouched ? 1 : 0));
+        if (retouched) {
+            EXPECT_EQ(pane.last_label(), "Set the threshold");
+            const auto& entry = std::get<AudioEdits::Background>((**pane.clip(50)->edits).entries.at(0).repair);
+            EXPECT_EQ(entry.threshold_db, -43.0f);
+        }
+    }
+}
+
+TEST(AudioEditorDrags, AHitSnapsToItsOwnPlaceAndKeepsItsDistanceFromItsNeighbours) {
+    CanvasPane pane;
+    pane.analysed();
+    pane.editor().hits = std::make_shared<std::vector<std::uint64_t>>(std::vector<std::uint64_t>{ 48000, 96000, 144000 });
+    pane.editor().hits_sensitivity_cached = pane.editor().hits_sensitivity;
+    pane.editor().shown = { ChipKind::Hits };
+    pane.canvas_frame();
+    press_and_move(pane, { 200, 300 }, { { 203, 300 }, { 207, 300 } });
+    EXPECT_EQ(pane.editor().drag, (EditorDrag{ editor_drag::Hit{ 96000, 96000, 0, false } })) << "within 8 px of its place";
+    EXPECT_EQ(pane.harness.ui().cursor(), editors::CursorIcon::Grabbing);
+    EXPECT_EQ(drag_label(pane.drawn, pane.editor().drag), "+0 ms");
+    release(pane, { 207, 300 });
+    EXPECT_EQ(pane.steps(), 0u) << "unmoved: no step";
+
+    press_and_move(pane, { 200, 300 }, { { 203, 300 }, { 207, 300 } }, timeline_test::keys(true, false));
+    EXPECT_EQ(pane.editor().drag, (EditorDrag{ editor_drag::Hit{ 96000, 99360, 0, false } })) << "Ctrl: no magnet";
+    pane.move({ 400, 300 });
+    pane.canvas_frame();
+    EXPECT_EQ(std::get<editor_drag::Hit>(pane.editor().drag).to, 144000u - 24001u) << "half the gap plus one";
+    release(pane, { 400, 300 });
+    EXPECT_EQ(pane.last_label(), "Move a hit");
+
+    // Shift+drag on a hit selects.
+    press_and_move(pane, { 100, 300 }, { { 110, 300 }, { 150, 300 } }, timeline_test::keys(false, false, true));
+    release(pane, { 150, 300 });
+    EXPECT_EQ(pane.editor().selection, (SampleRange{ 48000, 72000 }));
+}
+
+TEST(AudioEditorDrags, AltDragMovesTheClipAndAnEmptyEraseRecordsNothing) {
+    CanvasPane pane = with_gain();
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    press_and_move(pane, { 150, line }, { { 150, line - 10 }, { 150, line - 40 } }, timeline_test::keys(false, true));
+    const auto* level = std::get_if<editor_drag::Level>(&pane.editor().drag);
+    ASSERT_NE(level, nullptr) << "Alt on a handle pulls that region alone";
+    EXPECT_TRUE(level->alone);
+    release(pane, { 150, line - 40 });
+    EXPECT_EQ(pane.clip(50)->start, 0u);
+
+    press_and_move(pane, { 600, 300 }, { { 610, 300 }, { 650, 300 } }, timeline_test::keys(false, true));
+    EXPECT_EQ(drag_label(pane.drawn, pane.editor().drag), "+500 ms");
+    release(pane, { 650, 300 });
+    EXPECT_EQ(pane.last_label(), "Move clips");
+    EXPECT_EQ(pane.clip(50)->start, 24000u);
+
+    const std::size_t steps = pane.steps();
+    pane.editor().tool = 4;
+    pane.canvas_frame();
+    press_and_move(pane, { 700, 300 }, { { 720, 300 }, { 700, 300 } });
+    release(pane, { 700, 300 });
+    EXPECT_EQ(pane.steps(), steps) << "an erase span of nothing";
+}
+
+TEST(AudioEditorDrags, AnEdgeOnTheSelectionMovesOnlyItAndOnADetectionMakesAnEntry) {
+    CanvasPane pane;
+    detected(pane, { ChipKind::Breaths }, { {}, {}, { { 48000, 96000 } }, 0.0f });
+    pane.editor().selection = SampleRange{ 240000, 288000 };
+    pane.canvas_frame();
+    EXPECT_EQ(hit_test_zone(pane.drawn, 600, 300), (Zone{ editor_zone::Edge{ 1, 0, false } }));
+    press_and_move(pane, { 600, 300 }, { { 610, 300 }, { 650, 300 } });
+    release(pane, { 650, 300 });
+    EXPECT_EQ(pane.editor().selection, (SampleRange{ 240000, 312000 }));
+    EXPECT_EQ(pane.steps(), 0u);
+
+    pane.editor().selection.reset();
+    pane.canvas_frame();
+    press_and_move(pane, { 200, 300 }, { { 210, 300 }, { 250, 300 } });
+    release(pane, { 250, 300 });
+    EXPECT_EQ(pane.last_label(), "Retouch a region");
+    const auto& entries = (**pane.clip(50)->edits).entries;
+    ASSERT_FALSE(entries.empty());
+    EXPECT_TRUE(entries.front().on);
+    const auto& breaths = std::get<AudioEdits::Breaths>(entries.front().repair);
+    EXPECT_EQ(breaths.regions.at(0).end, 120000u);
+}
+
+TEST(AudioEditorDrags, ASingleBadgeRepairsThenUndoesAndAGroupZoomsOntoIt) {
+    CanvasPane pane;
+    pane.analysed(analysis({ { 24000, 24010 }, { 48000, 48010 }, { 50400, 50410 }, { 52790, 52800 }, { 120000, 120010 } }));
+    pane.editor().shown = { ChipKind::Clicks };
+    pane.canvas_frame();
+    ASSERT_EQ(pane.drawn.badges.size(), 3u);
+    const float first = pane.drawn.badges[0].x0;
+    const float last = pane.drawn.badges[2].x0;
+    pane.click_at({ first, k_body_top + 9.0f });
+    pane.click_at({ last, k_body_top + 9.0f });
+    pane.click_at({ first, k_body_top + 9.0f });
+    ASSERT_EQ(pane.steps(), 3u);
+    EXPECT_EQ(pane.last_label(), "Repair the audio");
+    ASSERT_TRUE(pane.clip(50)->edits);
+    const auto& entries = (**pane.clip(50)->edits).entries;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].on);
+    const auto& regions = std::get<AudioEdits::Clicks>(entries[0].repair).regions;
+    ASSERT_EQ(regions.size(), 1u) << "the first added, then taken out again";
+    EXPECT_EQ(regions[0].start, 120000u);
+
+    const CanvasBadge group = pane.drawn.badges[1];
+    EXPECT_EQ(group.count, 3u);
+    pane.click_at({ 0.5f * (group.x0 + group.x1), k_body_top + 9.0f });
+    EXPECT_NEAR(pane.editor().zoom, 4800.0 * 3.0 / 1000.0, 1e-9);
+    EXPECT_NEAR(pane.editor().scroll, 43200.0, 1e-6);
+}
+
+TEST(AudioEditorDrags, AnIssueOverTwoRegionsTakesOutTheFirstAndNoAnalysisDoesNothing) {
+    CanvasPane pane;
+    pane.document->history.edit("Retouch", std::nullopt, [](Project& p) {
+        AudioEdits edits;
+        edits.entries.push_back({ true, AudioEdits::Clicks{ { { 23990, 24004 }, { 24005, 24020 } } } });
+        p.set_clip_edits(50, std::move(edits));
+    });
+    pane.editor().shown = { ChipKind::Clicks };
+    pane.canvas_frame();
+    ToolView tv = pane.drawn;
+    toggle_repair(pane.view, *pane.document, *pane.clip(50), pane.editor(), tv, ChipKind::Clicks, 0);
+    EXPECT_EQ(pane.steps(), 1u) << "no analysis: nothing";
+
+    pane.analysed(analysis({ { 24000, 24010 } }));
+    pane.canvas_frame();
+    tv = pane.drawn;
+    toggle_repair(pane.view, *pane.document, *pane.clip(50), pane.editor(), tv, ChipKind::Clicks, 0);
+    EXPECT_EQ(pane.last_label(), "Repair the audio");
+    const auto& regions = std::get<AudioEdits::Clicks>((**pane.clip(50)->edits).entries.at(0).repair).regions;
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].start, 24005u) << "the second stays";
+}
+
+void double_click(CanvasPane& pane, Vec2 at) {
+    pane.harness.time_step(1.0f);
+    pane.move(at);
+    pane.canvas_frame();
+    pane.harness.time_step(1.0f / 60.0f);
+    for (int i = 0; i < 2; ++i) {
+        pane.button(at, true);
+        pane.canvas_frame();
+        pane.button(at, false);
+        pane.canvas_frame();
+    }
+}
+
+TEST(AudioEditorTools, DoubleClicksPutAHitBackSelectAPhraseOrDoNothingOnAnEntrylessHandle) {
+    CanvasPane pane;
+    pane.document->history.edit("Moved", std::nullopt, [](Project& p) {
+        AudioEdits edits;
+        edits.entries.push_back({ true, AudioEdits::Moves{ { { 96000, 96960 } } } });
+        p.set_clip_edits(50, std::move(edits));
+    });
+    detected(pane, { ChipKind::Phrases, ChipKind::Hits }, { { { 24000, 72000 } }, {}, {}, 0.0f });
+    pane.editor().hits = std::make_shared<std::vector<std::uint64_t>>(std::vector<std::uint64_t>{ 48000, 96000, 144000 });
+    pane.editor().hits_sensitivity_cached = pane.editor().hits_sensitivity;
+    pane.canvas_frame();
+    ASSERT_EQ(pane.drawn.hits.size(), 3u);
+    ASSERT_EQ(pane.drawn.hits[1].to, 96960u);
+
+    // An unmoved hit: the phrase under it, where it sounds under the moves.
+    double_click(pane, { 101, 300 });
+    const PositionMapping& mapping = pane.drawn.mapping;
+    EXPECT_EQ(pane.editor().selection, (SampleRange{ mapping.project_sample(24000), mapping.project_sample(72000) }));
+
+    // A moved one goes back.
+    const std::size_t steps = pane.steps();
+    double_click(pane, { pane.drawn.x_of(96960.0) + 1.0f, 300 });
+    EXPECT_EQ(pane.steps(), steps + 1);
+    EXPECT_EQ(pane.last_label(), "Move a hit");
+
+    // The Phrases detection has no entry: its handle's double-click does nothing.
+    pane.editor().shown = { ChipKind::Phrases };
+    pane.editor().selection.reset();
+    pane.canvas_frame();
+    const float line = pane.drawn.level_ys.at(0).at(0);
+    const std::size_t before = pane.steps();
+    double_click(pane, { 100, line });
+    EXPECT_EQ(pane.steps(), before);
+    EXPECT_FALSE(pane.editor().selection);
+}
+
+TEST(AudioEditorDrags, AltOnAPauseSqueezesThatOneAlone) {
+    CanvasPane pane;
+    detected(pane, { ChipKind::Background }, { {}, { { 48000, 96000 }, { 144000, 192000 } }, {}, 0.0f });
+    press_and_move(pane, { 350, 530 }, { { 360, 530 }, { 380, 530 } }, timeline_test::keys(false, true));
+    const auto* pause = std::get_if<editor_drag::Pause>(&pane.editor().drag);
+    ASSERT_NE(pause, nullptr) << "Alt on a pause handle squeezes, not the clip";
+    EXPECT_TRUE(pause->alone);
+    EXPECT_EQ(drag_label(pane.drawn, pane.editor().drag), "This pause: 0.40 s");
+    release(pane, { 380, 530 });
+    EXPECT_EQ(pane.last_label(), "Shorten the pauses");
+    const auto& shorten = std::get<AudioEdits::Shorten>((**pane.clip(50)->edits).entries.at(0).repair);
+    ASSERT_EQ(shorten.regions.size(), 2u);
+    EXPECT_EQ(shorten.keep, 48000u) << "the others keep their length";
+    EXPECT_FALSE(shorten.regions[0].keep);
+    EXPECT_EQ(shorten.regions[1].keep, 19200u);
 }
 
 } // namespace

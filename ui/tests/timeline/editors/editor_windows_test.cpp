@@ -236,5 +236,28 @@ TEST(TimelineEditorWindows, TheAutomationEditorsWindowTakesItsKeysAndItsWheel) {
     EXPECT_FALSE(pane.view.automation_editor) << "and then closes";
 }
 
+TEST(TimelineEditorWindows, ADeletePressedUnderTheZoomToolIsNotKeptForLater) {
+    KeyedPane pane(song());
+    open_audio_editor(pane.view, 50);
+    pane.keyed_frame();
+    ASSERT_EQ(pane.view.editor_window_rects.size(), 1u);
+    const Rect window = pane.view.editor_window_rects[0];
+    pane.view.audio_editor->selection = SampleRange{ 0, 24000 };
+    pane.view.audio_editor->tool = 5;
+    const editors::Vec2 over{ window.center().x, window.max.y - 80.0f };
+    timeline_test::push_move(pane.harness.ui(), over);
+    pane.keyed_frame();
+    pane.key(editors::Key::Delete);
+    EXPECT_TRUE(pane.document->history.undo_stack.empty()) << "the zoom tool erases nothing";
+    pane.view.audio_editor->tool = 1;
+    for (int i = 0; i < 3; ++i)
+        pane.keyed_frame();
+    EXPECT_TRUE(pane.document->history.undo_stack.empty()) << "nor does the hand later";
+
+    pane.key(editors::Key::Delete);
+    ASSERT_FALSE(pane.document->history.undo_stack.empty()) << "the hand takes a Delete of its own";
+    EXPECT_EQ(pane.document->history.undo_stack.back().label, "Erase a noise");
+}
+
 } // namespace
 } // namespace orvella::ui
