@@ -476,7 +476,8 @@ TEST(ModulatorCutter, AClickSwitchesTheStepOverAsAFinishedStepAndARightClickDoes
     Modulator e(2.0f);
     e.params.values["s1"] = 1.0f;
     e.params.values["s2"] = 0.0f;
-    const std::vector<const Shape*> c = cells(e.record());
+    const auto shown = e.record();
+    const std::vector<const Shape*> c = cells(shown);
     ASSERT_EQ(c.size(), 16u);
     const Vec2 first = c[0]->rect.center();
     const Vec2 second = c[1]->rect.center();

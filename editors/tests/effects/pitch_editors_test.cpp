@@ -116,7 +116,8 @@ TEST(IntervalKeyboard, TwentyNineWhiteKeysAndTheMarksOfTheVoices) {
         EXPECT_TRUE(keys[29].black);
         // The key fills in painting order: the 29 white keys, then the black.
         std::vector<const Shape*> fills;
-        for (const Shape& s : e.draw()) {
+        const auto shapes = e.draw();
+        for (const Shape& s : shapes) {
             if (s.kind == Shape::Kind::Rect && s.rounding == 2.0f && s.fill.a != 0) {
                 fills.push_back(&s);
             }

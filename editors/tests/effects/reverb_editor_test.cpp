@@ -518,7 +518,8 @@ TEST(ReverbEditor, KnobsTheTypeDoesNotUseAreGreyedAndInert) {
     for (const float type : {3.0f, 1.0f}) {
         SCOPED_TRACE(type);
         EditorRun e({{"type", type}});
-        const Shape* caption = text_shape(e.record(), "Size");
+        const auto shown = e.record();
+        const Shape* caption = text_shape(shown, "Size");
         ASSERT_NE(caption, nullptr);
         const Vec2 knob{std::round(caption->rect.center().x), std::round(caption->rect.max.y + 24.0f)};
         e.params.calls.clear();
@@ -568,7 +569,8 @@ TEST(ReverbEditor, FitToTheTempoWritesWholeQuartersOfABarAndSyncAsOneStep) {
         SCOPED_TRACE(c.bpm);
         EditorRun e({{"decay", c.decay}});
         e.params.bpm = c.bpm;
-        const Shape* button = text_shape(e.record(), "Fit to the tempo");
+        const auto shown = e.record();
+        const Shape* button = text_shape(shown, "Fit to the tempo");
         ASSERT_NE(button, nullptr);
         EXPECT_GT(button->rect.min.x, 800.0f);  // at the row's right edge
         e.params.calls.clear();

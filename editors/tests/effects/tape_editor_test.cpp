@@ -158,7 +158,8 @@ TEST_F(TapeDecks, PaintedControlsWriteTheirValues) {
         SCOPED_TRACE(c.name);
         params.values["tape"] = 1.0f;
         params.values["speed"] = 1.0f;
-        const auto shapes = texts(record(c.deck, 0.0f), c.label);
+        const auto shown = record(c.deck, 0.0f);
+        const auto shapes = texts(shown, c.label);
         ASSERT_GT(shapes.size(), c.nth);
         params.calls.clear();
         click(c.deck, shapes[c.nth]->rect.center());

@@ -635,7 +635,8 @@ TEST(Macros, TheRingShowsTheValueAndTheHoverListsRepeatedTargets) {
         SCOPED_TRACE(c.value);
         r.set("macro1", c.value);
         r.harness.frames_until_idle(draw);
-        const std::vector<const Shape*> rings = ring_paths(r.harness.record(draw));
+        const auto shown = r.harness.record(draw);
+        const std::vector<const Shape*> rings = ring_paths(shown);
         ASSERT_EQ(rings.size(), c.paths);
         EXPECT_EQ(rings[0]->stroke.width, 3.0f);
         if (c.paths == 3) {

@@ -275,7 +275,8 @@ std::vector<CaptureInfo> walk_capture_folders(const std::vector<fs::path>& folde
                     stack.emplace_back(path, depth + 1);
                 continue;
             }
-            const std::string_view extension = extension_of(path.filename().native());
+            const fs::path name = path.filename();
+            const std::string_view extension = extension_of(name.native());
             if (equal_ignoring_ascii_case(extension, "nam")) {
                 auto info = read_capture_file(path);
                 if (info.ok())
