@@ -200,7 +200,8 @@ TEST(IntervalKeyboard, OnlyOriginalOfTheOctaveLabelsIsTranslated) {
     const Shape* original = text_shape(rec, "Origine");
     ASSERT_NE(original, nullptr);
     const Rect K = e.well_of(112);
-    const IntervalKey& zero = key_of(interval_key_layout(key_area(K)), 0);
+    const std::vector<IntervalKey> keys = interval_key_layout(key_area(K));
+    const IntervalKey& zero = key_of(keys, 0);
     EXPECT_NEAR(original->rect.center().x, zero.rect.center().x, 0.5f);
     EXPECT_NEAR(original->rect.center().y, K.min.y + 13, 1.0f);
 }
