@@ -1,8 +1,10 @@
 #include "orvella/ui/effect_windows/synth_editor.hpp"
 
 #include "effect_windows/synth/synth_cards.hpp"
+#include "effect_windows/synth/synth_picture.hpp"
 
 #include "orvella/editors/controls/knob.hpp"
+#include "orvella/editors/controls/widgets.hpp"
 #include "orvella/editors/effects/synth/synth_presets.hpp"
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/theme/palette.hpp"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -408,8 +411,19 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
     const float picture_height =
         state.rest_height == 0.0f ? least : std::max(least, std::floor(room - state.rest_height - 1.0f));
     const float picture_top = ImGui::GetCursorScreenPos().y;
-    const editors::Response picture = ui.allocate({ui.available_width(), picture_height}, editors::Sense::Click);
-    empty_frame(ui, picture.rect, 8.0f);
+    if (simple) {
+        editors::Response picture = ui.allocate({ui.available_width(), picture_height}, editors::Sense::Click);
+        editors::attach_tooltip(
+            picture, editors::tr("Click for another picture of the sound, double-click to give it the whole window"));
+        // The window, not the editor, decides when its next frame comes.
+        if (tall_picture(ui, picture, display, state, picture_colour(ui, state)))
+            ui.request_repaint_after(std::chrono::milliseconds(35));
+        continue_below(picture.rect.max.y, k_gap);
+    } else {
+        const editors::Response picture = ui.allocate({ui.available_width(), picture_height}, editors::Sense::Hover);
+        compact_picture(ui, picture.rect, display, state);
+        continue_below(picture.rect.max.y, k_gap);
+    }
 
     if (!(simple && state.whole_window))
         view_content(ui, host, view, state, expert, dialogs);

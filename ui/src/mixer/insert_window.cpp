@@ -136,6 +136,10 @@ InsertWindowOutcome builtin_insert_window(editors::SecondaryFrame& frame, const 
         if (auto params = InsertParamHost::of(document, window.owner, insert.id))
             insert_editor_body(ui, *params, window.meters, *window.editor, dialogs);
     });
+    // An editor's display that moves at a rate of its own asks its context
+    // for a later frame; the window is what keeps that wish.
+    if (const auto delay = ui.repaint_after())
+        frame.request_repaint_after(*delay);
     lower_parts(frame, document, window.owner, host, parts, window.match);
     out.parts = parts;
     finish_window(frame, window.viewport, preferred_editor_size(insert.effect), window.monitor, measure, out);
