@@ -234,22 +234,41 @@ void view_content(editors::Ui& ui, InsertParamHost& host, SynthView view, editor
     const std::array<float, 3> three = editors::synth_column_widths(ui.available_width());
     const std::span<const float> two(three.data(), 2);
     const float all = three[0] + three[1] + three[2] + 2.0f * k_gap;
-    const editors::Rgba accent = palette_of(ui).accent;
+    const editors::Palette palette = palette_of(ui);
+    const editors::Rgba accent = palette.accent;
     KnobRowInputs inputs;
     inputs.expert = expert;
     inputs.mono = mono_of(host);
     inputs.card_colour = accent;
-    const auto knobs = [&](KnobTable table, KnobRowInputs in) {
-        return [&ui, &host, &state, table, in] { knob_row(ui, host, state, table, in); };
+    /** A heading (or none), `space` points, then the knob row of `table`. */
+    const auto headed = [&](std::string_view heading, float space, KnobTable table, KnobRowInputs in) {
+        return [&ui, &host, &state, heading, space, table, in] {
+            if (!heading.empty()) {
+                section_heading(ui, heading);
+                add_space(space);
+            }
+            knob_row(ui, host, state, table, in);
+        };
+    };
+    /** A header row, `space` points, then the knob row of `table`. */
+    const auto under = [&](void (*row)(editors::Ui&, InsertParamHost&), float space, KnobTable table) {
+        return [&ui, &host, &state, row, space, table, inputs] {
+            ImGui::BeginGroup();
+            row(ui, host);
+            ImGui::EndGroup();
+            add_space(space);
+            knob_row(ui, host, state, table, inputs);
+        };
     };
     switch (view) {
     case SynthView::Simple: {
         simple_panel(ui, host, state);
         KnobRowInputs tinted = inputs;
         tinted.card_colour = picture_colour(ui, state);
-        const std::array<Card, 3> lower{section(knobs(KnobTable::Arpeggiator, tinted)),
-                                        section(knobs(KnobTable::Effects, tinted)),
-                                        section(knobs(KnobTable::Playing, tinted))};
+        const std::array<Card, 3> lower{
+            section([&ui, &host, &state, tinted] { arpeggiator_card(ui, host, state, tinted.card_colour); }),
+            section(headed("Effects", 4.0f, KnobTable::Effects, tinted)),
+            section(headed("Playing", 4.0f, KnobTable::Playing, tinted))};
         column_row(ui, "simple-row", three, 100.0f, lower);
         break;
     }
@@ -268,24 +287,43 @@ void view_content(editors::Ui& ui, InsertParamHost& host, SynthView view, editor
             };
         };
         const std::array<Card, 3> first{section(oscillator(1)), section(oscillator(2)),
-                                        section(knobs(KnobTable::SubNoise, inputs))};
+                                        section(under(sub_noise_header, 4.0f, KnobTable::SubNoise))};
         column_row(ui, "oscillator-row", three, 112.0f, first);
         const auto table = [&](int column) {
             return [&ui, &host, &state, column, dialogs] { wavetable_card(ui, column, host, state, dialogs); };
         };
         const std::array<Card, 3> second{
             screen(table(0)), screen(table(1)),
-            expert ? section(knobs(KnobTable::FmRing, inputs)) : screen([&ui] { wavetable_help_card(ui); })};
+            expert ? section(under(sync_header, 6.0f, KnobTable::FmRing)) : screen([&ui] { wavetable_help_card(ui); })};
         column_row(ui, "wavetable-row", three, 128.0f, second);
         break;
     }
     case SynthView::FilterEnvelope: {
-        const std::array<Card, 3> first{section(knobs(KnobTable::Filter, inputs)),
-                                        section(knobs(KnobTable::Envelope, inputs)),
-                                        section(knobs(KnobTable::Output, inputs))};
+        const editors::Rgba heading = palette.text_weak;
+        const std::array<Card, 3> first{
+            section([&ui, &host, &state, inputs, heading] {
+                ImGui::BeginGroup();
+                synth_filter_row(ui, heading, host, live_cutoff(state));
+                ImGui::EndGroup();
+                knob_row(ui, host, state, KnobTable::Filter, inputs);
+            }),
+            section([&ui, &host, &state, inputs, heading] {
+                ImGui::BeginGroup();
+                synth_envelope_row(ui, heading, host, live_envelope(state));
+                ImGui::EndGroup();
+                knob_row(ui, host, state, KnobTable::Envelope, inputs);
+            }),
+            section(headed("Output", 6.0f, KnobTable::Output, inputs))};
         column_row(ui, "filter-row", three, 128.0f, first);
-        const std::array<Card, 2> second{section({}), section(expert ? knobs(KnobTable::Bend, inputs)
-                                                                     : std::function<void()>{})};
+        const std::array<Card, 2> second{
+            section([&ui, &host, &state, expert] {
+                ImGui::BeginGroup();
+                voice_mode_row(ui, host);
+                ImGui::EndGroup();
+                voice_knobs_row(ui, expert ? 3 : 1, host, state);
+            }),
+            // Without Expert the second column holds nothing, not even a card.
+            expert ? section(under(controller_row, 0.0f, KnobTable::Bend)) : Card{CardLook::None, {}}};
         column_row(ui, "voice-row", two, 100.0f, second);
         break;
     }
@@ -307,13 +345,14 @@ void view_content(editors::Ui& ui, InsertParamHost& host, SynthView view, editor
                 knob_row(ui, host, state, KnobTable::Envelope2, inputs);
             })};
         column_row(ui, "modulation-row", three, 100.0f, first);
-        const std::array<Card, 1> routings{section({})};
+        const std::array<Card, 1> routings{section([&ui, &host] { routing_list(ui, host); })};
         column_row(ui, "routing-row", std::span<const float>(&all, 1), 64.0f, routings);
         break;
     }
     case SynthView::Effects: {
-        const std::array<Card, 2> only{section(knobs(KnobTable::Arpeggiator, inputs)),
-                                       section(knobs(KnobTable::EffectsExpert, inputs))};
+        const std::array<Card, 2> only{
+            section([&ui, &host, &state, accent] { arpeggiator_card(ui, host, state, accent); }),
+            section(headed("Effects", 0.0f, KnobTable::EffectsExpert, inputs))};
         column_row(ui, "effects-row", two, 104.0f, only);
         break;
     }
@@ -440,7 +479,12 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
     }
 
     const float bottom = ImGui::GetCurrentWindowRead()->DC.CursorMaxPos.y;
-    state.rest_height = std::max(0.0f, (bottom - picture_top) - picture_height);
+    const float rest = std::max(0.0f, (bottom - picture_top) - picture_height);
+    // The picture takes the new room on the next frame: ask for it, or the
+    // window shows the old layout until its next input.
+    if (rest != state.rest_height)
+        ui.request_repaint();
+    state.rest_height = rest;
 
     modulation_drop_step(ui, host, state);
 

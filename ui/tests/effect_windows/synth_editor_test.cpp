@@ -316,7 +316,7 @@ TEST(SynthEditor, RowsTakeTheColumnWidthsAndThePictureFillsTheRoomAFrameLate) {
     r.harness.frames_until_idle(r.body());
     r.state.effects.synth.last_view = 0;  // as if the view had just changed
     const std::vector<editors::Rect> first = wells(r.record());
-    ASSERT_GE(first.size(), 7u);
+    ASSERT_GE(first.size(), 6u);
     const editors::Rect picture = first[0];
     EXPECT_EQ(picture.height(), 56.0f);
     const std::array<float, 3> widths = editors::synth_column_widths(picture.width());
@@ -327,8 +327,8 @@ TEST(SynthEditor, RowsTakeTheColumnWidthsAndThePictureFillsTheRoomAFrameLate) {
     }
     EXPECT_EQ(first[2].min.x - first[1].max.x, 8.0f);
     EXPECT_EQ(first[4].width(), widths[0]);
-    EXPECT_EQ(first[5].width(), widths[1]);
-    EXPECT_EQ(first[4].height(), 100.0f);
+    EXPECT_EQ(first[5].height(), 84.0f) << "without Expert the voice row's second column holds no card: the piano";
+    EXPECT_GE(first[4].height(), 100.0f) << "offered 100 points, it takes what its content needs";
     EXPECT_EQ(first[4].min.y - first[1].max.y, 8.0f);
 
     const std::vector<editors::Rect> next = wells(r.record());

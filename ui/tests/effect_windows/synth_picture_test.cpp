@@ -92,7 +92,7 @@ TEST(SynthPicture, AKeysPresetShowsRingsAndClicksCycleTheKinds) {
     ASSERT_NE(keys, nullptr);
     r.choose(*keys);
     r.display = sounding(0.5f, 2.0f);
-    r.harness.frames_until_idle(r.body(), 4);
+    r.harness.frames_until_idle(r.body());
     editors::SynthEditorState& s = r.state.effects.synth;
     EXPECT_EQ(shown_picture_kind(s), PictureKind::Rings);
     const editors::PaintRecording rec = r.record();
@@ -102,6 +102,8 @@ TEST(SynthPicture, AKeysPresetShowsRingsAndClicksCycleTheKinds) {
     const std::optional<editors::Rect> picture = tall_rect(rec);
     ASSERT_TRUE(picture);
 
+    for (int i = 0; i < 30; ++i)  // the toolkit takes a click in its first 0.3 s for a double click
+        r.harness.frame(r.body());
     const auto click = [&] {
         r.harness.click(picture->center());
         for (int i = 0; i < 30; ++i)  // past the double-click time
@@ -163,10 +165,17 @@ TEST(SynthPicture, TheCompactStripCountsTheVoicesAndShortValuesDrawAFlatLine) {
     SynthRig r;
     synth_shared_choices().view = 2;
     const editors::Rgba accent = editors::dark_palette().accent;
+    // The dots right of the strip's inner area, on its two rows.
     const auto lit_dots = [&](const editors::PaintRecording& rec) {
+        std::optional<editors::Rect> strip;
+        for (const editors::Shape& s : rec)
+            if (!strip && s.kind == editors::Shape::Kind::Rect && s.rounding == 10.0f &&
+                s.fill == editors::Rgba::rgb(12, 16, 22))
+                strip = s.rect;
         std::size_t n = 0;
         for (const editors::Shape& s : rec)
-            n += s.kind == editors::Shape::Kind::Circle && s.rounding == 4.0f && s.fill == accent;
+            n += strip && s.kind == editors::Shape::Kind::Circle && s.rounding == 4.0f && s.fill == accent &&
+                 strip->contains(s.rect.center());
         return n;
     };
     r.display = sounding(0.5f, 5.0f);
