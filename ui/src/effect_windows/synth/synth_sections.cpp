@@ -33,27 +33,20 @@ void header(editors::Ui& ui, std::string_view heading) {
 
 /** A routing card: a frame in the source's tint, corner 6, its content 6
     points in from the sides and 3 from the top and bottom, holding the
-    slot's row.  [ui] */
+    slot's row, which is one control high.  [ui] */
 void routing_card(editors::Ui& ui, InsertParamHost& host, const ModSlot& slot, float width) {
     const float choices = routing_drop_down_width(width);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    // The row first, on the upper channel, so the card knows its height.
-    list->ChannelsSplit(2);
-    list->ChannelsSetCurrent(1);
+    const float height = ImGui::GetFrameHeight() + 6.0f;
+    ui.painter().rect_filled(editors::Rect::from_min_size({origin.x, origin.y}, {width, height}), 6.0f,
+                             routing_card_fill(slot.source));
     ImGui::SetCursorScreenPos(ImVec2(origin.x + 6.0f, origin.y + 3.0f));
     ImGui::BeginGroup();
     ImGui::PushItemWidth(choices);
     mod_slot_row(ui, slot.source, host, slot.slot + 1, choices);
     ImGui::PopItemWidth();
     ImGui::EndGroup();
-    const float bottom = ImGui::GetItemRectMax().y + 3.0f;
-    list->ChannelsSetCurrent(0);
-    ui.painter().rect_filled(editors::Rect{{origin.x, origin.y}, {origin.x + width, bottom}}, 6.0f,
-                             routing_card_fill(slot.source));
-    list->ChannelsMerge();
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy(ImVec2(width, bottom - origin.y));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + height));
 }
 
 } // namespace
