@@ -13,9 +13,8 @@
     Entries that belong to one window ("fit-keep-height", the computer
     keyboard's) are keyed by the text and the window being drawn.
 
-    The cards show their knobs, LFO, oscillator and wavetable contents;
-    what later work fills in (the view bar's playing controls, the picture,
-    the cards' headings and header rows, the routing list, the keyboard bar
+    The picture of the sound and the section cards are drawn whole; what
+    later work fills in (the view bar's playing controls, the keyboard bar
     and the piano) are empty frames of their final size meanwhile.
 
     Interface thread only.  [ui] */
