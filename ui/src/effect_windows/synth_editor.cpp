@@ -2,6 +2,7 @@
 
 #include "effect_windows/synth/synth_cards.hpp"
 #include "effect_windows/synth/synth_picture.hpp"
+#include "effect_windows/synth/synth_playing.hpp"
 
 #include "orvella/editors/controls/knob.hpp"
 #include "orvella/editors/controls/widgets.hpp"
@@ -36,13 +37,7 @@ using editors::SynthView;
 using editors::Vec2;
 
 constexpr float k_gap = 8.0f;
-constexpr float k_tab_height = 24.0f;
-constexpr float k_keyboard_bar_height = 24.0f;
 constexpr Rgba k_macro_colour = Rgba::rgb(235, 200, 80);
-
-constexpr std::array<std::string_view, 6> k_view_labels{
-    "Simple", "Oscillators", "Filter and envelope", "Modulation", "Arpeggiator and effects", "Macros",
-};
 
 int& screenshot_count() {
     thread_local int count = 0;
@@ -63,36 +58,6 @@ editors::Palette palette_of(editors::Ui& ui) { return editors::theme_palette(ui.
 /** The place of a section that later work draws: a well of its size. */
 void empty_frame(editors::Ui& ui, Rect rect, float rounding) {
     ui.painter().rect_filled(rect, rounding, palette_of(ui).well);
-}
-
-/** One tab: its label in a box as wide as the text, highlighted while on. */
-bool view_tab(editors::Ui& ui, std::string_view label, bool on) {
-    const editors::FontId font{};
-    const ImVec2 size = ui.fonts().text_size(label, font);
-    ImGui::PushID(label.data(), label.data() + label.size());
-    const editors::Response r = ui.allocate({size.x + 20.0f, k_tab_height}, editors::Sense::Click);
-    ImGui::PopID();
-    const editors::Palette palette = palette_of(ui);
-    editors::Painter painter = ui.painter();
-    if (on)
-        painter.rect_filled(r.rect, palette.corner_radius, palette.widget_active_fill);
-    painter.text(r.rect.center(), editors::Anchor{editors::Align::Center, editors::Align::Center}, label, font,
-                 on ? palette.text : palette.text_weak);
-    return r.clicked;
-}
-
-/** The view tabs and the Expert switch; the playing controls come with the
-    view bar's own work. */
-void view_bar(editors::Ui& ui, SynthView& view, bool& expert) {
-    for (std::size_t i = 0; i < k_view_labels.size(); ++i) {
-        if (i > 0)
-            ImGui::SameLine(0.0f, 2.0f);
-        if (view_tab(ui, editors::tr(k_view_labels[i]), static_cast<std::size_t>(view) == i))
-            view = static_cast<SynthView>(i);
-    }
-    ImGui::SameLine(0.0f, k_gap);
-    if (view_tab(ui, editors::tr("Expert"), expert))
-        expert = !expert;
 }
 
 /** A child container covering exactly `rect`, with an identity of its own. */
@@ -427,7 +392,7 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
     SynthView view = editors::synth_view_of(shared.view);
     bool expert = shared.expert.value_or(false);
     ImGui::BeginGroup();
-    view_bar(ui, view, expert);
+    view_bar(ui, view, expert, host);
     ImGui::EndGroup();
     shared.view = static_cast<std::uint64_t>(view);
     shared.expert = expert;
@@ -469,11 +434,11 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
 
     if (host.owner().kind == ChainOwner::Kind::Track) {
         state.keyboard_track = host.owner().id;
-        const editors::Response bar = ui.allocate({ui.available_width(), k_keyboard_bar_height}, editors::Sense::Hover);
-        (void)bar;
-        const editors::Response piano =
-            ui.allocate({std::max(ui.available_width(), 420.0f), k_synth_piano_height}, editors::Sense::ClickAndDrag);
-        empty_frame(ui, piano.rect, 4.0f);
+        ImGui::BeginGroup();
+        keyboard_bar(ui, host, state);
+        ImGui::EndGroup();
+        computer_keyboard_step(ui, host, state);
+        synth_piano(ui, host, state);
     } else {
         state.keyboard_track.reset();
     }
