@@ -39,7 +39,7 @@ void insert_editor_body(editors::Ui& ui, InsertParamHost& host, std::span<const 
                         InsertEditorState& state, FileDialogs* dialogs) {
     const std::string_view id = host.info().id;
     if (id == "synth")
-        synth_editor(ui, host, meters, state.effects.synth, dialogs);
+        synth_editor(ui, host, meters, state.effects.synth, dialogs, state.window_has_keyboard);
     else if (id == "channel")
         channel_editor(ui, host, meters);
     else if (id == "drums")

@@ -53,6 +53,10 @@ struct InsertEditorState {
     std::optional<HeldNote> held_note{};
     /** The Pattern tab's sequencer. */
     drums::SequencerState pattern{};
+    /** Whether the window drawing the editor has the keyboard, as its
+        window reports each frame; an editor drawn inside another window
+        counts as having it. */
+    bool window_has_keyboard = true;
 };
 
 /** Whether the body draws the generic file rows under `id`'s editor: every

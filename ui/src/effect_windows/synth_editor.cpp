@@ -383,7 +383,7 @@ bool fit_keep_height(editors::Ui& ui) {
 void reset_synth_screenshot_count() { screenshot_count() = 0; }
 
 void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> display,
-                  editors::SynthEditorState& state, FileDialogs* dialogs) {
+                  editors::SynthEditorState& state, FileDialogs* dialogs, bool has_keyboard) {
     state.drop_targets.clear();
     editors::read_display_values(state, display);
     ui.store_memory(live_offsets_key(), state.live_offsets);
@@ -437,7 +437,7 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
         ImGui::BeginGroup();
         keyboard_bar(ui, host, state);
         ImGui::EndGroup();
-        computer_keyboard_step(ui, host, state);
+        computer_keyboard_step(ui, host, state, has_keyboard);
         synth_piano(ui, host, state);
     } else {
         state.keyboard_track.reset();

@@ -1,5 +1,7 @@
 #include "mixer/insert_window.hpp"
 
+#include "mixer/effect_editing_area.hpp"
+
 #include "effect_windows/editor_sizes.hpp"
 #include "effect_windows/effect_shot.hpp"
 #include "effect_windows/instrument_editor.hpp"
@@ -132,6 +134,11 @@ InsertWindowOutcome builtin_insert_window(editors::SecondaryFrame& frame, const 
     InsertWindowParts parts = builtin_window_parts(*descriptor);
     // The amp rig's editor loads its captures itself: no file rows under it.
     FileDialogs* dialogs = descriptor->id == "amp_rig" ? nullptr : window.dialogs;
+    // A window of its own has the keyboard only while focused.
+    window.editor->window_has_keyboard = true;
+    if (const editors::SecondaryWindows* layer = editors::SecondaryWindows::of(ui))
+        if (const editors::NativeWindow* native = layer->native_window(insert_window_name(insert.id)))
+            window.editor->window_has_keyboard = native->focused();
     const std::optional<EditorMeasure> measure = insert_editor_area(area, room_below(parts), [&] {
         if (auto params = InsertParamHost::of(document, window.owner, insert.id))
             insert_editor_body(ui, *params, window.meters, *window.editor, dialogs);

@@ -161,6 +161,30 @@ TEST(SynthPlaying, TheLettersPlayFromTheBaseAndTheSwitchOffEndsThem) {
     EXPECT_EQ(midi.size(), 3u) << "K, P and A end";
 }
 
+TEST(SynthPlaying, AWindowLosingTheKeyboardEndsTheLettersNotesAndDropsTheSwitch) {
+    using editors::Key;
+    SynthRig r;
+    r.state.effects.synth.computer_keyboard = true;
+    settled(r);
+    letters(r, {{Key::D, true}, {Key::F, true}});
+    bool switch_set = false;
+    r.harness.frame([&](editors::Ui& ui) {
+        r.body()(ui);
+        switch_set = ui.find_memory<bool>(piano_switch_key()) != nullptr;
+    });
+    EXPECT_TRUE(switch_set);
+    auto& midi = r.rig.engine->midi;
+    midi.clear();
+    r.state.window_has_keyboard = false;
+    r.harness.frame([&](editors::Ui& ui) {
+        r.body()(ui);
+        switch_set = ui.find_memory<bool>(piano_switch_key()) != nullptr;
+    });
+    EXPECT_EQ(midi, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{1, word(0x80, 52, 0)}, {1, word(0x80, 53, 0)}}));
+    EXPECT_TRUE(r.state.effects.synth.held_keys.empty());
+    EXPECT_FALSE(switch_set) << "\"computer-piano\" removed";
+}
+
 /** The piano's white keys in order, then its black ones, as painted. */
 std::pair<std::vector<editors::Rect>, std::vector<editors::Rect>> piano_of(const editors::PaintRecording& rec) {
     std::vector<editors::Rect> white;

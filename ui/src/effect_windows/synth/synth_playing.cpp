@@ -325,9 +325,10 @@ std::uint8_t piano_velocity(float fraction) noexcept {
     return static_cast<std::uint8_t>(std::max(1.0f, std::floor(f * 97.0f + 30.0f)));
 }
 
-void computer_keyboard_step(editors::Ui& ui, InsertParamHost& host, editors::SynthEditorState& state) {
+void computer_keyboard_step(editors::Ui& ui, InsertParamHost& host, editors::SynthEditorState& state,
+                            bool has_keyboard) {
     PianoNotes notes = notes_of(state);
-    piano_editor_frame(ui, notes, state.computer_keyboard, true,
+    piano_editor_frame(ui, notes, state.computer_keyboard, has_keyboard,
                        [&host](std::array<std::uint8_t, 3> bytes) { send(host, bytes); });
     store_notes(state, notes);
 }

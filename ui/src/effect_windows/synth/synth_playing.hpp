@@ -46,8 +46,10 @@ void keyboard_bar(editors::Ui& ui, InsertParamHost& host, editors::SynthEditorSt
 std::uint8_t piano_velocity(float fraction) noexcept;
 
 /** The computer keyboard's letters of this frame, played on the state's
-    notes and octave.  [ui] */
-void computer_keyboard_step(editors::Ui& ui, InsertParamHost& host, editors::SynthEditorState& state);
+    notes and octave; without `has_keyboard` its switch entry goes and the
+    notes it holds end.  [ui] */
+void computer_keyboard_step(editors::Ui& ui, InsertParamHost& host, editors::SynthEditorState& state,
+                            bool has_keyboard);
 
 /** The on-screen piano: three octaves from `keyboard_base`, at least 420
     points wide and 84 high, played by the mouse with velocity by height,

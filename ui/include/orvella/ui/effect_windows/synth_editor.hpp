@@ -66,9 +66,10 @@ inline constexpr float k_synth_simple_panel_height = 172.0f;
 /** One frame of the editor of the "synth" insert behind `host`, with the
     running synthesizer's `display` values (possibly short or empty).
     `dialogs` opens the wavetable files' dialogs; without it the wavetable
-    cards offer no "Load…".  [ui] */
+    cards offer no "Load…". Without `has_keyboard` (its window lost the
+    keyboard) the computer keyboard's notes end.  [ui] */
 void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> display,
-                  editors::SynthEditorState& state, FileDialogs* dialogs = nullptr);
+                  editors::SynthEditorState& state, FileDialogs* dialogs = nullptr, bool has_keyboard = true);
 
 /** The frame counter of the screenshot run, for tests that start one
     afresh.  [ui] */
