@@ -91,6 +91,22 @@ TEST(SynthPlaying, ArmingIsAChangeWithoutAStepAndPanicReachesTheEngine) {
     ASSERT_FALSE(r.rig.engine->commands.empty());
     EXPECT_EQ(r.rig.engine->commands.back(), "Panic");
 
+    // A group that links arming arms every member.
+    SynthRig grouped;
+    grouped.doc->history.edit("Group", std::nullopt, [](Project& p) {
+        Track second;
+        second.id = 2;
+        p.tracks.emplace_back(std::move(second));
+        TrackGroup group;
+        group.tracks = {1, 2};
+        group.active = true;
+        group.arm = true;
+        p.groups.push_back(group);
+    });
+    click_text(grouped, settled(grouped), "Arm the track");
+    EXPECT_TRUE(grouped.doc->project().track(1)->armed);
+    EXPECT_TRUE(grouped.doc->project().track(2)->armed);
+
     SynthRig master(ChainOwner::master());
     const editors::PaintRecording rec = settled(master);
     EXPECT_NE(test::painted_text(rec, "Panic"), nullptr);

@@ -13,10 +13,6 @@
     Entries that belong to one window ("fit-keep-height", the computer
     keyboard's) are keyed by the text and the window being drawn.
 
-    The picture of the sound and the section cards are drawn whole; what
-    later work fills in (the view bar's playing controls, the keyboard bar
-    and the piano) are empty frames of their final size meanwhile.
-
     Interface thread only.  [ui] */
 
 #include "orvella/editors/effects/synth/synth_editor_state.hpp"
