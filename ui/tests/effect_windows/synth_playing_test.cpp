@@ -6,6 +6,9 @@
 #include "effect_windows/synth/synth_playing.hpp"
 #include "keys/keyboard_filters.hpp"
 
+#include "orvella/engine/audio_buffers.hpp"
+#include "orvella/engine/engine.hpp"
+#include "orvella/engine/engine_processor.hpp"
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/ui/effect_windows/synth_editor.hpp"
 
@@ -14,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+
+#include <cmath>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -137,6 +143,38 @@ TEST(SynthPlaying, TheOctaveButtonsStopAtTheEndsAndTheLabelFollowsInTheSameFrame
         r.harness.frame(r.body());
     EXPECT_EQ(r.state.effects.synth.keyboard_base, 96);
     (void)up;
+}
+
+TEST(SynthPlaying, PanicStopsAHeldArpeggioWithinABlock) {
+    SynthRig r(ChainOwner::track(1), true);
+    r.set("arp", 1.0f);
+    r.set("arp_hold", 1.0f);
+    const std::unique_ptr<engine::EngineProcessor> processor = r.doc->build_processor(48000, 256);
+    r.doc->poll();
+    engine::AudioBuffers buffers(2, 2, 256);
+    const auto peak_of_block = [&] {
+        processor->process(buffers.block(256));
+        float peak = 0.0f;
+        for (const std::vector<float>& channel : buffers.output)
+            for (const float v : channel)
+                peak = std::max(peak, std::abs(v));
+        return peak;
+    };
+    engine::Engine* engine = r.doc->engine->handle();
+    ASSERT_NE(engine, nullptr);
+    engine->send_midi(1, word(0x90, 60, 100));
+    engine->send_midi(1, word(0x80, 60, 0));  // the arpeggio holds it
+    float before = 0.0f;
+    for (int block = 0; block < 40; ++block)
+        before = std::max(before, peak_of_block());
+    ASSERT_GT(before, 0.01f) << "the held arpeggio plays";
+
+    click_text(r, settled(r), "Panic");
+    (void)peak_of_block();  // the block that takes the panic
+    float after = 0.0f;
+    for (int block = 0; block < 40; ++block)
+        after = std::max(after, peak_of_block());
+    EXPECT_LT(after, 1e-4f) << "silent once the panic is taken";
 }
 
 /** The letters `keys` handed to the editor, as the application does. */
