@@ -32,7 +32,7 @@ std::optional<std::chrono::milliseconds> insert_editor_body(editors::Ui& ui, Ins
     if (id == "amp_rig")
         return rig_editor(ui, host, meters, state.rig, dialogs).repaint_after;
     if (id == "synth")
-        synth_editor(ui, host, meters, state.effects.synth, dialogs);
+        synth_editor(ui, host, meters, state.effects.synth, dialogs, state.window_has_keyboard);
     else if (id == "channel")
         channel_editor(ui, host, meters);
     else if (id == "drums")

@@ -61,6 +61,10 @@ struct InsertEditorState {
     RigEditorState rig{};
     /** The drum trigger editor's histories, own sounds and pitch match. */
     trigger::TriggerEditorState trigger{};
+    /** Whether the window drawing the editor has the keyboard, as its
+        window reports each frame; an editor drawn inside another window
+        counts as having it. */
+    bool window_has_keyboard = true;
 };
 
 /** Whether the body draws the generic file rows under `id`'s editor: every

@@ -1,8 +1,11 @@
 #include "orvella/ui/effect_windows/synth_editor.hpp"
 
 #include "effect_windows/synth/synth_cards.hpp"
+#include "effect_windows/synth/synth_picture.hpp"
+#include "effect_windows/synth/synth_playing.hpp"
 
 #include "orvella/editors/controls/knob.hpp"
+#include "orvella/editors/controls/widgets.hpp"
 #include "orvella/editors/effects/synth/synth_presets.hpp"
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/theme/palette.hpp"
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -33,13 +37,7 @@ using editors::SynthView;
 using editors::Vec2;
 
 constexpr float k_gap = 8.0f;
-constexpr float k_tab_height = 24.0f;
-constexpr float k_keyboard_bar_height = 24.0f;
 constexpr Rgba k_macro_colour = Rgba::rgb(235, 200, 80);
-
-constexpr std::array<std::string_view, 6> k_view_labels{
-    "Simple", "Oscillators", "Filter and envelope", "Modulation", "Arpeggiator and effects", "Macros",
-};
 
 int& screenshot_count() {
     thread_local int count = 0;
@@ -60,36 +58,6 @@ editors::Palette palette_of(editors::Ui& ui) { return editors::theme_palette(ui.
 /** The place of a section that later work draws: a well of its size. */
 void empty_frame(editors::Ui& ui, Rect rect, float rounding) {
     ui.painter().rect_filled(rect, rounding, palette_of(ui).well);
-}
-
-/** One tab: its label in a box as wide as the text, highlighted while on. */
-bool view_tab(editors::Ui& ui, std::string_view label, bool on) {
-    const editors::FontId font{};
-    const ImVec2 size = ui.fonts().text_size(label, font);
-    ImGui::PushID(label.data(), label.data() + label.size());
-    const editors::Response r = ui.allocate({size.x + 20.0f, k_tab_height}, editors::Sense::Click);
-    ImGui::PopID();
-    const editors::Palette palette = palette_of(ui);
-    editors::Painter painter = ui.painter();
-    if (on)
-        painter.rect_filled(r.rect, palette.corner_radius, palette.widget_active_fill);
-    painter.text(r.rect.center(), editors::Anchor{editors::Align::Center, editors::Align::Center}, label, font,
-                 on ? palette.text : palette.text_weak);
-    return r.clicked;
-}
-
-/** The view tabs and the Expert switch; the playing controls come with the
-    view bar's own work. */
-void view_bar(editors::Ui& ui, SynthView& view, bool& expert) {
-    for (std::size_t i = 0; i < k_view_labels.size(); ++i) {
-        if (i > 0)
-            ImGui::SameLine(0.0f, 2.0f);
-        if (view_tab(ui, editors::tr(k_view_labels[i]), static_cast<std::size_t>(view) == i))
-            view = static_cast<SynthView>(i);
-    }
-    ImGui::SameLine(0.0f, k_gap);
-    if (view_tab(ui, editors::tr("Expert"), expert))
-        expert = !expert;
 }
 
 /** A child container covering exactly `rect`, with an identity of its own. */
@@ -231,22 +199,41 @@ void view_content(editors::Ui& ui, InsertParamHost& host, SynthView view, editor
     const std::array<float, 3> three = editors::synth_column_widths(ui.available_width());
     const std::span<const float> two(three.data(), 2);
     const float all = three[0] + three[1] + three[2] + 2.0f * k_gap;
-    const editors::Rgba accent = palette_of(ui).accent;
+    const editors::Palette palette = palette_of(ui);
+    const editors::Rgba accent = palette.accent;
     KnobRowInputs inputs;
     inputs.expert = expert;
     inputs.mono = mono_of(host);
     inputs.card_colour = accent;
-    const auto knobs = [&](KnobTable table, KnobRowInputs in) {
-        return [&ui, &host, &state, table, in] { knob_row(ui, host, state, table, in); };
+    /** A heading (or none), `space` points, then the knob row of `table`. */
+    const auto headed = [&](std::string_view heading, float space, KnobTable table, KnobRowInputs in) {
+        return [&ui, &host, &state, heading, space, table, in] {
+            if (!heading.empty()) {
+                section_heading(ui, heading);
+                add_space(space);
+            }
+            knob_row(ui, host, state, table, in);
+        };
+    };
+    /** A header row, `space` points, then the knob row of `table`. */
+    const auto under = [&](void (*row)(editors::Ui&, InsertParamHost&), float space, KnobTable table) {
+        return [&ui, &host, &state, row, space, table, inputs] {
+            ImGui::BeginGroup();
+            row(ui, host);
+            ImGui::EndGroup();
+            add_space(space);
+            knob_row(ui, host, state, table, inputs);
+        };
     };
     switch (view) {
     case SynthView::Simple: {
         simple_panel(ui, host, state);
         KnobRowInputs tinted = inputs;
         tinted.card_colour = picture_colour(ui, state);
-        const std::array<Card, 3> lower{section(knobs(KnobTable::Arpeggiator, tinted)),
-                                        section(knobs(KnobTable::Effects, tinted)),
-                                        section(knobs(KnobTable::Playing, tinted))};
+        const std::array<Card, 3> lower{
+            section([&ui, &host, &state, tinted] { arpeggiator_card(ui, host, state, tinted.card_colour); }),
+            section(headed("Effects", 4.0f, KnobTable::Effects, tinted)),
+            section(headed("Playing", 4.0f, KnobTable::Playing, tinted))};
         column_row(ui, "simple-row", three, 100.0f, lower);
         break;
     }
@@ -265,24 +252,43 @@ void view_content(editors::Ui& ui, InsertParamHost& host, SynthView view, editor
             };
         };
         const std::array<Card, 3> first{section(oscillator(1)), section(oscillator(2)),
-                                        section(knobs(KnobTable::SubNoise, inputs))};
+                                        section(under(sub_noise_header, 4.0f, KnobTable::SubNoise))};
         column_row(ui, "oscillator-row", three, 112.0f, first);
         const auto table = [&](int column) {
             return [&ui, &host, &state, column, dialogs] { wavetable_card(ui, column, host, state, dialogs); };
         };
         const std::array<Card, 3> second{
             screen(table(0)), screen(table(1)),
-            expert ? section(knobs(KnobTable::FmRing, inputs)) : screen([&ui] { wavetable_help_card(ui); })};
+            expert ? section(under(sync_header, 6.0f, KnobTable::FmRing)) : screen([&ui] { wavetable_help_card(ui); })};
         column_row(ui, "wavetable-row", three, 128.0f, second);
         break;
     }
     case SynthView::FilterEnvelope: {
-        const std::array<Card, 3> first{section(knobs(KnobTable::Filter, inputs)),
-                                        section(knobs(KnobTable::Envelope, inputs)),
-                                        section(knobs(KnobTable::Output, inputs))};
+        const editors::Rgba heading = palette.text_weak;
+        const std::array<Card, 3> first{
+            section([&ui, &host, &state, inputs, heading] {
+                ImGui::BeginGroup();
+                synth_filter_row(ui, heading, host, live_cutoff(state));
+                ImGui::EndGroup();
+                knob_row(ui, host, state, KnobTable::Filter, inputs);
+            }),
+            section([&ui, &host, &state, inputs, heading] {
+                ImGui::BeginGroup();
+                synth_envelope_row(ui, heading, host, live_envelope(state));
+                ImGui::EndGroup();
+                knob_row(ui, host, state, KnobTable::Envelope, inputs);
+            }),
+            section(headed("Output", 6.0f, KnobTable::Output, inputs))};
         column_row(ui, "filter-row", three, 128.0f, first);
-        const std::array<Card, 2> second{section({}), section(expert ? knobs(KnobTable::Bend, inputs)
-                                                                     : std::function<void()>{})};
+        const std::array<Card, 2> second{
+            section([&ui, &host, &state, expert] {
+                ImGui::BeginGroup();
+                voice_mode_row(ui, host);
+                ImGui::EndGroup();
+                voice_knobs_row(ui, expert ? 3 : 1, host, state);
+            }),
+            // Without Expert the second column holds nothing, not even a card.
+            expert ? section(under(controller_row, 0.0f, KnobTable::Bend)) : Card{CardLook::None, {}}};
         column_row(ui, "voice-row", two, 100.0f, second);
         break;
     }
@@ -304,13 +310,14 @@ void view_content(editors::Ui& ui, InsertParamHost& host, SynthView view, editor
                 knob_row(ui, host, state, KnobTable::Envelope2, inputs);
             })};
         column_row(ui, "modulation-row", three, 100.0f, first);
-        const std::array<Card, 1> routings{section({})};
+        const std::array<Card, 1> routings{section([&ui, &host] { routing_list(ui, host); })};
         column_row(ui, "routing-row", std::span<const float>(&all, 1), 64.0f, routings);
         break;
     }
     case SynthView::Effects: {
-        const std::array<Card, 2> only{section(knobs(KnobTable::Arpeggiator, inputs)),
-                                       section(knobs(KnobTable::EffectsExpert, inputs))};
+        const std::array<Card, 2> only{
+            section([&ui, &host, &state, accent] { arpeggiator_card(ui, host, state, accent); }),
+            section(headed("Effects", 0.0f, KnobTable::EffectsExpert, inputs))};
         column_row(ui, "effects-row", two, 104.0f, only);
         break;
     }
@@ -376,7 +383,7 @@ bool fit_keep_height(editors::Ui& ui) {
 void reset_synth_screenshot_count() { screenshot_count() = 0; }
 
 void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> display,
-                  editors::SynthEditorState& state, FileDialogs* dialogs) {
+                  editors::SynthEditorState& state, FileDialogs* dialogs, bool has_keyboard) {
     state.drop_targets.clear();
     editors::read_display_values(state, display);
     ui.store_memory(live_offsets_key(), state.live_offsets);
@@ -385,7 +392,7 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
     SynthView view = editors::synth_view_of(shared.view);
     bool expert = shared.expert.value_or(false);
     ImGui::BeginGroup();
-    view_bar(ui, view, expert);
+    view_bar(ui, view, expert, host);
     ImGui::EndGroup();
     shared.view = static_cast<std::uint64_t>(view);
     shared.expert = expert;
@@ -408,25 +415,41 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
     const float picture_height =
         state.rest_height == 0.0f ? least : std::max(least, std::floor(room - state.rest_height - 1.0f));
     const float picture_top = ImGui::GetCursorScreenPos().y;
-    const editors::Response picture = ui.allocate({ui.available_width(), picture_height}, editors::Sense::Click);
-    empty_frame(ui, picture.rect, 8.0f);
+    if (simple) {
+        editors::Response picture = ui.allocate({ui.available_width(), picture_height}, editors::Sense::Click);
+        editors::attach_tooltip(
+            picture, editors::tr("Click for another picture of the sound, double-click to give it the whole window"));
+        // The window, not the editor, decides when its next frame comes.
+        if (tall_picture(ui, picture, display, state, picture_colour(ui, state)))
+            ui.request_repaint_after(std::chrono::milliseconds(35));
+        continue_below(picture.rect.max.y, k_gap);
+    } else {
+        const editors::Response picture = ui.allocate({ui.available_width(), picture_height}, editors::Sense::Hover);
+        compact_picture(ui, picture.rect, display, state);
+        continue_below(picture.rect.max.y, k_gap);
+    }
 
     if (!(simple && state.whole_window))
         view_content(ui, host, view, state, expert, dialogs);
 
     if (host.owner().kind == ChainOwner::Kind::Track) {
         state.keyboard_track = host.owner().id;
-        const editors::Response bar = ui.allocate({ui.available_width(), k_keyboard_bar_height}, editors::Sense::Hover);
-        (void)bar;
-        const editors::Response piano =
-            ui.allocate({std::max(ui.available_width(), 420.0f), k_synth_piano_height}, editors::Sense::ClickAndDrag);
-        empty_frame(ui, piano.rect, 4.0f);
+        ImGui::BeginGroup();
+        keyboard_bar(ui, host, state);
+        ImGui::EndGroup();
+        computer_keyboard_step(ui, host, state, has_keyboard);
+        synth_piano(ui, host, state);
     } else {
         state.keyboard_track.reset();
     }
 
     const float bottom = ImGui::GetCurrentWindowRead()->DC.CursorMaxPos.y;
-    state.rest_height = std::max(0.0f, (bottom - picture_top) - picture_height);
+    const float rest = std::max(0.0f, (bottom - picture_top) - picture_height);
+    // The picture takes the new room on the next frame: ask for it, or the
+    // window shows the old layout until its next input.
+    if (rest != state.rest_height)
+        ui.request_repaint();
+    state.rest_height = rest;
 
     modulation_drop_step(ui, host, state);
 

@@ -1,5 +1,7 @@
 #include "mixer/effect_editing_area.hpp"
 
+#include "effect_windows/synth/synth_playing.hpp"
+
 #include "effect_windows/effect_names.hpp"
 #include "mixer/effect_pictures.hpp"
 #include "mixer/insert_editor_windows.hpp"
@@ -71,15 +73,10 @@ void end_window_state(PaneState& view, Document& document, const Project& snapsh
     if (found == view.insert_windows.end() || !found->second)
         return;
     InsertWindowState& state = *found->second;
-    if (document.engine) {
-        if (state.piano_track)
-            for (const auto& held : state.piano.held)
-                document.engine->send_midi(*state.piano_track, note_off(0x80, held.second));
-        if (state.editor.held_note)
-            document.engine->send_midi(state.editor.held_note->track_id, note_off(0x89, state.editor.held_note->key));
-    }
-    state.piano.held.clear();
-    state.piano_track.reset();
+    // The synthesizer's letters and mouse would sound on after the window.
+    release_synth_notes(document, state.editor.effects.synth);
+    if (document.engine && state.editor.held_note)
+        document.engine->send_midi(state.editor.held_note->track_id, note_off(0x89, state.editor.held_note->key));
     state.editor.held_note.reset();
     state.outcome.reset();
     // Match is a listening aid of the open window only.

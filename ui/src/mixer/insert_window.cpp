@@ -1,5 +1,7 @@
 #include "mixer/insert_window.hpp"
 
+#include "mixer/effect_editing_area.hpp"
+
 #include "effect_windows/editor_sizes.hpp"
 #include "effect_windows/effect_shot.hpp"
 #include "effect_windows/instrument_editor.hpp"
@@ -130,6 +132,11 @@ InsertWindowOutcome builtin_insert_window(editors::SecondaryFrame& frame, const 
 
     const Rect area = frame.area();
     InsertWindowParts parts = builtin_window_parts(*descriptor);
+    // A window of its own has the keyboard only while focused.
+    window.editor->window_has_keyboard = true;
+    if (const editors::SecondaryWindows* layer = editors::SecondaryWindows::of(ui))
+        if (const editors::NativeWindow* native = layer->native_window(insert_window_name(insert.id)))
+            window.editor->window_has_keyboard = native->focused();
     const std::optional<EditorMeasure> measure = insert_editor_area(area, room_below(parts), [&] {
         if (auto params = InsertParamHost::of(document, window.owner, insert.id)) {
             // The editor gets no frame of its own: its delayed frames (a
@@ -138,6 +145,10 @@ InsertWindowOutcome builtin_insert_window(editors::SecondaryFrame& frame, const 
                 frame.request_repaint_after(*due);
         }
     });
+    // An editor's display that moves at a rate of its own asks its context
+    // for a later frame; the window is what keeps that wish.
+    if (const auto delay = ui.repaint_after())
+        frame.request_repaint_after(*delay);
     lower_parts(frame, document, window.owner, host, parts, window.match);
     out.parts = parts;
     finish_window(frame, window.viewport, preferred_editor_size(insert.effect), window.monitor, measure, out);

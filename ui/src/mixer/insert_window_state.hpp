@@ -8,7 +8,6 @@
 // Threads: [ui].
 
 #include "effect_windows/instrument_editor.hpp"
-#include "keys/piano_notes.hpp"
 #include "mixer/insert_window.hpp"
 
 #include <cstdint>
@@ -18,10 +17,6 @@ namespace orvella::ui {
 
 struct InsertWindowState {
     InsertEditorState editor{};
-    /** The track the computer-keyboard piano of the window plays, while
-        `piano` holds notes sounding there. */
-    std::optional<std::uint64_t> piano_track{};
-    PianoNotes piano{};
     /** The editor holds the insert's live parameter "solo". */
     bool holds_solo = false;
     /** The bottom panel's Match: off in a new window, gone with it. */

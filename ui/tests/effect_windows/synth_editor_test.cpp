@@ -316,7 +316,7 @@ TEST(SynthEditor, RowsTakeTheColumnWidthsAndThePictureFillsTheRoomAFrameLate) {
     r.harness.frames_until_idle(r.body());
     r.state.effects.synth.last_view = 0;  // as if the view had just changed
     const std::vector<editors::Rect> first = wells(r.record());
-    ASSERT_GE(first.size(), 7u);
+    ASSERT_GE(first.size(), 5u);
     const editors::Rect picture = first[0];
     EXPECT_EQ(picture.height(), 56.0f);
     const std::array<float, 3> widths = editors::synth_column_widths(picture.width());
@@ -327,15 +327,20 @@ TEST(SynthEditor, RowsTakeTheColumnWidthsAndThePictureFillsTheRoomAFrameLate) {
     }
     EXPECT_EQ(first[2].min.x - first[1].max.x, 8.0f);
     EXPECT_EQ(first[4].width(), widths[0]);
-    EXPECT_EQ(first[5].width(), widths[1]);
-    EXPECT_EQ(first[4].height(), 100.0f);
+    EXPECT_EQ(first.size(), 5u) << "without Expert the voice row's second column holds no card";
+    EXPECT_GE(first[4].height(), 100.0f) << "offered 100 points, it takes what its content needs";
     EXPECT_EQ(first[4].min.y - first[1].max.y, 8.0f);
 
-    const std::vector<editors::Rect> next = wells(r.record());
+    const editors::PaintRecording later = r.record();
+    const std::vector<editors::Rect> next = wells(later);
     EXPECT_GT(next[0].height(), 56.0f);
-    const editors::Rect piano = next.back();
-    EXPECT_EQ(piano.height(), 84.0f);
-    EXPECT_NEAR(piano.max.y, 900.0f, 24.0f) << "the piano ends at the bottom of the window";
+    std::optional<editors::Rect> white;
+    for (const editors::Shape& s : later)
+        if (s.kind == editors::Shape::Kind::Rect && s.fill == editors::Rgba::rgb(232, 232, 232))
+            white = s.rect;
+    ASSERT_TRUE(white) << "the piano's keys";
+    EXPECT_EQ(white->height(), 84.0f);
+    EXPECT_NEAR(white->max.y, 900.0f, 24.0f) << "the piano ends at the bottom of the window";
 
     synth_shared_choices().view = 5;
     const auto macro_cards = [&] {

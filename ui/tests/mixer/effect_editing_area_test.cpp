@@ -199,8 +199,11 @@ TEST(EffectEditingArea, ClosingAWindowEndsItsNotesItsPresetTrialAndItsLiveValues
     AreaRig r;
     select_item(r.view, ChainOwner::track(4), 40);
     InsertWindowState& state = insert_window_state(r.view, 40);
-    state.piano_track = 4;
-    state.piano.held = { { editors::Key::A, 60 }, { editors::Key::S, 62 } };
+    editors::SynthEditorState& synth = state.editor.effects.synth;
+    synth.keyboard_track = 4;
+    synth.held_keys = { { static_cast<std::uint8_t>(editors::Key::A), 60 }, { static_cast<std::uint8_t>(editors::Key::S), 62 } };
+    synth.mouse_note_on = true;
+    synth.mouse_note = 64;
     state.editor.held_note = HeldNote{ 4, 36 };
     state.holds_solo = true;
     editors::EffectFrameState& frame = interface_frame_states().of(40);
@@ -212,9 +215,11 @@ TEST(EffectEditingArea, ClosingAWindowEndsItsNotesItsPresetTrialAndItsLiveValues
     close_insert_editor(r.view, r.doc, r.snapshot(), { ChainOwner::track(4), 40 });
     EXPECT_TRUE(r.view.selected_inserts.empty());
     EXPECT_EQ(r.rig.engine->midi, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{
-                                          { 4, 0x80 | 60 << 8 }, { 4, 0x80 | 62 << 8 }, { 4, 0x89 | 36 << 8 } }))
-            << "a Note Off for every key and the drum pad, velocity 0";
-    EXPECT_TRUE(state.piano.held.empty());
+                                          { 4, 0x80 | 60 << 8 }, { 4, 0x80 | 62 << 8 }, { 4, 0x80 | 64 << 8 },
+                                          { 4, 0x89 | 36 << 8 } }))
+            << "a Note Off for every key, the mouse's note and the drum pad, velocity 0";
+    EXPECT_TRUE(synth.held_keys.empty());
+    EXPECT_FALSE(synth.mouse_note_on);
     EXPECT_FALSE(state.editor.held_note);
     const Insert* insert = r.doc.project().insert(ChainOwner::track(4), 40);
     ASSERT_NE(insert, nullptr);

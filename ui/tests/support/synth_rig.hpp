@@ -77,11 +77,15 @@ struct SynthRig {
     }
 };
 
-/** The rectangles painted with the well colour, in painting order. */
+/** The sound's picture (its dark fill, corners of 10 or 12) and the
+    rectangles painted with the well colour, in painting order; the small
+    pictures inside the cards (corners of 5 and 6, or 40 points high) are
+    left out. */
 inline std::vector<editors::Rect> wells(const editors::PaintRecording& rec) {
     std::vector<editors::Rect> out;
     for (const editors::Shape& s : rec)
-        if (s.kind == editors::Shape::Kind::Rect && s.fill == editors::dark_palette().well)
+        if (s.kind == editors::Shape::Kind::Rect && s.rounding != 5.0f && s.rounding != 6.0f && s.rect.height() != 40.0f &&
+            (s.fill == editors::dark_palette().well || (s.fill == editors::Rgba::rgb(12, 16, 22) && s.rounding >= 10.0f)))
             out.push_back(s.rect);
     return out;
 }

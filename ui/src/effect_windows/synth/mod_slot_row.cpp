@@ -39,14 +39,17 @@ editors::Response remove_cross(editors::Ui& ui) {
     return r;
 }
 
-void mod_slot_row(editors::Ui& ui, std::uint64_t source, InsertParamHost& host, std::uint64_t slot) {
+void mod_slot_row(editors::Ui& ui, std::uint64_t source, InsertParamHost& host, std::uint64_t slot,
+                  std::optional<float> fixed_choice_width) {
     const std::string source_id = editors::mod_source_id(slot);
     const std::string target_id = editors::mod_target_id(slot);
     const std::string amount_id = editors::mod_amount_id(slot);
     ImGui::PushID(static_cast<int>(slot));
 
     // The two drop-downs share what the row's other items leave.
-    const float choice_width = std::max(k_least_choice_width, (ui.available_width() - k_fixed_width) / 2.0f);
+    const float choice_width = fixed_choice_width
+                                   ? *fixed_choice_width
+                                   : std::max(k_least_choice_width, (ui.available_width() - k_fixed_width) / 2.0f);
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     ui.painter().circle_filled({corner.x + 5.0f, corner.y + 10.0f}, 4.0f,
                                editors::mod_source_colour(static_cast<float>(source)));

@@ -167,4 +167,41 @@ dsp::SharedWavetable wavetable_for_slot(const InsertParamHost& host, std::size_t
 /** The table of the file at `path`, through the same cache.  [ui] */
 dsp::SharedWavetable wavetable_of_file(const std::filesystem::path& path);
 
+/** A synthesizer switch: `led_toggle` on at 0.5 or more (off for a
+    missing parameter, which is never written); a click writes the other
+    state. `label` and `hover` are translated here.  [ui] */
+void synth_toggle(editors::Ui& ui, InsertParamHost& host, std::string_view id, std::string_view label,
+                  std::string_view hover);
+
+/** A section heading: `text` translated, in the secondary text colour.  [ui] */
+void section_heading(editors::Ui& ui, std::string_view text);
+
+/** The header rows of the cards: the voice mode, the Controller's MPE
+    switch, "Sub and noise" with its octave, "Osc 2 → Osc 1" with Sync and
+    the arpeggiator's On and Hold.  [ui] */
+void voice_mode_row(editors::Ui& ui, InsertParamHost& host);
+void controller_row(editors::Ui& ui, InsertParamHost& host);
+void sub_noise_header(editors::Ui& ui, InsertParamHost& host);
+void sync_header(editors::Ui& ui, InsertParamHost& host);
+
+/** The voice card's knobs: Glide, and with `count` 3 Stereo and Drift.  [ui] */
+void voice_knobs_row(editors::Ui& ui, std::size_t count, InsertParamHost& host, editors::SynthEditorState& state);
+
+/** The arpeggiator card: its header row and its four knobs in
+    `knob_colour`.  [ui] */
+void arpeggiator_card(editors::Ui& ui, InsertParamHost& host, editors::SynthEditorState& state,
+                      editors::Rgba knob_colour);
+
+/** The fill of a routing card of `source`: its colour at 12 %; a source
+    beyond 1 to 6 takes the default colour's.  [any] */
+editors::Rgba routing_card_fill(std::uint64_t source) noexcept;
+
+/** The drop-down width of a routing card `width` wide.  [any] */
+float routing_drop_down_width(float width) noexcept;
+
+/** The routing list of the Modulation view: the heading "LFOs, envelope
+    and playing", then the slots moved by sources 1 to 6 in slot order, two
+    cards to a row.  [ui] */
+void routing_list(editors::Ui& ui, InsertParamHost& host);
+
 } // namespace orvella::ui

@@ -13,11 +13,6 @@
     Entries that belong to one window ("fit-keep-height", the computer
     keyboard's) are keyed by the text and the window being drawn.
 
-    The cards show their knobs, LFO, oscillator and wavetable contents;
-    what later work fills in (the view bar's playing controls, the picture,
-    the cards' headings and header rows, the routing list, the keyboard bar
-    and the piano) are empty frames of their final size meanwhile.
-
     Interface thread only.  [ui] */
 
 #include "orvella/editors/effects/synth/synth_editor_state.hpp"
@@ -67,9 +62,10 @@ inline constexpr float k_synth_simple_panel_height = 172.0f;
 /** One frame of the editor of the "synth" insert behind `host`, with the
     running synthesizer's `display` values (possibly short or empty).
     `dialogs` opens the wavetable files' dialogs; without it the wavetable
-    cards offer no "Load…".  [ui] */
+    cards offer no "Load…". Without `has_keyboard` (its window lost the
+    keyboard) the computer keyboard's notes end.  [ui] */
 void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> display,
-                  editors::SynthEditorState& state, FileDialogs* dialogs = nullptr);
+                  editors::SynthEditorState& state, FileDialogs* dialogs = nullptr, bool has_keyboard = true);
 
 /** The frame counter of the screenshot run, for tests that start one
     afresh.  [ui] */

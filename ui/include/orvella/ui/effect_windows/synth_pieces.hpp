@@ -81,8 +81,11 @@ editors::Response remove_cross(editors::Ui& ui);
 /** Modulation slot `slot` (from 1) of the synthesizer behind `host`, whose
     source is `source`: the source's dot, the source choice, "→", the target
     choice, the amount in % and "✕", which sets the source and the amount to
-    0 as one undo step and leaves the target. Laid out by the caller.  [ui] */
-void mod_slot_row(editors::Ui& ui, std::uint64_t source, InsertParamHost& host, std::uint64_t slot);
+    0 as one undo step and leaves the target. Laid out by the caller. The
+    two drop-downs share what the row's other items leave, at least 72
+    points each, unless `choice_width` fixes them.  [ui] */
+void mod_slot_row(editors::Ui& ui, std::uint64_t source, InsertParamHost& host, std::uint64_t slot,
+                  std::optional<float> choice_width = std::nullopt);
 
 /** `mod_slot_row` in a left-to-right row as wide as the space left and one
     control high.  [ui] */
