@@ -54,6 +54,17 @@ std::vector<Line> wrap_lines(const editors::FontTable& fonts, std::string_view t
 
 } // namespace
 
+void full_screen_button(editors::Ui& ui, std::string_view editor) {
+    const bool full = is_full_screen(ui, editor);
+    const std::string key = full_screen_key_caption();
+    const std::string tip =
+        full ? editors::fill_placeholders(editors::tr("Back to the window ({key} or Esc)"), { { "key", key } })
+             : editors::fill_placeholders(editors::tr("Full screen: the editor fills the main window ({key})"),
+                                          { { "key", key } });
+    if (tool_button(ui, static_cast<std::uint8_t>(ToolIcon::FullScreen), full, tip).clicked)
+        set_full_screen(ui, editor, !full);
+}
+
 std::string tool_tooltip(std::uint8_t tool) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> k_tools = { {
         { "P", "pencil" },
