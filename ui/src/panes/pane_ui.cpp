@@ -300,6 +300,10 @@ void floating_note_editor(PaneViews& views, editors::Ui& ui) {
             piano_roll_canvas(notes, ui, body,
                               note_editor_clips(view.timeline.document->project(), view.timeline.selected_clips));
             keys.tool = notes.canvas.tool;
+            // The Tracks list's choice becomes the clip selection; the
+            // parts follow on the next frame.
+            if (notes.requested_clip_ids)
+                editor.handed_back = *std::exchange(notes.requested_clip_ids, std::nullopt);
         }
         // The window-level keys took Escape from the input and marked it;
         // an open transform preview takes it before full screen does.

@@ -18,8 +18,11 @@
 #include "piano_roll/note_menu.hpp"
 #include "piano_roll/notes_area.hpp"
 #include "piano_roll/tool_bar.hpp"
+#include "piano_roll/tool_row.hpp"
+#include "piano_roll/tracks_list.hpp"
 #include "piano_roll/transform_window.hpp"
 #include "timeline/editors/zoom_tool.hpp"
+#include "timeline/toolbar/editor_frame.hpp"
 #include "timeline/navigation.hpp"
 
 #include <imgui.h>
@@ -201,14 +204,16 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
     const float tool_row = c.full_window ? k_note_full_window_tool_row_height : k_note_tool_row_height;
     const Rect tool_strip{ area.min, { area.max.x, area.min.y + tool_row } };
     if (c.full_window)
-        painter.rect_filled(tool_strip, 0.0f, palette.surface);
+        note_tool_row(view, ui, tool_strip, context);
     else
         piano_roll_tool_bar(view, ui, tool_strip, context);
 
     // 5, 6. The Tracks list's column, the layout, rows, framing, input.
     Rect space{ { area.min.x, area.min.y + tool_row }, area.max };
-    if (c.full_window)
+    if (c.full_window) {
+        tracks_list(view, ui, { space.min, { space.min.x + k_tracks_list_width, space.max.y } }, context);
         space.min.x += k_tracks_list_width + 1.0f;
+    }
     const CanvasLayout layout = canvas_layout(space, c.lane_height);
     c.grid_rect = layout.grid;
     update_key_rows(c, key_rows_for(view.fold_to_scale && view.scale.active, view.scale, notes), notes);
@@ -283,8 +288,11 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
         notes_area(view, ui, context, layout.grid);
     note_menu(view, ui, context);
 
-    // 9. The playhead over everything.
+    // 9. The playhead over everything, then the full-window editor's help
+    // line, which a previewed transform's panel would cover.
     piano_roll::paint_playhead(painter, frame, playhead, transport.playing);
+    if (c.full_window && !previewed)
+        hint_banner(ui, painter, layout.grid, tool_help_text(c.tool));
 
     // 11. Keys, then what the instrument sounds.
     canvas_keys(view, ui);

@@ -533,7 +533,10 @@ void notes_area(PianoRollView& view, editors::Ui& ui, const NoteEditContext& con
     const NoteModifiers mods{ m.shift, m.ctrl || m.command, m.alt };
     for (const editors::InputEvent& e : ui.input().events)
         if (e.kind == editors::InputEvent::Kind::Button && e.pressed) {
-            const Rect grown{ { grid.min.x - 74.0f, grid.min.y - 200.0f }, { grid.max.x + 74.0f, grid.max.y + 200.0f } };
+            // The full-window editor's Tracks list, left of the keys, is
+            // part of the editor too.
+            const float left = 74.0f + (c.full_window ? k_tracks_list_width + 1.0f : 0.0f);
+            const Rect grown{ { grid.min.x - left, grid.min.y - 200.0f }, { grid.max.x + 74.0f, grid.max.y + 200.0f } };
             view.focused = grown.contains(e.pos);
         }
     const std::optional<Vec2> pointer = ui.input().pointer;

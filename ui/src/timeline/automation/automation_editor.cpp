@@ -117,15 +117,8 @@ BarAction editor_toolbar(editors::Ui& ui, TimelineView& view, AutomationEditorVi
     case k_zoom_button_frame: action = BarAction::Fit; break;
     default: break;
     }
-    const bool full = is_full_screen(ui, k_editor_id);
-    const std::string key = full_screen_key_caption();
-    const std::string tip =
-        full ? editors::fill_placeholders(editors::tr("Back to the window ({key} or Esc)"), { { "key", key } })
-             : editors::fill_placeholders(editors::tr("Full screen: the editor fills the main window ({key})"),
-                                          { { "key", key } });
     row.place(k_tool_button_size.y);
-    if (tool_button(ui, static_cast<std::uint8_t>(ToolIcon::FullScreen), full, tip).clicked)
-        set_full_screen(ui, k_editor_id, !full);
+    full_screen_button(ui, k_editor_id);
     row.next();
     static constexpr std::array<std::uint8_t, 3> k_legend{ k_tool_pencil, k_tool_selection, k_tool_eraser };
     if (strip.max.x - row.x > 60.0f) {

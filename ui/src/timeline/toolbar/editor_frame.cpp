@@ -54,6 +54,17 @@ std::vector<Line> wrap_lines(const editors::FontTable& fonts, std::string_view t
 
 } // namespace
 
+void full_screen_button(editors::Ui& ui, std::string_view editor) {
+    const bool full = is_full_screen(ui, editor);
+    const std::string key = full_screen_key_caption();
+    const std::string tip =
+        full ? editors::fill_placeholders(editors::tr("Back to the window ({key} or Esc)"), { { "key", key } })
+             : editors::fill_placeholders(editors::tr("Full screen: the editor fills the main window ({key})"),
+                                          { { "key", key } });
+    if (tool_button(ui, static_cast<std::uint8_t>(ToolIcon::FullScreen), full, tip).clicked)
+        set_full_screen(ui, editor, !full);
+}
+
 std::string tool_tooltip(std::uint8_t tool) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> k_tools = { {
         { "P", "pencil" },
@@ -117,16 +128,9 @@ void hint_banner(editors::Ui& ui, editors::Painter& painter, editors::Rect area,
 
 void editor_toolbar_end(editors::Ui& ui, std::string_view editor_id, std::span<const std::uint8_t> tools,
                         editors::Rgba caption_color, editors::Rect area) {
-    const bool full = is_full_screen(ui, editor_id);
-    const std::string key = full_screen_key_caption();
-    const std::string tip =
-        full ? editors::fill_placeholders(editors::tr("Back to the window ({key} or Esc)"), { { "key", key } })
-             : editors::fill_placeholders(editors::tr("Full screen: the editor fills the main window ({key})"),
-                                          { { "key", key } });
     const float button_left = area.max.x - 4.0f - k_tool_button_size.x;
     ImGui::SetCursorScreenPos({ button_left, area.center().y - k_tool_button_size.y / 2.0f });
-    if (tool_button(ui, static_cast<std::uint8_t>(ToolIcon::FullScreen), full, tip).clicked)
-        set_full_screen(ui, editor_id, !full);
+    full_screen_button(ui, editor_id);
     const float room = button_left - 8.0f - area.min.x;
     if (!(room > 60.0f))
         return;

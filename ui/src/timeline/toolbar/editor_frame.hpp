@@ -1,8 +1,9 @@
 #pragma once
 /** What the full-screen editors (notes, audio, automation) share in their
     frames: the key legend of their tool bars and the hint banner over their
-    canvas that explains the current tool. Their full-screen switch and
-    Escape mark are the editor keys' (`is_full_screen`, `take_escape`).  [ui] */
+    canvas that explains the current tool, and the tool bar's full-screen
+    button. The full-screen switch itself and the Escape mark are the editor
+    keys' (`is_full_screen`, `take_escape`).  [ui] */
 
 #include <orvella/editors/theme/rgba.hpp>
 #include <orvella/editors/toolkit/geometry.hpp>
@@ -32,6 +33,11 @@ std::string tool_tooltip(std::uint8_t tool);
     editor's tools without zoom), then zoom, frame, full screen and close,
     joined by " · ".  [any] */
 std::string full_screen_bar(std::span<const std::uint8_t> tools);
+
+/** The full-screen switch of `editor` at the layout cursor: selected while
+    the editor fills the window, its tooltip naming the key; a click
+    switches.  [ui] */
+void full_screen_button(editors::Ui& ui, std::string_view editor);
 
 /** The right end of an editor's tool bar inside `area` (the rest of the
     row), laid out from its right edge: 4 px, the full-screen button of

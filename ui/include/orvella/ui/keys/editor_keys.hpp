@@ -26,7 +26,7 @@ struct EditorKeyViews {
     struct NoteEditorWindow {
         bool open = false;
         bool has_keyboard = false; ///< the last place clicked
-        NoteTool tool = NoteTool::Selection;
+        NoteTool tool = NoteTool::Pencil;
         bool fit_request = false;
     } note_editor{};
     struct PianoRollPane {

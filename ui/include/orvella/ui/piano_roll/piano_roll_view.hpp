@@ -54,6 +54,10 @@ struct PianoRollView {
     std::optional<TransformPreview> transform_preview{};
     bool fold_to_scale = false;  ///< only while a scale is active
     bool keep_in_scale = false;  ///< only while a scale is active
+    /** The clips the full-window editor asks to show from the next frame
+        on (its Tracks list): the host takes them after the frame and makes
+        them the tab's clip selection. */
+    std::optional<std::vector<std::uint64_t>> requested_clip_ids{};
     /** Set by the canvas while this view is where the edit actions go. */
     bool focused = false;
     PianoRollCanvasState canvas{};
