@@ -2,6 +2,7 @@
 
 #include "effect_windows/effect_files.hpp"
 #include "effect_windows/rig/amp_section.hpp"
+#include "effect_windows/rig/pedalboard.hpp"
 #include "effect_windows/rig/rig_picker.hpp"
 
 #include "dialogs/dialog_controls.hpp"
@@ -523,6 +524,7 @@ RigEditorFrame rig_editor(editors::Ui& ui, InsertParamHost& host, std::span<cons
         state.browser_gear = 1;
         state.browser_list = 0;
     }
+    pedalboard(ui, host, state);
 
     const auto amp_clicked = section_header(ui, tr_text("AMP AND CABINET"),
                                             { tr_text("All amps…"), tr_text("Amps on TONE3000…"), tr_text("Impulses…"),

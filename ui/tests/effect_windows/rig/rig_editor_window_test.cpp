@@ -9,6 +9,7 @@
 #include "mixer/effect_editing_area.hpp"
 
 #include "support/body_window.hpp"
+#include "support/drawn_glyphs.hpp"
 #include "support/rig_document.hpp"
 #include "support/test_window.hpp"
 #include "support/window_rig.hpp"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace orvella::ui::test {
 namespace {
@@ -28,12 +30,12 @@ using editors::Vec2;
 
 constexpr std::uint64_t k_rig = 50;
 
-Project rig_on_a_track() {
+Project rig_on_a_track(std::map<std::string, float> params) {
     Project p = Project::create("Rig", 48000);
     Track track;
     track.id = 1;
     track.name = "Guitar";
-    track.inserts.push_back(Insert{ .id = k_rig, .effect = "amp_rig", .params = { { "amp", 3.0f }, { "gain", 0.0f } } });
+    track.inserts.push_back(Insert{ .id = k_rig, .effect = "amp_rig", .params = std::move(params) });
     p.tracks.emplace_back(std::move(track));
     p.next_id = 1000;
     return p;
@@ -44,11 +46,11 @@ struct RigWindow {
     std::shared_ptr<Document> doc{};
     WindowRig w;
 
-    RigWindow()
-        : w({ 1000, 640 }, [this](AppRig& r) {
-              r.adjust = [this, &r](AppStart& start) {
+    explicit RigWindow(std::map<std::string, float> params = { { "amp", 3.0f }, { "gain", 0.0f } })
+        : w({ 1000, 640 }, [this, params](AppRig& r) {
+              r.adjust = [this, &r, params](AppStart& start) {
                   doc = std::make_shared<Document>(
-                      Document::create(rig_on_a_track(), std::nullopt, r.folders(), false, r.rig.env()));
+                      Document::create(rig_on_a_track(params), std::nullopt, r.folders(), false, r.rig.env()));
                   start.document = doc;
               };
           }) {}
@@ -91,6 +93,21 @@ struct RigWindow {
         return rec;
     }
     Document& document() { return *w.app->document(); }
+    // Where the window's own widgets drew `text` in its last frame.
+    Vec2 drawn(std::string_view text) {
+        ImGuiContext* main = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(ui()->context());
+        const Vec2 at = text_point(ImGui::GetDrawData(), text);
+        ImGui::SetCurrentContext(main);
+        return at;
+    }
+    bool shows_drawn(std::string_view text) {
+        ImGuiContext* main = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(ui()->context());
+        const bool found = !drawn_text(ImGui::GetDrawData(), text).empty();
+        ImGui::SetCurrentContext(main);
+        return found;
+    }
     float param(const std::string& name) { return document().project().insert(ChainOwner::track(1), k_rig)->params.at(name); }
 };
 
@@ -136,6 +153,55 @@ TEST(RigEditorWindow, GainTakesADragTheArrowStepsTheAmpAndThePlateOpensThePicker
     m.click(name->rect.center());
     rec = m.record();
     EXPECT_NE(painted_text(rec, "Choose an amp"), nullptr) << "the picker's title";
+}
+
+// The pedal bodies of a recording, left to right.
+std::vector<const Shape*> pedal_bodies(const PaintRecording& rec) {
+    std::vector<const Shape*> out;
+    for (const Shape& s : rec)
+        if (s.kind == Shape::Kind::Rect && s.rounding == 9.0f && s.rect.width() == 124.0f && s.fill.a == 255)
+            out.push_back(&s);
+    return out;
+}
+
+TEST(RigEditorWindow, ThePlusAddsAPedalAndADragSwapsTwo) {
+    RigWindow m(std::map<std::string, float>{});
+    if (!m.w.ready())
+        GTEST_SKIP() << m.w.error;
+    ASSERT_TRUE(m.open()) << "the rig's window";
+    const auto add = [&](std::string_view type) {
+        const PaintRecording rec = m.record();
+        const Shape* plus = painted_text(rec, "+");
+        ASSERT_NE(plus, nullptr);
+        m.click(plus->rect.center());
+        m.frames(2);
+        for (const char* heading : { "Drive", "Dynamics and filter", "Modulation", "Delay and reverb" })
+            EXPECT_TRUE(m.shows_drawn(heading)) << heading;
+        m.click(m.drawn(type));
+    };
+    add("Green Drive");
+    EXPECT_EQ(m.param("p1_type"), 2.0f);
+    EXPECT_EQ(m.document().history.undo_stack.size(), 1u);
+    std::vector<const Shape*> bodies = pedal_bodies(m.record());
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0]->fill, editors::Rgba::rgb(60, 170, 90));
+
+    add("Chorus");
+    EXPECT_EQ(m.param("p2_type"), 6.0f);
+    PaintRecording rec = m.record();
+    bodies = pedal_bodies(rec);
+    ASSERT_EQ(bodies.size(), 2u);
+    const Vec2 from = bodies[1]->rect.center();
+    const Vec2 to{ bodies[0]->rect.min.x + 10.0f, from.y };
+    m.push(InputEvent::Kind::PointerMoved, from);
+    m.push(InputEvent::Kind::Button, from, true);
+    for (int i = 1; i <= 6; ++i)
+        m.push(InputEvent::Kind::PointerMoved, { from.x + (to.x - from.x) * static_cast<float>(i) / 6.0f, from.y });
+    m.push(InputEvent::Kind::Button, to, false);
+    EXPECT_EQ(m.param("p1_type"), 6.0f);
+    EXPECT_EQ(m.param("p2_type"), 2.0f);
+    EXPECT_EQ(m.document().history.undo_stack.back().label, "Move pedals");
+    EXPECT_EQ(m.document().history.undo_stack.size(), 3u);
 }
 
 // The rig editor alone in a test window, at the levels of the test.
