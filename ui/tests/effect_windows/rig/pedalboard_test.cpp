@@ -191,6 +191,15 @@ TEST(Pedalboard, KnobsTurnByWheelAndDragWithinTheirRange) {
     }
 }
 
+TEST(Pedalboard, AKnobsHoverTextIsItsLabelAndValueAsTheyStand) {
+    BoardRig b({ .params = pedals({ 2 }) });
+    b.record();
+    b.harness.move_to({ 12.0f + 31.0f, 56.0f });
+    b.settle();
+    b.settle();
+    EXPECT_FALSE(test::drawn_text(b.data, "Drive: 5.0").empty());
+}
+
 TEST(Pedalboard, TheFootswitchBypassesAStepAClick) {
     BoardRig b({ .params = pedals({ 2 }) });
     b.record();
