@@ -1,5 +1,6 @@
 #include "effect_windows/rig/pedal_menu.hpp"
 
+#include "effect_windows/rig/anchored_menu.hpp"
 #include "effect_windows/rig/pedalboard.hpp"
 #include "effect_windows/rig/rig_editor.hpp"
 
@@ -14,7 +15,6 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <optional>
 #include <string>
 
@@ -28,8 +28,6 @@ std::string pedal_param(std::uint64_t slot, std::string_view suffix) {
     return "p" + std::to_string(slot + 1) + "_" + std::string(suffix);
 }
 std::string pedal_file(std::uint64_t slot) { return "pedal" + std::to_string(slot + 1); }
-
-ImGuiID menu_id(const editors::Response& anchor) { return ImHashStr("pedal-menu", 0, anchor.id); }
 
 std::string tr_text(std::string_view english) { return std::string(editors::tr(english)); }
 
@@ -74,37 +72,11 @@ void move_pedals(InsertParamHost& host, std::span<const std::uint64_t> order) {
             host.show_value(pedal_param(slot, k_suffixes[k]), values[slot][k]);
 }
 
-bool pedal_menu_open(const editors::Response& anchor) {
-    return anchor.id != 0 && ImGui::IsPopupOpen(menu_id(anchor), ImGuiPopupFlags_None);
-}
+bool pedal_menu_open(const editors::Response& anchor) { return anchored_menu_open(anchor, "pedal-menu"); }
 
 void pedal_menu(editors::Ui& ui, InsertParamHost& host, std::uint64_t slot, RigEditorState& state,
                 const editors::Response& anchor, std::span<const std::uint64_t> used) {
-    const ImGuiID id = menu_id(anchor);
-    // The press on the anchor that closes an open menu reaches the toolkit
-    // first, which closes it as a click outside; the release must then not
-    // open it again. So a press remembers whether the menu was open just
-    // before it.
-    const ImGuiID seen_key = ImHashStr("seen-open", 0, id);
-    const ImGuiID press_key = ImHashStr("press-closes", 0, id);
-    const int* seen = ui.find_memory<int>(seen_key);
-    const bool was_open = seen != nullptr && *seen >= ui.pass() - 1;
-    if (anchor.pressed && ui.find_memory<bool>(press_key) == nullptr)
-        ui.store_memory(press_key, was_open);
-    if (anchor.clicked) {
-        const bool* closes = ui.find_memory<bool>(press_key);
-        if (!(closes != nullptr && *closes) && !ImGui::IsPopupOpen(id, ImGuiPopupFlags_None))
-            ImGui::OpenPopupEx(id, ImGuiPopupFlags_None);
-    }
-    if (!anchor.pressed)
-        ui.remove_memory(press_key);
-    if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None))
-        return;
-    ui.store_memory(seen_key, ui.pass());
-    ImGui::SetNextWindowPos({ anchor.rect.min.x, anchor.rect.max.y }, ImGuiCond_Appearing);
-    ImGui::SetNextWindowSizeConstraints({ 200.0f, 0.0f }, { FLT_MAX, FLT_MAX });
-    if (!ImGui::BeginPopupEx(id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
-                                     ImGuiWindowFlags_NoSavedSettings))
+    if (!anchored_menu(ui, anchor, "pedal-menu", 200.0f))
         return;
     const editors::Palette palette = editors::ui_palette(ui);
     const std::string type_param = pedal_param(slot, "type");
@@ -145,7 +117,7 @@ void pedal_menu(editors::Ui& ui, InsertParamHost& host, std::uint64_t slot, RigE
             move_pedals(host, order);
         }
     }
-    ImGui::EndPopup();
+    end_anchored_menu();
 }
 
 } // namespace orvella::ui

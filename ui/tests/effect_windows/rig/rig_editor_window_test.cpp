@@ -131,19 +131,26 @@ TEST(RigEditorWindow, GainTakesADragTheArrowStepsTheAmpAndThePlateOpensThePicker
     EXPECT_FLOAT_EQ(m.param("gain"), 10.0f);
     EXPECT_EQ(m.document().history.undo_stack.size(), before + 1);
 
-    // The right arrow's disc is the rightmost of the two 15-point circles.
+    // The head's arrows are the upper two 15-point discs (the cabinet's
+    // are under them); the right one steps on.
     rec = m.record();
     std::vector<const Shape*> arrows;
     for (const Shape& s : rec)
         if (s.kind == Shape::Kind::Circle && s.rounding == 15.0f)
             arrows.push_back(&s);
-    ASSERT_EQ(arrows.size(), 2u);
+    ASSERT_EQ(arrows.size(), 4u);
+    std::sort(arrows.begin(), arrows.end(),
+              [](const Shape* a, const Shape* b) { return a->rect.center().y < b->rect.center().y; });
     const Shape* next = arrows[0]->rect.center().x > arrows[1]->rect.center().x ? arrows[0] : arrows[1];
     m.click(next->rect.center());
     EXPECT_EQ(m.param("amp"), 4.0f);
     rec = m.record();
-    const Shape* name = painted_text(rec, "Tweed Deluxe 57");
-    ASSERT_NE(name, nullptr);
+    // The head's plate, not the chain strip's chip of the same name.
+    const auto plate = std::find_if(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == "Tweed Deluxe 57" && s.font.size > 11.0f;
+    });
+    ASSERT_NE(plate, rec.end());
+    const Shape* name = &*plate;
     const AmpHeadStyle tweed = amp_head_style(AmpStyle::Tweed);
     EXPECT_EQ(name->fill, tweed.lettering);
     EXPECT_TRUE(std::any_of(rec.begin(), rec.end(), [&](const Shape& s) {
