@@ -5,6 +5,7 @@
 // level lamp's pixels in a test window.
 
 #include "effect_windows/rig/amp_section.hpp"
+#include "effect_windows/rig/cabinet_section.hpp"
 #include "effect_windows/rig/rig_editor.hpp"
 #include "mixer/effect_editing_area.hpp"
 
@@ -13,6 +14,8 @@
 #include "support/rig_document.hpp"
 #include "support/test_window.hpp"
 #include "support/window_rig.hpp"
+
+#include "orvella/media/wav_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +212,51 @@ TEST(RigEditorWindow, ThePlusAddsAPedalAndADragSwapsTwo) {
     EXPECT_EQ(m.param("p2_type"), 2.0f);
     EXPECT_EQ(m.document().history.undo_stack.back().label, "Move pedals");
     EXPECT_EQ(m.document().history.undo_stack.size(), 3u);
+}
+
+TEST(RigEditorWindow, TheCabinetsMenuTheDiBoxAndAnImpulseFromTheDialog) {
+    RigWindow m(std::map<std::string, float>{ { "amp", 3.0f }, { "cab", 5.0f } });
+    if (!m.w.ready())
+        GTEST_SKIP() << m.w.error;
+    ASSERT_TRUE(m.open()) << "the rig's window";
+    // The drawing: the name under it is 10 below its bottom.
+    PaintRecording rec = m.record();
+    const auto name = std::find_if(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == "1x12 US (open)" && s.font.size == 13.0f;
+    });
+    ASSERT_NE(name, rec.end());
+    m.click({ name->rect.center().x, name->rect.min.y - 40.0f });
+    m.frames(2);
+    std::size_t rows = 0;
+    for (const std::string_view cabinet : cabinet_names())
+        rows += m.shows_drawn(cabinet) ? 1 : 0;
+    EXPECT_EQ(rows, 11u);
+    m.click(m.drawn("Direct"));
+    EXPECT_EQ(m.param("cab"), 9.0f);
+    rec = m.record();
+    EXPECT_NE(painted_text(rec, "DI"), nullptr);
+
+    // The drawing's menu again, for the impulse response.
+    const Shape* di = painted_text(rec, "DI");
+    ASSERT_NE(di, nullptr);
+    m.click(di->rect.center());
+    m.frames(2);
+    m.click(m.drawn("Impulse response"));
+    EXPECT_EQ(m.param("cab"), 10.0f);
+    rec = m.record();
+    const Shape* load = painted_text(rec, "Load impulse…");
+    ASSERT_NE(load, nullptr);
+    m.click(load->rect.center());
+    const std::size_t before = m.document().history.undo_stack.size();
+    const std::filesystem::path wav = m.w.r.dir.path() / "room.wav";
+    ASSERT_TRUE(media::write_wav_f32(wav, media::AudioData::create({ std::vector<float>(480, 0.0f) }, 48000)));
+    m.w.r.dialogs->showing.clear();
+    m.w.r.dialogs->answer(rig_ir_dialog_key(k_rig), wav);
+    m.frames(3);
+    rec = m.record();
+    EXPECT_NE(painted_text(rec, "IR: room"), nullptr);
+    EXPECT_EQ(m.document().history.undo_stack.size(), before + 1);
+    EXPECT_EQ(m.document().history.undo_stack.back().label, "Load file");
 }
 
 // The rig editor alone in a test window, at the levels of the test.
