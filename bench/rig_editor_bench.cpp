@@ -1,9 +1,10 @@
 // One frame of the amp rig editor with a capture in the amp slot and eight
-// pedals, three of them captures with long names (the input stage, the
-// section headers, the pedalboard, the head with its plate, lamp and six
-// knobs, the walk through the built-in amps, the status line; the host built
-// as the window builds it) against painting the same board, pedals, head,
-// knobs and texts handed ready-made where the editor puts them. Both are drawn through OpenGL on a
+// pedals, three of them captures with long names (the input stage, the chain
+// strip's ten chips, the section headers, the pedalboard, the head with its
+// plate, lamp and six knobs, the walk through the built-in amps, the status
+// line, the cabinet; the host built as the window builds it) against
+// painting the same chips, board, pedals, head, knobs, cabinet and texts
+// handed ready-made where the editor puts them. Both are drawn through OpenGL on a
 // private X server (Mesa's llvmpipe without a GPU). Read editor ÷ painted;
 // the goal is at most 2.
 #include "quiet_engine.hpp"
@@ -129,6 +130,17 @@ void BM_RigHeadPaintedRendered(benchmark::State& state) {
             p.circle_filled({ r.center().x, r.max.y - 24.0f }, 15.0f, editors::Rgba::rgb(170, 172, 176));
             p.circle_filled({ r.center().x, r.max.y - 24.0f }, 11.0f, editors::Rgba::rgb(196, 198, 202));
         }
+        for (int i = 0; i < 10; ++i) {
+            const editors::Rect chip{ { 40.0f + 92.0f * static_cast<float>(i), 40.0f },
+                                      { 110.0f + 92.0f * static_cast<float>(i), 74.0f } };
+            p.rect_filled(chip, 6.0f, editors::dark_palette().well);
+            p.rect_filled(chip.shrink(1.0f), 5.0f, ui::pedal_row(static_cast<std::uint64_t>(i + 1)).colour);
+            p.text(chip.center(), editors::center_center, ui::pedal_row(static_cast<std::uint64_t>(i + 1)).name,
+                   editors::semibold_font(11.0f), editors::white);
+        }
+        editors::paint_cabinet(p, { { 450.0f, 760.0f }, { 654.6f, 946.0f } }, 1, gear);
+        p.text({ 552.0f, 956.0f }, { editors::Align::Center, editors::Align::Min }, "4x12 Greenback",
+               editors::semibold_font(13.0f), editors::dark_palette().text);
         const editors::AmpHeadLayout layout = editors::paint_amp_head(p, head, gear, plate);
         const float h = layout.controls.height();
         editors::paint_pilot_lamp(p, look.lamp, layout.lamp.x, layout.lamp.y, 0.13f * h);
