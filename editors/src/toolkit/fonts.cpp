@@ -253,19 +253,24 @@ std::string fit_text(const FontTable& fonts, std::string_view text, float width,
         const auto b = static_cast<unsigned char>(text[i]);
         i += std::min<std::size_t>(b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4, text.size() - i);
     }
+    // The first k characters without the blanks they end in, then "…":
+    // "Plexi …" would read as a word cut off after its space.
+    const auto shortened = [&](std::size_t k) {
+        std::string_view start = text.substr(0, k < ends.size() ? ends[k] : text.size());
+        while (!start.empty() && (start.back() == ' ' || start.back() == '\t'))
+            start.remove_suffix(1);
+        return std::string(start) + "\xE2\x80\xA6";
+    };
     std::size_t lo = 0;
     std::size_t hi = ends.size();
     while (lo < hi) {
         const std::size_t mid = (lo + hi + 1) / 2;
-        std::string candidate(text.substr(0, mid < ends.size() ? ends[mid] : text.size()));
-        candidate += "\xE2\x80\xA6";
-        if (fonts.text_size(candidate, font).x <= width)
+        if (fonts.text_size(shortened(mid), font).x <= width)
             lo = mid;
         else
             hi = mid - 1;
     }
-    std::string out(text.substr(0, lo < ends.size() ? ends[lo] : text.size()));
-    return out + "\xE2\x80\xA6";
+    return shortened(lo);
 }
 
 } // namespace orvella::editors

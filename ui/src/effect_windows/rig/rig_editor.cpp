@@ -2,6 +2,9 @@
 
 #include "effect_windows/effect_files.hpp"
 #include "effect_windows/rig/amp_section.hpp"
+#include "effect_windows/rig/cabinet_section.hpp"
+#include "effect_windows/rig/rig_chain_strip.hpp"
+#include "effect_windows/rig/pedalboard.hpp"
 #include "effect_windows/rig/rig_picker.hpp"
 
 #include "dialogs/dialog_controls.hpp"
@@ -501,14 +504,13 @@ void collect_online_job(InsertParamHost& host, RigEditorState& state, RigEditorF
 
 RigEditorFrame rig_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> levels, RigEditorState& state,
                           FileDialogs* dialogs) {
-    // The file dialogs serve the cabinet's impulse and the library's import.
-    (void)dialogs;
     RigEditorFrame frame;
     const editors::Palette palette = editors::ui_palette(ui);
     ImGui::PushID(("rig-editor " + std::to_string(host.id())).c_str());
 
     input_stage(ui, host, levels, state, palette);
     ImGui::Dummy({ 0.0f, 6.0f });
+    rig_chain_strip(ui, host, state);
 
     const auto pedal_clicked = section_header(
         ui, tr_text("PEDALBOARD"), { tr_text("Effect captures…"), tr_text("Effects on TONE3000…") }, palette);
@@ -523,6 +525,7 @@ RigEditorFrame rig_editor(editors::Ui& ui, InsertParamHost& host, std::span<cons
         state.browser_gear = 1;
         state.browser_list = 0;
     }
+    pedalboard(ui, host, state);
 
     const auto amp_clicked = section_header(ui, tr_text("AMP AND CABINET"),
                                             { tr_text("All amps…"), tr_text("Amps on TONE3000…"), tr_text("Impulses…"),
@@ -552,8 +555,8 @@ RigEditorFrame rig_editor(editors::Ui& ui, InsertParamHost& host, std::span<cons
     // The list as it stands; the first call starts the first scan.
     const std::shared_ptr<const CaptureLibrary> library = capture_library({}, false);
     amp_section(ui, host, state, amp_rect, library.get());
-    // The cabinet's area, under the head.
     ImGui::Dummy({ sizes.width, 36.0f + sizes.cabinet.y });
+    cabinet_section(ui, host, { ImGui::GetItemRectMin(), ImGui::GetItemRectMax() }, sizes.cabinet, dialogs);
 
     collect_online_job(host, state, frame);
     if (state.picker)

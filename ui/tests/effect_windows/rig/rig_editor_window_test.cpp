@@ -5,18 +5,23 @@
 // level lamp's pixels in a test window.
 
 #include "effect_windows/rig/amp_section.hpp"
+#include "effect_windows/rig/cabinet_section.hpp"
 #include "effect_windows/rig/rig_editor.hpp"
 #include "mixer/effect_editing_area.hpp"
 
 #include "support/body_window.hpp"
+#include "support/drawn_glyphs.hpp"
 #include "support/rig_document.hpp"
 #include "support/test_window.hpp"
 #include "support/window_rig.hpp"
+
+#include "orvella/media/wav_writer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace orvella::ui::test {
 namespace {
@@ -28,12 +33,12 @@ using editors::Vec2;
 
 constexpr std::uint64_t k_rig = 50;
 
-Project rig_on_a_track() {
+Project rig_on_a_track(std::map<std::string, float> params) {
     Project p = Project::create("Rig", 48000);
     Track track;
     track.id = 1;
     track.name = "Guitar";
-    track.inserts.push_back(Insert{ .id = k_rig, .effect = "amp_rig", .params = { { "amp", 3.0f }, { "gain", 0.0f } } });
+    track.inserts.push_back(Insert{ .id = k_rig, .effect = "amp_rig", .params = std::move(params) });
     p.tracks.emplace_back(std::move(track));
     p.next_id = 1000;
     return p;
@@ -44,11 +49,11 @@ struct RigWindow {
     std::shared_ptr<Document> doc{};
     WindowRig w;
 
-    RigWindow()
-        : w({ 1000, 640 }, [this](AppRig& r) {
-              r.adjust = [this, &r](AppStart& start) {
+    explicit RigWindow(std::map<std::string, float> params = { { "amp", 3.0f }, { "gain", 0.0f } })
+        : w({ 1000, 640 }, [this, params](AppRig& r) {
+              r.adjust = [this, &r, params](AppStart& start) {
                   doc = std::make_shared<Document>(
-                      Document::create(rig_on_a_track(), std::nullopt, r.folders(), false, r.rig.env()));
+                      Document::create(rig_on_a_track(params), std::nullopt, r.folders(), false, r.rig.env()));
                   start.document = doc;
               };
           }) {}
@@ -91,6 +96,21 @@ struct RigWindow {
         return rec;
     }
     Document& document() { return *w.app->document(); }
+    // Where the window's own widgets drew `text` in its last frame.
+    Vec2 drawn(std::string_view text) {
+        ImGuiContext* main = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(ui()->context());
+        const Vec2 at = text_point(ImGui::GetDrawData(), text);
+        ImGui::SetCurrentContext(main);
+        return at;
+    }
+    bool shows_drawn(std::string_view text) {
+        ImGuiContext* main = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(ui()->context());
+        const bool found = !drawn_text(ImGui::GetDrawData(), text).empty();
+        ImGui::SetCurrentContext(main);
+        return found;
+    }
     float param(const std::string& name) { return document().project().insert(ChainOwner::track(1), k_rig)->params.at(name); }
 };
 
@@ -114,19 +134,26 @@ TEST(RigEditorWindow, GainTakesADragTheArrowStepsTheAmpAndThePlateOpensThePicker
     EXPECT_FLOAT_EQ(m.param("gain"), 10.0f);
     EXPECT_EQ(m.document().history.undo_stack.size(), before + 1);
 
-    // The right arrow's disc is the rightmost of the two 15-point circles.
+    // The head's arrows are the upper two 15-point discs (the cabinet's
+    // are under them); the right one steps on.
     rec = m.record();
     std::vector<const Shape*> arrows;
     for (const Shape& s : rec)
         if (s.kind == Shape::Kind::Circle && s.rounding == 15.0f)
             arrows.push_back(&s);
-    ASSERT_EQ(arrows.size(), 2u);
+    ASSERT_EQ(arrows.size(), 4u);
+    std::sort(arrows.begin(), arrows.end(),
+              [](const Shape* a, const Shape* b) { return a->rect.center().y < b->rect.center().y; });
     const Shape* next = arrows[0]->rect.center().x > arrows[1]->rect.center().x ? arrows[0] : arrows[1];
     m.click(next->rect.center());
     EXPECT_EQ(m.param("amp"), 4.0f);
     rec = m.record();
-    const Shape* name = painted_text(rec, "Tweed Deluxe 57");
-    ASSERT_NE(name, nullptr);
+    // The head's plate, not the chain strip's chip of the same name.
+    const auto plate = std::find_if(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == "Tweed Deluxe 57" && s.font.size > 11.0f;
+    });
+    ASSERT_NE(plate, rec.end());
+    const Shape* name = &*plate;
     const AmpHeadStyle tweed = amp_head_style(AmpStyle::Tweed);
     EXPECT_EQ(name->fill, tweed.lettering);
     EXPECT_TRUE(std::any_of(rec.begin(), rec.end(), [&](const Shape& s) {
@@ -136,6 +163,100 @@ TEST(RigEditorWindow, GainTakesADragTheArrowStepsTheAmpAndThePlateOpensThePicker
     m.click(name->rect.center());
     rec = m.record();
     EXPECT_NE(painted_text(rec, "Choose an amp"), nullptr) << "the picker's title";
+}
+
+// The pedal bodies of a recording, left to right.
+std::vector<const Shape*> pedal_bodies(const PaintRecording& rec) {
+    std::vector<const Shape*> out;
+    for (const Shape& s : rec)
+        if (s.kind == Shape::Kind::Rect && s.rounding == 9.0f && s.rect.width() == 124.0f && s.fill.a == 255)
+            out.push_back(&s);
+    return out;
+}
+
+TEST(RigEditorWindow, ThePlusAddsAPedalAndADragSwapsTwo) {
+    RigWindow m(std::map<std::string, float>{});
+    if (!m.w.ready())
+        GTEST_SKIP() << m.w.error;
+    ASSERT_TRUE(m.open()) << "the rig's window";
+    const auto add = [&](std::string_view type) {
+        const PaintRecording rec = m.record();
+        const Shape* plus = painted_text(rec, "+");
+        ASSERT_NE(plus, nullptr);
+        m.click(plus->rect.center());
+        m.frames(2);
+        for (const char* heading : { "Drive", "Dynamics and filter", "Modulation", "Delay and reverb" })
+            EXPECT_TRUE(m.shows_drawn(heading)) << heading;
+        m.click(m.drawn(type));
+    };
+    add("Green Drive");
+    EXPECT_EQ(m.param("p1_type"), 2.0f);
+    EXPECT_EQ(m.document().history.undo_stack.size(), 1u);
+    std::vector<const Shape*> bodies = pedal_bodies(m.record());
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0]->fill, editors::Rgba::rgb(60, 170, 90));
+
+    add("Chorus");
+    EXPECT_EQ(m.param("p2_type"), 6.0f);
+    PaintRecording rec = m.record();
+    bodies = pedal_bodies(rec);
+    ASSERT_EQ(bodies.size(), 2u);
+    const Vec2 from = bodies[1]->rect.center();
+    const Vec2 to{ bodies[0]->rect.min.x + 10.0f, from.y };
+    m.push(InputEvent::Kind::PointerMoved, from);
+    m.push(InputEvent::Kind::Button, from, true);
+    for (int i = 1; i <= 6; ++i)
+        m.push(InputEvent::Kind::PointerMoved, { from.x + (to.x - from.x) * static_cast<float>(i) / 6.0f, from.y });
+    m.push(InputEvent::Kind::Button, to, false);
+    EXPECT_EQ(m.param("p1_type"), 6.0f);
+    EXPECT_EQ(m.param("p2_type"), 2.0f);
+    EXPECT_EQ(m.document().history.undo_stack.back().label, "Move pedals");
+    EXPECT_EQ(m.document().history.undo_stack.size(), 3u);
+}
+
+TEST(RigEditorWindow, TheCabinetsMenuTheDiBoxAndAnImpulseFromTheDialog) {
+    RigWindow m(std::map<std::string, float>{ { "amp", 3.0f }, { "cab", 5.0f } });
+    if (!m.w.ready())
+        GTEST_SKIP() << m.w.error;
+    ASSERT_TRUE(m.open()) << "the rig's window";
+    // The drawing: the name under it is 10 below its bottom.
+    PaintRecording rec = m.record();
+    const auto name = std::find_if(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == "1x12 US (open)" && s.font.size == 13.0f;
+    });
+    ASSERT_NE(name, rec.end());
+    m.click({ name->rect.center().x, name->rect.min.y - 40.0f });
+    m.frames(2);
+    std::size_t rows = 0;
+    for (const std::string_view cabinet : cabinet_names())
+        rows += m.shows_drawn(cabinet) ? 1 : 0;
+    EXPECT_EQ(rows, 11u);
+    m.click(m.drawn("Direct"));
+    EXPECT_EQ(m.param("cab"), 9.0f);
+    rec = m.record();
+    EXPECT_NE(painted_text(rec, "DI"), nullptr);
+
+    // The drawing's menu again, for the impulse response.
+    const Shape* di = painted_text(rec, "DI");
+    ASSERT_NE(di, nullptr);
+    m.click(di->rect.center());
+    m.frames(2);
+    m.click(m.drawn("Impulse response"));
+    EXPECT_EQ(m.param("cab"), 10.0f);
+    rec = m.record();
+    const Shape* load = painted_text(rec, "Load impulse…");
+    ASSERT_NE(load, nullptr);
+    m.click(load->rect.center());
+    const std::size_t before = m.document().history.undo_stack.size();
+    const std::filesystem::path wav = m.w.r.dir.path() / "room.wav";
+    ASSERT_TRUE(media::write_wav_f32(wav, media::AudioData::create({ std::vector<float>(480, 0.0f) }, 48000)));
+    m.w.r.dialogs->showing.clear();
+    m.w.r.dialogs->answer(rig_ir_dialog_key(k_rig), wav);
+    m.frames(3);
+    rec = m.record();
+    EXPECT_NE(painted_text(rec, "IR: room"), nullptr);
+    EXPECT_EQ(m.document().history.undo_stack.size(), before + 1);
+    EXPECT_EQ(m.document().history.undo_stack.back().label, "Load file");
 }
 
 // The rig editor alone in a test window, at the levels of the test.
