@@ -125,8 +125,13 @@ void connect_section(editors::Ui& ui, AssistantsWindowInputs& in, bool claude_fo
 void terminal_line(editors::Ui& ui, std::uint16_t port) {
     dialog_text(ui, text("Claude Code, in a terminal:"));
     const std::string line = claude_terminal_line(port);
+    const float line_width = ui.fonts().text_size(line, k_mono_font).x;
+    // The line grows with the program's path: "Copy" goes under it when
+    // beside it would cross the card's edge.
+    const bool beside = line_width + k_dialog_button_gap + k_dialog_button_min_width <= ImGui::GetContentRegionAvail().x;
     dialog_painted_text(ui, line, k_mono_font, editors::ui_palette(ui).text);
-    editors::same_line(k_dialog_button_gap);
+    if (beside)
+        editors::same_line(k_dialog_button_gap);
     if (dialog_button_fill(ui, text("Copy"), std::nullopt).clicked)
         ImGui::SetClipboardText(line.c_str());
 }

@@ -62,6 +62,11 @@ void App::assistants_window(editors::Ui& ui) {
     const bool closed = show_dialog(ui, assistants_window_spec(),
                                     [&](editors::Ui& body, DialogPart part) { ui::assistants_window(body, part, inputs); });
 
+    carry_out_assistants_window(inputs, closed);
+}
+
+void App::carry_out_assistants_window(const AssistantsWindowInputs& inputs, bool closed) {
+    AssistantsWindowState& state = assistants_->window;
     if (inputs.check_again) {
         state.notice.reset();
         refresh_integrations(state, assistants_->repaint(), state.port);

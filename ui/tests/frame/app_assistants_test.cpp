@@ -1,11 +1,13 @@
 // The AI assistants window through the real App in a window on a private X
 // server: opened by the Help menu's action and the status bar, the control port
 // switched on from it (and refused when the port is taken), an assistant
-// application set up, and the configuration copied for another one.
+// application set up, the configuration copied for another one, the port
+// requests the frame carries out after drawing, and the latest calls.
 #include "support/scoped_env.hpp"
 #include "support/window_rig.hpp"
 
 #include "control/assistant_integrations.hpp"
+#include "control/assistants_window.hpp"
 #include "orvella/ui/menus/menu_bar.hpp"
 
 #include <orvella/testing/temp_dir.hpp>
@@ -36,9 +38,9 @@ struct AssistantsRig {
     // Set once the X server runs: no claude on PATH.
     std::optional<ScopedEnv> path{};
 
-    AssistantsRig() {
+    explicit AssistantsRig(editors::Vec2 size = { 1000, 720 }) {
         fs::create_directories(dir / "config" / "Claude");
-        t.emplace(editors::Vec2{ 1000, 720 }, [this](AppRig& r) {
+        t.emplace(size, [this](AppRig& r) {
             r.adjust = [this](AppStart& start) { start.prefs.assistants_port = port; };
         });
         path.emplace("PATH", (dir / "bin").string());
@@ -70,7 +72,29 @@ struct AssistantsRig {
         w().click({ label->min.x + 200.0f + 18.0f, label->center().y });
         w().frame(2);
     }
+    /** The main window's pixels as the screen shows them. */
+    std::optional<editors::RgbaPicture> picture() {
+        w().session->window().request_picture();
+        for (int i = 0; i < 4; ++i) {
+            w().frame();
+            for (const editors::InputEvent& e : w().ui().input().events)
+                if (e.kind == editors::InputEvent::Kind::Picture && e.picture)
+                    return *e.picture;
+        }
+        return std::nullopt;
+    }
+    std::string token() {
+        std::ifstream in(dir / "config" / "orvella" / "control-token");
+        return { std::istreambuf_iterator<char>(in), {} };
+    }
 };
+
+std::array<int, 3> pixel_at(const editors::RgbaPicture& p, editors::Vec2 at) {
+    const auto x = static_cast<std::size_t>(at.x);
+    const auto y = static_cast<std::size_t>(at.y);
+    const std::size_t i = (y * static_cast<std::size_t>(p.width) + x) * 4;
+    return { p.pixels[i], p.pixels[i + 1], p.pixels[i + 2] };
+}
 
 TEST(AppAssistants, OpenedFromTheHelpMenuItSwitchesThePortOnAndSetsUpClaudeDesktop) {
     AssistantsRig a;
@@ -185,6 +209,118 @@ TEST(AppAssistants, CopyItsConfigurationPutsTheEntryOnTheClipboard) {
     EXPECT_LT(text.find("\"args\""), text.find("\"command\""));
     EXPECT_NE(text.back(), '\n');
     EXPECT_TRUE(a.w().paints("Copied: paste it into the assistant's MCP settings."));
+}
+
+TEST(AppAssistants, AStartOnTheRunningPortStoresTheSwitchAndKeepsTheChannel) {
+    AssistantsRig a;
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    a.open_from_help();
+    ASSERT_TRUE(a.w().app->restart_control_port(a.port).ok());
+    const std::string token = a.token();
+    ASSERT_FALSE(token.empty());
+    const std::size_t saved = a.w().r.saved_ui.size();
+
+    AssistantsWindowInputs inputs{ a.w().app->assistants_state() };
+    inputs.action = { ControlAction::Kind::Start, a.port };
+    a.w().app->carry_out_assistants_window(inputs, false);
+    ASSERT_TRUE(a.w().app->control_port());
+    EXPECT_EQ(a.w().app->control_port()->port(), a.port);
+    EXPECT_EQ(a.token(), token) << "the running channel stays: no new token";
+    ASSERT_EQ(a.w().r.saved_ui.size(), saved + 1);
+    EXPECT_TRUE(a.w().r.saved_ui.back().assistants);
+    EXPECT_EQ(a.w().r.saved_ui.back().assistants_port, a.port);
+    EXPECT_TRUE(a.w().app->assistants_state().open);
+    EXPECT_FALSE(a.w().app->error_message());
+}
+
+TEST(AppAssistants, AStartInTheFrameThatClosesTheWindowStillStarts) {
+    struct Case {
+        const char* name;
+        bool closed, done;
+    };
+    const Case cases[] = { { "its own close", true, false }, { "Done", false, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssistantsRig a;
+        if (!a.w().ready())
+            GTEST_SKIP() << a.w().error;
+        a.open_from_help();
+        ASSERT_FALSE(a.w().app->control_port());
+        AssistantsWindowInputs inputs{ a.w().app->assistants_state() };
+        inputs.action = { ControlAction::Kind::Start, a.port };
+        inputs.done = c.done;
+        a.w().app->carry_out_assistants_window(inputs, c.closed);
+        EXPECT_FALSE(a.w().app->assistants_state().open);
+        ASSERT_TRUE(a.w().app->control_port());
+        EXPECT_EQ(a.w().app->control_port()->port(), a.port);
+        ASSERT_FALSE(a.w().r.saved_ui.empty());
+        EXPECT_TRUE(a.w().r.saved_ui.back().assistants);
+        a.w().frame(2);
+        EXPECT_FALSE(a.w().shown("###dialog/assistants"));
+        EXPECT_TRUE(a.w().app->control_port()) << "the port outlives the window";
+    }
+}
+
+TEST(AppAssistants, NineCallsShowTheEightNewestNewestFirst) {
+    AssistantsRig a{ { 1000, 1000 } };
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    for (int i = 1; i <= 9; ++i)
+        (void)a.w().app->answer_tool_call("tool_" + std::to_string(i), json::object());
+    a.open_from_help();
+    const editors::PaintRecording rec = a.w().record();
+    EXPECT_FALSE(WindowRig::painted(rec, "tool_1")) << "the oldest is dropped";
+    float above = -1.0f;
+    for (int i = 9; i >= 2; --i) {
+        SCOPED_TRACE(i);
+        const auto line = WindowRig::painted(rec, "tool_" + std::to_string(i));
+        ASSERT_TRUE(line);
+        EXPECT_GT(line->min.y, above) << "newest at the top";
+        above = line->min.y;
+    }
+    EXPECT_FALSE(WindowRig::painted(rec, "No assistant has called Orvella since it started."));
+}
+
+TEST(AppAssistants, APictureOfTheWindowSwitchedOnWithClaudeDesktopAdded) {
+    AssistantsRig a;
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    a.open_from_help();
+    a.click_switch();
+    const auto add = a.button_on_row("Claude Desktop", "Add");
+    ASSERT_TRUE(add);
+    a.w().click(add->center());
+    a.w().frame(2);
+    const std::optional<editors::RgbaPicture> shot = a.picture();
+    ASSERT_TRUE(shot);
+    if (const char* keep = std::getenv("ORVELLA_TEST_PICTURE")) {
+        std::ofstream out(keep, std::ios::binary);
+        out << "P6\n" << shot->width << " " << shot->height << "\n255\n";
+        for (std::size_t i = 0; i < shot->pixels.size(); i += 4)
+            out.write(reinterpret_cast<const char*>(&shot->pixels[i]), 3);
+    }
+    ImGuiWindow* card = a.w().shown("###dialog/assistants");
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(shot->width, 1000);
+    ASSERT_EQ(shot->height, 720);
+    const editors::PaintRecording rec = a.w().record();
+    const float right = card->Pos.x + card->Size.x;
+    // The terminal line's "Copy" is the only button painted on the line's
+    // height or under it, the footer's aside.
+    const auto line = WindowRig::painted(rec, claude_terminal_line(a.port));
+    ASSERT_TRUE(line);
+    EXPECT_LE(line->max.x, right - 10.0f) << "the command is seen whole";
+    const auto copy = WindowRig::painted(rec, "Copy");
+    ASSERT_TRUE(copy);
+    EXPECT_LE(copy->max.x, right - 10.0f) << "its button is not cut by the card's edge";
+    // The pixels as the user sees them: the ticked switch's box is filled,
+    // unlike the card's surface beside it.
+    const auto control = WindowRig::painted(rec, "Control");
+    ASSERT_TRUE(control);
+    const std::array<int, 3> card_surface = pixel_at(*shot, { control->max.x + 40.0f, control->center().y });
+    const std::array<int, 3> box = pixel_at(*shot, { control->min.x + 200.0f + 12.0f, control->center().y - 6.0f });
+    EXPECT_NE(box, card_surface) << "the ticked box shows";
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 // The Express Mix window of the real App on a private X server: asked for on
 // two selected tracks it opens as a window of its own, with its title and
-// sizes, and the window's own close acts as "Cancel"; for screenshots it is
-// drawn inside the main window instead.
+// sizes, and the window's own close acts as "Cancel"; opened from the Track
+// menu and asked again from a track's own menu; kept on top only while the
+// main window has the focus and nothing blocks; its header strip's pixels;
+// what its body asks carried out once; for screenshots it is drawn inside the
+// main window instead.
 
 #include "support/scoped_env.hpp"
+#include "support/document_fixture.hpp"
 #include "support/window_rig.hpp"
 
 #include "windows/prepare_window/express_mix_window.hpp"
+
 
 #include <orvella/editors/window/secondary_windows.hpp>
 #include <orvella/editors_testing/harness.hpp>
@@ -77,6 +82,255 @@ TEST(ExpressMixWindowWindow, ForAScreenshotItIsDrawnInsideTheMainWindow) {
     EXPECT_EQ(layer.native_window(k_express_mix_window_id), nullptr);
     EXPECT_TRUE(t.app->windows().express_mix_state.is_open());
     EXPECT_TRUE(test::WindowRig::painted(t.record(), "Express Mix: 2 tracks"));
+}
+
+/** The Express Mix window of a real App: its native window, its body's own
+    input and painting, and frames of both. */
+struct NativeMix {
+    test::WindowRig t{ { 1000, 700 } };
+    std::vector<std::uint64_t> ids{};
+
+    editors::SecondaryWindows& layer() { return t.session->secondary_windows(); }
+    editors::NativeWindow* window() { return layer().native_window(k_express_mix_window_id); }
+    editors::Ui* body() { return layer().window_ui(k_express_mix_window_id); }
+    ExpressMixState& state() { return t.app->windows().express_mix_state; }
+    Document& document() { return *t.app->document(); }
+
+    /** Main frames, each followed by the native windows' due drawings. */
+    void frames(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            t.frame();
+            layer().draw_due(&*t.frames);
+        }
+    }
+    /** Frames until the window shows at its opening size. */
+    bool wait_for_window() {
+        for (int i = 0; i < 200; ++i) {
+            frames();
+            if (window() != nullptr && window()->inner_size() == editors::Vec2{ 1080, 820 })
+                return true;
+        }
+        return false;
+    }
+    void add_tracks(const std::vector<std::string>& names, std::size_t selected) {
+        document().history.change_without_step([&](Project& p) {
+            for (const std::string& name : names)
+                ids.push_back(p.add_track(name));
+        });
+        document().selected_tracks.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(selected));
+    }
+    /** One frame of the body, its painting kept. */
+    editors::PaintRecording record_body() {
+        editors::PaintRecording rec;
+        for (int i = 0; i < 10 && rec.empty(); ++i) {
+            if (editors::Ui* ui = body())
+                ui->set_recording(&rec);
+            frames();
+            if (editors::Ui* ui = body())
+                ui->set_recording(nullptr);
+        }
+        return rec;
+    }
+    /** A click in the body on `label`, each event in a frame of its own. */
+    bool click_body(std::string_view label) {
+        const auto at = test::WindowRig::painted(record_body(), label);
+        if (!at || body() == nullptr)
+            return false;
+        editors::InputEvent e;
+        e.pos = at->center();
+        body()->push_event(e);
+        frames();
+        e.kind = editors::InputEvent::Kind::Button;
+        for (const bool pressed : { true, false }) {
+            e.pressed = pressed;
+            if (body() == nullptr)
+                return false;
+            body()->push_event(e);
+            frames();
+        }
+        return true;
+    }
+    /** A press and release of `button` in the main window, each in its own frame. */
+    void click_main(editors::Vec2 at, editors::PointerButton button = editors::PointerButton::Primary) {
+        t.pointer(at);
+        t.frame();
+        editors::InputEvent e;
+        e.kind = editors::InputEvent::Kind::Button;
+        e.pos = at;
+        e.button = button;
+        for (const bool pressed : { true, false }) {
+            e.pressed = pressed;
+            t.push(e);
+            frames();
+        }
+        frames(3);
+    }
+    bool click_main_text(std::string_view label) {
+        const auto at = test::WindowRig::painted(t.record(), label);
+        if (!at)
+            return false;
+        click_main(at->center());
+        return true;
+    }
+    /** The body's own pixels. */
+    std::optional<editors::RgbaPicture> picture() {
+        if (window() == nullptr)
+            return std::nullopt;
+        window()->request_picture();
+        for (int i = 0; i < 20; ++i) {
+            frames();
+            if (editors::Ui* ui = body())
+                for (const editors::InputEvent& e : ui->input().events)
+                    if (e.kind == editors::InputEvent::Kind::Picture && e.picture)
+                        return *e.picture;
+        }
+        return std::nullopt;
+    }
+};
+
+void expect_near_colour(const editors::RgbaPicture& p, int x, int y, editors::Rgba want) {
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4;
+    ASSERT_LT(i + 2, p.pixels.size());
+    EXPECT_NEAR(p.pixels[i], want.r, 1) << "red at " << x << ", " << y;
+    EXPECT_NEAR(p.pixels[i + 1], want.g, 1) << "green at " << x << ", " << y;
+    EXPECT_NEAR(p.pixels[i + 2], want.b, 1) << "blue at " << x << ", " << y;
+}
+
+TEST(ExpressMixWindowWindow, OpenedFromTheTrackMenuAndAskedAgainOnAThirdTrackFromItsOwnMenu) {
+    NativeMix m;
+    if (!m.t.ready())
+        GTEST_SKIP() << m.t.error;
+    m.frames(2);
+    m.add_tracks({ "Kick", "Snare", "Bass" }, 2);
+    m.frames(2);
+    const Project opening = m.document().project();
+
+    ASSERT_TRUE(m.click_main_text("Track"));
+    ASSERT_TRUE(m.click_main_text("Express Mix"));
+    ASSERT_TRUE(m.click_main_text("Express Mix of the selected tracks\xE2\x80\xA6"));
+    ASSERT_TRUE(m.wait_for_window());
+    ASSERT_TRUE(m.state().is_open());
+    EXPECT_EQ(m.state().rows.size(), 2u);
+    const editors::PaintRecording first = m.record_body();
+    EXPECT_TRUE(test::WindowRig::painted(first, "Express Mix: 2 tracks"));
+    EXPECT_TRUE(test::WindowRig::painted(first, "Clean up and bring out"));
+
+    // The track's own menu in the timeline: a right click on its name.
+    const auto bass = test::WindowRig::painted(m.t.record(), "Bass");
+    ASSERT_TRUE(bass);
+    m.click_main(bass->center(), editors::PointerButton::Secondary);
+    ASSERT_TRUE(m.click_main_text("Express Mix"));
+    ASSERT_TRUE(m.click_main_text("Both\xE2\x80\xA6"));
+    m.frames(4);
+    ASSERT_TRUE(m.state().is_open());
+    ASSERT_EQ(m.state().rows.size(), 1u);
+    EXPECT_EQ(m.state().rows[0].track_id, m.ids[2]);
+    EXPECT_FALSE(m.state().bring_to_front) << "the focus was asked for";
+    const editors::PaintRecording second = m.record_body();
+    EXPECT_TRUE(test::WindowRig::painted(second, "Clean up and bring out \xC2\xB7 Bass"));
+    const Project& now = m.document().project();
+    for (const auto& track : now.tracks) {
+        if (track->id == m.ids[2])
+            continue;
+        ASSERT_NE(opening.track(track->id), nullptr);
+        EXPECT_EQ(*track, *opening.track(track->id)) << track->name << " is as it was";
+    }
+    EXPECT_EQ(now.master, opening.master) << "the master as it was";
+    EXPECT_EQ(now.console, opening.console) << "the console as it was";
+}
+
+TEST(ExpressMixWindowWindow, KeptOnTopWhileTheMainWindowHasTheFocusAndDroppedUnderAModal) {
+    NativeMix m;
+    if (!m.t.ready())
+        GTEST_SKIP() << m.t.error;
+    m.frames(2);
+    m.add_tracks({ "Kick", "Bass" }, 2);
+    m.t.app->run_action(m.t.ui(), Action::PrepareTracks);
+    ASSERT_TRUE(m.wait_for_window());
+    const auto settle_on = [&](bool main_focused) {
+        for (int i = 0; i < 100 && m.layer().main_window().reported().focused != main_focused; ++i)
+            m.frames();
+        m.frames(2);
+    };
+
+    m.window()->focus();
+    settle_on(false);
+    EXPECT_FALSE(m.window()->always_on_top()) << "the main window lost the focus";
+
+    m.t.session->window().focus();
+    settle_on(true);
+    ASSERT_TRUE(m.layer().main_window().reported().focused);
+    EXPECT_TRUE(m.window()->always_on_top());
+
+    m.t.app->run_action(m.t.ui(), Action::About);
+    m.frames(3);
+    EXPECT_FALSE(m.window()->always_on_top()) << "a modal is up";
+    m.t.key(editors::Key::Escape);
+    m.frames(3);
+    EXPECT_TRUE(m.window()->always_on_top()) << "the modal went";
+}
+
+TEST(ExpressMixWindowWindow, TheHeaderStripTakesTheShownRowsColourElseTheAccent) {
+    NativeMix m;
+    if (!m.t.ready())
+        GTEST_SKIP() << m.t.error;
+    m.frames(2);
+    m.add_tracks({ "Kick", "Bass" }, 2);
+    m.t.app->run_action(m.t.ui(), Action::PrepareTracks);
+    ASSERT_TRUE(m.wait_for_window());
+    ASSERT_EQ(m.state().rows.size(), 2u);
+    m.state().rows[1].include = false;
+    EXPECT_TRUE(test::WindowRig::painted(m.record_body(), "Express Mix: 2 tracks")) << "switched off, still counted";
+
+    const editors::Palette palette = editors::ui_palette(*m.body());
+    const editors::Rgba bass = m.state().rows[1].colour;
+    ASSERT_NE(bass, palette.accent);
+    m.state().tab = ExpressMixTab::Tracks;
+    m.state().view = { ExpressMixView::Kind::Row, 1 };
+    m.frames(2);
+    std::optional<editors::RgbaPicture> shot = m.picture();
+    ASSERT_TRUE(shot);
+    expect_near_colour(*shot, 0, 0, bass);
+
+    m.state().view = { ExpressMixView::Kind::Row, 7 };
+    m.frames(2);
+    EXPECT_EQ(m.state().view.kind, ExpressMixView::Kind::Proposal);
+    shot = m.picture();
+    ASSERT_TRUE(shot);
+    expect_near_colour(*shot, 0, 0, palette.accent);
+    expect_near_colour(*shot, 0, 1, palette.accent);
+}
+
+TEST(ExpressMixWindowWindow, WhatItsBodyAsksIsCarriedOutOnceInTheNextMainFrame) {
+    NativeMix m;
+    if (!m.t.ready())
+        GTEST_SKIP() << m.t.error;
+    m.frames(2);
+    m.add_tracks({ "Kick", "Bass" }, 2);
+    m.t.app->run_action(m.t.ui(), Action::PrepareTracks);
+    ASSERT_TRUE(m.wait_for_window());
+    auto& commands = m.t.r.rig.engine->commands;
+    commands.clear();
+    ASSERT_TRUE(m.click_body("Listen"));
+    m.frames(4);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "Play"), 1) << "one Play, not a Play and its Stop";
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "Stop"), 0);
+    EXPECT_TRUE(m.state().is_open());
+
+    const std::size_t steps = m.document().history.undo_stack.size();
+    ASSERT_TRUE(m.click_body("Apply to 2 tracks"));
+    for (int i = 0; i < 100 && m.window() != nullptr; ++i)
+        m.frames();
+    EXPECT_FALSE(m.state().is_open());
+    ASSERT_EQ(m.document().history.undo_stack.size(), steps + 1);
+    EXPECT_EQ(m.document().history.undo_stack.back().label, "Express Mix");
+
+    // Nothing of the last body's asking is left for the next opening.
+    m.t.app->run_action(m.t.ui(), Action::PrepareTracks);
+    ASSERT_TRUE(m.wait_for_window());
+    m.frames(5);
+    EXPECT_TRUE(m.state().is_open());
+    EXPECT_EQ(m.document().history.undo_stack.size(), steps + 1);
 }
 
 } // namespace

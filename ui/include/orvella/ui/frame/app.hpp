@@ -187,6 +187,7 @@ struct WindowFlags {
 struct UpdateState;
 struct ReportForms;
 struct AssistantsWindowState;
+struct AssistantsWindowInputs;
 /** The AI assistants window's state with the wake its Claude Code checks call. */
 struct AssistantsFrame;
 
@@ -406,6 +407,11 @@ public:
     /** The AI assistants window while it is open: its probes and check
         answers, the dialog, then the port request it made.  [ui] */
     void assistants_window(editors::Ui& ui);
+    /** What the frame does after the window's drawing with its answers:
+        "Check again", the close (`closed`: the dialog's own control) and
+        the port request, which holds even in the frame that closed the
+        window; the preferences are saved after any request.  [ui] */
+    void carry_out_assistants_window(const AssistantsWindowInputs& inputs, bool closed);
     AssistantsWindowState& assistants_state() noexcept;
     bool assistants_open() const noexcept;
     /** The first-run setup window's switch: while it shows or is about to,
