@@ -65,6 +65,22 @@ void full_screen_button(editors::Ui& ui, std::string_view editor) {
         set_full_screen(ui, editor, !full);
 }
 
+void editor_toolbar_end(editors::Ui& ui, std::string_view editor, std::span<const std::uint8_t> tools,
+                        editors::Rgba caption_color, editors::Rect strip, float left) {
+    const float mid = strip.center().y;
+    const float button_left = strip.max.x - 4.0f - k_tool_button_size.x;
+    ImGui::SetCursorScreenPos({ button_left, mid - k_tool_button_size.y / 2.0f });
+    full_screen_button(ui, editor);
+    const float caption_right = button_left - 8.0f;
+    const float room = caption_right - left;
+    if (room <= 60.0f)
+        return;
+    constexpr editors::FontId font{ editors::proportional_family, 11.0f };
+    const std::string caption = editors::fit_text(ui.fonts(), full_screen_bar(tools), room, font);
+    ui.painter().text({ caption_right, mid }, { editors::Align::Max, editors::Align::Center }, caption, font,
+                      caption_color);
+}
+
 std::string tool_tooltip(std::uint8_t tool) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> k_tools = { {
         { "P", "pencil" },

@@ -38,6 +38,14 @@ std::string full_screen_bar(std::span<const std::uint8_t> tools);
     switches.  [ui] */
 void full_screen_button(editors::Ui& ui, std::string_view editor);
 
+/** The right end of an editor's tool bar row, laid out right to left in
+    `strip` down to `left`: 4 of space, the full-screen button, 8 of space,
+    then the caption of the tool keys (`full_screen_bar` of `tools`) at 11
+    points in `caption_color` when more than 60 of width remain, cut to
+    fit.  [ui] */
+void editor_toolbar_end(editors::Ui& ui, std::string_view editor, std::span<const std::uint8_t> tools,
+                        editors::Rgba caption_color, editors::Rect strip, float left);
+
 /** Widest the banner's text runs before it wraps in an area `width` wide. */
 float hint_banner_wrap_width(float width) noexcept;
 
