@@ -1,8 +1,10 @@
 #include "orvella/ui/timeline/automation_lane_key.hpp"
 
 #include "orvella/editors/text/translation.hpp"
+#include "orvella/ui/timeline/automation/lane_editor.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvella::ui {
@@ -45,6 +47,31 @@ bool delete_selected_automation_points(TimelineView& view, History& history) {
         }
     });
     return true;
+}
+
+void carry_out_automation_shape_request(TimelineView& view, History& history) {
+    const std::uint8_t request = std::exchange(view.automation_shape_request, std::uint8_t{ 254 });
+    if (request == 255) {
+        delete_selected_automation_points(view, history);
+        return;
+    }
+    if (request > static_cast<std::uint8_t>(CurveShape::Smooth) || !view.automation_selection ||
+        view.automation_selection->times.empty())
+        return;
+    // A lane gone since the selection is not created again to be shaped.
+    if (view.automation_selection->key.find(history.project) == nullptr)
+        return;
+    std::vector<std::uint64_t> times = view.automation_selection->times;
+    std::sort(times.begin(), times.end());
+    const auto shape = static_cast<CurveShape>(request);
+    edit_automation_lane(history, view.automation_selection->key, std::string(editors::tr("Automation curve")),
+                         [&](AutomationLane& lane) {
+                             for (AutomationPoint& p : lane.points)
+                                 if (std::binary_search(times.begin(), times.end(), p.time)) {
+                                     p.shape = shape;
+                                     p.tension = 0.0f;
+                                 }
+                         });
 }
 
 } // namespace orvella::ui

@@ -164,9 +164,8 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
     const Rect toolbar{ pane.min, { pane.max.x, pane.min.y + k_toolbar_height } };
     timeline_toolbar_step(ui, toolbar, view, settings, playhead);
 
-    // 10. Shaping selected automation points joins with the automation
-    // editor; the request lives one frame either way.
-    view.automation_shape_request = 254;
+    // 10. What the automation editor's point buttons asked for last frame.
+    carry_out_automation_shape_request(view, document.history);
 
     // 11. Layout.
     const Rect area{ { pane.min.x, toolbar.max.y }, pane.max };

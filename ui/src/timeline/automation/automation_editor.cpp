@@ -86,9 +86,23 @@ constexpr std::array<std::pair<std::uint8_t, ToolIcon>, 3> k_tools{ {
 
 enum class BarAction : std::uint8_t { None, ZoomOut, Fit };
 
-/** The editor's tool bar: its tools, the snap switch, the zoom buttons, the
-    full-screen switch and, where the row has room, the key legend. A
-    stand-in for the full bar of the lane headers' issue (curve shapes). */
+/** The point buttons: the curve shape each gives the selected points, or
+    255 to delete them, for the timeline to carry out on its next pass. */
+struct PointButton {
+    ToolIcon icon;
+    std::string_view tooltip;
+    std::uint8_t request;
+};
+constexpr std::array<PointButton, 4> k_point_buttons{ {
+    { ToolIcon::PointsLinear, "Selected points: straight lines", static_cast<std::uint8_t>(CurveShape::Linear) },
+    { ToolIcon::PointsSmooth, "Selected points: smooth curves", static_cast<std::uint8_t>(CurveShape::Smooth) },
+    { ToolIcon::PointsSteps, "Selected points: steps", static_cast<std::uint8_t>(CurveShape::Step) },
+    { ToolIcon::Delete, "Delete the selected points", 255 },
+} };
+
+/** The editor's tool bar: its tools, the selected points' shapes and
+    delete, the snap switch, the zoom buttons, and the right end shared by
+    the full-screen editors. */
 BarAction editor_toolbar(editors::Ui& ui, TimelineView& view, AutomationEditorView* editor, Rect strip) {
     ui.painter().rect_filled(strip, 0.0f, ui.style().visuals.panel_fill);
     ToolbarCursor row{ strip.min.x + 6.0f, strip.center().y, 2.0f };
@@ -103,11 +117,26 @@ BarAction editor_toolbar(editors::Ui& ui, TimelineView& view, AutomationEditorVi
     row.place(24.0f);
     toolbar_separator(ui);
     row.next();
+    const bool points = view.automation_selection && !view.automation_selection->times.empty();
+    ImGui::BeginDisabled(!points);
+    for (const PointButton& b : k_point_buttons) {
+        row.place(k_tool_button_size.y);
+        if (tool_button(ui, static_cast<std::uint8_t>(b.icon), false, editors::tr(b.tooltip)).clicked && points)
+            view.automation_shape_request = b.request;
+        row.next();
+    }
+    ImGui::EndDisabled();
+    row.place(24.0f);
+    toolbar_separator(ui);
+    row.next();
     if (editor != nullptr) {
         row.place(24.0f);
         if (snap_button(ui, editor->snap.value_or(false),
                         editors::tr("Points snap to the grid, the clips' edges and the markers, as in the timeline")))
             editor->snap = !editor->snap.value_or(false);
+        row.next();
+        row.place(24.0f);
+        toolbar_separator(ui);
         row.next();
     }
     BarAction action = BarAction::None;
@@ -117,16 +146,9 @@ BarAction editor_toolbar(editors::Ui& ui, TimelineView& view, AutomationEditorVi
     case k_zoom_button_frame: action = BarAction::Fit; break;
     default: break;
     }
-    row.place(k_tool_button_size.y);
-    full_screen_button(ui, k_editor_id);
-    row.next();
     static constexpr std::array<std::uint8_t, 3> k_legend{ k_tool_pencil, k_tool_selection, k_tool_eraser };
-    if (strip.max.x - row.x > 60.0f) {
-        const std::string legend = editors::fit_text(ui.fonts(), full_screen_bar(k_legend), strip.max.x - row.x - 8.0f,
-                                                     k_small_font);
-        ui.painter().text({ row.x + 6.0f, strip.center().y }, k_left_center, legend, { editors::proportional_family, 11.0f },
-                          ui.style().visuals.weak_text);
-    }
+    editor_toolbar_end(ui, k_editor_id, k_legend, editors::ui_palette(ui).text_weak,
+                       { { row.x, strip.min.y }, strip.max });
     return action;
 }
 

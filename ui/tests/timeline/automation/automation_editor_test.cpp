@@ -8,6 +8,7 @@
 #include "timeline/toolbar/editor_frame.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/timeline/automation_lane_key.hpp"
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
 #include "support/timeline_pane.hpp"
@@ -298,6 +299,65 @@ TEST(AutomationEditor, TheTitleNamesEachSelectedTrackAndItsCurve) {
     r.view.lane_targets[2] = AutomationTarget::pan();
     EXPECT_EQ(automation_editor_title(r.view, *r.document, r.document->project()),
               "Automation \u00b7 Bass: Volume, Keys: Pan");
+}
+
+} // namespace
+} // namespace orvella::ui
+
+namespace orvella::ui {
+namespace {
+
+/** Track 1 with a volume curve of three linear points. */
+Project curve_project() {
+    Project p = tracks_project(1);
+    AutomationLane lane;
+    lane.visible = true;
+    lane.points = { { 0, -6.0f, CurveShape::Linear, 0.5f }, { 48000, 0.0f, CurveShape::Linear, 0.5f },
+                    { 96000, -12.0f, CurveShape::Linear, 0.0f } };
+    p.tracks[0].make_mut().automation = { lane };
+    return p;
+}
+
+// The point buttons follow the three tools and a separator: 6 + 3 × 30 + 11.
+Vec2 point_button(int i) { return { 107.0f + 30.0f * static_cast<float>(i) + 14.0f, 16.0f }; }
+
+TEST(AutomationEditorBar, PointButtonsAskOnlyWithASelectionAndTheTimelineCarriesItOut) {
+    EditorRig r(curve_project(), { 1 });
+    r.click(point_button(2));
+    EXPECT_EQ(r.view.automation_shape_request, 254) << "no point selected: dimmed and inert";
+
+    const AutomationLaneKey key = AutomationLaneKey::track(1, AutomationTarget::gain());
+    r.view.automation_selection = AutomationPointSelection{ key, { 0, 48000 } };
+    struct Case {
+        int button;
+        std::uint8_t request;
+    };
+    for (const Case c : { Case{ 2, 1 }, Case{ 1, 2 }, Case{ 0, 0 }, Case{ 3, 255 } }) {
+        SCOPED_TRACE(c.button);
+        r.view.automation_shape_request = 254;
+        r.click(point_button(c.button));
+        EXPECT_EQ(r.view.automation_shape_request, c.request);
+    }
+
+    // Steps for the two selected points as one step, their tension gone.
+    r.view.automation_shape_request = 1;
+    const std::size_t before = r.document->history.undo_stack.size();
+    carry_out_automation_shape_request(r.view, r.document->history);
+    EXPECT_EQ(r.view.automation_shape_request, 254);
+    ASSERT_EQ(r.document->history.undo_stack.size(), before + 1);
+    EXPECT_EQ(r.document->history.undo_stack.back().label, "Automation curve");
+    const auto& points = r.document->project().tracks[0]->automation[0].points;
+    EXPECT_EQ(points[0].shape, CurveShape::Step);
+    EXPECT_EQ(points[0].tension, 0.0f);
+    EXPECT_EQ(points[1].shape, CurveShape::Step);
+    EXPECT_EQ(points[2].shape, CurveShape::Linear);
+
+    // Delete removes them.
+    r.view.automation_shape_request = 255;
+    carry_out_automation_shape_request(r.view, r.document->history);
+    ASSERT_EQ(r.document->project().tracks[0]->automation[0].points.size(), 1u);
+    EXPECT_EQ(r.document->project().tracks[0]->automation[0].points[0].time, 96000u);
+    EXPECT_FALSE(r.view.automation_selection);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "timeline/toolbar/editor_frame.hpp"
 #include "timeline/toolbar/toolbar_widgets.hpp"
 
+#include "orvella/ui/keys/editor_keys.hpp"
+
 #include "orvella/editors_testing/harness.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
@@ -8,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -118,6 +122,53 @@ TEST(HintBanner, LaysItsLinesOutFromTheAreaTopCentre) {
     EXPECT_FLOAT_EQ(shapes[1].rect.min.y, 126.0f);
     EXPECT_FLOAT_EQ(box.width(), shapes[1].rect.width() + 20.0f);
     EXPECT_FLOAT_EQ(shapes[1].rect.center().x, 200.0f);
+}
+
+} // namespace
+} // namespace orvella::ui
+
+namespace orvella::ui {
+namespace {
+
+// The right end of a full-screen editor's bar: the switch at the far right,
+// its state in the editor's flag, and the caption only with room for it.
+TEST(EditorToolbarEnd, TheSwitchTogglesTheFlagAndTheCaptionNeedsMoreThan60) {
+    editors::testing::Harness h({ 1000, 100 });
+    h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+    static constexpr std::array<std::uint8_t, 3> tools{ k_tool_pencil, k_tool_selection, k_tool_eraser };
+    const Rect strip{ { 0, 0 }, { 1000, 32 } };
+    const std::string caption = full_screen_bar(tools);
+    const Rgba weak = editors::dark_palette().text_weak;
+    float left = 100.0f;
+    const auto body = [&](editors::Ui& ui) {
+        editor_toolbar_end(ui, "automation-editor", tools, weak, { { left, strip.min.y }, strip.max });
+    };
+
+    const editors::PaintRecording wide = h.record(body);
+    const editors::Shape* text = editors::testing::text_shape(wide, caption);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->fill, weak);
+    EXPECT_EQ(text->font.size, 11.0f);
+    EXPECT_NEAR(text->rect.max.x, 1000.0f - 4.0f - 28.0f - 8.0f, 0.5f);
+
+    // 60 px left after the button and its space: no caption at all.
+    left = 1000.0f - 4.0f - 28.0f - 8.0f - 60.0f;
+    for (const editors::Shape& s : h.record(body))
+        EXPECT_NE(s.kind, editors::Shape::Kind::Text);
+    left = 1000.0f - 4.0f - 28.0f - 8.0f - 61.0f;
+    const editors::PaintRecording narrow = h.record(body);
+    EXPECT_TRUE(std::any_of(narrow.begin(), narrow.end(), [](const editors::Shape& s) {
+        return s.kind == editors::Shape::Kind::Text && s.text.ends_with("\u2026");
+    })) << "cut to fit";
+
+    EXPECT_FALSE(is_full_screen(h.ui(), "automation-editor"));
+    const editors::Vec2 button{ 1000.0f - 4.0f - 14.0f, 16.0f };
+    h.click(button);
+    h.frames_until_idle(body);
+    EXPECT_TRUE(is_full_screen(h.ui(), "automation-editor"));
+    h.click(button);
+    h.frames_until_idle(body);
+    EXPECT_FALSE(is_full_screen(h.ui(), "automation-editor"));
 }
 
 } // namespace

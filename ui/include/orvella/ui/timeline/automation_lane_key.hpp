@@ -44,4 +44,11 @@ AutomationTarget lane_target(const TimelineView& view, std::uint64_t track_id);
     no step is recorded).  [ui] */
 bool delete_selected_automation_points(TimelineView& view, History& history);
 
+/** Carries out the automation editor's request of the last frame and sets
+    it back to 254: 255 deletes the selected points, 0 to 2 gives them that
+    `CurveShape` with no tension as one undo step "Automation curve" (none
+    when nothing changes); the selection stays. Nothing else for other
+    values.  [ui] */
+void carry_out_automation_shape_request(TimelineView& view, History& history);
+
 } // namespace orvella::ui
