@@ -293,9 +293,13 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
     const PointerReport report = follow_pointer(view.gesture_pointer, input, frame.canvas, frame.ruler);
     if (view.gesture_pointer.down && !was_down && on_fx_button)
         view.gesture_pointer.on_canvas = false;
-    // A press on an open context menu's row is the menu's, wherever the
-    // menu lies over the canvas or the ruler.
-    if (view.gesture_pointer.down && !was_down && context_menu_open())
+    // A press on an open menu's row is the menu's, wherever the menu lies
+    // over the canvas or the ruler: the timeline's own menus and those of
+    // the menu bar alike, or the row's release selects the track under it
+    // before the row's command runs.
+    const bool menu_open =
+        context_menu_open() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    if (view.gesture_pointer.down && !was_down && menu_open)
         view.gesture_pointer.on_canvas = view.gesture_pointer.on_ruler = false;
     // A press on an automation lane is the lane's (it opens the editor), not
     // a click on the empty canvas that would clear the selection and seek.
