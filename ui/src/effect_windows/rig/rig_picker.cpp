@@ -29,6 +29,7 @@ void picker_body(editors::Ui& ui, RigPickerCall& call, const editors::Palette& p
                                                              { std::string(editors::tr("My library")), true } } };
             segmented_control<bool>(ui, state.library_tab, tabs);
         }
+        online_status_strip(ui, state);
         if (!state.library_tab && call.params != nullptr)
             builtin_amp_grid(ui, *call.params, palette, call.chosen_amp);
     }

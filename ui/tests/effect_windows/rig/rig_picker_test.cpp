@@ -126,5 +126,21 @@ TEST(RigPicker, EffectsAndCabinetsHaveNoTabsAndTheFooterOpensTheirBrowser) {
     EXPECT_FALSE(amp.state.picker);
 }
 
+TEST(OnlineStatusStrip, AWaitingJobTheErrorAndTheNotice) {
+    PickerRig p;
+    p.state.picker = OpenPicker{ PickerMode::Amp, 0 };
+    p.state.job = OnlineJob{ JobTarget::Auto, 0, std::make_shared<JobStateCell>(), std::nullopt };
+    p.state.error_line = "no network";
+    p.state.status_line = "Downloaded into the library: the pedalboard is full.";
+    const PaintRecording rec = p.record();
+    EXPECT_NE(test::painted_text(rec, "TONE3000: finish in your browser…"), nullptr);
+    const Shape* error = test::painted_text(rec, "no network");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->fill, Rgba::rgb(232, 72, 72));
+    const Shape* notice = test::painted_text(rec, "Downloaded into the library: the pedalboard is full.");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->fill, editors::dark_palette().accent);
+}
+
 } // namespace
 } // namespace orvella::ui
