@@ -77,8 +77,6 @@ struct CaptureRename {
 
 /** The browser's gear tab while it is closed. */
 inline constexpr std::uint8_t k_browser_closed = 255;
-/** The picker's category filter showing every category. */
-inline constexpr std::uint8_t k_all_categories = 255;
 
 /** Everything the editor of one amp rig insert keeps between frames;
     made with everything closed or empty. */
@@ -93,7 +91,8 @@ struct RigEditorState {
     /** False: "Built-in"; true: "My library". */
     bool library_tab = false;
     bool favorites_only = false;
-    std::uint8_t category_filter = k_all_categories;
+    /** None: every category of the tab. */
+    std::optional<CaptureCategory> category_filter{};
     std::uint8_t browser_gear = k_browser_closed;
     std::uint8_t browser_list = 0;
     std::optional<std::shared_ptr<JobSlot<OnlineUser>>> online_user{};

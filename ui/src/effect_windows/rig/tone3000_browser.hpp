@@ -88,6 +88,11 @@ struct BrowserView {
 /** Which part of the dialog is drawn. */
 enum class BrowserPart : std::uint8_t { Body, Footer };
 
+/** The online service's status: while a job runs, a spinner and its
+    progress ("TONE3000: finish in your browser…" while it waits); then the
+    error line in red and the notice line in the accent colour.  [ui] */
+void online_status_strip(editors::Ui& ui, RigEditorState& state);
+
 /** One part of the browser window.  [ui] */
 void tone3000_browser(editors::Ui& ui, BrowserView& view, BrowserPart part);
 

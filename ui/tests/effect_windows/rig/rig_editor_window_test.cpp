@@ -90,8 +90,10 @@ struct RigWindow {
     }
     PaintRecording record() {
         PaintRecording rec;
+        // One main frame draws the window once; a due frame after it would
+        // paint the same shapes a second time into the recording.
         ui()->set_recording(&rec);
-        frames(1);
+        w.frame();
         ui()->set_recording(nullptr);
         return rec;
     }
