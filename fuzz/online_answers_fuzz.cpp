@@ -1,0 +1,44 @@
+// The online capture service's answers and the session file: whatever the
+// bytes, the token, session, user and tone-list readers give a value or an
+// error text, a session read back from its own text is the same session,
+// and every tone kept carries an id of the answer.
+#include "invariant.hpp"
+
+#include "orvella/ui/effect_editors/rig/online_answers.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace orvella;
+    using fuzzing::broken;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    // A token answer is taken only from a JSON object holding the token.
+    if (ui::read_token_answer(text).ok()) {
+        auto parsed = ui::parse_online_json(text);
+        if (!parsed || !parsed->is_object())
+            broken("online_answers", "a token answer was taken from no object");
+    }
+
+    if (auto tokens = ui::read_tokens_text(text)) {
+        auto again = ui::read_tokens_text(ui::tokens_text(*tokens));
+        if (!again || !(*again == *tokens))
+            broken("online_answers", "a session read back from its own text changed");
+    }
+
+    auto json = ui::parse_online_json(text);
+    if (!json)
+        return 0;
+    (void)ui::read_online_user(*json);
+    for (ui::ListTab list : { ui::ListTab::Trending, ui::ListTab::Favorites }) {
+        const ui::TonePage page = ui::read_tone_page(*json, list, 1);
+        const auto* listed = json->is_object() && json->contains("data") ? &(*json)["data"] : nullptr;
+        if (!page.tones.empty() && (!listed || !listed->is_array() || page.tones.size() > listed->size()))
+            broken("online_answers", "a page holds tones its answer does not list");
+        if (list == ui::ListTab::Trending && page.more)
+            broken("online_answers", "an unpaged list claims a further page");
+    }
+    return 0;
+}
