@@ -229,6 +229,11 @@ StreamAnswer http_get_stream(const std::string& address, long timeout_s, StreamS
     return out;
 }
 
+bool same_origin(const std::string& a, const std::string& b) {
+    auto first = origin_of(a);
+    return first && first == origin_of(b);
+}
+
 TextAnswer http_get_text_with(const std::string& address, long timeout_s, std::size_t limit,
                               const std::optional<RequestHeader>& header) {
     TextAnswer out;

@@ -78,6 +78,10 @@ StreamAnswer http_get_stream_with(const std::string& address, long timeout_s, St
     the answer's body; a redirect is not followed.  [any] */
 TextAnswer http_post_form(const std::string& address, long timeout_s, std::size_t limit, const std::string& form);
 
+/** Whether two addresses share scheme, host and port (a secret meant for
+    one may go to the other); false when either cannot be read.  [any] */
+bool same_origin(const std::string& a, const std::string& b);
+
 /** The standard reason phrase of an HTTP status ("Not Found"), or
     "<unknown status code>".  [any] */
 std::string_view http_reason_phrase(long status) noexcept;

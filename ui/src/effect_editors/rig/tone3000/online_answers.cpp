@@ -225,6 +225,28 @@ std::string tone_list_address(std::string_view base, ListTab list, int page, con
     return out;
 }
 
+void read_remote_models(const nlohmann::json& answer, std::vector<RemoteModel>& models) {
+    const nlohmann::json* data = member(answer, "data");
+    if (!data || !data->is_array())
+        return;
+    for (const auto& element : *data) {
+        auto url = string_member(element, "model_url");
+        if (!url || url->rfind("https://", 0) != 0)
+            continue;
+        RemoteModel m;
+        if (const nlohmann::json* id = member(element, "id"))
+            m.id = tone_id(*id);
+        bool known = false;
+        for (const RemoteModel& other : models)
+            known = known || other.id == m.id;
+        if (known)
+            continue;
+        m.name = string_member(element, "name").value_or(std::string("model"));
+        m.model_url = std::move(*url);
+        models.push_back(std::move(m));
+    }
+}
+
 std::string form_encode(std::string_view text) {
     static constexpr char k_hex[] = "0123456789ABCDEF";
     std::string out;

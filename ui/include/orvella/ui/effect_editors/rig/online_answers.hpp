@@ -92,6 +92,18 @@ TonePage read_tone_page(const nlohmann::json& answer, ListTab list, int page);
 /** The address of one page of a list below `base`.  [any] */
 std::string tone_list_address(std::string_view base, ListTab list, int page, const std::optional<std::string>& gear);
 
+/** One downloadable model of a tone. */
+struct RemoteModel {
+    std::optional<std::int64_t> id{};
+    std::string name{ "model" };
+    std::string model_url{};
+    friend bool operator==(const RemoteModel&, const RemoteModel&) = default;
+};
+
+/** Adds the models of a model list answer to `models`: only "https://"
+    addresses, and no id (or absence of one) twice.  [any] */
+void read_remote_models(const nlohmann::json& answer, std::vector<RemoteModel>& models);
+
 /** Form encoding of one name or value: letters, digits and "!()*-._~"
     kept, a space "+", every other byte "%XX".  [any] */
 std::string form_encode(std::string_view text);
