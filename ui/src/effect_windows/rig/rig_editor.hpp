@@ -177,4 +177,9 @@ std::optional<CaptureCategory> classify_download(const std::filesystem::path& fo
     frame 200 ms on), else ends it and loads what arrived.  [ui] */
 void collect_online_job(InsertParamHost& host, RigEditorState& state, RigEditorFrame& frame);
 
+/** Starts downloading a picked online tone on a "tone3000" worker, aimed
+    at the slot its gear goes to; an effect tone on a full pedalboard sets
+    the error line and starts nothing.  [ui] */
+void start_tone_download(const InsertParamHost& host, RigEditorState& state, const RemoteTone& tone);
+
 } // namespace orvella::ui
