@@ -1,6 +1,6 @@
 // The online capture service's answers and the session file: whatever the
 // bytes, the token, session, user and tone-list readers give a value or an
-// error text, a session read back from its own text is the same session,
+// error text, a callback line is taken only with its state, a session read back from its own text is the same session,
 // and every tone kept carries an id of the answer.
 #include "invariant.hpp"
 
@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,6 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto again = ui::read_tokens_text(ui::tokens_text(*tokens));
         if (!again || !(*again == *tokens))
             broken("online_answers", "a session read back from its own text changed");
+    }
+
+    // A callback line: whatever it holds, an answer is taken only with the
+    // state sent and a code.
+    if (auto query = ui::callback_query(text)) {
+        auto answer = ui::read_sign_in_answer(*query, "S");
+        if (answer.ok() && ui::query_value(*query, "state") != std::optional<std::string>("S"))
+            broken("online_answers", "a sign-in answer was taken with another state");
     }
 
     auto json = ui::parse_online_json(text);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,47 @@ struct RemoteModel {
 /** Adds the models of a model list answer to `models`: only "https://"
     addresses, and no id (or absence of one) twice.  [any] */
 void read_remote_models(const nlohmann::json& answer, std::vector<RemoteModel>& models);
+
+// ---- the browser's answer to a sign-in ------------------------------------------------
+
+/** The decoded value of the first pair named `name` of a query ("%41" is
+    "A", "+" a space, a "%" without two hex digits stays; invalid UTF-8
+    becomes U+FFFD); none when no pair has that name.  [any] */
+std::optional<std::string> query_value(std::string_view query, std::string_view name);
+
+/** A decimal integer with an optional sign and nothing else, in 64 bits.  [any] */
+std::optional<std::int64_t> parse_tone_id(std::string_view text);
+
+/** The query of a request line for "/callback…" (leading "?" removed);
+    none for any other target, which is turned away.  [any] */
+std::optional<std::string> callback_query(std::string_view request_line);
+
+/** What the callback's query says: the code and the picked tone, or the
+    text the sign-in fails with. `state` is the one sent.  [any] */
+struct SignInAnswer {
+    std::string code{};
+    std::optional<std::int64_t> tone{};
+};
+Result<SignInAnswer> read_sign_in_answer(std::string_view query, std::string_view state);
+
+/** Base64url without padding.  [any] */
+std::string base64url_no_pad(std::span<const std::uint8_t> bytes);
+/** Every byte but letters, digits and "-._~" as "%XX".  [any] */
+std::string percent_encode(std::string_view text);
+
+/** The PKCE secrets of one sign-in, from 48 random bytes (32 for the
+    verifier, 16 for the state). */
+struct PkceSecrets {
+    std::string verifier{};
+    std::string challenge{};
+    std::string state{};
+};
+PkceSecrets make_pkce(std::span<const std::uint8_t, 48> random);
+
+/** The service's authorize page for this sign-in; `pick_tone` when signed
+    in already, so the service offers its tone picker.  [any] */
+std::string authorize_address(std::string_view base, std::string_view client_id, std::string_view redirect,
+                              const PkceSecrets& secrets, bool pick_tone);
 
 /** Form encoding of one name or value: letters, digits and "!()*-._~"
     kept, a space "+", every other byte "%XX".  [any] */
