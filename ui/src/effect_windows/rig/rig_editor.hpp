@@ -12,7 +12,7 @@
 
     Interface thread, inside the insert window's frame.  [ui] */
 
-#include "effect_windows/rig/online_job.hpp"
+#include "effect_editors/rig/tone3000/online_job.hpp"
 #include "effect_windows/rig/tone3000_browser.hpp"
 
 #include "orvella/ui/effect_editors/rig/capture_library.hpp"

@@ -10,7 +10,7 @@
     Runs on one "tone3000" worker per job; progress and the end go to the
     job's `JobStateCell`.  [worker] */
 
-#include "effect_windows/rig/online_job.hpp"
+#include "effect_editors/rig/tone3000/online_job.hpp"
 
 #include <cstdint>
 #include <filesystem>
