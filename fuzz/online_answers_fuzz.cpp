@@ -1,7 +1,7 @@
 // The online capture service's answers and the session file: whatever the
 // bytes, the token, session, user and tone-list readers give a value or an
 // error text, a callback line is taken only with its state, a session read back from its own text is the same session,
-// and every tone kept carries an id of the answer.
+// and every model kept is secure and taken once, every tone kept carries an id of the answer.
 #include "invariant.hpp"
 
 #include "orvella/ui/effect_editors/rig/online_answers.hpp"
@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace orvella;
@@ -42,6 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!json)
         return 0;
     (void)ui::read_online_user(*json);
+    std::vector<ui::RemoteModel> models;
+    ui::read_remote_models(*json, models);
+    ui::read_remote_models(*json, models);
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        if (models[i].model_url.rfind("https://", 0) != 0)
+            broken("online_answers", "a model to download has no secure address");
+        for (std::size_t j = 0; j < i; ++j)
+            if (models[j].id == models[i].id)
+                broken("online_answers", "a model was taken twice");
+    }
     for (ui::ListTab list : { ui::ListTab::Trending, ui::ListTab::Favorites }) {
         const ui::TonePage page = ui::read_tone_page(*json, list, 1);
         const auto* listed = json->is_object() && json->contains("data") ? &(*json)["data"] : nullptr;

@@ -34,7 +34,9 @@ std::string valid_utf8(const std::string& bytes) {
             out.append(bytes, i, length);
             i += length;
         } else {
-            out += "\xEF\xBF\xBD";
+            // U+FFFD, the replacement character, as UTF-8 bytes.
+            for (unsigned char byte : { 0xEFu, 0xBFu, 0xBDu })
+                out += static_cast<char>(byte);
             ++i;
         }
     }
