@@ -47,6 +47,10 @@ const char* reason_of(int status) {
     switch (status) {
     case 200: return "OK";
     case 204: return "No Content";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -140,6 +144,12 @@ std::vector<std::string> HttpsTestServer::bodies(const std::string& path) const 
     return it == bodies_.end() ? std::vector<std::string>{} : it->second;
 }
 
+std::vector<std::string> HttpsTestServer::headers(const std::string& path) const {
+    std::lock_guard hold(lock_);
+    auto it = headers_.find(path);
+    return it == headers_.end() ? std::vector<std::string>{} : it->second;
+}
+
 std::string HttpsTestServer::last_headers() const {
     std::lock_guard hold(lock_);
     return last_headers_;
@@ -197,6 +207,7 @@ void HttpsTestServer::handle(int fd) {
         ++counts_[path];
         bodies_[path].push_back(body);
         last_headers_ = request.substr(0, head_end == std::string::npos ? request.size() : head_end + 4);
+        headers_[path].push_back(last_headers_);
         if (auto it = answers_.find(path); it != answers_.end())
             a = it->second;
     }
@@ -211,6 +222,8 @@ void HttpsTestServer::handle(int fd) {
         return;
     }
     std::string head = "HTTP/1.1 " + std::to_string(a.status) + " " + reason_of(a.status) + "\r\n";
+    if (!a.location.empty())
+        head += "Location: " + a.location + "\r\n";
     if (a.announce_length)
         head += "Content-Length: " + std::to_string(a.body.size() + a.generated) + "\r\n";
     head += "Connection: close\r\n\r\n";

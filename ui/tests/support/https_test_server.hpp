@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTPS server on 127.0.0.1 for the tests that talk to the maker's
-// web site: its own certificate made on the spot (the tests trust it through
+// web site and the online capture service: its own certificate made on the spot (the tests trust it through
 // the authority setting), answers set per path, requests counted by path
-// whatever their method, and each request's body (by Content-Length) kept.
+// whatever their method, and each request's headers and body (by
+// Content-Length) kept.
 
 #include <atomic>
 #include <cstdint>
@@ -28,6 +29,8 @@ struct Answer {
     std::uint64_t generated = 0;
     /** Never answers: holds the link until the client gives up. */
     bool silent = false;
+    /** Sent as the "Location" header (a redirect's target) when not empty. */
+    std::string location{};
 };
 
 class HttpsTestServer {
@@ -48,6 +51,8 @@ public:
     int all_requests() const;
     /** The header block of the last request. */
     std::string last_headers() const;
+    /** The header blocks of the requests for `path`, in the order they came. */
+    std::vector<std::string> headers(const std::string& path) const;
     /** The bodies of the requests for `path`, in the order they came. */
     std::vector<std::string> bodies(const std::string& path) const;
 
@@ -67,6 +72,7 @@ private:
     std::map<std::string, Answer> answers_;
     std::map<std::string, int> counts_;
     std::map<std::string, std::vector<std::string>> bodies_;
+    std::map<std::string, std::vector<std::string>> headers_;
     std::string last_headers_;
     std::atomic<bool> stop_{ false };
     std::thread thread_;

@@ -6,7 +6,7 @@
 #include "support/scoped_env.hpp"
 
 #include "dialogs/site_address.hpp"
-#include "windows/update_window/site_http.hpp"
+#include "dialogs/site_http.hpp"
 
 #include <optional>
 #include <string>

@@ -6,6 +6,7 @@
 #include "effect_windows/rig/rig_chain_strip.hpp"
 #include "effect_windows/rig/pedalboard.hpp"
 #include "effect_windows/rig/rig_picker.hpp"
+#include "effect_editors/rig/tone3000/online_downloads.hpp"
 
 #include "dialogs/dialog_controls.hpp"
 
@@ -14,6 +15,7 @@
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <orvella/core/file_path.hpp>
+#include <orvella/core/log.hpp>
 #include <orvella/core/text.hpp>
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/text_case.hpp>
@@ -31,6 +33,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
 #include <system_error>
 #include <vector>
 
@@ -220,7 +223,7 @@ void picker_dialog(editors::Ui& ui, InsertParamHost& host, RigEditorState& state
     finish_picker(host, state, call, dismissed);
 }
 
-void browser_dialog(editors::Ui& ui, RigEditorState& state) {
+std::optional<RemoteTone> browser_dialog(editors::Ui& ui, RigEditorState& state) {
     DialogSpec spec;
     spec.id = "tone3000-browser";
     spec.title = "TONE3000";
@@ -235,6 +238,7 @@ void browser_dialog(editors::Ui& ui, RigEditorState& state) {
     });
     state.browser_gear = view.close_requested || dismissed ? k_browser_closed : view.gear;
     state.browser_list = view.list;
+    return std::move(view.picked);
 }
 
 // ---- the online job's end ---------------------------------------------------------------
@@ -482,6 +486,41 @@ std::optional<CaptureCategory> classify_download(const fs::path& folder) {
     return std::nullopt;
 }
 
+void start_tone_download(const InsertParamHost& host, RigEditorState& state, const RemoteTone& tone) {
+    const CaptureCategory category = category_from_online_gear(tone.gear);
+    OnlineJob job;
+    job.category = category;
+    job.target = category == CaptureCategory::Effect ? JobTarget::Effect
+                 : category == CaptureCategory::Cab  ? JobTarget::Cab
+                                                     : JobTarget::Amp;
+    const std::optional<std::uint64_t> slot = next_free_pedal_slot(host);
+    const std::optional<fs::path> library = capture_library_folder();
+    if (category == CaptureCategory::Effect && !slot) {
+        state.error_line = tr_text("The pedalboard is full: remove a pedal first.");
+        return;
+    }
+    if (!library)
+        return;
+    job.slot = category == CaptureCategory::Effect ? *slot : 0;
+    state.error_line.reset();
+    state.status_line.reset();
+    job.cell = std::make_shared<JobStateCell>(
+        JobWorking{ editors::fill_placeholders(editors::tr("Opening {title}"), { { "title", tone.title } }) });
+    try {
+        std::thread([cell = job.cell, folder = *library, title = tone.title, id = tone.id, mark = job.cell->worker_mark()] {
+            try {
+                log::set_current_thread_name("tone3000");
+                download_tone(folder, title, id, *cell);
+            } catch (const std::exception& error) {
+                set_job_state(*cell, JobFailed{ error.what() });
+            }
+        }).detach();
+    } catch (const std::exception& error) {
+        set_job_state(*job.cell, JobFailed{ error.what() });
+    }
+    state.job = std::move(job);
+}
+
 void collect_online_job(InsertParamHost& host, RigEditorState& state, RigEditorFrame& frame) {
     if (!state.job || !state.job->cell)
         return;
@@ -562,7 +601,8 @@ RigEditorFrame rig_editor(editors::Ui& ui, InsertParamHost& host, std::span<cons
     if (state.picker)
         picker_dialog(ui, host, state);
     if (state.browser_gear != k_browser_closed)
-        browser_dialog(ui, state);
+        if (auto picked = browser_dialog(ui, state))
+            start_tone_download(host, state, *picked);
     ImGui::PopID();
     return frame;
 }

@@ -12,7 +12,7 @@
 
     Interface thread, inside the insert window's frame.  [ui] */
 
-#include "effect_windows/rig/online_job.hpp"
+#include "effect_editors/rig/tone3000/online_job.hpp"
 #include "effect_windows/rig/tone3000_browser.hpp"
 
 #include "orvella/ui/effect_editors/rig/capture_library.hpp"
@@ -175,5 +175,10 @@ std::optional<CaptureCategory> classify_download(const std::filesystem::path& fo
 /** Looks at the running job once: keeps it while it works (and asks for a
     frame 200 ms on), else ends it and loads what arrived.  [ui] */
 void collect_online_job(InsertParamHost& host, RigEditorState& state, RigEditorFrame& frame);
+
+/** Starts downloading a picked online tone on a "tone3000" worker, aimed
+    at the slot its gear goes to; an effect tone on a full pedalboard sets
+    the error line and starts nothing.  [ui] */
+void start_tone_download(const InsertParamHost& host, RigEditorState& state, const RemoteTone& tone);
 
 } // namespace orvella::ui

@@ -6,65 +6,21 @@
 
     Interface thread (the slots are also written by workers).  [ui] */
 
+#include "effect_editors/rig/tone3000/job_slot.hpp"
+#include "orvella/ui/effect_editors/rig/online_answers.hpp"
+
 #include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace orvella::ui {
 
 struct RigEditorState;
-
-/** One tone of an online list. */
-struct RemoteTone {
-    std::int64_t id = 0;
-    std::string title{};
-    /** The service's gear word ("amp", "amp-cab", "pedal", "cab", …). */
-    std::string gear{};
-    std::string format{ "nam" };
-    std::string license{};
-    std::string creator{};
-    std::optional<std::string> avatar_url{};
-    std::optional<std::string> image_url{};
-    std::optional<std::string> url{};
-    std::uint64_t models_count = 0;
-    std::uint64_t downloads_count = 0;
-
-    friend bool operator==(const RemoteTone&, const RemoteTone&) = default;
-};
-
-/** The one-shot result of a worker: pending, a value, or an error text.
-    The interface looks without waiting; the worker stores once.  [any] */
-template <class T>
-class JobSlot {
-public:
-    using State = std::variant<std::monostate, T, std::string>;
-
-    void store(State state) {
-        std::lock_guard lock(lock_);
-        state_ = std::move(state);
-    }
-    State look() {
-        std::lock_guard lock(lock_);
-        return state_;
-    }
-
-private:
-    std::mutex lock_;
-    State state_{};
-};
-
-/** The signed-in user as the service names them. */
-struct OnlineUser {
-    std::string name{};
-    std::optional<std::string> avatar_url{};
-};
 
 /** One cached list of tones. */
 struct ToneListEntry {

@@ -4,7 +4,7 @@
 #include "dialogs/site_address.hpp"
 #include "orvella/ui/menus/menu_bar.hpp"
 #include "orvella/ui/windows/crash_capture.hpp"
-#include "windows/update_window/site_http.hpp"
+#include "dialogs/site_http.hpp"
 
 #include <orvella/core/json/json_writer.hpp>
 #include <orvella/core/text.hpp>
@@ -20,73 +20,6 @@ constexpr long k_standard_timeout_s = 120;
 std::atomic<long> g_timeout_s{ k_standard_timeout_s };
 
 std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
-
-std::string_view reason_phrase(long status) noexcept {
-    switch (status) {
-    case 100: return "Continue";
-    case 101: return "Switching Protocols";
-    case 102: return "Processing";
-    case 103: return "Early Hints";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 203: return "Non Authoritative Information";
-    case 204: return "No Content";
-    case 205: return "Reset Content";
-    case 206: return "Partial Content";
-    case 207: return "Multi-Status";
-    case 208: return "Already Reported";
-    case 226: return "IM Used";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 305: return "Use Proxy";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Range Not Satisfiable";
-    case 417: return "Expectation Failed";
-    case 418: return "I'm a teapot";
-    case 421: return "Misdirected Request";
-    case 422: return "Unprocessable Entity";
-    case 423: return "Locked";
-    case 424: return "Failed Dependency";
-    case 426: return "Upgrade Required";
-    case 428: return "Precondition Required";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    case 506: return "Variant Also Negotiates";
-    case 507: return "Insufficient Storage";
-    case 508: return "Loop Detected";
-    case 510: return "Not Extended";
-    case 511: return "Network Authentication Required";
-    default: return "<unknown status code>";
-    }
-}
 
 } // namespace
 
@@ -143,7 +76,7 @@ std::string report_body_text(const ReportBody& body) {
 }
 
 std::string status_message(long status) {
-    return "the server answered " + std::to_string(status) + " " + std::string(reason_phrase(status));
+    return "the server answered " + std::to_string(status) + " " + std::string(http_reason_phrase(status));
 }
 
 void override_report_timeout(std::optional<std::chrono::seconds> limit) noexcept {

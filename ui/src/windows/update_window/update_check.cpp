@@ -1,7 +1,7 @@
 #include "windows/update_window/update_check.hpp"
 
 #include "dialogs/site_address.hpp"
-#include "windows/update_window/site_http.hpp"
+#include "dialogs/site_http.hpp"
 
 #include <orvella/core/json/strict_json.hpp>
 #include <orvella/core/text.hpp>

@@ -435,6 +435,22 @@ TEST(OnlineJobEnd, WorkingAsksForFramesAndTheOtherEndsSettleTheJob) {
     EXPECT_EQ(j.r.steps(), 0u);
 }
 
+TEST(OnlineJobStart, AnEffectToneOnAFullBoardStartsNothing) {
+    std::map<std::string, float> params;
+    for (int slot = 1; slot <= 8; ++slot)
+        params["p" + std::to_string(slot) + "_type"] = 3.0f;
+    JobRig j({ .params = params });
+    j.state.status_line = "old notice";
+    RemoteTone pedal;
+    pedal.id = 5;
+    pedal.title = "Fuzz";
+    pedal.gear = "pedal";
+    InsertParamHost host = j.r.host();
+    start_tone_download(host, j.state, pedal);
+    EXPECT_FALSE(j.state.job);
+    EXPECT_EQ(j.state.error_line, "The pedalboard is full: remove a pedal first.");
+}
+
 TEST(JobStateCell, AWorkerGoneBeforeAFinalStateReadsLost) {
     auto cell = std::make_shared<JobStateCell>();
     EXPECT_EQ(read_job_state(*cell), OnlineJobState(JobWaiting{})) << "no worker yet";

@@ -1,6 +1,6 @@
 #pragma once
 /** Plain GET requests, and the reports' one POST, to the maker's web site
-    over verified TLS. The client
+    and to the online capture service over verified TLS. The client
     keeps its own defaults (no header or user agent of ours); an HTTP error
     status is an answer, not a failure. Tests trust their own certificate
     through the authority setting; verification is never turned off.  [any] */
@@ -56,5 +56,37 @@ StreamAnswer http_get_stream(const std::string& address, long timeout_s, StreamS
     application/json" within `timeout_s` seconds for the whole request; the
     answer's body is not kept.  [any] */
 TextAnswer http_post_json(const std::string& address, long timeout_s, const std::string& json);
+
+/** One extra request header ("Authorization: Bearer …"). It goes only to
+    the host, port and scheme of the first address: a redirect to any other
+    place is followed without it. */
+struct RequestHeader {
+    std::string name{};
+    std::string value{};
+};
+
+/** GETs `address` like `http_get_text`, with `header` when given.  [any] */
+TextAnswer http_get_text_with(const std::string& address, long timeout_s, std::size_t limit,
+                              const std::optional<RequestHeader>& header);
+
+/** GETs `address` like `http_get_stream`, with `header` when given.  [any] */
+StreamAnswer http_get_stream_with(const std::string& address, long timeout_s, StreamSink& sink,
+                                  const std::optional<RequestHeader>& header);
+
+/** POSTs `form` (already form-encoded) as
+    "application/x-www-form-urlencoded", keeping at most `limit` bytes of
+    the answer's body; a redirect is not followed.  [any] */
+TextAnswer http_post_form(const std::string& address, long timeout_s, std::size_t limit, const std::string& form);
+
+/** Whether two addresses share scheme, host and port (a secret meant for
+    one may go to the other); false when either cannot be read.  [any] */
+bool same_origin(const std::string& a, const std::string& b);
+
+/** The standard reason phrase of an HTTP status ("Not Found"), or
+    "<unknown status code>".  [any] */
+std::string_view http_reason_phrase(long status) noexcept;
+
+/** The time limit of a whole online service request, redirects included. */
+inline constexpr long k_online_request_timeout_s = 120;
 
 } // namespace orvella::ui

@@ -1,4 +1,4 @@
-#include "effect_windows/rig/online_job.hpp"
+#include "effect_editors/rig/tone3000/online_job.hpp"
 
 #include <orvella/editors/text/translation.hpp>
 
