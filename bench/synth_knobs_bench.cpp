@@ -44,9 +44,7 @@ ui::Document make_document(bool routed) {
     track.inserts.push_back(std::move(synth));
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
-    ui::DocumentEnv env = ui::DocumentEnv::system();
-    env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-    return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
+    return bench::quiet_document(std::move(p));
 }
 
 void knobs(benchmark::State& state, bool routed) {

@@ -34,9 +34,7 @@ ui::Document synth_document(float wave) {
                                                 { "osc1_table", 3.0f }, { "osc2_table", 6.0f } } });
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
-    ui::DocumentEnv env = ui::DocumentEnv::system();
-    env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-    return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
+    return bench::quiet_document(std::move(p));
 }
 
 void oscillators_view(benchmark::State& state, float wave) {
