@@ -9,6 +9,7 @@
 // changed gain in the same window. Goal: at most 2 times that.
 
 #include "quiet_engine.hpp"
+#include "rendered_frame.hpp"
 
 #include "timeline/audio_editor/frame.hpp"
 #include "timeline/draw/clip.hpp"
@@ -155,15 +156,10 @@ EditorFixture& fixture() {
 
 void BM_AudioEditorFrame(benchmark::State& state) {
     EditorFixture& f = fixture();
-    if (!f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
+    if (bench::renderer_missing(state, *f.renderer))
         return;
-    }
     const auto body = [&](editors::Ui& ui) { f.body(ui); };
-    for (int i = 0; i < 3; ++i)
-        f.renderer->render(f.harness, body);
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
+    bench::time_renders(state, *f.renderer, f.harness, body, 3);
 }
 BENCHMARK(BM_AudioEditorFrame)->Unit(benchmark::kMillisecond);
 
@@ -186,20 +182,15 @@ void replay(Painter& p, const Shape& s) {
 /** The peer: the same frame's shapes, recorded once, painted as they are. */
 void BM_ToolkitShapes(benchmark::State& state) {
     EditorFixture& f = fixture();
-    if (!f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
+    if (bench::renderer_missing(state, *f.renderer))
         return;
-    }
     const PaintRecording shapes = f.harness.record([&](editors::Ui& ui) { f.body(ui); });
     const auto body = [&](editors::Ui& ui) {
         Painter p = ui.painter();
         for (const Shape& s : shapes)
             replay(p, s);
     };
-    for (int i = 0; i < 3; ++i)
-        f.renderer->render(f.harness, body);
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
+    bench::time_renders(state, *f.renderer, f.harness, body, 3);
     state.counters["shapes"] = static_cast<double>(shapes.size());
 }
 BENCHMARK(BM_ToolkitShapes)->Unit(benchmark::kMillisecond);
@@ -207,10 +198,8 @@ BENCHMARK(BM_ToolkitShapes)->Unit(benchmark::kMillisecond);
 /** A level pull on the Background band, only it shown. */
 void BM_LevelDragFrame(benchmark::State& state) {
     EditorFixture& f = fixture();
-    if (!f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
+    if (bench::renderer_missing(state, *f.renderer))
         return;
-    }
     ui::AudioEditor& e = *f.view.audio_editor;
     const std::vector<ui::ChipKind> shown = e.shown;
     e.shown = { ui::ChipKind::Background };
@@ -218,10 +207,7 @@ void BM_LevelDragFrame(benchmark::State& state) {
         e.drag = ui::editor_drag::Level{ 0, 0, -12.0f, false };
         f.body(ui);
     };
-    for (int i = 0; i < 3; ++i)
-        f.renderer->render(f.harness, body);
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
+    bench::time_renders(state, *f.renderer, f.harness, body, 3);
     e.drag = {};
     e.shown = shown;
 }
@@ -230,10 +216,8 @@ BENCHMARK(BM_LevelDragFrame)->Unit(benchmark::kMillisecond);
 /** The peer: the whole clip's waveform at a changed gain over the canvas. */
 void BM_WholeClipWaveform(benchmark::State& state) {
     EditorFixture& f = fixture();
-    if (!f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
+    if (bench::renderer_missing(state, *f.renderer))
         return;
-    }
     Clip louder = *f.document->project().clip(f.clip);
     louder.gain_db -= 12.0f;
     ui::timeline::WaveView wave = ui::timeline::clip_paint_of(f.view).wave;
@@ -244,10 +228,7 @@ void BM_WholeClipWaveform(benchmark::State& state) {
         ui::timeline::paint_waveform(wave, p, { { 0, 200 }, { k_width, 1000 } }, *f.document, project, louder,
                                      editors::Rgba::rgb(200, 100, 50), true);
     };
-    for (int i = 0; i < 3; ++i)
-        f.renderer->render(f.harness, body);
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
+    bench::time_renders(state, *f.renderer, f.harness, body, 3);
 }
 BENCHMARK(BM_WholeClipWaveform)->Unit(benchmark::kMillisecond);
 

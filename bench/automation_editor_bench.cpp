@@ -7,6 +7,7 @@
 // Goal: at most 8 ms of CPU a frame.
 
 #include "quiet_engine.hpp"
+#include "rendered_frame.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/style.hpp>
@@ -122,18 +123,13 @@ const editors::Rect k_area{ { 0, 0 }, { k_width, k_height } };
 
 void BM_AutomationEditorFrame(benchmark::State& state) {
     EditorFixture& f = fixture();
-    if (!f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
+    if (bench::renderer_missing(state, *f.renderer))
         return;
-    }
     const auto body = [&](editors::Ui& ui) {
         const Project project = f.document->project();
         ui::automation_editor_ui(f.view, ui, *f.document, project, f.settings, k_area);
     };
-    for (int i = 0; i < 3; ++i)
-        f.renderer->render(f.harness, body);
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
+    bench::time_renders(state, *f.renderer, f.harness, body, 3);
 }
 BENCHMARK(BM_AutomationEditorFrame)->Unit(benchmark::kMillisecond);
 
@@ -186,10 +182,8 @@ PeerLines peer_lines() {
 
 void BM_ToolkitPolylines(benchmark::State& state) {
     EditorFixture& f = fixture();
-    if (!f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
+    if (bench::renderer_missing(state, *f.renderer))
         return;
-    }
     const PeerLines lines = peer_lines();
     const auto body = [&](editors::Ui&) {
         ImGui::SetNextWindowPos({ 0, 0 });
@@ -207,8 +201,7 @@ void BM_ToolkitPolylines(benchmark::State& state) {
         }
         ImGui::End();
     };
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
+    bench::time_renders(state, *f.renderer, f.harness, body);
 }
 BENCHMARK(BM_ToolkitPolylines)->Unit(benchmark::kMillisecond);
 

@@ -10,10 +10,10 @@
 // sections, the goal is at most 2.
 #include "interface_frame.hpp"
 #include "quiet_engine.hpp"
+#include "rendered_frame.hpp"
 
 #include "orvella/editors/controls/knob.hpp"
 #include "orvella/editors/toolkit/style.hpp"
-#include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/channel_editor.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
@@ -59,9 +59,7 @@ struct Strip {
               track.inserts.push_back(std::move(strip));
               p.tracks.emplace_back(std::move(track));
               p.next_id = 100;
-              ui::DocumentEnv env = ui::DocumentEnv::system();
-              env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-              return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
+              return bench::quiet_document(std::move(p));
           }()) {}
 };
 
@@ -108,27 +106,14 @@ std::vector<float> full_meters() {
     return m;
 }
 
-editors::testing::PixelRenderer* renderer() {
-    static editors::testing::PixelRenderer* made = new editors::testing::PixelRenderer();
-    return made;
-}
-
 template <class Body>
 void rendered(benchmark::State& state, Body body) {
-    if (!renderer()->ready()) {
-        state.SkipWithError(renderer()->error().c_str());
-        return;
-    }
-    editors::testing::Harness harness({ width, 600.0f });
-    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     Strip s;
     const std::vector<float> m = full_meters();
-    for (auto _ : state)
-        renderer()->render(harness, [&](editors::Ui& ui) {
-            ui::InsertParamHost host = *ui::InsertParamHost::of(s.doc, s.owner, k_strip);
-            body(ui, host, m);
-        });
-    state.SetLabel(renderer()->renderer_name());
+    bench::rendered_frames(state, { width, 600.0f }, [&](editors::Ui& ui) {
+        ui::InsertParamHost host = *ui::InsertParamHost::of(s.doc, s.owner, k_strip);
+        body(ui, host, m);
+    });
 }
 
 void BM_ChannelEditorRendered(benchmark::State& state) {

@@ -6,13 +6,12 @@
 // is at most 3. A cache miss, one pad rendered offline and reduced to its
 // overview, is timed on its own.
 #include "quiet_engine.hpp"
+#include "rendered_frame.hpp"
 
 #include "effect_windows/drums/drum_machine_editor.hpp"
 
-#include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
-#include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
 #include "orvella/ui/effect_windows/drums/pad_overview.hpp"
@@ -39,30 +38,14 @@ ui::Document drum_document() {
     track.inserts.push_back(Insert{ .id = k_drums, .effect = "drums" });
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
-    ui::DocumentEnv env = ui::DocumentEnv::system();
-    env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-    return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
-}
-
-editors::testing::PixelRenderer* renderer() {
-    static editors::testing::PixelRenderer* made = new editors::testing::PixelRenderer();
-    return made;
+    return bench::quiet_document(std::move(p));
 }
 
 template <class Body>
 void rendered(benchmark::State& state, Body body) {
-    if (!renderer()->ready()) {
-        state.SkipWithError(renderer()->error().c_str());
-        return;
-    }
-    editors::testing::Harness harness({ width, 400.0f });
-    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     ui::Document doc = drum_document();
     // The first frame fills the overview cache; the timed ones hit it.
-    renderer()->render(harness, [&](editors::Ui& ui) { body(ui, doc); });
-    for (auto _ : state)
-        renderer()->render(harness, [&](editors::Ui& ui) { body(ui, doc); });
-    state.SetLabel(renderer()->renderer_name());
+    bench::rendered_frames(state, { width, 400.0f }, [&](editors::Ui& ui) { body(ui, doc); }, 1);
 }
 
 void BM_DrumEditorRendered(benchmark::State& state) {

@@ -6,14 +6,13 @@
 // OpenGL on a private X server (Mesa's llvmpipe without a GPU). Read tab ÷
 // knobs; the goal is at most 1.5.
 #include "quiet_engine.hpp"
+#include "rendered_frame.hpp"
 
 #include "effect_windows/drums/pad_sound_tab.hpp"
 
 #include "orvella/editors/controls/knob.hpp"
-#include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
-#include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
 #include "orvella/ui/effect_windows/drums/pad_overview.hpp"
@@ -40,36 +39,21 @@ ui::Document drum_document() {
     track.inserts.push_back(Insert{ .id = k_drums, .effect = "drums" });
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
-    ui::DocumentEnv env = ui::DocumentEnv::system();
-    env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-    return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
-}
-
-editors::testing::PixelRenderer* renderer() {
-    static editors::testing::PixelRenderer* made = new editors::testing::PixelRenderer();
-    return made;
+    return bench::quiet_document(std::move(p));
 }
 
 template <class Body>
 void rendered(benchmark::State& state, Body body) {
-    if (!renderer()->ready()) {
-        state.SkipWithError(renderer()->error().c_str());
-        return;
-    }
-    editors::testing::Harness harness({ width, 400.0f });
-    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     ui::Document doc = drum_document();
     {
         // The overview is made once, as the editor's first frame makes it.
         ui::InsertParamHost host = *ui::InsertParamHost::of(doc, ChainOwner::track(1), k_drums);
         (void)pad_envelope(host, 0, std::nullopt);
     }
-    for (auto _ : state)
-        renderer()->render(harness, [&](editors::Ui& ui) {
-            ui::InsertParamHost host = *ui::InsertParamHost::of(doc, ChainOwner::track(1), k_drums);
-            body(ui, host);
-        });
-    state.SetLabel(renderer()->renderer_name());
+    bench::rendered_frames(state, { width, 400.0f }, [&](editors::Ui& ui) {
+        ui::InsertParamHost host = *ui::InsertParamHost::of(doc, ChainOwner::track(1), k_drums);
+        body(ui, host);
+    });
 }
 
 void BM_PadTabRendered(benchmark::State& state) {

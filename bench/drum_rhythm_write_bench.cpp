@@ -36,9 +36,7 @@ ui::Document pattern_document() {
     track.clips.push_back(std::move(clip));
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
-    ui::DocumentEnv env = ui::DocumentEnv::system();
-    env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-    return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
+    return bench::quiet_document(std::move(p));
 }
 
 const Rhythm& boom_bap() { return RHYTHMS[*find_rhythm("Boom bap")]; }

@@ -6,11 +6,10 @@
 // drawn through OpenGL on a private X server (Mesa's llvmpipe without a
 // GPU). Read grid ÷ plain; the goal is at most 3.
 #include "quiet_engine.hpp"
+#include "rendered_frame.hpp"
 
-#include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
-#include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
 #include "orvella/ui/effect_windows/drums/pattern_tab.hpp"
@@ -58,28 +57,13 @@ ui::Document pattern_document() {
     track.clips.push_back(std::move(clip));
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
-    ui::DocumentEnv env = ui::DocumentEnv::system();
-    env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-    return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
-}
-
-editors::testing::PixelRenderer* renderer() {
-    static editors::testing::PixelRenderer* made = new editors::testing::PixelRenderer();
-    return made;
+    return bench::quiet_document(std::move(p));
 }
 
 template <class Body>
 void rendered(benchmark::State& state, Body body) {
-    if (!renderer()->ready()) {
-        state.SkipWithError(renderer()->error().c_str());
-        return;
-    }
-    editors::testing::Harness harness({ width, 400.0f });
-    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     ui::Document doc = pattern_document();
-    for (auto _ : state)
-        renderer()->render(harness, [&](editors::Ui& ui) { body(ui, doc); });
-    state.SetLabel(renderer()->renderer_name());
+    bench::rendered_frames(state, { width, 400.0f }, [&](editors::Ui& ui) { body(ui, doc); });
 }
 
 void BM_StepGridRendered(benchmark::State& state) {

@@ -1,7 +1,9 @@
 #pragma once
 // A frame body that opens a popup in its first frame and keeps it open, the
-// timing loop of the benchmarks that render a menu's frame, and the busy
-// timeline the timeline's menus are measured over.
+// peer rows of a menu, and the busy timeline the timeline's menus are
+// measured over; the timing loop is in rendered_frame.hpp.
+
+#include "rendered_frame.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/style.hpp>
@@ -34,20 +36,6 @@ editors::testing::Harness::Body in_popup(bool& opened, Body body) {
             ImGui::EndPopup();
         }
     };
-}
-
-/** Three frames to settle, then one rendered frame per iteration; skipped
-    with the renderer's reason when it cannot start.  [ui] */
-inline void time_frames(benchmark::State& state, editors::testing::PixelRenderer& renderer,
-                        editors::testing::Harness& harness, const editors::testing::Harness::Body& body) {
-    if (!renderer.ready()) {
-        state.SkipWithError(renderer.error().c_str());
-        return;
-    }
-    for (int i = 0; i < 3; ++i)
-        renderer.render(harness, body);
-    for (auto _ : state)
-        renderer.render(harness, body);
 }
 
 /** The peer of a menu: the toolkit's plain rows of `texts` (made once), a

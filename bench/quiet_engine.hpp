@@ -1,11 +1,13 @@
 #pragma once
-// An engine link that plays nothing, for benchmarks that draw a document
-// without running its audio.
+// An engine link that plays nothing, and documents over it, for benchmarks
+// that draw a document without running its audio.
 
 #include <orvella/ui/document/document.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvella::bench {
@@ -25,5 +27,13 @@ public:
     /** The transport it reports: stopped at 0 unless a benchmark says. */
     ui::TransportView shown{};
 };
+
+/** An unsaved document of `project` over a QuietEngine, with the system's
+    environment otherwise.  [ui] */
+inline ui::Document quiet_document(Project project) {
+    ui::DocumentEnv env = ui::DocumentEnv::system();
+    env.make_engine = [] { return std::make_unique<QuietEngine>(); };
+    return ui::Document::create(std::move(project), std::nullopt, ui::AppFolders{}, false, env);
+}
 
 } // namespace orvella::bench

@@ -8,6 +8,7 @@
 // private X server (Mesa's llvmpipe without a GPU). Read editor ÷ painted;
 // the goal is at most 2.
 #include "quiet_engine.hpp"
+#include "rendered_frame.hpp"
 
 #include "effect_windows/rig/amp_section.hpp"
 #include "effect_windows/rig/pedalboard.hpp"
@@ -17,7 +18,6 @@
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
-#include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 
@@ -56,29 +56,14 @@ ui::Document rig_document() {
     track.inserts.push_back(std::move(rig));
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
-    ui::DocumentEnv env = ui::DocumentEnv::system();
-    env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-    return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
-}
-
-editors::testing::PixelRenderer* renderer() {
-    static editors::testing::PixelRenderer* made = new editors::testing::PixelRenderer();
-    return made;
+    return bench::quiet_document(std::move(p));
 }
 
 template <class Body>
 void rendered(benchmark::State& state, Body body) {
-    if (!renderer()->ready()) {
-        state.SkipWithError(renderer()->error().c_str());
-        return;
-    }
-    editors::testing::Harness harness({ width, 1100.0f });
-    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     ui::Document doc = rig_document();
     ui::RigEditorState rig_state;
-    for (auto _ : state)
-        renderer()->render(harness, [&](editors::Ui& ui) { body(ui, doc, rig_state); });
-    state.SetLabel(renderer()->renderer_name());
+    bench::rendered_frames(state, { width, 1100.0f }, [&](editors::Ui& ui) { body(ui, doc, rig_state); });
 }
 
 void BM_RigEditorRendered(benchmark::State& state) {

@@ -4,10 +4,9 @@
 // through OpenGL on a private X server (Mesa's llvmpipe without a GPU), in
 // the same run and frame size. Read routed ÷ plain; the goal is at most 1.5.
 #include "quiet_engine.hpp"
+#include "rendered_frame.hpp"
 
-#include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/style.hpp"
-#include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 #include "orvella/ui/effect_windows/synth_routings.hpp"
@@ -45,38 +44,23 @@ ui::Document make_document(bool routed) {
     track.inserts.push_back(std::move(synth));
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
-    ui::DocumentEnv env = ui::DocumentEnv::system();
-    env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-    return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
-}
-
-editors::testing::PixelRenderer* renderer() {
-    static editors::testing::PixelRenderer* made = new editors::testing::PixelRenderer();
-    return made;
+    return bench::quiet_document(std::move(p));
 }
 
 void knobs(benchmark::State& state, bool routed) {
-    if (!renderer()->ready()) {
-        state.SkipWithError(renderer()->error().c_str());
-        return;
-    }
-    editors::testing::Harness harness({ 1000.0f, 400.0f });
-    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     ui::Document doc = make_document(routed);
     editors::SynthEditorState editor;
     editor.live_offsets.assign(28, 0.1f);
     editor.voice_count = 1;
-    for (auto _ : state)
-        renderer()->render(harness, [&](editors::Ui& ui) {
-            editor.drop_targets.clear();
-            ui::InsertParamHost host = *ui::InsertParamHost::of(doc, ChainOwner::track(1), k_synth);
-            for (std::size_t i = 0; i < std::size(k_knobs); ++i) {
-                ImGui::SetCursorScreenPos({ 8.0f + static_cast<float>(i % 6) * 110.0f,
-                                            20.0f + static_cast<float>(i / 6) * 120.0f });
-                ui::synth_knob(ui, host, editor, k_knobs[i], "Knob", 38.0f);
-            }
-        });
-    state.SetLabel(renderer()->renderer_name());
+    bench::rendered_frames(state, { 1000.0f, 400.0f }, [&](editors::Ui& ui) {
+        editor.drop_targets.clear();
+        ui::InsertParamHost host = *ui::InsertParamHost::of(doc, ChainOwner::track(1), k_synth);
+        for (std::size_t i = 0; i < std::size(k_knobs); ++i) {
+            ImGui::SetCursorScreenPos({ 8.0f + static_cast<float>(i % 6) * 110.0f,
+                                        20.0f + static_cast<float>(i / 6) * 120.0f });
+            ui::synth_knob(ui, host, editor, k_knobs[i], "Knob", 38.0f);
+        }
+    });
 }
 
 void BM_SynthKnobsRouted(benchmark::State& state) { knobs(state, true); }

@@ -5,11 +5,10 @@
 // drawn through OpenGL on a private X server (Mesa's llvmpipe without a
 // GPU). Read wavetables ÷ plain; the goal is at most 1.5.
 #include "quiet_engine.hpp"
+#include "rendered_frame.hpp"
 
 #include "orvella/editors/effects/synth/synth_editor_state.hpp"
-#include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/style.hpp"
-#include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 #include "orvella/ui/effect_windows/synth_editor.hpp"
@@ -35,23 +34,10 @@ ui::Document synth_document(float wave) {
                                                 { "osc1_table", 3.0f }, { "osc2_table", 6.0f } } });
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
-    ui::DocumentEnv env = ui::DocumentEnv::system();
-    env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-    return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
-}
-
-editors::testing::PixelRenderer* renderer() {
-    static editors::testing::PixelRenderer* made = new editors::testing::PixelRenderer();
-    return made;
+    return bench::quiet_document(std::move(p));
 }
 
 void oscillators_view(benchmark::State& state, float wave) {
-    if (!renderer()->ready()) {
-        state.SkipWithError(renderer()->error().c_str());
-        return;
-    }
-    editors::testing::Harness harness({ 1180.0f, 720.0f });
-    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     ui::Document doc = synth_document(wave);
     editors::SynthEditorState editor;
     const std::vector<float> display(293, 0.0f);
@@ -61,11 +47,8 @@ void oscillators_view(benchmark::State& state, float wave) {
         ui::InsertParamHost host = *ui::InsertParamHost::of(doc, ChainOwner::track(1), k_synth);
         ui::synth_editor(ui, host, display, editor);
     };
-    for (int i = 0; i < 4; ++i)
-        renderer()->render(harness, body); // the rows settle
-    for (auto _ : state)
-        renderer()->render(harness, body);
-    state.SetLabel(renderer()->renderer_name());
+    // The first four frames let the rows settle.
+    bench::rendered_frames(state, { 1180.0f, 720.0f }, body, 4);
 }
 
 void BM_OscillatorsWavetablesRendered(benchmark::State& state) { oscillators_view(state, 4.0f); }

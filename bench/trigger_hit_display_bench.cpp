@@ -44,9 +44,7 @@ ui::Document trigger_document() {
     track.inserts.push_back(Insert{ .id = k_trigger, .effect = "trigger" });
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
-    ui::DocumentEnv env = ui::DocumentEnv::system();
-    env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-    return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
+    return bench::quiet_document(std::move(p));
 }
 
 /** Moving levels and hits, their times to be set by `age_to`. */

@@ -5,14 +5,13 @@
 // where the cards lie. Both are drawn through OpenGL on a private X server
 // (Mesa's llvmpipe without a GPU). Read grid ÷ plain; the goal is at most 2.
 #include "quiet_engine.hpp"
+#include "rendered_frame.hpp"
 
 #include "effect_windows/trigger/sound_chooser.hpp"
 #include "effect_windows/trigger/trigger_editor.hpp"
 
-#include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
-#include "orvella/editors_testing/harness.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
@@ -40,9 +39,7 @@ ui::Document trigger_document() {
     track.inserts.push_back(Insert{ .id = k_trigger, .effect = "trigger" });
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
-    ui::DocumentEnv env = ui::DocumentEnv::system();
-    env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-    return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
+    return bench::quiet_document(std::move(p));
 }
 
 /** Nine short kick files of the user's own, written once. */
@@ -65,25 +62,11 @@ const std::vector<ui::OwnSound>& own_kicks() {
     return sounds;
 }
 
-editors::testing::PixelRenderer* renderer() {
-    static editors::testing::PixelRenderer* made = new editors::testing::PixelRenderer();
-    return made;
-}
-
 template <class Body>
 void rendered(benchmark::State& state, Body body) {
-    if (!renderer()->ready()) {
-        state.SkipWithError(renderer()->error().c_str());
-        return;
-    }
-    editors::testing::Harness harness({ width, 400.0f });
-    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     ui::Document doc = trigger_document();
     // The first frame fills the thumbnail cache; the timed ones hit it.
-    renderer()->render(harness, [&](editors::Ui& ui) { body(ui, doc); });
-    for (auto _ : state)
-        renderer()->render(harness, [&](editors::Ui& ui) { body(ui, doc); });
-    state.SetLabel(renderer()->renderer_name());
+    bench::rendered_frames(state, { width, 400.0f }, [&](editors::Ui& ui) { body(ui, doc); }, 1);
 }
 
 void BM_SoundGridRendered(benchmark::State& state) {

@@ -1,10 +1,10 @@
 #include "effect_windows/drums/drum_machine_editor.hpp"
 
-#include "dialogs/column_edge.hpp"
 #include "effect_windows/drums/drum_shot.hpp"
 #include "effect_windows/drums/kit_effects_tab.hpp"
 #include "effect_windows/drums/pad_cells.hpp"
 #include "effect_windows/drums/pad_sound_tab.hpp"
+#include "effect_windows/editor_card.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
@@ -34,9 +34,7 @@ using editors::Rect;
 using editors::Rgba;
 using editors::Vec2;
 
-constexpr Rgba k_card_fill = Rgba::rgb(16, 19, 25);
 constexpr Rgba k_current_label = Rgba::rgb(236, 240, 246);
-constexpr float k_card_radius = 10.0f;
 constexpr float k_grid_margin = 10.0f;
 constexpr float k_body_margin = 12.0f;
 constexpr float k_block_gap = 8.0f;
@@ -59,30 +57,6 @@ constexpr std::array<TabText, 3> k_tabs{ {
 void space_after_item(float gap) {
     const float extra = std::round((gap - ImGui::GetStyle().ItemSpacing.y) * 32.0f) / 32.0f;
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + extra);
-}
-
-/** A card of the full available width with `margin` inside, painted under
-    what `body` lays out in the `width` it is given. */
-void card(editors::Ui& ui, float margin, const std::function<void(float)>& body) {
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float width = ui.available_width();
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    ImDrawListSplitter splitter;
-    splitter.Split(list, 2);
-    splitter.SetCurrentChannel(list, 1);
-    ImGui::SetCursorScreenPos({ start.x + margin, start.y + margin });
-    ImGui::BeginGroup();
-    {
-        const ColumnRightEdge edge(start.x + width - margin);
-        body(std::max(0.0f, width - 2.0f * margin));
-    }
-    ImGui::EndGroup();
-    const float bottom = std::max(ImGui::GetItemRectMax().y, start.y + margin) + margin;
-    splitter.SetCurrentChannel(list, 0);
-    ui.painter().rect_filled({ { start.x, start.y }, { start.x + width, bottom } }, k_card_radius, k_card_fill);
-    splitter.Merge(list);
-    ImGui::SetCursorScreenPos(start);
-    ImGui::Dummy({ width, bottom - start.y });
 }
 
 void drum_pad_grid(editors::Ui& ui, const InsertParamHost& host, std::span<const float> meters, float width,
@@ -115,7 +89,7 @@ void tab_strip(editors::Ui& ui, InsertEditorState& state) {
             state.drum_tab = t.tab;
         const bool current = state.drum_tab == t.tab;
         if (current)
-            painter.rect_filled(r, 6.0f, k_card_fill);
+            painter.rect_filled(r, 6.0f, k_editor_card_fill);
         else if (response.hovered)
             painter.rect_filled(r, 6.0f, palette.widget_hover_fill);
         const std::string_view label =
@@ -132,7 +106,7 @@ void tab_strip(editors::Ui& ui, InsertEditorState& state) {
 
 void drum_tab_body(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters,
                    InsertEditorState& state, FileDialogs* dialogs) {
-    card(ui, k_body_margin, [&](float) {
+    editor_card(ui, k_body_margin, [&](float) {
         if (state.drum_tab == DrumTab::PadSound)
             pad_sound_tab(ui, host, meters, state.selected_pad, dialogs);
         else if (state.drum_tab == DrumTab::Pattern)
@@ -175,7 +149,7 @@ void drum_machine_editor(editors::Ui& ui, InsertParamHost& host, std::span<const
     PadPress press;
     const ImVec2 top_left = ImGui::GetCursorScreenPos();
     const float width = ui.available_width();
-    card(ui, k_grid_margin,
+    editor_card(ui, k_grid_margin,
          [&](float width) { drum_pad_grid(ui, host, meters, width, state.selected_pad, press); });
     space_after_item(k_block_gap);
     tab_strip(ui, state);

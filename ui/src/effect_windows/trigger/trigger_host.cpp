@@ -1,6 +1,6 @@
 #include "effect_windows/trigger/trigger_host.hpp"
 
-#include "dialogs/column_edge.hpp"
+#include "effect_windows/editor_card.hpp"
 #include "effect_windows/effect_files.hpp"
 #include "effect_windows/trigger/own_sound_dialog.hpp"
 #include "effect_windows/trigger/trigger_editor.hpp"
@@ -21,33 +21,8 @@ namespace {
 
 using editors::Rgba;
 
-constexpr Rgba k_card_fill = Rgba::rgb(16, 19, 25);
-constexpr float k_card_radius = 10.0f;
 constexpr float k_card_margin = 12.0f;
 constexpr float k_dialog_width = 540.0f;
-
-/** The editor in a card of the full available width, painted under it. */
-void editor_card(editors::Ui& ui, InsertParamHost& host, std::size_t kind, TriggerEditorState& state) {
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float width = ui.available_width();
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    ImDrawListSplitter splitter;
-    splitter.Split(list, 2);
-    splitter.SetCurrentChannel(list, 1);
-    ImGui::SetCursorScreenPos({ start.x + k_card_margin, start.y + k_card_margin });
-    ImGui::BeginGroup();
-    {
-        const ColumnRightEdge edge(start.x + width - k_card_margin);
-        trigger_editor(ui, host, kind, state, trigger_accent(kind));
-    }
-    ImGui::EndGroup();
-    const float bottom = std::max(ImGui::GetItemRectMax().y, start.y + k_card_margin) + k_card_margin;
-    splitter.SetCurrentChannel(list, 0);
-    ui.painter().rect_filled({ { start.x, start.y }, { start.x + width, bottom } }, k_card_radius, k_card_fill);
-    splitter.Merge(list);
-    ImGui::SetCursorScreenPos(start);
-    ImGui::Dummy({ width, bottom - start.y });
-}
 
 /** Files the new sound, loads it into the drum's slot and switches the
     trigger to it; a load that fails only says why. */
@@ -120,7 +95,7 @@ void trigger_editor_host(editors::Ui& ui, InsertParamHost& host, std::span<const
                          TriggerEditorState& state, FileDialogs* dialogs) {
     const std::size_t kind = trigger_host_kind(host);
     record_trigger_meters(state, meters, ImGui::GetTime());
-    editor_card(ui, host, kind, state);
+    editor_card(ui, k_card_margin, [&](float) { trigger_editor(ui, host, kind, state, trigger_accent(kind)); });
     if (state.new_own_sound)
         own_sound_window(ui, host, state, dialogs);
     ui.request_repaint();

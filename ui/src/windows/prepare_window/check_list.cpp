@@ -35,11 +35,8 @@ constexpr editors::FontId k_cell_font{ editors::proportional_family, 11.0f };
 
 void check_row(editors::Ui& ui, const Palette& palette, History& history, ExpressMixRow& row, std::size_t index,
                ExpressMixMode mode, const ExpressMixSettings& settings, bool& changed) {
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const Rect rect =
-        Rect::from_min_size({ at.x, at.y }, { std::max(0.0f, ImGui::GetContentRegionAvail().x), k_check_row_height });
     // The row itself takes no pointer: only its controls do.
-    ImGui::ItemSize(ImVec2(rect.width(), rect.height()));
+    const Rect rect = reserve_row(k_check_row_height);
     const ImVec2 after = ImGui::GetCursorScreenPos();
     const float x0 = rect.min.x, y0 = rect.min.y, x1 = rect.max.x, y1 = rect.max.y;
     const float cy = rect.center().y;

@@ -48,15 +48,6 @@ float rounding(const Palette& palette) { return static_cast<float>(palette.corne
 /** The toolkit's spacing after the last item replaced by `gap`. */
 void gap_after_item(float gap) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + gap); }
 
-/** A rectangle of the row at the layout cursor, full width, `height`
-    tall; the cursor moves below it. */
-Rect reserve_row(float height) {
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const Rect rect = Rect::from_min_size({ at.x, at.y }, { std::max(0.0f, ImGui::GetContentRegionAvail().x), height });
-    ImGui::ItemSize(ImVec2(rect.width(), height));
-    return rect;
-}
-
 Rgba panel_fill(const Palette& palette) {
     return palette.dark ? editors::mix(palette.surface, palette.widget_fill, 0.3f) : editors::white;
 }
@@ -77,6 +68,13 @@ std::string whole_db(float value) {
 }
 
 } // namespace
+
+Rect reserve_row(float height) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const Rect rect = Rect::from_min_size({ at.x, at.y }, { std::max(0.0f, ImGui::GetContentRegionAvail().x), height });
+    ImGui::ItemSize(ImVec2(rect.width(), height));
+    return rect;
+}
 
 Rgba well_track(const Palette& palette) noexcept {
     return palette.dark ? editors::mixed_toward_black(palette.well, 0.25f) : editors::white;

@@ -125,6 +125,10 @@ void mix_chips(editors::Ui& ui, const editors::Palette& palette, const MixChipVa
 void mute_solo_buttons(editors::Ui& ui, History& history, std::uint64_t track_id, editors::Rect mute,
                        editors::Rect solo);
 
+/** A rectangle of the row at the layout cursor, full width, `height`
+    tall; the cursor moves below it. The row takes no pointer itself.  [ui] */
+editors::Rect reserve_row(float height);
+
 /** The track of an empty well, white on a light palette: the background of
     switches, chips and progress bars.  [any] */
 editors::Rgba well_track(const editors::Palette& palette) noexcept;

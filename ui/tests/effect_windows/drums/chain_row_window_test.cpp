@@ -8,8 +8,8 @@
 #include "effect_windows/instrument_editor.hpp"
 
 #include "effect_windows/drums/drum_test_notes.hpp"
-#include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
+#include "support/host_window_test.hpp"
 #include "support/menu_popups.hpp"
 #include "support/session_input.hpp"
 #include "support/test_window.hpp"
@@ -57,16 +57,6 @@ NoteList notes_for(const std::vector<std::uint8_t>& values) {
     return notes;
 }
 
-class Frames final : public editors::FrameworkApp {
-public:
-    std::function<void(editors::Ui&)> body;
-    void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        ::orvella::ui::test::begin_host_window();
-        body(ui);
-        ImGui::End();
-    }
-};
-
 /** A cell of the chain as painted. */
 struct Cell {
     Rect rect{};
@@ -74,12 +64,10 @@ struct Cell {
     std::string text{};
 };
 
-class ChainWindow : public ::orvella::ui::test::PrivateServerTest {
+class ChainWindow : public ::orvella::ui::test::PointerWindowTest {
 protected:
     ::orvella::ui::test::Rig rig;
     std::optional<Document> doc;
-    std::unique_ptr<editors::WindowSession> session;
-    Frames app;
     InsertEditorState state;
 
     void open(std::vector<std::uint8_t> values, std::map<std::uint8_t, std::string> names = {},
@@ -108,33 +96,6 @@ protected:
         };
         frame(3);
     }
-    void frame(int count = 1) {
-        for (int i = 0; i < count; ++i)
-            session->frame(app);
-    }
-    void push(InputEvent::Kind kind, Vec2 pos, bool pressed = false, PointerButton button = PointerButton::Primary) {
-        InputEvent e;
-        e.kind = kind;
-        e.pos = pos;
-        e.pressed = pressed;
-        e.button = button;
-        session->ui().push_event(e);
-        frame();
-    }
-    void move(Vec2 to) { push(InputEvent::Kind::PointerMoved, to); }
-    void press(Vec2 at, PointerButton button = PointerButton::Primary) {
-        move(at);
-        push(InputEvent::Kind::Button, at, true, button);
-    }
-    void release(Vec2 at, PointerButton button = PointerButton::Primary) {
-        push(InputEvent::Kind::Button, at, false, button);
-        frame(2);
-    }
-    void click(Vec2 at, PointerButton button = PointerButton::Primary) {
-        press(at, button);
-        release(at, button);
-    }
-    editors::PaintRecording recorded() { return ::orvella::ui::test::record_frame(*session, app); }
 
     /** The bar cells, left to right. */
     std::vector<Cell> cells() {

@@ -10,8 +10,8 @@
 #include "effect_windows/drums/pad_sound_tab.hpp"
 #include "effect_windows/drums/drum_shot.hpp"
 
-#include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
+#include "support/host_window_test.hpp"
 #include "support/app_rig.hpp"
 #include "support/scoped_env.hpp"
 #include "support/session_input.hpp"
@@ -87,22 +87,10 @@ TEST(PadBadge, TheSamplesStemOrTheRoundedModel) {
     EXPECT_EQ(pad_tooltip(2).rfind("Note 38. ", 0), 0u);
 }
 
-class Frames final : public editors::FrameworkApp {
-public:
-    std::function<void(editors::Ui&)> body;
-    void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        ::orvella::ui::test::begin_host_window();
-        body(ui);
-        ImGui::End();
-    }
-};
-
-class DrumWindow : public ::orvella::ui::test::PrivateServerTest {
+class DrumWindow : public ::orvella::ui::test::PointerWindowTest {
 protected:
     ::orvella::ui::test::Rig rig;
     std::optional<Document> doc;
-    std::unique_ptr<editors::WindowSession> session;
-    Frames app;
     ChainOwner owner = ChainOwner::track(k_track);
     std::uint64_t insert = k_drums;
     std::vector<float> meters;
@@ -131,29 +119,6 @@ protected:
         };
         frame(2);
     }
-    void frame(int count = 1) {
-        for (int i = 0; i < count; ++i)
-            session->frame(app);
-    }
-    void push(InputEvent::Kind kind, Vec2 pos, bool pressed = false) {
-        InputEvent e;
-        e.kind = kind;
-        e.pos = pos;
-        e.pressed = pressed;
-        e.button = PointerButton::Primary;
-        session->ui().push_event(e);
-        frame();
-    }
-    void move(Vec2 to) { push(InputEvent::Kind::PointerMoved, to); }
-    void press(Vec2 at) {
-        move(at);
-        push(InputEvent::Kind::Button, at, true);
-    }
-    void release(Vec2 at) {
-        push(InputEvent::Kind::Button, at, false);
-        frame(2);
-    }
-    PaintRecording recorded() { return ::orvella::ui::test::record_frame(*session, app); }
 };
 
 // The kicks' and snares' row of cells 20 below the window's top left,

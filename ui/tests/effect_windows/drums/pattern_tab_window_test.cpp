@@ -7,8 +7,8 @@
 #include "orvella/ui/effect_windows/drums/pattern_tab.hpp"
 
 #include "effect_windows/drums/drum_test_notes.hpp"
-#include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
+#include "support/host_window_test.hpp"
 #include "support/session_input.hpp"
 #include "support/test_window.hpp"
 
@@ -46,22 +46,10 @@ Clip pattern_clip(std::uint64_t id, NoteList notes, std::vector<std::uint8_t> va
     return clip;
 }
 
-class TabFrames final : public editors::FrameworkApp {
-public:
-    std::function<void(editors::Ui&)> body;
-    void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        ::orvella::ui::test::begin_host_window();
-        body(ui);
-        ImGui::End();
-    }
-};
-
-class PatternTabWindow : public ::orvella::ui::test::PrivateServerTest {
+class PatternTabWindow : public ::orvella::ui::test::PointerWindowTest {
 protected:
     ::orvella::ui::test::Rig rig;
     std::optional<Document> doc;
-    std::unique_ptr<editors::WindowSession> session;
-    TabFrames app;
     SequencerState state;
     std::uint64_t selected_pad = 0;
     ChainOwner owner = ChainOwner::track(k_track);
@@ -94,10 +82,6 @@ protected:
     void open(NoteList notes, std::vector<std::uint8_t> values, std::uint64_t steps) {
         open({ pattern_clip(k_clip, std::move(notes), std::move(values), steps) });
     }
-    void frame(int count = 1) {
-        for (int i = 0; i < count; ++i)
-            session->frame(app);
-    }
     /** The grid lies below the chain row: found by its rows' panel. */
     void locate_grid() {
         for (const editors::Shape& s : recorded())
@@ -107,30 +91,8 @@ protected:
             }
         ADD_FAILURE() << "no step grid drawn";
     }
-    void push(InputEvent::Kind kind, Vec2 pos, bool pressed = false, PointerButton button = PointerButton::Primary) {
-        InputEvent e;
-        e.kind = kind;
-        e.pos = pos;
-        e.pressed = pressed;
-        e.button = button;
-        session->ui().push_event(e);
-        frame();
-    }
     Vec2 cell(std::size_t pad, std::uint64_t step, float dy = 0.0f) const {
         return { g.column_left(step) + g.pitch / 2.0f, g.row_top(drum_pad_rows[pad]) + 10.5f + dy };
-    }
-    void move(Vec2 to) { push(InputEvent::Kind::PointerMoved, to); }
-    void press(Vec2 at, PointerButton button = PointerButton::Primary) {
-        move(at);
-        push(InputEvent::Kind::Button, at, true, button);
-    }
-    void release(Vec2 at, PointerButton button = PointerButton::Primary) {
-        push(InputEvent::Kind::Button, at, false, button);
-        frame(2);
-    }
-    void click(Vec2 at, PointerButton button = PointerButton::Primary) {
-        press(at, button);
-        release(at, button);
     }
     /** Presses at `from`, passes through each point, lets go at the last. */
     void drag(Vec2 from, std::initializer_list<Vec2> through) {
@@ -149,7 +111,6 @@ protected:
     }
     std::size_t undo_steps() const { return doc->history.undo_stack.size(); }
     std::string label() const { return undo_steps() == 0 ? std::string() : doc->history.undo_stack.back().label; }
-    editors::PaintRecording recorded() { return ::orvella::ui::test::record_frame(*session, app); }
 };
 
 TEST_F(PatternTabWindow, AShortLastBarShowsItsStepsAndLeavesTheRestInert) {

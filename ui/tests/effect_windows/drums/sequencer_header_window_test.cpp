@@ -8,8 +8,8 @@
 #include "effect_windows/drums/sequencer_header.hpp"
 
 #include "effect_windows/drums/drum_test_notes.hpp"
-#include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
+#include "support/host_window_test.hpp"
 #include "support/key_events.hpp"
 #include "support/menu_popups.hpp"
 #include "support/painted_text.hpp"
@@ -41,20 +41,8 @@ constexpr std::uint64_t k_track = 1;
 constexpr std::uint64_t k_drums = 10;
 constexpr std::uint64_t k_clip = 20;
 
-class Frames final : public editors::FrameworkApp {
-public:
-    std::function<void(editors::Ui&)> body;
-    void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        ::orvella::ui::test::begin_host_window();
-        body(ui);
-        ImGui::End();
-    }
-};
-
-class ScriptedWindow : public ::orvella::ui::test::PrivateServerTest {
+class ScriptedWindow : public ::orvella::ui::test::HostWindowTest {
 protected:
-    std::unique_ptr<editors::WindowSession> session;
-    Frames app;
 
     void TearDown() override { editors::set_language(editors::InterfaceLanguage::English); }
     void show(std::function<void(editors::Ui&)> body) {
@@ -62,10 +50,6 @@ protected:
         ASSERT_TRUE(session);
         app.body = std::move(body);
         frame(3);
-    }
-    void frame(int count = 1) {
-        for (int i = 0; i < count; ++i)
-            session->frame(app);
     }
     void push(InputEvent e) {
         session->ui().push_event(std::move(e));
@@ -101,7 +85,6 @@ protected:
         e.text = std::move(text);
         push(e);
     }
-    editors::PaintRecording recorded() { return ::orvella::ui::test::record_frame(*session, app); }
     const Shape* text(const editors::PaintRecording& rec, std::string_view t) {
         return ::orvella::ui::test::painted_text(rec, t);
     }

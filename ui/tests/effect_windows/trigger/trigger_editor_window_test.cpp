@@ -6,8 +6,8 @@
 
 #include "effect_windows/trigger/trigger_editor.hpp"
 
-#include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
+#include "support/host_window_test.hpp"
 #include "support/session_input.hpp"
 #include "support/test_window.hpp"
 
@@ -37,22 +37,10 @@ using editors::testing::text_shape;
 constexpr std::uint64_t k_trigger = 10;
 const Rgba k_snare = Rgba::rgb(238, 146, 62);
 
-class Frames final : public editors::FrameworkApp {
-public:
-    std::function<void(editors::Ui&)> body;
-    void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        test::begin_host_window();
-        body(ui);
-        ImGui::End();
-    }
-};
-
-class TriggerWindow : public test::PrivateServerTest {
+class TriggerWindow : public test::HostWindowTest {
 protected:
     test::Rig rig;
     std::optional<Document> doc;
-    std::unique_ptr<editors::WindowSession> session;
-    Frames app;
     TriggerEditorState state;
 
     void open(std::map<std::string, float> params = {}) {
@@ -72,10 +60,6 @@ protected:
             trigger_editor(ui, host, kind, state, trigger_accent(kind));
         };
         frame(2);
-    }
-    void frame(int count = 1) {
-        for (int i = 0; i < count; ++i)
-            session->frame(app);
     }
     void push(InputEvent::Kind kind, Vec2 pos, bool pressed = false) {
         InputEvent e;
@@ -105,7 +89,6 @@ protected:
         push(InputEvent::Kind::Button, to, false);
         frame(3);
     }
-    PaintRecording recorded() { return test::record_frame(*session, app); }
     float param(const std::string& id) const {
         const auto& params = doc->project().insert(ChainOwner::track(1), k_trigger)->params;
         const auto it = params.find(id);

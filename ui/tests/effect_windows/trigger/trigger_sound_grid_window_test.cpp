@@ -10,8 +10,8 @@
 #include "mixer/insert_window.hpp"
 
 #include "support/app_rig.hpp"
-#include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
+#include "support/host_window_test.hpp"
 #include "support/preview_engine.hpp"
 #include "support/session_input.hpp"
 #include "support/temp_folder.hpp"
@@ -48,24 +48,12 @@ constexpr std::uint64_t k_trigger = 10;
 constexpr Vec2 k_default_size{ 1000, 1000 };
 const Rgba k_kick = Rgba::rgb(232, 86, 72);
 
-class Frames final : public editors::FrameworkApp {
-public:
-    std::function<void(editors::Ui&)> body;
-    void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        test::begin_host_window();
-        body(ui);
-        ImGui::End();
-    }
-};
-
-class TriggerRoad : public test::PrivateServerTest {
+class TriggerRoad : public test::HostWindowTest {
 protected:
     test::Rig rig;
     test::TempFolder folder{ "orvella-trigger-road-" };
     test::PreviewLog played;
     std::optional<Document> doc;
-    std::unique_ptr<editors::WindowSession> session;
-    Frames app;
     InsertEditorState editor;
     test::ScriptedDialogs dialogs;
     std::vector<float> meters{ 0.0f, 0.0f, 0.0f, 0.0f };
@@ -106,11 +94,6 @@ protected:
         };
         frame(3);
     }
-    void frame(int count = 1) {
-        for (int i = 0; i < count; ++i)
-            session->frame(app);
-    }
-    PaintRecording recorded() { return test::record_frame(*session, app); }
     void click(Vec2 at) { test::click_frames(*session, app, at); }
     void right_click(Vec2 at) {
         InputEvent e;
