@@ -4,6 +4,7 @@
 // drawn through OpenGL on a private X server (Mesa's llvmpipe without a
 // GPU). Read piano ÷ rectangles; the goal is at most 2.
 #include "quiet_engine.hpp"
+#include "rendered_frame.hpp"
 
 #include "effect_windows/synth/synth_playing.hpp"
 
@@ -33,28 +34,13 @@ ui::Document keys_document() {
     track.inserts.push_back(Insert{ .id = k_synth, .effect = "synth" });
     p.tracks.emplace_back(std::move(track));
     p.next_id = 100;
-    ui::DocumentEnv env = ui::DocumentEnv::system();
-    env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-    return ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env);
+    return bench::quiet_document(std::move(p));
 }
 
-editors::testing::PixelRenderer* renderer() {
-    static editors::testing::PixelRenderer* made = new editors::testing::PixelRenderer();
-    return made;
-}
-
+// One untimed frame lets the layout settle before the timed ones.
 template <class Body>
 void rendered(benchmark::State& state, Body body) {
-    if (!renderer()->ready()) {
-        state.SkipWithError(renderer()->error().c_str());
-        return;
-    }
-    editors::testing::Harness harness({ width, 140.0f });
-    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-    renderer()->render(harness, body);
-    for (auto _ : state)
-        renderer()->render(harness, body);
-    state.SetLabel(renderer()->renderer_name());
+    bench::rendered_frames(state, { width, 140.0f }, body, 1);
 }
 
 void BM_KeyboardAndPianoRendered(benchmark::State& state) {

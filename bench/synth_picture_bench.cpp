@@ -4,6 +4,7 @@
 // tint and the glow. Both are drawn through OpenGL on a private X server
 // (Mesa's llvmpipe without a GPU). Read picture ÷ plain lines; the goal is
 // at most 1.5.
+#include "rendered_frame.hpp"
 #include "effect_windows/synth/synth_picture.hpp"
 
 #include "orvella/editors/effects/synth/synth_editor_state.hpp"
@@ -26,11 +27,6 @@ namespace {
 constexpr float width = 1000.0f;
 constexpr float height = 420.0f;
 
-editors::testing::PixelRenderer* renderer() {
-    static editors::testing::PixelRenderer* made = new editors::testing::PixelRenderer();
-    return made;
-}
-
 editors::SynthEditorState full_history(std::uint8_t kind) {
     editors::SynthEditorState state;
     state.picture_kind = kind;
@@ -43,18 +39,10 @@ editors::SynthEditorState full_history(std::uint8_t kind) {
     return state;
 }
 
+// One untimed frame lets the layout settle before the timed ones.
 template <class Body>
 void rendered(benchmark::State& state, Body body) {
-    if (!renderer()->ready()) {
-        state.SkipWithError(renderer()->error().c_str());
-        return;
-    }
-    editors::testing::Harness harness({ width, height });
-    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-    renderer()->render(harness, body);
-    for (auto _ : state)
-        renderer()->render(harness, body);
-    state.SetLabel(renderer()->renderer_name());
+    bench::rendered_frames(state, { width, height }, body, 1);
 }
 
 void BM_TallPictureRendered(benchmark::State& state) {
