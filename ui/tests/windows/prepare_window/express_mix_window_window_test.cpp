@@ -336,6 +336,9 @@ TEST(ExpressMixWindowWindow, TheHeaderStripTakesTheShownRowsColourElseTheAccent)
     expect_near_colour(*shot, x, y, bass);
     expect_near_colour(*shot, x + 1, y + 1, bass);
 
+    // Past the rows the view falls back to the proposal, which the Mix tab
+    // shows (the Tracks tab always shows a row's page).
+    m.state().tab = ExpressMixTab::Mix;
     m.state().view = { ExpressMixView::Kind::Row, 7 };
     m.frames(2);
     EXPECT_EQ(m.state().view.kind, ExpressMixView::Kind::Proposal);
