@@ -194,13 +194,14 @@ TEST(RigEditorWindow, ThePlusAddsAPedalAndADragSwapsTwo) {
     add("Green Drive");
     EXPECT_EQ(m.param("p1_type"), 2.0f);
     EXPECT_EQ(m.document().history.undo_stack.size(), 1u);
-    std::vector<const Shape*> bodies = pedal_bodies(m.record());
+    PaintRecording rec = m.record();
+    std::vector<const Shape*> bodies = pedal_bodies(rec);
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0]->fill, editors::Rgba::rgb(60, 170, 90));
 
     add("Chorus");
     EXPECT_EQ(m.param("p2_type"), 6.0f);
-    PaintRecording rec = m.record();
+    rec = m.record();
     bodies = pedal_bodies(rec);
     ASSERT_EQ(bodies.size(), 2u);
     const Vec2 from = bodies[1]->rect.center();
