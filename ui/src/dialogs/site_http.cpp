@@ -177,6 +177,42 @@ CURLcode perform_with_header(CURL* h, const std::string& address, const std::opt
     }
 }
 
+// One POST of `body`. It follows no redirect: a redirect would send the body
+// on as a GET, or carry its secrets elsewhere, and the sites answer in place.
+// No "Expect: 100-continue" pause before a longer body. The answer's text is
+// kept through `kept` up to its limit, or dropped when `kept` is null.
+TextAnswer post(const std::string& address, long timeout_s, const char* content_type, const std::string& body,
+                TextState* kept) {
+    TextAnswer out;
+    Handle h = prepare(address, timeout_s);
+    HeaderList headers;
+    headers.list = curl_slist_append(nullptr, content_type);
+    if (headers.list)
+        headers.list = curl_slist_append(headers.list, "Expect:");
+    if (!h || !headers.list) {
+        out.failure = curl_easy_strerror(CURLE_FAILED_INIT);
+        return out;
+    }
+    curl_easy_setopt(h.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    if (kept != nullptr) {
+        curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, collect_text);
+        curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, kept);
+    } else {
+        curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, ignore_body);
+    }
+    CURLcode code = curl_easy_perform(h.get());
+    out.status = status_of(h.get());
+    out.answered = out.status != 0;
+    if (kept != nullptr && kept->over)
+        out.failure = "the answer is longer than " + std::to_string(kept->limit) + " bytes";
+    else if (code != CURLE_OK)
+        out.failure = curl_easy_strerror(code);
+    return out;
+}
+
 } // namespace
 
 void override_trusted_authorities(std::optional<std::string> pem_file) {
@@ -282,31 +318,10 @@ StreamAnswer http_get_stream_with(const std::string& address, long timeout_s, St
 }
 
 TextAnswer http_post_form(const std::string& address, long timeout_s, std::size_t limit, const std::string& form) {
-    TextAnswer out;
-    Handle h = prepare(address, timeout_s);
-    HeaderList headers;
-    headers.list = curl_slist_append(nullptr, "content-type: application/x-www-form-urlencoded");
-    if (headers.list)
-        headers.list = curl_slist_append(headers.list, "Expect:");
-    if (!h || !headers.list) {
-        out.failure = curl_easy_strerror(CURLE_FAILED_INIT);
-        return out;
-    }
-    // A redirect would lose the body (and may carry the secrets elsewhere).
-    curl_easy_setopt(h.get(), CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.list);
-    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDS, form.data());
-    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
-    TextState state{ &out.body, limit };
-    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, collect_text);
-    curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &state);
-    CURLcode code = curl_easy_perform(h.get());
-    out.status = status_of(h.get());
-    out.answered = out.status != 0;
-    if (state.over)
-        out.failure = "the answer is longer than " + std::to_string(limit) + " bytes";
-    else if (code != CURLE_OK)
-        out.failure = curl_easy_strerror(code);
+    std::string body;
+    TextState kept{ &body, limit };
+    TextAnswer out = post(address, timeout_s, "content-type: application/x-www-form-urlencoded", form, &kept);
+    out.body = std::move(body);
     return out;
 }
 
@@ -378,29 +393,7 @@ std::string_view http_reason_phrase(long status) noexcept {
 }
 
 TextAnswer http_post_json(const std::string& address, long timeout_s, const std::string& json) {
-    TextAnswer out;
-    Handle h = prepare(address, timeout_s);
-    HeaderList headers;
-    headers.list = curl_slist_append(nullptr, "content-type: application/json");
-    // No "Expect: 100-continue" pause before a longer body.
-    if (headers.list)
-        headers.list = curl_slist_append(headers.list, "Expect:");
-    if (!h || !headers.list) {
-        out.failure = curl_easy_strerror(CURLE_FAILED_INIT);
-        return out;
-    }
-    // A redirect would send the report on as a GET: the site answers in place.
-    curl_easy_setopt(h.get(), CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.list);
-    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDS, json.data());
-    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json.size()));
-    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, ignore_body);
-    CURLcode code = curl_easy_perform(h.get());
-    out.status = status_of(h.get());
-    out.answered = out.status != 0;
-    if (code != CURLE_OK)
-        out.failure = curl_easy_strerror(code);
-    return out;
+    return post(address, timeout_s, "content-type: application/json", json, nullptr);
 }
 
 } // namespace orvella::ui
