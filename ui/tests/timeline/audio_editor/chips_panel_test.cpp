@@ -144,7 +144,8 @@ TEST(AudioEditorChips, AMenuRowShowsItsKindAndItsRequestRunsInThatFrame) {
     const Shape& count = *(label + 1);
     // The menu zone: the chip's last 20 pixels, right of the count.
     pane.click({ count.rect.max.x + 12.0f, count.rect.center().y });
-    const Shape* row = test::painted_text(pane.record(), "Repair them all");
+    const PaintRecording menu = pane.record();
+    const Shape* row = test::painted_text(menu, "Repair them all");
     ASSERT_NE(row, nullptr) << "the menu opened";
     pane.click(row->rect.center());
     EXPECT_EQ(pane.editor().shown, std::vector<ChipKind>{ ChipKind::Clicks });
@@ -183,7 +184,8 @@ TEST(AudioEditorChips, TheSensitivitySliderSetsOnlyTheSensitivityAndTheHitsFollo
     const auto label = std::find_if(rec.begin(), rec.end(), [](const Shape& s) { return s.text == "Hits"; });
     ASSERT_NE(label, rec.end());
     pane.click({ (label + 1)->rect.max.x + 12.0f, (label + 1)->rect.center().y });
-    const Shape* grid = test::painted_text(pane.record(), "Every hit onto the grid");
+    const PaintRecording menu = pane.record();
+    const Shape* grid = test::painted_text(menu, "Every hit onto the grid");
     ASSERT_NE(grid, nullptr) << "the Hits menu opened";
     // The slider lies above the separator over the rows: press up the menu until it moves.
     for (float y = grid->rect.min.y - 4.0f; y > grid->rect.min.y - 60.0f && pane.editor().hits_sensitivity == 0.5f;
