@@ -119,7 +119,7 @@ TEST(ExpressMixMoveLists, ASwitchedOffMoveGreysAndLosesItsSliderKeepingItsAmount
     l.proposal.moves = { step({ dsp::FiltersMove{ .hp_on = true, .hp_hz = 80 } }), step(cut(false, 2500, -4.5f), 0.3f),
                          step({ dsp::StripSilenceMove{ .silent_fraction = 0.4f } }) };
     l.draw(l.body());
-    PaintRecording rec = l.record();
+    const PaintRecording rec = l.record();
     const Shape* resonance = texts(rec, "Resonance at 2.5 kHz: -2.7 dB").at(0);
     const Shape* filters = texts(rec, "High pass 80 Hz").at(0);
     const Shape* silence = texts(rec, "Strip silence (Edit menu)").at(0);
@@ -159,8 +159,8 @@ TEST(ExpressMixMoveLists, ASwitchedOffMoveGreysAndLosesItsSliderKeepingItsAmount
     EXPECT_FALSE(l.proposal.moves[1].on);
     EXPECT_EQ(l.proposal.moves[1].amount, 0.3f);
     EXPECT_EQ(l.changes, 1);
-    rec = l.record();
-    EXPECT_EQ(texts(rec, "Resonance at 2.5 kHz: -2.7 dB").at(0)->fill, dark().text_weak);
+    const PaintRecording off = l.record();
+    EXPECT_EQ(texts(off, "Resonance at 2.5 kHz: -2.7 dB").at(0)->fill, dark().text_weak);
     hover(slider_at(resonance));
     EXPECT_FALSE(l.shows(resonance_amount)) << "no slider while off";
 
