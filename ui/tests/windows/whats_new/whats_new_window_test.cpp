@@ -140,7 +140,8 @@ TEST(WhatsNewBody, TheFootersCloseAsksToCloseAndTheNotesScrollPast420Points) {
         ASSERT_NE(area, nullptr);
         EXPECT_LT(area->Size.y, k_whats_new_max_height) << "the shipped notes fit";
         EXPECT_EQ(area->ScrollMax.y, 0.0f);
-        const auto close = test::painted_text(d.record(), "Close");
+        const editors::PaintRecording shown = d.record();
+        const auto close = test::painted_text(shown, "Close");
         ASSERT_NE(close, nullptr);
         d.h.click(close->rect.center());
         d.h.frames_until_idle([&](editors::Ui& ui) { d.draw(ui); });
