@@ -18,7 +18,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 #include "orvella/ui/effect_windows/synth_editor.hpp"
-#include "orvella/ui/effect_windows/synth_pieces.hpp"
+#include "orvella/ui/effect_windows/synth_controls.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,7 @@
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
-#include "orvella/ui/effect_windows/synth_pieces.hpp"
+#include "orvella/ui/effect_windows/synth_controls.hpp"
 #include "orvella/ui/effect_windows/synth_routings.hpp"
 
 #include <imgui_internal.h>

@@ -1,4 +1,4 @@
-#include "orvella/ui/effect_windows/synth_pieces.hpp"
+#include "orvella/ui/effect_windows/synth_controls.hpp"
 
 #include "orvella/editors/controls/choices.hpp"
 #include "orvella/editors/controls/knob.hpp"

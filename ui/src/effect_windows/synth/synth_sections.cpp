@@ -9,7 +9,7 @@
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
-#include "orvella/ui/effect_windows/synth_pieces.hpp"
+#include "orvella/ui/effect_windows/synth_controls.hpp"
 #include "orvella/ui/effect_windows/synth_routings.hpp"
 
 #include <imgui.h>

@@ -1,9 +1,9 @@
-// The synthesizer editor's pieces over the parameter host of a real "synth"
+// The synthesizer editor's shared controls and pictures over the parameter host of a real "synth"
 // insert, drawn in the headless harness: the parameter columns and their
 // menu, the modulation slot row's edits and undo steps, and the filter and
 // envelope pictures with their handles, read from painter recordings.
 
-#include "orvella/ui/effect_windows/synth_pieces.hpp"
+#include "orvella/ui/effect_windows/synth_controls.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors/controls/knob.hpp"

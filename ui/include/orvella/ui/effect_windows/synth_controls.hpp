@@ -1,5 +1,5 @@
 #pragma once
-/** The shared pieces of Kesto-Synth's editor, each drawn at the layout
+/** The shared controls and pictures of Kesto-Synth's editor, each drawn at the layout
     cursor and writing through the insert's parameter access:
 
     - the parameter columns: a caption over a choice, or a caption, a knob
