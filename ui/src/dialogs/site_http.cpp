@@ -177,6 +177,33 @@ CURLcode perform_with_header(CURL* h, const std::string& address, const std::opt
     }
 }
 
+// The answer's status, and the failure a text answer reports: its cap
+// first, then the transport's.
+void finish_text(TextAnswer& out, CURL* h, CURLcode code, const TextState& state) {
+    out.status = status_of(h);
+    out.answered = out.status != 0;
+    if (state.over)
+        out.failure = "the answer is longer than " + std::to_string(state.limit) + " bytes";
+    else if (code != CURLE_OK)
+        out.failure = curl_easy_strerror(code);
+}
+
+// The answer's status, and the failure a stream reports: a stop the sink
+// asked for, or an error status whose body it refused, is no transport fault.
+void finish_stream(StreamAnswer& out, CURL* h, CURLcode code, const StreamState& state, StreamSink& sink) {
+    out.status = status_of(h);
+    out.answered = out.status != 0;
+    out.stopped = state.stopped;
+    if (code != CURLE_OK && !state.stopped && !(state.started && !state.ok_status))
+        out.failure = curl_easy_strerror(code);
+    if (!state.started && code == CURLE_OK) {
+        // An empty body: the sink still learns the length before the end.
+        const long status = out.status;
+        if (status >= 200 && status <= 299 && sink.start && !sink.start(0))
+            out.stopped = true;
+    }
+}
+
 // One POST of `body`. It follows no redirect: a redirect would send the body
 // on as a GET, or carry its secrets elsewhere, and the sites answer in place.
 // No "Expect: 100-continue" pause before a longer body. The answer's text is
@@ -204,12 +231,8 @@ TextAnswer post(const std::string& address, long timeout_s, const char* content_
         curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, ignore_body);
     }
     CURLcode code = curl_easy_perform(h.get());
-    out.status = status_of(h.get());
-    out.answered = out.status != 0;
-    if (kept != nullptr && kept->over)
-        out.failure = "the answer is longer than " + std::to_string(kept->limit) + " bytes";
-    else if (code != CURLE_OK)
-        out.failure = curl_easy_strerror(code);
+    const TextState dropped{ nullptr, 0 };
+    finish_text(out, h.get(), code, kept != nullptr ? *kept : dropped);
     return out;
 }
 
@@ -231,12 +254,7 @@ TextAnswer http_get_text(const std::string& address, long timeout_s, std::size_t
     curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, collect_text);
     curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &state);
     CURLcode code = curl_easy_perform(h.get());
-    out.status = status_of(h.get());
-    out.answered = out.status != 0;
-    if (state.over)
-        out.failure = "the answer is longer than " + std::to_string(limit) + " bytes";
-    else if (code != CURLE_OK)
-        out.failure = curl_easy_strerror(code);
+    finish_text(out, h.get(), code, state);
     return out;
 }
 
@@ -251,17 +269,7 @@ StreamAnswer http_get_stream(const std::string& address, long timeout_s, StreamS
     curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, stream_chunk);
     curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &state);
     CURLcode code = curl_easy_perform(h.get());
-    out.status = status_of(h.get());
-    out.answered = out.status != 0;
-    out.stopped = state.stopped;
-    if (code != CURLE_OK && !state.stopped && !(state.started && !state.ok_status))
-        out.failure = curl_easy_strerror(code);
-    if (!state.started && code == CURLE_OK) {
-        // An empty body: the sink still learns the length before the end.
-        long status = out.status;
-        if (status >= 200 && status <= 299 && sink.start && !sink.start(0))
-            out.stopped = true;
-    }
+    finish_stream(out, h.get(), code, state, sink);
     return out;
 }
 
@@ -283,12 +291,7 @@ TextAnswer http_get_text_with(const std::string& address, long timeout_s, std::s
     curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &state);
     // A redirect's own body is dropped before the next hop.
     CURLcode code = perform_with_header(h.get(), address, header, [&] { out.body.clear(); });
-    out.status = status_of(h.get());
-    out.answered = out.status != 0;
-    if (state.over)
-        out.failure = "the answer is longer than " + std::to_string(limit) + " bytes";
-    else if (code != CURLE_OK)
-        out.failure = curl_easy_strerror(code);
+    finish_text(out, h.get(), code, state);
     return out;
 }
 
@@ -304,16 +307,7 @@ StreamAnswer http_get_stream_with(const std::string& address, long timeout_s, St
     curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, stream_chunk);
     curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &state);
     CURLcode code = perform_with_header(h.get(), address, header, {});
-    out.status = status_of(h.get());
-    out.answered = out.status != 0;
-    out.stopped = state.stopped;
-    if (code != CURLE_OK && !state.stopped && !(state.started && !state.ok_status))
-        out.failure = curl_easy_strerror(code);
-    if (!state.started && code == CURLE_OK) {
-        long status = out.status;
-        if (status >= 200 && status <= 299 && sink.start && !sink.start(0))
-            out.stopped = true;
-    }
+    finish_stream(out, h.get(), code, state, sink);
     return out;
 }
 
