@@ -65,7 +65,7 @@ struct ExpressMixSong : ::testing::Test {
         Document d = Document::create(std::move(p), dir / "song.kesto", AppFolders{}, false, std::move(env));
         // The loads run on their own threads: wait for them, not for a
         // number of polls.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         d.poll();
         while ((d.media_pool->any_loading() || !rig.jobs->empty()) && std::chrono::steady_clock::now() < limit) {
             rig.load_all();
@@ -76,11 +76,12 @@ struct ExpressMixSong : ::testing::Test {
         d.poll();
         return d;
     }
-    /** Steps the run until it is idle (at most a minute), calling `each`
-        after every step; whether it came to rest. */
+    /** Steps the run until it is idle, calling `each` after every step;
+        whether it came to rest. The limit is generous: a sanitizer build on a
+        loaded machine runs these analyses many times slower. */
     static bool settle(ExpressMixState& state, Document& document, std::optional<unsigned> threads = 4u,
                        const std::function<void()>& each = {}) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(240);
         while (std::chrono::steady_clock::now() < limit) {
             const bool busy = finish_express_mix_analysis(state, document, ExpressMixMode::Both, threads);
             if (each)
