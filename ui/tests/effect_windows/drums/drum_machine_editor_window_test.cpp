@@ -24,12 +24,15 @@
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 #include "effect_windows/effect_files.hpp"
 #include "orvella/testing/temp_dir.hpp"
+#include "orvella/engine/engine.hpp"
+#include "orvella/engine/engine_processor.hpp"
 
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -94,6 +97,9 @@ protected:
     ChainOwner owner = ChainOwner::track(k_track);
     std::uint64_t insert = k_drums;
     std::vector<float> meters;
+    /** Set before `open`: the document plays on a running engine. */
+    bool real_engine = false;
+    std::unique_ptr<engine::EngineProcessor> processor;
 
     void open(std::function<void(editors::Ui&, InsertParamHost&)> body, Vec2 size = { 1000, 800 },
               std::map<std::string, FilePath> files = {}) {
@@ -110,7 +116,14 @@ protected:
         p.tracks.emplace_back(std::move(track));
         p.master.inserts.push_back(Insert{ .id = k_master_drums, .effect = "drums" });
         p.next_id = 100;
-        doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
+        DocumentEnv env = rig.env();
+        if (real_engine)
+            env.make_engine = make_engine_link;
+        doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, env));
+        if (real_engine) {
+            processor = doc->build_processor(48000, 256);
+            doc->poll();
+        }
         session = ::orvella::ui::test::open_test_window(size);
         ASSERT_TRUE(session);
         app.body = [this, body = std::move(body)](editors::Ui& ui) {
@@ -571,6 +584,58 @@ TEST_F(EditorWindow, LoadingASampleHidesTheModelsAndThePadSoundsOfTheFile) {
     InsertParamHost host = *InsertParamHost::of(*doc, owner, insert);
     EXPECT_NE(*pad_envelope(host, 2, pad_sample_path(host, 2)), *pad_envelope(host, 2, std::nullopt))
         << "the file's overview, not the synthesized voice's";
+}
+
+TEST_F(EditorWindow, AnUndecodableSampleKeepsItsPathAndShowsTheEnginesErrorInRed) {
+    orvella::testing::TempDir dir;
+    const std::filesystem::path broken = dir.path() / "broken.wav";
+    std::ofstream(broken) << "RIFF, and then no sound at all";
+    ::orvella::ui::test::ScriptedDialogs dialogs;
+    real_engine = true;
+    open([this, &dialogs](editors::Ui& ui, InsertParamHost& host) { insert_editor_body(ui, host, meters, state, &dialogs); });
+    ASSERT_NE(processor, nullptr);
+    state.selected_pad = 2;
+    state.drum_tab = DrumTab::PadSound;
+    frame(2);
+    const auto at = [&](std::string_view text) {
+        std::optional<Vec2> found;
+        for (const Shape& s : recorded())
+            if (s.kind == Shape::Kind::Text && s.text == text)
+                found = s.rect.center();
+        return found;
+    };
+    const auto load = at("Load\xE2\x80\xA6");
+    ASSERT_TRUE(load);
+    press(*load);
+    release(*load);
+    ASSERT_EQ(dialogs.opened.size(), 1u);
+    dialogs.answer(effect_file_dialog_key(owner, insert, "snare"), broken);
+    frame(2);
+    doc->poll();
+    frame(2);
+
+    const Insert* loaded = doc->project().insert(owner, insert);
+    ASSERT_EQ(loaded->files.count("snare"), 1u);
+    EXPECT_EQ(loaded->files.at("snare").str(), broken.string()) << "the path is kept";
+    const engine::Engine* engine = doc->engine->handle();
+    ASSERT_NE(engine, nullptr);
+    const Result<std::string>* status = engine->file_slot_status(insert, "snare");
+    ASSERT_NE(status, nullptr) << "the engine tried the file";
+    ASSERT_FALSE(status->ok());
+
+    const PaintRecording rec = recorded();
+    const auto painted = [&](std::string_view text) {
+        return std::find_if(rec.begin(), rec.end(),
+                            [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
+    };
+    const auto name = painted("broken.wav");
+    ASSERT_NE(name, rec.end()) << "the file's name";
+    const auto error = painted(status->error().message);
+    ASSERT_NE(error, rec.end()) << status->error().message;
+    EXPECT_EQ(error->fill, Rgba::rgb(220, 70, 60));
+    EXPECT_GT(error->rect.min.x, name->rect.max.x) << "after the name, on its row";
+    EXPECT_NE(painted("Remove"), rec.end());
+    EXPECT_EQ(painted("909"), rec.end()) << "a sampled pad shows no models";
 }
 
 } // namespace
