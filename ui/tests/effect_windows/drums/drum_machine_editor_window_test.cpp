@@ -25,13 +25,16 @@
 #include "effect_windows/effect_files.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/engine/engine.hpp"
+#include "orvella/engine/audio_buffers.hpp"
 #include "orvella/engine/engine_processor.hpp"
+#include "orvella/midi/midi_queue.hpp"
 
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -557,7 +560,9 @@ TEST_F(EditorWindow, LoadingASampleHidesTheModelsAndThePadSoundsOfTheFile) {
         hit[i] = (i % 40 < 20 ? 0.5f : -0.5f) * (1.0f - static_cast<float>(i) / 4800.0f);
     ASSERT_TRUE(media::write_wav_f32(wav, media::AudioData::create({ hit, hit }, 48000)));
     ::orvella::ui::test::ScriptedDialogs dialogs;
+    real_engine = true;
     open([this, &dialogs](editors::Ui& ui, InsertParamHost& host) { insert_editor_body(ui, host, meters, state, &dialogs); });
+    ASSERT_NE(processor, nullptr);
     state.selected_pad = 2;
     state.drum_tab = DrumTab::PadSound;
     const auto at = [&](std::string_view text) {
@@ -567,6 +572,29 @@ TEST_F(EditorWindow, LoadingASampleHidesTheModelsAndThePadSoundsOfTheFile) {
                 found = s.rect.center();
         return found;
     };
+    // The master's own drum machine would play in place of the track: it
+    // goes, so the snare's note is heard through the running engine (a
+    // tenth of a second of the left channel).
+    doc->history.edit("Master", std::nullopt, [](Project& p) { p.master.inserts.clear(); });
+    doc->poll();
+    const auto snare_hit = [&] {
+        engine::AudioBuffers buffers(2, 2, 256);
+        doc->engine->handle()->send_midi(k_track, static_cast<std::uint32_t>(midi::pack_midi_word(0x99, 38, 110)));
+        std::vector<float> left;
+        for (int block = 0; block < 19; ++block) {
+            processor->process(buffers.block(256));
+            left.insert(left.end(), buffers.output[0].begin(), buffers.output[0].end());
+        }
+        return left;
+    };
+    const std::vector<float> synthesized = snare_hit();
+    const auto peak = [](const std::vector<float>& v) {
+        float p = 0.0f;
+        for (const float x : v)
+            p = std::max(p, std::abs(x));
+        return p;
+    };
+    ASSERT_GT(peak(synthesized), 0.01f) << "the model sounds";
     ASSERT_TRUE(at("909"));
     const auto load = at("Load\xE2\x80\xA6");
     ASSERT_TRUE(load);
@@ -584,6 +612,19 @@ TEST_F(EditorWindow, LoadingASampleHidesTheModelsAndThePadSoundsOfTheFile) {
     InsertParamHost host = *InsertParamHost::of(*doc, owner, insert);
     EXPECT_NE(*pad_envelope(host, 2, pad_sample_path(host, 2)), *pad_envelope(host, 2, std::nullopt))
         << "the file's overview, not the synthesized voice's";
+
+    doc->poll();
+    const Result<std::string>* status = doc->engine->handle()->file_slot_status(insert, "snare");
+    ASSERT_NE(status, nullptr) << "the engine loaded the slot";
+    EXPECT_TRUE(status->ok());
+    snare_hit(); // the first block after the load may still play the model
+    const std::vector<float> sampled = snare_hit();
+    ASSERT_EQ(sampled.size(), synthesized.size());
+    EXPECT_GT(peak(sampled), 0.01f) << "the file sounds";
+    float difference = 0.0f;
+    for (std::size_t i = 0; i < sampled.size(); ++i)
+        difference = std::max(difference, std::abs(sampled[i] - synthesized[i]));
+    EXPECT_GT(difference, 0.05f) << "the pad plays the file, not its model";
 }
 
 TEST_F(EditorWindow, AnUndecodableSampleKeepsItsPathAndShowsTheEnginesErrorInRed) {
