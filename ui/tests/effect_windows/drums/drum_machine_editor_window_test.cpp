@@ -679,5 +679,39 @@ TEST_F(EditorWindow, AnUndecodableSampleKeepsItsPathAndShowsTheEnginesErrorInRed
     EXPECT_EQ(painted("909"), rec.end()) << "a sampled pad shows no models";
 }
 
+TEST_F(EditorWindow, AnotherPadChangesHeadingKnobsAndSampleRowInTheFirstFrame) {
+    open([this](editors::Ui& ui, InsertParamHost& host) { insert_editor_body(ui, host, meters, state); },
+         { 1000, 800 }, { { "snare", FilePath("kit/snare.wav") } });
+    doc->history.edit("Tune", std::nullopt,
+                      [](Project& p) { track_make_mut(p.tracks[0]).inserts[0].params["snare_tune"] = 5.5f; });
+    state.drum_tab = DrumTab::PadSound;
+    const auto texts = [](const PaintRecording& rec) {
+        std::vector<std::string> out;
+        for (const Shape& s : rec)
+            if (s.kind == Shape::Kind::Text)
+                out.push_back(s.text);
+        return out;
+    };
+    const auto has = [](const std::vector<std::string>& all, std::string_view t) {
+        return std::find(all.begin(), all.end(), t) != all.end();
+    };
+    state.selected_pad = 0;
+    frame(2);
+    const std::vector<std::string> kick = texts(recorded());
+    EXPECT_TRUE(has(kick, "Synthesized: load a sample to play it instead"));
+    EXPECT_FALSE(has(kick, "snare.wav"));
+    EXPECT_FALSE(has(kick, "5.5 st"));
+
+    state.selected_pad = 2;
+    const PaintRecording first = recorded(); // the first frame drawn for the snare
+    const std::vector<std::string> snare = texts(first);
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == "Snare" && s.font.size == 19.0f;
+    })) << "the heading";
+    EXPECT_TRUE(has(snare, "5.5 st")) << "the knobs are the snare's";
+    EXPECT_TRUE(has(snare, "snare.wav")) << "the sample row is the snare's";
+    EXPECT_FALSE(has(snare, "Synthesized: load a sample to play it instead"));
+}
+
 } // namespace
 } // namespace orvella::ui::drums
