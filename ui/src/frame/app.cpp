@@ -17,6 +17,7 @@
 #include "orvella/editors/window/secondary_windows.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 #include "windows/export_window/export_window.hpp"
+#include "effect_windows/drums/drum_shot.hpp"
 #include "effect_windows/effect_shot.hpp"
 
 #include <imgui.h>
@@ -376,7 +377,8 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     steps.setup_window = [&] { setup_window_step(ui); };
     steps.preferences_windows = [&] { preferences_step(ui); };
     steps.automation = [&] { automation(ui, window, host); };
-    conditions.automation = screenshot_.has_value() || recording_.has_value() || effect_screenshot_requested();
+    conditions.automation = screenshot_.has_value() || recording_.has_value() || effect_screenshot_requested() ||
+                            drums::drum_screenshot_requested();
     conditions.newer_release = status_.update_window_open && status_.newer_version.has_value();
     steps.update_notice = [&] { update_window(ui, delay); };
     steps.update_prompt = [&] { update_question(ui); };

@@ -2,7 +2,8 @@
 // the picture run counts its frames, runs its action and closes after its
 // picture; the recording writes its frames on the App's clock with the
 // scripted pointer painted, and ends the program when its time is over; an
-// effect window's picture ends the program with the outcome of its writing.
+// effect window's picture ends the program with the outcome of its writing;
+// the drum machine's picture is written once its editors have counted sixty.
 #include "support/app_rig.hpp"
 
 #include "orvella/editors/window/window_loop.hpp"
@@ -16,6 +17,8 @@
 #include "support/scoped_env.hpp"
 #include "support/test_window.hpp"
 
+#include "effect_windows/drums/drum_shot.hpp"
+#include "effect_windows/editor_card.hpp"
 #include "effect_windows/editor_sizes.hpp"
 #include "effect_windows/effect_shot.hpp"
 #include "orvella/editors/effects/effect_editor.hpp"
@@ -34,6 +37,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 namespace orvella::ui {
 namespace {
@@ -413,6 +417,84 @@ TEST(AppAutomation, AnEffectWindowsPictureIsItsAreaAndEndsTheProgramWithItsOutco
             colours.insert(bytes.substr(at, 3));
         EXPECT_EQ(colours.size(), 2u) << "the editor is drawn, not an empty area";
     }
+}
+
+// The drum machine's picture through the App: the run adds its drum track,
+// opens the editor, and writes the editor with its margin once the editors'
+// count reaches sixty. The count is the process's and never goes back, so
+// this test alone sets the variable.
+TEST(AppAutomation, ADrumPictureRunWritesTheEditorWithItsMarginOnTheSixtiethCount) {
+    Rig t;
+    if (!t.server.running())
+        GTEST_SKIP() << "no private X server: " << t.server.error();
+    const auto path = t.rig.dir.path() / "drums.ppm";
+    const test::ScopedEnv file("ORVELLA_SCREENSHOT_DRUMS", path.string());
+    // A capital P is no "pattern": the pad tab is pictured.
+    const test::ScopedEnv view("ORVELLA_SCREENSHOT_VIEW", "Pattern");
+    const test::ScopedEnv rhythm("ORVELLA_SCREENSHOT_RHYTHM", std::nullopt);
+    const test::ScopedEnv full("ORVELLA_SCREENSHOT_FULL", std::nullopt);
+    ASSERT_EQ(drums::drum_shot_frames(), 0u) << "no drum editor counted before in this process";
+    log::testing::LogCapture log("ui");
+    UiPrefs prefs;
+    prefs.check_updates = false; // no consent question over the window
+    ASSERT_TRUE(t.open({ { "ORVELLA_SCREENSHOT_DRUMS", path.string() } }, prefs, { 1240, 980 }));
+
+    // The frame of count 60 is recorded: the picture is of what it painted.
+    editors::PaintRecording painted;
+    std::optional<std::uint32_t> count_when_written;
+    for (int i = 0; i < 300 && !std::filesystem::exists(path); ++i) {
+        const bool pictured = drums::drum_shot_frames() + 1 == drums::k_drum_shot_frame;
+        if (pictured)
+            t.session->ui().set_recording(&painted);
+        t.frame();
+        if (pictured)
+            t.session->ui().set_recording(nullptr);
+        if (std::filesystem::exists(path))
+            count_when_written = drums::drum_shot_frames();
+    }
+    ASSERT_TRUE(count_when_written) << "no picture after " << drums::drum_shot_frames() << " counts";
+    EXPECT_GE(*count_when_written, drums::k_drum_shot_frame);
+    EXPECT_LE(*count_when_written, drums::k_drum_shot_frame + 2) << "written as soon as the next frame is pictured";
+    EXPECT_TRUE(log.lines().empty());
+    const Document& doc = *t.app->document();
+    ASSERT_FALSE(doc.history.undo_stack.empty());
+    EXPECT_EQ(doc.history.undo_stack.front().label, "Drums");
+
+    // The pad tab, not the Pattern tab, was drawn on that frame.
+    EXPECT_NE(test::painted_text(painted, "Sound"), nullptr);
+    EXPECT_EQ(test::painted_text(painted, "Swing"), nullptr);
+
+    // The editor is the pad grid's card down to the tab's last row; its
+    // picture is 12 points wider on every side.
+    const std::string bytes = file_bytes(path);
+    std::istringstream header(bytes);
+    std::string magic;
+    std::size_t width = 0;
+    std::size_t height = 0;
+    int depth = 0;
+    header >> magic >> width >> height >> depth;
+    ASSERT_EQ(magic, "P6");
+    ASSERT_EQ(depth, 255);
+    const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+    ASSERT_EQ(bytes.size(), start + width * height * 3) << "every pixel of the crop, three bytes each";
+    const float scale = t.session->ui().context()->IO.DisplayFramebufferScale.x;
+    // The pad grid's card opens the editor and is as wide as it.
+    const editors::Shape* grid = nullptr;
+    for (const editors::Shape& shape : painted)
+        if (shape.kind == editors::Shape::Kind::Rect && shape.rounding == 10.0f && shape.fill == k_editor_card_fill &&
+            (grid == nullptr || shape.rect.min.y < grid->rect.min.y))
+            grid = &shape;
+    ASSERT_NE(grid, nullptr);
+    const auto pixel = [scale](float points) { return static_cast<std::size_t>(std::max(points * scale, 0.0f)); };
+    const std::size_t image_width = pixel(1240.0f);
+    const std::size_t left = std::min(pixel(grid->rect.min.x - 12.0f), image_width);
+    EXPECT_EQ(width, std::min(pixel(grid->rect.max.x + 12.0f), image_width) - left);
+    EXPECT_GE(static_cast<float>(height), (grid->rect.height() + 24.0f) * scale - 1.0f)
+        << "the grid, the tab strip and the tab below it";
+    std::set<std::string> colours;
+    for (std::size_t at = start; at < bytes.size() && colours.size() < 8; at += 3)
+        colours.insert(bytes.substr(at, 3));
+    EXPECT_GE(colours.size(), 8u) << "the editor is drawn, not an empty area";
 }
 
 } // namespace

@@ -122,6 +122,8 @@ void drum_editor_automation(editors::Ui& ui, InsertParamHost& host, InsertEditor
 
 std::uint32_t drum_shot_frames() noexcept { return slot().frames; }
 
+bool drum_screenshot_requested() noexcept { return slot().request.has_value(); }
+
 std::optional<DrumShotRequest> take_drum_screenshot_request() noexcept { return std::exchange(slot().request, std::nullopt); }
 
 } // namespace orvella::ui::drums

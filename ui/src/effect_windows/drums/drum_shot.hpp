@@ -68,6 +68,10 @@ void drum_editor_automation(editors::Ui& ui, InsertParamHost& host, InsertEditor
 /** The frames counted so far on this thread.  [ui] */
 std::uint32_t drum_shot_frames() noexcept;
 
+/** Whether a request waits to be taken: the App's frame then runs its
+    automation step, which takes it.  [ui] */
+bool drum_screenshot_requested() noexcept;
+
 /** Takes the waiting request, if any.  [ui] */
 std::optional<DrumShotRequest> take_drum_screenshot_request() noexcept;
 

@@ -42,6 +42,13 @@ const editors::FontId k_threshold_font{ editors::proportional_family, 11.0f };
 const editors::FontId k_hint_font{ editors::proportional_family, 12.5f };
 constexpr editors::Anchor k_right_bottom{ editors::Align::Max, editors::Align::Max };
 
+struct ScaleMark {
+    float db;
+    const char* text;
+};
+constexpr ScaleMark k_scale[] = { { -48.0f, "-48" }, { -36.0f, "-36" }, { -24.0f, "-24" }, { -12.0f, "-12" },
+                                  { 0.0f, "0" } };
+
 /** The lists rebuilt every frame, kept so their storage is reused. */
 struct Scratch {
     std::vector<Vec2> input;
@@ -54,8 +61,13 @@ Scratch& scratch() {
     return instance;
 }
 
+// 20 log10(v) as 20 log10(2) dB a doubling: the C library's base-2
+// logarithm is the quicker of the two, and this runs twice a history entry
+// every frame.
+constexpr float k_db_per_doubling = 6.0205999f;
+
 float level_db(float linear) {
-    return std::max(20.0f * std::log10(std::max(linear, 0.000001f)), k_lowest_db);
+    return std::max(k_db_per_doubling * std::log2(std::max(linear, 0.000001f)), k_lowest_db);
 }
 
 } // namespace
@@ -76,12 +88,10 @@ void trigger_hit_display(editors::Ui& ui, InsertParamHost& host, const TriggerEd
 
     editors::Painter painter = ui.painter();
     painter.rect_filled(rect, 8.0f, k_background);
-    for (const float db : { -48.0f, -36.0f, -24.0f, -12.0f, 0.0f }) {
-        const float y = y_of_db(db);
+    for (const ScaleMark& mark : k_scale) {
+        const float y = y_of_db(mark.db);
         painter.line_segment({ inner_left, y }, { inner_right, y }, { 1.0f, k_scale_line });
-        char text[8];
-        std::snprintf(text, sizeof text, "%.0f", static_cast<double>(db));
-        painter.text({ inner_left + 2.0f, y - 1.0f }, editors::left_bottom, text, k_scale_font, k_scale_label);
+        painter.text({ inner_left + 2.0f, y - 1.0f }, editors::left_bottom, mark.text, k_scale_font, k_scale_label);
     }
 
     Scratch& s = scratch();

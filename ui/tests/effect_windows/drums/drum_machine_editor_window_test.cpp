@@ -24,12 +24,18 @@
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 #include "effect_windows/effect_files.hpp"
 #include "orvella/testing/temp_dir.hpp"
+#include "orvella/engine/engine.hpp"
+#include "orvella/engine/audio_buffers.hpp"
+#include "orvella/engine/engine_processor.hpp"
+#include "orvella/midi/midi_queue.hpp"
 
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -94,6 +100,9 @@ protected:
     ChainOwner owner = ChainOwner::track(k_track);
     std::uint64_t insert = k_drums;
     std::vector<float> meters;
+    /** Set before `open`: the document plays on a running engine. */
+    bool real_engine = false;
+    std::unique_ptr<engine::EngineProcessor> processor;
 
     void open(std::function<void(editors::Ui&, InsertParamHost&)> body, Vec2 size = { 1000, 800 },
               std::map<std::string, FilePath> files = {}) {
@@ -110,7 +119,14 @@ protected:
         p.tracks.emplace_back(std::move(track));
         p.master.inserts.push_back(Insert{ .id = k_master_drums, .effect = "drums" });
         p.next_id = 100;
-        doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
+        DocumentEnv env = rig.env();
+        if (real_engine)
+            env.make_engine = make_engine_link;
+        doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, env));
+        if (real_engine) {
+            processor = doc->build_processor(48000, 256);
+            doc->poll();
+        }
         session = ::orvella::ui::test::open_test_window(size);
         ASSERT_TRUE(session);
         app.body = [this, body = std::move(body)](editors::Ui& ui) {
@@ -544,7 +560,9 @@ TEST_F(EditorWindow, LoadingASampleHidesTheModelsAndThePadSoundsOfTheFile) {
         hit[i] = (i % 40 < 20 ? 0.5f : -0.5f) * (1.0f - static_cast<float>(i) / 4800.0f);
     ASSERT_TRUE(media::write_wav_f32(wav, media::AudioData::create({ hit, hit }, 48000)));
     ::orvella::ui::test::ScriptedDialogs dialogs;
+    real_engine = true;
     open([this, &dialogs](editors::Ui& ui, InsertParamHost& host) { insert_editor_body(ui, host, meters, state, &dialogs); });
+    ASSERT_NE(processor, nullptr);
     state.selected_pad = 2;
     state.drum_tab = DrumTab::PadSound;
     const auto at = [&](std::string_view text) {
@@ -554,6 +572,29 @@ TEST_F(EditorWindow, LoadingASampleHidesTheModelsAndThePadSoundsOfTheFile) {
                 found = s.rect.center();
         return found;
     };
+    // The master's own drum machine would play in place of the track: it
+    // goes, so the snare's note is heard through the running engine (a
+    // tenth of a second of the left channel).
+    doc->history.edit("Master", std::nullopt, [](Project& p) { p.master.inserts.clear(); });
+    doc->poll();
+    const auto snare_hit = [&] {
+        engine::AudioBuffers buffers(2, 2, 256);
+        doc->engine->handle()->send_midi(k_track, static_cast<std::uint32_t>(midi::pack_midi_word(0x99, 38, 110)));
+        std::vector<float> left;
+        for (int block = 0; block < 19; ++block) {
+            processor->process(buffers.block(256));
+            left.insert(left.end(), buffers.output[0].begin(), buffers.output[0].end());
+        }
+        return left;
+    };
+    const std::vector<float> synthesized = snare_hit();
+    const auto peak = [](const std::vector<float>& v) {
+        float p = 0.0f;
+        for (const float x : v)
+            p = std::max(p, std::abs(x));
+        return p;
+    };
+    ASSERT_GT(peak(synthesized), 0.01f) << "the model sounds";
     ASSERT_TRUE(at("909"));
     const auto load = at("Load\xE2\x80\xA6");
     ASSERT_TRUE(load);
@@ -571,6 +612,105 @@ TEST_F(EditorWindow, LoadingASampleHidesTheModelsAndThePadSoundsOfTheFile) {
     InsertParamHost host = *InsertParamHost::of(*doc, owner, insert);
     EXPECT_NE(*pad_envelope(host, 2, pad_sample_path(host, 2)), *pad_envelope(host, 2, std::nullopt))
         << "the file's overview, not the synthesized voice's";
+
+    doc->poll();
+    const Result<std::string>* status = doc->engine->handle()->file_slot_status(insert, "snare");
+    ASSERT_NE(status, nullptr) << "the engine loaded the slot";
+    EXPECT_TRUE(status->ok());
+    snare_hit(); // the first block after the load may still play the model
+    const std::vector<float> sampled = snare_hit();
+    ASSERT_EQ(sampled.size(), synthesized.size());
+    EXPECT_GT(peak(sampled), 0.01f) << "the file sounds";
+    float difference = 0.0f;
+    for (std::size_t i = 0; i < sampled.size(); ++i)
+        difference = std::max(difference, std::abs(sampled[i] - synthesized[i]));
+    EXPECT_GT(difference, 0.05f) << "the pad plays the file, not its model";
+}
+
+TEST_F(EditorWindow, AnUndecodableSampleKeepsItsPathAndShowsTheEnginesErrorInRed) {
+    orvella::testing::TempDir dir;
+    const std::filesystem::path broken = dir.path() / "broken.wav";
+    std::ofstream(broken) << "RIFF, and then no sound at all";
+    ::orvella::ui::test::ScriptedDialogs dialogs;
+    real_engine = true;
+    open([this, &dialogs](editors::Ui& ui, InsertParamHost& host) { insert_editor_body(ui, host, meters, state, &dialogs); });
+    ASSERT_NE(processor, nullptr);
+    state.selected_pad = 2;
+    state.drum_tab = DrumTab::PadSound;
+    frame(2);
+    const auto at = [&](std::string_view text) {
+        std::optional<Vec2> found;
+        for (const Shape& s : recorded())
+            if (s.kind == Shape::Kind::Text && s.text == text)
+                found = s.rect.center();
+        return found;
+    };
+    const auto load = at("Load\xE2\x80\xA6");
+    ASSERT_TRUE(load);
+    press(*load);
+    release(*load);
+    ASSERT_EQ(dialogs.opened.size(), 1u);
+    dialogs.answer(effect_file_dialog_key(owner, insert, "snare"), broken);
+    frame(2);
+    doc->poll();
+    frame(2);
+
+    const Insert* loaded = doc->project().insert(owner, insert);
+    ASSERT_EQ(loaded->files.count("snare"), 1u);
+    EXPECT_EQ(loaded->files.at("snare").str(), broken.string()) << "the path is kept";
+    const engine::Engine* engine = doc->engine->handle();
+    ASSERT_NE(engine, nullptr);
+    const Result<std::string>* status = engine->file_slot_status(insert, "snare");
+    ASSERT_NE(status, nullptr) << "the engine tried the file";
+    ASSERT_FALSE(status->ok());
+
+    const PaintRecording rec = recorded();
+    const auto painted = [&](std::string_view text) {
+        return std::find_if(rec.begin(), rec.end(),
+                            [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
+    };
+    const auto name = painted("broken.wav");
+    ASSERT_NE(name, rec.end()) << "the file's name";
+    const auto error = painted(status->error().message);
+    ASSERT_NE(error, rec.end()) << status->error().message;
+    EXPECT_EQ(error->fill, Rgba::rgb(220, 70, 60));
+    EXPECT_GT(error->rect.min.x, name->rect.max.x) << "after the name, on its row";
+    EXPECT_NE(painted("Remove"), rec.end());
+    EXPECT_EQ(painted("909"), rec.end()) << "a sampled pad shows no models";
+}
+
+TEST_F(EditorWindow, AnotherPadChangesHeadingKnobsAndSampleRowInTheFirstFrame) {
+    open([this](editors::Ui& ui, InsertParamHost& host) { insert_editor_body(ui, host, meters, state); },
+         { 1000, 800 }, { { "snare", FilePath("kit/snare.wav") } });
+    doc->history.edit("Tune", std::nullopt,
+                      [](Project& p) { track_make_mut(p.tracks[0]).inserts[0].params["snare_tune"] = 5.5f; });
+    state.drum_tab = DrumTab::PadSound;
+    const auto texts = [](const PaintRecording& rec) {
+        std::vector<std::string> out;
+        for (const Shape& s : rec)
+            if (s.kind == Shape::Kind::Text)
+                out.push_back(s.text);
+        return out;
+    };
+    const auto has = [](const std::vector<std::string>& all, std::string_view t) {
+        return std::find(all.begin(), all.end(), t) != all.end();
+    };
+    state.selected_pad = 0;
+    frame(2);
+    const std::vector<std::string> kick = texts(recorded());
+    EXPECT_TRUE(has(kick, "Synthesized: load a sample to play it instead"));
+    EXPECT_FALSE(has(kick, "snare.wav"));
+    EXPECT_FALSE(has(kick, "5.5 st"));
+
+    state.selected_pad = 2;
+    const PaintRecording first = recorded(); // the first frame drawn for the snare
+    const std::vector<std::string> snare = texts(first);
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == "Snare" && s.font.size == 19.0f;
+    })) << "the heading";
+    EXPECT_TRUE(has(snare, "5.5 st")) << "the knobs are the snare's";
+    EXPECT_TRUE(has(snare, "snare.wav")) << "the sample row is the snare's";
+    EXPECT_FALSE(has(snare, "Synthesized: load a sample to play it instead"));
 }
 
 } // namespace

@@ -233,6 +233,36 @@ TEST_F(HeaderWindow, ARhythmLeftPendingIsWrittenAndShowsAAndItsSwing) {
     EXPECT_EQ(steps(), 1u);
 }
 
+TEST_F(HeaderWindow, AfterAClickedCardOneClickOnTheMovedButtonReopensTheMenu) {
+    // Each rhythm written adds pills, so the button stands further right
+    // every time; it is found again where it is drawn.
+    open({ VARIATION_A, VARIATION_A, VARIATION_A, VARIATION_A });
+    const ImGuiContext& g = *session->ui().context();
+    const std::string button = std::string(editors::tr("Rhythms")) + "  \xE2\x96\xBE";
+    const std::string cards[] = { "Boom bap  \xC2\xB7  90 BPM", "East coast  \xC2\xB7  94 BPM",
+                                  "Boom bap  \xC2\xB7  90 BPM" };
+    std::optional<Vec2> before;
+    for (std::size_t n = 0; n < std::size(cards); ++n) {
+        SCOPED_TRACE(cards[n]);
+        const auto at = centre_of(button);
+        ASSERT_TRUE(at);
+        if (before) {
+            EXPECT_GE(at->x, before->x);
+        }
+        before = at;
+        click(*at);
+        ASSERT_NE(::orvella::ui::test::open_popup(g, 0), nullptr) << "one click opened the menu";
+        const auto genre = centre_of("Hip-hop");
+        ASSERT_TRUE(genre);
+        move(*genre);
+        frame(3);
+        ASSERT_TRUE(choose(cards[n]));
+        EXPECT_EQ(::orvella::ui::test::open_popup(g, 0), nullptr) << "the card closed the menu";
+        EXPECT_EQ(steps(), n + 1);
+        EXPECT_EQ(label(), "Rhythm " + cards[n].substr(0, cards[n].find("  ")));
+    }
+}
+
 TEST_F(HeaderWindow, ATrackWithoutAClipOffersANewPatternAloneOrFromARhythm) {
     open({ VARIATION_A }, {}, false);
     EXPECT_FALSE(state.shown_clip);
@@ -275,11 +305,11 @@ protected:
         frame(5);
         const auto rhythms = centre_of(std::string(editors::tr("Rhythms")) + "  \xE2\x96\xBE");
         ASSERT_TRUE(rhythms);
+        // A click on the button of an open menu closes it, as any menu
+        // button does: the callers close the menu first.
+        ASSERT_EQ(::orvella::ui::test::open_popup(g, 0), nullptr) << "the menu is closed before it is opened";
         click(*rhythms);
-        // The first press after a card closed the menu goes to the window.
-        if (::orvella::ui::test::open_popup(g, 0) == nullptr)
-            click(*rhythms);
-        ASSERT_NE(::orvella::ui::test::open_popup(g, 0), nullptr) << "the menu opened";
+        ASSERT_NE(::orvella::ui::test::open_popup(g, 0), nullptr) << "one click opened the menu";
         const auto title = centre_of(editors::tr(genre));
         ASSERT_TRUE(title) << genre;
         move(*title);
@@ -324,6 +354,11 @@ TEST_F(RhythmsMenuWindow, AClickedCardIsReportedInItsFrameOnlyAndClosesTheMenu) 
 
     open_genre("Synthwave and 80s");
     EXPECT_EQ(cards().size(), 5u);
+    // The button of the open menu closes it, and reports nothing.
+    returned.clear();
+    ASSERT_TRUE(choose(std::string(editors::tr("Rhythms")) + "  \xE2\x96\xBE"));
+    EXPECT_FALSE(::orvella::ui::test::open_popup(*session->ui().context(), 0));
+    EXPECT_EQ(reports(), 0u);
     open_genre("Lo-fi and chill");
     returned.clear();
     ASSERT_TRUE(choose("Chillwave  \xC2\xB7  104 BPM"));
