@@ -363,5 +363,42 @@ TEST(AudioEditorWindow, TheHandAndTheEraserOnTheAnalysedClip) {
     EXPECT_EQ(w.t.ui().cursor(), editors::CursorIcon::Crosshair) << "the eraser over empty waveform";
 }
 
+TEST(AudioEditorWindow, AnEraserClickOnALevelHandleSetsItsRegionAside) {
+    AudioEditorWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    ASSERT_TRUE(w.open_editor());
+    w.document().history.edit("Retouch", std::nullopt, [](Project& p) {
+        p.set_clip_edits(11, AudioEdits{ { { true, AudioEdits::Gain{ { { 24000, 72000 } }, -6.0f } } } });
+    });
+    w.t.frame(2);
+    // The level's label sits 11 points above the middle of its line.
+    const editors::Rect window = w.view().editor_window_rects.at(0);
+    std::optional<editors::Rect> label;
+    for (const editors::Shape& s : w.t.record())
+        if (s.kind == editors::Shape::Kind::Text && s.text == "-6.0 dB" && window.contains(s.rect.center()))
+            label = s.rect;
+    ASSERT_TRUE(label);
+    const Vec2 handle{ label->center().x, label->center().y + 11.0f };
+
+    w.editor().tool = 4;
+    w.t.pointer(handle);
+    w.t.frame(2);
+    EXPECT_EQ(w.t.ui().cursor(), editors::CursorIcon::PointingHand) << "the eraser over a level handle";
+    const std::size_t steps = w.document().history.undo_stack.size();
+    const std::size_t commands = w.t.r.rig.engine->commands.size();
+    w.t.click(handle);
+    w.t.frame(2);
+    ASSERT_EQ(w.document().history.undo_stack.size(), steps + 1);
+    EXPECT_EQ(w.document().history.undo_stack.back().label, "Set a region aside");
+    const Clip* clip = w.document().project().clip(11);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->edits) << "its only region set aside, the entry goes";
+    const auto& sent = w.t.r.rig.engine->commands;
+    EXPECT_FALSE(std::any_of(sent.begin() + static_cast<std::ptrdiff_t>(commands), sent.end(),
+                             [](const std::string& c) { return c.starts_with("Seek "); }))
+        << "no seek from a click on a handle";
+}
+
 } // namespace
 } // namespace orvella::ui::test
