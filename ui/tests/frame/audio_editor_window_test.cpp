@@ -400,5 +400,49 @@ TEST(AudioEditorWindow, AnEraserClickOnALevelHandleSetsItsRegionAside) {
         << "no seek from a click on a handle";
 }
 
+TEST(AudioEditorWindow, ADoubleClickOnAMovedHitPutsItBack) {
+    AudioEditorWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    ASSERT_TRUE(w.open_editor());
+    w.editor().shown = { ChipKind::Hits };
+    ASSERT_TRUE(w.frames_until([&] { return !AudioEditor::clip_hits(w.document(), 7, w.editor())->empty(); }));
+    const std::uint64_t hit = AudioEditor::clip_hits(w.document(), 7, w.editor())->front();
+
+    // Where a source frame lies: a gain region's label marks its middle.
+    w.document().history.edit("Retouch", std::nullopt, [](Project& p) {
+        p.set_clip_edits(11, AudioEdits{ { { true, AudioEdits::Gain{ { { 24000, 72000 } }, -6.0f } } } });
+    });
+    w.t.frame(2);
+    const editors::Rect window = w.view().editor_window_rects.at(0);
+    std::optional<editors::Rect> label;
+    for (const editors::Shape& s : w.t.record())
+        if (s.kind == editors::Shape::Kind::Text && s.text == "-6.0 dB" && window.contains(s.rect.center()))
+            label = s.rect;
+    ASSERT_TRUE(label);
+    const auto x_of = [&](std::uint64_t frame) {
+        return label->center().x +
+               static_cast<float>((static_cast<double>(frame) - 48000.0) / w.editor().zoom);
+    };
+
+    const std::uint64_t moved = hit + 1200;
+    w.document().history.edit("Retouch", std::nullopt, [&](Project& p) {
+        p.set_clip_edits(11, AudioEdits{ { { true, AudioEdits::Moves{ { { hit, moved } } } } } });
+    });
+    w.t.frame(2);
+    const Vec2 at{ x_of(moved) + 1.0f, window.max.y - 60.0f };
+    w.t.pointer(at);
+    w.t.frame(2);
+    EXPECT_EQ(w.t.ui().cursor(), editors::CursorIcon::Grab) << "the hand over a hit";
+    w.t.click(at);
+    w.t.click(at);
+    w.t.frame(2);
+    ASSERT_FALSE(w.document().history.undo_stack.empty());
+    EXPECT_EQ(w.document().history.undo_stack.back().label, "Move a hit");
+    const Clip* clip = w.document().project().clip(11);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->edits) << "back in place, no move is left";
+}
+
 } // namespace
 } // namespace orvella::ui::test
