@@ -444,5 +444,27 @@ TEST(AudioEditorWindow, ADoubleClickOnAMovedHitPutsItBack) {
     EXPECT_FALSE(clip->edits) << "back in place, no move is left";
 }
 
+TEST(AudioEditorWindow, ADeletePressedUnderTheZoomToolErasesNothingLater) {
+    AudioEditorWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    ASSERT_TRUE(w.open_editor());
+    const editors::Rect window = w.view().editor_window_rects.at(0);
+    const Vec2 body{ window.center().x, window.max.y - 60.0f };
+    w.t.pointer(body);
+    w.editor().selection = SampleRange{ 0, 24000 };
+    w.t.key(editors::Key::Z);
+    w.t.frame(2);
+    ASSERT_EQ(w.editor().tool, 5);
+    const std::size_t steps = w.document().history.undo_stack.size();
+    w.t.key(editors::Key::Delete);
+    w.t.frame(2);
+    w.t.key(editors::Key::S);
+    w.t.frame(4);
+    ASSERT_EQ(w.editor().tool, 1);
+    EXPECT_EQ(w.document().history.undo_stack.size(), steps) << "the Delete was not kept for the hand";
+    EXPECT_TRUE(w.editor().selection);
+}
+
 } // namespace
 } // namespace orvella::ui::test
