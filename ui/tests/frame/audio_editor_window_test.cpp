@@ -400,7 +400,7 @@ TEST(AudioEditorWindow, AnEraserClickOnALevelHandleSetsItsRegionAside) {
         << "no seek from a click on a handle";
 }
 
-TEST(AudioEditorWindow, ADoubleClickOnAMovedHitPutsItBack) {
+TEST(AudioEditorWindow, ADoubleClickOnAMovedHitPutsItBackAndOnAPlacedOneSelectsAroundIt) {
     AudioEditorWindow w;
     if (!w.t.ready())
         GTEST_SKIP() << w.t.error;
@@ -442,6 +442,19 @@ TEST(AudioEditorWindow, ADoubleClickOnAMovedHitPutsItBack) {
     const Clip* clip = w.document().project().clip(11);
     ASSERT_NE(clip, nullptr);
     EXPECT_FALSE(clip->edits) << "back in place, no move is left";
+
+    // On the hit in its place, the part of the take under it is selected.
+    const Vec2 placed{ x_of(hit) + 1.0f, at.y };
+    w.t.pointer(placed);
+    w.t.frame(2);
+    const std::size_t steps = w.document().history.undo_stack.size();
+    w.t.click(placed);
+    w.t.click(placed);
+    w.t.frame(2);
+    EXPECT_EQ(w.document().history.undo_stack.size(), steps);
+    ASSERT_TRUE(w.editor().selection);
+    EXPECT_LE(w.editor().selection->first, hit);
+    EXPECT_GT(w.editor().selection->second, hit);
 }
 
 TEST(AudioEditorWindow, ADeletePressedUnderTheZoomToolErasesNothingLater) {
