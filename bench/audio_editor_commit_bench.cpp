@@ -32,6 +32,22 @@ std::vector<AudioEdits::Entry> regions_list(float db) {
 
 std::uint64_t first_clip(const Project& p) { return p.tracks.front()->clips.front().id; }
 
+// The floor, timed first: the runs after the full history meet a heap it
+// has left 40 MB behind in.
+void BM_ProjectCopyChangeAndCompare(benchmark::State& state) {
+    Project project = bench::large_project();
+    const std::uint64_t clip = first_clip(project);
+    const std::vector<AudioEdits::Entry> lists[] = { regions_list(-6.0f), regions_list(-3.0f) };
+    int turn = 0;
+    for (auto _ : state) {
+        Project before = project;
+        project.set_clip_edits(clip, AudioEdits{ lists[turn] });
+        benchmark::DoNotOptimize(before == project);
+        turn ^= 1;
+    }
+}
+BENCHMARK(BM_ProjectCopyChangeAndCompare)->Unit(benchmark::kMicrosecond);
+
 void BM_CommitFiveThousandRegions(benchmark::State& state) {
     History history(bench::large_project());
     ui::TimelineView view;
@@ -64,19 +80,5 @@ void BM_CommitFiveThousandRegionsFullHistory(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CommitFiveThousandRegionsFullHistory)->Unit(benchmark::kMicrosecond);
-
-void BM_ProjectCopyChangeAndCompare(benchmark::State& state) {
-    Project project = bench::large_project();
-    const std::uint64_t clip = first_clip(project);
-    const std::vector<AudioEdits::Entry> lists[] = { regions_list(-6.0f), regions_list(-3.0f) };
-    int turn = 0;
-    for (auto _ : state) {
-        Project before = project;
-        project.set_clip_edits(clip, AudioEdits{ lists[turn] });
-        benchmark::DoNotOptimize(before == project);
-        turn ^= 1;
-    }
-}
-BENCHMARK(BM_ProjectCopyChangeAndCompare)->Unit(benchmark::kMicrosecond);
 
 } // namespace
