@@ -1,8 +1,14 @@
 // The audio editor's commit of an edit list of 5,000 regions to one clip of
 // the large project (500 tracks of 20 clips), as one undo step, against the
 // floor every undo step pays: a copy of the project, the change, and the
-// comparison with the copy. Two lists take turns so that every commit
-// changes the clip. Goal: the commit at most 1.5 x the floor, same run.
+// comparison with the copy. Both change the clip from one list to the other.
+// Goal: the commit at most 1.5 x the floor, same run.
+//
+// The commit meets the project as it was opened: each one is undone, off
+// the clock, before the next. Committed back to back instead, the history
+// soon holds 200 distinct 5,000-region lists (40 MB), and every commit then
+// writes its list into memory last touched 200 steps ago; that case is
+// timed beside it, for what a long session of such retouches costs.
 
 #include "large_project.hpp"
 
@@ -26,28 +32,8 @@ std::vector<AudioEdits::Entry> regions_list(float db) {
 
 std::uint64_t first_clip(const Project& p) { return p.tracks.front()->clips.front().id; }
 
-void commit_turns(benchmark::State& state, std::uint64_t step_limit) {
-    History history(bench::large_project());
-    history.limit = step_limit;
-    ui::TimelineView view;
-    const std::uint64_t clip = first_clip(history.project);
-    const std::vector<AudioEdits::Entry> lists[] = { regions_list(-6.0f), regions_list(-3.0f) };
-    int turn = 0;
-    for (auto _ : state) {
-        ui::AudioEditor::commit_edits(view, history, clip, lists[turn], "Set a level");
-        turn ^= 1;
-        benchmark::DoNotOptimize(history.change_count);
-    }
-}
-
-void BM_CommitFiveThousandRegions(benchmark::State& state) { commit_turns(state, History::k_default_limit); }
-BENCHMARK(BM_CommitFiveThousandRegions)->Unit(benchmark::kMicrosecond);
-
-// The same with one undo step kept: what the commit road costs beside the
-// memory of 200 kept snapshots.
-void BM_CommitFiveThousandRegionsOneStepKept(benchmark::State& state) { commit_turns(state, 1); }
-BENCHMARK(BM_CommitFiveThousandRegionsOneStepKept)->Unit(benchmark::kMicrosecond);
-
+// The floor, timed first: the runs after the full history meet a heap it
+// has left 40 MB behind in.
 void BM_ProjectCopyChangeAndCompare(benchmark::State& state) {
     Project project = bench::large_project();
     const std::uint64_t clip = first_clip(project);
@@ -61,5 +47,38 @@ void BM_ProjectCopyChangeAndCompare(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProjectCopyChangeAndCompare)->Unit(benchmark::kMicrosecond);
+
+void BM_CommitFiveThousandRegions(benchmark::State& state) {
+    History history(bench::large_project());
+    ui::TimelineView view;
+    const std::uint64_t clip = first_clip(history.project);
+    const std::vector<AudioEdits::Entry> lists[] = { regions_list(-6.0f), regions_list(-3.0f) };
+    history.change_without_step([&](Project& p) { p.set_clip_edits(clip, AudioEdits{ lists[0] }); });
+    for (auto _ : state) {
+        ui::AudioEditor::commit_edits(view, history, clip, lists[1], "Set a level");
+        state.PauseTiming();
+        if (history.undo_stack.size() != 1)
+            state.SkipWithError("the commit recorded no step");
+        (void)history.undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CommitFiveThousandRegions)->Unit(benchmark::kMicrosecond);
+
+// Back to back, two lists taking turns: past the 200th commit every one
+// drops the oldest step while it records its own.
+void BM_CommitFiveThousandRegionsFullHistory(benchmark::State& state) {
+    History history(bench::large_project());
+    ui::TimelineView view;
+    const std::uint64_t clip = first_clip(history.project);
+    const std::vector<AudioEdits::Entry> lists[] = { regions_list(-6.0f), regions_list(-3.0f) };
+    int turn = 0;
+    for (auto _ : state) {
+        ui::AudioEditor::commit_edits(view, history, clip, lists[turn], "Set a level");
+        turn ^= 1;
+        benchmark::DoNotOptimize(history.change_count);
+    }
+}
+BENCHMARK(BM_CommitFiveThousandRegionsFullHistory)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -6,7 +6,8 @@
 // once, replayed as they are). Goal: the editor at most 2 times the peer.
 // Then a frame of a level pull on the Background band (its 2,000 pauses
 // redrawn at the pulled level) next to one whole-clip waveform painted at a
-// changed gain in the same window. Goal: at most 2 times that.
+// changed gain in the same window. Goal: at most 2 times that. Beside them
+// the same editor frame without the pull, and an empty frame.
 
 #include "quiet_engine.hpp"
 #include "rendered_frame.hpp"
@@ -195,41 +196,68 @@ void BM_ToolkitShapes(benchmark::State& state) {
 }
 BENCHMARK(BM_ToolkitShapes)->Unit(benchmark::kMillisecond);
 
-/** A level pull on the Background band, only it shown. */
-void BM_LevelDragFrame(benchmark::State& state) {
+/** The editor showing only the Background band, its 2,000 pauses 0.55 px
+    wide each (60 % of the clip together), wide enough to be drawn again;
+    with `drag`, a level pull on it at a new level every frame, as a pull
+    moves, so that no picture of an earlier frame serves again. */
+void background_frame(benchmark::State& state, bool drag) {
     EditorFixture& f = fixture();
     if (bench::renderer_missing(state, *f.renderer))
         return;
     ui::AudioEditor& e = *f.view.audio_editor;
     const std::vector<ui::ChipKind> shown = e.shown;
+    const ui::Detections kept = *e.detections;
+    e.detections->pauses = spans(2000, 0.6, 0.3);
     e.shown = { ui::ChipKind::Background };
+    int frame = 0;
     const auto body = [&](editors::Ui& ui) {
-        e.drag = ui::editor_drag::Level{ 0, 0, -12.0f, false };
+        if (drag)
+            e.drag = ui::editor_drag::Level{ 0, 0, -12.0f + 0.001f * static_cast<float>(frame++ % 6000), false };
         f.body(ui);
     };
     bench::time_renders(state, *f.renderer, f.harness, body, 3);
     e.drag = {};
     e.shown = shown;
+    e.detections = kept;
 }
+
+void BM_LevelDragFrame(benchmark::State& state) { background_frame(state, true); }
 BENCHMARK(BM_LevelDragFrame)->Unit(benchmark::kMillisecond);
 
-/** The peer: the whole clip's waveform at a changed gain over the canvas. */
+/** The same frame without the pull: what the preview adds is the difference. */
+void BM_BackgroundFrame(benchmark::State& state) { background_frame(state, false); }
+BENCHMARK(BM_BackgroundFrame)->Unit(benchmark::kMillisecond);
+
+/** The peer: the whole clip's waveform over the canvas, at a gain that
+    changes every frame as the pulled one does. */
 void BM_WholeClipWaveform(benchmark::State& state) {
     EditorFixture& f = fixture();
     if (bench::renderer_missing(state, *f.renderer))
         return;
     Clip louder = *f.document->project().clip(f.clip);
-    louder.gain_db -= 12.0f;
+    const float base = louder.gain_db - 12.0f;
     ui::timeline::WaveView wave = ui::timeline::clip_paint_of(f.view).wave;
     wave.samples_per_pixel = static_cast<double>(louder.length) / static_cast<double>(k_width);
+    int frame = 0;
     const auto body = [&](editors::Ui& ui) {
         Painter p = ui.painter();
         const Project project = f.document->project();
+        louder.gain_db = base + 0.001f * static_cast<float>(frame++ % 6000);
         ui::timeline::paint_waveform(wave, p, { { 0, 200 }, { k_width, 1000 } }, *f.document, project, louder,
                                      editors::Rgba::rgb(200, 100, 50), true);
     };
     bench::time_renders(state, *f.renderer, f.harness, body, 3);
 }
 BENCHMARK(BM_WholeClipWaveform)->Unit(benchmark::kMillisecond);
+
+/** An empty frame of the same window: what every rendered frame costs. */
+void BM_EmptyFrame(benchmark::State& state) {
+    EditorFixture& f = fixture();
+    if (bench::renderer_missing(state, *f.renderer))
+        return;
+    const auto body = [](editors::Ui&) {};
+    bench::time_renders(state, *f.renderer, f.harness, body, 3);
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -363,5 +363,121 @@ TEST(AudioEditorWindow, TheHandAndTheEraserOnTheAnalysedClip) {
     EXPECT_EQ(w.t.ui().cursor(), editors::CursorIcon::Crosshair) << "the eraser over empty waveform";
 }
 
+TEST(AudioEditorWindow, AnEraserClickOnALevelHandleSetsItsRegionAside) {
+    AudioEditorWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    ASSERT_TRUE(w.open_editor());
+    w.document().history.edit("Retouch", std::nullopt, [](Project& p) {
+        p.set_clip_edits(11, AudioEdits{ { { true, AudioEdits::Gain{ { { 24000, 72000 } }, -6.0f } } } });
+    });
+    w.t.frame(2);
+    // The level's label sits 11 points above the middle of its line.
+    const editors::Rect window = w.view().editor_window_rects.at(0);
+    std::optional<editors::Rect> label;
+    for (const editors::Shape& s : w.t.record())
+        if (s.kind == editors::Shape::Kind::Text && s.text == "-6.0 dB" && window.contains(s.rect.center()))
+            label = s.rect;
+    ASSERT_TRUE(label);
+    const Vec2 handle{ label->center().x, label->center().y + 11.0f };
+
+    w.editor().tool = 4;
+    w.t.pointer(handle);
+    w.t.frame(2);
+    EXPECT_EQ(w.t.ui().cursor(), editors::CursorIcon::PointingHand) << "the eraser over a level handle";
+    const std::size_t steps = w.document().history.undo_stack.size();
+    const std::size_t commands = w.t.r.rig.engine->commands.size();
+    w.t.click(handle);
+    w.t.frame(2);
+    ASSERT_EQ(w.document().history.undo_stack.size(), steps + 1);
+    EXPECT_EQ(w.document().history.undo_stack.back().label, "Set a region aside");
+    const Clip* clip = w.document().project().clip(11);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->edits) << "its only region set aside, the entry goes";
+    const auto& sent = w.t.r.rig.engine->commands;
+    EXPECT_FALSE(std::any_of(sent.begin() + static_cast<std::ptrdiff_t>(commands), sent.end(),
+                             [](const std::string& c) { return c.starts_with("Seek "); }))
+        << "no seek from a click on a handle";
+}
+
+TEST(AudioEditorWindow, ADoubleClickOnAMovedHitPutsItBackAndOnAPlacedOneSelectsAroundIt) {
+    AudioEditorWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    ASSERT_TRUE(w.open_editor());
+    w.editor().shown = { ChipKind::Hits };
+    ASSERT_TRUE(w.frames_until([&] { return !AudioEditor::clip_hits(w.document(), 7, w.editor())->empty(); }));
+    const std::uint64_t hit = AudioEditor::clip_hits(w.document(), 7, w.editor())->front();
+
+    // Where a source frame lies: a gain region's label marks its middle.
+    w.document().history.edit("Retouch", std::nullopt, [](Project& p) {
+        p.set_clip_edits(11, AudioEdits{ { { true, AudioEdits::Gain{ { { 24000, 72000 } }, -6.0f } } } });
+    });
+    w.t.frame(2);
+    const editors::Rect window = w.view().editor_window_rects.at(0);
+    std::optional<editors::Rect> label;
+    for (const editors::Shape& s : w.t.record())
+        if (s.kind == editors::Shape::Kind::Text && s.text == "-6.0 dB" && window.contains(s.rect.center()))
+            label = s.rect;
+    ASSERT_TRUE(label);
+    const auto x_of = [&](std::uint64_t frame) {
+        return label->center().x +
+               static_cast<float>((static_cast<double>(frame) - 48000.0) / w.editor().zoom);
+    };
+
+    const std::uint64_t moved = hit + 1200;
+    w.document().history.edit("Retouch", std::nullopt, [&](Project& p) {
+        p.set_clip_edits(11, AudioEdits{ { { true, AudioEdits::Moves{ { { hit, moved } } } } } });
+    });
+    w.t.frame(2);
+    const Vec2 at{ x_of(moved) + 1.0f, window.max.y - 60.0f };
+    w.t.pointer(at);
+    w.t.frame(2);
+    EXPECT_EQ(w.t.ui().cursor(), editors::CursorIcon::Grab) << "the hand over a hit";
+    w.t.click(at);
+    w.t.click(at);
+    w.t.frame(2);
+    ASSERT_FALSE(w.document().history.undo_stack.empty());
+    EXPECT_EQ(w.document().history.undo_stack.back().label, "Move a hit");
+    const Clip* clip = w.document().project().clip(11);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->edits) << "back in place, no move is left";
+
+    // On the hit in its place, the part of the take under it is selected.
+    const Vec2 placed{ x_of(hit) + 1.0f, at.y };
+    w.t.pointer(placed);
+    w.t.frame(2);
+    const std::size_t steps = w.document().history.undo_stack.size();
+    w.t.click(placed);
+    w.t.click(placed);
+    w.t.frame(2);
+    EXPECT_EQ(w.document().history.undo_stack.size(), steps);
+    ASSERT_TRUE(w.editor().selection);
+    EXPECT_LE(w.editor().selection->first, hit);
+    EXPECT_GT(w.editor().selection->second, hit);
+}
+
+TEST(AudioEditorWindow, ADeletePressedUnderTheZoomToolErasesNothingLater) {
+    AudioEditorWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    ASSERT_TRUE(w.open_editor());
+    const editors::Rect window = w.view().editor_window_rects.at(0);
+    const Vec2 body{ window.center().x, window.max.y - 60.0f };
+    w.t.pointer(body);
+    w.editor().selection = SampleRange{ 0, 24000 };
+    w.t.key(editors::Key::Z);
+    w.t.frame(2);
+    ASSERT_EQ(w.editor().tool, 5);
+    const std::size_t steps = w.document().history.undo_stack.size();
+    w.t.key(editors::Key::Delete);
+    w.t.frame(2);
+    w.t.key(editors::Key::S);
+    w.t.frame(4);
+    ASSERT_EQ(w.editor().tool, 1);
+    EXPECT_EQ(w.document().history.undo_stack.size(), steps) << "the Delete was not kept for the hand";
+    EXPECT_TRUE(w.editor().selection);
+}
+
 } // namespace
 } // namespace orvella::ui::test

@@ -127,11 +127,11 @@ struct Frame {
         painter.rect_filled(r, 0.0f, scaled(clip_color, 0.05f));
     }
     /** Project span [a, b) of `of` drawn into x range [xa, xb] of the inner area. */
-    void piece(const Clip& of, std::uint64_t a, std::uint64_t b, float xa, float xb) {
+    void piece(const Clip& of, std::uint64_t a, std::uint64_t b, float xa, float xb, bool keep = true) {
         if (b <= a || xb <= xa)
             return;
         audio_editor::paint_waveform(wave, painter, document, project, of, a, b,
-                                    { { xa, tv.inner.min.y }, { xb, tv.inner.max.y } }, clip_color, dark);
+                                    { { xa, tv.inner.min.y }, { xb, tv.inner.max.y } }, clip_color, dark, keep);
     }
     /** The visible part of `of` over the inner area. */
     void visible_waveform(const Clip& of, std::uint64_t from, std::uint64_t to) {
@@ -289,15 +289,24 @@ void paint_level_preview(Frame& f, const editor_drag::Level& drag) {
         // A region under half a pixel could not be drawn again once erased.
         if (xb - xa < 0.5f)
             continue;
-        f.erase(xa, xb);
         Clip louder = tv.drawn;
         louder.gain_db += d - c;
         // Only the region's own span: a whole-clip copy per region would
         // cost a whole redraw each.
-        const std::uint64_t from = saturate_u64(std::floor(std::max(0.0, tv.sample_at(xa))));
-        const std::uint64_t to = saturate_u64(std::ceil(std::max(0.0, tv.sample_at(xb))));
-        f.piece(louder, std::max(from, a), std::min(to, b), tv.x_of(static_cast<double>(std::max(from, a))),
-                tv.x_of(static_cast<double>(std::min(to, b))));
+        const std::uint64_t from = std::max(saturate_u64(std::floor(std::max(0.0, tv.sample_at(xa)))), a);
+        const std::uint64_t to = std::min(saturate_u64(std::ceil(std::max(0.0, tv.sample_at(xb)))), b);
+        const float pa = tv.x_of(static_cast<double>(from));
+        const float pb = tv.x_of(static_cast<double>(to));
+        // Erased under the piece's own clip rectangle, so that both go out
+        // as one draw call: 2,000 pauses would otherwise be 4,000.
+        Painter under = f.painter.with_clip_rect({ { pa, tv.inner.min.y }, { pb, tv.inner.max.y } });
+        std::swap(under, f.painter);
+        f.erase(xa, xb);
+        std::swap(under, f.painter);
+        // A level that moves every frame is never drawn twice: its pieces
+        // are not kept, where 2,000 a frame would push out every kept clip
+        // picture of the timeline.
+        f.piece(louder, from, to, pa, pb, false);
     }
 }
 

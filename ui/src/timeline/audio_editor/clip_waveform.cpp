@@ -22,7 +22,7 @@ namespace audio_editor {
 
 void paint_waveform(timeline::WaveView wave, editors::Painter& painter, const Document& document,
                     const Project& project, const Clip& clip, std::uint64_t span_start, std::uint64_t span_end,
-                    editors::Rect rect, editors::Rgba color, bool dark) {
+                    editors::Rect rect, editors::Rgba color, bool dark, bool keep) {
     const std::uint64_t start = std::max(span_start, clip.start);
     const std::uint64_t end = std::min(span_end, clip.end());
     if (start >= end || !(rect.width() >= 0.5f))
@@ -41,7 +41,7 @@ void paint_waveform(timeline::WaveView wave, editors::Painter& painter, const Do
                                 { std::min(edge_or(own.max.x, rect.max.x), rect.max.x),
                                   std::min(edge_or(own.max.y, rect.max.y), rect.max.y) } };
     editors::Painter clipped = painter.with_clip_rect(inside);
-    timeline::paint_waveform(wave, clipped, rect, document, project, cut, color, dark);
+    timeline::paint_waveform(wave, clipped, rect, document, project, cut, color, dark, keep);
 }
 
 } // namespace audio_editor

@@ -21,10 +21,11 @@ namespace audio_editor {
     span_end) stretched over `rect`, without its fades and never outside
     `rect`; nothing when the span misses the clip or the rectangle is under
     half a point wide. `wave` is the timeline's waveform display; its
-    samples per pixel are replaced in this copy only.  [ui] */
+    samples per pixel are replaced in this copy only. `keep` as for
+    `timeline::paint_waveform`.  [ui] */
 void paint_waveform(timeline::WaveView wave, editors::Painter& painter, const Document& document,
                     const Project& project, const Clip& clip, std::uint64_t span_start, std::uint64_t span_end,
-                    editors::Rect rect, editors::Rgba color, bool dark);
+                    editors::Rect rect, editors::Rgba color, bool dark, bool keep = true);
 
 } // namespace audio_editor
 } // namespace orvella::ui

@@ -272,7 +272,7 @@ void paint_silence_preview(Painter& painter, Rect content, const Clip& clip, con
 }
 
 void paint_waveform(const WaveView& view, Painter& painter, Rect rect, const Document& document, const Project& project,
-                    const Clip& clip, Rgba color, bool dark) {
+                    const Clip& clip, Rgba color, bool dark, bool keep) {
     const auto source = project.sources.find(clip.source);
     if (source == project.sources.end() || !document.media_pool || project.sample_rate == 0) {
         return;
@@ -292,7 +292,10 @@ void paint_waveform(const WaveView& view, Painter& painter, Rect rect, const Doc
         rate = audio ? audio->sample_rate : peaks ? peaks->sample_rate : 0;
     }
     const double ratio = static_cast<double>(rate != 0 ? rate : project.sample_rate) / project.sample_rate;
-    waveform_cache().paint(view, painter, rect, peaks, audio, ratio, clip, color, dark);
+    if (keep)
+        waveform_cache().paint(view, painter, rect, peaks, audio, ratio, clip, color, dark);
+    else
+        paint_waveform_media(view, painter, rect, peaks.get(), audio.get(), ratio, clip, color, dark);
 }
 
 void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Document* document, const Project& project,

@@ -76,9 +76,12 @@ struct ClipPaint {
 ClipPaint clip_paint_of(const TimelineView& view);
 
 /** A clip's waveform from the document's media pool: peaks when the zoom
-    allows, else the decoded audio; nothing while neither is loaded. */
+    allows, else the decoded audio; nothing while neither is loaded. Its
+    meshes are kept for the next frame unless `keep` is false, for a
+    picture that will not be asked for again (a gain that moves every
+    frame), which would only push kept ones out. */
 void paint_waveform(const WaveView& view, editors::Painter& painter, editors::Rect rect, const Document& document,
-                    const Project& project, const Clip& clip, editors::Rgba color, bool dark);
+                    const Project& project, const Clip& clip, editors::Rgba color, bool dark, bool keep = true);
 
 void paint_clip(const ClipPaint& view, editors::Painter& painter, editors::Rect rect, const Document* document,
                 const Project& project, editors::Rgba track_color, const Clip& clip, bool selected,

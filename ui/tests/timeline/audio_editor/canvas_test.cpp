@@ -879,6 +879,66 @@ TEST(AudioEditorDrags, AltDragMovesTheClipAndAnEmptyEraseRecordsNothing) {
     EXPECT_EQ(pane.steps(), steps) << "an erase span of nothing";
 }
 
+/** The song with a second clip of the same take on "Vox" (51, from
+    500,000) and a clip of "/media/bass.wav" on "Bass" (52, from 0), whose
+    hits the view already knows: the take's at 48,000, the bass's `magnets`
+    (file frames, at the project's rate). */
+CanvasPane with_hits(std::vector<std::uint64_t> magnets) {
+    Project p = song();
+    p.sources[8] = Source{ FilePath("/media/bass.wav"), 1, 48000, 960000 };
+    Clip again = timeline_test::audio(51, 500000, 480000);
+    again.source = 7;
+    p.track_mut(1)->clips.push_back(again);
+    Clip bass = timeline_test::audio(52, 0, 960000);
+    bass.source = 8;
+    p.track_mut(2)->clips = { bass };
+    CanvasPane pane(std::move(p));
+    const Project& project = pane.document->project();
+    const auto known = [&](std::uint64_t clip, std::vector<std::uint64_t> hits) {
+        const auto key = engine::clip_media_path(project, pane.document->path, *project.clip(clip));
+        ASSERT_TRUE(key);
+        OnsetAnalysis entry;
+        entry.onsets = std::make_shared<const std::vector<std::uint64_t>>(hits);
+        entry.hits = std::make_shared<const std::vector<std::uint64_t>>(std::move(hits));
+        entry.rate = 48000;
+        pane.view.onset_cache.insert_or_assign(*key, std::move(entry));
+    };
+    known(50, { 48000 });
+    known(52, std::move(magnets));
+    pane.editor().under_track = 2;
+    pane.canvas_frame();
+    return pane;
+}
+
+TEST(AudioEditorDrags, AnAltDragMovesTheClipWithItsOwnHitsSnappedOntoTheNearestMagnet) {
+    // Dragged 50 px (24,000 samples), the clip's hit lands at 72,000. The
+    // snap reaches 8 px (3,840 samples), not further; the clip's own hit
+    // counts, not the one its neighbour on the track brings at 548,000 +
+    // 24,000, for all that a magnet lies closer to that one.
+    struct Case { std::vector<std::uint64_t> magnets; std::uint64_t start; const char* label; };
+    const Case cases[] = {
+        { { 75000 }, 27000, "+563 ms" },
+        { { 72000 - 3839 }, 24000 - 3839, "+420 ms" },
+        { { 71000, 75000 }, 23000, "+479 ms" },
+        { { 72000 + 3840 }, 24000, "+500 ms" },
+        { { 75000, 573000 }, 27000, "+563 ms" },
+        { {}, 24000, "+500 ms" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        CanvasPane pane = with_hits(c.magnets);
+        ASSERT_EQ(pane.drawn.magnets, c.magnets);
+        ASSERT_GT(pane.drawn.split, 300.0f);
+        press_and_move(pane, { 600, 300 }, { { 610, 300 }, { 650, 300 } }, timeline_test::keys(false, true));
+        ASSERT_TRUE(std::holds_alternative<editor_drag::Shift>(pane.editor().drag));
+        EXPECT_EQ(drag_label(pane.drawn, pane.editor().drag), c.label);
+        release(pane, { 650, 300 });
+        EXPECT_EQ(pane.last_label(), "Move clips");
+        EXPECT_EQ(pane.clip(50)->start, c.start);
+        EXPECT_EQ(pane.clip(51)->start, 500000u) << "only the edited clip moves";
+    }
+}
+
 TEST(AudioEditorDrags, AnEdgeOnTheSelectionMovesOnlyItAndOnADetectionMakesAnEntry) {
     CanvasPane pane;
     detected(pane, { ChipKind::Breaths }, { {}, {}, { { 48000, 96000 } }, 0.0f });

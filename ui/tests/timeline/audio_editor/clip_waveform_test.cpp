@@ -47,11 +47,11 @@ struct Loaded {
         }
     }
     PaintRecording paint(const Clip& clip, std::uint64_t from, std::uint64_t to, Rect rect,
-                         Rect painter_clip = { { -1e6f, -1e6f }, { 1e6f, 1e6f } }) {
+                         Rect painter_clip = { { -1e6f, -1e6f }, { 1e6f, 1e6f } }, bool keep = true) {
         PaintRecording rec;
         Painter painter(nullptr, nullptr, painter_clip, &rec);
         audio_editor::paint_waveform(timeline::WaveView{}, painter, *doc, doc->project(), clip, from, to, rect, k_color,
-                                    true);
+                                    true, keep);
         return rec;
     }
     const Clip& clip() const { return *doc->project().clip(50); }
@@ -103,6 +103,29 @@ TEST(AudioEditorWaveform, FadesAreLeftOutAndThePictureStaysInItsRectangle) {
         EXPECT_LE(s.clip.max.x, rect.max.x);
         EXPECT_GE(s.clip.min.y, rect.min.y);
         EXPECT_LE(s.clip.max.y, rect.max.y);
+    }
+}
+
+TEST(AudioEditorWaveform, APictureNotToBeKeptIsTheSameAndLeavesTheKeptOnesAlone) {
+    // A level pulled draws every region again at a new gain each frame: kept,
+    // 2,000 pauses a frame would push every kept clip picture out.
+    Loaded l;
+    const Rect rect{ { 100, 10 }, { 600, 110 } };
+    const Rect anywhere{ { -1e6f, -1e6f }, { 1e6f, 1e6f } };
+    Clip louder = l.clip();
+    louder.gain_db = 4.5f;
+    const std::size_t before = timeline::waveform_cache().size();
+    const PaintRecording once = l.paint(louder, 60000, 90000, rect, anywhere, false);
+    EXPECT_EQ(timeline::waveform_cache().size(), before);
+    const PaintRecording kept = l.paint(louder, 60000, 90000, rect, anywhere, true);
+    EXPECT_EQ(timeline::waveform_cache().size(), before + 1);
+    ASSERT_FALSE(once.empty());
+    ASSERT_EQ(once.size(), kept.size());
+    for (std::size_t i = 0; i < once.size(); ++i) {
+        EXPECT_EQ(once[i].kind, kept[i].kind);
+        ASSERT_EQ(once[i].mesh.vertices.size(), kept[i].mesh.vertices.size());
+        for (std::size_t v = 0; v < once[i].mesh.vertices.size(); ++v)
+            EXPECT_EQ(once[i].mesh.vertices[v].pos, kept[i].mesh.vertices[v].pos);
     }
 }
 
