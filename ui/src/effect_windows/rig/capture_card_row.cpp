@@ -49,6 +49,9 @@ std::size_t code_point_length(unsigned char lead) noexcept {
 ImGuiID path_id(std::string_view word, const fs::path& path) {
     ImGuiID id = ImGui::GetID(word.data(), word.data() + word.size());
     hash_path(path.native(), [&id](std::string_view run) { id = ImHashData(run.data(), run.size(), id); });
+    // Made by hand, the id is not kept alive by the toolkit's own id calls:
+    // a card held down for more than a frame would lose its press.
+    ImGui::KeepAliveID(id);
     return id;
 }
 
