@@ -77,17 +77,6 @@ void paint_rows(editors::Painter& painter, Vec2 at, const std::vector<std::strin
 
 } // namespace
 
-std::string capture_category_name(CaptureCategory category) {
-    switch (category) {
-    case CaptureCategory::Amp: return std::string(editors::tr("Amps"));
-    case CaptureCategory::FullRig: return std::string(editors::tr("Amps + cab"));
-    case CaptureCategory::Effect: return std::string(editors::tr("Effects"));
-    case CaptureCategory::Cab: return std::string(editors::tr("Cabs (IR)"));
-    case CaptureCategory::Other: break;
-    }
-    return std::string(editors::tr("Other"));
-}
-
 std::string capture_badge_text(const CaptureEntry& entry) {
     const std::string count = entry.count == 1
                                   ? std::string(editors::tr("1 capture"))

@@ -8,6 +8,7 @@
 
     Interface thread only, inside the picker's drawing.  [ui] */
 
+#include "effect_editors/rig/captures/capture_category_name.hpp"
 #include "effect_windows/rig/rig_editor.hpp"
 
 #include "orvella/ui/effect_editors/rig/capture_library.hpp"
@@ -43,10 +44,6 @@ struct CardRowOutputs {
     std::optional<std::string>& error_line;
     std::optional<CaptureRename>& rename;
 };
-
-/** The category's shown name ("Amps", "Amps + cab", "Effects", "Cabs (IR)",
-    "Other"), translated.  [ui] */
-std::string capture_category_name(CaptureCategory category);
 
 /** "{category} · 1 capture" or "{category} · {n} captures", translated.  [ui] */
 std::string capture_badge_text(const CaptureEntry& entry);

@@ -84,7 +84,7 @@ void capture_scan_notice(editors::Ui& ui, const editors::Palette& palette) {
 void library_pane(editors::Ui& ui, RigPickerCall& call, const editors::Palette& palette) {
     RigEditorState& state = *call.state;
     bool rescan = false;
-    capture_toolbar(ui, { state.search, state.error_line, state.status_line, rescan });
+    capture_toolbar(ui, { state.search, state.error_line, state.status_line, rescan, call.dialogs });
     if (state.rename) {
         switch (rename_row(ui, *state.rename, palette)) {
         case RenameResult::Cancel: state.rename.reset(); break;
