@@ -294,6 +294,55 @@ TEST(RigPickerWindow, ALibraryCardOfAFullRigLoadsAsDirectWithItsNameOnTheHead) {
     EXPECT_TRUE(full) << "the full star is a glyph of the font";
 }
 
+TEST(RigPickerWindow, AddCapturesAnsweredShowsTheScanNoticeThenTheCards) {
+    LibraryWindow l;
+    RigWindow& m = l.m;
+    if (!m.w.ready())
+        GTEST_SKIP() << m.w.error;
+    ASSERT_TRUE(m.open()) << "the rig's window";
+    const PaintRecording editor = m.record();
+    const Shape* all = painted_text(editor, "All amps…");
+    ASSERT_NE(all, nullptr);
+    m.click(all->rect.center());
+    m.frames(2);
+    m.click(m.drawn("My library"));
+    PaintRecording rec = m.record();
+    const Shape* add = painted_text(rec, "Add captures…");
+    ASSERT_NE(add, nullptr);
+    const Vec2 at = add->rect.center();
+    m.click(at);
+    m.click(at);
+    EXPECT_EQ(m.w.r.dialogs->opened, std::vector<std::string>{ "nam-captures" }) << "one dialog while it is open";
+
+    std::vector<std::filesystem::path> chosen;
+    for (const char* title : { "Alpha Amp", "Beta Amp" }) {
+        const std::filesystem::path file = l.config.path() / "chosen" / (std::string(title) + ".nam");
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << R"({"metadata": {"name": ")" << title << R"(", "gear_type": "amp"}})";
+        chosen.push_back(file);
+    }
+    m.w.r.dialogs->answer_many("nam-captures", chosen);
+    // The window draws when input falls due: a pointer move stands for the
+    // repaint the dialog's worker asks for.
+    const auto frame_recorded = [&] {
+        InputEvent moved;
+        moved.kind = InputEvent::Kind::PointerMoved;
+        moved.pos = { at.x + 1.0f, at.y + 40.0f };
+        m.ui()->push_event(moved);
+        return m.record();
+    };
+    rec = frame_recorded();
+    EXPECT_NE(painted_text(rec, "Looking for captures…"), nullptr);
+    bool both = false;
+    for (int i = 0; i < 100 && !both; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        rec = frame_recorded();
+        // A lone capture of a gear folder in "Imported" is named by its file.
+        both = card_text(rec, "Alpha Amp.nam", 13.0f) != nullptr && card_text(rec, "Beta Amp.nam", 13.0f) != nullptr;
+    }
+    EXPECT_TRUE(both) << "the imported cards";
+}
+
 // The pedal bodies of a recording, left to right.
 std::vector<const Shape*> pedal_bodies(const PaintRecording& rec) {
     std::vector<const Shape*> out;
