@@ -43,7 +43,7 @@ constexpr ImWchar glyph_ranges[] = {
     0x25C0, 0x25C0,  // left-pointing triangle of the interval steps
     0x25C9, 0x25C9,  // fisheye of a chain's title
     0x25CF, 0x25CF,  // black circle of running and armed states
-    0x2605, 0x2605,  // black star of favourites
+    0x2605, 0x2606,  // black and white stars of favourites
     0x266D, 0x266F,  // flat, natural, sharp
     0x2726, 0x2726,  // four-pointed star
     0x27F7, 0x27F7,  // long arrow both ways of a shortened pause

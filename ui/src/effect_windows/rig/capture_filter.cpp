@@ -1,6 +1,15 @@
 #include "effect_windows/rig/capture_filter.hpp"
 
+#include "effect_windows/rig/capture_card_row.hpp"
+#include "menus/capture_filter_chip.hpp"
+
 #include <orvella/editors/text/text_case.hpp>
+#include <orvella/editors/text/translation.hpp>
+
+#include <imgui.h>
+
+#include <array>
+#include <string>
 
 namespace orvella::ui {
 
@@ -34,6 +43,39 @@ std::vector<const CaptureEntry*> filtered_captures(const CaptureLibrary& list, c
         if (capture_accepted(entry, filter))
             out.push_back(&entry);
     return out;
+}
+
+void capture_filter_sidebar(editors::Ui& ui, const CaptureLibrary& list, PickerMode mode,
+                            std::optional<CaptureCategory>& category_filter, bool& favorites_only) {
+    constexpr std::array<CaptureCategory, 5> categories{ CaptureCategory::Amp, CaptureCategory::FullRig,
+                                                         CaptureCategory::Effect, CaptureCategory::Cab,
+                                                         CaptureCategory::Other };
+    std::uint64_t all = 0;
+    std::uint64_t favorites = 0;
+    std::array<std::uint64_t, 5> by_category{};
+    for (const CaptureEntry& entry : list) {
+        if (capture_tab(entry.category) != mode)
+            continue;
+        ++all;
+        favorites += entry.favorite ? 1 : 0;
+        ++by_category[static_cast<std::size_t>(entry.category)];
+    }
+    if (ImGui::BeginChild("capture-filters", { 140.0f, 0.0f }, false)) {
+        const auto count = [](std::string_view english, std::uint64_t n) {
+            return editors::fill_placeholders(editors::tr(english), { { "n", std::to_string(n) } });
+        };
+        capture_filter_chip(ui, category_filter, favorites_only, count("All  {n}", all), std::nullopt, false);
+        capture_filter_chip(ui, category_filter, favorites_only, count("\xE2\x98\x85 Favorites  {n}", favorites),
+                            std::nullopt, true);
+        for (const CaptureCategory category : categories) {
+            if (capture_tab(category) != mode)
+                continue;
+            const std::string text = capture_category_name(category) + "  " +
+                                     std::to_string(by_category[static_cast<std::size_t>(category)]);
+            capture_filter_chip(ui, category_filter, favorites_only, text, category, false);
+        }
+    }
+    ImGui::EndChild();
 }
 
 } // namespace orvella::ui

@@ -2,13 +2,16 @@
 /** Which library captures the rig picker lists: each capture belongs to the
     picker mode of its category (effects, cabinets, everything else with the
     amps) and is kept by the favourites switch, the category filter and the
-    search text.
+    search text; and the sidebar that counts them and sets the filter.
 
-    Pure functions over the shared list's entries.  [any] */
+    The predicate is pure over the shared list's entries  [any]; the
+    sidebar draws on the interface thread  [ui]. */
 
 #include "effect_windows/rig/rig_editor.hpp"
 
 #include "orvella/ui/effect_editors/rig/capture_library.hpp"
+
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <optional>
 #include <string_view>
@@ -34,5 +37,11 @@ bool capture_accepted(const CaptureEntry& entry, const CaptureFilter& filter);
 
 /** The accepted entries of `list` in list order, as pointers into it.  [any] */
 std::vector<const CaptureEntry*> filtered_captures(const CaptureLibrary& list, const CaptureFilter& filter);
+
+/** The filter column, 140 points wide: "All  {n}", "★ Favorites  {n}"
+    and each category of the mode with its count, counted over the whole
+    `list`; a click sets the category filter and the favourites switch.  [ui] */
+void capture_filter_sidebar(editors::Ui& ui, const CaptureLibrary& list, PickerMode mode,
+                            std::optional<CaptureCategory>& category_filter, bool& favorites_only);
 
 } // namespace orvella::ui

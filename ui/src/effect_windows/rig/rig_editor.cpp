@@ -208,7 +208,7 @@ PickerTexts picker_texts(PickerMode mode) {
     return { "Choose an amp", "A built-in amp, or the NAM capture of a real one from your library" };
 }
 
-void picker_dialog(editors::Ui& ui, InsertParamHost& host, RigEditorState& state) {
+void picker_dialog(editors::Ui& ui, InsertParamHost& host, RigEditorState& state, FileDialogs* dialogs) {
     const OpenPicker open = *state.picker;
     const PickerTexts texts = picker_texts(open.mode);
     DialogSpec spec;
@@ -217,6 +217,7 @@ void picker_dialog(editors::Ui& ui, InsertParamHost& host, RigEditorState& state
     spec.subtitle = tr_text(texts.subtitle);
     spec.width = 900.0f;
     RigPickerCall call{ open.mode, &state, &host };
+    call.dialogs = dialogs;
     const bool dismissed = show_dialog(ui, spec, [&](editors::Ui& body_ui, DialogPart part) {
         rig_picker_window(body_ui, call, part == DialogPart::Content ? PickerPart::Body : PickerPart::Footer);
     });
@@ -599,7 +600,7 @@ RigEditorFrame rig_editor(editors::Ui& ui, InsertParamHost& host, std::span<cons
 
     collect_online_job(host, state, frame);
     if (state.picker)
-        picker_dialog(ui, host, state);
+        picker_dialog(ui, host, state, dialogs);
     if (state.browser_gear != k_browser_closed)
         if (auto picked = browser_dialog(ui, state))
             start_tone_download(host, state, *picked);

@@ -12,6 +12,7 @@
 #include "support/body_window.hpp"
 #include "support/drawn_glyphs.hpp"
 #include "support/rig_document.hpp"
+#include "support/scoped_env.hpp"
 #include "support/test_window.hpp"
 #include "support/window_rig.hpp"
 
@@ -20,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <cmath>
 #include <map>
 
@@ -165,6 +169,178 @@ TEST(RigEditorWindow, GainTakesADragTheArrowStepsTheAmpAndThePlateOpensThePicker
     m.click(name->rect.center());
     rec = m.record();
     EXPECT_NE(painted_text(rec, "Choose an amp"), nullptr) << "the picker's title";
+}
+
+// The card painted with `name` at `size` points, or null.
+const Shape* card_text(const PaintRecording& rec, std::string_view name, float size) {
+    const auto found = std::find_if(rec.begin(), rec.end(), [&](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == name && s.font.size == size;
+    });
+    return found == rec.end() ? nullptr : &*found;
+}
+
+TEST(RigPickerWindow, ABuiltInAmpScrolledToIsLoadedWithItsCabinet) {
+    RigWindow m(std::map<std::string, float>{ { "amp", 3.0f }, { "cab", 5.0f } });
+    if (!m.w.ready())
+        GTEST_SKIP() << m.w.error;
+    ASSERT_TRUE(m.open()) << "the rig's window";
+    PaintRecording rec = m.record();
+    const Shape* all = painted_text(rec, "All amps…");
+    ASSERT_NE(all, nullptr);
+    m.click(all->rect.center());
+    m.frames(2);
+    // The body is 470 points high: the British amps lie below it until scrolled to.
+    const Shape* plexi = nullptr;
+    std::optional<Vec2> over_cards;
+    for (int i = 0; i < 12; ++i) {
+        rec = m.record();
+        const Shape* footer = painted_text(rec, "Click a card to load it");
+        const Shape* first = card_text(rec, "US Twin", 14.0f);
+        plexi = card_text(rec, "Brit Plexi 100", 14.0f);
+        ASSERT_NE(footer, nullptr);
+        ASSERT_NE(first, nullptr);
+        if (!over_cards)
+            over_cards = Vec2{ first->rect.center().x, first->rect.center().y + 40.0f };
+        if (plexi != nullptr && plexi->rect.max.y + 60.0f < footer->rect.min.y)
+            break;
+        InputEvent wheel;
+        wheel.kind = InputEvent::Kind::Wheel;
+        wheel.pos = *over_cards;
+        wheel.delta = { 0.0f, -60.0f };
+        m.push(InputEvent::Kind::PointerMoved, *over_cards);
+        m.ui()->push_event(wheel);
+        m.frames(2);
+    }
+    ASSERT_NE(plexi, nullptr);
+    m.push(InputEvent::Kind::PointerMoved, plexi->rect.center());
+    m.click(plexi->rect.center());
+    m.frames(2);
+    EXPECT_EQ(m.param("amp"), 8.0f);
+    EXPECT_EQ(m.param("cab"), 1.0f);
+    rec = m.record();
+    EXPECT_EQ(painted_text(rec, "Click a card to load it"), nullptr) << "the picker closed";
+    EXPECT_TRUE(std::any_of(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == "Brit Plexi 100" && s.font.size > 11.0f;
+    })) << "the head's plate";
+}
+
+// The App over a library of its own: one amp-and-cabinet capture in the
+// library's folder, scanned when the picker asks.
+struct LibraryWindow {
+    testing::TempDir config{};
+    ScopedEnv env{ "XDG_CONFIG_HOME", config.path().string() };
+    RigWindow m{ std::map<std::string, float>{ { "amp", 3.0f }, { "cab", 5.0f } } };
+
+    LibraryWindow() {
+        const std::filesystem::path gear = config.path() / "orvella/nam";
+        std::filesystem::create_directories(gear);
+        std::ofstream(gear / "stack.nam") << R"({"metadata": {"name": "Stack Rig", "gear_type": "amp_cab"}})";
+        std::ofstream(config.path() / "orvella/nam-folders.json")
+            << "[\"" << (config.path() / "orvella/nam").string() << "\"]";
+        invalidate_capture_library();
+    }
+};
+
+TEST(RigPickerWindow, ALibraryCardOfAFullRigLoadsAsDirectWithItsNameOnTheHead) {
+    LibraryWindow l;
+    RigWindow& m = l.m;
+    if (!m.w.ready())
+        GTEST_SKIP() << m.w.error;
+    ASSERT_TRUE(m.open()) << "the rig's window";
+    const PaintRecording editor = m.record();
+    const Shape* all = painted_text(editor, "All amps…");
+    ASSERT_NE(all, nullptr);
+    const Vec2 all_amps = all->rect.center();
+    m.click(all_amps);
+    m.frames(2);
+    m.click(m.drawn("My library"));
+    PaintRecording rec;
+    const Shape* card = nullptr;
+    for (int i = 0; i < 100 && card == nullptr; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // A scan an earlier test started may publish its own list first.
+        if (i % 20 == 19)
+            invalidate_capture_library();
+        rec = m.record();
+        card = card_text(rec, "Stack Rig", 13.0f);
+    }
+    ASSERT_NE(card, nullptr) << "the scanned card";
+    EXPECT_NE(painted_text(rec, "Amps + cab \xC2\xB7 1 capture"), nullptr);
+    EXPECT_TRUE(m.shows_drawn("\xE2\x98\x86")) << "the hollow star is a glyph of the font";
+    m.push(InputEvent::Kind::PointerMoved, card->rect.center());
+    m.click(card->rect.center());
+    m.frames(2);
+    EXPECT_EQ(m.param("amp"), 0.0f);
+    EXPECT_EQ(m.param("cab"), 9.0f);
+    rec = m.record();
+    EXPECT_TRUE(std::any_of(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == "Stack Rig" && s.font.size > 11.0f;
+    })) << "the head's plate";
+
+    // A favourite's star: the full glyph.
+    CaptureNotes notes;
+    notes[l.config.path() / "orvella/nam/stack.nam"].favorite = true;
+    save_capture_meta(notes);
+    invalidate_capture_library();
+    m.click(all_amps);
+    bool full = false;
+    for (int i = 0; i < 100 && !full; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (i % 20 == 19)
+            invalidate_capture_library();
+        m.frames(1);
+        full = m.shows_drawn("\xE2\x98\x85");
+    }
+    EXPECT_TRUE(full) << "the full star is a glyph of the font";
+}
+
+TEST(RigPickerWindow, AddCapturesAnsweredShowsTheScanNoticeThenTheCards) {
+    LibraryWindow l;
+    RigWindow& m = l.m;
+    if (!m.w.ready())
+        GTEST_SKIP() << m.w.error;
+    ASSERT_TRUE(m.open()) << "the rig's window";
+    const PaintRecording editor = m.record();
+    const Shape* all = painted_text(editor, "All amps…");
+    ASSERT_NE(all, nullptr);
+    m.click(all->rect.center());
+    m.frames(2);
+    m.click(m.drawn("My library"));
+    PaintRecording rec = m.record();
+    const Shape* add = painted_text(rec, "Add captures…");
+    ASSERT_NE(add, nullptr);
+    const Vec2 at = add->rect.center();
+    m.click(at);
+    m.click(at);
+    EXPECT_EQ(m.w.r.dialogs->opened, std::vector<std::string>{ "nam-captures" }) << "one dialog while it is open";
+
+    std::vector<std::filesystem::path> chosen;
+    for (const char* title : { "Alpha Amp", "Beta Amp" }) {
+        const std::filesystem::path file = l.config.path() / "chosen" / (std::string(title) + ".nam");
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << R"({"metadata": {"name": ")" << title << R"(", "gear_type": "amp"}})";
+        chosen.push_back(file);
+    }
+    m.w.r.dialogs->answer_many("nam-captures", chosen);
+    // The window draws when input falls due: a pointer move stands for the
+    // repaint the dialog's worker asks for.
+    const auto frame_recorded = [&] {
+        InputEvent moved;
+        moved.kind = InputEvent::Kind::PointerMoved;
+        moved.pos = { at.x + 1.0f, at.y + 40.0f };
+        m.ui()->push_event(moved);
+        return m.record();
+    };
+    rec = frame_recorded();
+    EXPECT_NE(painted_text(rec, "Looking for captures…"), nullptr);
+    bool both = false;
+    for (int i = 0; i < 100 && !both; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        rec = frame_recorded();
+        // A lone capture of a gear folder in "Imported" is named by its file.
+        both = card_text(rec, "Alpha Amp.nam", 13.0f) != nullptr && card_text(rec, "Beta Amp.nam", 13.0f) != nullptr;
+    }
+    EXPECT_TRUE(both) << "the imported cards";
 }
 
 // The pedal bodies of a recording, left to right.

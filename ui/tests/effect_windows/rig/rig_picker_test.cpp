@@ -7,6 +7,7 @@
 #include "effect_windows/rig/rig_editor.hpp"
 #include "effect_windows/rig/rig_picker.hpp"
 
+#include "support/drawn_glyphs.hpp"
 #include "support/painted_text.hpp"
 #include "support/rig_document.hpp"
 
@@ -62,6 +63,29 @@ TEST(BuiltinAmpGrid, CardsHalfTheWidthInGroupsWithTheCurrentAmpHighlighted) {
     }
 }
 
+TEST(BuiltinAmpGrid, AHoveredCurrentCardKeepsTheStrongerHighlight) {
+    const Rgba accent = editors::dark_palette().accent;
+    RigDocument r({ .params = { { "amp", 1.0f } } });
+    editors::testing::Harness harness({ 400, 2000 });
+    std::optional<std::uint64_t> chosen;
+    const auto body = [&](editors::Ui& ui) {
+        InsertParamHost host = r.host();
+        builtin_amp_grid(ui, host, editors::ui_palette(ui), chosen);
+    };
+    harness.frame(body);
+    const PaintRecording before = harness.record(body);
+    const std::vector<const Shape*> found = cards(before);
+    ASSERT_EQ(found.size(), 13u);
+    for (const std::size_t i : { std::size_t{ 0 }, std::size_t{ 1 } }) {
+        harness.move_to(found[i]->rect.center());
+        harness.frame(body);
+        const PaintRecording rec = harness.record(body);
+        const std::vector<const Shape*> hovered = cards(rec);
+        ASSERT_EQ(hovered.size(), 13u);
+        EXPECT_EQ(hovered[i]->fill, editors::scale_opacity(accent, i == 0 ? 0.3f : 0.18f)) << i;
+    }
+}
+
 // The whole editor, so that the picker's choice is loaded by it.
 struct PickerRig {
     RigDocument r;
@@ -114,6 +138,7 @@ TEST(RigPicker, EffectsAndCabinetsHaveNoTabsAndTheFooterOpensTheirBrowser) {
     const PaintRecording rec = p.record();
     EXPECT_EQ(test::painted_text(rec, "Built-in"), nullptr);
     EXPECT_TRUE(p.state.library_tab);
+    EXPECT_FALSE(test::drawn_text(p.harness.frame(p.body()), "Search").empty()) << "the library pane";
     p.click_text("Browse TONE3000…", 1);
     EXPECT_FALSE(p.state.picker);
     EXPECT_EQ(p.state.browser_gear, 2);

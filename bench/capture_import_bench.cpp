@@ -1,0 +1,106 @@
+// Importing 200 captures of 1 MB each into the capture library (each file
+// read whole, its metadata parsed, copied into its gear folder by way of a
+// temporary name) against reading and parsing the same files with
+// `read_capture_info` and copying them with `std::filesystem::copy_file`,
+// alternately in one loop of the same run. Read import ÷ peer; the goal is
+// at most 1.3.
+#include "effect_editors/rig/captures/capture_import.hpp"
+
+#include "orvella/ui/effect_editors/rig/capture_library.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+namespace orvella {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Files {
+    fs::path root;
+    std::vector<fs::path> chosen;
+};
+
+// The 400 MB the run writes go when the program ends.
+struct RemovedAtExit {
+    fs::path root;
+    ~RemovedAtExit() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+// 200 captures of 40 gear titles, each about a megabyte of weights.
+const Files& files() {
+    static const Files made = [] {
+        Files f;
+        f.root = fs::temp_directory_path() / ("orvella-import-bench-" + std::to_string(::getpid()));
+        fs::remove_all(f.root);
+        fs::create_directories(f.root / "chosen");
+        std::string weights;
+        while (weights.size() < (1u << 20))
+            weights += "0.12345678, ";
+        weights += "0.5";
+        for (int i = 0; i < 200; ++i) {
+            const fs::path p = f.root / "chosen" / ("take " + std::to_string(i) + ".nam");
+            std::ofstream(p, std::ios::binary) << R"({"metadata": {"name": "Gear )" << i % 40
+                                               << R"(", "gear_type": "amp"}, "weights": [)" << weights << "]}";
+            f.chosen.push_back(p);
+        }
+        return f;
+    }();
+    static const RemovedAtExit cleanup{ made.root };
+    return made;
+}
+
+void copy_plainly(const std::vector<fs::path>& chosen, const fs::path& into) {
+    for (const fs::path& file : chosen) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const Result<ui::CaptureInfo> info = ui::read_capture_info(file, text.str());
+        benchmark::DoNotOptimize(info);
+        fs::copy_file(file, into / file.filename(), fs::copy_options::overwrite_existing);
+    }
+}
+
+void BM_ImportOverReadAndCopy(benchmark::State& state) {
+    const Files& f = files();
+    const ui::CapturePlaces places{ f.root / "config", std::nullopt };
+    const fs::path peer = f.root / "peer";
+    fs::create_directories(peer);
+    // Warm: the files in the page cache, the folders made.
+    benchmark::DoNotOptimize(ui::import_captures(places, f.chosen));
+    copy_plainly(f.chosen, peer);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{};
+    Clock::duration theirs{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const ui::CaptureImport done = ui::import_captures(places, f.chosen);
+        const auto middle = Clock::now();
+        copy_plainly(f.chosen, peer);
+        ours += middle - start;
+        theirs += Clock::now() - middle;
+        if (!done.done)
+            state.SkipWithError("the import failed");
+    }
+    const double runs = static_cast<double>(state.iterations());
+    const auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / runs; };
+    state.counters["import_ms"] = ms(ours);
+    state.counters["peer_ms"] = ms(theirs);
+    state.counters["ratio"] = ms(theirs) > 0.0 ? ms(ours) / ms(theirs) : 0.0;
+}
+BENCHMARK(BM_ImportOverReadAndCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+} // namespace orvella
