@@ -5,6 +5,7 @@
 #include "effect_windows/synth/synth_cards.hpp"
 
 #include "orvella/editors/effects/synth/synth_values.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/ui/effect_windows/synth_editor.hpp"
 
@@ -175,6 +176,37 @@ TEST(SynthSections, RoutingCardsTakeTheirSourcesTintAndSizeTheirDropDowns) {
         EXPECT_EQ(routing_drop_down_width(w.card), w.drop_down);
     }
     EXPECT_EQ(editors::mod_source_colour(3.0f), editors::Rgba::rgb(240, 150, 70)) << "Envelope 2's dot";
+}
+
+TEST(SynthSections, InFrenchEveryViewDrawsItsTextsTranslated) {
+    struct French {
+        ~French() { editors::set_language(editors::InterfaceLanguage::English); }
+    } french;
+    editors::set_language(editors::InterfaceLanguage::French);
+    SynthRig r;
+    for (std::size_t n = 1; n <= 2; ++n) {
+        r.set(editors::mod_source_id(n), n == 1 ? 1.0f : 8.0f);
+        r.set(editors::mod_target_id(n), 8.0f);
+        r.set(editors::mod_amount_id(n), 30.0f);
+    }
+    for (std::uint64_t view = 0; view <= 5; ++view) {
+        SCOPED_TRACE(::testing::Message() << "view " << view);
+        const editors::PaintRecording rec = settled(r, view, true);
+        // A text that has a French wording and is painted as it is was
+        // drawn without going through the catalog.
+        for (const editors::Shape& s : rec) {
+            if (s.kind == editors::Shape::Kind::Text) {
+                EXPECT_EQ(editors::tr(s.text), s.text) << "drawn in English: " << s.text;
+            }
+        }
+        EXPECT_NE(test::painted_text(rec, "Oscillateurs"), nullptr);
+        EXPECT_NE(test::painted_text(rec, "CLAVIER"), nullptr);
+        EXPECT_EQ(test::painted_text(rec, "Panic"), nullptr);
+    }
+    const editors::PaintRecording modulation = settled(r, 3, false);
+    EXPECT_NE(test::painted_text(modulation, "LFO, enveloppe et jeu"), nullptr);
+    EXPECT_NE(test::painted_text(modulation, "0 voix"), nullptr);
+    EXPECT_NE(test::painted_text(settled(r, 0, false), "VOTRE SON"), nullptr);
 }
 
 } // namespace
