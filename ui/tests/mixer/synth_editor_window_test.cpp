@@ -1,9 +1,10 @@
 // Kesto-Synth's editor in a real insert window beside a real main window on
 // a private X server, over a project that plays through the dummy back-end:
 // a routing card's cross inside the Modulation view frees its slot, three
-// notes sent to the track light three voice dots, and the view bar switches
-// the views, keeps Expert through the views without it and, for the master's
-// insert, shows Panic alone at the right end.
+// notes sent to the track light three voice dots, a letter of the computer
+// keyboard plays the track and never reaches the main window's shortcuts,
+// and the view bar switches the views, keeps Expert through the views
+// without it and, for the master's insert, shows Panic alone at the right end.
 
 #include "support/drawn_glyphs.hpp"
 #include "support/insert_rows_window.hpp"
@@ -13,6 +14,7 @@
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/ui/effect_windows/synth_editor.hpp"
+#include "orvella/ui/keys/ui_shared.hpp"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +181,40 @@ TEST(SynthEditorWindow, ThreeNotesPlayedOnTheTrackLightThreeVoiceDots) {
         << "the display's count, read by the window";
     for (const std::uint8_t note : { 57, 60, 64 })
         m.doc.engine->send_midi(m.track, static_cast<std::uint32_t>(midi::pack_midi_word(0x80, note, 0)));
+    synth_shared_choices() = {};
+}
+
+TEST(SynthEditorWindow, ALetterPressedInTheWindowPlaysTheTrackAndNeverReachesTheShortcuts) {
+    synth_shared_choices() = {};
+    synth_shared_choices().view = 2;
+    SynthWindow m;
+    if (!m.server.running())
+        GTEST_SKIP() << "no private X server: " << m.server.error();
+    ASSERT_NE(m.session, nullptr);
+    // The main window's shortcuts, with A bound as it might be.
+    auto shared = std::make_shared<UiSharedCell>();
+    shared->try_borrow()->keymap.bindings = { { { false, false, false, false, "A" }, Action::Split } };
+    lend_ui_shared({ shared, [] {} });
+    m.play();
+    ASSERT_NE(m.stream, nullptr);
+    ASSERT_TRUE(m.open(ChainOwner::track(m.track), k_synth));
+    ASSERT_NE(m.text("Computer keyboard"), nullptr);
+    m.click(m.text("Computer keyboard")->rect.center());
+    editors::Ui* ui = m.window_ui(k_synth);
+    ASSERT_NE(ui, nullptr);
+    const auto key = [&](editors::Key k, bool pressed) {
+        editors::InputEvent e;
+        e.kind = editors::InputEvent::Kind::Key;
+        e.key = k;
+        e.pressed = pressed;
+        ui->push_event(e);
+    };
+    key(editors::Key::A, true);
+    EXPECT_TRUE(m.frames_until(k_synth, [&] { return m.text("1 voices") != nullptr; })) << "A plays a note";
+    key(editors::Key::A, false);
+    EXPECT_TRUE(m.frames_until(k_synth, [&] { return m.text("0 voices") != nullptr; }, 600)) << "its release ends it";
+    EXPECT_TRUE(shared->try_borrow()->queued_actions.empty()) << "the letter is the piano's alone";
+    clear_ui_shared();
     synth_shared_choices() = {};
 }
 
