@@ -1,16 +1,20 @@
 // Kesto-Synth's editor in a real insert window beside a real main window on
 // a private X server, over a project that plays through the dummy back-end:
 // a routing card's cross inside the Modulation view frees its slot, three
-// notes sent to the track light three voice dots, a letter of the computer
-// keyboard plays the track and never reaches the main window's shortcuts,
-// and the view bar switches the views, keeps Expert through the views
-// without it and, for the master's insert, shows Panic alone at the right end.
+// notes sent to the track light three voice dots, a Keys sound's picture
+// shows rings and cycles its kinds with clicks and takes the window with a
+// double click, a letter of the computer keyboard plays the track and never
+// reaches the main window's shortcuts, and the view bar switches the views,
+// keeps Expert through the views without it and, for the master's insert,
+// shows Panic alone at the right end.
 
 #include "support/drawn_glyphs.hpp"
 #include "support/insert_rows_window.hpp"
 #include "support/painted_text.hpp"
 
+#include "orvella/editors/effects/synth/synth_presets.hpp"
 #include "orvella/editors/effects/synth/synth_values.hpp"
+#include "orvella/editors/presets/preset_store.hpp"
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/ui/effect_windows/synth_editor.hpp"
@@ -19,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace orvella::ui {
@@ -63,20 +69,14 @@ struct SynthWindow : test::InsertRowsWindow {
         ui->push_event(e);
         frames_until(insert, [&] { return !ui->has_pending_events(); }, 20);
     }
-    /** A click in the insert window, each event in a frame of its own. */
-    void click(editors::Vec2 at, std::uint64_t insert = k_synth) {
-        editors::Ui* ui = window_ui(insert);
-        ASSERT_NE(ui, nullptr);
-        editors::InputEvent e;
-        e.kind = editors::InputEvent::Kind::PointerMoved;
-        e.pos = at;
-        ui->push_event(e);
-        e.kind = editors::InputEvent::Kind::Button;
-        for (const bool pressed : { true, false }) {
-            e.pressed = pressed;
-            ui->push_event(e);
+    /** `count` clicks in the insert window, each event in a frame of its
+        own, the clicks one right after the other. */
+    void click(editors::Vec2 at, std::uint64_t insert = k_synth, int count = 1) {
+        pointer(at, std::nullopt, insert);
+        for (int i = 0; i < count; ++i) {
+            pointer(at, true, insert);
+            pointer(at, false, insert);
         }
-        frames_until(insert, [&] { return !ui->has_pending_events(); }, 20);
         settle(insert);
     }
     /** Whether the window's last frame drew `t` through the toolkit's own
@@ -181,6 +181,72 @@ TEST(SynthEditorWindow, ThreeNotesPlayedOnTheTrackLightThreeVoiceDots) {
         << "the display's count, read by the window";
     for (const std::uint8_t note : { 57, 60, 64 })
         m.doc.engine->send_midi(m.track, static_cast<std::uint32_t>(midi::pack_midi_word(0x80, note, 0)));
+    synth_shared_choices() = {};
+}
+
+/** The kind the tall picture draws for a silent history: closed rings of
+    129 points, the ridges' fills, or the ribbons' centre line alone. */
+const char* picture_kind(const editors::PaintRecording& rec) {
+    std::optional<editors::Rect> picture;
+    for (const editors::Shape& s : rec)
+        if (s.kind == editors::Shape::Kind::Rect && s.rounding == 12.0f && s.fill == editors::Rgba::rgb(12, 16, 22))
+            picture = s.rect;
+    if (!picture)
+        return "none";
+    std::size_t rings = 0;
+    std::size_t fills = 0;
+    for (const editors::Shape& s : rec) {
+        rings += s.kind == editors::Shape::Kind::Path && s.points.size() == 129 && picture->contains(s.points[0]);
+        fills += s.kind == editors::Shape::Kind::Mesh && !s.mesh.vertices.empty() &&
+                 picture->contains(s.mesh.vertices[0].pos);
+    }
+    return rings > 0 && fills == 0 ? "Rings" : fills > 0 && rings == 0 ? "Ridges" : rings + fills == 0 ? "Ribbons" : "?";
+}
+
+const editors::Preset* keys_preset() {
+    static const std::vector<editors::Preset> presets = editors::synth_presets();
+    for (const editors::Preset& p : presets)
+        if (const auto parts = editors::split_preset_name(p.name); parts && parts->category == "Keys")
+            return &p;
+    return nullptr;
+}
+
+TEST(SynthEditorWindow, AKeysSoundShowsRingsClicksCycleTheKindsAndADoubleClickTakesTheWindow) {
+    synth_shared_choices() = {};
+    const editors::Preset* keys = keys_preset();
+    ASSERT_NE(keys, nullptr);
+    SynthWindow m(keys->params);
+    if (!m.server.running())
+        GTEST_SKIP() << "no private X server: " << m.server.error();
+    ASSERT_NE(m.session, nullptr);
+    ASSERT_TRUE(m.open(ChainOwner::track(m.track), k_synth));
+    ASSERT_TRUE(m.frames_until(k_synth, [&] { return m.text("KEYS") != nullptr; }));
+    EXPECT_EQ(m.text("KEYS")->fill, editors::Rgba::rgb(110, 190, 255));
+    EXPECT_STREQ(picture_kind(m.shown()), "Rings");
+    std::optional<editors::Rect> picture;
+    for (const editors::Shape& s : m.shown())
+        if (s.kind == editors::Shape::Kind::Rect && s.rounding == 12.0f && s.fill == editors::Rgba::rgb(12, 16, 22))
+            picture = s.rect;
+    ASSERT_TRUE(picture);
+    const editors::Vec2 at = picture->center();
+    // The window's frame takes at most a quarter of a second of the clock:
+    // two of them after a pause take the toolkit past its double-click time.
+    const auto pause = [&] {
+        for (int i = 0; i < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            m.pointer(at);
+        }
+    };
+    for (const char* next : { "Ribbons", "Ridges", "Rings" }) {
+        pause();
+        m.click(at);
+        EXPECT_STREQ(picture_kind(m.shown()), next);
+    }
+    EXPECT_NE(m.text("Effects"), nullptr) << "the cards below the picture";
+    pause();
+    m.click(at, k_synth, 2);
+    EXPECT_EQ(m.text("Effects"), nullptr) << "the picture takes the whole window";
+    EXPECT_STREQ(picture_kind(m.shown()), "Rings") << "the double click keeps the kind shown before it";
     synth_shared_choices() = {};
 }
 
