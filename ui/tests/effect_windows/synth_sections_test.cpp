@@ -9,6 +9,7 @@
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/ui/effect_windows/synth_editor.hpp"
 
+#include "support/insert_editor_rig.hpp"
 #include "support/synth_rig.hpp"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,32 @@ TEST(SynthSections, HeaderSwitchesWriteOneStepEachAndTheSubOctaveTakesNinetySixP
     const editors::Shape* shown = test::painted_text(osc, "-1 octave");
     ASSERT_NE(shown, nullptr) << "the sub octave's drop-down";
     EXPECT_NEAR(shown->clip.width() + ImGui::GetFrameHeight(), 96.0f, 0.5f);
+}
+
+TEST(SynthSections, AMissingParameterDrawsNoChoicesAndASwitchThatWritesNothing) {
+    // An insert whose effect has none of the synthesizer's parameters.
+    test::InsertEditorRig r("eq", {});
+    const auto rows = [&](editors::Ui& ui) {
+        InsertParamHost host = *InsertParamHost::of(*r.doc, r.track, test::InsertEditorRig::insert_id);
+        for (void (*row)(editors::Ui&, InsertParamHost&) : {&voice_mode_row, &sub_noise_header, &sync_header}) {
+            ImGui::BeginGroup();
+            row(ui, host);
+            ImGui::EndGroup();
+        }
+    };
+    r.harness.frames_until_idle(rows, 8);
+    const editors::PaintRecording rec = r.harness.record(rows);
+    for (const char* heading : {"Voice", "Sub and noise", "Osc 2 \xE2\x86\x92 Osc 1", "Sync"})
+        EXPECT_NE(test::painted_text(rec, heading), nullptr) << heading;
+    for (const char* choice : {"Poly", "Mono", "Legato", "-1 octave"})
+        EXPECT_EQ(test::painted_text(rec, choice), nullptr) << choice;
+    const std::size_t steps = r.doc->history.undo_stack.size();
+    const auto params = r.doc->project().insert(r.track, test::InsertEditorRig::insert_id)->params;
+    r.harness.click(test::painted_text(rec, "Sync")->rect.center());
+    for (int i = 0; i < 8; ++i)
+        r.harness.frame(rows);
+    EXPECT_EQ(r.doc->history.undo_stack.size(), steps);
+    EXPECT_EQ(r.doc->project().insert(r.track, test::InsertEditorRig::insert_id)->params, params);
 }
 
 /** The routing cards: rectangles with corners of 6 in a tint of alpha 31. */
