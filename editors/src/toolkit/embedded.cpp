@@ -36,6 +36,7 @@ ORVELLA_EMBED(orvella_catalog_15, "catalogs/15-eq.txt")
 ORVELLA_EMBED(orvella_catalog_16, "catalogs/16-multiband.txt")
 ORVELLA_EMBED(orvella_catalog_17, "catalogs/17-delay.txt")
 ORVELLA_EMBED(orvella_catalog_18, "catalogs/18-reverb.txt")
+ORVELLA_EMBED(orvella_catalog_19, "catalogs/19-synth.txt")
 
 namespace orvella::editors {
 namespace {
@@ -66,8 +67,8 @@ std::span<const unsigned char> window_icon_data() noexcept {
     return bytes(orvella_window_icon_begin, orvella_window_icon_end);
 }
 
-const std::array<std::string_view, 18>& catalog_texts() noexcept {
-    static const std::array<std::string_view, 18> texts = {
+const std::array<std::string_view, 19>& catalog_texts() noexcept {
+    static const std::array<std::string_view, 19> texts = {
         text(orvella_catalog_01_begin, orvella_catalog_01_end),
         text(orvella_catalog_02_begin, orvella_catalog_02_end),
         text(orvella_catalog_03_begin, orvella_catalog_03_end),
@@ -86,6 +87,7 @@ const std::array<std::string_view, 18>& catalog_texts() noexcept {
         text(orvella_catalog_16_begin, orvella_catalog_16_end),
         text(orvella_catalog_17_begin, orvella_catalog_17_end),
         text(orvella_catalog_18_begin, orvella_catalog_18_end),
+        text(orvella_catalog_19_begin, orvella_catalog_19_end),
     };
     return texts;
 }

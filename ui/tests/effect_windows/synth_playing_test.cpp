@@ -87,10 +87,15 @@ TEST(SynthPlaying, ArmingIsAChangeWithoutAStepAndPanicReachesTheEngine) {
     SynthRig r;
     const std::size_t steps = r.doc->history.undo_stack.size();
     const std::uint64_t changes = r.doc->history.change_count;
-    click_text(r, settled(r), "Arm the track");
+    const editors::PaintRecording before = settled(r);
+    r.doc->poll();
+    const auto updates = r.rig.engine->updates;
+    click_text(r, before, "Arm the track");
     EXPECT_TRUE(r.doc->project().track(1)->armed);
     EXPECT_EQ(r.doc->history.undo_stack.size(), steps) << "no undo step";
     EXPECT_EQ(r.doc->history.change_count, changes + 1);
+    r.doc->poll();
+    EXPECT_EQ(r.rig.engine->updates, updates + 1) << "the engine takes the armed track at the next poll";
     EXPECT_NE(test::painted_text(r.record(), "Track armed"), nullptr);
 
     click_text(r, settled(r), "Panic");

@@ -5,9 +5,11 @@
 #include "effect_windows/synth/synth_cards.hpp"
 
 #include "orvella/editors/effects/synth/synth_values.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/ui/effect_windows/synth_editor.hpp"
 
+#include "support/insert_editor_rig.hpp"
 #include "support/synth_rig.hpp"
 
 #include <gtest/gtest.h>
@@ -89,6 +91,32 @@ TEST(SynthSections, HeaderSwitchesWriteOneStepEachAndTheSubOctaveTakesNinetySixP
     const editors::Shape* shown = test::painted_text(osc, "-1 octave");
     ASSERT_NE(shown, nullptr) << "the sub octave's drop-down";
     EXPECT_NEAR(shown->clip.width() + ImGui::GetFrameHeight(), 96.0f, 0.5f);
+}
+
+TEST(SynthSections, AMissingParameterDrawsNoChoicesAndASwitchThatWritesNothing) {
+    // An insert whose effect has none of the synthesizer's parameters.
+    test::InsertEditorRig r("eq", {});
+    const auto rows = [&](editors::Ui& ui) {
+        InsertParamHost host = *InsertParamHost::of(*r.doc, r.track, test::InsertEditorRig::insert_id);
+        for (void (*row)(editors::Ui&, InsertParamHost&) : {&voice_mode_row, &sub_noise_header, &sync_header}) {
+            ImGui::BeginGroup();
+            row(ui, host);
+            ImGui::EndGroup();
+        }
+    };
+    r.harness.frames_until_idle(rows, 8);
+    const editors::PaintRecording rec = r.harness.record(rows);
+    for (const char* heading : {"Voice", "Sub and noise", "Osc 2 \xE2\x86\x92 Osc 1", "Sync"})
+        EXPECT_NE(test::painted_text(rec, heading), nullptr) << heading;
+    for (const char* choice : {"Poly", "Mono", "Legato", "-1 octave"})
+        EXPECT_EQ(test::painted_text(rec, choice), nullptr) << choice;
+    const std::size_t steps = r.doc->history.undo_stack.size();
+    const auto params = r.doc->project().insert(r.track, test::InsertEditorRig::insert_id)->params;
+    r.harness.click(test::painted_text(rec, "Sync")->rect.center());
+    for (int i = 0; i < 8; ++i)
+        r.harness.frame(rows);
+    EXPECT_EQ(r.doc->history.undo_stack.size(), steps);
+    EXPECT_EQ(r.doc->project().insert(r.track, test::InsertEditorRig::insert_id)->params, params);
 }
 
 /** The routing cards: rectangles with corners of 6 in a tint of alpha 31. */
@@ -175,6 +203,37 @@ TEST(SynthSections, RoutingCardsTakeTheirSourcesTintAndSizeTheirDropDowns) {
         EXPECT_EQ(routing_drop_down_width(w.card), w.drop_down);
     }
     EXPECT_EQ(editors::mod_source_colour(3.0f), editors::Rgba::rgb(240, 150, 70)) << "Envelope 2's dot";
+}
+
+TEST(SynthSections, InFrenchEveryViewDrawsItsTextsTranslated) {
+    struct French {
+        ~French() { editors::set_language(editors::InterfaceLanguage::English); }
+    } french;
+    editors::set_language(editors::InterfaceLanguage::French);
+    SynthRig r;
+    for (std::size_t n = 1; n <= 2; ++n) {
+        r.set(editors::mod_source_id(n), n == 1 ? 1.0f : 8.0f);
+        r.set(editors::mod_target_id(n), 8.0f);
+        r.set(editors::mod_amount_id(n), 30.0f);
+    }
+    for (std::uint64_t view = 0; view <= 5; ++view) {
+        SCOPED_TRACE(::testing::Message() << "view " << view);
+        const editors::PaintRecording rec = settled(r, view, true);
+        // A text that has a French wording and is painted as it is was
+        // drawn without going through the catalog.
+        for (const editors::Shape& s : rec) {
+            if (s.kind == editors::Shape::Kind::Text) {
+                EXPECT_EQ(editors::tr(s.text), s.text) << "drawn in English: " << s.text;
+            }
+        }
+        EXPECT_NE(test::painted_text(rec, "Oscillateurs"), nullptr);
+        EXPECT_NE(test::painted_text(rec, "CLAVIER"), nullptr);
+        EXPECT_EQ(test::painted_text(rec, "Panic"), nullptr);
+    }
+    const editors::PaintRecording modulation = settled(r, 3, false);
+    EXPECT_NE(test::painted_text(modulation, "LFO, enveloppe et jeu"), nullptr);
+    EXPECT_NE(test::painted_text(modulation, "0 voix"), nullptr);
+    EXPECT_NE(test::painted_text(settled(r, 0, false), "VOTRE SON"), nullptr);
 }
 
 } // namespace

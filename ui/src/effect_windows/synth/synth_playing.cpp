@@ -275,8 +275,11 @@ void view_bar(editors::Ui& ui, editors::SynthView& view, bool& expert, InsertPar
             expert = !expert;
     }
     ImGui::SameLine(0.0f, 8.0f);
-    const float left = ImGui::GetCursorScreenPos().x;
-    const float width = std::max(ui.available_width(), 1.0f);
+    // The toolkit puts a child window on whole points, its corner and its
+    // size floored: start it on a whole point and measure its width from
+    // there, or its right end, and Panic with it, falls short of the bar's.
+    const float left = std::floor(ImGui::GetCursorScreenPos().x);
+    const float width = std::max(ImGui::GetCursorScreenPos().x + ui.available_width() - left, 1.0f);
     (void)start;
     ImGui::SetCursorScreenPos(ImVec2(left, row_top));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
