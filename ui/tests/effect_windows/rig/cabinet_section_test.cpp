@@ -310,7 +310,7 @@ std::vector<float> played_through_rig(const std::filesystem::path& dir, float ca
     const std::size_t played = out->written.load(std::memory_order_acquire);
     // The stream ran before the play command reached the engine: start at the first sound.
     const auto first = std::find_if(out->left.begin(), out->left.begin() + static_cast<std::ptrdiff_t>(played),
-                                    [](float x) { return std::abs(x) > 1e-4f; });
+                                    [](float x) { return x != 0.0f; });
     const auto end = std::min(first + static_cast<std::ptrdiff_t>(k_frames / 2),
                               out->left.begin() + static_cast<std::ptrdiff_t>(played));
     return first < end ? std::vector<float>(first, end) : std::vector<float>{};
@@ -344,6 +344,20 @@ TEST(CabinetSectionPlaying, ALoadedImpulsePlaysThroughTheConvolverAndSoundsUnlik
     const double direct_level = rms(std::span(direct).first(n));
     EXPECT_GT(rms(std::span(impulse).first(n)), 0.05 * direct_level) << "not silenced";
     EXPECT_GT(rms(difference), 0.5 * direct_level);
+    // The cabinet is the rig's last stage: what played is Direct through
+    // the impulse scaled to unit energy. Compared from 50 ms in, once the
+    // ringing of what the convolver held when playing started has died away.
+    double energy = 0.0;
+    for (const float h : decay)
+        energy += static_cast<double>(h) * h;
+    double worst = 0.0;
+    for (std::size_t i = 2400; i < 6400; ++i) {
+        double y = 0.0;
+        for (std::size_t k = 0; k <= std::min(i, decay.size() - 1); ++k)
+            y += static_cast<double>(direct[i - k]) * decay[k];
+        worst = std::max(worst, std::abs(y / std::sqrt(energy) - impulse[i]));
+    }
+    EXPECT_LT(worst, 1e-3 * direct_level);
     // Its own bursts played again give the same sound: the difference is the impulse's.
     const std::vector<float> again = played_through_rig(dir.path(), 9.0f, {});
     ASSERT_GE(again.size(), n);
