@@ -159,16 +159,23 @@ void versions_footer(editors::Ui& ui, VersionsWindow& window, const editors::Pal
 }
 
 // What the owner keeps between frames: the cache, the listing it matches,
-// and when the Versions folder last changed, so that the files' times are
-// looked at again only when something in the folder was added, removed or
-// renamed.
+// and when the Versions folder last changed. Adding, removing or renaming
+// a file in the folder moves the folder's time, so while it stands still
+// the listing and the files' times are the ones already read.
 struct VersionMemory {
     VersionInfoCache infos{};
     /** The listing the cache was last brought to. */
     std::vector<VersionEntry> listed{};
-    fs::path folder{};
+    fs::path project{};
     std::optional<fs::file_time_type> folder_written{};
+    /** Whether `listed` may stand while the folder's time does. */
+    bool listing_settled = false;
 };
+
+// A folder's time is kept in the file system's coarse ticks: a change in
+// the tick of the time read could leave it as it was. A listing made this
+// long after the folder's time stands until the time moves.
+constexpr auto k_settled_folder = std::chrono::seconds(2);
 
 std::shared_ptr<VersionMemory> version_memory(editors::Ui& ui) {
     const ImGuiID key = window_flag_key(k_version_info_cache);
@@ -179,18 +186,40 @@ std::shared_ptr<VersionMemory> version_memory(editors::Ui& ui) {
     return made;
 }
 
-/** Whether the folder changed since the last look (always when its time
-    cannot be read). */
-bool folder_changed(VersionMemory& memory, const fs::path& folder) {
+/** Whether the project's Versions folder changed since the last look
+    (always when its time cannot be read, or for another project). */
+bool folder_changed(VersionMemory& memory, const fs::path& project) {
     std::error_code error;
-    const fs::file_time_type written = fs::last_write_time(folder, error);
+    const fs::file_time_type written = fs::last_write_time(versions_folder(project), error);
     const std::optional<fs::file_time_type> now = error ? std::nullopt : std::optional(written);
-    const bool same_folder = memory.folder == folder;
-    const bool changed = !now || !same_folder || memory.folder_written != now;
-    if (!same_folder)
-        memory.folder = folder;
+    const bool same_project = memory.project == project;
+    const bool changed = !now || !same_project || memory.folder_written != now;
+    if (!same_project)
+        memory.project = project;
     memory.folder_written = now;
     return changed;
+}
+
+/** Brings the listing and the cache to the folder as it is now.  [ui] */
+void refresh_listing(VersionMemory& memory, const Document& document, const VersionFiles& files) {
+    if (!document.path) {
+        if (!memory.listed.empty()) {
+            refresh_version_infos(memory.infos, {}, files.read, false);
+            memory.listed.clear();
+        }
+        memory.listing_settled = false;
+        return;
+    }
+    const bool check_times = folder_changed(memory, *document.path);
+    if (!check_times && memory.listing_settled)
+        return;
+    const fs::file_time_type listed_at = fs::file_time_type::clock::now();
+    std::vector<VersionEntry> versions = list_project_versions(*document.path);
+    if (check_times || versions != memory.listed) {
+        refresh_version_infos(memory.infos, versions, files.read, check_times);
+        memory.listed = std::move(versions);
+    }
+    memory.listing_settled = memory.folder_written && listed_at - *memory.folder_written >= k_settled_folder;
 }
 
 } // namespace
@@ -293,15 +322,9 @@ void open_versions_window(editors::Ui& ui) {
 
 void versions_window_host(editors::Ui& ui, Document& document, const VersionFiles& files) {
     const bool has_file = document.path.has_value();
-    const std::vector<VersionEntry> versions =
-        has_file ? list_project_versions(*document.path) : std::vector<VersionEntry>{};
     const std::shared_ptr<VersionMemory> memory = version_memory(ui);
-    const bool check_times = has_file && folder_changed(*memory, versions_folder(*document.path));
-    // An unchanged folder lists the same versions: the cache already holds them.
-    if (check_times || versions != memory->listed) {
-        refresh_version_infos(memory->infos, versions, files.read, check_times);
-        memory->listed = versions;
-    }
+    refresh_listing(*memory, document, files);
+    const std::vector<VersionEntry>& versions = memory->listed;
 
     const ImGuiID selection_key = window_flag_key(k_selected_version);
     std::optional<fs::path> selected;

@@ -2,11 +2,12 @@
 /** The project versions window: the earlier saves kept in the project's
     Versions folder, newest first, with their age and what each held; a
     selected row is put back with the restore button or a double click, as
-    one undo step. The owner lists the folder every frame the window is
-    open and keeps, in the toolkit's per-window memory, what it read of each
-    file (by path and modification time, so each file is read once; the
-    times are looked at again whenever the folder changed) and the
-    selected row; the body only draws and answers.  [ui] */
+    one undo step. The owner lists the folder whenever its time moved (a
+    file added, removed or renamed) while the window is open and keeps, in
+    the toolkit's per-window memory, the listing, what it read of each file
+    (by path and modification time, so each file is read once; the times
+    are looked at again whenever the folder changed) and the selected row;
+    the body only draws and answers.  [ui] */
 
 #include <orvella/core/atomic_file.hpp>
 #include <orvella/core/project.hpp>

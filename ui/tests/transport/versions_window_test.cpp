@@ -187,6 +187,30 @@ TEST_F(VersionsHost, RowsShowNumberAgeAndSummaryAndEachFileIsReadOnce) {
     EXPECT_EQ(painted_text(rec, "3 tracks · 2:05"), nullptr);
 }
 
+// A folder that has not changed for long is not listed again every frame;
+// a file coming or going still shows on the next one.
+TEST_F(VersionsHost, AFolderUnchangedForLongStillShowsAFileComingOrGoingOnTheNextFrame) {
+    write(1, json_of(song(1, 1)));
+    write(2, json_of(song(2, 1)));
+    fs::last_write_time(dir / "Versions", fs::file_time_type::clock::now() - 1h);
+    PaintRecording rec = settle();
+    EXPECT_NE(painted_text(rec, "Version 2"), nullptr);
+    EXPECT_NE(painted_text(rec, "2 versions kept"), nullptr);
+
+    fs::remove(version(2));
+    rec = h.record(body());
+    EXPECT_EQ(painted_text(rec, "Version 2"), nullptr);
+    EXPECT_NE(painted_text(rec, "1 versions kept"), nullptr);
+    EXPECT_FALSE(cache().contains(version(2)));
+
+    fs::last_write_time(dir / "Versions", fs::file_time_type::clock::now() - 1h);
+    settle();
+    write(3, json_of(song(3, 1)));
+    rec = h.record(body());
+    EXPECT_NE(painted_text(rec, "Version 3"), nullptr);
+    EXPECT_NE(painted_text(rec, "3 tracks · 0:01"), nullptr);
+}
+
 TEST_F(VersionsHost, ASelectedRowIsTheHoverShadeMovedTowardTheAccent) {
     for (const editors::Palette* palette : { &editors::dark_palette(), &editors::light_palette() }) {
         SCOPED_TRACE(palette->dark ? "dark" : "light");

@@ -18,11 +18,11 @@ std::optional<std::vector<Vec2>> spectrum_points(std::span<const float> values, 
     }
     std::vector<Vec2> points;
     points.reserve(bands);
-    const float ln_range = std::log(1000.0f);
     for (std::size_t i = 0; i < bands; ++i) {
         const float s = 0.25f * v[i == 0 ? 0 : i - 1] + 0.5f * v[i] + 0.25f * v[std::min<std::size_t>(i, bands - 2) + 1];
-        const float f = 20.0f * std::pow(1000.0f, (static_cast<float>(i) + 0.5f) / static_cast<float>(bands));
-        const float x = left + width * std::log(std::max(f, 1.0f) / 20.0f) / ln_range;
+        // Band i's centre 20 × 1000^((i + 0.5) / 128) Hz on the 20 Hz to
+        // 20 kHz log axis lies that same fraction of the way across.
+        const float x = left + width * (static_cast<float>(i) + 0.5f) / static_cast<float>(bands);
         // A NaN band is drawn at the bottom rather than making a NaN vertex.
         const float k = std::isnan(s) ? 0.0f : std::clamp((s + 96.0f) / 112.0f, 0.0f, 1.0f);
         points.push_back({x, bottom - k * (bottom - top)});

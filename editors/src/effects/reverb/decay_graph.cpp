@@ -113,13 +113,35 @@ Handles handles_of(const DecayFrame& g) {
 }
 
 // A dashed 1 px line across (or, `vertical`, down) the plot from `from`
-// to `to` at `at`, its dashes as 1 px rectangles: far cheaper to draw
-// than as many short lines.
+// to `to` at `at`, its dashes 1 px quads of one mesh: a hundred dashes
+// painted one by one would cost more than the rest of the graph.
 void dashed_line(Painter& p, bool vertical, float at, float from, float to, float dash, float gap, Rgba colour) {
-    for (float s = from; s < to; s += dash + gap) {
-        const float e = std::min(s + dash, to);
-        p.rect_filled(vertical ? Rect{{at - 0.5f, s}, {at + 0.5f, e}} : Rect{{s, at - 0.5f}, {e, at + 0.5f}}, 0.0f, colour);
+    if (!(to > from)) {
+        return;
     }
+    const auto count = static_cast<std::size_t>(std::ceil((to - from) / (dash + gap)));
+    Mesh mesh;
+    mesh.vertices.resize(4 * count);
+    mesh.indices.resize(6 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float s = from + static_cast<float>(i) * (dash + gap);
+        const float e = std::min(s + dash, to);
+        const Rect r = vertical ? Rect{{at - 0.5f, s}, {at + 0.5f, e}} : Rect{{s, at - 0.5f}, {e, at + 0.5f}};
+        Mesh::Vertex* v = &mesh.vertices[4 * i];
+        v[0] = {r.min, colour};
+        v[1] = {{r.max.x, r.min.y}, colour};
+        v[2] = {r.max, colour};
+        v[3] = {{r.min.x, r.max.y}, colour};
+        const auto base = static_cast<std::uint32_t>(4 * i);
+        std::uint32_t* k = &mesh.indices[6 * i];
+        k[0] = base;
+        k[1] = base + 1;
+        k[2] = base + 2;
+        k[3] = base;
+        k[4] = base + 2;
+        k[5] = base + 3;
+    }
+    p.mesh(mesh);
 }
 
 void paint_time_grid(Painter& p, const Palette& pal, const DecayFrame& g) {
@@ -184,11 +206,13 @@ void paint_band_limit(Painter& p, const DecayFrame& g, std::size_t colour, Rgba 
 
 void paint_curve(Painter& p, const DecayFrame& g, Rgba c) {
     std::array<Vec2, curve_steps + 1> points{};
-    for (std::size_t i = 0; i <= curve_steps; ++i) {
+    // The frequencies step by one factor: 20 Hz × 1000^(i / 200).
+    const float step = std::exp(ln_freq / static_cast<float>(curve_steps));
+    float f = 20.0f;
+    for (std::size_t i = 0; i <= curve_steps; ++i, f *= step) {
         const float x = i == curve_steps ? g.plot.max.x
                                          : g.plot.min.x + g.plot.width() * static_cast<float>(i) / static_cast<float>(curve_steps);
-        const float u = std::clamp((x - g.plot.min.x) / g.plot.width(), 0.0f, 1.0f);
-        points[i] = {x, g.y_of(g.time_at(20.0f * std::exp(ln_freq * u)))};
+        points[i] = {x, g.y_of(g.time_at(i == curve_steps ? 20000.0f : f))};
     }
     paint_filled_curve(p, points, light_curve, g.plot.max.y, 0.08f);
     p.path(points, false, transparent, {2.2f, at_opacity(c, 0.35f)});

@@ -17,6 +17,7 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 #include <execinfo.h>
@@ -94,14 +95,24 @@ std::uint64_t unix_seconds() noexcept {
 }
 
 // Logs are mostly ASCII: a stretch of them is passed over whole, with a
-// loop of fixed length the compiler can do in a few wide steps.
+// loop of fixed length the compiler does in a few wide steps. A stretch
+// holding an accented letter is gone through in shorter stretches, then
+// eight bytes at a time, then one character at a time.
+constexpr std::size_t k_ascii_stretch = 1024;
 constexpr std::size_t k_ascii_block = 64;
 
+template <std::size_t Length>
 bool all_ascii(const char* at) noexcept {
     unsigned char bits = 0;
-    for (std::size_t i = 0; i < k_ascii_block; ++i)
+    for (std::size_t i = 0; i < Length; ++i)
         bits = static_cast<unsigned char>(bits | static_cast<unsigned char>(at[i]));
     return bits < 0x80;
+}
+
+bool ascii_word(const char* at) noexcept {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return (word & 0x8080808080808080u) == 0;
 }
 
 // Reads the log's last 48 KiB into `buffer` (k_log_tail_bytes long) and
@@ -134,15 +145,28 @@ void stream_log_tail(const char* path, char* buffer, Sink&& sink) noexcept {
     }
     std::size_t run = from;
     std::size_t at = from;
-    // A stretch that is not all ASCII is gone through one character at a time.
-    std::size_t slow_until = from;
+    // Below these, a stretch or a block held a byte that is not ASCII.
+    std::size_t stretch_until = from;
+    std::size_t block_until = from;
+    const char* data = bytes.data();
     while (at < bytes.size()) {
-        if (at >= slow_until) {
-            if (at + k_ascii_block <= bytes.size() && all_ascii(bytes.data() + at)) {
+        if (at >= stretch_until) {
+            if (at + k_ascii_stretch <= bytes.size() && all_ascii<k_ascii_stretch>(data + at)) {
+                at += k_ascii_stretch;
+                continue;
+            }
+            stretch_until = at + k_ascii_stretch;
+        }
+        if (at >= block_until) {
+            if (at + k_ascii_block <= bytes.size() && all_ascii<k_ascii_block>(data + at)) {
                 at += k_ascii_block;
                 continue;
             }
-            slow_until = at + k_ascii_block;
+            block_until = at + k_ascii_block;
+        }
+        if (at + 8 <= bytes.size() && ascii_word(data + at)) {
+            at += 8;
+            continue;
         }
         if (static_cast<unsigned char>(bytes[at]) < 0x80) {
             ++at;
@@ -318,10 +342,11 @@ void internal_check(bool ok, std::string_view message, CheckPlace where) {
 std::string log_tail() { return g_paths.has_log ? log_tail_of(g_paths.log) : std::string{}; }
 
 std::string log_tail_of(const fs::path& file) {
-    std::string buffer(k_log_tail_bytes, '\0');
+    // Not cleared first: the read fills what is used.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(k_log_tail_bytes);
     std::string out;
     out.reserve(k_log_tail_bytes);
-    stream_log_tail(file.c_str(), buffer.data(), [&out](std::string_view piece) { out.append(piece); });
+    stream_log_tail(file.c_str(), buffer.get(), [&out](std::string_view piece) { out.append(piece); });
     return out;
 }
 

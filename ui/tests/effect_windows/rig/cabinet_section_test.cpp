@@ -1,7 +1,8 @@
 // The cabinet under the amp head and the chain strip above the pedalboard,
 // over real documents in the headless harness: the arrows' steps, the menu,
 // the DI box, the impulse button and its dialog's answers; the chips' order,
-// widths and colours, the pedal switch, the amp picker and the cabinet menu.
+// widths and colours, the pedal switch, the amp picker and the cabinet menu;
+// and a loaded impulse heard through the rig's convolver on the real engine.
 
 #include "effect_windows/rig/cabinet_section.hpp"
 #include "effect_windows/rig/rig_chain_strip.hpp"
@@ -10,15 +11,21 @@
 #include "support/app_rig.hpp"
 #include "support/drawn_glyphs.hpp"
 #include "support/painted_text.hpp"
+#include "support/played_output.hpp"
 #include "support/rig_document.hpp"
+
+#include "orvella/io/dummy_backend.hpp"
+#include "orvella/media/wav_writer.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 namespace orvella::ui {
 namespace {
@@ -245,6 +252,119 @@ TEST(RigChainStrip, ColoursSwitchesTheAmpPickerAndTheCabinetMenu) {
     EXPECT_FALSE(test::drawn_text(s.data, "Impulse response").empty()) << "the cabinet menu";
     s.click(chips[2].center());
     EXPECT_TRUE(test::drawn_text(s.data, "Impulse response").empty()) << "closed by a second click";
+}
+
+// Noise bursts on a track through the rig, played by the real engine on the
+// dummy back-end: what the stream heard from the first sounding sample on.
+std::vector<float> played_through_rig(const std::filesystem::path& dir, float cab,
+                                      std::map<std::string, FilePath> files) {
+    constexpr std::size_t k_frames = 48000;
+    std::vector<float> bursts(k_frames);
+    std::uint32_t seed = 1;
+    for (std::size_t i = 0; i < bursts.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+        bursts[i] = (i / 4800) % 2 == 0 ? 0.25f * noise : 0.0f;
+    }
+    const std::filesystem::path source_file = dir / "bursts.wav";
+    EXPECT_TRUE(media::write_wav_f32(source_file, media::AudioData::create({ bursts }, 48000)));
+
+    test::Rig rig;
+    DocumentEnv env = rig.env();
+    env.make_engine = [] { return make_engine_link(); };
+    Project p = Project::create("Rig", 48000);
+    const std::uint64_t track = p.add_track("Guitar");
+    const std::uint64_t source = p.alloc_id();
+    p.sources[source] = Source{ FilePath(source_file), 1, 48000, k_frames };
+    EXPECT_TRUE(p.add_audio_clip(track, source, 0));
+    Insert rig_insert{ .id = RigDocument::insert_id, .effect = "amp_rig", .params = { { "cab", cab } } };
+    rig_insert.files = std::move(files);
+    p.tracks.back().make_mut().inserts.push_back(std::move(rig_insert));
+    p.next_id = std::max<std::uint64_t>(p.next_id, 100);
+    Document doc = Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
+    test::load_media(rig, doc);
+
+    auto out = std::make_shared<test::PlayedOutput>();
+    test::CapturingSource callbacks(doc, out);
+    io::DummyBackend backend;
+    io::StreamConfig config;
+    config.sample_rate = 48000;
+    config.buffer_size = 256;
+    auto opened = backend.open(config, callbacks);
+    EXPECT_TRUE(opened) << opened.error().message();
+    if (!opened)
+        return {};
+    std::unique_ptr<io::Stream> stream = std::move(*opened);
+    doc.poll();
+    if (cab == 10.0f) {
+        const Result<std::string>* status = doc.engine->handle()->file_slot_status(RigDocument::insert_id, "ir");
+        EXPECT_TRUE(status != nullptr && status->ok()) << "the engine took the impulse";
+    }
+    doc.engine->send_transport(TransportCommand::Play);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (out->written.load(std::memory_order_acquire) < k_frames && std::chrono::steady_clock::now() < limit) {
+        doc.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stream.reset();
+    const std::size_t played = out->written.load(std::memory_order_acquire);
+    // The stream ran before the play command reached the engine: start at the first sound.
+    const auto first = std::find_if(out->left.begin(), out->left.begin() + static_cast<std::ptrdiff_t>(played),
+                                    [](float x) { return x != 0.0f; });
+    const auto end = std::min(first + static_cast<std::ptrdiff_t>(k_frames / 2),
+                              out->left.begin() + static_cast<std::ptrdiff_t>(played));
+    return first < end ? std::vector<float>(first, end) : std::vector<float>{};
+}
+
+double rms(std::span<const float> x) {
+    double sum = 0.0;
+    for (const float v : x)
+        sum += static_cast<double>(v) * v;
+    return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+TEST(CabinetSectionPlaying, ALoadedImpulsePlaysThroughTheConvolverAndSoundsUnlikeDirect) {
+    testing::TempDir dir;
+    // A dark room: a slow exponential decay, which keeps the lows and takes
+    // most of the noise's highs away.
+    std::vector<float> decay(4800);
+    for (std::size_t i = 0; i < decay.size(); ++i)
+        decay[i] = std::exp(-static_cast<float>(i) / 96.0f);
+    const std::filesystem::path ir = dir.path() / "dark room.wav";
+    ASSERT_TRUE(media::write_wav_f32(ir, media::AudioData::create({ decay, decay }, 48000)));
+
+    const std::vector<float> direct = played_through_rig(dir.path(), 9.0f, {});
+    const std::vector<float> impulse = played_through_rig(dir.path(), 10.0f, { { "ir", FilePath(ir) } });
+    ASSERT_GE(direct.size(), 12000u) << "Direct sounded";
+    ASSERT_GE(impulse.size(), 12000u) << "the impulse sounded";
+    const std::size_t n = std::min(direct.size(), impulse.size());
+    std::vector<float> difference(n);
+    for (std::size_t i = 0; i < n; ++i)
+        difference[i] = impulse[i] - direct[i];
+    const double direct_level = rms(std::span(direct).first(n));
+    EXPECT_GT(rms(std::span(impulse).first(n)), 0.05 * direct_level) << "not silenced";
+    EXPECT_GT(rms(difference), 0.5 * direct_level);
+    // The cabinet is the rig's last stage: what played is Direct through
+    // the impulse scaled to unit energy. Compared from 50 ms in, once the
+    // ringing of what the convolver held when playing started has died away.
+    double energy = 0.0;
+    for (const float h : decay)
+        energy += static_cast<double>(h) * h;
+    double worst = 0.0;
+    for (std::size_t i = 2400; i < 6400; ++i) {
+        double y = 0.0;
+        for (std::size_t k = 0; k <= std::min(i, decay.size() - 1); ++k)
+            y += static_cast<double>(direct[i - k]) * decay[k];
+        worst = std::max(worst, std::abs(y / std::sqrt(energy) - impulse[i]));
+    }
+    EXPECT_LT(worst, 1e-3 * direct_level);
+    // Its own bursts played again give the same sound: the difference is the impulse's.
+    const std::vector<float> again = played_through_rig(dir.path(), 9.0f, {});
+    ASSERT_GE(again.size(), n);
+    double apart = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        apart = std::max(apart, static_cast<double>(std::abs(again[i] - direct[i])));
+    EXPECT_LT(apart, 1e-3);
 }
 
 } // namespace
