@@ -94,7 +94,11 @@ public:
             return std::nullopt;
         if (thread_.joinable())
             thread_.join();
-        std::optional<T> out = slot_->failed ? std::nullopt : std::move(slot_->value);
+        // Swapped out rather than moved into a new optional: g++ 12 at -O3
+        // takes the move of an engaged optional for a read of unset fields.
+        std::optional<T> out;
+        if (!slot_->failed)
+            out.swap(slot_->value);
         slot_.reset();
         return out;
     }
