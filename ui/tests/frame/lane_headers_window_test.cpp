@@ -21,7 +21,7 @@ using editors::Shape;
 using editors::Vec2;
 
 struct LaneHeadersWindow {
-    WindowRig t{ { 1200, 760 }, [](AppRig& r) {
+    WindowRig t{ { 1200, 1100 }, [](AppRig& r) {
                     const std::filesystem::path wav = r.dir.path() / "media" / "take.wav";
                     std::filesystem::create_directories(wav.parent_path());
                     EXPECT_TRUE(media::write_wav_f32(
@@ -98,6 +98,7 @@ TEST(LaneHeadersWindow, UseOnTheSecondTakeCompsItAndTheMasterBlockShows) {
     // The header column's own menu, under the track and its take lanes.
     const TimelineView& v = w.view();
     w.secondary_click({ 60, v.clip_area.min.y + v.content_height - v.scroll_y + 60 });
+
     ASSERT_TRUE(w.t.click_text("Show the master track"));
     w.t.frame(4);
     ASSERT_TRUE(w.view().show_master_lanes);
