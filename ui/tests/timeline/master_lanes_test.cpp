@@ -1,8 +1,10 @@
 #include "orvella/ui/timeline/headers/master_lanes.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/played_output.hpp"
 
 #include "orvella/editors_testing/harness.hpp"
+#include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/automation_targets.hpp"
 
@@ -246,6 +248,55 @@ TEST(MasterLanes, TheListeningSwitchesSetTheControlRoomAndNeverTheProject) {
     b.click(mute);
     EXPECT_FALSE(e.control_room.mute->load());
     EXPECT_TRUE(e.control_room.mono->load());
+}
+
+// Made before the block, whose project plays the file written into it.
+struct PlayedFolder {
+    orvella::testing::TempDir dir{};
+};
+
+Project levels_project(const std::filesystem::path& folder) {
+    Project p = master_project();
+    const std::uint64_t track = p.add_track("Mix");
+    const std::uint64_t source = p.alloc_id();
+    p.sources[source] = Source{ FilePath(test::write_levels(folder / "mix.wav", 0.4f, 0.1f, 48000 * 3)), 2, 48000,
+                                48000 * 3 };
+    EXPECT_TRUE(p.add_audio_clip(track, source, 0));
+    return p;
+}
+
+struct PlayingBlock : PlayedFolder, Block {
+    test::DummyPlayback playing{ rig, *doc };
+    PlayingBlock() : Block(levels_project(dir.path()), true) { test::load_media(rig, *doc); }
+};
+
+TEST(MasterLanesPlaying, MuteSilencesAndMonoSumsTheDummyStreamButNeitherTheExportNorUndo) {
+    PlayingBlock b;
+    const std::vector<float> exported = b.playing.export_mix(b.dir.path() / "before.wav");
+    ASSERT_FALSE(exported.empty());
+    b.doc->history.edit("Rename", std::nullopt, [](Project& p) { p.tracks[0].make_mut().name = "Song"; });
+    b.playing.play();
+    ASSERT_TRUE(b.playing.stream);
+    b.playing.wait(4800);
+    b.run();
+    engine::Engine& e = *b.doc->engine->handle();
+    const Vec2 mute{ k_header_right - 92, 14 };
+    const Vec2 mono{ k_header_right - 55, 14 };
+
+    test::expect_levels(b.playing.after([] {}), 0.4f, 0.1f, "the mix as it plays");
+    test::expect_levels(b.playing.after([&] { b.click(mute); }), 0.0f, 0.0f, "M");
+    test::expect_levels(b.playing.after([&] { b.pause(); b.click(mute); }), 0.4f, 0.1f, "M again");
+    test::expect_levels(b.playing.after([&] { b.pause(); b.click(mono); }), 0.25f, 0.25f, "Mono: (L + R) / 2 on both");
+    b.pause();
+    b.click(mute);
+    ASSERT_TRUE(e.control_room.mute->load());
+    ASSERT_TRUE(e.control_room.mono->load());
+
+    ASSERT_TRUE(b.doc->history.undo().has_value());
+    EXPECT_TRUE(e.control_room.mute->load()) << "undo leaves the switches";
+    EXPECT_TRUE(e.control_room.mono->load());
+    EXPECT_EQ(b.playing.stream->status().alloc_violations.load(), 0u);
+    EXPECT_EQ(b.playing.export_mix(b.dir.path() / "after.wav"), exported) << "the export is not what is heard";
 }
 
 } // namespace
