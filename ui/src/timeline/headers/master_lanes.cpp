@@ -153,30 +153,32 @@ void row_canvas(TimelineView& view, editors::Ui& ui, Document& document, Rect ca
 }
 
 /** The edge along the row's bottom: drag to resize, double-click for 1.0;
-    written in place, the lane created when the project has none yet. */
-void row_edge(editors::Ui& ui, Document& document, Rect block, float top, float bottom, const AutomationLane& lane,
-              bool volume, const BlockColors& colors) {
+    written in place, the lane created when the project has none yet. True
+    while hovered or dragged: the caller draws its line once the rows are
+    painted, as the next row's background would cover it. */
+bool row_edge(editors::Ui& ui, Document& document, Rect block, float top, float bottom, const AutomationLane& lane,
+              bool volume) {
     const Rect edge{ { block.min.x, std::max(bottom - 4.0f, block.min.y) },
                      { block.max.x, std::min(bottom + 2.0f, block.max.y) } };
     if (edge.height() <= 0.0f)
-        return;
+        return false;
     const ImGuiID id = ui.make_id(("master-lane-edge" + AutomationLaneKey::master(lane.target).text()).c_str());
     Response r = ui.interact(edge, id, Sense::ClickAndDrag);
     editors::attach_tooltip(r, editors::tr("Drag to resize the lane, double-click for its usual height"));
-    if (r.hovered || r.dragged) {
+    const bool lit = r.hovered || r.dragged;
+    if (lit)
         ui.set_cursor(editors::CursorIcon::ResizeVertical);
-        ui.painter().line_segment({ block.min.x, bottom }, { block.max.x, bottom }, { 2.0f, colors.dimmed_accent });
-    }
     std::optional<float> height;
     if (r.double_clicked)
         height = 1.0f;
     else if (r.dragged && r.drag_delta.y != 0.0f)
         height = std::clamp(bottom - top + r.drag_delta.y, 40.0f, 320.0f) / (volume ? k_master_volume_row : k_other_row);
-    if (!height)
-        return;
-    const AutomationTarget target = lane.target;
-    document.history.change_without_step(
-        [&](Project& project) { automation_lane_or_add(project.master.automation, target).height = *height; });
+    if (height) {
+        const AutomationTarget target = lane.target;
+        document.history.change_without_step(
+            [&](Project& project) { automation_lane_or_add(project.master.automation, target).height = *height; });
+    }
+    return lit;
 }
 
 } // namespace
@@ -202,6 +204,7 @@ void master_lanes_ui(TimelineView& view, editors::Ui& ui, Document& document, co
     headers::popup(menu, [&] { master_header_menu(ui, view.pending_actions); });
 
     float top = header.min.y;
+    std::optional<float> lit_edge;
     const std::vector<AutomationLane> rows = shown_automation_lanes(lanes);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const AutomationLane& lane = rows[i];
@@ -216,10 +219,13 @@ void master_lanes_ui(TimelineView& view, editors::Ui& ui, Document& document, co
             lane_row_header(ui, document, header, top, lane, info, colors);
         row_canvas(view, ui, document, canvas, { { canvas.min.x, top }, { canvas.max.x, bottom } }, lane, info,
                    mapping, snap, colors);
-        row_edge(ui, document, block, top, bottom, lane, volume, colors);
+        if (row_edge(ui, document, block, top, bottom, lane, volume))
+            lit_edge = bottom;
         top = bottom;
     }
     p.line_segment({ header.min.x, header.max.y - 0.5f }, { canvas.max.x, header.max.y - 0.5f }, { 2.0f, colors.line });
+    if (lit_edge)
+        p.line_segment({ block.min.x, *lit_edge }, { block.max.x, *lit_edge }, { 2.0f, colors.dimmed_accent });
     ImGui::PopClipRect();
 }
 
