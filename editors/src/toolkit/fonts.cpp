@@ -43,8 +43,10 @@ constexpr ImWchar glyph_ranges[] = {
     0x25C0, 0x25C0,  // left-pointing triangle of the interval steps
     0x25C9, 0x25C9,  // fisheye of a chain's title
     0x25CF, 0x25CF,  // black circle of running and armed states
-    0x2605, 0x2606,  // black and white stars of favourites
+    0x2605, 0x2606,  // black and white stars of favourites and of a take's rating
     0x266D, 0x266F,  // flat, natural, sharp
+    0x270E, 0x270E,  // pencil of an automation lane's "draw in the large editor"
+    0x2715, 0x2715,  // multiplication x of the delete and hide buttons
     0x2726, 0x2726,  // four-pointed star
     0x27F7, 0x27F7,  // long arrow both ways of a shortened pause
     0,

@@ -65,6 +65,8 @@ void timeline_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
     }
     // The automation editor opened from the timeline's lanes replaces the note editor.
     const bool automation_was_open = timeline.automation_editor.has_value();
+    // The master track's switch (View menu, corner box, header menus) shows its block.
+    timeline.show_master_lanes = views.view.master_track;
     timeline_ui(timeline, ui, to_rect(area), views.settings);
     if (!automation_was_open && timeline.automation_editor)
         views.view.timeline_notes_open = false;

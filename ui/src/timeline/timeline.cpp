@@ -5,6 +5,7 @@
 #include "orvella/ui/timeline/automation_targets.hpp"
 #include "timeline/automation/timeline_lanes.hpp"
 #include "orvella/ui/timeline/gestures/gestures.hpp"
+#include "orvella/ui/timeline/headers/master_lanes.hpp"
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 #include "timeline/menus/timeline_commands.hpp"
 #include "timeline/draw/ruler.hpp"
@@ -222,6 +223,11 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
 
     // 22. The track header column.
     track_headers_ui(view, ui, layout.header_column, document, project);
+    if (layout.master_header.height() > 0.0f) {
+        SnapContext snap(settings, project, playhead, {}, view.samples_per_pixel);
+        master_lanes_ui(view, ui, document, project.master.automation, layout.master_header, layout.master_canvas,
+                        { view.scroll_samples, view.samples_per_pixel, layout.clip_area.min.x }, snap);
+    }
 
     // The pointer gestures, after the tracks are drawn.
     GestureFrame gestures{ layout.ruler, canvas, std::nullopt, playhead };

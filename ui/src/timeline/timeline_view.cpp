@@ -155,18 +155,12 @@ std::uint64_t project_end(const Project& project) {
 }
 
 float master_lanes_height(const Master& master) {
-    float volume = 1.0f;
-    float others = 0.0f;
-    bool volume_seen = false;
-    for (const auto& lane : master.automation) {
-        if (!volume_seen && lane.target.kind == AutomationTarget::Kind::Gain) {
-            volume = lane.height;
-            volume_seen = true;
-        } else if (lane.visible) {
-            others += lane_px(lane.height, k_lane_unit);
-        }
-    }
-    return lane_px(volume, k_master_volume_unit) + others;
+    // The rows the block draws, so the strip and the rows always agree.
+    const std::vector<AutomationLane> rows = shown_automation_lanes(master.automation);
+    float total = 0.0f;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        total += lane_px(rows[i].height, i == 0 ? k_master_volume_unit : k_lane_unit);
+    return total;
 }
 
 TimelineLayout timeline_layout(editors::Rect area, float header_width, float master_lanes) {
@@ -183,6 +177,9 @@ TimelineLayout timeline_layout(editors::Rect area, float header_width, float mas
     l.clip_area = { { left, top }, { area.max.x, bottom } };
     l.overview = { { left, bottom }, { area.max.x, area.max.y } };
     l.header_column = { { area.min.x, top }, { left, bottom } };
+    const float master_top = area.min.y + k_ruler_height;
+    l.master_header = { { area.min.x, master_top }, { left, top } };
+    l.master_canvas = { { left, master_top }, { area.max.x, top } };
     return l;
 }
 

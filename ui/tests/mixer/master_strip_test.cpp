@@ -365,19 +365,9 @@ TEST(MonitorSection, ReadoutsShowWhileTallAndResetEmptiesTheMeasurement) {
     EXPECT_EQ(test::painted_text(rec, "Reset"), nullptr);
 }
 
-using test::CapturingSource;
-using test::PlayedOutput;
-
-// A constant level per channel, so that every switch reads off one sample.
-std::filesystem::path write_levels(const std::filesystem::path& file, float left, float right, std::size_t frames) {
-    std::vector<std::vector<float>> data{ std::vector<float>(frames, left), std::vector<float>(frames, right) };
-    EXPECT_TRUE(media::write_wav_f32(file, media::AudioData::create(std::move(data), 48000)));
-    return file;
-}
-
-struct Levels {
-    float left_min = 1e9f, left_max = -1e9f, right_min = 1e9f, right_max = -1e9f;
-};
+using test::expect_levels;
+using test::Levels;
+using test::write_levels;
 
 // Made before the fixture, which writes the played file into it.
 struct PlayedFiles {
@@ -385,9 +375,9 @@ struct PlayedFiles {
 };
 
 struct PlayingMaster : PlayedFiles, MasterFixture {
-    std::shared_ptr<PlayedOutput> out = std::make_shared<PlayedOutput>();
-    std::unique_ptr<io::Stream> stream{};
-    io::DummyBackend backend{};
+    test::DummyPlayback playing{ rig, doc };
+    std::shared_ptr<test::PlayedOutput>& out = playing.out;
+    std::unique_ptr<io::Stream>& stream = playing.stream;
 
     PlayingMaster()
         : MasterFixture(true, [this](Project& p, std::uint64_t track) {
@@ -399,83 +389,16 @@ struct PlayingMaster : PlayedFiles, MasterFixture {
         view.compact = true;
         loaded();
     }
-    ~PlayingMaster() { stream.reset(); }
     // Runs the loads the project asks for until none is left.
     void loaded() { test::load_media(rig, doc); }
-    void play() {
-        CapturingSource source(doc, out);
-        io::StreamConfig config;
-        config.sample_rate = 48000;
-        config.buffer_size = 256;
-        auto opened = backend.open(config, source);
-        ASSERT_TRUE(opened) << opened.error().message();
-        stream = std::move(*opened);
-        doc.engine->send_transport(TransportCommand::Play);
-    }
-    std::size_t now() const { return out->written.load(std::memory_order_acquire); }
-    // Draws frames until `frames` more frames were played.
-    std::size_t wait(std::size_t frames) {
-        const std::size_t until = now() + frames;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (now() < until && std::chrono::steady_clock::now() < limit) {
-            doc.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_GE(now(), until) << "the dummy stream stopped playing";
-        return now();
-    }
-    // What a click changes, read from 4 periods after it to 50 ms later.
-    // The reading starts once the click's frames are drawn and the document
-    // polled: on a loaded machine drawing them can outlast 4 periods.
+    void play() { playing.play(); }
+    std::size_t now() const { return playing.now(); }
+    std::size_t wait(std::size_t frames) { return playing.wait(frames); }
     Levels after(const std::function<void()>& click, std::size_t* clicked_at = nullptr) {
-        if (clicked_at != nullptr)
-            *clicked_at = now();
-        click();
-        doc.poll();
-        const std::size_t from = now();
-        const std::size_t to = wait(2400 + 1024);
-        return levels(from + 1024, to);
+        return playing.after(click, clicked_at);
     }
-    Levels levels(std::size_t from, std::size_t to) const {
-        Levels l;
-        for (std::size_t i = from; i < to; ++i) {
-            l.left_min = std::min(l.left_min, out->left[i]);
-            l.left_max = std::max(l.left_max, out->left[i]);
-            l.right_min = std::min(l.right_min, out->right[i]);
-            l.right_max = std::max(l.right_max, out->right[i]);
-        }
-        return l;
-    }
-    std::vector<float> export_mix(const std::string& name) {
-        ExportSettings s;
-        s.format = media::ExportFormat::Wav32Float;
-        s.mix = true;
-        s.stems = false;
-        s.tail = 0.0f;
-        const auto started = start_export(doc, s, dir / name);
-        EXPECT_TRUE(started) << (started ? "" : started.error());
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (doc.export_job && std::chrono::steady_clock::now() < limit) {
-            rig.load_all();
-            doc.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        auto decoded = media::decode_file(dir / name);
-        EXPECT_TRUE(decoded);
-        if (!decoded)
-            return {};
-        std::vector<float> samples = decoded->channels.at(0);
-        samples.insert(samples.end(), decoded->channels.at(1).begin(), decoded->channels.at(1).end());
-        return samples;
-    }
+    std::vector<float> export_mix(const std::string& name) { return playing.export_mix(dir / name); }
 };
-
-void expect_levels(const Levels& l, float left, float right, std::string_view what) {
-    EXPECT_NEAR(l.left_min, left, 1e-4f) << what;
-    EXPECT_NEAR(l.left_max, left, 1e-4f) << what;
-    EXPECT_NEAR(l.right_min, right, 1e-4f) << what;
-    EXPECT_NEAR(l.right_max, right, 1e-4f) << what;
-}
 
 TEST(MonitorSectionPlaying, TheSwitchesChangeTheDummyStreamsOutputAndNeitherTheProjectNorTheExport) {
     PlayingMaster m;

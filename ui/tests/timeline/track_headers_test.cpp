@@ -6,6 +6,7 @@
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
+#include "orvella/ui/timeline/automation_values.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/style.hpp>
@@ -741,6 +742,332 @@ TEST(TrackHeaderGestures, DraggingSelectedTracksMovesThemInOneStep) {
     EXPECT_EQ(order(), (std::vector<std::uint64_t>{ 3, 1, 2, 4 }));
     ASSERT_EQ(c.steps(), 1u);
     EXPECT_EQ(c.last_label(), "Move tracks");
+}
+
+// ---------------------------------------------------------------------------
+// Automation lane headers
+
+AutomationLane lane_of(AutomationTarget target, float height, std::size_t points = 0) {
+    AutomationLane l;
+    l.target = std::move(target);
+    l.height = height;
+    l.visible = true;
+    for (std::size_t i = 0; i < points; ++i)
+        l.points.push_back({ 1000 * i, -6.0f, CurveShape::Linear, 0.0f });
+    return l;
+}
+
+Track with_lanes(Track t, std::vector<AutomationLane> lanes) {
+    t.show_automation = true;
+    t.automation = std::move(lanes);
+    return t;
+}
+
+/** The y of the middle of each lane header: its "–" button's centre. */
+std::vector<float> lane_middles(const PaintRecording& rec) {
+    std::vector<float> out;
+    for (const Shape& s : rec)
+        if (s.kind == Shape::Kind::Text && s.text == "–")
+            out.push_back(s.rect.center().y);
+    return out;
+}
+
+TEST(AutomationLaneHeaders, HeightsClampAndLanesStartBelowTheTakes) {
+    struct Case {
+        const char* what;
+        bool takes;
+        std::vector<float> middles; // each lane's middle; the row is 72 px
+    };
+    const Case cases[] = {
+        { "0.3 gives 40, 5.0 gives 320", false, { 72 + 20, 72 + 40 + 160 } },
+        { "two takes shown: 72 px lower", true, { 72 + 72 + 20, 72 + 72 + 40 + 160 } },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Track t = with_lanes(track_of(1, "Vox"), { lane_of(AutomationTarget::gain(), 0.3f), lane_of(AutomationTarget::pan(), 5.0f) });
+        t.takes = { Playlist{ "Take 1", {} }, Playlist{ "Take 2", {} } };
+        t.show_takes = k.takes;
+        Column c(project_of({ t }));
+        EXPECT_EQ(lane_middles(c.record()), k.middles);
+    }
+}
+
+TEST(AutomationLaneHeaders, EdgeDoubleClickGivesTheUsualHeightAndADragOnlyThatLane) {
+    Column c(project_of({ with_lanes(track_of(1, "Vox"), { lane_of(AutomationTarget::gain(), 200.0f / 84.0f),
+                                                            lane_of(AutomationTarget::pan(), 1.0f) }) }));
+    c.frame();
+    const std::uint64_t counter = c.doc->history.change_count;
+    const float edge = 72 + 200 - 0.5f;
+    c.at({ 100, edge }).double_click({ 100, edge });
+    c.run();
+    EXPECT_FLOAT_EQ(automation_lane_height(c.track(1).automation[0]), 84.0f);
+    EXPECT_EQ(c.steps(), 0u);
+    EXPECT_GT(c.doc->history.change_count, counter);
+
+    c.pause();
+    const float moved = 72 + 84 - 0.5f;
+    c.at({ 100, moved }).drag({ 100, moved }, { 100, moved + 30 }, 1);
+    c.run();
+    EXPECT_FLOAT_EQ(c.track(1).automation[0].height, 114.0f / 84.0f);
+    EXPECT_EQ(c.track(1).automation[1].height, 1.0f) << "the lane under it keeps its height";
+    EXPECT_EQ(c.track(1).height, 1.0f) << "and so does the track";
+    EXPECT_EQ(c.steps(), 0u);
+}
+
+TEST(AutomationLaneHeaders, OnPlaysTheLaneAsAStepAndHideTakesNoStep) {
+    AutomationLane off = lane_of(AutomationTarget::gain(), 1.0f, 2);
+    off.enabled = false;
+    Column c(project_of({ with_lanes(track_of(1, "Vox"), { off }) }));
+    c.view.lane_labels[{ 1, 0 }].name = "Volume";
+    const Rgba lit = Rgba::rgb(86, 196, 110);
+    const Rect on_box = HeaderRowGeometry::box_at(k_r - 77, 72 + 42);
+    const auto on_lit = [&](const PaintRecording& rec) {
+        return std::any_of(rec.begin(), rec.end(), [&](const Shape& s) {
+            return s.kind == Shape::Kind::Rect && s.rect == on_box && s.fill == lit;
+        });
+    };
+    PaintRecording rec = c.record();
+    const Shape* name = text_shape(rec, "Volume");
+    ASSERT_NE(name, nullptr);
+    const Rgba weak = c.harness.ui().style().visuals.weak_text;
+    EXPECT_EQ(name->fill, weak);
+    EXPECT_FALSE(on_lit(rec));
+
+    c.at(on_box.center()).click(on_box.center());
+    c.run();
+    EXPECT_TRUE(c.track(1).automation[0].enabled);
+    ASSERT_EQ(c.steps(), 1u);
+    EXPECT_EQ(c.last_label(), "Automation lane");
+    rec = c.record();
+    EXPECT_TRUE(on_lit(rec));
+    EXPECT_NE(text_shape(rec, "Volume")->fill, weak);
+
+    const std::uint64_t counter = c.doc->history.change_count;
+    const Vec2 hide = HeaderRowGeometry::box_at(k_r - 101, 72 + 42).center();
+    c.at(hide).click(hide);
+    c.run();
+    EXPECT_FALSE(c.track(1).automation[0].visible);
+    EXPECT_TRUE(c.track(1).automation[0].enabled) << "a hidden lane still plays";
+    EXPECT_EQ(c.steps(), 1u);
+    EXPECT_EQ(c.doc->history.change_count, counter + 1);
+    EXPECT_TRUE(lane_middles(c.record()).empty()) << "gone at once";
+}
+
+TEST(AutomationLaneHeaders, AValueRaisesTheNameOverItsSetLine) {
+    Column c(project_of({ with_lanes(track_of(1, "Vox"), { lane_of(AutomationTarget::gain(), 1.0f),
+                                                            lane_of(AutomationTarget::pan(), 1.0f),
+                                                            lane_of(AutomationTarget::mute(), 1.0f) }) }));
+    c.view.lane_labels[{ 1, 0 }].name = "Volume";
+    c.view.lane_labels[{ 1, 0 }].value_text = "-6.0 dB";
+    AutomationTargetInfo pan;
+    pan.kind = TargetKind::Pan;
+    pan.name = "Pan";
+    pan.min = -1.0f;
+    pan.value = 0.0f;
+    c.view.lane_labels[{ 1, 1 }] = pan;
+    const PaintRecording rec = c.record();
+    const float m0 = 72 + 42;
+    const Shape* volume = text_shape(rec, "Volume");
+    const Shape* set = text_shape(rec, "Set: -6.0 dB");
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(set, nullptr);
+    EXPECT_FLOAT_EQ(volume->rect.max.y, m0 - 1);
+    EXPECT_FLOAT_EQ(set->rect.min.y, m0 + 2);
+    EXPECT_EQ(set->rect.min.x, 24.0f);
+    EXPECT_EQ(set->font.size, 10.0f);
+    ASSERT_NE(text_shape(rec, "Set: " + automation_value_text(pan, 0.0f)), nullptr) << "a value without a text";
+    // No description: "?" centred, no value line.
+    const Shape* unknown = text_shape(rec, "?");
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_NEAR(unknown->rect.center().y, 72 + 84 * 2 + 42, 0.5f);
+    EXPECT_EQ(std::count_if(rec.begin(), rec.end(), [](const Shape& s) { return s.text.starts_with("Set: "); }), 2);
+}
+
+TEST(AutomationLaneHeaders, DeleteAsksWithThePointCountAndDeletesAsAStep) {
+    Column c(project_of({ with_lanes(track_of(1, "Vox"), { lane_of(AutomationTarget::pan(), 1.0f),
+                                                            lane_of(AutomationTarget::gain(), 1.0f, 3) }) }));
+    c.frame();
+    const Vec2 cross = HeaderRowGeometry::box_at(k_r - 29, 72 + 84 + 42).center();
+    c.at(cross).click(cross);
+    c.run();
+    c.record(); // the question's size is known from its second frame, and its place with it
+    const PaintRecording rec = c.record();
+    ASSERT_NE(text_shape(rec, "Delete this automation and its 3 point(s)?"), nullptr);
+    const Shape* del = text_shape(rec, "Delete");
+    ASSERT_NE(del, nullptr);
+    c.at(del->rect.center()).click(del->rect.center());
+    c.run();
+    ASSERT_EQ(c.track(1).automation.size(), 1u);
+    EXPECT_EQ(c.track(1).automation[0].target, AutomationTarget::pan());
+    ASSERT_EQ(c.steps(), 1u);
+    EXPECT_EQ(c.last_label(), "Delete automation lane");
+}
+
+TEST(AutomationLaneHeaders, TheLanesOfARowScrolledAboveTheColumnStillShow) {
+    Column c(project_of({ with_lanes(track_of(1, "Vox"), { lane_of(AutomationTarget::gain(), 1.0f) }) }));
+    c.view.scroll_y = 80.0f; // the row ends at -8, its lane from -8 to 76
+    const PaintRecording rec = c.record();
+    EXPECT_EQ(text_shape(rec, "Vox"), nullptr);
+    EXPECT_EQ(lane_middles(rec), (std::vector<float>{ 34.0f }));
+}
+
+// ---------------------------------------------------------------------------
+// Take lane headers
+
+Clip take_clip(std::uint64_t id, std::uint32_t number, std::uint8_t rating = 0) {
+    Clip clip;
+    clip.id = id;
+    clip.source = 1;
+    clip.start = 48000 * id;
+    clip.length = 48000;
+    clip.take = TakeInfo{ number, std::nullopt, rating, 0, {} };
+    return clip;
+}
+
+Track with_takes(Track t, std::size_t count) {
+    t.show_takes = true;
+    for (std::size_t i = 0; i < count; ++i)
+        t.takes.push_back(Playlist{ "Take " + std::to_string(i + 1), { take_clip(100 + i, static_cast<std::uint32_t>(i + 1)) } });
+    return t;
+}
+
+TEST(TakeLaneHeaders, ColoursByIndexAndGreyBeforeRecording) {
+    Track t = with_takes(track_of(1, "Vox"), 10);
+    t.takes[3].name = "Before recording";
+    t.takes[3].clips.clear();
+    Column c(project_of({ t }));
+    const PaintRecording rec = c.record();
+    const auto swatch = [&](std::size_t k) {
+        const float top = 72 + 36 * static_cast<float>(k);
+        const auto s = std::find_if(rec.begin(), rec.end(), [&](const Shape& s) {
+            return s.kind == Shape::Kind::Rect && s.rect == Rect{ { 0, top }, { 4, top + 36 } };
+        });
+        return s != rec.end() ? s->fill : Rgba{};
+    };
+    EXPECT_EQ(swatch(9), Rgba::rgb(230, 190, 80)) << "take 9 of ten: the second colour";
+    EXPECT_EQ(swatch(0), Rgba::rgb(236, 120, 90));
+    EXPECT_EQ(swatch(3), Rgba::rgb(150, 150, 150));
+    ASSERT_NE(text_shape(rec, "Take 10"), nullptr);
+    EXPECT_EQ(text_shape(rec, "Take 10")->rect.min.x, 12.0f);
+}
+
+TEST(TakeLaneHeaders, StarsRateAndTheSameStarClears) {
+    Track t = with_takes(track_of(1, "Vox"), 1);
+    t.takes[0].clips[0].take->rating = 2;
+    Column c(project_of({ t }));
+    const PaintRecording rec = c.record();
+    EXPECT_EQ(std::count_if(rec.begin(), rec.end(), [](const Shape& s) { return s.text == "★"; }), 2);
+    EXPECT_EQ(std::count_if(rec.begin(), rec.end(), [](const Shape& s) { return s.text == "☆"; }), 1);
+    const float mid = 72 + 18;
+    const auto star = [&](int s) { return Vec2{ k_r - 112 + 13.0f * static_cast<float>(s - 1) + 6.5f, mid }; };
+    struct Case {
+        int star;
+        std::uint8_t rating;
+    };
+    for (const Case k : { Case{ 2, 0 }, Case{ 3, 3 } }) {
+        SCOPED_TRACE(k.star);
+        c.at(star(k.star)).click(star(k.star));
+        c.run();
+        c.pause();
+        EXPECT_EQ(c.track(1).takes[0].clips[0].take->rating, k.rating);
+        EXPECT_EQ(c.last_label(), "Rate take");
+    }
+    EXPECT_EQ(c.steps(), 2u);
+}
+
+TEST(TakeLaneHeaders, TheWarningBadgeIsAmberForClipsAndRedWithDropouts) {
+    struct Case {
+        std::uint64_t clipped;
+        std::vector<std::uint64_t> dropouts;
+        std::optional<Rgba> badge;
+        std::string text;
+    };
+    const Case cases[] = {
+        { 4, {}, Rgba::rgb(230, 170, 40), "Clipped 4×: the input was too loud" },
+        { 4, { 10, 20 }, Rgba::rgb(220, 70, 60),
+          "Clipped 4×: the input was too loud\n2 dropout(s): marked in red on the clip" },
+        { 0, { 10 }, Rgba::rgb(220, 70, 60), "1 dropout(s): marked in red on the clip" },
+        { 0, {}, std::nullopt, "" },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        Track t = with_takes(track_of(1, "Vox"), 1);
+        t.takes[0].clips[0].take->clipped = k.clipped;
+        t.takes[0].clips[0].take->dropouts = k.dropouts;
+        Column c(project_of({ t }));
+        const PaintRecording rec = c.record();
+        const Shape* badge = text_shape(rec, "!");
+        ASSERT_EQ(badge != nullptr, k.badge.has_value());
+        if (badge != nullptr) {
+            EXPECT_EQ(badge->fill, *k.badge);
+            EXPECT_FLOAT_EQ(badge->rect.center().x, k_r - 120);
+        }
+        EXPECT_EQ(take_warning_text(*t.takes[0].clips[0].take), k.text);
+    }
+}
+
+TEST(TakeLaneHeaders, TheBadgesPaintTheirColoursOffscreen) {
+    editors::testing::PixelRenderer renderer;
+    if (!renderer.ready())
+        GTEST_SKIP() << renderer.error();
+    editors::set_theme(editors::dark_palette());
+    Track t = with_takes(track_of(1, "Vox"), 2);
+    t.takes[0].clips[0].take->clipped = 4;
+    t.takes[1].clips[0].take->clipped = 1;
+    t.takes[1].clips[0].take->dropouts = { 480 };
+    Column c(project_of({ t }));
+    renderer.render(c.harness, [&](editors::Ui& ui) { c.body(ui); });
+    // The glyph's stem is thin: its best pixel is 99 % covered, so it reads the
+    // colour within 3 of each channel over the lane's background.
+    const auto shows = [&](float mid, Rgba want) {
+        for (int y = static_cast<int>(mid) - 8; y <= static_cast<int>(mid) + 8; ++y)
+            for (int x = static_cast<int>(k_r) - 126; x < static_cast<int>(k_r) - 114; ++x) {
+                const Rgba got = renderer.pixel(x, y);
+                if (std::abs(got.r - want.r) <= 3 && std::abs(got.g - want.g) <= 3 && std::abs(got.b - want.b) <= 3)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(shows(72 + 18, Rgba::rgb(230, 170, 40))) << "amber: clipped only";
+    EXPECT_FALSE(shows(72 + 18, Rgba::rgb(220, 70, 60)));
+    EXPECT_TRUE(shows(72 + 36 + 18, Rgba::rgb(220, 70, 60))) << "red: with dropouts";
+}
+
+TEST(TakeLaneHeaders, UseCompsTheTakeAndDeletingTheLastHidesTheLanes) {
+    Track t = with_takes(track_of(1, "Vox"), 2);
+    Column c(project_of({ t }));
+    PaintRecording rec = c.record();
+    const Rgba weak = c.harness.ui().style().visuals.weak_text;
+    EXPECT_EQ(text_shape(rec, "Take 1")->fill, weak) << "a take the track does not play";
+
+    const Vec2 use{ k_r - 48, 72 + 18 };
+    c.at(use).click(use);
+    c.run();
+    ASSERT_EQ(c.steps(), 1u);
+    EXPECT_EQ(c.last_label(), "Comp take");
+    ASSERT_EQ(c.track(1).clips.size(), 1u);
+    rec = c.record();
+    EXPECT_NE(text_shape(rec, "Take 1")->fill, weak) << "now in use";
+    EXPECT_EQ(text_shape(rec, "Take 2")->fill, weak);
+
+    const Vec2 del{ k_r - 14, 72 + 18 };
+    for (int i = 0; i < 2; ++i) {
+        c.pause();
+        c.at(del).click(del);
+        c.run();
+        EXPECT_EQ(c.last_label(), "Delete take");
+    }
+    EXPECT_TRUE(c.track(1).takes.empty());
+    EXPECT_FALSE(c.track(1).show_takes);
+    EXPECT_EQ(c.track(1).clips.size(), 1u) << "what the track plays stays";
+    EXPECT_EQ(text_shape(c.record(), "Use"), nullptr);
+}
+
+TEST(TakeLaneHeaders, NoLanesWhileTakesAreHidden) {
+    Track t = with_takes(track_of(1, "Vox"), 3);
+    t.show_takes = false;
+    Column c(project_of({ t }));
+    EXPECT_EQ(text_shape(c.record(), "Use"), nullptr);
 }
 
 } // namespace

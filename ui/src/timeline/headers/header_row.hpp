@@ -1,8 +1,9 @@
 #pragma once
 // What the pieces of one header row share while the column draws it, and the
 // pieces themselves: the controls of its two lines and its meter
-// (header_controls.cpp), the gestures of the row (header_gestures.cpp), and
-// the helpers they share (header_helpers.cpp).  [ui]
+// (header_controls.cpp), the gestures of the row (header_gestures.cpp), the
+// headers of its take and automation lanes (lane_headers.cpp), and the
+// helpers they share (header_helpers.cpp).  [ui]
 
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 
@@ -33,6 +34,7 @@ struct HeaderColors {
     Rgba strong{};
     Rgba accent{};
     Rgba hover_fill{};
+    Rgba faint{};
     bool dark = true;
 };
 
@@ -57,6 +59,8 @@ struct RowContext {
     std::uint64_t id = 0;
     HeaderRowGeometry g{};
     bool selected = false;
+    /** The track's nesting depth under buses. */
+    std::uint64_t depth = 0;
     /** The name's hit rectangle (from 4 px left of the name to 4 px past
         its drawn end, y1 ± 13) and whether it was cut short. */
     Rect name_rect{};
@@ -106,6 +110,15 @@ RowSense register_row(RowContext& row);
 void rename_field(RowContext& row);
 /** Rename start, selection, context menu and reordering.  [ui] */
 void row_gestures(RowContext& row, RowSense& sense);
+
+// Lane headers -----------------------------------------------------------------
+
+/** The headers of the track's take lanes under its row while its takes are
+    shown; their height (36 px a take), 0 while hidden.  [ui] */
+float take_lane_headers(RowContext& row);
+/** The headers of the track's shown automation lanes, the first from
+    `top` (the row's bottom and its take lanes) down.  [ui] */
+void automation_lane_headers(RowContext& row, float top);
 
 /** The input selector's popup: the track's input menu, closed on a choice.  [ui] */
 void input_popup_body(editors::Ui& ui, Document& document, std::uint64_t track);

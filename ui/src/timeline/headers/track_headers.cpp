@@ -56,6 +56,7 @@ HeaderColors colors_of(const editors::Ui& ui) {
     c.weak = v.weak_text;
     c.accent = c.palette.accent;
     c.hover_fill = v.hovered.weak_bg_fill;
+    c.faint = v.faint_bg;
     return c;
 }
 
@@ -164,7 +165,21 @@ void icon_and_name(RowContext& row) {
     }
 }
 
+void draw_own_row(RowContext& row);
+
+/** The row itself, then its take lanes and its automation lanes under it;
+    the row's own parts only while some of it is in the column. */
 void draw_row(RowContext& row) {
+    const Rect& own = row.g.row;
+    if (own.min.y <= row.column.max.y && own.max.y >= row.column.min.y)
+        draw_own_row(row);
+    float lanes_top = own.max.y;
+    if (row.track.show_takes)
+        lanes_top += headers::take_lane_headers(row);
+    headers::automation_lane_headers(row, lanes_top);
+}
+
+void draw_own_row(RowContext& row) {
     headers::RowSense sense = headers::register_row(row);
     paint_row_back(row);
     const bool led = row.track.kind == TrackKind::Audio && first_insert_is_instrument(row.document, row.track);
@@ -267,9 +282,11 @@ void track_headers_ui(TimelineView& view, editors::Ui& ui, Rect column, Document
             continue;
         const float top = view.row_tops[i] + column.min.y - view.scroll_y;
         const float height = view.row_heights[i];
-        if (top > column.max.y || top + height < column.min.y)
-            continue;
         const Track& track = *project.tracks[rows[i].track_index];
+        // A row scrolled above the column may still show its lanes in it.
+        const float takes = track.show_takes ? k_take_lane_height * static_cast<float>(track.takes.size()) : 0.0f;
+        if (top > column.max.y || top + height + takes + lanes_height(track) < column.min.y)
+            continue;
         const bool fold = track.kind == TrackKind::Bus && holds_tracks(project, track.id);
         RowContext row{ view,
                         ui,
@@ -282,7 +299,8 @@ void track_headers_ui(TimelineView& view, editors::Ui& ui, Rect column, Document
                         track.id,
                         header_row_geometry(column.min.x, column.max.x, top, height, rows[i].depth, fold),
                         std::find(document.selected_tracks.begin(), document.selected_tracks.end(), track.id) !=
-                            document.selected_tracks.end() };
+                            document.selected_tracks.end(),
+                        rows[i].depth };
         draw_row(row);
     }
     editors::Painter p = ui.painter();

@@ -40,20 +40,7 @@ struct IconPen {
         painter.path(list, true, color, {});
     }
     Rect block(float x0, float y0, float x1, float y1) const { return { at(x0, y0), at(x1, y1) }; }
-    /** A line from `from` to `to` with a filled head of length 0.3 at `to`. */
-    void arrow(Vec2 from, Vec2 to) const {
-        const float dx = to.x - from.x;
-        const float dy = to.y - from.y;
-        const float length = std::hypot(dx, dy);
-        if (length <= 0.0f)
-            return;
-        const Vec2 u{ dx / length, dy / length };
-        const float head = 0.3f * r;
-        const Vec2 base{ to.x - u.x * head, to.y - u.y * head };
-        const float half = 0.2f * r;
-        line(from, base);
-        filled({ to, { base.x - u.y * half, base.y + u.x * half }, { base.x + u.y * half, base.y - u.x * half } });
-    }
+    void arrow(Vec2 from, Vec2 to) const { paint_icon_arrow(painter, stroke(), r, color, from, to); }
     /** A marker flag with its stem at x. */
     void flag(float x) const {
         line(at(x, -0.85f), at(x, 0.85f));
@@ -97,6 +84,21 @@ struct IconPen {
 constexpr float k_pi = std::numbers::pi_v<float>;
 
 } // namespace
+
+void paint_icon_arrow(Painter& painter, Stroke stroke, float size, Rgba fill, Vec2 start, Vec2 end) {
+    painter.line_segment(start, end, stroke);
+    const float dx = end.x - start.x;
+    const float dy = end.y - start.y;
+    const float length = std::hypot(dx, dy);
+    // A zero-length arrow keeps u = 0: its head collapses onto the end.
+    const Vec2 u = length > 0.0f ? Vec2{ dx / length, dy / length } : Vec2{ dx, dy };
+    const Vec2 base{ end.x - 0.3f * size * u.x, end.y - 0.3f * size * u.y };
+    const Vec2 side{ -u.y * 0.24f * size, u.x * 0.24f * size };
+    const std::vector<Vec2> head{ { end.x + 0.1f * u.x, end.y + 0.1f * u.y },
+                                  { base.x + side.x, base.y + side.y },
+                                  { base.x - side.x, base.y - side.y } };
+    painter.path(head, true, fill, {});
+}
 
 void paint_tool_icon(Painter& painter, Rect box, std::uint8_t icon, Rgba color) {
     const IconPen p{ painter, box.center(), std::min(box.width(), box.height()) / 2.0f, color };

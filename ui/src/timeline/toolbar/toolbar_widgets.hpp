@@ -56,6 +56,13 @@ inline constexpr float k_tool_icon_stroke = 1.4f;
 /** Width a separator takes: 4 of space, 1 of line, 4 of space. */
 inline constexpr float k_toolbar_separator_width = 9.0f;
 
+/** One arrow of a tool icon: a line from `start` to `end` in `stroke`, and
+    a filled head in `fill` with its tip 0.1 px beyond `end`, its base 0.3 ×
+    `size` back from it and 0.24 × `size` to each side (`size` is the icon's
+    unit). A zero-length arrow paints a head collapsed onto `end`.  [ui] */
+void paint_icon_arrow(editors::Painter& painter, editors::Stroke stroke, float size, editors::Rgba fill,
+                      editors::Vec2 start, editors::Vec2 end);
+
 /** Paints icon `icon` into `box` (its half smaller side is the icon's unit)
     in `color`; an unknown number paints nothing.  [ui] */
 void paint_tool_icon(editors::Painter& painter, editors::Rect box, std::uint8_t icon, editors::Rgba color);

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 namespace orvella::ui {
@@ -358,6 +361,55 @@ TEST(AutomationEditorBar, PointButtonsAskOnlyWithASelectionAndTheTimelineCarries
     ASSERT_EQ(r.document->project().tracks[0]->automation[0].points.size(), 1u);
     EXPECT_EQ(r.document->project().tracks[0]->automation[0].points[0].time, 96000u);
     EXPECT_FALSE(r.view.automation_selection);
+}
+
+} // namespace
+} // namespace orvella::ui
+
+namespace orvella::ui {
+namespace {
+
+const editors::Shape* painted(const PaintRecording& rec, std::string_view text) {
+    for (const editors::Shape& s : rec)
+        if (s.kind == editors::Shape::Kind::Text && s.text == text)
+            return &s;
+    return nullptr;
+}
+
+TEST(AutomationLaneChoice, PickingTheShownCurveAgainStoresItAndCloses) {
+    EditorRig r(tracks_project(1), { 1 });
+    r.view.lane_targets[1] = AutomationTarget::pan();
+    r.frame();
+    ASSERT_NE(painted(r.record(), "Pan"), nullptr);
+    // The choice box sits 54 px into the first row, under the bar and the ruler.
+    const Vec2 choice{ 88.0f, 32.0f + 34.0f + 67.0f };
+    const auto pan_row = [&]() -> std::optional<Vec2> {
+        const ImGuiContext& g = *r.harness.ui().context();
+        if (g.OpenPopupStack.Size != 1 || g.OpenPopupStack[0].Window == nullptr)
+            return std::nullopt;
+        // The rows follow the targets' order: Volume, then Pan.
+        const ImGuiWindow* list = g.OpenPopupStack[0].Window;
+        const float row = ImGui::GetTextLineHeightWithSpacing();
+        return Vec2{ list->Pos.x + list->WindowPadding.x + 40.0f, list->Pos.y + list->WindowPadding.y + 1.5f * row };
+    };
+    struct Case {
+        const char* what;
+        bool forget_first; // the entry gone while the list is open: Volume is shown then
+    };
+    for (const Case k : { Case{ "another row", true }, Case{ "the row shown", false } }) {
+        SCOPED_TRACE(k.what);
+        r.click(choice);
+        r.frame();
+        const std::optional<Vec2> pan = pan_row();
+        ASSERT_TRUE(pan) << "the list of curves is open";
+        if (k.forget_first)
+            r.view.lane_targets.erase(1);
+        r.click(*pan);
+        r.frame();
+        ASSERT_TRUE(r.view.lane_targets.contains(1));
+        EXPECT_EQ(r.view.lane_targets.at(1), AutomationTarget::pan());
+        EXPECT_EQ(r.harness.ui().context()->OpenPopupStack.Size, 0) << "and the list closed";
+    }
 }
 
 } // namespace

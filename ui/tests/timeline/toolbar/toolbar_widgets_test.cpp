@@ -105,12 +105,13 @@ TEST(ToolIcons, EachIconDrawsItsShapesInsideItsBox) {
     for (std::uint8_t icon = 0; icon < k_tool_icon_count; ++icon) {
         const PaintRecording shapes = icon_shapes(h, icon);
         EXPECT_FALSE(shapes.empty()) << "icon " << int(icon);
+        // An arrow's tip lies 0.1 px past its line's end, which may be the box's edge.
         for (const Shape& s : shapes)
             for (const Vec2& p : s.points) {
-                EXPECT_GE(p.x, -0.01f) << "icon " << int(icon);
-                EXPECT_LE(p.x, 14.01f) << "icon " << int(icon);
-                EXPECT_GE(p.y, -0.01f) << "icon " << int(icon);
-                EXPECT_LE(p.y, 14.01f) << "icon " << int(icon);
+                EXPECT_GE(p.x, -0.11f) << "icon " << int(icon);
+                EXPECT_LE(p.x, 14.11f) << "icon " << int(icon);
+                EXPECT_GE(p.y, -0.11f) << "icon " << int(icon);
+                EXPECT_LE(p.y, 14.11f) << "icon " << int(icon);
             }
     }
     EXPECT_TRUE(icon_shapes(h, k_tool_icon_count).empty()) << "an unknown number paints nothing";
@@ -150,6 +151,36 @@ TEST(ToolIcons, EachIconDrawsItsShapesInsideItsBox) {
     EXPECT_NEAR(smooth[0].points.front().y, 7.0f + 4.2f, 1e-4);
     EXPECT_NEAR(smooth[0].points.back().y, 7.0f - 4.2f, 1e-4);
     EXPECT_FALSE(smooth[0].closed);
+}
+
+TEST(ToolIcons, ArrowHeadsReachJustPastTheLineAndCollapseWithoutALength) {
+    Harness h({ 100, 100 });
+    struct Case {
+        Vec2 start, end;
+        std::vector<Vec2> head; // tip, then the base's two corners
+    };
+    const Case cases[] = {
+        { { 0, 0 }, { 10, 0 }, { { 10.1f, 0 }, { 7, 2.4f }, { 7, -2.4f } } },
+        { { 5, 10 }, { 5, 0 }, { { 5, -0.1f }, { 7.4f, 3 }, { 2.6f, 3 } } },
+        { { 4, 4 }, { 4, 4 }, { { 4, 4 }, { 4, 4 }, { 4, 4 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.end.x << ", " << c.end.y);
+        const PaintRecording shapes = h.record([&](editors::Ui& ui) {
+            editors::Painter painter = ui.painter();
+            paint_icon_arrow(painter, { 1.4f, editors::white }, 10.0f, editors::white, c.start, c.end);
+        });
+        ASSERT_EQ(shapes.size(), 2u);
+        EXPECT_EQ(shapes[0].kind, Shape::Kind::Line);
+        EXPECT_EQ(shapes[0].points, (std::vector<Vec2>{ c.start, c.end })) << "the line runs to the end";
+        ASSERT_EQ(shapes[1].points.size(), 3u);
+        EXPECT_TRUE(shapes[1].closed);
+        EXPECT_EQ(shapes[1].stroke.width, 0.0f) << "no outline";
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(shapes[1].points[i].x, c.head[i].x, 1e-4f) << i;
+            EXPECT_NEAR(shapes[1].points[i].y, c.head[i].y, 1e-4f) << i;
+        }
+    }
 }
 
 struct SliderRig {

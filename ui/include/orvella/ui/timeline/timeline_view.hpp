@@ -386,8 +386,9 @@ void lay_out_rows(TimelineView& view, const Project& project);
 std::uint64_t project_end(const Project& project);
 
 /** Height of the master lanes strip: the master's volume lane first (105 px
-    per unit of height, present even without automation), then its other
-    shown lanes (84 px per unit), each clamped to 40..320.  [any] */
+    per unit of height, present even without automation, hidden or not),
+    then its other shown lanes that are not Gain (84 px per unit), each
+    clamped to 40..320.  [any] */
 float master_lanes_height(const Master& master);
 
 /** The rectangles of the pane, from its area below the tool bar row. */
@@ -398,6 +399,10 @@ struct TimelineLayout {
     editors::Rect clip_area{};
     editors::Rect overview{};
     editors::Rect header_column{};
+    /** The master block's header column and lane canvas, between the ruler
+        and the tracks; empty (0 high) while the master track is hidden. */
+    editors::Rect master_header{};
+    editors::Rect master_canvas{};
 };
 
 /** Lays the pane out: a header column of `header_width` within 150 and

@@ -3,15 +3,19 @@
     shown track with its colour strip, icon, name and group badge, the
     switches of its first line (mute, solo, record arm or freeze), the
     controls and label of its second line, a slim meter with its clip light,
-    and the gestures of the row itself (select, rename, reorder, resize).
+    the gestures of the row itself (select, rename, reorder, resize), and
+    under a row the headers of its take lanes (rate, use, delete) and of its
+    shown automation lanes (hide, play, draw, delete, resize).
 
     `track_headers_ui` draws the column and carries out what the user did in
     it, once a frame, from the timeline's row layout. Nothing survives a
     frame except what lives in the `TimelineView` (rename state), the
     `Document` (selection, meters, notices) and the project. Undoable edits
-    (mute, solo, rename, reorder) are steps of the document's history; view
-    settings (height, bus folding, record arm) change the project in place
-    through `track_make_mut` and only raise the change counter.
+    (mute, solo, rename, reorder, take rating, use and delete, lane playing
+    and deleting) are steps of the document's history; view settings
+    (track and lane heights, bus folding, record arm, lane hiding) change
+    the project in place through `track_make_mut` and only raise the change
+    counter.
 
     Threads: [ui] only; the rules that compute a row's geometry and texts
     are [any]. */
@@ -63,6 +67,11 @@ HeaderRowGeometry header_row_geometry(float left, float right, float top, float 
     clip light", then for an armed track not led by an instrument a line
     "Input level (armed track)". A missing reading counts as -60.  [any] */
 std::string meter_tooltip(const MeterReading* reading, bool armed, bool led_by_instrument);
+
+/** The tooltip of a take's warning badge: "Clipped {count}×: the input was
+    too loud" when it clipped, then "{count} dropout(s): marked in red on the
+    clip" when it had dropouts, one a line; empty with neither.  [any] */
+std::string take_warning_text(const TakeInfo& info);
 
 /** The name laid out in `width` px of `font`: the whole name when it fits,
     else its longest start that fits followed by "…".  [ui] */
