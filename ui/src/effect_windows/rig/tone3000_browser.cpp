@@ -3,6 +3,9 @@
 #include "effect_windows/rig/rig_editor.hpp"
 
 #include "dialogs/dialog_controls.hpp"
+#include "effect_editors/rig/tone3000/online_sign_in.hpp"
+
+#include "orvella/ui/effect_editors/rig/capture_library.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -28,6 +31,22 @@ void online_status_strip(editors::Ui& ui, RigEditorState& state) {
         editors::label(ui, *state.error_line, font, editors::Rgba::rgb(232, 72, 72));
     if (state.status_line)
         editors::label(ui, *state.status_line, font, palette.accent);
+}
+
+void start_sign_in(RigEditorState& state) {
+    const std::optional<std::filesystem::path> library = capture_library_folder();
+    if (!library)
+        return;
+    state.error_line.reset();
+    auto cell = begin_sign_in(*library);
+    if (!cell) {
+        state.error_line = cell.error().message;
+        return;
+    }
+    OnlineJob job;
+    job.target = JobTarget::Auto;
+    job.cell = std::move(*cell);
+    state.job = std::move(job);
 }
 
 // The window's tabs and tone lists come with the online service's client;

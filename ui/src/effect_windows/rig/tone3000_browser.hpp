@@ -49,6 +49,12 @@ enum class BrowserPart : std::uint8_t { Body, Footer };
     error line in red and the notice line in the accent colour.  [ui] */
 void online_status_strip(editors::Ui& ui, RigEditorState& state);
 
+/** Starts a sign-in in the web browser (signed in already: the service's
+    tone picker, whose tone is downloaded): clears the error line, then
+    either sets it to why the sign-in cannot start or makes the sign-in the
+    running online job. Does nothing without a capture library folder.  [ui] */
+void start_sign_in(RigEditorState& state);
+
 /** One part of the browser window.  [ui] */
 void tone3000_browser(editors::Ui& ui, BrowserView& view, BrowserPart part);
 
