@@ -9,7 +9,12 @@
 #include "effect_windows/rig/rig_editor.hpp"
 #include "mixer/effect_editing_area.hpp"
 
+#include "dialogs/site_http.hpp"
+#include "effect_editors/rig/tone3000/online_service.hpp"
+#include "effect_editors/rig/tone3000/online_session.hpp"
+
 #include "support/body_window.hpp"
+#include "support/https_test_server.hpp"
 #include "support/drawn_glyphs.hpp"
 #include "support/rig_document.hpp"
 #include "support/test_window.hpp"
@@ -17,10 +22,13 @@
 
 #include "orvella/media/wav_writer.hpp"
 
+#include <orvella/testing/temp_dir.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 
 namespace orvella::ui::test {
@@ -165,6 +173,44 @@ TEST(RigEditorWindow, GainTakesADragTheArrowStepsTheAmpAndThePlateOpensThePicker
     m.click(name->rect.center());
     rec = m.record();
     EXPECT_NE(painted_text(rec, "Choose an amp"), nullptr) << "the picker's title";
+}
+
+// The online service pointed at a local server, with a session stored, so a
+// request made without the user asking would reach it and be counted.
+struct SignedInService {
+    orvella::testing::TempDir dir{};
+    HttpsTestServer server{};
+    SignedInService() {
+        override_online_api_base(server.address() + "/api/v1");
+        override_trusted_authorities(server.certificate().string());
+        override_tokens_path(dir.path() / "tone3000.json");
+        std::ofstream(dir.path() / "tone3000.json") << R"({"access":"tok","refresh":"r","expires_at":99999999999})";
+    }
+    ~SignedInService() {
+        override_online_api_base(std::nullopt);
+        override_trusted_authorities(std::nullopt);
+        override_tokens_path(std::nullopt);
+    }
+};
+
+TEST(RigEditorWindow, StartingOpeningTheEditorAndThePickerSendNothingOnline) {
+    SignedInService service;
+    {
+        RigWindow m;
+        if (!m.w.ready())
+            GTEST_SKIP() << m.w.error;
+        ASSERT_TRUE(m.open()) << "the rig's window";
+        PaintRecording rec = m.record();
+        const auto plate = std::find_if(rec.begin(), rec.end(), [](const Shape& s) {
+            return s.kind == Shape::Kind::Text && s.text == "US Deluxe" && s.font.size > 11.0f;
+        });
+        ASSERT_NE(plate, rec.end());
+        m.click(plate->rect.center());
+        rec = m.record();
+        EXPECT_NE(painted_text(rec, "Choose an amp"), nullptr) << "the picker's title";
+        m.frames(10);
+    }
+    EXPECT_EQ(service.server.all_requests(), 0);
 }
 
 // The pedal bodies of a recording, left to right.
