@@ -111,13 +111,14 @@ Result<DecodedPicture> decode_webp(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-bool starts_with(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view magic) {
-    if (bytes.size() < at + magic.size())
-        return false;
-    for (std::size_t i = 0; i < magic.size(); ++i)
-        if (bytes[at + i] != static_cast<std::uint8_t>(magic[i]))
-            return false;
-    return true;
+// The first bytes of each format, as bytes: they are no text.
+constexpr std::uint8_t k_png_magic[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+constexpr std::uint8_t k_jpeg_magic[] = { 0xff, 0xd8, 0xff };
+constexpr std::uint8_t k_riff_magic[] = { 'R', 'I', 'F', 'F' };
+constexpr std::uint8_t k_webp_magic[] = { 'W', 'E', 'B', 'P' };
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::size_t at, std::span<const std::uint8_t> magic) {
+    return bytes.size() >= at + magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 /** The new length of a side: rounded half away from zero, at least 1. */
@@ -128,11 +129,11 @@ std::uint32_t scaled_side(std::uint32_t length, double ratio) {
 } // namespace
 
 Result<DecodedPicture> decode_picture(std::span<const std::uint8_t> bytes) {
-    if (starts_with(bytes, 0, "\x89PNG\r\n\x1a\n"))
+    if (starts_with(bytes, 0, k_png_magic))
         return decode_png(bytes);
-    if (starts_with(bytes, 0, "\xff\xd8\xff"))
+    if (starts_with(bytes, 0, k_jpeg_magic))
         return decode_jpeg(bytes);
-    if (starts_with(bytes, 0, "RIFF") && starts_with(bytes, 8, "WEBP"))
+    if (starts_with(bytes, 0, k_riff_magic) && starts_with(bytes, 8, k_webp_magic))
         return decode_webp(bytes);
     return fail("not a PNG, JPEG or WebP picture");
 }
