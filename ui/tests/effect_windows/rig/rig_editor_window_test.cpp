@@ -30,6 +30,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace orvella::ui::test {
 namespace {
@@ -211,6 +212,55 @@ TEST(RigEditorWindow, StartingOpeningTheEditorAndThePickerSendNothingOnline) {
         m.frames(10);
     }
     EXPECT_EQ(service.server.all_requests(), 0);
+}
+
+const std::string k_small_capture =
+    R"({"version":"0.5.0","architecture":"WaveNet","metadata":{},"config":{"layers":[{"input_size":1,)"
+    R"("condition_size":1,"head_size":1,"channels":1,"kernel_size":1,"dilations":[1],"activation":"Tanh",)"
+    R"("gated":false,"head_bias":false}],"head":null,"head_scale":1.0},"weights":[1,0.5,0,0.25,1,0,1,1]})";
+
+TEST(RigEditorWindow, ACardOfTheBrowserIsDownloadedIntoTheAmpSlotWhileTheBrowserStaysOpen) {
+    SignedInService service;
+    HttpsTestServer& server = service.server;
+    server.answer("/api/v1/user", { 200, R"({"username":"me"})" });
+    server.answer("/api/v1/tones/trending?gear=amp",
+                  { 200, R"({"data":[{"id":77,"title":"Crunch Plexi","gear":"amp","format":"nam"}]})" });
+    server.answer("/api/v1/tones/trending?gear=amp-cab", { 200, R"({"data":[]})" });
+    server.answer("/api/v1/models?tone_id=77&page_size=100",
+                  { 200, R"({"data":[{"id":1,"name":"crunch","model_url":")" + server.address() + R"(/m/crunch.nam"}]})" });
+    server.answer("/api/v1/models?tone_id=77&page_size=100&architecture=2", { 200, R"({"data":[]})" });
+    server.answer("/m/crunch.nam", { 200, k_small_capture });
+    RigWindow m;
+    if (!m.w.ready())
+        GTEST_SKIP() << m.w.error;
+    ASSERT_TRUE(m.open()) << "the rig's window";
+    PaintRecording rec = m.record();
+    const Shape* amps = painted_text(rec, "Amps on TONE3000…");
+    ASSERT_NE(amps, nullptr);
+    m.click(amps->rect.center());
+    const Shape* card = nullptr;
+    for (int i = 0; i < 200 && card == nullptr; ++i) {
+        m.frames(1);
+        rec = m.record();
+        card = painted_text(rec, "Crunch Plexi");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(card, nullptr) << "the tone's card";
+    m.click({ card->rect.center().x, card->rect.min.y - 60.0f });
+    rec = m.record();
+    const auto files = [&] { return m.document().project().insert(ChainOwner::track(1), k_rig)->files; };
+    for (int i = 0; i < 300 && !files().contains("amp"); ++i) {
+        m.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(files().contains("amp"));
+    EXPECT_NE(files().at("amp").str().find("Crunch Plexi"), std::string::npos) << files().at("amp").str();
+    m.frames(3);
+    rec = m.record();
+    EXPECT_NE(painted_text(rec, "A click on a tone downloads it and loads it"), nullptr) << "the browser stays open";
+    // Its name on the head and on the chain strip's chip, beside the card's title.
+    const std::vector<std::string> texts = painted_texts(rec);
+    EXPECT_GE(std::count(texts.begin(), texts.end(), "Crunch Plexi"), 3);
 }
 
 // The pedal bodies of a recording, left to right.

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <thread>
 
 namespace orvella::ui::test {
@@ -315,6 +316,122 @@ TEST_F(BrowserWindow, SignedInTheTrendingAmpsShowAsCardsAndAClickPicksOne) {
     EXPECT_FALSE(state.online_user);
     session->frame(app);
     EXPECT_NE(painted_text(body, "Sign in to TONE3000…"), nullptr);
+}
+
+TEST_F(BrowserWindow, ListsStayCachedAcrossTabsUntilRefresh) {
+    Service s;
+    s.server.answer("/api/v1/user", { 200, R"({"username":"me"})" });
+    s.list("tones/trending?gear=cab", page_json({ tone_json(5, "Box", "cab", "ir") }));
+    s.list("tones/favorited?page=1&page_size=50&gear=amp", page_json({}));
+    s.list("tones/favorited?page=1&page_size=50&gear=amp-cab", page_json({}));
+    open();
+    view.gear = 2;
+    ASSERT_TRUE(frames_until([&] { return painted_text(body, "Box") != nullptr; }));
+    view.gear = 0;
+    view.list = 2;
+    ASSERT_TRUE(frames_until([&] { return painted_text(body, "Nothing in this list.") != nullptr; }));
+    view.gear = 2;
+    view.list = 0;
+    for (int i = 0; i < 5; ++i)
+        session->frame(app);
+    EXPECT_NE(painted_text(body, "Box"), nullptr);
+    EXPECT_EQ(s.server.requests("/api/v1/tones/trending?gear=cab"), 1) << "shown from the cache";
+    // A user without an avatar: the 22-point placeholder disc before the name.
+    EXPECT_TRUE(std::any_of(footer.begin(), footer.end(), [](const Shape& sh) {
+        return sh.kind == Shape::Kind::Circle && sh.rounding == 11.0f;
+    }));
+    EXPECT_NE(painted_text(footer, "me"), nullptr);
+
+    const Shape* refresh = painted_text(body, "Refresh");
+    ASSERT_NE(refresh, nullptr);
+    click(refresh->rect.center());
+    ASSERT_TRUE(frames_until([&] { return s.server.requests("/api/v1/tones/trending?gear=cab") == 2; }));
+}
+
+// One card drawn alone in a test window, at a width the test sets.
+class CardWindow : public PrivateServerTest {
+protected:
+    RemoteTone tone{};
+    float width = 230.0f;
+    PaintRecording rec{};
+    BodyWindow app{};
+    std::unique_ptr<editors::WindowSession> session{};
+    std::optional<RemoteTone> picked{};
+
+    void open() {
+        session = open_test_window({ 400, 400 });
+        ASSERT_NE(session, nullptr);
+        app.at = { 0, 0 };
+        app.size = Vec2{ 400, 400 };
+        app.body = [this](editors::Ui& ui) {
+            rec.clear();
+            ui.set_recording(&rec);
+            const RemoteTone* tones[] = { &tone };
+            tone_card_row(ui, tones, width, 0, picked);
+            ui.set_recording(nullptr);
+        };
+    }
+};
+
+TEST_F(CardWindow, ANarrowCardDropsTheLicenseFirstThenTheCount) {
+    tone.title = "Clean";
+    tone.gear = "amp-cab";
+    tone.models_count = 12;
+    tone.license = "cc-by-nc";
+    open();
+    const std::vector<std::string> chips = tone_chip_texts(tone);
+    ASSERT_EQ(chips, (std::vector<std::string>{ "Full rig", "12 captures", "CC-BY-NC" }));
+    std::set<std::size_t> seen;
+    for (width = 260.0f; width >= 60.0f; width -= 10.0f) {
+        session->frame(app);
+        std::size_t shown = 0;
+        while (shown < chips.size() && painted_text(rec, chips[shown]) != nullptr)
+            ++shown;
+        for (std::size_t later = shown; later < chips.size(); ++later)
+            EXPECT_EQ(painted_text(rec, chips[later]), nullptr) << width << " " << chips[later];
+        seen.insert(shown);
+    }
+    EXPECT_TRUE(seen.contains(3u));
+    EXPECT_TRUE(seen.contains(2u));
+    EXPECT_TRUE(seen.contains(1u));
+}
+
+TEST_F(CardWindow, AnAmpWithoutStyleWordsIsABlackfaceHeadUntilItsPictureCoversIt) {
+    HttpsTestServer server;
+    override_trusted_authorities(server.certificate().string());
+    server.answer("/p/wide.png", { 200, png_bytes(8, 2) });
+    tone.title = "Sunday tone";
+    tone.gear = "amp";
+    tone.image_url = server.address() + "/p/wide.png";
+    open();
+    session->frame(app);
+    EXPECT_NE(painted_text(rec, "Blackface"), nullptr);
+    const auto textured = [&]() -> const Shape* {
+        for (const Shape& sh : rec)
+            if (sh.kind == Shape::Kind::Mesh && sh.mesh.texture != nullptr && sh.mesh.uvs.size() == 4)
+                return &sh;
+        return nullptr;
+    };
+    const bool arrived = [&] {
+        for (int i = 0; i < 300; ++i) {
+            session->frame(app);
+            if (textured() != nullptr)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }();
+    override_trusted_authorities(std::nullopt);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(painted_text(rec, "Blackface"), nullptr);
+    // The 160 × 40 thumbnail over the 228 × 128 area keeps its full height
+    // and the middle (228 / 160) / (128 / 40) of its width.
+    const Shape* cover = textured();
+    const float kept = (228.0f / 160.0f) / (128.0f / 40.0f);
+    EXPECT_NEAR(cover->mesh.uvs[0].x, (1.0f - kept) / 2.0f, 0.001f);
+    EXPECT_NEAR(cover->mesh.uvs[2].x, (1.0f + kept) / 2.0f, 0.001f);
+    EXPECT_FLOAT_EQ(cover->mesh.uvs[0].y, 0.0f);
+    EXPECT_FLOAT_EQ(cover->mesh.uvs[2].y, 1.0f);
 }
 
 } // namespace
