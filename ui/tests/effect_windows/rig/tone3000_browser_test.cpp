@@ -292,6 +292,16 @@ TEST_F(BrowserWindow, SignedInTheTrendingAmpsShowAsCardsAndAClickPicksOne) {
     for (int i = 0; i < 20; ++i)
         session->frame(app);
     EXPECT_EQ(s.server.requests("/p/shared.png"), 1);
+    // ... and one texture in this window, covering both cards.
+    std::set<ImTextureID> textures;
+    std::size_t covers = 0;
+    for (const Shape& sh : body)
+        if (sh.kind == Shape::Kind::Mesh && sh.mesh.texture != nullptr && sh.mesh.uvs.size() == 4) {
+            textures.insert(sh.mesh.texture);
+            ++covers;
+        }
+    EXPECT_EQ(covers, 2u);
+    EXPECT_EQ(textures.size(), 1u);
     // The user request failed: no name, but Sign out and the hint.
     EXPECT_NE(painted_text(footer, "Sign out"), nullptr);
     EXPECT_NE(painted_text(footer, "A click on a tone downloads it and loads it"), nullptr);
