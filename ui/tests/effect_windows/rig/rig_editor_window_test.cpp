@@ -211,6 +211,21 @@ TEST(RigEditorWindow, StartingOpeningTheEditorAndThePickerSendNothingOnline) {
         EXPECT_NE(painted_text(rec, "Choose an amp"), nullptr) << "the picker's title";
         m.frames(10);
     }
+    {
+        // Signed out, the browser shows its prompt and asks nothing either.
+        sign_out();
+        RigWindow m;
+        ASSERT_TRUE(m.open()) << "the rig's window";
+        PaintRecording rec = m.record();
+        const Shape* amps = painted_text(rec, "Amps on TONE3000…");
+        ASSERT_NE(amps, nullptr);
+        m.click(amps->rect.center());
+        m.frames(5);
+        rec = m.record();
+        EXPECT_NE(painted_text(rec, "Sign in to TONE3000…"), nullptr);
+        EXPECT_NE(painted_text(rec, "Search all of TONE3000…"), nullptr);
+        EXPECT_EQ(painted_text(rec, "Sign out"), nullptr);
+    }
     EXPECT_EQ(service.server.all_requests(), 0);
 }
 
