@@ -358,6 +358,24 @@ TEST_F(BrowserWindow, ListsStayCachedAcrossTabsUntilRefresh) {
     ASSERT_TRUE(frames_until([&] { return s.server.requests("/api/v1/tones/trending?gear=cab") == 2; }));
 }
 
+TEST_F(BrowserWindow, APageOfNothingUsableIsFollowedAtOnceAndTheFilterFindsACreator) {
+    Service s;
+    s.server.answer("/api/v1/user", { 200, R"({"username":"me"})" });
+    s.list("tones/trending?gear=amp", page_json({ tone_json(1, "Fuzz", "pedal"), tone_json(2, "Box", "amp", "ir") }));
+    s.list("tones/trending?gear=amp-cab", page_json({ tone_json(3, "Full stack", "amp-cab"), tone_json(4, "Twin", "amp-cab") }));
+    open();
+    // Nothing of the first page fits Amps: the second gear value is asked
+    // without any scrolling.
+    ASSERT_TRUE(frames_until([&] { return painted_text(body, "Full stack") != nullptr; }));
+    EXPECT_EQ(s.server.requests("/api/v1/tones/trending?gear=amp-cab"), 1);
+    EXPECT_EQ(painted_text(body, "Fuzz"), nullptr);
+    state.tone_filter = "MAKER4";
+    session->frame(app);
+    session->frame(app);
+    EXPECT_NE(painted_text(body, "Twin"), nullptr);
+    EXPECT_EQ(painted_text(body, "Full stack"), nullptr);
+}
+
 // One card drawn alone in a test window, at a width the test sets.
 class CardWindow : public PrivateServerTest {
 protected:
