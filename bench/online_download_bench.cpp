@@ -88,6 +88,11 @@ void BM_OnlineToneDownload(benchmark::State& state) {
         ui::JobStateCell cell;
         if (auto failed = ui::download_tone_models("Bearer tok", 9, "Room", library.path_, cell))
             state.SkipWithError(failed->c_str());
+        // Each run is a tone new to the library, as a first download is.
+        state.PauseTiming();
+        std::error_code ec;
+        std::filesystem::remove_all(library.path_ / "TONE3000", ec);
+        state.ResumeTiming();
     }
     (void)s;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * k_size));
