@@ -376,6 +376,30 @@ TEST_F(BrowserWindow, APageOfNothingUsableIsFollowedAtOnceAndTheFilterFindsACrea
     EXPECT_EQ(painted_text(body, "Full stack"), nullptr);
 }
 
+TEST_F(BrowserWindow, SignOutWhilePagesLoadForgetsThemAndTheirLateResults) {
+    Service s;
+    s.server.answer("/api/v1/user", { 200, R"({"username":"me"})" });
+    Answer slow{ 200, page_json({ tone_json(1, "Before", "amp") }) };
+    slow.delay_ms = 600;
+    s.server.answer("/api/v1/tones/trending?gear=amp", slow);
+    s.list("tones/trending?gear=amp-cab", page_json({}));
+    open();
+    ASSERT_TRUE(frames_until([&] { return s.server.requests("/api/v1/tones/trending?gear=amp") == 1; }));
+    // The page the window asked for now would list "After"; the one on its
+    // way still lists "Before".
+    s.list("tones/trending?gear=amp", page_json({ tone_json(2, "After", "amp") }));
+    const Shape* out = painted_text(footer, "Sign out");
+    ASSERT_NE(out, nullptr);
+    click(out->rect.center());
+    EXPECT_TRUE(state.tone_lists.empty());
+    s.sign_in();
+    ASSERT_TRUE(frames_until([&] { return painted_text(body, "After") != nullptr; }));
+    for (int i = 0; i < 10; ++i)
+        session->frame(app);
+    EXPECT_EQ(painted_text(body, "Before"), nullptr) << "the late page changed nothing";
+    EXPECT_EQ(s.server.requests("/api/v1/tones/trending?gear=amp"), 2);
+}
+
 // One card drawn alone in a test window, at a width the test sets.
 class CardWindow : public PrivateServerTest {
 protected:
