@@ -383,6 +383,11 @@ TEST_F(BrowserWindow, SignOutWhilePagesLoadForgetsThemAndTheirLateResults) {
     slow.delay_ms = 600;
     s.server.answer("/api/v1/tones/trending?gear=amp", slow);
     s.list("tones/trending?gear=amp-cab", page_json({}));
+    // The user known already, so the bottom row does not move while the
+    // page is held back (the server answers one request at a time).
+    auto user = std::make_shared<JobSlot<OnlineUser>>();
+    user->finish(OnlineUser{ "me", std::nullopt });
+    state.online_user = user;
     open();
     ASSERT_TRUE(frames_until([&] { return s.server.requests("/api/v1/tones/trending?gear=amp") == 1; }));
     // The page the window asked for now would list "After"; the one on its
