@@ -1,7 +1,9 @@
 // The online capture service's answers and the session file: whatever the
 // bytes, the token, session, user and tone-list readers give a value or an
-// error text, a callback line is taken only with its state, a session read back from its own text is the same session,
-// and every model kept is secure and taken once, every tone kept carries an id of the answer.
+// error text, a callback line is taken only with its state, a session read
+// back from its own text is the same session, every model kept is secure and
+// taken once, every tone kept carries an id of the answer, and picture bytes
+// decode to no more than 16 M pixels whose buffer fits their size.
 #include "invariant.hpp"
 
 #include "orvella/ui/effect_editors/rig/online_answers.hpp"
@@ -9,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto answer = ui::read_sign_in_answer(*query, "S");
         if (answer.ok() && ui::query_value(*query, "state") != std::optional<std::string>("S"))
             broken("online_answers", "a sign-in answer was taken with another state");
+    }
+
+    if (auto picture = ui::decode_picture(std::span(data, size))) {
+        if (std::uint64_t{ picture->width } * picture->height > ui::k_picture_pixel_limit
+            || picture->pixels.size() != std::size_t{ 4 } * picture->width * picture->height)
+            broken("online_answers", "a picture was decoded past its limit or into a wrong buffer");
+        const ui::DecodedPicture fitted = ui::fit_picture(*picture, 160);
+        if (fitted.width > 160 || fitted.height > 160 || fitted.width == 0 || fitted.height == 0
+            || fitted.pixels.size() != std::size_t{ 4 } * fitted.width * fitted.height)
+            broken("online_answers", "a fitted picture left its square");
     }
 
     auto json = ui::parse_online_json(text);

@@ -3,13 +3,13 @@
 #include "control/control_io.hpp"
 #include "orvella/core/json/bounded_json.hpp"
 #include "orvella/core/log.hpp"
+#include "orvella/core/random_bytes.hpp"
 #include "orvella/core/text.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -435,20 +435,13 @@ std::optional<std::filesystem::path> control_token_path() {
 }
 
 Result<std::string> make_control_token() {
-    unsigned char bytes[16];
-    std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        const ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return fail("cannot draw random bytes: " + system_text(errno));
-        filled += static_cast<std::size_t>(got);
-    }
+    auto bytes = random_bytes(16);
+    if (!bytes)
+        return fail("cannot draw random bytes: " + bytes.error().message);
     static constexpr char digits[] = "0123456789abcdef";
     std::string token;
     token.reserve(32);
-    for (const unsigned char byte : bytes) {
+    for (const std::uint8_t byte : *bytes) {
         token.push_back(digits[byte >> 4]);
         token.push_back(digits[byte & 0xf]);
     }

@@ -15,13 +15,12 @@
 #include "orvella/ui/piano_roll/transform.hpp"
 #include "windows/prepare_window/express_mix_commands.hpp"
 #include "windows/reports/report_send.hpp"
+#include "dialogs/open_in_browser.hpp"
 #include "frame/timeline_actions.hpp"
 #include "timeline/processing/processing_commands.hpp"
 
 #include <imgui.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +30,6 @@
 #ifndef ORVELLA_MANUAL_BASE
 #error "the build sets ORVELLA_MANUAL_BASE, the secure address of the manual's web pages"
 #endif
-
-extern char** environ;
 
 namespace orvella::ui {
 
@@ -57,24 +54,6 @@ std::uint32_t latency_threshold_of(std::uint32_t stream_rate) {
     if (frames >= 4294967296.0f)
         return std::numeric_limits<std::uint32_t>::max();
     return static_cast<std::uint32_t>(frames);
-}
-
-// The desktop's opener with the address as its only argument: no shell sees
-// the address.
-void open_in_browser(const std::string& address) {
-    std::string program = "xdg-open";
-    char* argv[] = { program.data(), const_cast<char*>(address.c_str()), nullptr };
-    pid_t child = 0;
-    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        log::warn(k_log_target, "cannot open " + address + ": no web browser opener");
-        return;
-    }
-    // The opener usually ends at once, but may wait for the browser: it is
-    // reaped off the interface thread.
-    std::thread([child] {
-        int status = 0;
-        waitpid(child, &status, 0);
-    }).detach();
 }
 
 void copy_to_clipboard(editors::Ui* ui, const std::string& value) {
@@ -736,8 +715,8 @@ FrameActivity App::frame_activity() const {
 void App::open_web_address(const std::string& address) {
     if (open_address_)
         open_address_(address);
-    else
-        open_in_browser(address);
+    else if (auto failure = open_in_browser(address))
+        log::warn(k_log_target, "cannot open " + address + ": " + *failure);
 }
 
 } // namespace orvella::ui

@@ -1,48 +1,19 @@
 // The App's update check, its window and question, and the checked download.
 #include "orvella/ui/frame/app.hpp"
 
+#include "dialogs/open_in_browser.hpp"
 #include "windows/update_window/update_state.hpp"
 #include "windows/update_window/update_window.hpp"
 
 #include <orvella/editors/text/translation.hpp>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <system_error>
 #include <thread>
-
-extern char** environ;
 
 namespace orvella::ui {
 
 namespace {
 
 constexpr std::chrono::milliseconds k_download_repaint{ 250 };
-
-/** Starts `program` with one argument, no shell, without waiting; a
-    thread of its own reaps it. The error's text when it cannot start. */
-std::optional<std::string> start_program(const char* program, const std::string& argument) {
-    std::string arg = argument;
-    char* argv[] = { const_cast<char*>(program), arg.data(), nullptr };
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return std::error_code(rc, std::generic_category()).message();
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return std::nullopt;
-}
 
 } // namespace
 

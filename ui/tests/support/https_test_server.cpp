@@ -211,6 +211,9 @@ void HttpsTestServer::handle(int fd) {
         if (auto it = answers_.find(path); it != answers_.end())
             a = it->second;
     }
+    // Requests are answered one at a time: a later one waits as well.
+    for (int waited = 0; waited < a.delay_ms && !stop_; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (a.silent) {
         // Until the client hangs up or the server stops.
         while (!stop_) {

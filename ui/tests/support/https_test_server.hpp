@@ -31,6 +31,8 @@ struct Answer {
     bool silent = false;
     /** Sent as the "Location" header (a redirect's target) when not empty. */
     std::string location{};
+    /** Waits this long before answering; requests after it wait too. */
+    int delay_ms = 0;
 };
 
 class HttpsTestServer {

@@ -7,6 +7,7 @@
 #include "effect_windows/rig/pedalboard.hpp"
 #include "effect_windows/rig/rig_picker.hpp"
 #include "effect_editors/rig/tone3000/online_downloads.hpp"
+#include "effect_editors/rig/tone3000/online_session.hpp"
 
 #include "dialogs/dialog_controls.hpp"
 
@@ -232,6 +233,7 @@ std::optional<RemoteTone> browser_dialog(editors::Ui& ui, RigEditorState& state)
     spec.width = 1000.0f;
     BrowserView view;
     view.state = &state;
+    view.signed_in = load_tokens().has_value();
     view.gear = state.browser_gear;
     view.list = state.browser_list;
     const bool dismissed = show_dialog(ui, spec, [&](editors::Ui& body_ui, DialogPart part) {

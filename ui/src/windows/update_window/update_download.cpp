@@ -6,8 +6,6 @@
 #include <orvella/core/text.hpp>
 #include <orvella/editors/text/translation.hpp>
 
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -173,29 +171,6 @@ DownloadResult download(const std::string& version, const std::string& asset, Do
 }
 
 } // namespace
-
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
-    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr);
-}
-
-Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
-
-void Sha256::add(std::span<const std::byte> bytes) {
-    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size());
-}
-
-std::string Sha256::hex() {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), out, &length);
-    static constexpr char k_digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += k_digits[out[i] >> 4];
-        text += k_digits[out[i] & 15];
-    }
-    return text;
-}
 
 std::optional<std::string> find_checksum_name(std::string_view checksums, std::string_view digest) {
     while (!checksums.empty()) {

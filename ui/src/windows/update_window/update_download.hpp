@@ -4,6 +4,7 @@
     site's checksums list that digest under a name carrying the release's
     version.  [any] */
 
+#include "dialogs/sha256.hpp"
 #include "windows/update_window/one_message.hpp"
 
 #include <atomic>
@@ -42,20 +43,6 @@ struct DownloadFailed {
     std::string message;
 };
 using DownloadState = std::variant<DownloadIdle, DownloadRunning, DownloadDone, DownloadFailed>;
-
-/** A running SHA-256 digest (OpenSSL's), given as lower-case hex. */
-class Sha256 {
-public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-    void add(std::span<const std::byte> bytes);
-    std::string hex();
-
-private:
-    void* context_;
-};
 
 /** The name that a checksums text (lines as sha256sum prints them) gives
     `digest`: the first line whose field before its first white space

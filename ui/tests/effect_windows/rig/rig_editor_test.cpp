@@ -421,7 +421,7 @@ TEST(OnlineJobEnd, WorkingAsksForFramesAndTheOtherEndsSettleTheJob) {
     EXPECT_EQ(j.collect().repaint_after, std::chrono::milliseconds(200));
     EXPECT_TRUE(j.state.job);
 
-    j.state.tone_lists[{ 0, 0 }] = ToneListEntry{ { RemoteTone{} }, true };
+    j.state.tone_lists[{ 0, 0 }] = ToneListEntry{ .tones = { RemoteTone{} }, .complete = true };
     j.state.online_user = std::make_shared<JobSlot<OnlineUser>>();
     set_job_state(*j.state.job->cell, JobSignedIn{});
     EXPECT_FALSE(j.collect().repaint_after);

@@ -9,6 +9,11 @@
 #include "effect_windows/rig/rig_editor.hpp"
 #include "mixer/effect_editing_area.hpp"
 
+#include "dialogs/site_http.hpp"
+#include "effect_editors/rig/tone3000/online_service.hpp"
+#include "effect_editors/rig/tone3000/online_session.hpp"
+
+#include "support/https_test_server.hpp"
 #include "support/body_window.hpp"
 #include "support/drawn_glyphs.hpp"
 #include "support/rig_document.hpp"
@@ -17,6 +22,7 @@
 #include "support/window_rig.hpp"
 
 #include "orvella/media/wav_writer.hpp"
+#include <orvella/testing/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +356,147 @@ std::vector<const Shape*> pedal_bodies(const PaintRecording& rec) {
         if (s.kind == Shape::Kind::Rect && s.rounding == 9.0f && s.rect.width() == 124.0f && s.fill.a == 255)
             out.push_back(&s);
     return out;
+}
+
+// The online service pointed at a local server, with a session stored, so a
+// request made without the user asking would reach it and be counted; and a
+// configuration folder of the test's own, where a download's capture library
+// and notes go.
+struct SignedInService {
+    orvella::testing::TempDir dir{};
+    ScopedEnv config{ "XDG_CONFIG_HOME", (dir.path() / "config").string() };
+    HttpsTestServer server{};
+    SignedInService() {
+        override_online_api_base(server.address() + "/api/v1");
+        override_trusted_authorities(server.certificate().string());
+        override_tokens_path(dir.path() / "tone3000.json");
+        std::ofstream(dir.path() / "tone3000.json") << R"({"access":"tok","refresh":"r","expires_at":99999999999})";
+    }
+    ~SignedInService() {
+        override_online_api_base(std::nullopt);
+        override_trusted_authorities(std::nullopt);
+        override_tokens_path(std::nullopt);
+    }
+};
+
+TEST(RigEditorWindow, StartingOpeningTheEditorAndThePickerSendNothingOnline) {
+    SignedInService service;
+    {
+        RigWindow m;
+        if (!m.w.ready())
+            GTEST_SKIP() << m.w.error;
+        ASSERT_TRUE(m.open()) << "the rig's window";
+        PaintRecording rec = m.record();
+        const auto plate = std::find_if(rec.begin(), rec.end(), [](const Shape& s) {
+            return s.kind == Shape::Kind::Text && s.text == "US Deluxe" && s.font.size > 11.0f;
+        });
+        ASSERT_NE(plate, rec.end());
+        m.click(plate->rect.center());
+        rec = m.record();
+        EXPECT_NE(painted_text(rec, "Choose an amp"), nullptr) << "the picker's title";
+        m.frames(10);
+    }
+    {
+        // Signed out, the browser shows its prompt and asks nothing either.
+        sign_out();
+        RigWindow m;
+        ASSERT_TRUE(m.open()) << "the rig's window";
+        PaintRecording rec = m.record();
+        const Shape* amps = painted_text(rec, "Amps on TONE3000…");
+        ASSERT_NE(amps, nullptr);
+        m.click(amps->rect.center());
+        m.frames(5);
+        rec = m.record();
+        EXPECT_NE(painted_text(rec, "Sign in to TONE3000…"), nullptr);
+        EXPECT_NE(painted_text(rec, "Search all of TONE3000…"), nullptr);
+        EXPECT_EQ(painted_text(rec, "Sign out"), nullptr);
+    }
+    EXPECT_EQ(service.server.all_requests(), 0);
+}
+
+const std::string k_small_capture =
+    R"({"version":"0.5.0","architecture":"WaveNet","metadata":{},"config":{"layers":[{"input_size":1,)"
+    R"("condition_size":1,"head_size":1,"channels":1,"kernel_size":1,"dilations":[1],"activation":"Tanh",)"
+    R"("gated":false,"head_bias":false}],"head":null,"head_scale":1.0},"weights":[1,0.5,0,0.25,1,0,1,1]})";
+
+/** Serves one amp tone titled `title` with one capture. */
+void serve_crunch_tone(HttpsTestServer& server, const std::string& title = "Crunch Plexi") {
+    server.answer("/api/v1/user", { 200, R"({"username":"me"})" });
+    server.answer("/api/v1/tones/trending?gear=amp",
+                  { 200, R"({"data":[{"id":77,"title":")" + title + R"(","gear":"amp","format":"nam"}]})" });
+    server.answer("/api/v1/tones/trending?gear=amp-cab", { 200, R"({"data":[]})" });
+    server.answer("/api/v1/models?tone_id=77&page_size=100",
+                  { 200, R"({"data":[{"id":1,"name":"crunch","model_url":")" + server.address() + R"(/m/crunch.nam"}]})" });
+    server.answer("/api/v1/models?tone_id=77&page_size=100&architecture=2", { 200, R"({"data":[]})" });
+    server.answer("/m/crunch.nam", { 200, k_small_capture });
+}
+
+/** Opens the browser from "Amps on TONE3000…" and gives a point on the
+    card titled `title` once it is listed. */
+std::optional<Vec2> crunch_card(RigWindow& m, const std::string& title = "Crunch Plexi") {
+    PaintRecording rec = m.record();
+    const Shape* amps = painted_text(rec, "Amps on TONE3000…");
+    if (amps == nullptr)
+        return std::nullopt;
+    m.click(amps->rect.center());
+    for (int i = 0; i < 200; ++i) {
+        m.frames(1);
+        rec = m.record();
+        if (const Shape* shown = painted_text(rec, title))
+            return Vec2{ shown->rect.center().x, shown->rect.min.y - 60.0f };
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+TEST(RigEditorWindow, ACardOfTheBrowserIsDownloadedIntoTheAmpSlotWhileTheBrowserStaysOpen) {
+    SignedInService service;
+    serve_crunch_tone(service.server);
+    RigWindow m;
+    if (!m.w.ready())
+        GTEST_SKIP() << m.w.error;
+    ASSERT_TRUE(m.open()) << "the rig's window";
+    const std::optional<Vec2> card = crunch_card(m);
+    ASSERT_TRUE(card) << "the tone's card";
+    m.click(*card);
+    PaintRecording rec = m.record();
+    // Hovered, the card shows its pill.
+    EXPECT_NE(painted_text(rec, "Load"), nullptr);
+    const auto files = [&] { return m.document().project().insert(ChainOwner::track(1), k_rig)->files; };
+    for (int i = 0; i < 300 && !files().contains("amp"); ++i) {
+        m.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(files().contains("amp"));
+    EXPECT_NE(files().at("amp").str().find("Crunch Plexi"), std::string::npos) << files().at("amp").str();
+    m.frames(3);
+    rec = m.record();
+    EXPECT_NE(painted_text(rec, "A click on a tone downloads it and loads it"), nullptr) << "the browser stays open";
+    // Its name on the head and on the chain strip's chip, beside the card's title.
+    const std::vector<std::string> texts = painted_texts(rec);
+    EXPECT_GE(std::count(texts.begin(), texts.end(), "Crunch Plexi"), 3);
+}
+
+TEST(RigEditorWindow, APickedToneShowsOpeningInTheStripWhileItStarts) {
+    SignedInService service;
+    // A title of its own: no folder of an earlier test's download is reused.
+    serve_crunch_tone(service.server, "Slow Plexi");
+    // The token's refresh never answers: the download stays at its start.
+    Answer stuck;
+    stuck.silent = true;
+    service.server.answer("/api/v1/oauth/token", stuck);
+    RigWindow m;
+    if (!m.w.ready())
+        GTEST_SKIP() << m.w.error;
+    ASSERT_TRUE(m.open()) << "the rig's window";
+    const std::optional<Vec2> card = crunch_card(m, "Slow Plexi");
+    ASSERT_TRUE(card) << "the tone's card";
+    std::ofstream(service.dir.path() / "tone3000.json") << R"({"access":"tok","refresh":"r","expires_at":0})";
+    m.click(*card);
+    m.frames(2);
+    const PaintRecording rec = m.record();
+    EXPECT_NE(painted_text(rec, "Opening Slow Plexi"), nullptr);
+    EXPECT_NE(painted_text(rec, "Slow Plexi"), nullptr) << "the browser stays open on its list";
 }
 
 TEST(RigEditorWindow, ThePlusAddsAPedalAndADragSwapsTwo) {

@@ -166,6 +166,12 @@ OnlineUser read_online_user(const nlohmann::json& answer) {
     return out;
 }
 
+std::optional<std::string> json_title(const nlohmann::json& value) {
+    if (!value.is_object())
+        return std::nullopt;
+    return string_member(value, "title");
+}
+
 std::optional<RemoteTone> next_remote_tone(const nlohmann::json& element) {
     const nlohmann::json* id = member(element, "id");
     if (!id)

@@ -103,12 +103,22 @@ std::optional<std::string> fetch_model(const RemoteModel& model, const std::stri
     return std::nullopt;
 }
 
+/** Takes decoded audio only to see that there is some: an impulse may be
+    as long as the size limit, and holding it all would cost more than
+    fetching it. */
+class DiscardingSink final : public media::DecodeSink {
+public:
+    Status<media::MediaError> append(std::size_t, std::span<const float>) override { return k_ok; }
+    void keep_channels(std::size_t) override {}
+    void set_sample_rate(std::uint32_t) override {}
+};
+
 /** Whether the downloaded bytes are what their name says. */
 std::optional<std::string> check_model(const fs::path& file, const std::string& name) {
     if (file.extension() == ".wav") {
-        auto audio = media::decode_file(file);
-        if (!audio.ok())
-            return cannot_download(name, audio.error().text());
+        DiscardingSink sink;
+        if (auto decoded = media::decode_file_into(file, sink); !decoded.ok())
+            return cannot_download(name, decoded.error().text());
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);

@@ -76,6 +76,19 @@ void fetch_tone_list(JobSlot<TonePage>& slot, ListTab list, int page, const std:
     slot.finish(read_tone_page(*answer, list, page));
 }
 
+void fetch_picture(JobSlot<DecodedPicture>& slot, const std::string& address, std::uint32_t side) {
+    TextAnswer answer = http_get_text(address, k_online_request_timeout_s, k_picture_answer_limit);
+    if (answer.answered && (answer.status < 200 || answer.status > 299))
+        return slot.finish_error(std::to_string(answer.status) + " " + std::string(http_reason_phrase(answer.status)));
+    if (answer.failure)
+        return slot.finish_error(*answer.failure);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(answer.body.data());
+    auto picture = decode_picture(std::span(bytes, answer.body.size()));
+    if (!picture)
+        return slot.finish_error(picture.error().message);
+    slot.finish(fit_picture(*picture, side));
+}
+
 void start_fetch_user(std::shared_ptr<JobSlot<OnlineUser>> slot) {
     start_detached(std::move(slot), [](JobSlot<OnlineUser>& s) { fetch_user(s); });
 }
@@ -84,6 +97,12 @@ void start_fetch_tone_list(std::shared_ptr<JobSlot<TonePage>> slot, ListTab list
                            std::optional<std::string> gear) {
     start_detached(std::move(slot), [list, page, gear = std::move(gear)](JobSlot<TonePage>& s) {
         fetch_tone_list(s, list, page, gear);
+    });
+}
+
+void start_fetch_picture(std::shared_ptr<JobSlot<DecodedPicture>> slot, std::string address, std::uint32_t side) {
+    start_detached(std::move(slot), [address = std::move(address), side](JobSlot<DecodedPicture>& s) {
+        fetch_picture(s, address, side);
     });
 }
 

@@ -31,10 +31,18 @@ void fetch_user(JobSlot<OnlineUser>& slot);
 /** One page of a list (`page` from 1; `gear` the service's gear word), into `slot`.  [worker] */
 void fetch_tone_list(JobSlot<TonePage>& slot, ListTab list, int page, const std::optional<std::string>& gear);
 
+/** Longest picture answer read. */
+inline constexpr std::size_t k_picture_answer_limit = 20u << 20;
+
+/** The picture at `address` (no token is sent), decoded and fitted into a
+    `side` × `side` square, into `slot`.  [worker] */
+void fetch_picture(JobSlot<DecodedPicture>& slot, const std::string& address, std::uint32_t side);
+
 /** Runs the fetch on a detached "tone3000" thread; a thread that cannot
     start leaves its error text in the slot.  [ui] */
 void start_fetch_user(std::shared_ptr<JobSlot<OnlineUser>> slot);
 void start_fetch_tone_list(std::shared_ptr<JobSlot<TonePage>> slot, ListTab list, int page,
                            std::optional<std::string> gear);
+void start_fetch_picture(std::shared_ptr<JobSlot<DecodedPicture>> slot, std::string address, std::uint32_t side);
 
 } // namespace orvella::ui

@@ -1,10 +1,10 @@
 #include "orvella/ui/effect_editors/rig/online_answers.hpp"
 
+#include "dialogs/sha256.hpp"
+
 #include <orvella/core/base64.hpp>
 #include <orvella/core/text.hpp>
 #include <orvella/editors/text/translation.hpp>
-
-#include <openssl/sha.h>
 
 #include <charconv>
 
@@ -166,9 +166,9 @@ std::string percent_encode(std::string_view text) {
 PkceSecrets make_pkce(std::span<const std::uint8_t, 48> random) {
     PkceSecrets out;
     out.verifier = base64url_no_pad(random.first<32>());
-    std::uint8_t digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(out.verifier.data()), out.verifier.size(), digest);
-    out.challenge = base64url_no_pad(digest);
+    Sha256 digest;
+    digest.add(out.verifier);
+    out.challenge = base64url_no_pad(digest.digest());
     out.state = base64url_no_pad(random.last<16>());
     return out;
 }

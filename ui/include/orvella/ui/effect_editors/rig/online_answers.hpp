@@ -87,6 +87,9 @@ OnlineUser read_online_user(const nlohmann::json& answer);
     that is missing, not a whole number or outside 64-bit signed.  [any] */
 std::optional<RemoteTone> next_remote_tone(const nlohmann::json& element);
 
+/** The "title" of an object when it is a string.  [any] */
+std::optional<std::string> json_title(const nlohmann::json& value);
+
 /** One page of `list` read from its answer; `page` counts from 1.  [any] */
 TonePage read_tone_page(const nlohmann::json& answer, ListTab list, int page);
 
@@ -104,6 +107,28 @@ struct RemoteModel {
 /** Adds the models of a model list answer to `models`: only "https://"
     addresses, and no id (or absence of one) twice.  [any] */
 void read_remote_models(const nlohmann::json& answer, std::vector<RemoteModel>& models);
+
+// ---- pictures ---------------------------------------------------------------------------
+
+/** A picture as 8-bit RGBA, rows from the top. */
+struct DecodedPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels{};
+};
+
+/** Largest picture decoded, by the size its header gives. */
+inline constexpr std::uint64_t k_picture_pixel_limit = 16u << 20;
+
+/** A PNG, JPEG or WebP picture (told apart by its first bytes) as RGBA; the
+    decoder's error text otherwise, or when its header gives more than 16 M
+    pixels.  [any] */
+Result<DecodedPicture> decode_picture(std::span<const std::uint8_t> bytes);
+
+/** The picture scaled to fit a `side` × `side` square, its aspect kept
+    (each side rounded, at least 1), by averaging the area each new pixel
+    covers; smaller pictures are enlarged.  [any] */
+DecodedPicture fit_picture(const DecodedPicture& picture, std::uint32_t side);
 
 // ---- the browser's answer to a sign-in ------------------------------------------------
 
