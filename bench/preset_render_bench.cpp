@@ -2,7 +2,9 @@
 // through the built-in utility at its defaults (a pass-through), against
 // the peer: a bare loop of 256-frame `process` calls of the same processor
 // on the same buffers, in place. The driver's own cost is the copy of the
-// source with its padding and the cut of the latency frames.
+// source with its padding and the cut of the latency frames. The render
+// goes into one buffer kept across iterations, as the report keeps one for
+// its whole run.
 // Goal: ours ÷ peer at most 1.2.
 #include "preset_report/preset_render.hpp"
 #include "orvella/dsp/processor_factory.hpp"
@@ -39,10 +41,10 @@ std::unique_ptr<dsp::Processor> pass_through() {
 
 void ours(benchmark::State& state) {
     auto processor = pass_through();
+    const app::RenderBlock block = [&](std::span<float> l, std::span<float> r, std::size_t) { processor->process(l, r); };
+    app::StereoBuffer out;
     for (auto _ : state) {
-        app::StereoBuffer out = app::render_through(sound(), 0, 0, [&](std::span<float> l, std::span<float> r, std::size_t) {
-            processor->process(l, r);
-        });
+        app::render_through(sound(), 0, 0, block, out);
         benchmark::DoNotOptimize(out.left.data());
     }
 }

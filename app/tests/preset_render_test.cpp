@@ -103,10 +103,12 @@ TEST(PresetRender, TheDriverCutsTheLatencyAndAppendsTheTail) {
     ScriptedProcessor delay;
     delay.delay = 64;
     delay.prepare(48000, 256);
-    const StereoBuffer out = render_through(source, 64, 300, [&](std::span<float> l, std::span<float> r, std::size_t p) {
+    StereoBuffer out;
+    const RenderBlock block = [&](std::span<float> l, std::span<float> r, std::size_t p) {
         seen.emplace_back(p, l.size());
         delay.process(l, r);
-    });
+    };
+    render_through(source, 64, 300, block, out);
     ASSERT_EQ(out.left.size(), 1300u);
     ASSERT_EQ(out.right.size(), 1300u);
     EXPECT_EQ(out.left[0], 1.0f) << "the first processed source frame comes first";
@@ -123,7 +125,8 @@ TEST(PresetRender, AProcessorIsSetPlayedAndMeteredInsideTheSourceOnly) {
     StereoBuffer side;
     side.left.assign(300, 0.5f);
     side.right.assign(300, 0.25f);
-    const PresetRender render = render_processor(processor, scripted_descriptor(), { { "mix", 0.25f } }, source, &side, 400);
+    PresetRender render;
+    render_processor(processor, scripted_descriptor(), { { "mix", 0.25f } }, source, &side, 400, render);
     EXPECT_EQ(processor.params, (std::vector<float>{ 0.5f, 0.25f })) << "descriptor order, the map's value else the default";
     const std::vector<std::string> head(processor.calls.begin(), processor.calls.begin() + 5);
     EXPECT_EQ(head, (std::vector<std::string>{ "prepare 48000 256", "tempo 120", "display on", "tempo 120", "process 256" }));
@@ -166,9 +169,52 @@ TEST(PresetRender, MeterSummaries) {
 }
 
 TEST(PresetRender, AnUnknownEffectRendersNothing) {
-    const auto render = render_preset("nope", scripted_descriptor(), {}, ramp(10), nullptr, 0);
+    PresetRender out;
+    const auto render = render_preset("nope", scripted_descriptor(), {}, ramp(10), nullptr, 0, out);
     ASSERT_FALSE(render);
     EXPECT_EQ(render.error().full_text(), "no effect 'nope'");
+}
+
+// The report renders preset after preset into the same buffers: a render
+// into one that held a longer render, with meters, must equal one into a
+// fresh buffer, and keep the memory it was given.
+TEST(PresetRender, ARenderIntoAKeptBufferEqualsAFreshOne) {
+    StereoBuffer side;
+    side.left.assign(300, 0.5f);
+    side.right.assign(300, 0.25f);
+    const auto processed = [&](const StereoBuffer& source, std::size_t tail, PresetRender& out) {
+        ScriptedProcessor processor;
+        processor.delay = 64;
+        render_processor(processor, scripted_descriptor(), {}, source, &side, tail, out);
+    };
+    PresetRender kept;
+    processed(ramp(3000), 500, kept);
+    const float* memory = kept.audio.left.data();
+
+    PresetRender fresh;
+    processed(ramp(600), 400, fresh);
+    processed(ramp(600), 400, kept);
+    EXPECT_EQ(kept.audio, fresh.audio) << "nothing of the longer render stays";
+    ASSERT_EQ(kept.meters.size(), fresh.meters.size());
+    EXPECT_EQ(kept.meters[0], fresh.meters[0]); // the other one reads not-a-number
+    EXPECT_EQ(kept.audio.left.data(), memory) << "the kept memory is reused";
+
+    auto script = std::make_shared<engine::testing::PluginScript>();
+    script->latency = 10;
+    script->gain = 0.5f;
+    plugins::PluginDescriptor descriptor;
+    descriptor.id = "test.fx";
+    const auto instance = [&] { return std::make_unique<engine::testing::ScriptedInstance>(descriptor, script); };
+    PresetRender plugin_fresh;
+    ASSERT_TRUE(render_plugin_instance(instance(), "Test FX", {}, ramp(300), 20, plugin_fresh));
+    ASSERT_TRUE(render_plugin_instance(instance(), "Test FX", {}, ramp(300), 20, kept));
+    EXPECT_EQ(kept.audio, plugin_fresh.audio);
+    EXPECT_TRUE(kept.meters.empty()) << "the processor's meters are not the plug-in's";
+
+    const PresetRender before = kept;
+    const std::vector<std::pair<std::string, double>> unknown{ { "Mix", 1.0 } };
+    ASSERT_FALSE(render_plugin_instance(instance(), "Test FX", unknown, ramp(50), 0, kept));
+    EXPECT_EQ(kept.audio, before.audio) << "a refused render leaves the buffer as it was";
 }
 
 TEST(PresetRender, PluginSettingsByNameOrDecimalId) {
@@ -184,23 +230,24 @@ TEST(PresetRender, PluginSettingsByNameOrDecimalId) {
     descriptor.id = "test.fx";
     const auto instance = [&] { return std::make_unique<engine::testing::ScriptedInstance>(descriptor, script); };
     const std::vector<std::pair<std::string, double>> settings{ { "gAIN", 0.5 }, { "12", 0.25 }, { "7", 1.0 } };
-    const auto render = render_plugin_instance(instance(), "Test FX", settings, ramp(300), 20);
-    ASSERT_TRUE(render) << render.error().full_text();
-    EXPECT_EQ(render->audio.left.size(), 320u);
-    EXPECT_TRUE(render->meters.empty());
+    PresetRender render;
+    const auto rendered = render_plugin_instance(instance(), "Test FX", settings, ramp(300), 20, render);
+    ASSERT_TRUE(rendered) << rendered.error().full_text();
+    EXPECT_EQ(render.audio.left.size(), 320u);
+    EXPECT_TRUE(render.meters.empty());
     const std::vector<plugins::ParamChange> set{ { 3, 0.5 }, { 5, 0.25 }, { 7, 1.0 } };
     EXPECT_EQ(script->set_params, set) << "\"12\" is the name of the earlier parameter 5";
     EXPECT_EQ(script->activations, 1);
 
     script->activations = 0;
     const std::vector<std::pair<std::string, double>> unknown{ { "Mix", 1.0 } };
-    const auto refused = render_plugin_instance(instance(), "Test FX", unknown, ramp(300), 20);
+    const auto refused = render_plugin_instance(instance(), "Test FX", unknown, ramp(300), 20, render);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().full_text(), "Test FX has no parameter 'Mix'");
     EXPECT_EQ(script->activations, 0) << "nothing rendered";
 
     script->activate_error = "cannot start";
-    const auto failed = render_plugin_instance(instance(), "Test FX", {}, ramp(300), 20);
+    const auto failed = render_plugin_instance(instance(), "Test FX", {}, ramp(300), 20, render);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().full_text(), "cannot start");
 }
@@ -224,14 +271,15 @@ TEST(PresetRender, APackagedLv2PluginRendersOffline) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::vector<std::pair<std::string, double>> settings{ { upper, params[0].default_value },
                                                                 { std::to_string(params[0].id), params[0].default_value } };
-    const auto render = render_plugin_instance(std::move(*instance), "nodelay", settings, ramp(2000), 100);
-    ASSERT_TRUE(render) << render.error().full_text();
-    EXPECT_EQ(render->audio.left.size(), 2100u);
+    PresetRender render;
+    const auto rendered = render_plugin_instance(std::move(*instance), "nodelay", settings, ramp(2000), 100, render);
+    ASSERT_TRUE(rendered) << rendered.error().full_text();
+    EXPECT_EQ(render.audio.left.size(), 2100u);
 
     auto again = plugins::instantiate_lv2_plugin(*nodelay);
     ASSERT_TRUE(again);
     const std::vector<std::pair<std::string, double>> unknown{ { "Nope", 1.0 } };
-    const auto refused = render_plugin_instance(std::move(*again), "nodelay", unknown, ramp(10), 0);
+    const auto refused = render_plugin_instance(std::move(*again), "nodelay", unknown, ramp(10), 0, render);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().full_text(), "nodelay has no parameter 'Nope'");
 }

@@ -16,25 +16,23 @@
 
 namespace orvella::app {
 
-StereoBuffer render_through(const StereoBuffer& source, std::uint32_t latency, std::size_t tail,
-                            const RenderBlock& block) {
+void render_through(const StereoBuffer& source, std::uint32_t latency, std::size_t tail, const RenderBlock& block,
+                    StereoBuffer& out) {
     const std::size_t total = source.left.size() + latency + tail;
-    StereoBuffer work;
-    work.left.reserve(total);
-    work.right.reserve(total);
-    work.left.assign(source.left.begin(), source.left.end());
-    work.right.assign(source.right.begin(), source.right.end());
-    work.left.resize(total, 0.0f);
-    work.right.resize(total, 0.0f);
+    out.left.reserve(total);
+    out.right.reserve(total);
+    out.left.assign(source.left.begin(), source.left.end());
+    out.right.assign(source.right.begin(), source.right.end());
+    out.left.resize(total, 0.0f);
+    out.right.resize(total, 0.0f);
     for (std::size_t p = 0; p < total; p += k_render_block) {
         const std::size_t n = std::min(k_render_block, total - p);
-        block(std::span(work.left).subspan(p, n), std::span(work.right).subspan(p, n), p);
+        block(std::span(out.left).subspan(p, n), std::span(out.right).subspan(p, n), p);
     }
     // The processor's delay: its first `latency` frames come before the
     // first source frame was heard.
-    work.left.erase(work.left.begin(), work.left.begin() + latency);
-    work.right.erase(work.right.begin(), work.right.begin() + latency);
-    return work;
+    out.left.erase(out.left.begin(), out.left.begin() + latency);
+    out.right.erase(out.right.begin(), out.right.begin() + latency);
 }
 
 std::vector<MeterSummary> summarize_meters(std::string_view processor_id, std::span<const std::string> names,
@@ -55,9 +53,9 @@ std::vector<MeterSummary> summarize_meters(std::string_view processor_id, std::s
     return out;
 }
 
-PresetRender render_processor(dsp::Processor& processor, const dsp::ProcessorDescriptor& descriptor,
-                              const std::map<std::string, float>& params, const StereoBuffer& source,
-                              const StereoBuffer* sidechain, std::size_t tail) {
+void render_processor(dsp::Processor& processor, const dsp::ProcessorDescriptor& descriptor,
+                      const std::map<std::string, float>& params, const StereoBuffer& source,
+                      const StereoBuffer* sidechain, std::size_t tail, PresetRender& out) {
     processor.prepare(k_render_rate, k_render_block);
     for (std::size_t i = 0; i < descriptor.params.size(); ++i) {
         const dsp::ParamSpec& spec = descriptor.params[i];
@@ -103,25 +101,23 @@ PresetRender render_processor(dsp::Processor& processor, const dsp::ProcessorDes
             ++s.count;
         }
     };
-    PresetRender render;
-    render.audio = render_through(source, latency, tail, block);
-    render.meters = summarize_meters(descriptor.id, descriptor.meters, stats);
-    return render;
+    render_through(source, latency, tail, block, out.audio);
+    out.meters = summarize_meters(descriptor.id, descriptor.meters, stats);
 }
 
-Result<PresetRender, ModeError> render_preset(std::string_view processor_id, const dsp::ProcessorDescriptor& descriptor,
-                                              const std::map<std::string, float>& params, const StereoBuffer& source,
-                                              const StereoBuffer* sidechain, std::size_t tail) {
+Status<ModeError> render_preset(std::string_view processor_id, const dsp::ProcessorDescriptor& descriptor,
+                                const std::map<std::string, float>& params, const StereoBuffer& source,
+                                const StereoBuffer* sidechain, std::size_t tail, PresetRender& out) {
     std::unique_ptr<dsp::Processor> processor = dsp::create_processor(processor_id);
     if (processor == nullptr)
         return fail(ModeError("no effect '" + std::string(processor_id) + "'"));
-    return render_processor(*processor, descriptor, params, source, sidechain, tail);
+    render_processor(*processor, descriptor, params, source, sidechain, tail, out);
+    return k_ok;
 }
 
-Result<PresetRender, ModeError> render_plugin_instance(std::unique_ptr<plugins::PluginInstance> instance,
-                                                       std::string_view label,
-                                                       std::span<const std::pair<std::string, double>> settings,
-                                                       const StereoBuffer& source, std::size_t tail) {
+Status<ModeError> render_plugin_instance(std::unique_ptr<plugins::PluginInstance> instance, std::string_view label,
+                                         std::span<const std::pair<std::string, double>> settings,
+                                         const StereoBuffer& source, std::size_t tail, PresetRender& out) {
     const std::vector<plugins::ParamDesc> params = instance->params();
     std::vector<plugins::ParamChange> changes;
     for (const auto& setting : settings) {
@@ -147,21 +143,21 @@ Result<PresetRender, ModeError> render_plugin_instance(std::unique_ptr<plugins::
         processor->process(left, right, pending, {}, plugins::ParamOut{});
         pending.clear();
     };
-    PresetRender render;
-    render.audio = render_through(source, latency, tail, block);
+    render_through(source, latency, tail, block, out.audio);
+    // A plug-in's meters are not read: none of a preset rendered before may stay.
+    out.meters.clear();
     processor.reset();
     instance->deactivate();
     instance.reset();
-    return render;
+    return k_ok;
 }
 
-Result<PresetRender, ModeError> render_plugin(std::string_view plugin,
-                                              std::span<const std::pair<std::string, double>> settings,
-                                              const StereoBuffer& source, std::size_t tail) {
+Status<ModeError> render_plugin(std::string_view plugin, std::span<const std::pair<std::string, double>> settings,
+                                const StereoBuffer& source, std::size_t tail, PresetRender& out) {
     auto opened = open_plugin_by_key_or_name(plugin);
     if (!opened)
         return fail(std::move(opened).error());
-    return render_plugin_instance(std::move(opened).value(), plugin, settings, source, tail);
+    return render_plugin_instance(std::move(opened).value(), plugin, settings, source, tail, out);
 }
 
 std::string render_file_name(std::string_view name) {

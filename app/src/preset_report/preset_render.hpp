@@ -5,7 +5,10 @@
     source in 256-frame blocks at 48000 Hz and 120 beats per minute, with the
     processing latency taken off the front. Each render makes its processor
     or plug-in instance and releases it at the end, so every preset starts
-    fresh. Writes a render as a 32-bit float WAV file.
+    fresh. A render is written into a buffer the caller keeps: a report that
+    renders preset after preset into the same one reuses its memory instead
+    of touching megabytes of fresh pages each time. Writes a render as a
+    32-bit float WAV file.
 
     Everything runs on the calling thread.  [main thread] */
 
@@ -67,11 +70,12 @@ struct PresetRender {
     signal, processed in place. */
 using RenderBlock = std::function<void(std::span<float> left, std::span<float> right, std::size_t position)>;
 
-/** The source with latency + tail zeros appended, fed to `block` in
-    256-frame blocks in order of position, then its first `latency` frames
-    cut: the source's length plus the tail.  [main thread] */
-StereoBuffer render_through(const StereoBuffer& source, std::uint32_t latency, std::size_t tail,
-                            const RenderBlock& block);
+/** Into `out` (whatever it held is replaced; its memory is reused): the
+    source with latency + tail zeros appended, fed to `block` in 256-frame
+    blocks in order of position, then its first `latency` frames cut: the
+    source's length plus the tail. `out` must not be `source`.  [main thread] */
+void render_through(const StereoBuffer& source, std::uint32_t latency, std::size_t tail, const RenderBlock& block,
+                    StereoBuffer& out);
 
 /** A summary per non-empty meter name (the mean over max(count, 1) reads);
     the unnamed meters 128 to 131 of "mb_comp" are its bands "B1" to
@@ -83,32 +87,32 @@ std::vector<MeterSummary> summarize_meters(std::string_view processor_id, std::s
     each parameter set in descriptor order from `params` (else its
     default), tempo 120 before and at every block, display on; the meters
     are read once per block while the block starts inside the source. A
-    sidechain shorter than the source feeds zeros past its end.  [main thread] */
-PresetRender render_processor(dsp::Processor& processor, const dsp::ProcessorDescriptor& descriptor,
-                              const std::map<std::string, float>& params, const StereoBuffer& source,
-                              const StereoBuffer* sidechain, std::size_t tail);
+    sidechain shorter than the source feeds zeros past its end. The render
+    replaces what `out` held.  [main thread] */
+void render_processor(dsp::Processor& processor, const dsp::ProcessorDescriptor& descriptor,
+                      const std::map<std::string, float>& params, const StereoBuffer& source,
+                      const StereoBuffer* sidechain, std::size_t tail, PresetRender& out);
 
 /** render_processor with a new processor of `processor_id`: "no effect '{}'"
-    when there is none.  [main thread] */
-Result<PresetRender, ModeError> render_preset(std::string_view processor_id, const dsp::ProcessorDescriptor& descriptor,
-                                              const std::map<std::string, float>& params, const StereoBuffer& source,
-                                              const StereoBuffer* sidechain, std::size_t tail);
+    when there is none, `out` then left as it was.  [main thread] */
+Status<ModeError> render_preset(std::string_view processor_id, const dsp::ProcessorDescriptor& descriptor,
+                                const std::map<std::string, float>& params, const StereoBuffer& source,
+                                const StereoBuffer* sidechain, std::size_t tail, PresetRender& out);
 
 /** Renders a loaded plug-in instance named `label` (as the user typed it):
     each setting to the first parameter named so in any ASCII case, or whose
     decimal id it is ("{label} has no parameter '{}'" and nothing rendered
     otherwise), set before activation and sent once more with the first
-    block; offline; released and deactivated at the end.  [main thread] */
-Result<PresetRender, ModeError> render_plugin_instance(std::unique_ptr<plugins::PluginInstance> instance,
-                                                       std::string_view label,
-                                                       std::span<const std::pair<std::string, double>> settings,
-                                                       const StereoBuffer& source, std::size_t tail);
+    block; offline; released and deactivated at the end. The render
+    replaces what `out` held; on failure `out` is left as it was.  [main thread] */
+Status<ModeError> render_plugin_instance(std::unique_ptr<plugins::PluginInstance> instance, std::string_view label,
+                                         std::span<const std::pair<std::string, double>> settings,
+                                         const StereoBuffer& source, std::size_t tail, PresetRender& out);
 
 /** render_plugin_instance of the plug-in the text names (its key, else its
     name), loaded in this process.  [main thread] */
-Result<PresetRender, ModeError> render_plugin(std::string_view plugin,
-                                              std::span<const std::pair<std::string, double>> settings,
-                                              const StereoBuffer& source, std::size_t tail);
+Status<ModeError> render_plugin(std::string_view plugin, std::span<const std::pair<std::string, double>> settings,
+                                const StereoBuffer& source, std::size_t tail, PresetRender& out);
 
 /** "{name}.wav" with every character that is not a letter or digit of some
     script replaced by "_", so that no name can leave the folder.  [any] */

@@ -28,16 +28,15 @@ Status<ModeError> run_plugin_form(const MeasurePresetsOptions& options, SoundLib
         return fail(std::move(sound).error());
     print_report_header(out);
     const std::string& plugin = *options.plugin;
-    auto render = render_plugin(plugin, options.settings, **sound, k_sound_tail);
-    if (!render)
-        return fail(std::move(render).error());
-    auto tone_render = render_plugin(plugin, options.settings, tone, 0);
-    if (!tone_render)
-        return fail(std::move(tone_render).error());
-    render->meters.clear();
-    print_report_row(out, plugin, sound_name, **sound, *render, tone, tone_render->audio);
+    PresetRender render;
+    if (auto rendered = render_plugin(plugin, options.settings, **sound, k_sound_tail, render); !rendered)
+        return fail(std::move(rendered).error());
+    PresetRender tone_render;
+    if (auto rendered = render_plugin(plugin, options.settings, tone, 0, tone_render); !rendered)
+        return fail(std::move(rendered).error());
+    print_report_row(out, plugin, sound_name, **sound, render, tone, tone_render.audio);
     if (options.write)
-        if (auto written = write_render_wav(*options.write, plugin + " " + sound_name, render->audio); !written)
+        if (auto written = write_render_wav(*options.write, plugin + " " + sound_name, render.audio); !written)
             return fail(std::move(written).error());
     return k_ok;
 }
@@ -81,6 +80,10 @@ Status<ModeError> run_report_form(const MeasurePresetsOptions& options, SoundLib
     }
     const std::optional<std::string> only =
         options.only ? std::optional(editors::lower_case(*options.only)) : std::nullopt;
+    // Kept for the whole run: each preset renders into the memory the one
+    // before it used, instead of first touching megabytes of fresh pages.
+    PresetRender render;
+    PresetRender tone_render;
 
     for (const dsp::ProcessorDescriptor& descriptor : dsp::builtin_descriptors()) {
         if (descriptor.instrument)
@@ -120,16 +123,17 @@ Status<ModeError> run_report_form(const MeasurePresetsOptions& options, SoundLib
             }
             const StereoBuffer& source = **sound;
             const StereoBuffer* side = sidechain_for(descriptor.id, preset, kick, vocal);
-            auto render = render_preset(descriptor.id, descriptor, preset.second, source, side, k_sound_tail);
-            if (!render)
-                return fail(std::move(render).error());
-            auto tone_render = render_preset(descriptor.id, descriptor, preset.second, tone, nullptr, 0);
-            if (!tone_render)
-                return fail(std::move(tone_render).error());
-            print_report_row(out, preset.first, sound_name, source, *render, tone, tone_render->audio);
+            if (auto rendered =
+                    render_preset(descriptor.id, descriptor, preset.second, source, side, k_sound_tail, render);
+                !rendered)
+                return fail(std::move(rendered).error());
+            if (auto rendered = render_preset(descriptor.id, descriptor, preset.second, tone, nullptr, 0, tone_render);
+                !rendered)
+                return fail(std::move(rendered).error());
+            print_report_row(out, preset.first, sound_name, source, render, tone, tone_render.audio);
             if (options.write)
                 if (auto written = write_render_wav(std::filesystem::path(*options.write) / descriptor.id,
-                                                    preset.first, render->audio);
+                                                    preset.first, render.audio);
                     !written)
                     return fail(std::move(written).error());
         }
