@@ -6,15 +6,8 @@
 // list's own calls) through the same renderer. Read ours ÷ peer; the goal is
 // at most 2.
 
-#include "quiet_engine.hpp"
+#include "header_column.hpp"
 #include "rendered_frame.hpp"
-
-#include <orvella/editors/theme/palette.hpp>
-#include <orvella/editors/toolkit/style.hpp>
-#include <orvella/editors_testing/harness.hpp>
-#include <orvella/ui/document/document.hpp>
-#include <orvella/ui/timeline/headers/track_headers.hpp>
-#include <orvella/ui/timeline/timeline_view.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -26,11 +19,6 @@
 namespace {
 
 using namespace orvella;
-using editors::Rect;
-
-constexpr float k_width = 300.0f;
-constexpr float k_height = 1080.0f;
-constexpr Rect k_column{ { 0, 0 }, { k_width, k_height } };
 
 Project hundred_tracks() {
     Project p = Project::create("Lanes", 48000);
@@ -94,22 +82,10 @@ void draw_shapes(const editors::PaintRecording& shapes, const editors::FontTable
     }
 }
 
-struct Fixture {
-    editors::testing::Harness harness{ { k_width, k_height } };
-    std::shared_ptr<ui::Document> document;
-    ui::TimelineView view;
-    Project frame_project;
+struct Fixture : bench::HeaderColumn {
     editors::PaintRecording recorded;
 
-    Fixture() {
-        harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-        ui::DocumentEnv env = ui::DocumentEnv::system();
-        env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-        document = std::make_shared<ui::Document>(
-            ui::Document::create(hundred_tracks(), std::nullopt, ui::AppFolders{}, false, env));
-        view = ui::TimelineView::create(document);
-        frame_project = document->project();
-        ui::lay_out_rows(view, frame_project);
+    Fixture() : HeaderColumn(hundred_tracks()) {
         view.scroll_y = view.content_height / 2.0f;
         for (const auto& t : frame_project.tracks)
             for (std::size_t i = 0; i < t->automation.size(); ++i) {
@@ -117,9 +93,8 @@ struct Fixture {
                 info.name = i == 0 ? "Volume" : i == 1 ? "Pan" : i == 2 ? "Mute" : "Send → Bus";
                 info.value_text = i == 0 ? "-6.0 dB" : "0.5";
             }
-        recorded = harness.record([&](editors::Ui& ui) { body(ui); });
+        recorded = harness.record([&](editors::Ui& ui) { draw(ui); });
     }
-    void body(editors::Ui& ui) { ui::track_headers_ui(view, ui, k_column, *document, frame_project); }
 };
 
 Fixture& fixture() {
@@ -132,7 +107,7 @@ void BM_LaneHeaderColumn(benchmark::State& state) {
     editors::testing::PixelRenderer& renderer = bench::pixel_renderer();
     if (bench::renderer_missing(state, renderer))
         return;
-    const auto body = [&](editors::Ui& ui) { f.body(ui); };
+    const auto body = [&](editors::Ui& ui) { f.draw(ui); };
     bench::time_renders(state, renderer, f.harness, body, 3);
 }
 BENCHMARK(BM_LaneHeaderColumn)->Unit(benchmark::kMillisecond);

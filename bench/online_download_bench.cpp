@@ -2,6 +2,7 @@
 // downloaded by the online capture client from a local HTTPS server into
 // the capture library, against a plain `curl_easy_perform` of the same
 // bytes into memory, in the same run. Read ours ÷ peer; the goal is at most 1.2.
+#include "scratch_dir.hpp"
 #include "support/https_test_server.hpp"
 
 #include "dialogs/site_http.hpp"
@@ -21,21 +22,6 @@ using namespace orvella;
 using ui::test::HttpsTestServer;
 
 constexpr std::uint64_t k_size = 100'000'000;
-
-struct Scratch {
-    std::filesystem::path path_{};
-    Scratch() {
-        char pattern[] = "/tmp/orvella-bench-XXXXXX";
-        if (::mkdtemp(pattern))
-            path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-};
 
 /** A 16-bit stereo WAV header for `size` bytes in all. */
 std::string wav_header(std::uint64_t size) {
@@ -83,15 +69,15 @@ ServedModel& served() {
 
 void BM_OnlineToneDownload(benchmark::State& state) {
     ServedModel& s = served();
-    Scratch library;
+    bench::ScratchDir library;
     for (auto _ : state) {
         ui::JobStateCell cell;
-        if (auto failed = ui::download_tone_models("Bearer tok", 9, "Room", library.path_, cell))
+        if (auto failed = ui::download_tone_models("Bearer tok", 9, "Room", library.path, cell))
             state.SkipWithError(failed->c_str());
         // Each run is a tone new to the library, as a first download is.
         state.PauseTiming();
         std::error_code ec;
-        std::filesystem::remove_all(library.path_ / "TONE3000", ec);
+        std::filesystem::remove_all(library.path / "TONE3000", ec);
         state.ResumeTiming();
     }
     (void)s;

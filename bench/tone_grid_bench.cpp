@@ -15,11 +15,11 @@
 
 #include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
+#include "orvella/editors/window/window_icon.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
-#include <png.h>
 
 #include <thread>
 
@@ -33,18 +33,8 @@ constexpr std::size_t k_pictures = 20;
 constexpr editors::Vec2 k_size{ 1000.0f, 700.0f };
 
 std::string png_bytes(std::uint8_t shade) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 160;
-    image.height = 90;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> rgba(std::size_t{ 4 } * 160 * 90, shade);
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
+    const auto png = editors::encode_png({ 160, 90, std::vector<std::uint8_t>(std::size_t{ 4 } * 160 * 90, shade) });
+    return png ? std::string(png->begin(), png->end()) : std::string();
 }
 
 /** 300 tones, their pictures on the server. */

@@ -7,14 +7,7 @@
 // calls through the same renderer. Read ours ÷ peer; the goal is at most
 // 8 ms CPU a frame for ours, top and middle alike.
 
-#include "quiet_engine.hpp"
-
-#include <orvella/editors/theme/palette.hpp>
-#include <orvella/editors/toolkit/style.hpp>
-#include <orvella/editors_testing/harness.hpp>
-#include <orvella/ui/document/document.hpp>
-#include <orvella/ui/timeline/headers/track_headers.hpp>
-#include <orvella/ui/timeline/timeline_view.hpp>
+#include "header_column.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -26,11 +19,6 @@
 namespace {
 
 using namespace orvella;
-using editors::Rect;
-
-constexpr float k_width = 300.0f;
-constexpr float k_height = 1080.0f;
-constexpr Rect k_column{ { 0, 0 }, { k_width, k_height } };
 
 Project thousand_tracks() {
     Project p = Project::create("Headers", 48000);
@@ -57,31 +45,17 @@ Project thousand_tracks() {
     return p;
 }
 
-struct Fixture {
-    std::unique_ptr<editors::testing::PixelRenderer> renderer;
-    editors::testing::Harness harness{ { k_width, k_height } };
-    std::shared_ptr<ui::Document> document;
-    ui::TimelineView view;
-    Project frame_project;
+struct Fixture : bench::HeaderColumn {
+    std::unique_ptr<editors::testing::PixelRenderer> renderer = std::make_unique<editors::testing::PixelRenderer>();
 
-    Fixture() {
-        renderer = std::make_unique<editors::testing::PixelRenderer>();
-        harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-        ui::DocumentEnv env = ui::DocumentEnv::system();
-        env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
-        document = std::make_shared<ui::Document>(
-            ui::Document::create(thousand_tracks(), std::nullopt, ui::AppFolders{}, false, env));
-        for (std::uint64_t id = 1; id <= 1000; ++id)
-            {
+    Fixture() : HeaderColumn(thousand_tracks()) {
+        for (std::uint64_t id = 1; id <= 1000; ++id) {
             ui::MeterReading& meter = document->track_meters[id];
             meter.level_db = { -12.0f - static_cast<float>(id % 30), -14.0f };
             meter.peak_db = { -6.0f, -3.0f };
             meter.clip = id % 11 == 0;
         }
         document->selected_tracks = { 3, 4, 501, 502 };
-        view = ui::TimelineView::create(document);
-        ui::lay_out_rows(view, document->project());
-        frame_project = document->project();
     }
 };
 
@@ -99,7 +73,7 @@ void BM_HeaderColumn(benchmark::State& state) {
         return;
     }
     scroll_to(f, state.range(0) != 0);
-    const auto body = [&](editors::Ui& ui) { ui::track_headers_ui(f.view, ui, k_column, *f.document, f.frame_project); };
+    const auto body = [&](editors::Ui& ui) { f.draw(ui); };
     for (auto _ : state)
         f.renderer->render(f.harness, body);
 }
@@ -111,12 +85,12 @@ void peer_rows(const Fixture& f) {
     const ImU32 panel_top = IM_COL32(37, 40, 45, 255);
     const ImU32 weak = IM_COL32(134, 142, 156, 255);
     const ImU32 text = IM_COL32(222, 226, 233, 255);
-    list->AddRectFilled(k_column.min, k_column.max, panel);
-    const float right = k_column.max.x;
+    list->AddRectFilled(bench::k_header_column.min, bench::k_header_column.max, panel);
+    const float right = bench::k_header_column.max.x;
     for (std::size_t i = 0; i < f.view.rows.size(); ++i) {
         const float top = f.view.row_tops[i] - f.view.scroll_y;
         const float h = f.view.row_heights[i];
-        if (top > k_height || top + h < 0.0f)
+        if (top > bench::k_header_height || top + h < 0.0f)
             continue;
         const Track& t = *f.frame_project.tracks[f.view.rows[i].track_index];
         const float bottom = top + h;

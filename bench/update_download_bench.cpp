@@ -1,6 +1,7 @@
 // The update download's worker streaming 200 MB from a local HTTPS server
 // into its file and SHA-256 digest, against `sha256sum` reading the same
 // bytes from disk, in the same run. Read ours ÷ peer; the goal is at most 1.5.
+#include "scratch_dir.hpp"
 #include "support/local_site.hpp"
 
 #include "windows/update_window/update_download.hpp"
@@ -19,27 +20,10 @@ using ui::test::HttpsTestServer;
 
 constexpr std::uint64_t k_size = 200'000'000;
 
-/** A private scratch folder, removed at the end. */
-struct Scratch {
-    std::filesystem::path path_{};
-    Scratch() {
-        char pattern[] = "/tmp/orvella-bench-XXXXXX";
-        if (::mkdtemp(pattern))
-            path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-};
-
 /** The served bytes on disk, and their digest. */
 struct Payload {
-    Scratch dir{};
-    std::filesystem::path file = dir.path() / "payload.bin";
+    bench::ScratchDir dir{};
+    std::filesystem::path file = dir.path / "payload.bin";
     std::string digest{};
     Payload() {
         std::vector<char> block(1 << 16);
@@ -63,10 +47,13 @@ Payload& payload() {
 }
 
 void BM_UpdateDownloadWorker(benchmark::State& state) {
+    // The payload is made before TMPDIR points into `tmp`, which goes when
+    // this benchmark ends, while the sha256sum peer still reads the payload.
+    const Payload& served = payload();
     ui::test::LocalSite site;
-    Scratch tmp;
-    ui::test::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
-    site.server.answer("/get/checksums", { 200, payload().digest + "  orvella-0.3.0-setup.exe\n" });
+    bench::ScratchDir tmp;
+    ui::test::ScopedEnv tmpdir("TMPDIR", tmp.path.string());
+    site.server.answer("/get/checksums", { 200, served.digest + "  orvella-0.3.0-setup.exe\n" });
     ui::test::Answer big{ 200, "" };
     big.generated = k_size;
     site.server.answer("/get/windows", big);

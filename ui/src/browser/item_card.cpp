@@ -1,5 +1,6 @@
 #include "orvella/ui/browser/item_card.hpp"
 
+#include <orvella/core/text.hpp>
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/paint/painting.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -41,19 +42,6 @@ BadgeColors badge_colors(const Palette& palette, bool own) noexcept {
         return {editors::move_toward(editors::move_toward(palette.well, editors::black, 0.25), palette.accent, 0.3),
                 editors::move_toward(palette.accent, editors::white, 0.7)};
     return {editors::move_toward(palette.accent, editors::white, 0.86), palette.accent};
-}
-
-/** The byte length of the UTF-8 sequence a lead byte starts. */
-std::size_t sequence_length(unsigned char lead) noexcept {
-    if (lead < 0x80)
-        return 1;
-    if ((lead >> 5) == 0x6)
-        return 2;
-    if ((lead >> 4) == 0xE)
-        return 3;
-    if ((lead >> 3) == 0x1E)
-        return 4;
-    return 1;
 }
 
 /** The text without its last code point. */
@@ -113,7 +101,7 @@ std::vector<std::string> wrapped_rows_cut(const editors::FontTable& fonts, std::
                               ? im_font->CalcWordWrapPositionA(font.size / im_font->FontSize, s, end, room)
                               : end;
         if (eol == s && *s != '\n')
-            eol = s + sequence_length(static_cast<unsigned char>(*s));
+            eol = s + utf8_lead_length(static_cast<unsigned char>(*s));
         eol = std::min(eol, end);
         rows.emplace_back(trim_end(std::string_view(s, static_cast<std::size_t>(eol - s))));
         s = eol;

@@ -43,18 +43,6 @@ double luminance(Rgba c) {
     return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
 }
 
-std::size_t sequence_length(std::uint8_t lead) {
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    return 0;
-}
-
 // A text broken into lines at the window's wrap position, each painted
 // through the painter, so recordings see it; the item takes the whole box.
 Response wrapped_text(editors::Ui& ui, std::string_view text, editors::FontId font, Rgba colour) {
@@ -135,7 +123,7 @@ Rect paint_wrapped_text(editors::Ui& ui, editors::Painter& painter, Vec2 origin,
                 ? im_font->CalcWordWrapPositionA(font.size / im_font->FontSize, s, end, room)
                 : end;
         if (eol == s && *s != '\n')
-            eol = s + std::max<std::size_t>(1, sequence_length(static_cast<std::uint8_t>(*s)));
+            eol = s + utf8_lead_length(static_cast<unsigned char>(*s));
         eol = std::min(eol, end);
         const char* last = eol;
         while (last > s && (last[-1] == ' ' || last[-1] == '\t'))

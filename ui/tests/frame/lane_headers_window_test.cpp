@@ -60,18 +60,6 @@ struct LaneHeadersWindow {
         std::sort(out.begin(), out.end(), [](const Rect& a, const Rect& b) { return a.min.y < b.min.y; });
         return out;
     }
-    void secondary_click(Vec2 at) {
-        t.pointer(at);
-        for (const bool pressed : { true, false }) {
-            editors::InputEvent e;
-            e.kind = editors::InputEvent::Kind::Button;
-            e.button = editors::PointerButton::Secondary;
-            e.pos = at;
-            e.pressed = pressed;
-            t.push(e);
-        }
-        t.frame(4);
-    }
 };
 
 TEST(LaneHeadersWindow, UseOnTheSecondTakeCompsItAndTheMasterBlockShows) {
@@ -97,7 +85,7 @@ TEST(LaneHeadersWindow, UseOnTheSecondTakeCompsItAndTheMasterBlockShows) {
 
     // The header column's own menu, under the track and its take lanes.
     const TimelineView& v = w.view();
-    w.secondary_click({ 60, v.clip_area.min.y + v.content_height - v.scroll_y + 60 });
+    w.t.secondary_click({ 60, v.clip_area.min.y + v.content_height - v.scroll_y + 60 });
 
     ASSERT_TRUE(w.t.click_text("Show the master track"));
     w.t.frame(4);

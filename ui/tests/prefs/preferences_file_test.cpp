@@ -2,29 +2,15 @@
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
 #include "orvella/ui/prefs/preferences_text.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace orvella::ui {
 namespace {
 
 namespace fs = std::filesystem;
 using log::testing::LogCapture;
-
-void put(const fs::path& p, std::string_view bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(PreferencesFile, WithoutPathOrFileDefaultsSilentlyAndFirstSaveCreatesFolder) {
     LogCapture log("orvella::prefs");
@@ -39,7 +25,7 @@ TEST(PreferencesFile, WithoutPathOrFileDefaultsSilentlyAndFirstSaveCreatesFolder
     Preferences p;
     p.recent = { "/song.kesto" };
     ASSERT_TRUE(file.save(p));
-    EXPECT_EQ(get(path), *write_preferences(p));
+    EXPECT_EQ(test::read_text(path), *write_preferences(p));
     EXPECT_EQ(PreferencesFile(path).load(), p);
     EXPECT_TRUE(log.lines().empty());
 }
@@ -47,7 +33,7 @@ TEST(PreferencesFile, WithoutPathOrFileDefaultsSilentlyAndFirstSaveCreatesFolder
 TEST(PreferencesFile, BadValuesWarnAndKeepTheRest) {
     testing::TempDir dir;
     const fs::path path = dir / "preferences.toml";
-    put(path, "recent = [\"/a.kesto\"]\n[ui]\nlanguage = \"french\"\ntab = 2\n"
+    test::write_text(path, "recent = [\"/a.kesto\"]\n[ui]\nlanguage = \"french\"\ntab = 2\n"
               "tabs = [\"/a.kesto\", \"/b.kesto\", \"/c.kesto\"]\n");
     LogCapture log("orvella::prefs");
     const Preferences p = PreferencesFile(path).load();
@@ -76,30 +62,30 @@ TEST(PreferencesFile, UnusableTextIsSetAsideBeforeTheFirstSave) {
         SCOPED_TRACE(c.name);
         testing::TempDir dir;
         const fs::path path = dir / "preferences.toml";
-        put(path, c.bytes);
+        test::write_text(path, c.bytes);
         LogCapture log("orvella::prefs");
         PreferencesFile file(path);
         EXPECT_EQ(file.load(), Preferences{});
         EXPECT_EQ(log.contains("ignoring invalid preferences " + path.string() +
                                ": TOML parse error at line "),
                   c.warned);
-        EXPECT_EQ(get(path), c.bytes) << "loading leaves the file alone";
+        EXPECT_EQ(test::read_text(path), c.bytes) << "loading leaves the file alone";
         ASSERT_TRUE(file.save(Preferences{}));
-        EXPECT_EQ(get(dir / "preferences.toml.invalid"), c.bytes);
-        EXPECT_EQ(get(path), *write_preferences(Preferences{}));
+        EXPECT_EQ(test::read_text(dir / "preferences.toml.invalid"), c.bytes);
+        EXPECT_EQ(test::read_text(path), *write_preferences(Preferences{}));
 
         // Only the text loaded is set aside, not the program's own later saves.
         Preferences changed;
         changed.ui.tab = 1;
         ASSERT_TRUE(file.save(changed));
-        EXPECT_EQ(get(dir / "preferences.toml.invalid"), c.bytes);
+        EXPECT_EQ(test::read_text(dir / "preferences.toml.invalid"), c.bytes);
     }
 }
 
 TEST(PreferencesFile, FailedSaveWarnsKeepsTheFileAndTheNextSaveRetries) {
     testing::TempDir dir;
     // A file where the folder should be: fails even for root.
-    put(dir / "config", "not a folder");
+    test::write_text(dir / "config", "not a folder");
     const fs::path blocked = dir / "config/orvella/preferences.toml";
     LogCapture log("orvella::prefs");
     PreferencesFile file(blocked);
@@ -111,13 +97,13 @@ TEST(PreferencesFile, FailedSaveWarnsKeepsTheFileAndTheNextSaveRetries) {
     EXPECT_TRUE(file.save(Preferences{}));
     EXPECT_TRUE(fs::exists(blocked));
 
-    const std::string before = get(blocked);
+    const std::string before = test::read_text(blocked);
     Preferences bad;
     bad.ui.tabs = { fs::path("/ok.kesto"), fs::path("caf\xe9.kesto") };
     EXPECT_FALSE(file.save(bad));
     EXPECT_TRUE(log.contains("warning cannot save preferences to " + blocked.string() +
                              ": path contains invalid UTF-8 characters"));
-    EXPECT_EQ(get(blocked), before);
+    EXPECT_EQ(test::read_text(blocked), before);
 }
 
 } // namespace

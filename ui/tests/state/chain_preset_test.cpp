@@ -1,20 +1,15 @@
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
 
 namespace orvella::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-void put(const fs::path& p, std::string_view bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 std::string chain_text(std::string_view name, std::string_view inserts = "[]",
                        std::string_view head = R"("format": "orvella-chain", "version": 1)") {
@@ -115,16 +110,16 @@ TEST(ChainPresetFile, StrictRecordsAndLenientMaps) {
 TEST(ChainPresetFile, ListingShowsOnlyChainFilesSortedByName) {
     testing::TempDir dir;
     const fs::path folder = dir / "chains";
-    put(folder / "b.kestochain", chain_text("beta"));
-    put(folder / "copy.KESTOCHAIN", chain_text("upper case extension"));
-    put(folder / ".kestochain", chain_text("only a dot"));
-    put(folder / "a.kestochain.tmp", chain_text("unfinished save"));
-    put(folder / "notes.txt", chain_text("text file"));
-    put(folder / "project.kestochain", chain_text("project", "[]", R"("format": "orvella-project", "version": 1)"));
-    put(folder / "broken.kestochain", "{\"format\": \"orvella-chain\",");
-    put(folder / "latin1.kestochain", chain_text("caf\xe9"));
-    put(folder / "c.kestochain", chain_text("Alpha"));
-    put(folder / "d.kestochain", chain_text("alpha"));
+    test::write_text(folder / "b.kestochain", chain_text("beta"));
+    test::write_text(folder / "copy.KESTOCHAIN", chain_text("upper case extension"));
+    test::write_text(folder / ".kestochain", chain_text("only a dot"));
+    test::write_text(folder / "a.kestochain.tmp", chain_text("unfinished save"));
+    test::write_text(folder / "notes.txt", chain_text("text file"));
+    test::write_text(folder / "project.kestochain", chain_text("project", "[]", R"("format": "orvella-project", "version": 1)"));
+    test::write_text(folder / "broken.kestochain", "{\"format\": \"orvella-chain\",");
+    test::write_text(folder / "latin1.kestochain", chain_text("caf\xe9"));
+    test::write_text(folder / "c.kestochain", chain_text("Alpha"));
+    test::write_text(folder / "d.kestochain", chain_text("alpha"));
     fs::create_directories(folder / "folder.kestochain");
 
     const auto chains = list_chains(folder);
@@ -171,7 +166,7 @@ TEST(ChainPresetFile, StoredUnderTheCleanedNameAndListedWithUpgradedParameters) 
     EXPECT_EQ(chains[0].second, std::vector<Insert>{ plain });
 
     // An old amp rig stored with its model index lists with the current parameter.
-    put(folder / "amp.kestochain",
+    test::write_text(folder / "amp.kestochain",
         chain_text("Amp", R"([{"id": 1, "effect": "amp_rig", "bypass": false, "params": {"model": 2}}])"));
     for (const auto& [name, inserts] : list_chains(folder))
         if (name == "Amp") {

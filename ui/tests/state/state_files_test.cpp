@@ -4,29 +4,16 @@
 #include "orvella/ui/state/midi_learn.hpp"
 #include "state/trigger_sounds.hpp"
 #include "state/state_file.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace orvella::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& p, std::string_view bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // ---- favourites ----------------------------------------------------------------
 
@@ -69,7 +56,7 @@ TEST(FavoritesFile, ChangesSaveAtOnceAndKeepTheirRules) {
     testing::TempDir dir;
     const fs::path path = dir / "orvella/favorites.json";
     // More than twelve recent in the file are read as they are.
-    put(path, R"({"recent": ["e1","e2","e3","e4","e5","e6","e7","e8","e9","e10","e11","e12","e13"]})");
+    test::write_text(path, R"({"recent": ["e1","e2","e3","e4","e5","e6","e7","e8","e9","e10","e11","e12","e13"]})");
     FavoritesCell cell(path);
     EXPECT_EQ(cell.load().recent.size(), 13u);
     note_recent_effect(cell, "e5");
@@ -82,15 +69,15 @@ TEST(FavoritesFile, ChangesSaveAtOnceAndKeepTheirRules) {
     toggle_favorite_effect(cell, "eq");
     toggle_favorite_preset(cell, "eq", "Air");
     EXPECT_EQ(favorite_presets(cell, "eq"), std::set<std::string>{ "Air" });
-    EXPECT_EQ(parse_favorites(get(path)), cell.load()) << "each change is on disk";
+    EXPECT_EQ(parse_favorites(test::read_text(path)), cell.load()) << "each change is on disk";
 
     toggle_favorite_preset(cell, "eq", "Air");
     toggle_favorite_effect(cell, "eq");
-    EXPECT_EQ(get(path).find("\"presets\": {}"), get(path).find("\"presets\"")) << get(path);
+    EXPECT_EQ(test::read_text(path).find("\"presets\": {}"), test::read_text(path).find("\"presets\"")) << test::read_text(path);
     EXPECT_TRUE(favorite_presets(cell, "eq").empty());
 
     // Read once per run: a later change of the file is not seen.
-    put(path, R"({"effects": ["other"]})");
+    test::write_text(path, R"({"effects": ["other"]})");
     EXPECT_TRUE(cell.load().effects.empty());
     EXPECT_FALSE(fs::exists(dir / "orvella/favorites.json.tmp"));
 }
@@ -140,11 +127,11 @@ TEST(MidiLearnFile, LearnKeepsOneEntryPerControllerAndPerParameter) {
     EXPECT_EQ(cell.load().back().effect, "delay") << "a controller moves to its new parameter";
     EXPECT_EQ(cell.find("delay", "mix"), (std::pair<std::uint8_t, std::uint8_t>(0, 11)));
     EXPECT_EQ(cell.find("comp", "ratio"), std::nullopt);
-    EXPECT_EQ(parse_midi_learn(get(path)), cell.load());
+    EXPECT_EQ(parse_midi_learn(test::read_text(path)), cell.load());
 
     cell.forget("eq", "gain");
     cell.forget("delay", "mix");
-    EXPECT_EQ(get(path), "{\n  \"learned\": []\n}");
+    EXPECT_EQ(test::read_text(path), "{\n  \"learned\": []\n}");
 }
 
 TEST(MidiLearnFile, TextAndStrictReading) {
@@ -216,12 +203,12 @@ TEST(TriggerSoundsFile, TextReadingAndUnwritablePaths) {
     TriggerSoundsSlot slot(path);
     slot.load().push_back({ "Snare", "/s.wav", 1 });
     ASSERT_TRUE(slot.save().ok());
-    const std::string before = get(path);
+    const std::string before = test::read_text(path);
     slot.load().push_back({ "Bad", fs::path("/caf\xe9.wav"), 0 });
     auto saved = slot.save();
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().message, "path contains invalid UTF-8 characters");
-    EXPECT_EQ(get(path), before) << "the file keeps its text";
+    EXPECT_EQ(test::read_text(path), before) << "the file keeps its text";
     EXPECT_EQ(TriggerSoundsSlot(path).load(), (std::vector<OwnSound>{ { "Snare", "/s.wav", 1 } }));
 }
 
@@ -239,9 +226,9 @@ TEST(TriggerSoundsFile, TheSlotKeepsTheListInTheConfigurationFolder) {
         TriggerSoundsSlot slot = f.slot();
         EXPECT_TRUE(slot.load().empty());
         ASSERT_TRUE(slot.save().ok());
-        EXPECT_EQ(get(f.file), "[]");
+        EXPECT_EQ(test::read_text(f.file), "[]");
     }
-    put(f.file, R"([{"name": "Odd", "path": "/odd.wav", "kind": 7}])");
+    test::write_text(f.file, R"([{"name": "Odd", "path": "/odd.wav", "kind": 7}])");
     TriggerSoundsSlot slot = f.slot();
     const std::string tricky = "Kick \"big\"\nsecond line";
     slot.load().push_back({ tricky, "/k.wav", 0 });
@@ -249,34 +236,34 @@ TEST(TriggerSoundsFile, TheSlotKeepsTheListInTheConfigurationFolder) {
     EXPECT_EQ(f.slot().load(),
               (std::vector<OwnSound>{ { "Odd", "/odd.wav", 7 }, { tricky, "/k.wav", 0 } }))
         << "a kind no grid shows is kept and written back";
-    put(f.file, "[]");
+    test::write_text(f.file, "[]");
     EXPECT_EQ(slot.load().size(), 2u) << "a slot reads its file once";
 }
 
 TEST(TriggerSoundsFile, AListThatDidNotReadIsKeptAsideBeforeTheFirstSave) {
     OwnSoundsFolder f;
     const std::string bad = "[{\"name\": \"Mine\", \"path\": \"/m.wav\", \"kind\": 0},";
-    put(f.file, bad);
+    test::write_text(f.file, bad);
     TriggerSoundsSlot slot = f.slot();
     EXPECT_TRUE(slot.load().empty());
     slot.load().push_back({ "New", "/n.wav", 1 });
     ASSERT_TRUE(slot.save().ok());
-    EXPECT_EQ(get(fs::path(f.file.string() + ".invalid")), bad) << "kept byte for byte";
-    EXPECT_EQ(parse_trigger_sounds(get(f.file)), (std::vector<OwnSound>{ { "New", "/n.wav", 1 } }));
-    put(fs::path(f.file.string() + ".invalid"), "mended by hand");
+    EXPECT_EQ(test::read_text(fs::path(f.file.string() + ".invalid")), bad) << "kept byte for byte";
+    EXPECT_EQ(parse_trigger_sounds(test::read_text(f.file)), (std::vector<OwnSound>{ { "New", "/n.wav", 1 } }));
+    test::write_text(fs::path(f.file.string() + ".invalid"), "mended by hand");
     ASSERT_TRUE(slot.save().ok());
-    EXPECT_EQ(get(fs::path(f.file.string() + ".invalid")), "mended by hand") << "set aside once only";
+    EXPECT_EQ(test::read_text(fs::path(f.file.string() + ".invalid")), "mended by hand") << "set aside once only";
 
-    put(f.file, "\xff\xfe not UTF-8");
+    test::write_text(f.file, "\xff\xfe not UTF-8");
     TriggerSoundsSlot other = f.slot();
     other.load();
     ASSERT_TRUE(other.save().ok());
-    EXPECT_EQ(get(fs::path(f.file.string() + ".invalid")), "\xff\xfe not UTF-8");
+    EXPECT_EQ(test::read_text(fs::path(f.file.string() + ".invalid")), "\xff\xfe not UTF-8");
 }
 
 TEST(TriggerSoundsFile, AFolderThatCannotBeWrittenLogsAndKeepsTheList) {
     OwnSoundsFolder f;
-    put(f.dir / "orvella", "a file where the folder should be");
+    test::write_text(f.dir / "orvella", "a file where the folder should be");
     log::testing::LogCapture log("ui");
     TriggerSoundsSlot slot = f.slot();
     slot.load().push_back({ "Kick", "/k.wav", 0 });

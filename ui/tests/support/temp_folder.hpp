@@ -1,7 +1,7 @@
 #pragma once
 // A folder of one test, made empty when the test begins and removed when it
-// ends, named after the test so parallel runs do not meet; and the whole
-// text of a file the test wrote.
+// ends, named after the test so parallel runs do not meet; the whole text
+// of a file the test wrote, and a file written whole, folders and all.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,11 @@ inline std::string read_text(const std::filesystem::path& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+inline void write_text(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 } // namespace orvella::ui::test

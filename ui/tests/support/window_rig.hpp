@@ -127,6 +127,19 @@ struct WindowRig {
         pointer(at, false);
         frame(4);
     }
+    /** The same with the secondary button, as a context menu is opened. */
+    void secondary_click(editors::Vec2 at) {
+        pointer(at);
+        for (const bool pressed : { true, false }) {
+            editors::InputEvent e;
+            e.kind = editors::InputEvent::Kind::Button;
+            e.button = editors::PointerButton::Secondary;
+            e.pos = at;
+            e.pressed = pressed;
+            push(e);
+        }
+        frame(4);
+    }
 
     /** One frame whose painting is kept. */
     editors::PaintRecording record() {

@@ -25,19 +25,6 @@ namespace fs = std::filesystem;
 struct TransportWindowsRig {
     test::WindowRig t{ { 1280, 720 } };
 
-    /** A press and a release of the secondary button at `at`. */
-    void right_click(editors::Vec2 at) {
-        t.pointer(at);
-        for (bool pressed : { true, false }) {
-            editors::InputEvent e;
-            e.kind = editors::InputEvent::Kind::Button;
-            e.button = editors::PointerButton::Secondary;
-            e.pos = at;
-            e.pressed = pressed;
-            t.push(e);
-        }
-        t.frame(4);
-    }
     /** The REF button of the transport bar: the highest "REF" painted. */
     std::optional<editors::Rect> ref_button() {
         std::optional<editors::Rect> found;
@@ -86,7 +73,7 @@ TEST(TransportWindowsWindow, TheClickButtonsRightClickOpensTheMetronomeWhoseSoun
     ASSERT_TRUE(ref);
     // The click button sits just left of REF: its 30-point face ends 3
     // points before REF's 38-point one.
-    w.right_click({ ref->center().x - 19.0f - 3.0f - 15.0f, ref->center().y });
+    w.t.secondary_click({ ref->center().x - 19.0f - 3.0f - 15.0f, ref->center().y });
     ImGuiWindow* card = w.card("metronome");
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(w.t.paints("Metronome"));
@@ -121,7 +108,7 @@ TEST(TransportWindowsWindow, RefsRightClickOpensTheReferenceWindowAndTheChosenSo
     w.t.frame(3);
     const std::optional<editors::Rect> ref = w.ref_button();
     ASSERT_TRUE(ref);
-    w.right_click(ref->center());
+    w.t.secondary_click(ref->center());
     ASSERT_NE(w.card("reference"), nullptr);
     EXPECT_TRUE(w.t.paints("Reference track"));
     EXPECT_TRUE(w.t.paints("None"));

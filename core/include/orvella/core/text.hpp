@@ -5,6 +5,7 @@
     typed by the user). Pure functions; any thread.  [any] */
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,22 @@ std::string_view trim_white_space(std::string_view text) noexcept;
     White_Space property, a run of them counting as one separator and empty
     words left out; an ill-formed sequence belongs to a word.  [any] */
 std::vector<std::string_view> split_white_space(std::string_view text);
+
+/** The byte length of the UTF-8 sequence the byte `lead` starts, read from
+    its high bits alone, and 1 for a byte that starts none: for stepping
+    character by character through text that need not be well-formed.
+    [any] */
+constexpr std::size_t utf8_lead_length(unsigned char lead) noexcept {
+    if (lead < 0x80)
+        return 1;
+    if ((lead >> 5) == 0x6)
+        return 2;
+    if ((lead >> 4) == 0xE)
+        return 3;
+    if ((lead >> 3) == 0x1E)
+        return 4;
+    return 1;
+}
 
 /** `c` in lower case when it is an ASCII capital; every other byte as it
     is, whatever the locale.  [any] */

@@ -32,18 +32,6 @@ constexpr editors::FontId k_subtitle_font{ editors::proportional_family, 10.5f }
 constexpr editors::FontId k_badge_font{ editors::proportional_family, 9.5f };
 constexpr editors::FontId k_star_font{ editors::proportional_family, 17.0f };
 
-std::size_t code_point_length(unsigned char lead) noexcept {
-    if (lead < 0x80)
-        return 1;
-    if ((lead >> 5) == 0x6)
-        return 2;
-    if ((lead >> 4) == 0xE)
-        return 3;
-    if ((lead >> 3) == 0x1E)
-        return 4;
-    return 1;
-}
-
 // An identity of `word` and the path by its components, within the id
 // stack, so that two spellings of one path are one card.
 ImGuiID path_id(std::string_view word, const fs::path& path) {
@@ -108,7 +96,7 @@ std::vector<std::string> wrap_rows_anywhere(const editors::FontTable& fonts, std
         std::size_t end = at;
         float width = 0.0f;
         while (end < text.size() && text[end] != '\n') {
-            const std::size_t n = std::min(code_point_length(static_cast<unsigned char>(text[end])), text.size() - end);
+            const std::size_t n = std::min(utf8_lead_length(static_cast<unsigned char>(text[end])), text.size() - end);
             const float w = advance(text.substr(end, n));
             // Every row takes at least one character, so a narrow room still ends.
             if (end > at && width + w > room)

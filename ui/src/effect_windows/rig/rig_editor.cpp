@@ -56,15 +56,6 @@ std::string fill(std::string_view english, const std::vector<editors::Placeholde
     return editors::fill_placeholders(editors::tr(english), pairs);
 }
 
-std::string_view trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The first file of a folder in path order; none for a folder that cannot
 // be listed or holds nothing readable.
 std::optional<fs::path> first_in_folder(const fs::path& folder) {
@@ -421,9 +412,9 @@ std::string format_db_text(float value) {
 }
 
 std::optional<float> parse_db_text(std::string_view text) {
-    std::string_view part = trim(text);
+    std::string_view part = trim_blanks(text);
     if (const auto db = part.find("dB"); db != part.npos)
-        part = trim(part.substr(0, db));
+        part = trim_blanks(part.substr(0, db));
     if (editors::lower_case(part) == "off")
         return -100.0f;
     if (!part.empty() && part.front() == '+')

@@ -8,6 +8,7 @@
 #include "dialogs/dialog_controls.hpp"
 #include "dialogs/segmented_control.hpp"
 
+#include <orvella/core/text.hpp>
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/text_case.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -28,15 +29,6 @@ namespace orvella::ui {
 namespace {
 
 constexpr std::chrono::milliseconds k_scan_repaint{ 150 };
-
-std::string_view trim_blanks(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // Takes this frame's Escape presses, so that the dialog around the field
 // does not close on the key that only ends the rename.

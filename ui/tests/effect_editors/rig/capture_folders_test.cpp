@@ -1,28 +1,15 @@
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace orvella::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& p, std::string_view bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 /** A throw-away configuration and home folder. */
 struct Places {
@@ -50,7 +37,7 @@ TEST(CaptureFolders, ListFileOrTheDefaultList) {
     for (const auto& c : cases) {
         Places p;
         if (c.file)
-            put(p.list_file(), *c.file);
+            test::write_text(p.list_file(), *c.file);
         const auto folders = read_capture_folders(p.places);
         if (c.defaults)
             EXPECT_EQ(folders, std::vector<fs::path>{ p.library() }) << c.name;
@@ -69,25 +56,25 @@ TEST(CaptureFolders, LibraryFolderJoinsTheListOnlyWhenMissing) {
     }
     {
         Places p;
-        put(p.list_file(), "[]");
+        test::write_text(p.list_file(), "[]");
         EXPECT_EQ(capture_library_folder(p.places), p.library());
-        EXPECT_EQ(get(p.list_file()), "[\n  \"" + p.library().string() + "\"\n]");
+        EXPECT_EQ(test::read_text(p.list_file()), "[\n  \"" + p.library().string() + "\"\n]");
     }
     {
         Places p;
         const std::string listed = "[\n  \"/music/caps\",\n  \"" + p.library().string() + "//\"\n]";
-        put(p.list_file(), listed);
+        test::write_text(p.list_file(), listed);
         EXPECT_EQ(capture_library_folder(p.places), p.library());
-        EXPECT_EQ(get(p.list_file()), listed);
+        EXPECT_EQ(test::read_text(p.list_file()), listed);
     }
     {
         // A list that could not be read is kept aside when it is replaced.
         Places p;
-        put(p.list_file(), "[1]");
+        test::write_text(p.list_file(), "[1]");
         EXPECT_EQ(capture_library_folder(p.places), p.library());
         EXPECT_FALSE(fs::exists(p.list_file().string() + ".invalid"));
         EXPECT_TRUE(write_capture_folders(p.places, { p.library(), "/music" }).ok());
-        EXPECT_EQ(get(p.list_file().string() + ".invalid"), "[1]");
+        EXPECT_EQ(test::read_text(p.list_file().string() + ".invalid"), "[1]");
         EXPECT_EQ(read_capture_folders(p.places), (std::vector<fs::path>{ p.library(), "/music" }));
     }
     EXPECT_FALSE(capture_library_folder(CapturePlaces{ std::nullopt, std::nullopt }));
@@ -98,8 +85,8 @@ TEST(CaptureFolders, DefaultFoldersOfDocumentsAndHome) {
     const fs::path docs = p.dir / "home/Papers";
     for (const auto& folder : { docs / "NAM", docs / "TONE3000", p.dir / "home/Neural Amp Modeler" })
         fs::create_directories(folder);
-    put(p.dir / "home/NAM", "a file, not a folder");
-    put(p.dir / "config/user-dirs.dirs", "# written by a tool\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+    test::write_text(p.dir / "home/NAM", "a file, not a folder");
+    test::write_text(p.dir / "config/user-dirs.dirs", "# written by a tool\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
                                          "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
     const std::vector<fs::path> expected{ p.library(), docs / "NAM", docs / "TONE3000",
                                           p.dir / "home/Neural Amp Modeler" };
@@ -144,17 +131,17 @@ std::vector<std::string> titles(const std::vector<CaptureInfo>& found) {
 TEST(CaptureWalk, FindsCapturesAndImpulseResponses) {
     testing::TempDir dir;
     const fs::path root = dir / "Cabs";
-    put(root / "4x12 V30.WAV", "RIFF");
-    put(root / "a.Nam", R"({"metadata": {"name": "A"}})");
-    put(root / ".x.nam", "{}");
-    put(root / ".nam", "{}");
-    put(root / "broken.nam", "{");
-    put(root / "notes.txt", "{}");
-    put(root / ".hidden/h.nam", "{}");
+    test::write_text(root / "4x12 V30.WAV", "RIFF");
+    test::write_text(root / "a.Nam", R"({"metadata": {"name": "A"}})");
+    test::write_text(root / ".x.nam", "{}");
+    test::write_text(root / ".nam", "{}");
+    test::write_text(root / "broken.nam", "{");
+    test::write_text(root / "notes.txt", "{}");
+    test::write_text(root / ".hidden/h.nam", "{}");
     fs::path deep = root;
     for (int level = 1; level <= 9; ++level) {
         deep /= "d" + std::to_string(level);
-        put(deep / ("level " + std::to_string(level) + ".nam"), "{}");
+        test::write_text(deep / ("level " + std::to_string(level) + ".nam"), "{}");
     }
     const auto found = walk_capture_folders({ root });
     EXPECT_EQ(titles(found), (std::vector<std::string>{ ".x", "4x12 V30", "A", "level 1", "level 2", "level 3",
@@ -170,7 +157,7 @@ TEST(CaptureWalk, FindsCapturesAndImpulseResponses) {
 
 TEST(CaptureWalk, LoopOfLinksEndsAtTheDepthLimit) {
     testing::TempDir dir;
-    put(dir / "loop/x.nam", "{}");
+    test::write_text(dir / "loop/x.nam", "{}");
     fs::create_directory_symlink(dir / "loop", dir / "loop/again");
     // The listed folder and eight levels of the link below it.
     EXPECT_EQ(walk_capture_folders({ dir / "loop" }).size(), 9u);
@@ -178,18 +165,18 @@ TEST(CaptureWalk, LoopOfLinksEndsAtTheDepthLimit) {
 
 TEST(CaptureFile, RefusedWithItsReason) {
     testing::TempDir dir;
-    put(dir / "bad.nam", "{\"a\": 1} x");
-    put(dir / "latin.nam", "{\"name\": \"\xe9\"}");
+    test::write_text(dir / "bad.nam", "{\"a\": 1} x");
+    test::write_text(dir / "latin.nam", "{\"name\": \"\xe9\"}");
     EXPECT_NE(read_capture_file(dir / "bad.nam").error().message.find("trailing characters at line 1 column 10"),
               std::string::npos);
     EXPECT_NE(read_capture_file(dir / "latin.nam").error().message.find("invalid UTF-8"), std::string::npos);
-    put(dir / "latin outside.nam", "{\"a\": 1}\xe9");
+    test::write_text(dir / "latin outside.nam", "{\"a\": 1}\xe9");
     EXPECT_FALSE(read_capture_file(dir / "latin outside.nam").ok());
     EXPECT_FALSE(read_capture_file(dir / "missing.nam").ok());
 
     // Sized beyond a model without writing its bytes.
     const fs::path huge = dir / "huge.nam";
-    put(huge, "");
+    test::write_text(huge, "");
     fs::resize_file(huge, max_capture_file_bytes + 1);
     const auto refused = read_capture_file(huge);
     ASSERT_FALSE(refused.ok());

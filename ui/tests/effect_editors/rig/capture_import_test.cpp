@@ -5,28 +5,14 @@
 #include "effect_editors/rig/captures/capture_import.hpp"
 
 #include "orvella/testing/temp_dir.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace orvella::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& p, std::string_view bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 std::string capture(std::string_view name, std::string_view gear_type = "amp", std::string_view weights = "[1]") {
     return std::string(R"({"metadata": {"name": ")") + std::string(name) + R"(", "gear_type": ")" +
@@ -39,7 +25,7 @@ struct ImportRig {
     fs::path imported() const { return dir / "config/orvella/nam/Imported"; }
     fs::path chosen(std::string name, std::string_view bytes) const {
         const fs::path p = dir / "chosen" / name;
-        put(p, bytes);
+        test::write_text(p, bytes);
         return p;
     }
 };
@@ -52,8 +38,8 @@ TEST(CaptureImport, OneFolderPerGearTitleAndTheLaterOfOneNameWins) {
     const CaptureImport done = import_captures(r.places, std::vector<fs::path>{ a, b, again });
     EXPECT_TRUE(done.done);
     EXPECT_FALSE(done.error);
-    EXPECT_EQ(get(r.imported() / "Plexi/a.nam"), capture("Plexi", "amp", "[3]"));
-    EXPECT_EQ(get(r.imported() / "Plexi/b.nam"), capture("Plexi", "amp", "[2]"));
+    EXPECT_EQ(test::read_text(r.imported() / "Plexi/a.nam"), capture("Plexi", "amp", "[3]"));
+    EXPECT_EQ(test::read_text(r.imported() / "Plexi/b.nam"), capture("Plexi", "amp", "[2]"));
     EXPECT_FALSE(fs::exists(r.imported() / "Plexi/a.nam.tmp"));
 }
 
@@ -117,7 +103,7 @@ TEST(CaptureImport, NoConfigurationNoCapturesAndFilesThatAreNoCaptures) {
 
 TEST(CaptureImport, AFailureInTheSecondGroupKeepsTheFirstAndAFailedCopyTheOlderFile) {
     ImportRig r;
-    put(r.imported() / "B", "a file where the gear folder goes");
+    test::write_text(r.imported() / "B", "a file where the gear folder goes");
     const std::vector<fs::path> files{ r.chosen("a.nam", capture("A")), r.chosen("b.nam", capture("B")),
                                        r.chosen("c.nam", capture("C")) };
     const CaptureImport done = import_captures(r.places, files);
@@ -129,36 +115,36 @@ TEST(CaptureImport, AFailureInTheSecondGroupKeepsTheFirstAndAFailedCopyTheOlderF
 
     // The copy's own name beside the older file cannot be made: the older one stays whole.
     ImportRig old;
-    put(old.imported() / "A/a.nam", capture("A", "amp", "[7]"));
+    test::write_text(old.imported() / "A/a.nam", capture("A", "amp", "[7]"));
     fs::create_directories(old.imported() / "A/a.nam.tmp");
     const CaptureImport failed = import_captures(old.places, std::vector<fs::path>{ old.chosen("a.nam", capture("A")) });
     EXPECT_FALSE(failed.done);
     EXPECT_TRUE(failed.error);
-    EXPECT_EQ(get(old.imported() / "A/a.nam"), capture("A", "amp", "[7]"));
+    EXPECT_EQ(test::read_text(old.imported() / "A/a.nam"), capture("A", "amp", "[7]"));
 }
 
 TEST(CaptureImport, ACaptureChosenFromItsOwnGearFolderIsLeftAsItIs) {
     ImportRig r;
     const fs::path own = r.imported() / "A/a.nam";
-    put(own, capture("A", "amp", "[1, 2, 3]"));
+    test::write_text(own, capture("A", "amp", "[1, 2, 3]"));
     const CaptureImport done = import_captures(r.places, std::vector<fs::path>{ own });
     EXPECT_TRUE(done.done);
-    EXPECT_EQ(get(own), capture("A", "amp", "[1, 2, 3]"));
+    EXPECT_EQ(test::read_text(own), capture("A", "amp", "[1, 2, 3]"));
 }
 
 TEST(CaptureFolderAdd, ListedAlreadyOrAppendedToTheDefaultsAndScannedWhereItLies) {
     ImportRig r;
     const fs::path folder = r.dir / "mine";
-    put(folder / "m.nam", capture("Mine"));
+    test::write_text(folder / "m.nam", capture("Mine"));
     const fs::path list = r.dir / "config/orvella/nam-folders.json";
     add_capture_folder(r.places, folder);
     const std::vector<fs::path> expected{ r.dir / "config/orvella/nam", folder };
     EXPECT_EQ(read_capture_folders(r.places), expected);
 
-    const std::string before = get(list);
+    const std::string before = test::read_text(list);
     const auto written = fs::last_write_time(list);
     add_capture_folder(r.places, fs::path(folder.string() + "/"));
-    EXPECT_EQ(get(list), before);
+    EXPECT_EQ(test::read_text(list), before);
     EXPECT_EQ(fs::last_write_time(list), written);
 
     const CaptureLibrary scanned = scan_capture_library(r.places, read_capture_folders(r.places));

@@ -1,27 +1,13 @@
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace orvella::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& p, std::string_view bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 const std::string plexi_file = "{\n"
                                "  \"/home/user/captures/plexi.nam\": {\n"
@@ -91,10 +77,10 @@ TEST(CaptureNotes, FileLoadsAndSaves) {
 
     auto notes = read_capture_notes(plexi_file).value();
     save_capture_meta_to(file, notes);
-    EXPECT_EQ(get(file), plexi_file);
+    EXPECT_EQ(test::read_text(file), plexi_file);
     EXPECT_EQ(load_capture_meta_from(file), notes);
 
-    put(file, R"({"/a.nam": {"hidden": true, "hidden": true}})");
+    test::write_text(file, R"({"/a.nam": {"hidden": true, "hidden": true}})");
     EXPECT_TRUE(load_capture_meta_from(file).empty());
 }
 
@@ -102,7 +88,7 @@ TEST(CaptureNotes, DamagedFileIsSetAsideBeforeTheFirstSave) {
     testing::TempDir dir;
     const fs::path file = dir / "orvella/captures.json";
     const std::string damaged = plexi_file.substr(0, plexi_file.size() - 1) + "x}";
-    put(file, damaged);
+    test::write_text(file, damaged);
 
     // One note changed in the order every caller keeps.
     auto notes = load_capture_meta_from(file);
@@ -110,13 +96,13 @@ TEST(CaptureNotes, DamagedFileIsSetAsideBeforeTheFirstSave) {
     notes["/c/clean.nam"].favorite = true;
     save_capture_meta_to(file, notes);
 
-    EXPECT_EQ(get(dir / "orvella/captures.json.invalid"), damaged);
+    EXPECT_EQ(test::read_text(dir / "orvella/captures.json.invalid"), damaged);
     EXPECT_EQ(load_capture_meta_from(file), notes);
 
     // A readable file is written over, nothing more is set aside.
     fs::remove(dir / "orvella/captures.json.invalid");
     save_capture_meta_to(file, {});
-    EXPECT_EQ(get(file), "{}");
+    EXPECT_EQ(test::read_text(file), "{}");
     EXPECT_FALSE(fs::exists(dir / "orvella/captures.json.invalid"));
 }
 

@@ -16,11 +16,11 @@
 #include "support/painted_text.hpp"
 #include "support/test_window.hpp"
 
+#include <orvella/editors/window/window_icon.hpp>
+
 #include <orvella/testing/temp_dir.hpp>
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <algorithm>
 #include <fstream>
@@ -187,18 +187,9 @@ TEST(ToneCards, GridCountsAndChips) {
 }
 
 std::string png_bytes(std::uint32_t width, std::uint32_t height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    const std::vector<std::uint8_t> rgba(std::size_t{ 4 } * width * height, 200);
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
+    const auto png = editors::encode_png({ static_cast<int>(width), static_cast<int>(height),
+                                           std::vector<std::uint8_t>(std::size_t{ 4 } * width * height, 200) });
+    return std::string(png->begin(), png->end());
 }
 
 // The browser's body and bottom row in a test window, as the dialog frame

@@ -5,11 +5,12 @@
 #include "dialogs/site_http.hpp"
 #include "effect_editors/rig/tone3000/online_requests.hpp"
 
+#include <orvella/editors/window/window_icon.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <jpeglib.h>
-#include <png.h>
 #include <webp/encode.h>
 
 namespace orvella::ui::test {
@@ -26,18 +27,8 @@ std::vector<std::uint8_t> halves(std::uint32_t width, std::uint32_t height) {
 }
 
 std::string png_of(std::uint32_t width, std::uint32_t height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    const std::vector<std::uint8_t> rgba = halves(width, height);
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
+    const auto png = editors::encode_png({ static_cast<int>(width), static_cast<int>(height), halves(width, height) });
+    return std::string(png->begin(), png->end());
 }
 
 std::string jpeg_of(std::uint32_t width, std::uint32_t height) {
