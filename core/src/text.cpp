@@ -2,6 +2,7 @@
 #include "orvella/core/signal_safe.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace orvella {
 namespace {
@@ -115,14 +116,30 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
 }
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
-    for (std::size_t i = 0; i < bytes.size();) {
+    // Text is mostly ASCII: 32 bytes are passed over at once when none has
+    // its high bit set, read as four words so the test is a few instructions.
+    constexpr std::uint64_t high_bits = 0x8080808080808080;
+    const auto word = [&bytes](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + at, sizeof w);
+        return w;
+    };
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    for (;;) {
+        for (; i + 32 <= size; i += 32)
+            if (((word(i) | word(i + 8)) | (word(i + 16) | word(i + 24))) & high_bits)
+                break;
+        while (i < size && static_cast<std::uint8_t>(bytes[i]) < 0x80)
+            ++i;
+        if (i == size)
+            return true;
         std::size_t bad = 0;
-        std::size_t n = sequence_length(bytes, i, bad);
+        const std::size_t n = sequence_length(bytes, i, bad);
         if (n == 0)
             return false;
         i += n;
     }
-    return true;
 }
 
 std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at, std::size_t& bad) noexcept {
