@@ -115,14 +115,20 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
 }
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
-    for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    for (;;) {
+        // Text is mostly ASCII, which is its own one-byte sequence.
+        while (i < size && static_cast<std::uint8_t>(bytes[i]) < 0x80)
+            ++i;
+        if (i == size)
+            return true;
         std::size_t bad = 0;
-        std::size_t n = sequence_length(bytes, i, bad);
+        const std::size_t n = sequence_length(bytes, i, bad);
         if (n == 0)
             return false;
         i += n;
     }
-    return true;
 }
 
 std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at, std::size_t& bad) noexcept {

@@ -49,6 +49,34 @@ TEST(Utf8, WellFormedIsExactlyTheUnicodeRule) {
     }
 }
 
+// Long ASCII runs are passed over many bytes at a time: a sequence at any
+// place in such a run, or cut across the end of a stretch, is still judged.
+TEST(Utf8, ASequenceAnywhereInALongAsciiRunIsJudged) {
+    struct Case {
+        const char* sequence;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "\xC3\xA9", true },
+        { "\xF0\x9F\x8E\xB5", true },
+        { "\xFF", false },
+        { "\xC3", false },          // the next byte is ASCII
+        { "\xE2\x82", false },      // the same, two bytes in
+        { "\xED\xA0\x80", false },  // a surrogate
+    };
+    for (const auto& c : cases) {
+        for (std::size_t at : { 0u, 1u, 7u, 8u, 15u, 30u, 31u, 32u, 63u, 64u, 95u, 99u }) {
+            std::string text(100, 'a');
+            text.insert(at, c.sequence);
+            SCOPED_TRACE(::testing::PrintToString(text));
+            EXPECT_EQ(is_valid_utf8(text), c.valid);
+        }
+        std::string at_the_end(100, 'a');
+        at_the_end += c.sequence;
+        EXPECT_EQ(is_valid_utf8(at_the_end), c.valid) << c.sequence;
+    }
+}
+
 // Command words, back-end names and file extensions are matched with these,
 // whatever locale the window's toolkit has set: only A to Z fold.
 TEST(AsciiText, CaseFoldsOnlyAsciiLetters) {

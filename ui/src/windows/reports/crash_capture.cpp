@@ -94,37 +94,17 @@ std::uint64_t unix_seconds() noexcept {
     return static_cast<std::uint64_t>(now.tv_sec);
 }
 
-// Logs are mostly ASCII: a stretch of them is passed over whole, with a
-// loop of fixed length the compiler does in a few wide steps. A stretch
-// holding an accented letter is gone through in shorter stretches, then
-// eight bytes at a time, then one character at a time.
-constexpr std::size_t k_ascii_stretch = 1024;
-constexpr std::size_t k_ascii_block = 64;
-
-template <std::size_t Length>
-bool all_ascii(const char* at) noexcept {
-    unsigned char bits = 0;
-    for (std::size_t i = 0; i < Length; ++i)
-        bits = static_cast<unsigned char>(bits | static_cast<unsigned char>(at[i]));
-    return bits < 0x80;
-}
-
-bool ascii_word(const char* at) noexcept {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    return (word & 0x8080808080808080u) == 0;
-}
-
 // Reads the log's last 48 KiB into `buffer` (k_log_tail_bytes long) and
-// hands the decoded text to `sink` in pieces. Only system calls, so the
-// abort handler can use it.
-template <class Sink>
-void stream_log_tail(const char* path, char* buffer, Sink&& sink) noexcept {
+// gives the bytes the tail keeps. Only system calls, so the abort handler
+// can use it.
+std::string_view read_log_end(const char* path, char* buffer) noexcept {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    struct stat info {};
-    const std::uint64_t size = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        return {};
+    // The size the file's metadata holds; a seek to the end is the cheapest
+    // question for it (0 for what cannot seek, as its metadata says too).
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    const std::uint64_t size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
     const std::uint64_t start = size > k_log_tail_bytes ? size - k_log_tail_bytes : 0;
     std::size_t got = 0;
     while (got < k_log_tail_bytes) {
@@ -136,54 +116,31 @@ void stream_log_tail(const char* path, char* buffer, Sink&& sink) noexcept {
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    const std::string_view bytes(buffer, got);
-    std::size_t from = 0;
+    std::string_view bytes(buffer, got);
     if (size > k_log_tail_bytes) {
         // Start at a whole line; a stretch without one stays whole.
         if (const std::size_t line = bytes.find('\n'); line != std::string_view::npos)
-            from = line + 1;
+            bytes.remove_prefix(line + 1);
     }
-    std::size_t run = from;
-    std::size_t at = from;
-    // Below these, a stretch or a block held a byte that is not ASCII.
-    std::size_t stretch_until = from;
-    std::size_t block_until = from;
-    const char* data = bytes.data();
-    while (at < bytes.size()) {
-        if (at >= stretch_until) {
-            if (at + k_ascii_stretch <= bytes.size() && all_ascii<k_ascii_stretch>(data + at)) {
-                at += k_ascii_stretch;
-                continue;
-            }
-            stretch_until = at + k_ascii_stretch;
-        }
-        if (at >= block_until) {
-            if (at + k_ascii_block <= bytes.size() && all_ascii<k_ascii_block>(data + at)) {
-                at += k_ascii_block;
-                continue;
-            }
-            block_until = at + k_ascii_block;
-        }
-        if (at + 8 <= bytes.size() && ascii_word(data + at)) {
-            at += 8;
-            continue;
-        }
-        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-            ++at;
-            continue;
-        }
+    return bytes;
+}
+
+// The bytes as UTF-8, each ill-formed subpart written as U+FFFD.
+void write_decoded(int fd, std::string_view bytes) noexcept {
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
         std::size_t bad = 0;
         const std::size_t n = utf8_sequence_length(bytes, at, bad);
         if (n != 0) {
             at += n;
             continue;
         }
-        sink(bytes.substr(run, at - run));
-        sink(k_utf8_replacement);
+        write_text(fd, bytes.substr(run, at - run));
+        write_text(fd, k_utf8_replacement);
         at += bad;
         run = at;
     }
-    sink(bytes.substr(run));
+    write_text(fd, bytes.substr(run));
 }
 
 // mkdir -p with only system calls, in a copy of the path.
@@ -233,7 +190,7 @@ void write_report_text(int fd, const char* message, const char* location) noexce
     if (auto probe = g_probe.load())
         probe();
     if (g_paths.has_log)
-        stream_log_tail(g_paths.log, g_tail, [fd](std::string_view piece) { write_text(fd, piece); });
+        write_decoded(fd, read_log_end(g_paths.log, g_tail));
 }
 
 // The hook's own part; the caller runs the failure handling in force after it.
@@ -342,12 +299,12 @@ void internal_check(bool ok, std::string_view message, CheckPlace where) {
 std::string log_tail() { return g_paths.has_log ? log_tail_of(g_paths.log) : std::string{}; }
 
 std::string log_tail_of(const fs::path& file) {
-    // Not cleared first: the read fills what is used.
+    // Read into a buffer, not the returned text: the first line is dropped
+    // only once the bytes are in, and one copy of what is kept costs less
+    // than clearing the text first and moving it down after.
     const auto buffer = std::make_unique_for_overwrite<char[]>(k_log_tail_bytes);
-    std::string out;
-    out.reserve(k_log_tail_bytes);
-    stream_log_tail(file.c_str(), buffer.get(), [&out](std::string_view piece) { out.append(piece); });
-    return out;
+    const std::string_view kept = read_log_end(file.c_str(), buffer.get());
+    return is_valid_utf8(kept) ? std::string(kept) : utf8_lossy(kept);
 }
 
 std::optional<std::string> read_crash_report(const fs::path& file) {
