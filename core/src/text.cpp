@@ -114,11 +114,28 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
     return words;
 }
 
+namespace {
+
+constexpr std::size_t k_ascii_block = 32;
+
+bool all_ascii(const char* at) noexcept {
+    std::uint8_t bits = 0;
+    for (std::size_t k = 0; k < k_ascii_block; ++k)
+        bits = static_cast<std::uint8_t>(bits | static_cast<std::uint8_t>(at[k]));
+    return bits < 0x80;
+}
+
+} // namespace
+
 bool is_valid_utf8(std::string_view bytes) noexcept {
     const std::size_t size = bytes.size();
     std::size_t i = 0;
     for (;;) {
-        // Text is mostly ASCII, which is its own one-byte sequence.
+        // Text is mostly ASCII, which is its own one-byte sequence: a block of
+        // it is passed over at once, a loop of fixed length the compiler does
+        // in a few wide steps.
+        while (i + k_ascii_block <= size && all_ascii(bytes.data() + i))
+            i += k_ascii_block;
         while (i < size && static_cast<std::uint8_t>(bytes[i]) < 0x80)
             ++i;
         if (i == size)
