@@ -211,6 +211,39 @@ TEST(AppFrame, ADocumentsNoticeShowsAtOnceSurvivesATabSwitchAndGoesEightSecondsL
     EXPECT_EQ(t.shown("###notices"), nullptr);
 }
 
+// A notice over the Master strip once looked drawn under its name plate:
+// the notice's fill is half transparent, so the plate shows through, but
+// the notice itself must be the last window painted, above every pane.
+TEST(AppFrame, ANoticeIsPaintedAboveEveryPaneWithTheMixerShown) {
+    WindowRig t({ 1920, 1080 });
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    if (!t.app->pane_shown(Pane::Mixer))
+        t.app->toggle_pane(Pane::Mixer);
+    t.frame(2);
+    ASSERT_TRUE(t.app->pane_shown(Pane::Mixer));
+    t.app->document()->push_notice("Cannot import text.wav: unsupported file");
+    t.frame(2);
+    ASSERT_NE(t.shown("###notices"), nullptr);
+    // A click into a pane brings that pane's window to the front.
+    t.click({ 960.0f, 700.0f });
+    const ImGuiWindow* notices = t.shown("###notices");
+    ASSERT_NE(notices, nullptr);
+    const ImVector<ImGuiWindow*>& order = t.ui().context()->Windows;
+    int notices_at = -1, last_other = -1, others = 0;
+    for (int i = 0; i < order.Size; ++i) {
+        const ImGuiWindow* w = order[i];
+        if (w == notices)
+            notices_at = i;
+        else if (w->Active && w->ParentWindow == nullptr && !(w->Flags & ImGuiWindowFlags_Tooltip)) {
+            last_other = i;
+            ++others;
+        }
+    }
+    EXPECT_GT(others, 0) << "the central area, the transport and the menu bar";
+    EXPECT_GT(notices_at, last_other) << "windows are kept back to front";
+}
+
 TEST(AppFrame, TheStripLayoutGivesTheStripItsMeasuredWidthOnceItWasMeasured) {
     // The window is the row: 1206 points wide, the strip, the timeline and
     // the browser's group sharing it 1.3 : 4.5 : 1.2.
