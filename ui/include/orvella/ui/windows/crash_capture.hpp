@@ -71,7 +71,8 @@ void internal_check(bool ok, std::string_view message, CheckPlace where = CheckP
 
 /** The end of a log as read: the text lives in the one buffer the bytes
     were read into (from the first whole line on), so that nothing is copied
-    or cleared to hand it over. Move-only; the text lasts as long as the
+    or cleared to hand it over; only a text whose ill-formed bytes were
+    replaced is a copy. Move-only; the text lasts as long as the
     record.  [any] */
 class LogTail {
 public:
