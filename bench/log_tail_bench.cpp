@@ -19,8 +19,8 @@ namespace {
 
 constexpr std::uint64_t k_size = 100'000'000;
 
-/** A 100 MB log of ordinary lines, one in `every` with accented letters
-    (a file name the user gave). */
+/** A 100 MB log of lines as the program's logger writes them, one in
+    `every` with accented letters (a file name the user gave). */
 struct Log {
     std::filesystem::path folder{};
     std::filesystem::path file{};
@@ -30,8 +30,9 @@ struct Log {
             folder = pattern;
         file = folder / "orvella.log";
         std::ofstream out(file, std::ios::binary);
-        const std::string a = "2026-12-31T06:00:00.000Z INFO orvella::engine: stream started rate=48000 buffer=256\n";
-        const std::string b = "2026-12-31T06:00:00.001Z WARN orvella::ui: « Mélodie » could not be found\n";
+        const std::string a =
+            "2026-12-31T06:00:00.000125Z  INFO main orvella::engine: stream started rate=48000 buffer=256\n";
+        const std::string b = "2026-12-31T06:00:00.001250Z  WARN main orvella::ui: « Mélodie » could not be found\n";
         std::uint64_t written = 0;
         for (std::uint64_t i = 0; written < k_size; ++i) {
             const std::string& line = i % every == 0 ? b : a;
@@ -55,8 +56,8 @@ const std::filesystem::path& log_file(bool accented) {
 void BM_LogTail(benchmark::State& state) {
     const auto& file = log_file(state.range(0) != 0);
     for (auto _ : state) {
-        std::string tail = orvella::ui::log_tail_of(file);
-        benchmark::DoNotOptimize(tail.data());
+        const auto tail = orvella::ui::log_tail_of(file);
+        benchmark::DoNotOptimize(tail.text().data());
     }
 }
 BENCHMARK(BM_LogTail)->Arg(0)->Arg(1);

@@ -116,11 +116,12 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
 
 namespace {
 
-constexpr std::size_t k_ascii_block = 32;
-
+// Whether the `length` bytes at `at` are all ASCII: a loop of fixed length,
+// which the compiler does in a few wide steps with one test at the end.
+template <std::size_t length>
 bool all_ascii(const char* at) noexcept {
     std::uint8_t bits = 0;
-    for (std::size_t k = 0; k < k_ascii_block; ++k)
+    for (std::size_t k = 0; k < length; ++k)
         bits = static_cast<std::uint8_t>(bits | static_cast<std::uint8_t>(at[k]));
     return bits < 0x80;
 }
@@ -129,14 +130,18 @@ bool all_ascii(const char* at) noexcept {
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
     const std::size_t size = bytes.size();
+    const char* data = bytes.data();
     std::size_t i = 0;
     for (;;) {
-        // Text is mostly ASCII, which is its own one-byte sequence: a block of
-        // it is passed over at once, a loop of fixed length the compiler does
-        // in a few wide steps.
-        while (i + k_ascii_block <= size && all_ascii(bytes.data() + i))
-            i += k_ascii_block;
-        while (i < size && static_cast<std::uint8_t>(bytes[i]) < 0x80)
+        // Text is mostly ASCII, which is its own one-byte sequence: it is
+        // passed over in long stretches, whose one test costs little per byte,
+        // and the stretch holding the next other byte is narrowed down in
+        // short ones, so an accented letter now and then costs few single steps.
+        while (i + 128 <= size && all_ascii<128>(data + i))
+            i += 128;
+        while (i + 32 <= size && all_ascii<32>(data + i))
+            i += 32;
+        while (i < size && static_cast<std::uint8_t>(data[i]) < 0x80)
             ++i;
         if (i == size)
             return true;

@@ -64,16 +64,19 @@ TEST(Utf8, ASequenceAnywhereInALongAsciiRunIsJudged) {
         { "\xE2\x82", false },      // the same, two bytes in
         { "\xED\xA0\x80", false },  // a surrogate
     };
+    // Past two of the longest stretches, so that every place of a sequence
+    // within and across them is tried, after a well-formed accented letter
+    // or none.
+    constexpr std::size_t k_run = 300;
     for (const auto& c : cases) {
-        for (std::size_t at : { 0u, 1u, 7u, 8u, 15u, 30u, 31u, 32u, 63u, 64u, 95u, 99u }) {
-            std::string text(100, 'a');
-            text.insert(at, c.sequence);
-            SCOPED_TRACE(::testing::PrintToString(text));
-            EXPECT_EQ(is_valid_utf8(text), c.valid);
+        for (const char* before : { "", "\xC3\xA9" }) {
+            for (std::size_t at = 0; at <= k_run; ++at) {
+                std::string text = before + std::string(k_run, 'a');
+                text.insert(std::string_view(before).size() + at, c.sequence);
+                SCOPED_TRACE(::testing::PrintToString(text));
+                ASSERT_EQ(is_valid_utf8(text), c.valid);
+            }
         }
-        std::string at_the_end(100, 'a');
-        at_the_end += c.sequence;
-        EXPECT_EQ(is_valid_utf8(at_the_end), c.valid) << c.sequence;
     }
 }
 

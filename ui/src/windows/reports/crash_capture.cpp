@@ -95,12 +95,12 @@ std::uint64_t unix_seconds() noexcept {
 }
 
 // Reads the log's last 48 KiB into `buffer` (k_log_tail_bytes long) and
-// gives the bytes the tail keeps. Only system calls, so the abort handler
-// can use it.
+// gives the bytes the tail keeps, always a stretch of `buffer`. Only system
+// calls, so the abort handler can use it.
 std::string_view read_log_end(const char* path, char* buffer) noexcept {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return {};
+        return { buffer, 0 };
     // The size the file's metadata holds; a seek to the end is the cheapest
     // question for it (0 for what cannot seek, as its metadata says too).
     const off_t end = ::lseek(fd, 0, SEEK_END);
@@ -296,15 +296,22 @@ void internal_check(bool ok, std::string_view message, CheckPlace where) {
     std::abort();
 }
 
-std::string log_tail() { return g_paths.has_log ? log_tail_of(g_paths.log) : std::string{}; }
+LogTail log_tail() { return g_paths.has_log ? log_tail_of(g_paths.log) : LogTail{}; }
 
-std::string log_tail_of(const fs::path& file) {
-    // Read into a buffer, not the returned text: the first line is dropped
-    // only once the bytes are in, and one copy of what is kept costs less
-    // than clearing the text first and moving it down after.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(k_log_tail_bytes);
+LogTail log_tail_of(const fs::path& file) {
+    // The bytes are read into the buffer handed back, not cleared first, and
+    // the text starts where the first whole line does: no pass over them but
+    // the check.
+    auto buffer = std::make_unique_for_overwrite<char[]>(k_log_tail_bytes);
     const std::string_view kept = read_log_end(file.c_str(), buffer.get());
-    return is_valid_utf8(kept) ? std::string(kept) : utf8_lossy(kept);
+    if (is_valid_utf8(kept)) {
+        const auto from = static_cast<std::size_t>(kept.data() - buffer.get());
+        return { std::move(buffer), from, kept.size() };
+    }
+    const std::string repaired = utf8_lossy(kept);
+    auto text = std::make_unique_for_overwrite<char[]>(repaired.size());
+    std::memcpy(text.get(), repaired.data(), repaired.size());
+    return { std::move(text), 0, repaired.size() };
 }
 
 std::optional<std::string> read_crash_report(const fs::path& file) {

@@ -21,6 +21,15 @@ std::atomic<long> g_timeout_s{ k_standard_timeout_s };
 
 std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
 
+// The header and the end of the log, when the user left the box ticked.
+nlohmann::json details_member(bool attach) {
+    if (!attach)
+        return nullptr;
+    std::string details = report_header() + "\nLog:\n";
+    details += log_tail().text();
+    return details;
+}
+
 } // namespace
 
 void FeedbackForm::open() {
@@ -47,7 +56,7 @@ nlohmann::json email_member(std::string_view field) {
 
 ReportBody feedback_body(const FeedbackForm& form) {
     ReportBody body = ReportBody::object();
-    body["details"] = form.attach ? nlohmann::json(report_header() + "\nLog:\n" + log_tail()) : nlohmann::json(nullptr);
+    body["details"] = details_member(form.attach);
     body["email"] = email_member(form.email);
     body["kind"] = std::string(feedback_kind_word(form.kind));
     body["os"] = std::string(k_build_system);

@@ -187,16 +187,20 @@ TEST(LogTail, KeepsTheLastStretchFromItsFirstWholeLine) {
         { "no line break in the stretch: all of it", std::string(k_log_tail_bytes + 1, 'x'),
           std::string(k_log_tail_bytes, 'x') },
         { "ill-formed UTF-8", "ok \xFF\xC3 end\n", "ok \xEF\xBF\xBD\xEF\xBF\xBD end\n" },
+        { "ill-formed only in the dropped line", "\xFF" + std::string("cut\n") + k + "\nlast\n", k + "\nlast\n" },
+        { "ill-formed after the dropped line", "a" + std::string("cut\n") + k.substr(1) + "\n\xFFlast\n",
+          k.substr(1) + "\n\xEF\xBF\xBDlast\n" },
         { "empty", "", "" },
     };
     TempFolder dir("orvella-tail-");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_file(dir.path / "log", c.bytes);
-        EXPECT_EQ(log_tail_of(dir.path / "log"), c.tail);
+        EXPECT_EQ(log_tail_of(dir.path / "log").text(), c.tail);
     }
-    EXPECT_EQ(log_tail_of(dir.path / "missing"), "");
-    EXPECT_EQ(cases[1].bytes.size(), k_log_tail_bytes + 1);
+    EXPECT_EQ(log_tail_of(dir.path / "missing").text(), "");
+    for (std::size_t longer : { 1u, 4u, 5u })
+        EXPECT_EQ(cases[longer].bytes.size(), k_log_tail_bytes + 1);
 }
 
 TEST(CrashReports, ReadingAndRemovingEachFileOnItsOwn) {

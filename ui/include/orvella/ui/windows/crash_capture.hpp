@@ -10,7 +10,9 @@
     may: it allocates nothing and takes no lock, and one atomic flag lets at
     most one thread write at a time.  [any] */
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -67,12 +69,32 @@ void install_panic_hook(std::optional<std::filesystem::path> log_file,
     goes to standard error and the program aborts.  [any] */
 void internal_check(bool ok, std::string_view message, CheckPlace where = CheckPlace::current());
 
+/** The end of a log as read: the text lives in the one buffer the bytes
+    were read into (from the first whole line on), so that nothing is copied
+    or cleared to hand it over; only a text whose ill-formed bytes were
+    replaced is a copy. Move-only; the text lasts as long as the
+    record.  [any] */
+class LogTail {
+public:
+    LogTail() = default;
+    std::string_view text() const noexcept { return { bytes_.get() + from_, size_ }; }
+
+private:
+    friend LogTail log_tail_of(const std::filesystem::path& file);
+    LogTail(std::unique_ptr<char[]> bytes, std::size_t from, std::size_t size) noexcept
+        : bytes_(std::move(bytes)), from_(from), size_(size) {}
+
+    std::unique_ptr<char[]> bytes_;
+    std::size_t from_ = 0;
+    std::size_t size_ = 0;
+};
+
 /** The last 48 KiB of the log file the hook was given, from its first whole
     line on when the file is longer, ill-formed UTF-8 replaced by U+FFFD;
     empty for any problem.  [any] */
-std::string log_tail();
+LogTail log_tail();
 /** The same of any file.  [any] */
-std::string log_tail_of(const std::filesystem::path& file);
+LogTail log_tail_of(const std::filesystem::path& file);
 
 /** A whole crash file as text; none when it cannot be read or is not
     well-formed UTF-8.  [any] */
