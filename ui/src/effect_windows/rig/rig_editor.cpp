@@ -51,9 +51,7 @@ namespace {
 constexpr std::chrono::milliseconds k_job_repaint{ 200 };
 constexpr float k_field_width = 64.0f;
 
-std::string fill_text(std::string_view english, const std::vector<editors::Placeholder>& pairs) {
-    return editors::fill_placeholders(editors::tr(english), pairs);
-}
+using rig_texts::fill;
 
 // The first file of a folder in path order; none for a folder that cannot
 // be listed or holds nothing readable.
@@ -154,9 +152,9 @@ void browse_online_button(editors::Ui& ui, RigEditorState& state, const editors:
     if (room > size.x)
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + room - size.x);
     editors::Response response = ui.allocate(size, editors::Sense::Click);
-    const Rgba fill_text = editors::scale_opacity(palette.accent, response.hovered ? 0.5f : 0.35f);
+    const Rgba fill = editors::scale_opacity(palette.accent, response.hovered ? 0.5f : 0.35f);
     editors::Painter painter = ui.painter();
-    painter.rect_filled(response.rect, static_cast<float>(palette.corner_radius) + 2.0f, fill_text);
+    painter.rect_filled(response.rect, static_cast<float>(palette.corner_radius) + 2.0f, fill);
     paint_centred_text(painter, response.rect.center(), label, font, palette.text);
     editors::attach_tooltip(response, editors::tr("Free amp, effect and cabinet captures, downloaded and loaded in one click"));
     if (response.hovered)
@@ -343,7 +341,7 @@ void load_into_slot(InsertParamHost& host, PickerMode mode, std::uint64_t slot, 
             loaded = std::move(*first);
     }
     if (auto done = load_sound_file(host.document(), host.owner(), host.id(), slot_name, loaded); !done) {
-        host.notify(fill_text("Cannot load {file}: {error}", { { "file", utf8_lossy(loaded.native()) }, { "error", done.error().message } }));
+        host.notify(fill("Cannot load {file}: {error}", { { "file", utf8_lossy(loaded.native()) }, { "error", done.error().message } }));
         return;
     }
     switch (mode) {

@@ -10,6 +10,7 @@
 #include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 #include "timeline/draw/colors.hpp"
 #include "timeline/draw/fade.hpp"
+#include "timeline/draw/text_size.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +52,6 @@ void top_rounded(Painter& p, Rect r, float radius, Rgba fill) {
     }
     pts.push_back(r.max);
     p.path(pts, true, fill, {});
-}
-
-Vec2 clip_text_size(const Painter& p, std::string_view text, FontId font) {
-    return p.fonts() != nullptr ? Vec2(p.fonts()->text_size(text, font)) : Vec2{0.0f, font.size};
 }
 
 /** What a clip's body (shadow, fill, shading, name band, outline) shows. */
@@ -232,7 +229,7 @@ void paint_drum_strip(Painter& clipped, Rect content, double step_samples, const
         clipped.rect_filled(block, 2.0f, color);
         const auto named = names.find(v);
         const std::string label = named != names.end() ? named->second : drums::variation_letter(v);
-        const Vec2 size = clip_text_size(clipped, label, font);
+        const Vec2 size = text_size(clipped, label, font);
         if (content.height() >= 30.0f && w >= size.x + 12.0f) {
             clipped.rect_filled({{x + 3.0f, block.max.y + 2.0f}, {x + 3.0f + size.x + 8.0f, block.max.y + 2.0f + size.y + 2.0f}},
                                 3.0f, scaled(color, 0.85f));
