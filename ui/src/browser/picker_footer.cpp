@@ -25,7 +25,7 @@ using editors::Vec2;
 namespace {
 
 constexpr editors::FontId k_prompt_font{ editors::proportional_family, 12.0f };
-constexpr editors::FontId k_name_font = editors::semibold_font(13.0f);
+constexpr editors::FontId k_footer_name_font = editors::semibold_font(13.0f);
 constexpr editors::FontId k_details_font{ editors::proportional_family, 10.5f };
 constexpr editors::FontId k_add_font = editors::semibold_font(13.0f);
 constexpr editors::FontId k_hint_font{ editors::proportional_family, 11.5f };
@@ -112,7 +112,7 @@ void picker_footer(editors::Ui& ui, EffectPickerState& state, const EffectItem* 
                         editors::tr("Choose an effect, then Add, or double-click it"), k_prompt_font,
                         palette.text_weak);
         } else {
-            column.text({ column_left, cy - 1.0f }, { Align::Min, Align::Max }, selected->name, k_name_font,
+            column.text({ column_left, cy - 1.0f }, { Align::Min, Align::Max }, selected->name, k_footer_name_font,
                         palette.text);
             const std::size_t presets = footer_preset_count(state, *selected, places.presets);
             column.text({ column_left, cy + 2.0f }, editors::left_top, footer_details(*selected, presets),

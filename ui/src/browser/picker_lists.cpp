@@ -35,7 +35,7 @@ constexpr editors::FontId k_note_font{ editors::proportional_family, 12.0f };
 constexpr editors::FontId k_tab_font{ editors::proportional_family, 12.5f };
 constexpr editors::FontId k_count_font{ editors::proportional_family, 11.0f };
 constexpr editors::FontId k_title_font = editors::semibold_font(15.0f);
-constexpr editors::FontId k_subtitle_font{ editors::proportional_family, 11.5f };
+constexpr editors::FontId k_list_subtitle_font{ editors::proportional_family, 11.5f };
 constexpr editors::FontId k_empty_font{ editors::proportional_family, 12.0f };
 constexpr float k_card_gap = 10.0f;
 constexpr float k_column_step = 290.0f;
@@ -189,7 +189,7 @@ void results_panel(editors::Ui& ui, EffectPickerState& state, std::span<const Ef
     const Rect title = painter.text({ header.min.x, cy }, k_left_centre, results_title(state), k_title_font,
                                     palette.text);
     painter.text({ title.max.x + 10.0f, cy + 1.0f }, k_left_centre, results_subtitle(state, visible.size()),
-                 k_subtitle_font, palette.text_weak);
+                 k_list_subtitle_font, palette.text_weak);
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
     std::optional<std::string> grid_pick;
     if (ImGui::BeginChild("##grid", ImVec2(0.0f, 0.0f), false))

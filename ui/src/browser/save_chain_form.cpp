@@ -23,7 +23,7 @@ using editors::Rgba;
 
 constexpr const char* k_name_field = "##chain-name";
 
-void caption(editors::Ui& ui, std::string_view text) {
+void form_caption(editors::Ui& ui, std::string_view text) {
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
     editors::label(ui, text, editors::FontId{ editors::proportional_family, 10.5f }, editors::ui_palette(ui).text_weak);
     ImGui::Dummy(ImVec2(0.0f, 2.0f));
@@ -98,7 +98,7 @@ bool save_chain_form(SaveChainForm& form, editors::Ui& ui, bool buttons) {
         return dialog_button(ui, editors::tr("Cancel"), false).clicked;
     }
 
-    caption(ui, editors::tr("Name"));
+    form_caption(ui, editors::tr("Name"));
     const bool held_before = ImGui::GetActiveID() == ImGui::GetID(k_name_field);
     if (!form.focused) {
         ImGui::SetKeyboardFocusHere();
@@ -122,7 +122,7 @@ bool save_chain_form(SaveChainForm& form, editors::Ui& ui, bool buttons) {
                             Rgba::rgb(230, 170, 40));
 
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
-    caption(ui, editors::fill_placeholders(editors::tr("{count} effect(s)"),
+    form_caption(ui, editors::fill_placeholders(editors::tr("{count} effect(s)"),
                                            { { "count", std::to_string(form.effects.size()) } }));
     effect_list_frame(ui, form.effects);
     dialog_note(ui, editors::tr("Then add it to any track from + insert \xE2\x80\xBA Chains."));

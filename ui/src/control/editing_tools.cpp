@@ -8,16 +8,13 @@
 #include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/edits/tool_edits.hpp"
+#include "menus/panel_text.hpp"
 
 #include <filesystem>
 
 namespace orvella::ui {
 
 namespace {
-
-std::string label(std::string_view english) {
-    return std::string(editors::tr(english));
-}
 
 std::uint32_t rate_of(const ToolContext& context) {
     return context.document.project().sample_rate;
@@ -47,7 +44,7 @@ ToolResult<json> split(ToolContext& context, const json& args) {
             return json{ { "new_clips", 0 } };
     }
     std::vector<std::uint64_t> made;
-    edit_split_clips(context.document.history, label("Split"), made, *at, clips);
+    edit_split_clips(context.document.history, panel::t("Split"), made, *at, clips);
     return json{ { "new_clips", made.size() } };
 }
 
@@ -71,7 +68,7 @@ ToolResult<json> delete_range(ToolContext& context, const json& args) {
             tracks.push_back(track->id);
     }
     const bool ripple = bool_arg(args, "ripple").value_or(false);
-    edit_tool_delete_range(context.document.history, label("Delete range"), tracks, *start, *end, ripple);
+    edit_tool_delete_range(context.document.history, panel::t("Delete range"), tracks, *start, *end, ripple);
     return json("ok");
 }
 

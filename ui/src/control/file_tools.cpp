@@ -148,13 +148,13 @@ ToolResult<json> export_midi_file(ToolContext& context, const json& args) {
 
 using Tool = ToolResult<json> (*)(ToolContext&, const json&);
 
-struct Entry {
+struct FileToolEntry {
     std::string_view name;
     Tool run;
     bool headless_only = false;
 };
 
-constexpr Entry k_file_tools[] = {
+constexpr FileToolEntry k_file_tools[] = {
     { "undo", undo },
     { "redo", redo },
     { "new_project", new_project, true },

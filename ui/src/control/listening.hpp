@@ -10,6 +10,7 @@
 #include "plots/listening_bands.hpp"
 #include "orvella/ui/control/song_tools.hpp"
 #include "orvella/ui/control/tool_args.hpp"
+#include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/document/document.hpp"
 
 #include <array>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvella::ui {
@@ -90,5 +92,14 @@ ToolResult<json> detect_key_run(Document& document, const json& args);
     "end". The file is read at its own rate; a mono file feeds both
     sides.  [ui] */
 ToolResult<json> compare_to_reference_run(Document& document, const json& args);
+
+/** A listening tool `Run` as the dispatcher calls it: it renders what is
+    loaded, so imports, media and renders are waited for first.  [ui] */
+template <ToolResult<json> (*Run)(Document&, const json&)>
+ToolResult<json> settled(ToolContext& context, const json& args) {
+    if (auto failed = settle_for_tool(context))
+        return fail(std::move(*failed));
+    return Run(context.document, args);
+}
 
 } // namespace orvella::ui

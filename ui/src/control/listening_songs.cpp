@@ -15,12 +15,12 @@ namespace orvella::ui {
 
 namespace {
 
-json round1(float value) {
+json round_tenth(float value) {
     return rounded_json(static_cast<double>(value), 10.0);
 }
 
-json round1(const std::optional<float>& value) {
-    return value ? round1(*value) : json(nullptr);
+json round_tenth(const std::optional<float>& value) {
+    return value ? round_tenth(*value) : json(nullptr);
 }
 
 /** The frame of the render where a project position falls; a position
@@ -53,17 +53,17 @@ json section_rows(const std::vector<Section>& sections, const ListeningRender& r
         const dsp::AudioReport r = dsp::analyze_audio_report(left, right, render.sample_rate);
         json bands = json::object();
         for (std::size_t i = 0; i < k_listening_bands.size(); ++i)
-            bands[std::string(k_listening_bands[i].name)] = round1(r.bands_db_of_total[i]);
+            bands[std::string(k_listening_bands[i].name)] = round_tenth(r.bands_db_of_total[i]);
         json row = json::object();
         row["bands_db_of_total"] = std::move(bands);
-        row["crest_db"] = round1(r.crest_db);
-        row["integrated_lufs"] = round1(r.integrated_lufs);
+        row["crest_db"] = round_tenth(r.crest_db);
+        row["integrated_lufs"] = round_tenth(r.integrated_lufs);
         row["section"] = section.name;
-        row["short_term_max_lufs"] = round1(r.short_term_max_lufs);
-        row["side_to_mid_db"] = round1(r.side_to_mid_db);
+        row["short_term_max_lufs"] = round_tenth(r.short_term_max_lufs);
+        row["side_to_mid_db"] = round_tenth(r.side_to_mid_db);
         row["start"] =
             rounded_json(static_cast<double>(section.start) / static_cast<double>(project_rate), 1000.0);
-        row["true_peak_dbtp"] = round1(r.true_peak_dbtp);
+        row["true_peak_dbtp"] = round_tenth(r.true_peak_dbtp);
         rows.push_back(std::move(row));
     }
     return rows;

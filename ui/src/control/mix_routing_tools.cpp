@@ -16,7 +16,7 @@ bool has_send(const Project& project, std::uint64_t from, std::uint64_t to) {
     return track != nullptr && std::ranges::any_of(track->sends, [&](const TrackSend& s) { return s.target == to; });
 }
 
-std::optional<float> number_member(const json& args, std::string_view key) {
+std::optional<float> float_member(const json& args, std::string_view key) {
     const json* value = member_arg(args, key);
     if (value == nullptr || !value->is_number())
         return std::nullopt;
@@ -47,7 +47,7 @@ ToolResult<json> set_send_tool(ToolContext& context, const json& args) {
     }
     // A second step when the new send's defaults are changed: the Edit menu
     // shows what was added and what was set.
-    const SendChange change{ number_member(args, "gain_db"), bool_arg(args, "pre_fader"), bool_arg(args, "mute") };
+    const SendChange change{ float_member(args, "gain_db"), bool_arg(args, "pre_fader"), bool_arg(args, "mute") };
     edit_send_settings(document.history, *from, *to, change);
     return json("ok");
 }

@@ -48,12 +48,12 @@ ToolResult<json> strip_silence(ToolContext& context, const json& args) {
 
 using Tool = ToolResult<json> (*)(ToolContext&, const json&);
 
-struct Entry {
+struct SilenceToolEntry {
     std::string_view name;
     Tool run;
 };
 
-constexpr Entry k_silence_tools[] = {
+constexpr SilenceToolEntry k_silence_tools[] = {
     { "heal", heal },
     { "strip_silence", strip_silence },
 };

@@ -221,14 +221,6 @@ ToolResult<json> transform_midi_call(ToolContext& context, const json& args) {
     return transform_midi_tool(context.document, args);
 }
 
-// The listening tools render what is loaded, so media and renders come in first.
-template <ToolResult<json> (*Run)(Document&, const json&)>
-ToolResult<json> settled(ToolContext& context, const json& args) {
-    if (auto failed = settle_for_tool(context))
-        return fail(std::move(*failed));
-    return Run(context.document, args);
-}
-
 struct SongToolEntry {
     std::string_view name;
     SongTool run;

@@ -55,14 +55,6 @@ ToolResult<json> list_effects_tool(ToolContext&, const json&) {
     return list_effects_json();
 }
 
-// The listening tools render on this thread once media and renders are in.
-template <ToolResult<json> (*Run)(Document&, const json&)>
-ToolResult<json> settled(ToolContext& context, const json& args) {
-    if (auto failed = settle_for_tool(context))
-        return fail(std::move(*failed));
-    return Run(context.document, args);
-}
-
 std::uint32_t project_rate(const ToolContext& context) {
     return context.document.project().sample_rate;
 }

@@ -6,6 +6,7 @@
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/plugins/plugin_records.hpp"
 #include "orvella/ui/edits/tool_edits.hpp"
+#include "menus/panel_text.hpp"
 
 #include <fmt/format.h>
 
@@ -15,10 +16,6 @@
 namespace orvella::ui {
 
 namespace {
-
-std::string label(std::string_view english) {
-    return std::string(editors::tr(english));
-}
 
 /** Whether a scanned plug-in of the document's engine has the key. */
 bool plugin_installed(Document& document, std::string_view key) {
@@ -39,7 +36,7 @@ ToolResult<json> add_track(ToolContext& context, const json& args) {
     const std::string kind = string_arg(args, "kind").value_or("audio");
     const std::uint64_t n = context.document.project().tracks.size() + 1;
     std::optional<std::uint64_t> id;
-    edit_tool_add_track(context.document.history, label("Add track"), id, kind, args, n);
+    edit_tool_add_track(context.document.history, panel::t("Add track"), id, kind, args, n);
     return json{ { "id", id ? json(*id) : json(nullptr) } };
 }
 
@@ -71,7 +68,7 @@ ToolResult<json> set_track(ToolContext& context, const json& args) {
     // A clip has none of these: the call is answered and changes nothing.
     if (owner->kind != ChainOwner::Kind::Clip) {
         const auto track = owner->kind == ChainOwner::Kind::Track ? std::optional(owner->id) : std::nullopt;
-        edit_tool_set_track(context.document.history, label("Change track"), track, change);
+        edit_tool_set_track(context.document.history, panel::t("Change track"), track, change);
     }
     return json("ok");
 }
@@ -80,7 +77,7 @@ ToolResult<json> delete_track(ToolContext& context, const json& args) {
     auto track = plain_track_arg(context.document.project(), member_arg(args, "track"));
     if (!track)
         return fail(std::move(track).error());
-    edit_tool_delete_track(context.document.history, label("Delete track"), *track);
+    edit_tool_delete_track(context.document.history, panel::t("Delete track"), *track);
     return json("ok");
 }
 
@@ -98,7 +95,7 @@ ToolResult<json> add_insert(ToolContext& context, const json& args) {
     if (!params)
         return fail(std::move(params).error());
     std::optional<std::uint64_t> id;
-    edit_tool_add_insert(context.document.history, label("Add insert"), id, *owner, *effect, {}, *params);
+    edit_tool_add_insert(context.document.history, panel::t("Add insert"), id, *owner, *effect, {}, *params);
     if (!id)
         return fail(error_cannot_add_there());
     return insert_answer(*id);
@@ -121,7 +118,7 @@ ToolResult<json> remove_insert(ToolContext& context, const json& args) {
     auto found = existing_insert(context.document.project(), args);
     if (!found)
         return fail(std::move(found).error());
-    edit_tool_remove_insert(context.document.history, label("Remove insert"), found->first, found->second);
+    edit_tool_remove_insert(context.document.history, panel::t("Remove insert"), found->first, found->second);
     return json("ok");
 }
 
@@ -133,7 +130,7 @@ ToolResult<json> set_insert(ToolContext& context, const json& args) {
     auto params = effect_params_arg(args, insert.effect);
     if (!params)
         return fail(std::move(params).error());
-    edit_tool_set_insert(context.document.history, label("Change insert"), found->first, found->second, *params,
+    edit_tool_set_insert(context.document.history, panel::t("Change insert"), found->first, found->second, *params,
                          bool_arg(args, "bypass"));
     return json("ok");
 }
@@ -147,7 +144,7 @@ ToolResult<json> add_send(ToolContext& context, const json& args) {
     if (!to)
         return fail(std::move(to).error());
     RoutingError result = RoutingError::Ok;
-    edit_tool_add_send(context.document.history, label("Add send"), result, *from, *to);
+    edit_tool_add_send(context.document.history, panel::t("Add send"), result, *from, *to);
     if (result != RoutingError::Ok)
         return fail(std::string(routing_error_text(result)));
     return json("ok");
@@ -163,7 +160,7 @@ ToolResult<json> set_tempo(ToolContext& context, const json& args) {
     const std::uint64_t denominator = id_number(member_arg(args, "denominator")).value_or(4);
     if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8 && denominator != 16)
         return fail("`denominator` is 1, 2, 4, 8 or 16");
-    edit_tool_set_tempo(context.document.history, label("Tempo"), value, static_cast<std::uint32_t>(numerator),
+    edit_tool_set_tempo(context.document.history, panel::t("Tempo"), value, static_cast<std::uint32_t>(numerator),
                         static_cast<std::uint32_t>(denominator));
     return json("ok");
 }
@@ -172,18 +169,18 @@ ToolResult<json> add_marker(ToolContext& context, const json& args) {
     const auto at = position_arg(args, context.document.project().sample_rate, "at");
     if (!at)
         return fail("`at` is needed");
-    edit_tool_add_marker(context.document.history, label("Add marker"), *at, string_arg(args, "name"));
+    edit_tool_add_marker(context.document.history, panel::t("Add marker"), *at, string_arg(args, "name"));
     return json("ok");
 }
 
 using Tool = ToolResult<json> (*)(ToolContext&, const json&);
 
-struct Entry {
+struct TrackToolEntry {
     std::string_view name;
     Tool run;
 };
 
-constexpr Entry k_track_tools[] = {
+constexpr TrackToolEntry k_track_tools[] = {
     { "add_track", add_track },         { "set_track", set_track },   { "delete_track", delete_track },
     { "add_insert", add_insert },       { "set_insert", set_insert }, { "remove_insert", remove_insert },
     { "add_send", add_send },           { "set_tempo", set_tempo },   { "add_marker", add_marker },

@@ -14,6 +14,7 @@
 #include "orvella/core/project_paths.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/engine/recorder.hpp"
+#include "document/project_folder.hpp"
 
 #include <fmt/format.h>
 
@@ -60,11 +61,6 @@ UntitledName claim_untitled_name(const fs::path& folder, std::int64_t unix_secon
         if (seconds == UINT64_MAX)
             return UntitledName(std::move(candidate));
     }
-}
-
-fs::path project_folder(const fs::path& project_file) {
-    fs::path parent = project_file.parent_path();
-    return parent.empty() ? fs::path(".") : parent;
 }
 
 /** The takes a cut-short recording left in `folder`, repaired. */

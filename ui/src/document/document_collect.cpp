@@ -6,6 +6,7 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 #include "orvella/core/text.hpp"
+#include "document/project_folder.hpp"
 
 #include <fmt/format.h>
 
@@ -15,15 +16,6 @@ namespace orvella::ui {
 
 namespace fs = std::filesystem;
 using detail::notice_text;
-
-namespace {
-
-fs::path project_folder(const fs::path& project_file) {
-    fs::path parent = project_file.parent_path();
-    return parent.empty() ? fs::path(".") : parent;
-}
-
-} // namespace
 
 Result<std::size_t> Document::collect_media() {
     if (!path)

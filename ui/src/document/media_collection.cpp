@@ -3,6 +3,7 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/project_file/media_folder.hpp"
 #include "orvella/core/project_paths.hpp"
+#include "document/project_folder.hpp"
 
 #include <fmt/format.h>
 
@@ -14,11 +15,6 @@ namespace orvella::ui {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path project_folder(const fs::path& project_file) {
-    fs::path parent = project_file.parent_path();
-    return parent.empty() ? fs::path(".") : parent;
-}
 
 // A name's stem and extension suffix: up to the last dot, unless that dot is
 // the first character (".hidden" is all stem).

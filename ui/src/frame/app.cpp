@@ -19,6 +19,7 @@
 #include "windows/export_window/export_window.hpp"
 #include "effect_windows/drums/drum_shot.hpp"
 #include "effect_windows/effect_shot.hpp"
+#include "frame/frame_texts.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -30,7 +31,7 @@ namespace orvella::ui {
 
 namespace {
 
-constexpr std::string_view k_log_target = "ui";
+using frame_texts::k_log_target;
 
 std::optional<std::filesystem::path> env_path(const char* name) {
     const char* value = std::getenv(name);

@@ -18,6 +18,7 @@
 #include "dialogs/open_in_browser.hpp"
 #include "frame/timeline_actions.hpp"
 #include "timeline/processing/processing_commands.hpp"
+#include "frame/frame_texts.hpp"
 
 #include <imgui.h>
 
@@ -35,15 +36,13 @@ namespace orvella::ui {
 
 namespace {
 
-constexpr std::string_view k_log_target = "ui";
+using frame_texts::k_log_target;
 constexpr std::string_view k_manual_base = ORVELLA_MANUAL_BASE;
 static_assert(k_manual_base.starts_with("https://"), "the manual's address must be a secure web address");
 
-std::string text(std::string_view english) { return std::string(editors::tr(english)); }
+using frame_texts::text;
 
-std::string filled(std::string_view english, const std::vector<editors::Placeholder>& fills) {
-    return editors::fill_placeholders(editors::tr(english), fills);
-}
+using frame_texts::filled;
 
 // Rate ÷ 1000 in 32-bit floating point, truncated: negative gives 0, beyond
 // the 32-bit range the largest value.

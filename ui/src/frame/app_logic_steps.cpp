@@ -12,6 +12,7 @@
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
 #include "timeline/menus/timeline_commands.hpp"
+#include "frame/frame_texts.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -20,11 +21,9 @@ namespace orvella::ui {
 
 namespace {
 
-constexpr std::string_view k_log_target = "ui";
+using frame_texts::k_log_target;
 
-bool contains(const std::vector<Pane>& panes, Pane pane) {
-    return std::find(panes.begin(), panes.end(), pane) != panes.end();
-}
+using frame_texts::contains;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/ui/panes/arrangements.hpp"
+#include "frame/frame_texts.hpp"
 
 #include <algorithm>
 
@@ -9,9 +10,7 @@ namespace orvella::ui {
 
 namespace {
 
-bool contains(const std::vector<Pane>& panes, Pane pane) {
-    return std::find(panes.begin(), panes.end(), pane) != panes.end();
-}
+using frame_texts::contains;
 
 } // namespace
 

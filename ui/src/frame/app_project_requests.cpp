@@ -5,6 +5,7 @@
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
+#include "frame/frame_texts.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -15,11 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view k_log_target = "ui";
+using frame_texts::k_log_target;
 
-std::string filled(std::string_view english, const std::vector<editors::Placeholder>& fills) {
-    return editors::fill_placeholders(editors::tr(english), fills);
-}
+using frame_texts::filled;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/control/tool_args.hpp"
 #include "windows/preferences/theme_chooser.hpp"
+#include "frame/frame_texts.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ namespace orvella::ui {
 namespace {
 
 // The program's log targets follow its libraries' names.
-constexpr std::string_view k_log_target = "ui";
+using frame_texts::k_log_target;
 constexpr std::string_view k_tabs_log_target = "ui::tabs";
 
 constexpr auto k_device_check_interval = std::chrono::seconds(2);

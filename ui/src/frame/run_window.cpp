@@ -3,6 +3,7 @@
 #include "orvella/core/log.hpp"
 #include "orvella/editors/window/window_icon.hpp"
 #include "orvella/ui/frame/window_frame_host.hpp"
+#include "frame/frame_texts.hpp"
 
 #include <cstdlib>
 
@@ -10,7 +11,7 @@ namespace orvella::ui {
 
 namespace {
 
-constexpr std::string_view k_log_target = "ui";
+using frame_texts::k_log_target;
 
 bool g_window_on_x11 = false; // written once before the loop, read on the interface thread
 

@@ -18,6 +18,7 @@
 #include "timeline/menus/timeline_commands.hpp"
 #include "timeline/navigation.hpp"
 #include "timeline/track_transients.hpp"
+#include "frame/frame_texts.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,7 @@ constexpr double k_zoom_step = 1.5;
 constexpr float k_track_height_step = 1.25f;
 constexpr float k_waveform_zoom_step = 1.5f;
 
-std::string text(std::string_view english) { return std::string(editors::tr(english)); }
+using frame_texts::text;
 
 /** The context every case reads, gathered before it runs. */
 struct Context {

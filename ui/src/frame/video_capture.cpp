@@ -5,6 +5,7 @@
 #include "orvella/ui/dialogs/dialog_window.hpp"
 #include "effect_windows/effect_shot.hpp"
 #include "state/state_json.hpp"
+#include "frame/frame_texts.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -27,7 +28,7 @@ namespace orvella::ui {
 
 namespace {
 
-constexpr std::string_view k_log_target = "ui";
+using frame_texts::k_log_target;
 constexpr std::size_t k_write_buffer = 8192;
 /** How much of a converted frame is written at once. */
 constexpr std::size_t k_band_bytes = 256 * 1024;

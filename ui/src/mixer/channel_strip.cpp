@@ -17,6 +17,7 @@
 #include "orvella/ui/mixer/strip_painters.hpp"
 #include "orvella/ui/mixer/strip_sends.hpp"
 #include "tracks/track_menu.hpp"
+#include "mixer/strip_layout.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -41,11 +42,11 @@ constexpr float k_out_row_height = 20.0f;
 
 std::string tr_text(std::string_view english) { return std::string(editors::tr(english)); }
 
-Rgba rgba_of(Color c) { return Rgba::rgb(c.r, c.g, c.b); }
+using strip_layout::rgba_of;
 
-void gap(float height) { ImGui::Dummy({ 0.0f, height }); }
+using strip_layout::gap;
 
-float spacing_y() { return ImGui::GetStyle().ItemSpacing.y; }
+using strip_layout::spacing_y;
 
 // A 1-point line across the strip in the secondary text colour at 16 %.
 void separator(editors::Ui& ui, float width) {

@@ -24,10 +24,6 @@
 namespace orvella::ui {
 namespace {
 
-engine::Engine* engine_of(Document& document) {
-    return document.engine ? document.engine->handle() : nullptr;
-}
-
 // The engine's loaded entry of an insert; none before it is loaded.
 engine::EngineInsert* engine_entry(engine::Engine& engine, ChainOwner owner, std::uint64_t insert_id) {
     std::vector<engine::EngineInsert>* chain = engine.chain(owner, insert_id);

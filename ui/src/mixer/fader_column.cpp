@@ -4,6 +4,7 @@
 #include "mixer/strip_controls.hpp"
 #include "mixer/strip_counts.hpp"
 #include "mixer/switch_blocks.hpp"
+#include "mixer/strip_layout.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -19,7 +20,7 @@ constexpr float k_row_gap = 3.0f;
 
 ImGuiID switches_key(std::uint64_t track) { return ImHashData(&track, sizeof track, ImHashStr("switches-height")); }
 
-float on_32nd(float v) { return std::round(v * 32.0f) / 32.0f; }
+using strip_layout::on_32nd;
 
 // The column beside the meter: the compact button and the counters above,
 // the switch block at the bottom, whose measured height is remembered.

@@ -9,6 +9,7 @@
 #include "mixer/rack/channel_strip_unit.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "mixer/strip_helpers.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
 
@@ -32,10 +33,6 @@ ImGuiID place_key(std::string_view word, std::uint64_t viewport) {
 constexpr std::string_view k_place = "insert-window-place";
 constexpr std::string_view k_last_position = "insert-window-last-position";
 constexpr std::string_view k_embedded_size = "embedded-size";
-
-engine::Engine* engine_of(Document& document) {
-    return document.engine ? document.engine->handle() : nullptr;
-}
 
 // Where the window is built: the place remembered, else the position it
 // had when it was last drawn (then remembered), else the window system's.

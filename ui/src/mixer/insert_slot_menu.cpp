@@ -25,8 +25,6 @@ namespace {
 using panel::last_item_tooltip;
 using panel::t;
 
-engine::Engine* engine_of(Document& document) { return document.engine ? document.engine->handle() : nullptr; }
-
 bool row(editors::Ui& ui, std::string_view english) { return menu_row(ui, editors::tr(english), {}, false, true); }
 
 bool row_with_tip(editors::Ui& ui, std::string_view english, std::string_view tip) {

@@ -13,6 +13,7 @@
 #include "orvella/ui/document/track_icons.hpp"
 #include "orvella/ui/mixer/strip_painters.hpp"
 #include "orvella/ui/tracks/inspector.hpp"
+#include "mixer/strip_layout.hpp"
 
 #include <orvella/editors/controls/fader.hpp>
 #include <orvella/editors/controls/meters.hpp>
@@ -34,9 +35,9 @@ using editors::Rgba;
 constexpr Rgba k_divider_dark{ 21, 23, 25, 41 };
 constexpr Rgba k_divider_light{ 8, 9, 10, 41 };
 
-float spacing_y() { return ImGui::GetStyle().ItemSpacing.y; }
+using strip_layout::spacing_y;
 
-void gap(float height) { ImGui::Dummy({ 0.0f, height }); }
+using strip_layout::gap;
 
 // Allocates the shortfall of `used` against `wanted` (less the item
 // spacing) when it is more than `threshold`.

@@ -8,7 +8,7 @@ namespace orvella::ui {
 
 namespace {
 
-constexpr float k_row_height = 20.0f;
+constexpr float k_layout_row_height = 20.0f;
 constexpr float k_default_send_frame = 40.0f;
 
 bool counted(const Insert& insert, bool monitor) { return insert.monitor == monitor && insert.effect != "channel"; }
@@ -19,7 +19,7 @@ std::uint64_t count_of(const std::vector<Insert>& inserts, bool monitor) {
 }
 
 float list_height(std::uint64_t rows, float room) {
-    return std::min(k_row_height * static_cast<float>(rows + 1) - 2.0f, room);
+    return std::min(k_layout_row_height * static_cast<float>(rows + 1) - 2.0f, room);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/export/loudness_history.hpp"
+#include "mixer/strip_controls.hpp"
 
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/controls/widgets.hpp>
@@ -26,7 +27,6 @@ namespace {
 using editors::FontId;
 using editors::Rgba;
 
-constexpr Rgba k_mute_on = Rgba::rgb(232, 140, 50);
 constexpr Rgba k_dim_on = Rgba::rgb(232, 200, 64);
 constexpr Rgba k_mono_on = Rgba::rgb(232, 140, 50);
 constexpr Rgba k_peak_hot = Rgba::rgb(220, 70, 60);

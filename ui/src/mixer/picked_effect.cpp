@@ -7,6 +7,7 @@
 #include "orvella/dsp/trigger_sounds.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
+#include "mixer/strip_helpers.hpp"
 
 #include <algorithm>
 #include <array>
@@ -21,10 +22,6 @@ using detail::notice_text;
 constexpr std::string_view k_chain_prefix = "chain:";
 
 /** The same owner, the master's id left out. */
-bool same_owner(ChainOwner a, ChainOwner b) noexcept {
-    return a.kind == b.kind && (a.kind == ChainOwner::Kind::Master || a.id == b.id);
-}
-
 bool names_insert(ChainOwner owner, std::uint64_t entry_insert, ChainOwner entry_owner, std::uint64_t insert) noexcept {
     return same_owner(owner, entry_owner) && entry_insert == insert;
 }

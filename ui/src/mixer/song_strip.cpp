@@ -5,6 +5,7 @@
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
+#include "mixer/strip_controls.hpp"
 
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/effect_frame/effect_bottom_panel.hpp>
@@ -28,7 +29,6 @@ using editors::Vec2;
 namespace {
 
 constexpr Rgba k_play_on{ 86, 196, 110, 255 };
-constexpr Rgba k_solo_on{ 232, 200, 64, 255 };
 constexpr Rgba k_marker_line{ 184, 136, 32, 204 };
 constexpr Rgba k_marker_fill{ 41, 31, 7, 46 };
 

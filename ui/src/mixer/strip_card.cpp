@@ -19,7 +19,7 @@ using editors::Shape;
 
 constexpr float k_margin_side = 4.0f;
 constexpr float k_margin_bottom = 6.0f;
-constexpr float k_corner = 6.0f;
+constexpr float k_card_corner = 6.0f;
 
 enum CardSlot : std::size_t { shadow_slot = 0, frame_slot = 1 };
 
@@ -91,11 +91,11 @@ editors::Response strip_card(editors::Ui& ui, float width, Rgba tint, bool selec
         background->close();
     }
     if (shadowed) {
-        const std::vector<Shape> glow = editors::raised_rect_shapes(outer, fill, palette, k_corner);
+        const std::vector<Shape> glow = editors::raised_rect_shapes(outer, fill, palette, k_card_corner);
         card.fill(shadow_slot, [&](editors::Painter& p) { editors::paint_shapes(p, glow); });
     }
     card.fill(frame_slot, [&](editors::Painter& p) {
-        p.rect(outer, k_corner, shadowed ? editors::transparent : fill, { 1.0f, palette.line });
+        p.rect(outer, k_card_corner, shadowed ? editors::transparent : fill, { 1.0f, palette.line });
     });
     card.close();
     // A card painted again shows the same pixels as the picture of its
@@ -104,8 +104,8 @@ editors::Response strip_card(editors::Ui& ui, float width, Rgba tint, bool selec
     if (!shadowed && fill.a == 255) {
         editors::Painter p = ui.painter();
         const Rect shown = editors::clip_pixels(p.clip_rect());
-        const Rect inside{ { std::max(outer.min.x, shown.min.x), std::max(outer.min.y + k_corner, shown.min.y) },
-                           { std::min(outer.max.x, shown.max.x), std::min(outer.max.y - k_corner, shown.max.y) } };
+        const Rect inside{ { std::max(outer.min.x, shown.min.x), std::max(outer.min.y + k_card_corner, shown.min.y) },
+                           { std::min(outer.max.x, shown.max.x), std::min(outer.max.y - k_card_corner, shown.max.y) } };
         if (inside.width() > 0.0f && inside.height() > 0.0f)
             editors::keep_painted(p, mark, inside);
     }

@@ -27,8 +27,6 @@ namespace {
 using editors::Rgba;
 using editors::Vec2;
 
-constexpr Rgba k_mute_on = Rgba::rgb(232, 140, 50);
-constexpr Rgba k_solo_on = Rgba::rgb(232, 200, 64);
 constexpr Vec2 k_badge{ 16.0f, 18.0f };
 
 bool command_held(const editors::Ui& ui) {

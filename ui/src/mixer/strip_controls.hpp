@@ -12,6 +12,7 @@
 #include "orvella/ui/document/document.hpp"
 
 #include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
@@ -19,6 +20,10 @@
 #include <vector>
 
 namespace orvella::ui {
+
+/** A lit mute and a lit solo switch, wherever the mixer draws one. */
+inline constexpr editors::Rgba k_mute_on = editors::Rgba::rgb(232, 140, 50);
+inline constexpr editors::Rgba k_solo_on = editors::Rgba::rgb(232, 200, 64);
 
 /** The own gain a track may store: what the project reader keeps. */
 inline constexpr float k_own_gain_min_db = -144.0f;

@@ -22,7 +22,7 @@ using editors::Rgba;
 using editors::tr;
 
 constexpr Rgba k_owner_grey = Rgba::rgb(200, 200, 200);
-constexpr FontId k_count_font{ editors::proportional_family, 9.0f };
+constexpr FontId k_counter_font{ editors::proportional_family, 9.0f };
 
 struct ListTexts {
     std::string_view label;
@@ -106,7 +106,7 @@ void strip_counts_row(PaneState& view, editors::Ui& ui, Document& document, cons
     editors::Painter p = ui.painter();
     // The text keeps 2 points of padding on each side.
     const editors::Rect inner{ { r.rect.min.x + 2.0f, r.rect.min.y }, { r.rect.max.x - 2.0f, r.rect.max.y } };
-    p.with_clip_rect(inner).text(r.rect.center(), editors::center_center, strip_count_text(kind, count), k_count_font,
+    p.with_clip_rect(inner).text(r.rect.center(), editors::center_center, strip_count_text(kind, count), k_counter_font,
                                  count > 0 ? pal.text : pal.text_weak);
     editors::attach_tooltip(r, strip_count_hover(kind, count));
     if (r.clicked)

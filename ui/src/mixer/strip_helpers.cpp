@@ -6,6 +6,12 @@
 
 namespace orvella::ui {
 
+engine::Engine* engine_of(Document& document) { return document.engine ? document.engine->handle() : nullptr; }
+
+bool same_owner(ChainOwner a, ChainOwner b) noexcept {
+    return a.kind == b.kind && (a.kind == ChainOwner::Kind::Master || a.id == b.id);
+}
+
 void select_only(PaneState& view, Document& document, ChainOwner owner) {
     switch (owner.kind) {
     case ChainOwner::Kind::Track:

@@ -1,6 +1,7 @@
 #pragma once
 /** What every mixer control does one way: make a chain owner the one the
-    Rack shows, and open an insert's editor window. The value a control
+    Rack shows, open an insert's editor window, tell two chain owners apart
+    and reach the engine the document plays through. The value a control
     shows under automation is `automation_value_now`
     (document/live_control.hpp).  [ui] */
 
@@ -8,7 +9,20 @@
 
 #include <cstdint>
 
+namespace orvella::engine {
+class Engine;
+}
+
 namespace orvella::ui {
+
+class Document;
+
+/** The engine the document plays through; null without one.  [ui] */
+engine::Engine* engine_of(Document& document);
+
+/** Whether both name one chain: the same kind and, but for the master,
+    the same id.  [any] */
+bool same_owner(ChainOwner a, ChainOwner b) noexcept;
 
 /** Makes the owner's chain the Rack's: a track becomes the only selected
     one (the master deselected) and the Rack's chain is cleared unless it

@@ -23,7 +23,7 @@ using detail::notice_text;
 using panel::last_item_tooltip;
 using panel::t;
 
-constexpr float k_row_height = 20.0f;
+constexpr float k_input_row_height = 20.0f;
 constexpr float k_widget_height = 18.0f;
 constexpr float k_trim_width = 28.0f;
 constexpr float k_polarity_width = 16.0f;
@@ -148,7 +148,7 @@ void strip_input_section(editors::Ui& ui, Document& document, std::uint64_t trac
     ImGui::PopStyleVar(2);
     if (font != nullptr)
         ImGui::PopFont();
-    ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), top + k_row_height));
+    ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), top + k_input_row_height));
 }
 
 void input_menu_popup(Document& document, std::uint64_t track, editors::Ui& ui, float width) {

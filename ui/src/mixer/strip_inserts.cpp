@@ -30,7 +30,7 @@ using editors::Rgba;
 using editors::Vec2;
 
 constexpr float k_row_width = 92.0f;
-constexpr float k_row_height = 18.0f;
+constexpr float k_insert_row_height = 18.0f;
 constexpr float k_list_row_height = 24.0f;
 constexpr Rgba k_remove_red = Rgba::rgb(220, 70, 60);
 
@@ -208,10 +208,6 @@ RowClick slot_click(const editors::Ui& ui, const Insert& insert) {
     else if (dsp::find_descriptor(insert.effect) == nullptr)
         click.kind = RowClick::Kind::PluginWindow;
     return click;
-}
-
-bool same_owner(ChainOwner a, ChainOwner b) {
-    return a.kind == b.kind && (a.kind == ChainOwner::Kind::Master || a.id == b.id);
 }
 
 editors::Painter foreground_painter(editors::Ui& ui) {
@@ -443,10 +439,10 @@ void strip_inserts_section(PaneState& view, editors::Ui& ui, Document& document,
         Rect drop{};
         bool remove_clicked = false;
         if (strip_form) {
-            row = insert_slot_row(ui, insert.id, state, k_row_width, k_row_height);
+            row = insert_slot_row(ui, insert.id, state, k_row_width, k_insert_row_height);
             editors::attach_tooltip(row.slot, tooltip);
             editors::attach_tooltip(row.power, power_tooltip);
-            drop = { { row.slot.rect.min.x - k_row_height, row.slot.rect.min.y }, row.slot.rect.max };
+            drop = { { row.slot.rect.min.x - k_insert_row_height, row.slot.rect.min.y }, row.slot.rect.max };
         } else {
             const NumberedRow numbered = numbered_insert_row(ui, index, insert.id, state, tooltip, power_tooltip);
             row = numbered.row;

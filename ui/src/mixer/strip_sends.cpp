@@ -30,7 +30,7 @@ using editors::Rgba;
 using editors::Vec2;
 using panel::t;
 
-constexpr float k_corner = 3.0f;
+constexpr float k_send_corner = 3.0f;
 constexpr float k_compact_width = 92.0f;
 constexpr float k_compact_height = 18.0f;
 constexpr float k_list_height = 24.0f;
@@ -53,8 +53,8 @@ void paint_row(editors::Ui& ui, const editors::Response& r, const RowLook& look)
     const editors::Palette pal = editors::ui_palette(ui);
     const Rect row = r.rect;
     editors::Painter p = ui.painter();
-    p.rect_filled(row, k_corner, r.hovered ? pal.widget_hover_fill : pal.widget_fill);
-    p.rect({ row.min, { row.min.x + 3, row.max.y } }, k_corner, editors::Corners::left,
+    p.rect_filled(row, k_send_corner, r.hovered ? pal.widget_hover_fill : pal.widget_fill);
+    p.rect({ row.min, { row.min.x + 3, row.max.y } }, k_send_corner, editors::Corners::left,
            look.send.mute ? editors::scale_opacity(look.colour, 0.3f) : look.colour, {});
 
     const float mid = (row.min.y + row.max.y) / 2;

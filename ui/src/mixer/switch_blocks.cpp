@@ -1,6 +1,7 @@
 #include "mixer/switch_blocks.hpp"
 
 #include "mixer/strip_controls.hpp"
+#include "mixer/strip_layout.hpp"
 
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/theme/palette.hpp>
@@ -14,7 +15,7 @@
 namespace orvella::ui {
 namespace {
 
-float on_32nd(float x) noexcept { return std::round(x * 32.0f) / 32.0f; }
+using strip_layout::on_32nd;
 
 } // namespace
 

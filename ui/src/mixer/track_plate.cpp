@@ -9,6 +9,7 @@
 #include "mixer/track_drag.hpp"
 #include "orvella/ui/mixer/strip_card.hpp"
 #include "orvella/ui/mixer/strip_painters.hpp"
+#include "mixer/strip_layout.hpp"
 
 #include <orvella/editors/controls/meters.hpp>
 #include <orvella/editors/controls/widgets.hpp>
@@ -33,11 +34,11 @@ using editors::Rgba;
 using editors::Vec2;
 
 constexpr float k_name_area_height = 110.0f;
-const editors::FontId k_name_font = editors::semibold_font(11.5f);
+const editors::FontId k_plate_name_font = editors::semibold_font(11.5f);
 
-float spacing_y() { return ImGui::GetStyle().ItemSpacing.y; }
+using strip_layout::spacing_y;
 
-Rgba rgba_of(Color c) { return Rgba::rgb(c.r, c.g, c.b); }
+using strip_layout::rgba_of;
 
 Rgba name_colour(const editors::Ui& ui) {
     if (const std::optional<editors::Palette> palette = editors::matching_theme_palette(ui.dark_mode()))
@@ -52,12 +53,12 @@ Rgba name_colour(const editors::Ui& ui) {
 // area's bottom, centred across the area.
 void upward_name(editors::Ui& ui, const Rect& area, std::string_view name) {
     const std::string text = plate_name_text(ui, name, area.height() - 8.0f);
-    const float height = ui.fonts().text_size(text, k_name_font).y;
+    const float height = ui.fonts().text_size(text, k_plate_name_font).y;
     const Vec2 start{ area.center().x - height / 2.0f, area.max.y - 4.0f };
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 origin = list->GetClipRectMin();
     const int first = list->VtxBuffer.Size;
-    ui.painter().text({ origin.x, origin.y }, editors::left_top, text, k_name_font, name_colour(ui));
+    ui.painter().text({ origin.x, origin.y }, editors::left_top, text, k_plate_name_font, name_colour(ui));
     // Along the line goes up the screen, down the glyphs goes right.
     for (int i = first; i < list->VtxBuffer.Size; ++i) {
         ImVec2& pos = list->VtxBuffer[i].pos;
@@ -115,7 +116,7 @@ std::string track_plate_hover_text(std::string_view name) {
 }
 
 std::string plate_name_text(const editors::Ui& ui, std::string_view name, float length) {
-    return editors::fit_text(ui.fonts(), name, std::max(length, 0.0f), k_name_font);
+    return editors::fit_text(ui.fonts(), name, std::max(length, 0.0f), k_plate_name_font);
 }
 
 TrackPlateBodyResult track_plate_body(editors::Ui& ui, const TrackPlateBody& body) {

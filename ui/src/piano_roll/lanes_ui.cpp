@@ -161,7 +161,7 @@ float menu_width(editors::Ui& ui, std::span<const std::string_view> labels) {
 
 /** One row of a lane menu, its label on the left, filled while chosen;
     true when clicked. */
-bool menu_row(editors::Ui& ui, std::string_view label, bool chosen, float width) {
+bool lane_menu_row(editors::Ui& ui, std::string_view label, bool chosen, float width) {
     const editors::ToolkitStyle& style = ui.style();
     const editors::FontId font = style.font(editors::TextStyle::Button);
     const Vec2 pad = style.spacing.button_padding;
@@ -194,7 +194,7 @@ void note_lane_menu(LaneKind& kind, std::uint16_t& number, editors::Ui& ui) {
     const float width = menu_width(ui, labels);
     for (const NoteLane& row : rows) {
         const bool chosen = row.kind == kind && (!has_lane_number(row.kind) || row.number == number);
-        if (menu_row(ui, row.name, chosen, width)) {
+        if (lane_menu_row(ui, row.name, chosen, width)) {
             kind = row.kind;
             number = row.number;
             ImGui::CloseCurrentPopup();
@@ -292,7 +292,7 @@ void lane_value_menu(PianoRollView& view, const NoteEditContext& context, editor
         labels.push_back(tr(lane_shape_label(shape)));
     const float width = menu_width(ui, labels);
     for (const LaneShape shape : lane_shapes(view.canvas.lane_kind))
-        if (menu_row(ui, tr(lane_shape_label(shape)), false, width)) {
+        if (lane_menu_row(ui, tr(lane_shape_label(shape)), false, width)) {
             run_lane_shape(view, context, shape);
             ImGui::CloseCurrentPopup();
         }

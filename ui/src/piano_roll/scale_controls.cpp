@@ -19,12 +19,12 @@ using editors::tr;
 
 constexpr float k_button_height = 24.0f;
 constexpr float k_button_padding = 8.0f;
-constexpr editors::FontId k_button_font{ editors::proportional_family, 11.5f };
-constexpr editors::FontId k_heading_font{ editors::proportional_family, 10.5f };
+constexpr editors::FontId k_scale_button_font{ editors::proportional_family, 11.5f };
+constexpr editors::FontId k_scale_heading_font{ editors::proportional_family, 10.5f };
 
 // A small heading of the chord menu.
 void heading(editors::Ui& ui, std::string_view text) {
-    ImFont* font = ui.fonts().find(k_heading_font);
+    ImFont* font = ui.fonts().find(k_scale_heading_font);
     if (font != nullptr)
         ImGui::PushFont(font);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
@@ -58,11 +58,11 @@ ScaleButtonColors scale_button_colors(bool dark, bool active) {
 
 editors::Response drop_down_button(editors::Ui& ui, std::string_view text, ScaleButtonColors colors,
                                    std::string_view tooltip) {
-    const float width = ui.fonts().text_size(text, k_button_font).x + 2.0f * k_button_padding;
+    const float width = ui.fonts().text_size(text, k_scale_button_font).x + 2.0f * k_button_padding;
     editors::Response r = ui.allocate({ width, k_button_height }, editors::Sense::Click);
     editors::Painter painter = ui.painter();
     painter.rect_filled(r.rect, 6.0f, colors.fill);
-    painter.text(r.rect.center(), editors::center_center, text, k_button_font, colors.text);
+    painter.text(r.rect.center(), editors::center_center, text, k_scale_button_font, colors.text);
     editors::attach_tooltip(r, tooltip);
     return r;
 }

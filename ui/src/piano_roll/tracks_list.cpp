@@ -23,7 +23,7 @@ using editors::Vec2;
 constexpr float k_margin = 8.0f;
 constexpr float k_row_height = 28.0f;
 constexpr float k_close_size = 18.0f;
-constexpr editors::FontId k_name_font{ editors::proportional_family, 12.0f };
+constexpr editors::FontId k_track_name_font{ editors::proportional_family, 12.0f };
 constexpr editors::FontId k_active_name_font{ editors::semibold_family, 12.0f };
 constexpr editors::FontId k_title_font{ editors::semibold_family, 12.0f };
 constexpr editors::FontId k_add_font{ editors::proportional_family, 11.5f };
@@ -48,7 +48,7 @@ bool part_row(PianoRollView& view, editors::Ui& ui, Rect row, const NoteEditCont
         painter.rect_filled(row, 5.0f, palette.widget_hover_fill);
     painter.rect_filled({ { row.min.x + 2.0f, row.min.y + 5.0f }, { row.min.x + 6.0f, row.max.y - 5.0f } }, 2.0f,
                         context.clips[part].color);
-    const editors::FontId font = active ? k_active_name_font : k_name_font;
+    const editors::FontId font = active ? k_active_name_font : k_track_name_font;
     const std::string name =
         editors::fit_text(ui.fonts(), part_label(context.snapshot, context, part), row.width() - 40.0f, font);
     painter.text({ row.min.x + 12.0f, row.center().y }, { editors::Align::Min, editors::Align::Center }, name, font,

@@ -8,13 +8,9 @@
 
 namespace orvella::ui {
 
-namespace {
-
-double clamp_spp(double spp) {
+double clamp_samples_per_pixel(double spp) {
     return std::clamp(spp, k_min_samples_per_pixel, k_max_samples_per_pixel);
 }
-
-} // namespace
 
 void resize_tracks(TimelineView& view, float height, const std::optional<editors::Vec2>& pointer) {
     const float h = view.track_height;
@@ -47,7 +43,7 @@ void first_fit(TimelineView& view, std::uint64_t end, bool media_settled) {
         return;
     view.fitted = true;
     view.samples_per_pixel =
-        clamp_spp(static_cast<double>(end) * 1.05 / std::max(static_cast<double>(view.clip_area_width), 100.0));
+        clamp_samples_per_pixel(static_cast<double>(end) * 1.05 / std::max(static_cast<double>(view.clip_area_width), 100.0));
     view.scroll_samples = 0.0;
 }
 
@@ -65,7 +61,7 @@ void apply_wheel(TimelineView& view, const WheelInput& in) {
     }
     if (in.zoom != 1.0) {
         const double x = in.pointer ? in.pointer->x : view.clip_area.center().x;
-        const double s2 = clamp_spp(view.samples_per_pixel / in.zoom);
+        const double s2 = clamp_samples_per_pixel(view.samples_per_pixel / in.zoom);
         view.scroll_samples = std::max(
             0.0, view.scroll_samples + (x - view.clip_area.min.x) * (view.samples_per_pixel - s2));
         view.samples_per_pixel = s2;

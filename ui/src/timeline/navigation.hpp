@@ -15,6 +15,10 @@
 
 namespace orvella::ui {
 
+/** A zoom kept inside what the timeline can show, from
+    k_min_samples_per_pixel to k_max_samples_per_pixel.  [any] */
+double clamp_samples_per_pixel(double spp);
+
 /** Fits the whole project once: when `end` > 0, not yet fitted and the
     media have settled, samples_per_pixel = end × 1.05 / max(width, 100)
     (clamped) and scroll 0; sets `fitted`.  [ui] */

@@ -1,6 +1,7 @@
 #include "orvella/ui/timeline/overview.hpp"
 
 #include "timeline/draw/colors.hpp"
+#include "timeline/navigation.hpp"
 
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/controls/widgets.hpp>
@@ -20,8 +21,6 @@ using editors::Rgba;
 
 constexpr float k_edge_grab = 5.0f;
 constexpr std::uint8_t k_no_drag = 255;
-
-double clamp_spp(double spp) { return std::clamp(spp, k_min_samples_per_pixel, k_max_samples_per_pixel); }
 
 } // namespace
 
@@ -65,12 +64,12 @@ void overview_drag_to(TimelineView& view, const OverviewGeometry& g, float x, fl
     switch (view.overview_drag) {
     case 1: {
         const double end = std::max(view.scroll_samples + k_min_samples_per_pixel * W, t);
-        view.samples_per_pixel = clamp_spp((end - view.scroll_samples) / W);
+        view.samples_per_pixel = clamp_samples_per_pixel((end - view.scroll_samples) / W);
         break;
     }
     case 0: {
         const double start = std::min(g.visible_end - k_min_samples_per_pixel * W, t);
-        view.samples_per_pixel = clamp_spp((g.visible_end - start) / W);
+        view.samples_per_pixel = clamp_samples_per_pixel((g.visible_end - start) / W);
         view.scroll_samples = std::max(0.0, g.visible_end - view.samples_per_pixel * W);
         break;
     }
@@ -92,7 +91,7 @@ void overview_click(TimelineView& view, const OverviewGeometry& g, editors::Vec2
 
 void overview_double_click(TimelineView& view, std::uint64_t project_end) {
     const double end = static_cast<double>(std::max<std::uint64_t>(project_end, 1));
-    view.samples_per_pixel = clamp_spp(end * 1.05 / std::max(static_cast<double>(view.clip_area_width), 100.0));
+    view.samples_per_pixel = clamp_samples_per_pixel(end * 1.05 / std::max(static_cast<double>(view.clip_area_width), 100.0));
     view.scroll_samples = 0.0;
 }
 

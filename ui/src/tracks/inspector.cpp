@@ -47,7 +47,7 @@ void weak_text(editors::Ui& ui, std::string_view text) { text_in(ui, text, edito
 void strong_text(editors::Ui& ui, std::string_view text) {
     editors::label(ui, text, editors::semibold_font(body_font(ui).size), editors::ui_palette(ui).text);
 }
-void heading(editors::Ui& ui, std::string_view text) {
+void section_heading(editors::Ui& ui, std::string_view text) {
     editors::label(ui, text, ui.style().font(editors::TextStyle::Heading), editors::ui_palette(ui).text);
 }
 
@@ -512,7 +512,7 @@ void inspector_ui(editors::Ui& ui, editors::Rect area, const std::vector<std::ui
         plain_text(ui, editors::fill_placeholders(editors::tr("{count} clips selected"),
                                                   { { "count", std::to_string(found.size()) } }));
     } else {
-        heading(ui, t("Clip"));
+        section_heading(ui, t("Clip"));
         const Clip clip = *snapshot.clip(found.front());
         if (begin_grid("inspector-clip-grid")) {
             inspector_clip_section(ui, document, clip, found.front(), snapshot, snapshot.sample_rate);
@@ -524,7 +524,7 @@ void inspector_ui(editors::Ui& ui, editors::Rect area, const std::vector<std::ui
     const Track* track = current_track ? snapshot.track(*current_track) : nullptr;
     if (track != nullptr) {
         const std::uint64_t id = *current_track;
-        heading(ui, t("Track"));
+        section_heading(ui, t("Track"));
         if (begin_grid("inspector-track-grid")) {
             inspector_track_section(ui, document, *track, id, snapshot);
             end_grid();
@@ -535,7 +535,7 @@ void inspector_ui(editors::Ui& ui, editors::Rect area, const std::vector<std::ui
             inspector_playlist_rows(ui, document, *track, id, snapshot.sample_rate);
         }
     } else if (document.master_selected) {
-        heading(ui, t("Master"));
+        section_heading(ui, t("Master"));
         master_rows(ui, document, snapshot.master);
     } else {
         weak_text(ui, t("Click a track header to see the track."));

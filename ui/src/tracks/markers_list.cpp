@@ -21,7 +21,7 @@ namespace {
 using panel::last_item_tooltip;
 using panel::t;
 
-constexpr float k_name_width = 120.0f;
+constexpr float k_marker_name_width = 120.0f;
 // Cells are padded on both sides: 8 points between columns, 4 between rows.
 constexpr float k_pad_x = 4.0f;
 constexpr float k_pad_y = 2.0f;
@@ -49,7 +49,7 @@ bool marker_row(editors::Ui& ui, const RowInputs& in, const Marker& marker) {
     // renames, so a later visit is a step of its own.
     ImGui::TableNextColumn();
     std::string name = marker.name;
-    ImGui::SetNextItemWidth(k_name_width);
+    ImGui::SetNextItemWidth(k_marker_name_width);
     if (text_field("##name", name))
         edit_rename_marker(in.document.history, t("Rename marker"), marker.id, name);
     const bool editing = ImGui::IsItemActive();

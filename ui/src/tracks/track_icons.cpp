@@ -21,7 +21,7 @@ constexpr float k_tile = 30.0f;
 constexpr float k_tile_inset = 6.0f;
 constexpr float k_tile_rounding = 5.0f;
 constexpr std::size_t k_tiles_per_row = 6;
-constexpr float k_menu_width = 204.0f;
+constexpr float k_icon_menu_width = 204.0f;
 constexpr float k_grid_spacing = 4.0f;
 
 // Each channel halved, rounded half up.
@@ -31,7 +31,7 @@ Rgba halved(Rgba c) noexcept {
 }
 
 // A full-width selectable row of the menu, its text at the left.
-editors::Response menu_row(editors::Ui& ui, std::string_view text, bool selected, float width) {
+editors::Response icon_menu_row(editors::Ui& ui, std::string_view text, bool selected, float width) {
     const editors::ToolkitStyle& style = ui.style();
     const editors::FontId font = style.font(editors::TextStyle::Button);
     const Vec2 pad = style.spacing.button_padding;
@@ -109,7 +109,7 @@ bool track_icon_menu(editors::Ui& ui, Document& document, std::uint64_t track) {
     const std::string automatic =
         std::string(track_icon_glyph(guess)) + "  " +
         editors::fill_placeholders(editors::tr("Automatic: {name}"), { { "name", std::string(track_icon_label(guess)) } });
-    const editors::Response row = menu_row(ui, automatic, !own.has_value(), k_menu_width);
+    const editors::Response row = icon_menu_row(ui, automatic, !own.has_value(), k_icon_menu_width);
     bool chose_automatic = row.clicked;
 
     ImGui::SetCursorScreenPos({ row.rect.min.x, row.rect.max.y + 4.0f });

@@ -33,18 +33,18 @@ using detail::notice_text;
 using panel::last_item_tooltip;
 using panel::t;
 
-constexpr float k_name_width = 160.0f;
-constexpr float k_swatch_size = 16.0f;
+constexpr float k_rename_width = 160.0f;
+constexpr float k_colour_swatch_size = 16.0f;
 constexpr double k_port_list_age = 2.0;
 
-bool contains(const std::vector<std::uint64_t>& ids, std::uint64_t id) {
+bool listed(const std::vector<std::uint64_t>& ids, std::uint64_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 // The selection when it holds the clicked track, else the clicked track
 // alone, which then becomes the selection.
 std::vector<std::uint64_t> menu_targets(Document& document, std::uint64_t clicked) {
-    if (contains(document.selected_tracks, clicked))
+    if (listed(document.selected_tracks, clicked))
         return document.selected_tracks;
     document.selected_tracks = { clicked };
     document.master_selected = false;
@@ -62,7 +62,7 @@ bool row(editors::Ui& ui, std::string_view english, bool enabled = true) {
 
 void name_field(Document& document, const Track& track) {
     std::string name = track.name;
-    ImGui::SetNextItemWidth(k_name_width);
+    ImGui::SetNextItemWidth(k_rename_width);
     if (!text_field("##track-name", name))
         return;
     const std::uint64_t id = track.id;
@@ -81,7 +81,7 @@ void track_color_row(editors::Ui& ui, Document& document, const Track& clicked,
             ImGui::SameLine();
         const Color c = track_swatches[i];
         ImGui::PushID(static_cast<int>(i));
-        const editors::Response swatch = ui.allocate({ k_swatch_size, k_swatch_size }, editors::Sense::Click);
+        const editors::Response swatch = ui.allocate({ k_colour_swatch_size, k_colour_swatch_size }, editors::Sense::Click);
         ImGui::PopID();
         ui.painter().rect(swatch.rect, 2.0f, editors::Rgba::rgb(c.r, c.g, c.b),
                           c == clicked.color ? editors::Stroke{ 2.0f, editors::Rgba::rgb(255, 255, 255) }
@@ -100,7 +100,7 @@ void track_color_row(editors::Ui& ui, Document& document, const Track& clicked,
 
 std::optional<std::size_t> group_of(const Project& project, std::uint64_t track) {
     for (std::size_t k = 0; k < project.groups.size(); ++k)
-        if (contains(project.groups[k].tracks, track))
+        if (listed(project.groups[k].tracks, track))
             return k;
     return std::nullopt;
 }
@@ -122,7 +122,7 @@ void identity_entries(editors::Ui& ui, Document& document, const Project& copy, 
 
     const std::optional<std::size_t> group = group_of(document.project(), id);
     const std::vector<std::uint64_t> group_targets =
-        contains(document.selected_tracks, id) ? document.selected_tracks : std::vector<std::uint64_t>{ id };
+        listed(document.selected_tracks, id) ? document.selected_tracks : std::vector<std::uint64_t>{ id };
     menu_submenu(ui, t("Group"), [&] {
         std::vector<std::string> names;
         for (const TrackGroup& g : document.project().groups)

@@ -6,6 +6,7 @@
 #include "dialogs/dialog_controls.hpp"
 #include "dialogs/segmented_control.hpp"
 #include "orvella/ui/dialogs/dialog_window.hpp"
+#include "transport/window_texts.hpp"
 
 #include <orvella/core/midi_edits.hpp>
 #include <orvella/editors/controls/widgets.hpp>
@@ -43,7 +44,7 @@ constexpr std::array<std::string_view, 1> k_presets_10{ "3+3+2+2" };
 constexpr std::array<std::string_view, 2> k_presets_11{ "3+3+3+2", "2+2+3+2+2" };
 constexpr std::array<std::string_view, 1> k_presets_13{ "3+3+3+2+2" };
 
-std::string text(std::string_view english) { return std::string(editors::tr(english)); }
+using transport_texts::text;
 
 std::string filled(std::string_view english, const std::vector<editors::Placeholder>& values) {
     return editors::fill_placeholders(editors::tr(english), values);

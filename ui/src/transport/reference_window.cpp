@@ -9,6 +9,7 @@
 #include "orvella/ui/dialogs/dialog_window.hpp"
 #include "orvella/ui/dialogs/file_dialogs.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "transport/window_texts.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -29,11 +30,9 @@ using editors::Vec2;
 constexpr editors::FontId k_row_font{ editors::proportional_family, 13.0f };
 constexpr editors::FontId k_status_font{ editors::proportional_family, 11.5f };
 
-std::string text(std::string_view english) { return std::string(editors::tr(english)); }
+using transport_texts::text;
 
-std::string filled(std::string_view english, std::string_view name, std::string value) {
-    return editors::fill_placeholders(editors::tr(english), { { name, std::move(value) } });
-}
+using transport_texts::filled;
 
 std::string one_decimal(const char* format, double value) {
     char out[48];

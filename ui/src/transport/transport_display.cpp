@@ -21,7 +21,7 @@
 namespace orvella::ui {
 namespace {
 
-float round_32(float x) { return std::round(x * 32.0f) / 32.0f; }
+float round_to_32nd(float x) { return std::round(x * 32.0f) / 32.0f; }
 
 /** A frame's inner margin, kept as a whole, signed byte of points. */
 float whole_margin(float x) { return std::trunc(std::clamp(x, -128.0f, 127.0f)); }
@@ -152,19 +152,19 @@ void transport_display(editors::Ui& ui, TransportContext& context) {
     const float frame_height = 26.0f * s + 2 * whole_margin(6.0f * s);
     place(origin.x, origin.y, row_height, frame_height);
     framed_group(ui, context, [&] { transport_buttons(ui, context); });
-    float x = ImGui::GetItemRectMax().x + spacing + round_32(6.0f * s);
+    float x = ImGui::GetItemRectMax().x + spacing + round_to_32nd(6.0f * s);
     place(x, origin.y, row_height, frame_height);
     const Project& project = context.history->project;
     framed_group(ui, context, [&] { transport_switches(ui, context, project); });
 
-    x = ImGui::GetItemRectMax().x + spacing + round_32(14.0f * s);
+    x = ImGui::GetItemRectMax().x + spacing + round_to_32nd(14.0f * s);
     place(x, origin.y, row_height, row_height);
     position_counter(ui, s, context.playing, context.recording, project, context.playhead, *context.counter);
-    x = ImGui::GetItemRectMax().x + spacing + round_32(2.0f * s);
+    x = ImGui::GetItemRectMax().x + spacing + round_to_32nd(2.0f * s);
     place(x, origin.y, row_height, row_height);
     tempo_panel(ui, s, *context.history, context.deepest);
 
-    x = ImGui::GetItemRectMax().x + round_32(std::max(10.0f * s, spacing));
+    x = ImGui::GetItemRectMax().x + round_to_32nd(std::max(10.0f * s, spacing));
     static TransportStatus no_status;
     TransportStatus& status = context.status != nullptr ? *context.status : no_status;
     status_part(ui, context, status, x, origin.y, row_height, row_right - x);

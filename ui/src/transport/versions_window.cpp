@@ -6,6 +6,7 @@
 #include "orvella/ui/dialogs/document_dialogs.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/version_restore.hpp"
+#include "transport/window_texts.hpp"
 
 #include <orvella/core/project_file/project_loader.hpp>
 #include <orvella/core/text.hpp>
@@ -36,11 +37,9 @@ constexpr float k_number_left = 10.0f;
 constexpr float k_age_left = 120.0f;
 constexpr float k_summary_right = 10.0f;
 
-std::string text(std::string_view english) { return std::string(editors::tr(english)); }
+using transport_texts::text;
 
-std::string filled(std::string_view english, std::string_view name, std::string value) {
-    return editors::fill_placeholders(editors::tr(english), { { name, std::move(value) } });
-}
+using transport_texts::filled;
 
 const VersionEntry* listed(const std::vector<VersionEntry>& versions, const std::optional<fs::path>& path) {
     if (!path)

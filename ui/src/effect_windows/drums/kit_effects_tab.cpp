@@ -6,6 +6,7 @@
 #include "orvella/editors/controls/widgets.hpp"
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
+#include "effect_windows/drums/tab_spacing.hpp"
 
 #include <imgui.h>
 
@@ -30,7 +31,6 @@ editors::ParamSection section(std::string_view title, std::vector<editors::Param
 }
 
 /** Moves the cursor so that the next item starts `gap` below the last. */
-void space(float gap) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + gap - ImGui::GetStyle().ItemSpacing.y); }
 
 } // namespace
 

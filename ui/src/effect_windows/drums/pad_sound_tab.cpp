@@ -16,6 +16,7 @@
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/toolkit/fonts.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
+#include "effect_windows/drums/tab_spacing.hpp"
 
 #include <imgui.h>
 
@@ -44,8 +45,6 @@ std::string param(std::string_view id, std::string_view suffix) { return std::st
 editors::ParamCell cell(std::string_view id, std::string_view suffix, std::string_view label) {
     return { param(id, suffix), std::string(editors::tr(label)) };
 }
-
-void space(float gap) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + gap - ImGui::GetStyle().ItemSpacing.y); }
 
 void pad_model_row(editors::Ui& ui, InsertParamHost& host, const DrumVoice& voice, Rgba colour, bool sampled) {
     editors::label(ui, editors::tr(voice.name), { editors::proportional_family, 19.0f }, colour);

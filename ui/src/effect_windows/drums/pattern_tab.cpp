@@ -35,7 +35,7 @@ using editors::Rgba;
 using editors::Vec2;
 
 constexpr float k_group_gap = 6.0f;
-constexpr float k_header_gap = 4.0f;
+constexpr float k_pattern_header_gap = 4.0f;
 constexpr float k_chain_gap = 6.0f;
 constexpr float k_reach = 3.0f;
 constexpr float k_threshold = 3.0f;
@@ -50,8 +50,8 @@ constexpr Rgba k_cell = Rgba::rgb(30, 34, 43);
 constexpr Rgba k_marker = Rgba::rgb(236, 240, 246);
 
 const editors::FontId k_number_font{ editors::proportional_family, 10.5f };
-const editors::FontId k_name_font{ editors::proportional_family, 11.5f };
-const editors::FontId k_cell_font{ editors::proportional_family, 9.5f };
+const editors::FontId k_pattern_name_font{ editors::proportional_family, 11.5f };
+const editors::FontId k_pattern_cell_font{ editors::proportional_family, 9.5f };
 
 /** The pattern of one frame: the clip's notes (kept alive while a commit
     replaces them in the project), its grid and what the grid shows. */
@@ -70,17 +70,17 @@ struct Shown {
     bool editable() const noexcept { return !shown.bars.empty(); }
 };
 
-std::uint64_t playhead(const Document& document) {
+std::uint64_t engine_playhead(const Document& document) {
     return playhead_at_project_rate(document.engine->transport(), document.project().sample_rate);
 }
 
-/** The MIDI clip to show: selected on the timeline, under the playhead,
+/** The MIDI clip to show: selected on the timeline, under the engine_playhead,
     shown before, else the track's first; none when the track has none. */
 const Clip* choose_clip(const Document& document, const Track& track, const SequencerState& state) {
     const Clip* first = nullptr;
     const Clip* under = nullptr;
     const Clip* before = nullptr;
-    const std::uint64_t at = playhead(document);
+    const std::uint64_t at = engine_playhead(document);
     for (const Clip& clip : track.clips) {
         if (!clip.is_midi())
             continue;
@@ -116,7 +116,7 @@ Shown prepare(const Project& project, const Clip& clip, SequencerState& state) {
     return s;
 }
 
-/** The step of the pattern under the playhead; none outside the clip. */
+/** The step of the pattern under the engine_playhead; none outside the clip. */
 std::optional<std::uint64_t> playing_step(const Shown& s, std::uint64_t at) {
     if (at < s.clip_start || at - s.clip_start >= s.clip_length)
         return std::nullopt;
@@ -312,7 +312,7 @@ bool paint_cells(editors::Painter& painter, const GridGeometry& g, const RowLook
         else if (cell->chance < 100 && box.width() > 26.0f)
             text = decimal(buffer, cell->chance, "%");
         if (!text.empty())
-            painter.text(box.center(), editors::center_center, text, k_cell_font, editors::white);
+            painter.text(box.center(), editors::center_center, text, k_pattern_cell_font, editors::white);
     }
     return any;
 }
@@ -363,7 +363,7 @@ void paint_grid(editors::Ui& ui, const GridGeometry& g, const Shown& s, const Se
         const bool any = paint_cells(painter, g, row, top, s, swing, playing, state);
         const Rgba ink = selected ? editors::white : (any ? k_name_used : k_muted);
         painter.text({ x0 + 23.0f, mid }, { editors::Align::Min, editors::Align::Center },
-                     editors::tr(drum_voices[row.pad].name), k_name_font, ink);
+                     editors::tr(drum_voices[row.pad].name), k_pattern_name_font, ink);
     }
 }
 
@@ -464,7 +464,7 @@ void pattern_tab(editors::Ui& ui, InsertParamHost& host, SequencerState& state, 
     if ((document.history.change_count != changes || state.shown_variation != showing) &&
         !reread(document, s, state))
         return;
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + k_header_gap - ImGui::GetStyle().ItemSpacing.y);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + k_pattern_header_gap - ImGui::GetStyle().ItemSpacing.y);
     changes = document.history.change_count;
     showing = state.shown_variation;
     chain_row(ui, ChainRowItems{ .caption_colour = editors::ui_palette(ui).text_weak,
@@ -477,7 +477,7 @@ void pattern_tab(editors::Ui& ui, InsertParamHost& host, SequencerState& state, 
                                  .clip_start = s.clip_start,
                                  .variation_names = s.variation_names,
                                  .state = state,
-                                 .playing_step = playing_step(s, playhead(document)) });
+                                 .playing_step = playing_step(s, engine_playhead(document)) });
     if ((document.history.change_count != changes || state.shown_variation != showing) &&
         !reread(document, s, state))
         return;
@@ -507,7 +507,7 @@ void pattern_tab(editors::Ui& ui, InsertParamHost& host, SequencerState& state, 
         return;
 
     const bool pointing = hit && (response.hovered || state.gesture != GridGesture::Idle);
-    paint_grid(ui, g, s, state, selected_pad, meters, pointing ? &*hit : nullptr, playhead(document));
+    paint_grid(ui, g, s, state, selected_pad, meters, pointing ? &*hit : nullptr, engine_playhead(document));
     if (response.hovered)
         editors::attach_tooltip(response, editors::tr("Click to set a step, drag across to paint, drag a step up or "
                                                       "down for its velocity, right-click for its roll, flam and "

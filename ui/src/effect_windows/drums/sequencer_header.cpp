@@ -28,7 +28,7 @@ namespace {
 using editors::Rect;
 using editors::Rgba;
 
-constexpr float k_gap = 4.0f;
+constexpr float k_bar_gap = 4.0f;
 constexpr float k_swing_gap = 14.0f;
 constexpr float k_pill_height = 22.0f;
 constexpr float k_pill_radius = 11.0f;
@@ -47,11 +47,11 @@ constexpr std::array<SectionText, 3> k_sections{ {
     { SectionKind::Outro, "A bar at the end: one last hit, kick and crash" },
 } };
 
-bool played(const std::vector<std::uint8_t>& bars, std::uint8_t value) {
+bool bar_played(const std::vector<std::uint8_t>& bars, std::uint8_t value) {
     return std::find(bars.begin(), bars.end(), value) != bars.end();
 }
 
-void next_item() { ImGui::SameLine(0.0f, k_gap); }
+void next_item() { ImGui::SameLine(0.0f, k_bar_gap); }
 
 /** The Section menu's button in the pills' look; the kind chosen.  [ui] */
 std::optional<SectionKind> section_menu(editors::Ui& ui) {
@@ -162,18 +162,18 @@ void sequencer_header(editors::Ui& ui, InsertParamHost& host, const SequencerPat
                        std::move(rename->second));
 
     const std::vector<std::uint8_t>& bars = pattern.bars;
-    if (!played(bars, VARIATION_B)) {
+    if (!bar_played(bars, VARIATION_B)) {
         next_item();
         if (add_pill(ui, "+ B", editors::tr("A second pattern, every other bar")))
             add_second_pattern(host, pattern, state);
     }
-    if (!played(bars, VARIATION_FILL)) {
+    if (!bar_played(bars, VARIATION_FILL)) {
         next_item();
         if (add_pill(ui, "+ " + std::string(editors::tr("Fill")), editors::tr("A fill at the end of every four bars")))
             add_fill_variation(host, pattern, state);
     }
     const std::optional<std::uint8_t> free = next_free_variation(bars);
-    if (free && played(bars, VARIATION_B)) {
+    if (free && bar_played(bars, VARIATION_B)) {
         next_item();
         if (add_pill(ui, "+ " + variation_letter(*free),
                      editors::tr("A new variation on a bar added at the end, from the one shown")))

@@ -74,9 +74,7 @@ std::optional<std::uint64_t> amp_capture_count(const InsertParamHost& host) {
 
 bool is_builtin(std::optional<std::uint64_t> v) noexcept { return v && *v >= 1 && *v <= BUILTIN_AMPS.size(); }
 
-std::string fill(std::string_view english, const std::vector<editors::Placeholder>& pairs) {
-    return editors::fill_placeholders(editors::tr(english), pairs);
-}
+using rig_texts::fill;
 
 std::string one_decimal(float value, bool sign) {
     char text[32];

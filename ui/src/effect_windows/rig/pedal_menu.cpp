@@ -6,6 +6,7 @@
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
+#include "menus/panel_text.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -28,8 +29,6 @@ std::string pedal_param(std::uint64_t slot, std::string_view suffix) {
     return "p" + std::to_string(slot + 1) + "_" + std::string(suffix);
 }
 std::string pedal_file(std::uint64_t slot) { return "pedal" + std::to_string(slot + 1); }
-
-std::string tr_text(std::string_view english) { return std::string(editors::tr(english)); }
 
 } // namespace
 
@@ -60,7 +59,7 @@ void move_pedals(InsertParamHost& host, std::span<const std::uint64_t> order) {
     }
     const ChainOwner owner = host.owner();
     const std::uint64_t id = host.id();
-    document.history.edit(tr_text("Move pedals"), std::nullopt, [&](Project& project) {
+    document.history.edit(panel::t("Move pedals"), std::nullopt, [&](Project& project) {
         for (std::uint64_t slot = 0; slot < 8; ++slot)
             for (std::size_t k = 0; k < k_suffixes.size(); ++k)
                 project.set_insert_param(owner, id, pedal_param(slot, k_suffixes[k]), values[slot][k]);
@@ -84,18 +83,18 @@ void pedal_menu(editors::Ui& ui, InsertParamHost& host, std::uint64_t slot, RigE
         editors::label(ui, editors::tr(group.heading), { editors::proportional_family, 10.0f }, palette.text_weak);
         for (const std::uint64_t type : group.types) {
             const PedalRow& row = pedal_row(type);
-            const std::string label = tr_text(row.name) + "##pedal-type-" + std::to_string(type);
+            const std::string label = panel::t(row.name) + "##pedal-type-" + std::to_string(type);
             const bool chosen = ImGui::Selectable(label.c_str());
             if (ImGui::IsItemHovered())
                 ImGui::SetTooltip("%s", editors::fill_placeholders(editors::tr("Based on the {gear}"),
-                                                                   { { "gear", tr_text(row.gear) } })
+                                                                   { { "gear", panel::t(row.gear) } })
                                             .c_str());
             if (chosen)
                 write_param(host, type_param, static_cast<float>(type));
         }
         ImGui::Separator();
     }
-    if (ImGui::Selectable((tr_text("Capture from the library…") + "##pedal-capture").c_str())) {
+    if (ImGui::Selectable((panel::t("Capture from the library…") + "##pedal-capture").c_str())) {
         state.picker = OpenPicker{ PickerMode::Effect, slot };
         state.search.clear();
     }
@@ -104,15 +103,15 @@ void pedal_menu(editors::Ui& ui, InsertParamHost& host, std::uint64_t slot, RigE
         const std::size_t i = static_cast<std::size_t>(at - used.begin());
         std::vector<std::uint64_t> order(used.begin(), used.end());
         ImGui::Separator();
-        if (i > 0 && ImGui::Selectable((tr_text("Move left") + "##pedal-left").c_str())) {
+        if (i > 0 && ImGui::Selectable((panel::t("Move left") + "##pedal-left").c_str())) {
             std::swap(order[i - 1], order[i]);
             move_pedals(host, order);
         }
-        if (i + 1 < order.size() && ImGui::Selectable((tr_text("Move right") + "##pedal-right").c_str())) {
+        if (i + 1 < order.size() && ImGui::Selectable((panel::t("Move right") + "##pedal-right").c_str())) {
             std::swap(order[i], order[i + 1]);
             move_pedals(host, order);
         }
-        if (ImGui::Selectable((tr_text("Remove pedal") + "##pedal-remove-entry").c_str())) {
+        if (ImGui::Selectable((panel::t("Remove pedal") + "##pedal-remove-entry").c_str())) {
             order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
             move_pedals(host, order);
         }

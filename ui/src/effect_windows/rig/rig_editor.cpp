@@ -14,6 +14,7 @@
 #include "orvella/ui/dialogs/dialog_window.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
+#include "menus/panel_text.hpp"
 
 #include <orvella/core/file_path.hpp>
 #include <orvella/core/log.hpp>
@@ -50,11 +51,7 @@ namespace {
 constexpr std::chrono::milliseconds k_job_repaint{ 200 };
 constexpr float k_field_width = 64.0f;
 
-std::string tr_text(std::string_view english) { return std::string(editors::tr(english)); }
-
-std::string fill(std::string_view english, const std::vector<editors::Placeholder>& pairs) {
-    return editors::fill_placeholders(editors::tr(english), pairs);
-}
+using rig_texts::fill;
 
 // The first file of a folder in path order; none for a folder that cannot
 // be listed or holds nothing readable.
@@ -146,7 +143,7 @@ void level_field(editors::Ui& ui, InsertParamHost& host, std::string_view name, 
 }
 
 void browse_online_button(editors::Ui& ui, RigEditorState& state, const editors::Palette& palette) {
-    const std::string label = tr_text("Browse TONE3000…");
+    const std::string label = panel::t("Browse TONE3000…");
     const editors::FontId font = editors::semibold_font(13.0f);
     const ImVec2 text = ui.fonts().text_size(label, font);
     const Vec2 size{ text.x + 20.0f, text.y + 10.0f };
@@ -205,8 +202,8 @@ void picker_dialog(editors::Ui& ui, InsertParamHost& host, RigEditorState& state
     const PickerTexts texts = picker_texts(open.mode);
     DialogSpec spec;
     spec.id = "rig-picker";
-    spec.title = tr_text(texts.title);
-    spec.subtitle = tr_text(texts.subtitle);
+    spec.title = panel::t(texts.title);
+    spec.subtitle = panel::t(texts.subtitle);
     spec.width = 900.0f;
     RigPickerCall call{ open.mode, &state, &host };
     call.dialogs = dialogs;
@@ -220,7 +217,7 @@ std::optional<RemoteTone> browser_dialog(editors::Ui& ui, RigEditorState& state)
     DialogSpec spec;
     spec.id = "tone3000-browser";
     spec.title = "TONE3000";
-    spec.subtitle = tr_text("Free amp, effect and cabinet captures");
+    spec.subtitle = panel::t("Free amp, effect and cabinet captures");
     spec.width = 1000.0f;
     BrowserView view;
     view.state = &state;
@@ -265,7 +262,7 @@ void collect_download(InsertParamHost& host, RigEditorState& state, const Online
             if (const auto slot = next_free_pedal_slot(host))
                 destination = { PickerMode::Effect, *slot };
             else
-                state.status_line = tr_text("Downloaded into the library: the pedalboard is full.");
+                state.status_line = panel::t("Downloaded into the library: the pedalboard is full.");
         } else {
             destination = { PickerMode::Amp, 0 };
         }
@@ -405,7 +402,7 @@ std::optional<std::size_t> section_header(editors::Ui& ui, std::string_view titl
 
 std::string format_db_text(float value) {
     if (value <= -100.0f)
-        return tr_text("Off");
+        return panel::t("Off");
     char text[32];
     std::snprintf(text, sizeof text, "%.0f dB", static_cast<double>(value));
     return text;
@@ -490,7 +487,7 @@ void start_tone_download(const InsertParamHost& host, RigEditorState& state, con
     const std::optional<std::uint64_t> slot = next_free_pedal_slot(host);
     const std::optional<fs::path> library = capture_library_folder();
     if (category == CaptureCategory::Effect && !slot) {
-        state.error_line = tr_text("The pedalboard is full: remove a pedal first.");
+        state.error_line = panel::t("The pedalboard is full: remove a pedal first.");
         return;
     }
     if (!library)
@@ -546,13 +543,13 @@ RigEditorFrame rig_editor(editors::Ui& ui, InsertParamHost& host, std::span<cons
     rig_chain_strip(ui, host, state);
 
     const auto pedal_clicked = section_header(
-        ui, tr_text("PEDALBOARD"), { tr_text("Effect captures…"), tr_text("Effects on TONE3000…") }, palette);
+        ui, panel::t("PEDALBOARD"), { panel::t("Effect captures…"), panel::t("Effects on TONE3000…") }, palette);
     if (pedal_clicked == std::optional<std::size_t>(0)) {
         if (const auto slot = next_free_pedal_slot(host)) {
             state.picker = OpenPicker{ PickerMode::Effect, *slot };
             state.search.clear();
         } else {
-            host.notify(tr_text("The pedalboard is full: remove a pedal first."));
+            host.notify(panel::t("The pedalboard is full: remove a pedal first."));
         }
     } else if (pedal_clicked) {
         state.browser_gear = 1;
@@ -560,9 +557,9 @@ RigEditorFrame rig_editor(editors::Ui& ui, InsertParamHost& host, std::span<cons
     }
     pedalboard(ui, host, state);
 
-    const auto amp_clicked = section_header(ui, tr_text("AMP AND CABINET"),
-                                            { tr_text("All amps…"), tr_text("Amps on TONE3000…"), tr_text("Impulses…"),
-                                              tr_text("Cabs on TONE3000…") },
+    const auto amp_clicked = section_header(ui, panel::t("AMP AND CABINET"),
+                                            { panel::t("All amps…"), panel::t("Amps on TONE3000…"), panel::t("Impulses…"),
+                                              panel::t("Cabs on TONE3000…") },
                                             palette);
     if (amp_clicked) {
         switch (*amp_clicked) {

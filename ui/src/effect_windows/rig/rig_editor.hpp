@@ -18,6 +18,7 @@
 #include "orvella/ui/effect_editors/rig/capture_library.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 
 #include <chrono>
@@ -30,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace orvella::ui {
 
@@ -180,5 +182,13 @@ void collect_online_job(InsertParamHost& host, RigEditorState& state, RigEditorF
     at the slot its gear goes to; an effect tone on a full pedalboard sets
     the error line and starts nothing.  [ui] */
 void start_tone_download(const InsertParamHost& host, RigEditorState& state, const RemoteTone& tone);
+
+/** `english` translated with its placeholders filled in, for the rig
+    editor's sections.  [ui] */
+namespace rig_texts {
+inline std::string fill(std::string_view english, const std::vector<editors::Placeholder>& pairs) {
+    return editors::fill_placeholders(editors::tr(english), pairs);
+}
+} // namespace rig_texts
 
 } // namespace orvella::ui

@@ -59,8 +59,6 @@ std::array<Vec2, N> shape_line(std::uint64_t shape, Rect inner) {
     return points;
 }
 
-Rect inset(Rect r, float x, float y) { return Rect{{r.min.x + x, r.min.y + y}, {r.max.x - x, r.max.y - y}}; }
-
 /** One switch of the lower row: a click writes the other state.  [ui] */
 void lfo_switch(editors::Ui& ui, InsertParamHost& host, const std::string& id, std::string_view label,
                 std::string_view hover) {

@@ -23,7 +23,6 @@ using editors::Rect;
 using editors::Rgba;
 using editors::Vec2;
 
-constexpr std::uint64_t k_wavetable_wave = 4;
 constexpr std::array<std::string_view, 5> k_wave_hover{
     "Saw: bright and buzzy, for brass, strings and leads",
     "Square: hollow, for clarinets and retro games",
@@ -33,17 +32,11 @@ constexpr std::array<std::string_view, 5> k_wave_hover{
 };
 /** The icons' last point, at the right edge. */
 constexpr std::array<float, 5> k_icon_closing{-1.0f, 1.0f, 0.0f, -1.0f, 0.0f};
-constexpr std::size_t k_icon_points = 41;
+constexpr std::size_t k_wave_icon_points = 41;
 constexpr std::size_t k_picture_points = 61;
 constexpr std::size_t k_most_curves = 7;
 
 float fract(float x) noexcept { return x - std::floor(x); }
-
-Rect inset(Rect r, float x, float y) { return Rect{{r.min.x + x, r.min.y + y}, {r.max.x - x, r.max.y - y}}; }
-
-float param_or_zero(const InsertParamHost& host, std::string_view id) {
-    return host.index_of(id) ? host.get(id) : 0.0f;
-}
 
 /** The frame of the table the oscillator draws: the one its position
     picks, empty without a table.  */
@@ -104,20 +97,20 @@ void wave_buttons(editors::Ui& ui, std::uint64_t current, InsertParamHost& host,
         painter.rect_stroke(r.rect, 5.0f, editors::Stroke{1.0f, on ? palette.accent : palette.line});
 
         const Rect inner = inset(r.rect, 7.0f, 5.0f);
-        std::array<Vec2, k_icon_points> icon{};
-        for (std::size_t i = 0; i + 1 < k_icon_points; ++i) {
+        std::array<Vec2, k_wave_icon_points> icon{};
+        for (std::size_t i = 0; i + 1 < k_wave_icon_points; ++i) {
             const float t = fract(2.0f * static_cast<float>(i) / 40.0f);
             const float v = a == k_wavetable_wave ? 0.6f * std::sin(2.0f * std::numbers::pi_v<float> * t)
                                                   : oscillator_wave_value(a, t, {});
             icon[i] = {inner.min.x + static_cast<float>(i) / 40.0f * inner.width(),
                        inner.center().y - v * inner.height() / 2.0f};
         }
-        icon[k_icon_points - 1] = {inner.max.x, inner.center().y - k_icon_closing[a] * inner.height() / 2.0f};
+        icon[k_wave_icon_points - 1] = {inner.max.x, inner.center().y - k_icon_closing[a] * inner.height() / 2.0f};
         const Rgba colour = on ? palette.text : palette.text_weak;
         if (a == k_wavetable_wave) {
             // The stack of waves behind the front one.
             for (const Vec2 shift : {Vec2{2.5f, -2.0f}, Vec2{5.0f, -4.0f}}) {
-                std::array<Vec2, k_icon_points> behind = icon;
+                std::array<Vec2, k_wave_icon_points> behind = icon;
                 for (Vec2& p : behind)
                     p = {p.x + shift.x, p.y + shift.y};
                 painter.path(behind, false, editors::transparent,

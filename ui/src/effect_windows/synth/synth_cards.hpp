@@ -27,7 +27,9 @@
 #include "orvella/dsp/wavetable.hpp"
 #include "orvella/editors/effects/synth/synth_editor_state.hpp"
 #include "orvella/editors/theme/rgba.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -203,5 +205,19 @@ float routing_drop_down_width(float width) noexcept;
     and playing", then the slots moved by sources 1 to 6 in slot order, two
     cards to a row.  [ui] */
 void routing_list(editors::Ui& ui, InsertParamHost& host);
+
+/** The oscillator's Wave choice that plays its wavetable. */
+inline constexpr std::uint64_t k_wavetable_wave = 4;
+
+/** `r` moved in by `x` at the left and right and `y` at the top and
+    bottom.  [any] */
+inline editors::Rect inset(editors::Rect r, float x, float y) {
+    return editors::Rect{ { r.min.x + x, r.min.y + y }, { r.max.x - x, r.max.y - y } };
+}
+
+/** The parameter's value, 0 when the host has no such parameter.  [ui] */
+inline float param_or_zero(const InsertParamHost& host, std::string_view id) {
+    return host.index_of(id) ? host.get(id) : 0.0f;
+}
 
 } // namespace orvella::ui

@@ -15,7 +15,7 @@
 namespace orvella::ui {
 namespace {
 
-constexpr editors::FontId k_caption_font{editors::proportional_family, 10.5f};
+constexpr editors::FontId k_column_caption_font{editors::proportional_family, 10.5f};
 constexpr editors::FontId k_heading_font{editors::proportional_family, 11.5f};
 
 } // namespace
@@ -41,7 +41,7 @@ void small_text_job(editors::Ui& ui, std::string_view text, editors::Rgba colour
 void synth_column_choice(editors::Ui& ui, editors::ParamAccess& access, std::string_view id,
                          std::string_view caption) {
     ImGui::BeginGroup();
-    (void)editors::label(ui, caption, k_caption_font, editors::ui_palette(ui).text_weak);
+    (void)editors::label(ui, caption, k_column_caption_font, editors::ui_palette(ui).text_weak);
     editors::choice_param(ui, access, id);
     ImGui::EndGroup();
 }

@@ -29,7 +29,7 @@ using editors::Vec2;
 constexpr Rgba k_arm_red = Rgba::rgb(232, 72, 72);
 constexpr editors::FontId k_tab_font{editors::proportional_family, 12.5f};
 constexpr editors::FontId k_pill_font{editors::proportional_family, 12.0f};
-constexpr editors::FontId k_caption_font{editors::proportional_family, 9.5f};
+constexpr editors::FontId k_playing_caption_font{editors::proportional_family, 9.5f};
 constexpr editors::FontId k_range_font{editors::monospace_family, 11.0f};
 constexpr editors::FontId k_c_font{editors::proportional_family, 9.0f};
 constexpr editors::FontId k_letter_font{editors::proportional_family, 10.0f};
@@ -299,7 +299,7 @@ std::string keyboard_range_text(std::int32_t base) {
 
 void keyboard_bar(editors::Ui& ui, InsertParamHost& host, editors::SynthEditorState& state) {
     const editors::Palette palette = palette_of(ui);
-    (void)editors::label(ui, editors::tr("KEYBOARD"), k_caption_font, palette.text_weak);
+    (void)editors::label(ui, editors::tr("KEYBOARD"), k_playing_caption_font, palette.text_weak);
     ImGui::SameLine();
     if (octave_button(ui, true, editors::tr("Octave down (Z)")).clicked)
         state.keyboard_base = std::max(state.keyboard_base - 12, 0);

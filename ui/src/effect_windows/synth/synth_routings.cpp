@@ -35,7 +35,7 @@ constexpr std::uint64_t k_first_macro = static_cast<std::uint64_t>(editors::ModS
 constexpr std::array<std::uint64_t, 10> k_menu_order{1, 2, 3, 7, 8, 9, 10, 4, 5, 6};
 
 constexpr editors::FontId k_chip_font{editors::proportional_family, 11.0f};
-constexpr editors::FontId k_name_font{editors::proportional_family, 14.0f};
+constexpr editors::FontId k_routing_name_font{editors::proportional_family, 14.0f};
 constexpr editors::FontId k_value_font{editors::monospace_family, 11.0f};
 constexpr editors::FontId k_add_font{editors::proportional_family, 11.5f};
 
@@ -403,7 +403,7 @@ editors::Response macro_knob(editors::Ui& ui, InsertParamHost& host, std::size_t
     ImGui::PushID(static_cast<int>(n));
     ImGui::BeginGroup();
     // One column, each piece centred over the knob.
-    const ImVec2 name_size = ui.fonts().text_size(label, k_name_font);
+    const ImVec2 name_size = ui.fonts().text_size(label, k_routing_name_font);
     const Vec2 name_box{name_size.x + (name_menu ? 12.0f : 0.0f), name_size.y + (name_menu ? 6.0f : 0.0f)};
     const float column = std::max(68.0f, name_box.x);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -412,11 +412,11 @@ editors::Response macro_knob(editors::Ui& ui, InsertParamHost& host, std::size_t
     };
     centred(name_box.x, origin.y);
     if (!name_menu) {
-        (void)editors::label(ui, label, k_name_font, text_colour(dark));
+        (void)editors::label(ui, label, k_routing_name_font, text_colour(dark));
     } else {
         editors::Response button = ui.allocate(name_box, editors::Sense::Click);
         ui.painter().text(button.rect.center(), editors::Anchor{editors::Align::Center, editors::Align::Center}, label,
-                          k_name_font, text_colour(dark));
+                          k_routing_name_font, text_colour(dark));
         editors::attach_tooltip(button, editors::tr("The macro's name; Auto names it after what it moves"));
         if (button.clicked)
             ImGui::OpenPopup("macro-name");

@@ -32,7 +32,6 @@ using editors::Rect;
 using editors::Rgba;
 using editors::Vec2;
 
-constexpr std::uint64_t k_wavetable_wave = 4;
 constexpr std::uint64_t k_loaded_file = 8;
 constexpr Rgba k_picture_fill = Rgba::rgb(20, 26, 34);
 constexpr Rgba k_error_red = Rgba::rgb(220, 70, 60);
@@ -40,7 +39,7 @@ constexpr editors::FontId k_title_font{editors::proportional_family, 12.5f};
 constexpr editors::FontId k_note_font{editors::proportional_family, 11.0f};
 constexpr editors::FontId k_empty_font{editors::proportional_family, 10.0f};
 constexpr std::size_t k_curves = 10;
-constexpr std::size_t k_curve_points = 49;
+constexpr std::size_t k_frame_curve_points = 49;
 constexpr float k_table_choice_width = 110.0f;
 
 constexpr std::string_view k_help =
@@ -58,10 +57,6 @@ constexpr std::array<std::string_view, 9> k_descriptions{
     "Drawbars pulled out one by one: from a flute to the full organ",
     "Your own WAV file, cut into frames of 2048 samples as Serum and Vital save them",
 };
-
-float param_or_zero(const InsertParamHost& host, std::string_view id) {
-    return host.index_of(id) ? host.get(id) : 0.0f;
-}
 
 std::string numbered(std::string_view text, int n) {
     return editors::fill_placeholders(editors::tr(text), {{"n", std::to_string(n)}});
@@ -227,13 +222,13 @@ void wavetable_picture(editors::Ui& ui, int n, InsertParamHost& host, editors::S
         const float r = inner.width();
         const float h = inner.height();
         const float last = static_cast<float>(table->frames() - 1);
-        std::array<Vec2, k_curve_points> curve{};
+        std::array<Vec2, k_frame_curve_points> curve{};
         for (std::size_t k = k_curves; k-- > 0;) {
             const float v = static_cast<float>(k) / 9.0f;
             const auto frame = static_cast<std::size_t>(std::lround(std::min(v, 1.0f) * last));
             const std::span<const float> samples = table->frame(0, frame);
-            for (std::size_t i = 0; i < k_curve_points; ++i) {
-                const std::size_t index = i + 1 < k_curve_points ? i * 2047 / 48 : 2047;
+            for (std::size_t i = 0; i < k_frame_curve_points; ++i) {
+                const std::size_t index = i + 1 < k_frame_curve_points ? i * 2047 / 48 : 2047;
                 const float x = inner.min.x + v * 0.3f * r + static_cast<float>(i) / 48.0f * 0.7f * r;
                 const float y = inner.max.y - 0.55f * h / 2.0f - v * 0.45f * h - samples[index] * 0.55f * h / 2.0f;
                 curve[i] = {x, y};

@@ -22,7 +22,7 @@ using editors::Rgba;
 
 constexpr float k_rail_width = 16.0f;
 
-const editors::FontId k_title_font{ editors::semibold_family, 14.0f };
+const editors::FontId k_header_title_font{ editors::semibold_family, 14.0f };
 
 /** The toggle's width as `selectable_label` sizes it. */
 float toggle_width(editors::Ui& ui, std::string_view text) {
@@ -42,17 +42,17 @@ void owner_title(editors::Ui& ui, ChainOwner owner, const Project& snapshot) {
         editors::Painter painter = ui.painter();
         paint_track_icon(painter, square.rect, track_icon(snapshot, *track), colour);
         editors::same_line(6.0f);
-        editors::label(ui, track->name, k_title_font, palette.text);
+        editors::label(ui, track->name, k_header_title_font, palette.text);
         return;
     }
     case ChainOwner::Kind::Master:
-        editors::label(ui, editors::tr("Master"), k_title_font, palette.text);
+        editors::label(ui, editors::tr("Master"), k_header_title_font, palette.text);
         return;
     case ChainOwner::Kind::Clip: {
         const Clip* clip = snapshot.clip(owner.id);
         const std::string text =
             editors::fill_placeholders(editors::tr("Clip: {name}"), { { "name", clip != nullptr ? clip->name : "" } });
-        editors::label(ui, text, k_title_font, palette.text);
+        editors::label(ui, text, k_header_title_font, palette.text);
         return;
     }
     }

@@ -35,8 +35,6 @@ float voice_gain(const dsp::RetouchFrames& frames, std::uint64_t start, std::uin
     return std::clamp(frames.loud_db - 6.0f - level, -24.0f, 24.0f);
 }
 
-std::uint64_t gap(std::uint64_t a, std::uint64_t b) noexcept { return a > b ? a - b : b - a; }
-
 /** The new target of a hit moved onto the nearest reference hit, when
     its neighbours leave room for it. */
 std::optional<std::uint64_t> onto_reference(const std::vector<HitMove>& pairs, std::size_t i,

@@ -68,8 +68,6 @@ float own_level(const AudioEdits::Entry& entry) {
     return db != nullptr ? *db : 0.0f;
 }
 
-constexpr std::size_t k_gain_kind = 3;
-
 /** Dashes along a segment: `on` drawn, `off` left, from a to b. */
 void dashed(Painter& p, Vec2 a, Vec2 b, float on, float off, Stroke stroke) {
     const float dx = b.x - a.x;

@@ -42,14 +42,14 @@ std::size_t kind_index(ChipKind kind) {
     return i < k_chip_kind_count ? i : 0;
 }
 
-editors::Rgba scaled(editors::Rgba c, float f) {
+editors::Rgba rounded_scaled(editors::Rgba c, float f) {
     const auto ch = [f](std::uint8_t v) {
         return static_cast<std::uint8_t>(std::clamp(std::lround(static_cast<float>(v) * f), 0L, 255L));
     };
     return { ch(c.r), ch(c.g), ch(c.b), ch(c.a) };
 }
 
-editors::Rgba kind_rgba(ChipKind kind) {
+editors::Rgba chip_kind_rgba(ChipKind kind) {
     const auto c = chip_kind_color(kind);
     return { c[0], c[1], c[2], c[3] };
 }
@@ -191,7 +191,7 @@ void chips_panel(TimelineView& view, editors::Ui& ui, const Document& document, 
         return std::holds_alternative<AudioEdits::Shorten>(e.repair);
     });
 
-    const editors::Rgba dim_text = scaled(palette.text_weak, 0.6f);
+    const editors::Rgba dim_text = rounded_scaled(palette.text_weak, 0.6f);
     const editors::FontId label_font{ editors::semibold_family, 12.0f };
     const editors::FontId count_font{ editors::proportional_family, 11.5f };
     const editors::FontId glyph_font{ editors::proportional_family, 11.0f };
@@ -226,10 +226,10 @@ void chips_panel(TimelineView& view, editors::Ui& ui, const Document& document, 
 
         editors::Rgba fill = hovered ? palette.widget_hover_fill : palette.surface;
         if (shown)
-            fill = scaled(kind_rgba(kind), on ? 0.3f : 0.14f);
+            fill = rounded_scaled(chip_kind_rgba(kind), on ? 0.3f : 0.14f);
         painter.rect_filled(chip, 12.0f, fill);
-        painter.rect_stroke(chip.shrink(0.5f), 12.0f, { 1.0f, shown ? kind_rgba(kind) : palette.well });
-        const editors::Rgba dot = count.dimmed ? scaled(kind_rgba(kind), 0.4f) : kind_rgba(kind);
+        painter.rect_stroke(chip.shrink(0.5f), 12.0f, { 1.0f, shown ? chip_kind_rgba(kind) : palette.well });
+        const editors::Rgba dot = count.dimmed ? rounded_scaled(chip_kind_rgba(kind), 0.4f) : chip_kind_rgba(kind);
         if (on)
             painter.circle_filled({ x + 13.0f, cy }, 4.5f, dot);
         else

@@ -1,15 +1,25 @@
 #pragma once
 /** Reaching into an edit entry whatever its kind: its region list (none for
     normalize and moves) and its own level (background, breaths, gain and
-    sibilants only); and a new entry for a chip kind.  [any] */
+    sibilants only); a new entry for a chip kind; the index of the gain
+    entries among the kinds; and how far apart two positions lie, as the
+    hit moves measure it.  [any] */
 
 #include <orvella/ui/timeline/audio_editor/audio_editor.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <variant>
 #include <vector>
 
 namespace orvella::ui {
+
+/** The gain entries' index among an entry's kinds (`repair.index()`). */
+inline constexpr std::size_t k_gain_kind = 3;
+
+/** |a − b| without wrapping.  [any] */
+inline std::uint64_t gap(std::uint64_t a, std::uint64_t b) noexcept { return a > b ? a - b : b - a; }
 
 inline std::vector<AudioEdits::Region>* entry_region_list(AudioEdits::Entry& entry) noexcept {
     return std::visit(

@@ -32,8 +32,6 @@ void remove_kind(std::vector<AudioEdits::Entry>& entries, std::size_t kind) {
     std::erase_if(entries, [&](const AudioEdits::Entry& e) { return is_kind(e, kind); });
 }
 
-std::uint64_t gap(std::uint64_t a, std::uint64_t b) noexcept { return a > b ? a - b : b - a; }
-
 constexpr std::size_t k_shorten = 8;
 constexpr std::size_t k_moves = 9;
 

@@ -28,7 +28,6 @@ namespace orvella::ui {
 namespace {
 
 constexpr std::size_t k_shorten_kind = 8;
-constexpr std::size_t k_gain_kind = 3;
 
 std::uint64_t sample_of(const ToolView& tv, float x) { return saturate_u64(tv.sample_at(x)); }
 

@@ -21,7 +21,7 @@ namespace {
 using editors::Rect;
 using editors::Rgba;
 
-constexpr editors::Anchor k_left_center{ editors::Align::Min, editors::Align::Center };
+constexpr editors::Anchor k_lane_left_center{ editors::Align::Min, editors::Align::Center };
 constexpr float k_envelope_top_gap = 16.0f;
 constexpr float k_envelope_bottom_gap = 3.0f;
 constexpr float k_least_envelope_height = 20.0f;
@@ -109,7 +109,7 @@ void paint_track_lanes(editors::Painter& painter, const TimelineView& view, cons
         const Rgba curve = lane_active(track, automation) ? color : timeline::scaled(color, 0.35f);
         timeline::automation_lane_scale(painter, lane, info, visuals);
         if (automation.points.empty()) {
-            painter.text({ clip_area.min.x + 70.0f, lane.center().y }, k_left_center, editors::tr(k_empty_lane_hint),
+            painter.text({ clip_area.min.x + 70.0f, lane.center().y }, k_lane_left_center, editors::tr(k_empty_lane_hint),
                          { editors::proportional_family, 11.0f }, visuals.weak_text);
             return;
         }

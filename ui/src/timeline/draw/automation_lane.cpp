@@ -6,6 +6,7 @@
 #include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/ui/timeline/automation_values.hpp"
 #include "timeline/draw/colors.hpp"
+#include "timeline/draw/text_size.hpp"
 
 #include <imgui.h>
 
@@ -33,10 +34,6 @@ constexpr float k_sample_step_px = 2.0f;
 constexpr float k_label_spacing_px = 12.0f;
 constexpr FontId k_scale_font{editors::proportional_family, 9.0f};
 constexpr FontId k_bubble_font{editors::proportional_family, 11.5f};
-
-Vec2 text_size(const Painter& p, std::string_view text, FontId font) {
-    return p.fonts() != nullptr ? Vec2(p.fonts()->text_size(text, font)) : Vec2{0.0f, font.size};
-}
 
 Rgba text_colour(const editors::Visuals& style) { return style.noninteractive.fg_stroke.color; }
 

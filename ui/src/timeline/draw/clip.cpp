@@ -10,6 +10,7 @@
 #include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 #include "timeline/draw/colors.hpp"
 #include "timeline/draw/fade.hpp"
+#include "timeline/draw/text_size.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +52,6 @@ void top_rounded(Painter& p, Rect r, float radius, Rgba fill) {
     }
     pts.push_back(r.max);
     p.path(pts, true, fill, {});
-}
-
-Vec2 text_size(const Painter& p, std::string_view text, FontId font) {
-    return p.fonts() != nullptr ? Vec2(p.fonts()->text_size(text, font)) : Vec2{0.0f, font.size};
 }
 
 /** What a clip's body (shadow, fill, shading, name band, outline) shows. */

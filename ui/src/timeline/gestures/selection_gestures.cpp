@@ -32,7 +32,7 @@ std::optional<std::size_t> row_of_index(const TimelineView& view, std::size_t tr
 }
 
 /** The first track in project order holding the clip, with its index. */
-std::optional<std::pair<std::size_t, const Clip*>> find_clip(std::span<const Shared<Track>> tracks, std::uint64_t id) {
+std::optional<std::pair<std::size_t, const Clip*>> find_clip_at(std::span<const Shared<Track>> tracks, std::uint64_t id) {
     for (std::size_t i = 0; i < tracks.size(); ++i)
         for (const Clip& clip : tracks[i]->clips)
             if (clip.id == id)
@@ -359,8 +359,8 @@ std::vector<std::uint64_t> shift_select_clips(const TimelineView& view, std::spa
         anchor_id = *view.selection_anchor;
     else if (!view.selected_clips.empty())
         anchor_id = view.selected_clips.front();
-    const auto anchor = find_clip(tracks, anchor_id);
-    const auto target = find_clip(tracks, clicked);
+    const auto anchor = find_clip_at(tracks, anchor_id);
+    const auto target = find_clip_at(tracks, clicked);
     if (!anchor || !target)
         return { clicked };
     const auto anchor_row = row_of_index(view, anchor->first);

@@ -13,6 +13,7 @@
 #include "timeline/menus/fade_menus.hpp"
 #include "timeline/menus/timeline_commands.hpp"
 #include "timeline/processing/processing_commands.hpp"
+#include "timeline/menus/translated_row.hpp"
 
 #include <orvella/core/project.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -51,7 +52,7 @@ bool selection_has_effects(const Project& project, std::span<const std::uint64_t
     return false;
 }
 
-bool row(editors::Ui& ui, std::string_view english) { return menu_row(ui, t(english), {}, false, true); }
+using timeline_menus::row;
 
 void rename_field(Document& document, const Clip& clip) {
     std::string name = clip.name;

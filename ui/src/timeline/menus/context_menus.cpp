@@ -11,6 +11,7 @@
 #include "timeline/menus/ruler_menus.hpp"
 #include "timeline/menus/timeline_commands.hpp"
 #include "timeline/processing/processing_commands.hpp"
+#include "timeline/menus/translated_row.hpp"
 
 #include <orvella/core/project.hpp>
 #include <orvella/editors/controls/widgets.hpp>
@@ -36,7 +37,7 @@ using panel::t;
 constexpr const char* k_canvas_menu = "##timeline-context";
 constexpr const char* k_ruler_menu = "##ruler-context";
 
-bool row(editors::Ui& ui, std::string_view english) { return menu_row(ui, t(english), {}, false, true); }
+using timeline_menus::row;
 bool action_row(editors::Ui& ui, Action action) { return menu_row(ui, t(action_label(action)), {}, false, true); }
 
 void strong_text(editors::Ui& ui, std::string_view text) {

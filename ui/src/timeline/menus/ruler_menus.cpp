@@ -7,6 +7,7 @@
 #include "orvella/ui/timeline/timeline_view.hpp"
 #include "dialogs/dialog_controls.hpp"
 #include "menus/panel_text.hpp"
+#include "timeline/menus/translated_row.hpp"
 
 #include <orvella/core/numeric.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -25,7 +26,7 @@ namespace {
 using panel::last_item_tooltip;
 using panel::t;
 
-constexpr float k_name_width = 140.0f;
+constexpr float k_marker_name_width = 140.0f;
 
 struct SectionTexts {
     const char* start;
@@ -37,7 +38,7 @@ constexpr std::array<SectionTexts, 2> k_sections{ {
     { "Start punch here", "End punch here", "Remove punch" },
 } };
 
-bool row(editors::Ui& ui, std::string_view english) { return menu_row(ui, t(english), {}, false, true); }
+using timeline_menus::row;
 
 const Marker* marker_of(const Project& project, std::uint64_t id) {
     const auto at = std::find_if(project.markers.begin(), project.markers.end(),
@@ -49,7 +50,7 @@ void marker_rows(editors::Ui& ui, Document& document, const Marker& marker) {
     // Refilled from the project every frame, so the field always shows the
     // marker's name as it now is; every change folds into one step.
     std::string name = marker.name;
-    ImGui::SetNextItemWidth(k_name_width);
+    ImGui::SetNextItemWidth(k_marker_name_width);
     if (text_field("##marker-name", name))
         edit_rename_marker(document.history, t("Rename marker"), marker.id, name);
     if (row(ui, "Delete marker"))

@@ -22,7 +22,7 @@ constexpr double k_zoom_span = 15.201804919084164;
 /** ln 15 in single precision: the span of the heights from 40 to 600. */
 constexpr float k_height_span = 2.7080503f;
 
-constexpr float k_spacing = 2.0f;
+constexpr float k_menu_spacing = 2.0f;
 constexpr float k_zoom_slider_width = 110.0f;
 constexpr float k_height_slider_width = 70.0f;
 
@@ -31,7 +31,7 @@ constexpr std::string_view k_height_gesture = "Alt+wheel, around the pointer";
 
 struct ZoomRow : ToolbarCursor {
     ZoomRow(editors::Ui& ui, std::vector<Action>& actions, float left, float mid)
-        : ToolbarCursor{ left, mid, k_spacing }, ui(ui), actions(actions) {}
+        : ToolbarCursor{ left, mid, k_menu_spacing }, ui(ui), actions(actions) {}
     editors::Ui& ui;
     std::vector<Action>& actions;
 
@@ -66,7 +66,7 @@ float zoom_controls_width() noexcept {
     constexpr int buttons = 7;
     constexpr int items = buttons + 2 + 2;
     return static_cast<float>(buttons) * k_tool_button_size.x + k_zoom_slider_width + k_height_slider_width +
-           2.0f * k_toolbar_separator_width + static_cast<float>(items - 1) * k_spacing;
+           2.0f * k_toolbar_separator_width + static_cast<float>(items - 1) * k_menu_spacing;
 }
 
 float zoom_position(double samples_per_pixel) noexcept {

@@ -1,6 +1,7 @@
 #include "orvella/ui/windows/preferences/audio_page.hpp"
 
 #include "dialogs/dialog_controls.hpp"
+#include "windows/preferences/page_layout.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -26,9 +27,9 @@ constexpr float k_grid_gap_x = 24.0f;
 constexpr float k_grid_gap_y = 10.0f;
 constexpr float k_channel_field_width = 100.0f;
 constexpr std::uint32_t k_fallback_rate = 48000;
-constexpr editors::FontId k_strong_font{ editors::semibold_family, 13.0f };
+using preferences_layout::k_strong_font;
 
-void space(float points) { ImGui::Dummy(ImVec2(0.0f, points)); }
+using preferences_layout::space;
 
 std::string one_decimal(double value) {
     char text[32];

@@ -3,6 +3,7 @@
 #include "dialogs/dialog_controls.hpp"
 #include "orvella/ui/windows/preferences/audio_page.hpp"
 #include "windows/preferences/preferences_rows.hpp"
+#include "windows/preferences/page_layout.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -17,7 +18,7 @@ namespace {
 
 using editors::tr;
 
-void space(float points) { ImGui::Dummy(ImVec2(0.0f, points)); }
+using preferences_layout::space;
 
 bool listed(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();

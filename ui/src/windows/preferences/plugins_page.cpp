@@ -3,6 +3,7 @@
 #include "dialogs/dialog_controls.hpp"
 #include "orvella/ui/dialogs/file_dialogs.hpp"
 #include "windows/preferences/preferences_rows.hpp"
+#include "windows/preferences/page_layout.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -55,9 +56,7 @@ bool page_button(editors::Ui& ui, std::string_view english, bool usable, std::st
 
 editors::FontId small_font(const editors::Ui& ui) { return ui.style().font(editors::TextStyle::Small); }
 
-bool check_box(std::string_view english, bool& value) {
-    return editors::check_box(std::string(tr(english)).c_str(), &value);
-}
+using preferences_layout::check_box;
 
 } // namespace
 

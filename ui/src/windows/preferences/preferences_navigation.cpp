@@ -1,6 +1,7 @@
 #include "windows/preferences/preferences_navigation.hpp"
 
 #include "dialogs/dialog_controls.hpp"
+#include "windows/preferences/page_layout.hpp"
 
 #include <orvella/core/text.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -32,7 +33,7 @@ constexpr editors::FontId k_title_font{ editors::proportional_family, 13.0f };
 constexpr editors::FontId k_current_title_font{ editors::semibold_family, 13.0f };
 constexpr editors::FontId k_hit_font{ editors::proportional_family, 12.0f };
 
-void space(float points) { ImGui::Dummy(ImVec2(0.0f, points)); }
+using preferences_layout::space;
 
 Vec2 at_angle(Vec2 c, float radius, float degrees) {
     const float a = degrees * std::numbers::pi_v<float> / 180.0f;

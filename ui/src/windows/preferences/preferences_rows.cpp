@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog_controls.hpp"
 #include "dialogs/segmented_control.hpp"
+#include "windows/preferences/page_layout.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/interface_language.hpp>
@@ -26,7 +27,7 @@ using editors::tr;
 constexpr editors::FontId k_label_font{ editors::semibold_family, 13.0f };
 constexpr editors::FontId k_help_font{ editors::proportional_family, 10.5f };
 constexpr editors::FontId k_section_title_font{ editors::semibold_family, 10.5f };
-constexpr float k_item_gap = 6.0f;
+using preferences_layout::k_item_gap;
 constexpr float k_card_margin_x = 16.0f;
 constexpr float k_card_margin_y = 12.0f;
 constexpr float k_card_radius = 10.0f;
@@ -34,7 +35,7 @@ constexpr float k_scale_min = 0.75f;
 constexpr float k_scale_max = 2.0f;
 constexpr float k_scale_step = 0.05f;
 
-void space(float points) { ImGui::Dummy(ImVec2(0.0f, points)); }
+using preferences_layout::space;
 
 struct ItemSpacingY {
     explicit ItemSpacingY(float y) { ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, y }); }
@@ -48,9 +49,7 @@ Rgba card_border(const editors::Palette& p) noexcept {
     return p.dark ? editors::mix(p.line, p.surface, 0.25f) : editors::mix(p.line, p.widget_fill, 0.45f);
 }
 
-bool check_box(std::string_view english, bool& value) {
-    return editors::check_box(std::string(tr(english)).c_str(), &value);
-}
+using preferences_layout::check_box;
 
 // ---- the Interface section's rows -------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "windows/preferences/recording_general_rows.hpp"
 
 #include "windows/preferences/preferences_rows.hpp"
+#include "windows/preferences/page_layout.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -21,7 +22,7 @@ namespace {
 
 using editors::tr;
 
-constexpr float k_item_gap = 6.0f;
+using preferences_layout::k_item_gap;
 
 struct SectionSpacing {
     SectionSpacing() { ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, k_item_gap }); }

@@ -3,6 +3,7 @@
 #include "dialogs/dialog_controls.hpp"
 #include "windows/preferences/preferences_rows.hpp"
 #include "windows/preferences/theme_chooser.hpp"
+#include "windows/preferences/page_layout.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/paint/layout_thumbnails.hpp>
@@ -26,11 +27,11 @@ constexpr editors::FontId k_step_font{ editors::proportional_family, 13.0f };
 constexpr editors::FontId k_step_strong_font{ editors::semibold_family, 13.0f };
 constexpr editors::FontId k_card_name_font{ editors::semibold_family, 12.5f };
 constexpr editors::FontId k_card_description_font{ editors::proportional_family, 10.5f };
-constexpr float k_card_radius = 8.0f;
+constexpr float k_setup_card_radius = 8.0f;
 constexpr float k_veil_opacity = 0.45f;
 constexpr float k_label_gap = 6.0f;
 
-void space(float points) { ImGui::Dummy(ImVec2(0.0f, points)); }
+using preferences_layout::space;
 
 editors::LayoutPicture picture_of(LayoutPreset preset) noexcept {
     switch (preset) {
@@ -154,7 +155,7 @@ editors::Response layout_preset_picker(editors::Ui& ui, LayoutPreset preset, boo
     const editors::Palette palette = editors::ui_palette(ui);
     editors::Painter painter = ui.painter();
     const editors::Rect card = response.rect;
-    painter.rect(card, k_card_radius, palette.surface,
+    painter.rect(card, k_setup_card_radius, palette.surface,
                  editors::Stroke{ chosen ? 2.0f : 1.0f, chosen ? palette.accent : palette.line });
     editors::draw_layout_picture(painter, palette, card, picture_of(preset));
     const editors::Rect picture = editors::layout_picture_area(card);
@@ -165,7 +166,7 @@ editors::Response layout_preset_picker(editors::Ui& ui, LayoutPreset preset, boo
                        tr(layout_preset_description(preset)), k_card_description_font, palette.text_weak);
     // A veil, not a fade: the name stays readable through it.
     if (!usable)
-        painter.rect_filled(card, k_card_radius, editors::scale_opacity(palette.well, k_veil_opacity));
+        painter.rect_filled(card, k_setup_card_radius, editors::scale_opacity(palette.well, k_veil_opacity));
     else if (response.hovered)
         ui.set_cursor(editors::CursorIcon::PointingHand);
     return response;

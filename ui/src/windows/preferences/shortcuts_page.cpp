@@ -5,6 +5,7 @@
 #include "windows/preferences/preferences_pages.hpp"
 #include "windows/preferences/preferences_rows.hpp"
 #include "windows/preferences/preferences_window.hpp"
+#include "windows/preferences/page_layout.hpp"
 
 #include <orvella/core/text.hpp>
 #include <orvella/editors/controls/widgets.hpp>
@@ -24,7 +25,7 @@ namespace {
 using editors::Rgba;
 using editors::tr;
 
-constexpr editors::FontId k_strong_font{ editors::semibold_family, 13.0f };
+using preferences_layout::k_strong_font;
 constexpr editors::FontId k_cap_font{ editors::monospace_family, 12.0f };
 constexpr Rgba k_amber = Rgba::rgb(230, 170, 40);
 constexpr float k_label_width = 250.0f;
@@ -35,7 +36,7 @@ constexpr float k_cap_height = 22.0f;
 constexpr float k_cap_padding = 14.0f;
 constexpr float k_cap_gap = 4.0f;
 
-void space(float points) { ImGui::Dummy(ImVec2(0.0f, points)); }
+using preferences_layout::space;
 
 void remove_bindings(Keymap& keymap, Action action) {
     std::erase_if(keymap.bindings, [&](const Binding& b) { return b.action == action; });

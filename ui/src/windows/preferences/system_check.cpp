@@ -2,6 +2,7 @@
 #include "orvella/ui/windows/preferences/audio_page.hpp"
 
 #include "dialogs/dialog_controls.hpp"
+#include "windows/preferences/page_layout.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -25,7 +26,7 @@ constexpr editors::Vec2 k_bar_size{ 260.0f, 10.0f };
 constexpr float k_bar_radius = 2.0f;
 constexpr float k_fix_indent = 18.0f;
 constexpr float k_fix_margin = 6.0f;
-constexpr editors::FontId k_strong_font{ editors::semibold_family, 13.0f };
+using preferences_layout::k_strong_font;
 
 Rgba status_colour(CheckStatus status) noexcept {
     switch (status) {

@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog_controls.hpp"
 #include "dialogs/segmented_control.hpp"
+#include "windows/preferences/page_layout.hpp"
 
 #include <orvella/editors/controls/meters.hpp>
 #include <orvella/editors/controls/widgets.hpp>
@@ -26,8 +27,8 @@ using editors::tr;
 constexpr Vec2 k_card_size{ 132.0f, 92.0f };
 constexpr float k_card_gap = 12.0f;
 constexpr float k_label_column = 110.0f;
-constexpr float k_grid_gap_x = 18.0f;
-constexpr float k_grid_gap_y = 14.0f;
+constexpr float k_theme_gap_x = 18.0f;
+constexpr float k_theme_gap_y = 14.0f;
 constexpr editors::FontId k_name_font{ editors::semibold_family, 11.5f };
 constexpr editors::FontId k_play_font{ editors::proportional_family, 10.0f };
 constexpr editors::FontId k_value_font{ editors::monospace_family, 9.0f };
@@ -37,7 +38,7 @@ constexpr editors::FontId k_grid_label_font{ editors::proportional_family, 13.0f
 
 Rgba opaque(const Rgb& rgb) noexcept { return Rgba::rgb(rgb[0], rgb[1], rgb[2]); }
 
-void space(float points) { ImGui::Dummy(ImVec2(0.0f, points)); }
+using preferences_layout::space;
 
 void preview_meter(editors::Painter& painter, const editors::Palette& palette, Rect meter, float db) {
     // The glow lies behind the meter, so it shows as a halo round the well.
@@ -233,11 +234,11 @@ void grid_row(editors::Ui& ui, std::string_view english, Control&& control) {
     const float height = 24.0f;
     dialog_painted_text(ui, tr(english), k_grid_label_font, editors::ui_palette(ui).text,
                         editors::Vec2{ k_label_column, height });
-    ImGui::SetCursorScreenPos({ at.x + k_label_column + k_grid_gap_x, at.y });
+    ImGui::SetCursorScreenPos({ at.x + k_label_column + k_theme_gap_x, at.y });
     ImGui::BeginGroup();
     control();
     ImGui::EndGroup();
-    ImGui::SetCursorScreenPos({ at.x, std::max(ImGui::GetItemRectMax().y, at.y + height) + k_grid_gap_y });
+    ImGui::SetCursorScreenPos({ at.x, std::max(ImGui::GetItemRectMax().y, at.y + height) + k_theme_gap_y });
     ImGui::Dummy({ 0.0f, 0.0f });
 }
 

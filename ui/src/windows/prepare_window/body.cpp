@@ -46,11 +46,6 @@ std::array<float, 7> settings_values(const ExpressMixSettings& s) {
 
 bool done(RowStatus status) { return status == RowStatus::Ready || status == RowStatus::Failed; }
 
-std::size_t track_rows(const ExpressMixState& state) {
-    return static_cast<std::size_t>(
-        std::count_if(state.rows.begin(), state.rows.end(), [](const ExpressMixRow& r) { return !r.bus_key; }));
-}
-
 /** A child area of `size` at the layout cursor inset by the four margins. */
 bool begin_inset(const char* id, editors::Vec2 size, float left, float top, float right, float bottom) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -220,6 +215,11 @@ void proposal_pages(editors::Ui& ui, ExpressMixState& state, const Palette& pale
 }
 
 } // namespace
+
+std::size_t track_rows(const ExpressMixState& state) {
+    return static_cast<std::size_t>(
+        std::count_if(state.rows.begin(), state.rows.end(), [](const ExpressMixRow& r) { return !r.bus_key; }));
+}
 
 void check_page_heading(editors::Ui& ui, std::string_view title, std::string_view text, const Palette& palette) {
     editors::label(ui, title, k_title_font, palette.text);

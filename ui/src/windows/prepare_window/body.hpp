@@ -48,4 +48,7 @@ bool reorder_buses(ExpressMixState& state, std::size_t from, std::size_t to);
     n-th old move of that kind.  [any] */
 void refresh_proposals(ExpressMixState& state, ExpressMixMode mode);
 
+/** How many rows are tracks rather than buses.  [any] */
+std::size_t track_rows(const ExpressMixState& state);
+
 } // namespace orvella::ui

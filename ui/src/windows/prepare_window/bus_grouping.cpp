@@ -24,9 +24,9 @@ namespace {
 
 constexpr float k_margin = 12.0f;
 constexpr Vec2 k_switch_size{ 28.0f, 16.0f };
-constexpr editors::FontId k_title_font{ editors::semibold_family, 13.5f };
+constexpr editors::FontId k_grouping_title_font{ editors::semibold_family, 13.5f };
 constexpr editors::FontId k_summary_font{ editors::proportional_family, 11.0f };
-constexpr editors::FontId k_line_font{ editors::semibold_family, 12.0f };
+constexpr editors::FontId k_grouping_line_font{ editors::semibold_family, 12.0f };
 constexpr editors::FontId k_line_summary_font{ editors::proportional_family, 10.5f };
 
 } // namespace
@@ -43,10 +43,10 @@ CardColours bus_grouping_card_colours(const Palette& palette, bool on) noexcept 
 void bus_grouping_card(editors::Ui& ui, const Palette& palette, float width, std::string_view title,
                        std::string_view summary, bool& on, bool& changed) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float height = std::max(k_switch_size.y, ui.fonts().text_size(title, k_title_font).y);
+    const float height = std::max(k_switch_size.y, ui.fonts().text_size(title, k_grouping_title_font).y);
     ImGui::ItemSize(ImVec2(width, height));
     const float cy = at.y + height / 2.0f;
-    ui.painter().text({ at.x, cy }, { editors::Align::Min, editors::Align::Center }, title, k_title_font, palette.text);
+    ui.painter().text({ at.x, cy }, { editors::Align::Min, editors::Align::Center }, title, k_grouping_title_font, palette.text);
     const Rect box{ { at.x + width - k_switch_size.x, cy - k_switch_size.y / 2.0f },
                     { at.x + width, cy + k_switch_size.y / 2.0f } };
     Response flip = ui.interact(box, ui.make_id("group-buses-card"), editors::Sense::Click);
@@ -84,7 +84,7 @@ void bus_grouping_line(editors::Ui& ui, const Palette& palette, ExpressMixState&
         state.preview_dirty = true;
     }
     editors::same_line(8.0f);
-    Response label = editors::label(ui, tr("Group into buses"), k_line_font, palette.text);
+    Response label = editors::label(ui, tr("Group into buses"), k_grouping_line_font, palette.text);
     editors::attach_tooltip(label, tr("Each family of two tracks or more in a bus of its own, shown below: drag the "
                                       "buses to change their order"));
     ImGui::Dummy({ 0.0f, 8.0f });

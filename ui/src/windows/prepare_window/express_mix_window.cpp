@@ -62,11 +62,6 @@ bool main_window_focused(editors::SecondaryWindows* layer) {
     return layer != nullptr && layer->main_window().reported().focused;
 }
 
-std::size_t track_rows(const ExpressMixState& state) {
-    return static_cast<std::size_t>(
-        std::count_if(state.rows.begin(), state.rows.end(), [](const ExpressMixRow& row) { return !row.bus_key; }));
-}
-
 } // namespace
 
 void carry_out_express_mix_actions(ExpressMixState& state, Document& document, const ExpressMixActions& actions,

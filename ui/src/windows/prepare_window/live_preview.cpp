@@ -17,35 +17,34 @@ namespace {
 
 constexpr float k_silenced_db = -80.0f;
 
-using Kind = SpaceKind;
-
 /** The reverb of each role, by role index, when the character goes by
     instrument. */
-constexpr std::array<Kind, 24> k_reverb_by_role = {
-    Kind::Plate, Kind::Plate, Kind::Hall, Kind::Plate, Kind::Room, Kind::Hall, Kind::Hall, Kind::Room,
-    Kind::Hall,  Kind::Hall,  Kind::Hall, Kind::Hall,  Kind::Hall, Kind::Hall, Kind::Hall, Kind::Hall,
-    Kind::Plate, Kind::Room,  Kind::Room, Kind::Room,  Kind::Room, Kind::Room, Kind::Room, Kind::Plate,
+constexpr std::array<SpaceKind, 24> k_reverb_by_role = {
+    SpaceKind::Plate, SpaceKind::Plate, SpaceKind::Hall, SpaceKind::Plate, SpaceKind::Room, SpaceKind::Hall,
+    SpaceKind::Hall, SpaceKind::Room, SpaceKind::Hall, SpaceKind::Hall, SpaceKind::Hall, SpaceKind::Hall,
+    SpaceKind::Hall, SpaceKind::Hall, SpaceKind::Hall, SpaceKind::Hall, SpaceKind::Plate, SpaceKind::Room,
+    SpaceKind::Room, SpaceKind::Room, SpaceKind::Room, SpaceKind::Room, SpaceKind::Room, SpaceKind::Plate,
 };
 
-const char* space_tag(Kind kind) {
+const char* space_tag(SpaceKind kind) {
     switch (kind) {
-    case Kind::Room:
+    case SpaceKind::Room:
         return "space_room";
-    case Kind::Plate:
+    case SpaceKind::Plate:
         return "space_plate";
-    case Kind::Hall:
+    case SpaceKind::Hall:
         return "space";
     default:
         return "space_echo";
     }
 }
 
-std::string space_name(Kind kind, std::uint8_t step) {
-    if (kind == Kind::Echo)
+std::string space_name(SpaceKind kind, std::uint8_t step) {
+    if (kind == SpaceKind::Echo)
         return std::string(editors::tr("Echo"));
     switch (step) {
     case 1:
-        return std::string(editors::tr(kind == Kind::Room ? "Room" : kind == Kind::Plate ? "Plate" : "Hall"));
+        return std::string(editors::tr(kind == SpaceKind::Room ? "Room" : kind == SpaceKind::Plate ? "Plate" : "Hall"));
     case 2:
         return std::string(editors::tr("Live"));
     case 3:
@@ -174,10 +173,10 @@ std::optional<SpaceKind> reverb_kind(std::uint8_t role_index, std::uint8_t step)
         break;
     }
     if (step == 0)
-        return Kind::Room;
+        return SpaceKind::Room;
     if (step == 1)
         return k_reverb_by_role[role_index];
-    return Kind::Hall;
+    return SpaceKind::Hall;
 }
 
 std::uint64_t space_bus(Project& project, const SpaceContext& context, SpaceKind kind) {
@@ -187,7 +186,7 @@ std::uint64_t space_bus(Project& project, const SpaceContext& context, SpaceKind
     std::vector<NamedValue> values;
     for (const dsp::SpaceSetting& s : settings.list())
         values.emplace_back(std::string(s.id), s.value);
-    const std::string effect = kind == Kind::Echo ? "delay" : "reverb";
+    const std::string effect = kind == SpaceKind::Echo ? "delay" : "reverb";
     const std::string name = space_name(kind, context.ambience.step);
     const std::uint64_t id = project.space_bus_or_add(space_tag(kind), name, effect, values);
     if (contains(context.baseline_space_buses, id))

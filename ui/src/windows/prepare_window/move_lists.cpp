@@ -24,17 +24,17 @@ using editors::tr;
 
 namespace {
 
-constexpr float k_margin = 12.0f;
+constexpr float k_moves_margin = 12.0f;
 constexpr float k_column_gap = 8.0f;
 constexpr float k_line_gap = 10.0f;
 constexpr float k_slider_width = 64.0f;
-constexpr Vec2 k_switch_size{ 28.0f, 16.0f };
-constexpr editors::FontId k_title_font{ editors::semibold_family, 13.0f };
-constexpr editors::FontId k_line_font{ editors::proportional_family, 12.0f };
+constexpr Vec2 k_moves_switch_size{ 28.0f, 16.0f };
+constexpr editors::FontId k_moves_title_font{ editors::semibold_family, 13.0f };
+constexpr editors::FontId k_moves_line_font{ editors::proportional_family, 12.0f };
 
 void section_card(editors::Ui& ui, const Palette& palette, float width, bool bring_out, TrackProposal& proposal,
                   bool& changed) {
-    (void)framed_card(ui, palette, width, k_margin, card_colours(palette), [&](float inner) {
+    (void)framed_card(ui, palette, width, k_moves_margin, card_colours(palette), [&](float inner) {
         ImGui::PushItemWidth(inner);
         move_section(ui, tr(bring_out ? "Bring out" : "Clean up"), bring_out ? palette.accent : k_clean_up_amber,
                      bring_out, proposal.moves, palette, changed);
@@ -72,11 +72,11 @@ void move_section(editors::Ui& ui, std::string_view title, Rgba colour, bool bri
                   std::vector<ProposedMove>& moves, const Palette& palette, bool& changed) {
     const float right = ImGui::GetCursorScreenPos().x + ImGui::CalcItemWidth();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(k_line_gap, 6.0f));
-    const float title_height = ui.fonts().text_size(title, k_title_font).y;
+    const float title_height = ui.fonts().text_size(title, k_moves_title_font).y;
     const Response dot = ui.allocate({ 8.0f, title_height }, editors::Sense::Hover);
     ui.painter().circle_filled(dot.rect.center(), 4.0f, colour);
     editors::same_line(8.0f);
-    editors::label(ui, title, k_title_font, palette.text);
+    editors::label(ui, title, k_moves_title_font, palette.text);
 
     bool any = false;
     for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -91,7 +91,7 @@ void move_section(editors::Ui& ui, std::string_view title, Rgba colour, bool bri
         ImGui::PopID();
     }
     if (!any)
-        editors::label(ui, tr("Nothing to do here: it is fine as it is."), k_line_font, palette.text_weak);
+        editors::label(ui, tr("Nothing to do here: it is fine as it is."), k_moves_line_font, palette.text_weak);
     ImGui::PopStyleVar();
 }
 
@@ -100,25 +100,25 @@ void move_line(editors::Ui& ui, const Palette& palette, std::string_view line, s
     const float left = ImGui::GetCursorScreenPos().x;
     const float right = left + std::max(ImGui::CalcItemWidth(), 0.0f);
     const float top = ImGui::GetCursorScreenPos().y;
-    const float height = std::max(k_switch_size.y, ImGui::GetFrameHeight());
-    const float switch_top = top + (height - k_switch_size.y) / 2.0f;
+    const float height = std::max(k_moves_switch_size.y, ImGui::GetFrameHeight());
+    const float switch_top = top + (height - k_moves_switch_size.y) / 2.0f;
     ImGui::ItemSize(ImVec2(right - left, height));
     const ImVec2 after = ImGui::GetCursorScreenPos();
 
     constexpr std::uint8_t k_strip_silence = 9;
     if (kind != k_strip_silence) {
-        Response flip = ui.interact({ { left, switch_top }, { left + k_switch_size.x, switch_top + k_switch_size.y } },
+        Response flip = ui.interact({ { left, switch_top }, { left + k_moves_switch_size.x, switch_top + k_moves_switch_size.y } },
                                     ui.make_id("on"), editors::Sense::Click);
         changed = toggle_switch(ui, palette, flip, on).changed || changed;
     }
     const bool slider = on && kind >= 1 && kind <= 8;
-    const float text_left = left + k_switch_size.x + k_line_gap;
+    const float text_left = left + k_moves_switch_size.x + k_line_gap;
     const float text_right = slider ? right - k_slider_width - k_line_gap : right;
-    const std::string shown = editors::fit_text(ui.fonts(), line, std::max(0.0f, text_right - text_left), k_line_font);
-    const float text_height = ui.fonts().text_size(shown, k_line_font).y;
+    const std::string shown = editors::fit_text(ui.fonts(), line, std::max(0.0f, text_right - text_left), k_moves_line_font);
+    const float text_height = ui.fonts().text_size(shown, k_moves_line_font).y;
     const editors::Rect text_rect{ { text_left, top + (height - text_height) / 2.0f },
                                    { text_right, top + (height + text_height) / 2.0f } };
-    ui.painter().text(text_rect.min, editors::left_top, shown, k_line_font, on ? palette.text : palette.text_weak);
+    ui.painter().text(text_rect.min, editors::left_top, shown, k_moves_line_font, on ? palette.text : palette.text_weak);
     Response hover = ui.interact(text_rect, ui.make_id("text"), editors::Sense::Hover);
     editors::attach_tooltip(hover, detail);
 

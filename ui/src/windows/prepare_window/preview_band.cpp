@@ -33,7 +33,7 @@ constexpr Rgba k_marker_fill{ 41, 31, 7, 46 };
 constexpr editors::FontId k_marker_font{ editors::proportional_family, 10.5f };
 constexpr editors::FontId k_time_font{ editors::monospace_family, 11.5f };
 constexpr editors::FontId k_gain_font{ editors::proportional_family, 11.0f };
-constexpr float k_footer_inset = 16.0f;
+constexpr float k_band_footer_inset = 16.0f;
 
 float x_of(std::uint64_t s, float left, float width, std::uint64_t length) {
     return left + width * static_cast<float>(static_cast<double>(s) / static_cast<double>(length));
@@ -94,7 +94,7 @@ Gesture strip(editors::Ui& ui, editors::Painter& painter, Rect strip_rect, std::
 void footer_controls(editors::Ui& ui, Rect footer, ExpressMixState& state, const editors::Palette& palette,
                      bool playing, ExpressMixActions& actions) {
     const float middle = (footer.min.y + footer.max.y) / 2.0f;
-    float x = footer.min.x + k_footer_inset;
+    float x = footer.min.x + k_band_footer_inset;
 
     const std::string play(editors::tr(playing ? "Pause" : "Listen"));
     ImGui::SetCursorScreenPos({ x, std::round(middle - 14.0f) });

@@ -32,13 +32,13 @@ using editors::tr;
 
 namespace {
 
-constexpr Vec2 k_switch_size{ 28.0f, 16.0f };
+constexpr Vec2 k_row_switch_size{ 28.0f, 16.0f };
 constexpr float k_card_margin = 10.0f;
 constexpr float k_bar_half = 130.0f;
-constexpr editors::FontId k_name_font{ editors::semibold_family, 18.0f };
+constexpr editors::FontId k_row_name_font{ editors::semibold_family, 18.0f };
 constexpr editors::FontId k_bus_font{ editors::proportional_family, 10.5f };
-constexpr editors::FontId k_heading_font{ editors::proportional_family, 9.5f };
-constexpr editors::FontId k_note_font{ editors::proportional_family, 11.0f };
+constexpr editors::FontId k_row_heading_font{ editors::proportional_family, 9.5f };
+constexpr editors::FontId k_row_note_font{ editors::proportional_family, 11.0f };
 constexpr editors::FontId k_card_font{ editors::semibold_family, 13.0f };
 constexpr editors::FontId k_include_font{ editors::proportional_family, 12.0f };
 
@@ -53,18 +53,18 @@ void header(editors::Ui& ui, const Palette& palette, ExpressMixRow& row, bool wi
     painter.rect_filled(Rect::from_min_size({ at.x, at.y }, { 4.0f, height }), 2.0f,
                         editors::adapt_color_for_light(row.colour));
     const Rect name = painter.text({ at.x + 12.0f, cy }, { editors::Align::Min, editors::Align::Center }, row.name,
-                                   k_name_font, palette.text);
+                                   k_row_name_font, palette.text);
     if (row.bus)
         painter.text({ name.max.x + 8.0f, cy }, { editors::Align::Min, editors::Align::Center }, tr("BUS"), k_bus_font,
                      palette.text_weak);
     if (with_switch) {
         const float right = at.x + width;
-        Response flip = ui.interact({ { right - k_switch_size.x, cy - k_switch_size.y / 2.0f },
-                                      { right, cy + k_switch_size.y / 2.0f } },
+        Response flip = ui.interact({ { right - k_row_switch_size.x, cy - k_row_switch_size.y / 2.0f },
+                                      { right, cy + k_row_switch_size.y / 2.0f } },
                                     ui.make_id("include"), editors::Sense::Click);
         editors::attach_tooltip(flip, tr("Off, this track is left as it is"));
         changed = toggle_switch(ui, palette, flip, row.include).changed || changed;
-        painter.text({ right - k_switch_size.x - 8.0f, cy }, { editors::Align::Max, editors::Align::Center },
+        painter.text({ right - k_row_switch_size.x - 8.0f, cy }, { editors::Align::Max, editors::Align::Center },
                      tr("Include this track"), k_include_font, palette.text_weak);
     }
     ImGui::SetCursorScreenPos(after);
@@ -137,7 +137,7 @@ void express_mix_page(editors::Ui& ui, ExpressMixState& state, const Palette& pa
         break;
     case RowStatus::Failed:
         ImGui::Dummy({ 0.0f, 40.0f });
-        editors::label(ui, row.failure, k_note_font, k_mute_orange);
+        editors::label(ui, row.failure, k_row_note_font, k_mute_orange);
         break;
     case RowStatus::Ready: {
         if (!row.proposal)
@@ -149,17 +149,17 @@ void express_mix_page(editors::Ui& ui, ExpressMixState& state, const Palette& pa
             const ImVec2 at = ImGui::GetCursorScreenPos();
             ImGui::BeginGroup();
             ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 6.0f));
-            editors::label(ui, tr(row.bus ? "What the bus holds" : "Instrument"), k_heading_font, palette.text_weak);
+            editors::label(ui, tr(row.bus ? "What the bus holds" : "Instrument"), k_row_heading_font, palette.text_weak);
             if (stem_kind_picker(ui, "instrument", index, proposal, row.bus.has_value(), column - 12.0f)) {
                 rebuild_row_moves(proposal, row.bus ? &*row.bus : nullptr, row.kept_modules, mode, state.settings);
                 changed = true;
             }
             if (proposal.found_by != FoundBy::Chosen) {
                 const FoundByNote note = found_by_note(proposal.found_by, row.bus.has_value(), palette);
-                editors::label(ui, note.text, k_note_font, note.colour);
+                editors::label(ui, note.text, k_row_note_font, note.colour);
             }
             if (row.bus)
-                editors::label(ui, bus_holds_text(*row.bus), k_note_font, palette.text_weak);
+                editors::label(ui, bus_holds_text(*row.bus), k_row_note_font, palette.text_weak);
             ImGui::PopStyleVar();
             ImGui::Dummy({ column, 0.0f });
             ImGui::EndGroup();
@@ -167,7 +167,7 @@ void express_mix_page(editors::Ui& ui, ExpressMixState& state, const Palette& pa
             ImGui::SetCursorScreenPos({ at.x + column + 8.0f, at.y });
             ImGui::BeginGroup();
             ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 6.0f));
-            editors::label(ui, tr("In the mix"), k_heading_font, palette.text_weak);
+            editors::label(ui, tr("In the mix"), k_row_heading_font, palette.text_weak);
             MixChipValues values;
             values.input_gain_db = gain ? gain->second : 0.0f;
             values.bus = bus_name;
@@ -181,7 +181,7 @@ void express_mix_page(editors::Ui& ui, ExpressMixState& state, const Palette& pa
             mix_chips(ui, palette, values, shown);
             ImGui::PopItemWidth();
             if (!shown)
-                editors::label(ui, tr(row.bus ? "A bus: no space, no spread" : "Stays where it is"), k_note_font,
+                editors::label(ui, tr(row.bus ? "A bus: no space, no spread" : "Stays where it is"), k_row_note_font,
                                palette.text_weak);
             ImGui::PopStyleVar();
             ImGui::Dummy({ column, 0.0f });

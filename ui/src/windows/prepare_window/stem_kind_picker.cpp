@@ -18,7 +18,7 @@ using editors::tr;
 namespace {
 
 constexpr editors::Rgba k_unknown_amber = editors::Rgba::rgb(230, 170, 40);
-constexpr editors::FontId k_heading_font{ editors::proportional_family, 9.5f };
+constexpr editors::FontId k_picker_heading_font{ editors::proportional_family, 9.5f };
 constexpr float k_list_height = 640.0f;
 constexpr std::uint8_t k_other = 15;
 
@@ -70,7 +70,7 @@ bool stem_kind_list(editors::Ui& ui, bool bus, std::uint8_t& kind, FoundBy& foun
         if (family != k_family_of[k]) {
             family = k_family_of[k];
             ImGui::Dummy(ImVec2(0.0f, 4.0f));
-            editors::label(ui, editors::upper_case(tr(k_family_headings[*family])), k_heading_font, heading);
+            editors::label(ui, editors::upper_case(tr(k_family_headings[*family])), k_picker_heading_font, heading);
         }
         changed = entry(tr(k_stem_kind_names[k]), k, kind, found_by) || changed;
     }

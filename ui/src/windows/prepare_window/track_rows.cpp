@@ -33,9 +33,9 @@ namespace {
 
 constexpr float k_list_gap = 3.0f;
 constexpr float k_group_gap = 4.0f;
-constexpr float k_picker_width = 160.0f;
-constexpr editors::FontId k_name_font{ editors::semibold_family, 12.5f };
-constexpr editors::FontId k_line_font{ editors::proportional_family, 10.5f };
+constexpr float k_role_picker_width = 160.0f;
+constexpr editors::FontId k_track_name_font{ editors::semibold_family, 12.5f };
+constexpr editors::FontId k_track_line_font{ editors::proportional_family, 10.5f };
 constexpr editors::FontId k_label_font{ editors::semibold_family, 12.0f };
 constexpr editors::FontId k_bus_word_font{ editors::semibold_family, 9.0f };
 constexpr editors::FontId k_listening_font{ editors::proportional_family, 10.0f };
@@ -60,7 +60,7 @@ std::optional<std::size_t> bus_drag(const editors::Ui& ui) {
     return kept != nullptr ? std::optional<std::size_t>(*kept) : std::nullopt;
 }
 
-std::string signed_one_decimal(float value) { return fmt::format("{:+.1f}", value); }
+std::string signed_shown_decimal(float value) { return fmt::format("{:+.1f}", value); }
 
 std::string whole_db(float value) {
     const float rounded = std::round(value);
@@ -161,7 +161,7 @@ std::vector<MixChip> mix_chip_list(const Palette& palette, const MixChipValues& 
     std::vector<MixChip> chips;
     if (std::abs(values.input_gain_db) >= 0.1f)
         chips.push_back({ editors::fill_placeholders(tr("Input gain: {gain} dB"),
-                                                     { { "gain", signed_one_decimal(values.input_gain_db) } }),
+                                                     { { "gain", signed_shown_decimal(values.input_gain_db) } }),
                           k_gain_dot,
                           std::string(tr("Brought to -18 dBFS first, the level its console and its compressors expect")) });
     if (values.bus)
@@ -267,7 +267,7 @@ TrackRowOutcome track_row(editors::Ui& ui, const Palette& palette, History& hist
 
     const Rgba name_colour = row.include && !failed ? palette.text : palette.text_weak;
     painter.with_clip_rect(Rect{ { x0, y0 }, { x1 - 58.0f, y1 } }.intersect(painter.clip_rect()))
-        .text({ x0 + 52.0f, y0 + 18.0f }, { editors::Align::Min, editors::Align::Center }, row.name, k_name_font,
+        .text({ x0 + 52.0f, y0 + 18.0f }, { editors::Align::Min, editors::Align::Center }, row.name, k_track_name_font,
               name_colour);
 
     mute_solo_buttons(ui, history, row.track_id, { { x1 - 52.0f, y0 + 9.0f }, { x1 - 32.0f, y0 + 27.0f } },
@@ -280,7 +280,7 @@ TrackRowOutcome track_row(editors::Ui& ui, const Palette& palette, History& hist
     case RowStatus::Listening:
     case RowStatus::Listened: {
         painter.text({ line.min.x, c - 3.0f }, { editors::Align::Min, editors::Align::Center },
-                     tr(row.status == RowStatus::Waiting ? "Waiting" : "Listening\xE2\x80\xA6"), k_line_font,
+                     tr(row.status == RowStatus::Waiting ? "Waiting" : "Listening\xE2\x80\xA6"), k_track_line_font,
                      palette.text_weak);
         progress_bar(painter, { line.min.x, c + 6.0f }, std::min(line.width(), k_row_bar_width), row_progress(row),
                      well_track(palette), palette.accent);
@@ -289,7 +289,7 @@ TrackRowOutcome track_row(editors::Ui& ui, const Palette& palette, History& hist
     case RowStatus::Ready:
         if (row.proposal) {
             ImGui::SetCursorScreenPos({ line.min.x, line.min.y });
-            if (stem_kind_picker(ui, "instrument", index, *row.proposal, row.bus.has_value(), k_picker_width)) {
+            if (stem_kind_picker(ui, "instrument", index, *row.proposal, row.bus.has_value(), k_role_picker_width)) {
                 rebuild_row_moves(*row.proposal, row.bus ? &*row.bus : nullptr, row.kept_modules, mode, settings);
                 out.changed = true;
             }
@@ -297,7 +297,7 @@ TrackRowOutcome track_row(editors::Ui& ui, const Palette& palette, History& hist
         break;
     case RowStatus::Failed:
         painter.with_clip_rect(line.intersect(painter.clip_rect()))
-            .text({ line.min.x, c }, { editors::Align::Min, editors::Align::Center }, row.failure, k_line_font,
+            .text({ line.min.x, c }, { editors::Align::Min, editors::Align::Center }, row.failure, k_track_line_font,
                   k_mute_orange);
         break;
     }

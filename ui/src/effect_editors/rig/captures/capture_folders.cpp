@@ -10,6 +10,7 @@
 #include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
+#include "effect_editors/rig/captures/capture_log.hpp"
 
 
 #include <algorithm>
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view k_log_target = "capture-library";
+using captures::k_log_target;
 
 std::optional<fs::path> library_folder_of(const CapturePlaces& places) {
     if (!places.config)

@@ -8,13 +8,14 @@
 #include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
+#include "effect_editors/rig/captures/capture_log.hpp"
 
 
 namespace orvella::ui {
 
 namespace {
 
-constexpr std::string_view k_log_target = "capture-library";
+using captures::k_log_target;
 
 CaptureMeta read_note(state_json::Pull& in) {
     CaptureMeta note;

@@ -5,6 +5,7 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
+#include "effect_editors/rig/captures/capture_log.hpp"
 
 #include <orvella/editors/text/text_case.hpp>
 
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view k_log_target = "capture-library";
+using captures::k_log_target;
 
 bool inside(const fs::path& path, const fs::path& folder) {
     auto p = path.begin();

@@ -8,6 +8,7 @@
 #include "effect_editors/rig/tone3000/online_session.hpp"
 
 #include "orvella/ui/effect_editors/rig/online_answers.hpp"
+#include "menus/panel_text.hpp"
 
 #include <orvella/core/log.hpp>
 #include <orvella/core/random_bytes.hpp>
@@ -43,7 +44,6 @@ SignInTiming timing() {
 }
 
 std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-std::string tr_text(std::string_view english) { return std::string(editors::tr(english)); }
 
 /** Sole owner of a socket. */
 class Socket {
@@ -127,8 +127,8 @@ std::optional<std::string> read_request_line(int fd, std::chrono::milliseconds l
 std::string answer_page() {
     const std::string body = "<html><body style=\"font-family:sans-serif;background:#1e2126;color:#dde;text-align:center;"
                              "padding-top:15%\"><h2>"
-                             + tr_text("Back to Orvella") + "</h2><p>"
-                             + tr_text("You can close this page and go back to Orvella.") + "</p></body></html>";
+                             + panel::t("Back to Orvella") + "</h2><p>"
+                             + panel::t("You can close this page and go back to Orvella.") + "</p></body></html>";
     return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(body.size())
            + "\r\nConnection: close\r\n\r\n" + body;
 }
@@ -144,7 +144,7 @@ Result<std::string> await_callback(const SignInRequest& request) {
             if (errno != EAGAIN && errno != EWOULDBLOCK)
                 return fail(os_text(errno));
             if (Clock::now() >= deadline)
-                return fail(tr_text("no answer from TONE3000 (the browser page was not completed)"));
+                return fail(panel::t("no answer from TONE3000 (the browser page was not completed)"));
             std::this_thread::sleep_for(request.timing.poll);
             continue;
         }
@@ -173,7 +173,7 @@ Status<> run_sign_in(const SignInRequest& request) {
     auto answer = read_sign_in_answer(*query, request.state);
     if (!answer)
         return fail(answer.error().message);
-    set_job_state(*request.cell, JobWorking{ tr_text("Signing in") });
+    set_job_state(*request.cell, JobWorking{ panel::t("Signing in") });
 
     const std::string base = online_api_base();
     const std::string form = "grant_type=authorization_code&code=" + form_encode(answer->code)
@@ -263,7 +263,7 @@ Result<std::shared_ptr<JobStateCell>> begin_sign_in(const fs::path& library) {
             } catch (const std::exception& error) {
                 set_job_state(*cell, JobFailed{ error.what() });
             } catch (...) {
-                set_job_state(*cell, JobFailed{ tr_text("lost") });
+                set_job_state(*cell, JobFailed{ panel::t("lost") });
             }
         }).detach();
     } catch (const std::system_error& error) {

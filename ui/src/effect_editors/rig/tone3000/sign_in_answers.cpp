@@ -1,6 +1,7 @@
 #include "orvella/ui/effect_editors/rig/online_answers.hpp"
 
 #include "dialogs/sha256.hpp"
+#include "menus/panel_text.hpp"
 
 #include <orvella/core/base64.hpp>
 #include <orvella/core/text.hpp>
@@ -59,8 +60,6 @@ std::string decode_value(std::string_view v) {
     return valid_utf8(bytes);
 }
 
-std::string tr_text(std::string_view english) { return std::string(editors::tr(english)); }
-
 } // namespace
 
 std::optional<std::string> query_value(std::string_view query, std::string_view name) {
@@ -116,16 +115,16 @@ std::optional<std::string> callback_query(std::string_view line) {
 Result<SignInAnswer> read_sign_in_answer(std::string_view query, std::string_view state) {
     if (auto error = query_value(query, "error")) {
         if (*error == "access_denied")
-            return fail(tr_text("the TONE3000 sign-in was cancelled"));
+            return fail(panel::t("the TONE3000 sign-in was cancelled"));
         return fail(editors::fill_placeholders(editors::tr("TONE3000 refused: {reason}"), { { "reason", *error } }));
     }
     if (query_value(query, "canceled") == std::optional<std::string>("true"))
-        return fail(tr_text("the TONE3000 page was closed"));
+        return fail(panel::t("the TONE3000 page was closed"));
     if (query_value(query, "state") != std::optional<std::string>(std::string(state)))
-        return fail(tr_text("TONE3000's answer did not match the request"));
+        return fail(panel::t("TONE3000's answer did not match the request"));
     auto code = query_value(query, "code");
     if (!code)
-        return fail(tr_text("TONE3000 did not sign in"));
+        return fail(panel::t("TONE3000 did not sign in"));
     SignInAnswer out;
     out.code = std::move(*code);
     if (auto tone = query_value(query, "tone_id"))
