@@ -193,7 +193,7 @@ BufferPlan plan_buffers(const Schedule& s, const std::vector<std::size_t>& outpu
         // then passes to the output without ever being free in between.
         std::vector<bool> port_kept(e.ports.size(), false);
         std::vector<std::pair<std::size_t, std::size_t>> passed_on;
-        const bool in_place = processing(i) && e.node && !keeps_outputs(i) && e.node->processes_in_place();
+        const bool in_place = processing(i) && !keeps_outputs(i) && e.in_place;
         for (std::size_t c = 0; c < output_counts[i]; ++c) {
             std::size_t buffer = k_no_buffer;
             if (in_place && c < e.ports.size()) {
@@ -340,11 +340,13 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
         entry.kind = ge.kind;
         entry.node = std::move(ge.node);
         if (entry.node) {
+            ge.in_place = entry.node->processes_in_place();
             s->new_node_latency = std::max(s->new_node_latency, ge.latency);
         } else if (auto it = in_flight.find(v.id); it != in_flight.end()) {
             entry.take_over = true;
             entry.take_over_index = it->second;
         }
+        entry.in_place = ge.in_place;
         entry.ports.resize(ge.inputs);
         for (std::size_t e : v.incoming) {
             const Edge& edge = edges[e];

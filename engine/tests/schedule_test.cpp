@@ -177,12 +177,22 @@ TEST(Schedule, InPlaceNodesWriteOnlyOverWhatNobodyElseReads) {
         const NodeId ip = g.add_node("ip", NodeKind::Processing, 2, 2, std::make_unique<testing::InPlaceGainNode>(2.0f));
         k.wire(g, a, b, ip);
         auto s = Schedule::compile(g, {}, 64);
-        const ScheduledNode& e = entry_of(*s, ip);
-        const ScheduledNode& ea = entry_of(*s, a);
-        for (std::size_t ch = 0; ch < 2; ++ch) {
-            SCOPED_TRACE(ch);
-            EXPECT_EQ(e.output_buffers[ch] == ea.output_buffers[ch], k.shares[ch] == 1);
-            EXPECT_EQ(e.output_buffers[ch] == e.ports[ch].buffer, k.shares[ch] == 2);
+        // Every graph update after the first compiles while the node
+        // objects are on the audio side: the nodes work in place all the same.
+        InFlight in_flight;
+        for (std::size_t i = 0; i < s->entries.size(); ++i)
+            if (s->entries[i].node)
+                in_flight.emplace(s->entries[i].id, i);
+        const auto again = Schedule::compile(g, in_flight, 64);
+        for (const Schedule* compiled : { s.get(), again.get() }) {
+            SCOPED_TRACE(compiled == s.get() ? "first compiled" : "compiled again");
+            const ScheduledNode& e = entry_of(*compiled, ip);
+            const ScheduledNode& ea = entry_of(*compiled, a);
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                SCOPED_TRACE(ch);
+                EXPECT_EQ(e.output_buffers[ch] == ea.output_buffers[ch], k.shares[ch] == 1);
+                EXPECT_EQ(e.output_buffers[ch] == e.ports[ch].buffer, k.shares[ch] == 2);
+            }
         }
         for (ScheduledNode& entry : s->entries)
             if (entry.node)

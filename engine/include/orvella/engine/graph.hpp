@@ -94,6 +94,10 @@ struct NodeEntry {
     std::size_t inputs = 0;
     std::size_t outputs = 0;
     std::unique_ptr<Node> node;  // absent for hardware nodes and while compiled away
+    /** What the node object answered to `processes_in_place` when last
+        compiled: the schedule still needs it while the object is on the
+        audio side.  */
+    bool in_place = false;
     std::uint32_t latency = 0;
     bool live = false;
     bool latency_exempt = false;

@@ -58,6 +58,8 @@ struct ScheduledNode {
     /** The port sums are wide enough for several threads to share them out
         in pieces (`sum_pieces`), and no source runs through a delay line. */
     bool shared_sum = false;
+    /** The node object, held here or taken over, works in place.  */
+    bool in_place = false;
     NodeId id;
     std::unique_ptr<Node> node;
     NodeKind kind = NodeKind::Processing;
