@@ -29,12 +29,7 @@ using editors::testing::Harness;
 constexpr float k_header_right = 240.0f;
 constexpr float k_canvas_right = 800.0f;
 
-const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
-    for (const Shape& s : rec)
-        if (s.kind == Shape::Kind::Text && s.text == text)
-            return &s;
-    return nullptr;
-}
+using editors::testing::text_shape;
 
 struct Block {
     test::Rig rig;

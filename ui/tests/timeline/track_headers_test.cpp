@@ -135,12 +135,7 @@ struct Column {
     std::string last_label() const { return doc->history.undo_stack.back().label; }
 };
 
-const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
-    for (const Shape& s : rec)
-        if (s.kind == Shape::Kind::Text && s.text == text)
-            return &s;
-    return nullptr;
-}
+using editors::testing::text_shape;
 
 const Shape* text_starting(const PaintRecording& rec, std::string_view start) {
     for (const Shape& s : rec)

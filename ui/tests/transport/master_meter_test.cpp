@@ -116,12 +116,7 @@ std::vector<const Shape*> of_kind(const editors::PaintRecording& shapes, Shape::
     return found;
 }
 
-const Shape* text_shape(const editors::PaintRecording& shapes, std::string_view text) {
-    for (const Shape& shape : shapes)
-        if (shape.kind == Shape::Kind::Text && shape.text == text)
-            return &shape;
-    return nullptr;
-}
+using editors::testing::text_shape;
 
 /** The clip light: the 8 × 13 rectangle right of the bars. */
 const Shape* clip_light(const editors::PaintRecording& shapes) {

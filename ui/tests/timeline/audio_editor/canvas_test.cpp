@@ -13,6 +13,7 @@
 #include "support/scoped_env.hpp"
 #include "timeline/draw/colors.hpp"
 #include "support/timeline_pane.hpp"
+#include "orvella/editors_testing/harness.hpp"
 
 #include "orvella/engine/engine.hpp"
 #include "orvella/io/dummy_backend.hpp"
@@ -136,11 +137,7 @@ std::size_t count_fills(const PaintRecording& rec, Rgba fill) {
     }));
 }
 
-const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
-    const auto found = std::find_if(
-        rec.begin(), rec.end(), [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
-    return found != rec.end() ? &*found : nullptr;
-}
+using editors::testing::text_shape;
 
 TEST(AudioEditorCanvas, WithoutAnAnalysisOnlyTheGainAndSelectionBandsAreDrawn) {
     CanvasPane pane;
