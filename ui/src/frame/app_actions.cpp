@@ -18,6 +18,7 @@
 #include "dialogs/open_in_browser.hpp"
 #include "frame/timeline_actions.hpp"
 #include "timeline/processing/processing_commands.hpp"
+#include "document/notice_text.hpp"
 #include "frame/frame_texts.hpp"
 
 #include <imgui.h>
@@ -42,7 +43,7 @@ static_assert(k_manual_base.starts_with("https://"), "the manual's address must 
 
 using frame_texts::text;
 
-using frame_texts::filled;
+using detail::notice_text;
 
 // Rate ÷ 1000 in 32-bit floating point, truncated: negative gives 0, beyond
 // the 32-bit range the largest value.
@@ -533,7 +534,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
         const std::string n = std::to_string(p.tracks.size() + 1);
         std::optional<std::uint64_t> new_id;
         edit_add_drum_track(h, text(drums ? "Add drum machine track" : "Add instrument track"),
-                            filled(drums ? "Drums {n}" : "Instrument {n}", { { "n", n } }), drums,
+                            notice_text(drums ? "Drums {n}" : "Instrument {n}", { { "n", n } }), drums,
                             after_last_selected(d), new_id);
         if (new_id) {
             d.select_track(*new_id, 0);
@@ -687,8 +688,8 @@ void App::reduce_latency() {
         d.engine->set_latency_threshold(threshold);
     }
     const std::uint32_t frames = audio_host_ ? audio_host_->prefs().buffer_size.value_or(256) : 256;
-    d.push_notice(filled("Audio buffer of {frames} samples, low latency mode on",
-                         { { "frames", std::to_string(frames) } }));
+    d.push_notice(notice_text("Audio buffer of {frames} samples, low latency mode on",
+                              { { "frames", std::to_string(frames) } }));
 }
 
 std::chrono::milliseconds App::repaint_delay() {

@@ -5,6 +5,7 @@
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
+#include "document/notice_text.hpp"
 #include "frame/frame_texts.hpp"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace {
 
 using frame_texts::k_log_target;
 
-using frame_texts::filled;
+using detail::notice_text;
 
 } // namespace
 
@@ -60,8 +61,8 @@ void App::carry_out_request(OpenRequest request) {
         }
         auto opened = Document::open(request.path, folders_, make_document_env());
         if (!opened) {
-            error_message_ = filled("Cannot open {file}: {error}",
-                                    { { "file", request.path.string() }, { "error", opened.error().display() } });
+            error_message_ = notice_text("Cannot open {file}: {error}",
+                                         { { "file", request.path.string() }, { "error", opened.error().display() } });
             return;
         }
         place_document(std::move(*opened), request.new_tab);
@@ -150,7 +151,7 @@ void App::continue_after_save(bool saved) {
 bool App::report_save_error(const Status<>& saved) {
     if (saved)
         return true;
-    error_message_ = filled("Cannot save: {error}", { { "error", saved.error().message } });
+    error_message_ = notice_text("Cannot save: {error}", { { "error", saved.error().message } });
     return false;
 }
 
@@ -181,7 +182,7 @@ void App::answer_recovery(RecoveryChoice choice) {
             Document::from_autosave(offer->file, offer->project, folders_, make_document_env());
         if (!recovered) {
             error_message_ =
-                filled("Cannot recover: {error}", { { "error", recovered.error().display() } });
+                notice_text("Cannot recover: {error}", { { "error", recovered.error().display() } });
             return;
         }
         place_document(std::move(*recovered), recovery_in_new_tab_);

@@ -1,7 +1,8 @@
 #pragma once
 /** What the frame's files share: the log target they write to, the pane
-    lists' membership test, and the translated texts and filled-in messages
-    they show. Brought into each file with using-declarations.  [any] */
+    lists' membership test, and the translated texts they show (filled-in
+    ones come from `detail::notice_text`). Brought into each file with
+    using-declarations.  [any] */
 
 #include "orvella/ui/prefs/preferences.hpp"
 
@@ -21,9 +22,5 @@ inline bool contains(const std::vector<Pane>& panes, Pane pane) {
 }
 
 inline std::string text(std::string_view english) { return std::string(editors::tr(english)); }
-
-inline std::string filled(std::string_view english, const std::vector<editors::Placeholder>& fills) {
-    return editors::fill_placeholders(editors::tr(english), fills);
-}
 
 } // namespace orvella::ui::frame_texts
