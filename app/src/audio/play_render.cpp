@@ -161,10 +161,7 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
             break;
         if (std::chrono::steady_clock::now() > deadline)
             return fail(ModeError("timed out loading media"));
-        // Media read in place from their files are ready within a
-        // millisecond or two: a longer nap would be most of a short render's
-        // wait.
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(10ms);
     }
 
     for (const auto& notice : std::exchange(document->notices, {}))
