@@ -7,6 +7,9 @@
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/popup_place.hpp>
 
 #include <imgui.h>
@@ -19,6 +22,16 @@ ImGuiID widget_id(std::string_view word, std::uint64_t track) {
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiID seed = ImHashStr(word.data(), word.size(), window->IDStack.back());
     return ImHashData(&track, sizeof track, seed);
+}
+
+editors::Response rect_button(editors::Ui& ui, Rect rect, ImGuiID id, std::string_view text, float size,
+                              std::string_view tooltip) {
+    editors::Response r = ui.interact(rect, id, editors::Sense::Click);
+    editors::paint_button_frame(ui, rect, r, editors::ButtonLook::plain(), 3.0f);
+    ui.painter().text(rect.center(), editors::center_center, text,
+                      editors::FontId{ editors::proportional_family, size }, editors::ui_palette(ui).text);
+    editors::attach_tooltip(r, tooltip);
+    return r;
 }
 
 bool command_held(const editors::Ui& ui) {

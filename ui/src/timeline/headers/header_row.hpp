@@ -76,6 +76,11 @@ ImGuiID widget_id(std::string_view word, std::uint64_t track);
 /** Whether the command modifier is held this frame.  [ui] */
 bool command_held(const editors::Ui& ui);
 
+/** A plain framed button in `rect` with its text centred at `size` px and
+    its hover text.  [ui] */
+editors::Response rect_button(editors::Ui& ui, Rect rect, ImGuiID id, std::string_view text, float size,
+                              std::string_view tooltip);
+
 /** One undo step with a translated label on the document's history.  [ui] */
 void edit_step(Document& document, std::string_view english_label, const std::function<void(Project&)>& edit);
 /** An in-place change of view-like settings: `change` gets the document's

@@ -42,17 +42,6 @@ ImGuiID lane_id(std::string_view word, std::uint64_t track, std::size_t a, std::
     return ImHashData(parts, sizeof parts, widget_id(word, track));
 }
 
-/** A plain framed button in `rect` with its text centred at `size` px. */
-Response rect_button(editors::Ui& ui, Rect rect, ImGuiID id, std::string_view text, float size,
-                     std::string_view tooltip) {
-    Response r = ui.interact(rect, id, Sense::Click);
-    editors::paint_button_frame(ui, rect, r, editors::ButtonLook::plain(), 3.0f);
-    ui.painter().text(rect.center(), editors::center_center, text, FontId{ editors::proportional_family, size },
-                      editors::ui_palette(ui).text);
-    editors::attach_tooltip(r, tooltip);
-    return r;
-}
-
 const TakeInfo* take_info_of(const Playlist& take) {
     for (const Clip& c : take.clips)
         if (c.take)

@@ -61,16 +61,6 @@ void store_cell(const engine::BoolCell& cell, bool on) {
         cell->store(on, std::memory_order_relaxed);
 }
 
-/** A plain framed button in `rect` with its text centred. */
-Response rect_button(editors::Ui& ui, Rect rect, ImGuiID id, std::string_view text, std::string_view tooltip) {
-    Response r = ui.interact(rect, id, Sense::Click);
-    editors::paint_button_frame(ui, rect, r, editors::ButtonLook::plain(), 3.0f);
-    ui.painter().text(rect.center(), editors::center_center, text, FontId{ editors::proportional_family, 12.0f },
-                      editors::ui_palette(ui).text);
-    editors::attach_tooltip(r, tooltip);
-    return r;
-}
-
 /** The title, the target's name, the listening switches and "+". */
 void volume_row_header(TimelineView& view, editors::Ui& ui, Document& document, Rect header, float top,
                        const AutomationTargetInfo& info, const BlockColors& colors) {
@@ -105,7 +95,9 @@ void volume_row_header(TimelineView& view, editors::Ui& ui, Document& document, 
 
     const Rect plus_box{ { right - 30.0f, top + 4.0f }, { right - 6.0f, top + 24.0f } };
     const ImGuiID offer = ui.make_id("master-add-lane-popup");
-    if (rect_button(ui, plus_box, ui.make_id("master-add-lane"), "+", editors::tr("Add an automation lane")).clicked)
+    if (headers::rect_button(ui, plus_box, ui.make_id("master-add-lane"), "+", 12.0f,
+                             editors::tr("Add an automation lane"))
+            .clicked)
         headers::open_popup_at(offer, { plus_box.min.x, plus_box.max.y + 2.0f }, plus_box.min.y);
     headers::popup(offer, [&] { master_lane_offer(ui, view, document); });
 }
@@ -118,7 +110,8 @@ void lane_row_header(editors::Ui& ui, Document& document, Rect header, float top
                       FontId{ editors::proportional_family, 11.0f }, colors.text);
     const Rect hide_box{ { right - 26.0f, top + 3.0f }, { right - 6.0f, top + 21.0f } };
     const ImGuiID id = ui.make_id(("master-lane-hide" + AutomationLaneKey::master(lane.target).text()).c_str());
-    if (!rect_button(ui, hide_box, id, "\xE2\x9C\x95", editors::tr("Hide this lane; its points stay")).clicked)
+    if (!headers::rect_button(ui, hide_box, id, "\xE2\x9C\x95", 12.0f, editors::tr("Hide this lane; its points stay"))
+             .clicked)
         return;
     const AutomationTarget target = lane.target;
     document.history.edit(std::string(editors::tr("Hide automation lane")), std::nullopt, [&](Project& project) {
