@@ -32,6 +32,7 @@
 #include <thread>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace orvella::ui::test {
 namespace {
@@ -245,6 +246,22 @@ struct LibraryWindow {
             << "[\"" << (config.path() / "orvella/nam").string() << "\"]";
         invalidate_capture_library();
     }
+
+    /** Opens the rig's window, its picker through "All amps…", then the
+        picker's "My library" tab; the link's place, none when the window or
+        the link is missing. */
+    std::optional<Vec2> open_my_library() {
+        if (!m.open())
+            return std::nullopt;
+        const Shape* all = painted_text(m.record(), "All amps…");
+        if (all == nullptr)
+            return std::nullopt;
+        const Vec2 all_amps = all->rect.center();
+        m.click(all_amps);
+        m.frames(2);
+        m.click(m.drawn("My library"));
+        return all_amps;
+    }
 };
 
 TEST(RigPickerWindow, ALibraryCardOfAFullRigLoadsAsDirectWithItsNameOnTheHead) {
@@ -252,14 +269,8 @@ TEST(RigPickerWindow, ALibraryCardOfAFullRigLoadsAsDirectWithItsNameOnTheHead) {
     RigWindow& m = l.m;
     if (!m.w.ready())
         GTEST_SKIP() << m.w.error;
-    ASSERT_TRUE(m.open()) << "the rig's window";
-    const PaintRecording editor = m.record();
-    const Shape* all = painted_text(editor, "All amps…");
-    ASSERT_NE(all, nullptr);
-    const Vec2 all_amps = all->rect.center();
-    m.click(all_amps);
-    m.frames(2);
-    m.click(m.drawn("My library"));
+    const std::optional<Vec2> all_amps = l.open_my_library();
+    ASSERT_TRUE(all_amps) << "the rig's window and its picker";
     PaintRecording rec;
     const Shape* card = nullptr;
     for (int i = 0; i < 100 && card == nullptr; ++i) {
@@ -288,7 +299,7 @@ TEST(RigPickerWindow, ALibraryCardOfAFullRigLoadsAsDirectWithItsNameOnTheHead) {
     notes[l.config.path() / "orvella/nam/stack.nam"].favorite = true;
     save_capture_meta(notes);
     invalidate_capture_library();
-    m.click(all_amps);
+    m.click(*all_amps);
     bool full = false;
     for (int i = 0; i < 100 && !full; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -305,13 +316,7 @@ TEST(RigPickerWindow, AddCapturesAnsweredShowsTheScanNoticeThenTheCards) {
     RigWindow& m = l.m;
     if (!m.w.ready())
         GTEST_SKIP() << m.w.error;
-    ASSERT_TRUE(m.open()) << "the rig's window";
-    const PaintRecording editor = m.record();
-    const Shape* all = painted_text(editor, "All amps…");
-    ASSERT_NE(all, nullptr);
-    m.click(all->rect.center());
-    m.frames(2);
-    m.click(m.drawn("My library"));
+    ASSERT_TRUE(l.open_my_library()) << "the rig's window and its picker";
     PaintRecording rec = m.record();
     const Shape* add = painted_text(rec, "Add captures…");
     ASSERT_NE(add, nullptr);
