@@ -98,6 +98,21 @@ struct AudioEditorWindow {
                frames_until([&] { return view().audio_editor && view().audio_editor->analysis_result; });
     }
     AudioEditor& editor() { return *view().audio_editor; }
+    /** Puts a -6 dB gain region over frames 24000 to 72000 of clip 11 in
+        one undo step; where its label "-6.0 dB" is painted in the editor's
+        window, none when it is not. */
+    std::optional<editors::Rect> retouched_gain_label() {
+        document().history.edit("Retouch", std::nullopt, [](Project& p) {
+            p.set_clip_edits(11, AudioEdits{ { { true, AudioEdits::Gain{ { { 24000, 72000 } }, -6.0f } } } });
+        });
+        t.frame(2);
+        const editors::Rect window = view().editor_window_rects.at(0);
+        std::optional<editors::Rect> label;
+        for (const editors::Shape& s : t.record())
+            if (s.kind == editors::Shape::Kind::Text && s.text == "-6.0 dB" && window.contains(s.rect.center()))
+                label = s.rect;
+        return label;
+    }
     /** Where the tool bar paints `text` (not the timeline behind the window). */
     std::optional<editors::Rect> in_toolbar(const editors::PaintRecording& rec, std::string_view text) {
         const editors::Rect window = view().editor_window_rects.at(0);
@@ -368,16 +383,8 @@ TEST(AudioEditorWindow, AnEraserClickOnALevelHandleSetsItsRegionAside) {
     if (!w.t.ready())
         GTEST_SKIP() << w.t.error;
     ASSERT_TRUE(w.open_editor());
-    w.document().history.edit("Retouch", std::nullopt, [](Project& p) {
-        p.set_clip_edits(11, AudioEdits{ { { true, AudioEdits::Gain{ { { 24000, 72000 } }, -6.0f } } } });
-    });
-    w.t.frame(2);
     // The level's label sits 11 points above the middle of its line.
-    const editors::Rect window = w.view().editor_window_rects.at(0);
-    std::optional<editors::Rect> label;
-    for (const editors::Shape& s : w.t.record())
-        if (s.kind == editors::Shape::Kind::Text && s.text == "-6.0 dB" && window.contains(s.rect.center()))
-            label = s.rect;
+    const std::optional<editors::Rect> label = w.retouched_gain_label();
     ASSERT_TRUE(label);
     const Vec2 handle{ label->center().x, label->center().y + 11.0f };
 
@@ -410,16 +417,9 @@ TEST(AudioEditorWindow, ADoubleClickOnAMovedHitPutsItBackAndOnAPlacedOneSelectsA
     const std::uint64_t hit = AudioEditor::clip_hits(w.document(), 7, w.editor())->front();
 
     // Where a source frame lies: a gain region's label marks its middle.
-    w.document().history.edit("Retouch", std::nullopt, [](Project& p) {
-        p.set_clip_edits(11, AudioEdits{ { { true, AudioEdits::Gain{ { { 24000, 72000 } }, -6.0f } } } });
-    });
-    w.t.frame(2);
-    const editors::Rect window = w.view().editor_window_rects.at(0);
-    std::optional<editors::Rect> label;
-    for (const editors::Shape& s : w.t.record())
-        if (s.kind == editors::Shape::Kind::Text && s.text == "-6.0 dB" && window.contains(s.rect.center()))
-            label = s.rect;
+    const std::optional<editors::Rect> label = w.retouched_gain_label();
     ASSERT_TRUE(label);
+    const editors::Rect window = w.view().editor_window_rects.at(0);
     const auto x_of = [&](std::uint64_t frame) {
         return label->center().x +
                static_cast<float>((static_cast<double>(frame) - 48000.0) / w.editor().zoom);
