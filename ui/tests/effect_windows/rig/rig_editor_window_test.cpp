@@ -253,7 +253,8 @@ struct LibraryWindow {
     std::optional<Vec2> open_my_library() {
         if (!m.open())
             return std::nullopt;
-        const Shape* all = painted_text(m.record(), "All amps…");
+        const PaintRecording editor = m.record();
+        const Shape* all = painted_text(editor, "All amps…");
         if (all == nullptr)
             return std::nullopt;
         const Vec2 all_amps = all->rect.center();
