@@ -150,6 +150,27 @@ TEST(CaptureLibraryCache, OneScanAtATimeAndTheOldListMeanwhile) {
     EXPECT_EQ(cache.get(false), first);
 }
 
+TEST(CaptureLibraryCache, FilesAddedDuringAScanAreScannedAgain) {
+    int started = 0;
+    CaptureLibraryCache cache([&](CaptureLibraryCache&) {
+        ++started;
+        return true;
+    });
+    EXPECT_EQ(cache.get(false), nullptr);
+    cache.invalidate(); // files were imported while that scan walked
+    const auto walked = std::make_shared<const CaptureLibrary>(CaptureLibrary{ CaptureEntry{ "/a.nam", "A" } });
+    cache.publish(walked);
+    EXPECT_EQ(cache.get(false), walked) << "shown meanwhile";
+    EXPECT_EQ(started, 2) << "and scanned again";
+    EXPECT_EQ(cache.get(false), walked);
+    EXPECT_EQ(started, 2) << "once";
+    const auto again = std::make_shared<const CaptureLibrary>(
+        CaptureLibrary{ CaptureEntry{ "/a.nam", "A" }, CaptureEntry{ "/b.nam", "B" } });
+    cache.publish(again);
+    EXPECT_EQ(cache.get(false), again);
+    EXPECT_EQ(started, 2);
+}
+
 TEST(CaptureLibraryCache, NoteChangesRepublishInPlace) {
     CaptureLibraryCache cache([](CaptureLibraryCache&) { return true; });
     cache.update("/a.nam", {}); // nothing cached: nothing to change

@@ -153,13 +153,14 @@ std::shared_ptr<const CaptureLibrary> CaptureLibraryCache::get(bool rescan, std:
         std::lock_guard lock(list_lock_);
         list = list_;
     }
-    if (list && !rescan)
-        return list;
     bool start = false;
     {
         std::lock_guard lock(scan_lock_);
+        if (list && !rescan && !stale_)
+            return list;
         if (!scanning_) {
             start = scanning_ = true;
+            stale_ = false;
             wake_ = std::move(wake);
         }
     }
@@ -172,8 +173,15 @@ std::shared_ptr<const CaptureLibrary> CaptureLibraryCache::get(bool rescan, std:
 }
 
 void CaptureLibraryCache::invalidate() {
-    std::lock_guard lock(list_lock_);
-    list_.reset();
+    {
+        std::lock_guard lock(list_lock_);
+        list_.reset();
+    }
+    // Files added while a scan walks may be missed by it: the list it
+    // publishes is shown, and scanned again at the next ask.
+    std::lock_guard lock(scan_lock_);
+    if (scanning_)
+        stale_ = true;
 }
 
 void CaptureLibraryCache::update(const fs::path& path, const CaptureMeta& note) {

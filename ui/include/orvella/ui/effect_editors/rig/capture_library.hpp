@@ -216,7 +216,9 @@ public:
         scan when there is none or `rescan`, unless one runs. The scan it
         starts calls `wake` when it ends (the window's repaint).  [ui] */
     std::shared_ptr<const CaptureLibrary> get(bool rescan, std::function<void()> wake = {});
-    /** Forgets the list; the next `get` starts a scan.  [ui] */
+    /** Forgets the list; the next `get` starts a scan. A scan already
+        running may have walked the folders before the change: its list is
+        shown, and the next `get` scans again.  [ui] */
     void invalidate();
     /** Republishes the list with one path's note applied, in its order.  [ui] */
     void update(const std::filesystem::path& path, const CaptureMeta& note);
@@ -231,6 +233,8 @@ private:
     std::shared_ptr<const CaptureLibrary> list_;
     std::mutex scan_lock_;
     bool scanning_ = false;
+    // An invalidation came while a scan ran: its list may miss the change.
+    bool stale_ = false;
     std::function<void()> wake_;
 };
 
