@@ -73,7 +73,10 @@ void paint_freq_grid(Painter& p, Rect rect, const Palette& pal, std::span<const 
 void paint_filled_curve(Painter& p, std::span<const Vec2> points, Rgba color, float baseline_y, float opacity) {
     const auto a = static_cast<std::uint8_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f);
     const Rgba curve = a == 0 ? transparent : a == 255 ? opaque(color) : at_alpha(color, a);
-    p.mesh(baseline_strip(points, baseline_y, curve, transparent));
+    // Painted every frame: the strip keeps its storage from call to call.
+    thread_local Mesh strip;
+    baseline_strip_into(strip, points, baseline_y, curve, transparent);
+    p.mesh(strip);
 }
 
 Mesh baseline_strip(std::span<const Vec2> points, float baseline_y, Rgba curve, Rgba baseline) {

@@ -2,6 +2,7 @@
 
 #include "effects/kit/section_kit.hpp"
 #include "effects/kit/spectrum_points.hpp"
+#include "text/number_text.hpp"
 
 #include <orvella/core/numeric.hpp>
 #include <orvella/dsp/chain_params.hpp>
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -44,12 +44,6 @@ constexpr std::array<std::string_view, 6> type_names{"Room", "Hall", "Space", "P
 constexpr std::array<std::string_view, 3> colour_names{"Clean", "80s", "Vintage"};
 
 bool fixed_lows(std::size_t type) noexcept { return type == 3 || type == 4; }
-
-std::string printed(const char* format, double v) {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), format, v);
-    return text.data();
-}
 
 // Everything one frame of the graph reads, once.
 struct DecayFrame {
@@ -120,7 +114,8 @@ void dashed_line(Painter& p, bool vertical, float at, float from, float to, floa
         return;
     }
     const auto count = static_cast<std::size_t>(std::ceil((to - from) / (dash + gap)));
-    Mesh mesh;
+    // Drawn every frame: the mesh keeps its storage from line to line.
+    thread_local Mesh mesh;
     mesh.vertices.resize(4 * count);
     mesh.indices.resize(6 * count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -200,7 +195,7 @@ void paint_band_limit(Painter& p, const DecayFrame& g, std::size_t colour, Rgba 
     p.text({x - 6.0f, g.plot.min.y + 4.0f}, {Align::Max, Align::Min},
            fill_placeholders(tr("{color}: up to {khz} kHz"),
                              {{"color", std::string(tr(colour_names[colour]))},
-                              {"khz", printed("%.0f", static_cast<double>(limit) / 1000.0)}}),
+                              {"khz", fixed(static_cast<double>(limit) / 1000.0, 0, false, {})}}),
            limit_font, tail);
 }
 
@@ -227,7 +222,7 @@ void paint_curve(Painter& p, const DecayFrame& g, Rgba c) {
 }
 
 std::string handle_text(std::uint8_t kind, const DecayFrame& g) {
-    const auto seconds = [](float t) { return printed("%.2f", static_cast<double>(t)); };
+    const auto seconds = [](float t) { return fixed(static_cast<double>(t), 2, false, {}); };
     switch (kind) {
     case 0: return fill_placeholders(tr("Low cut {hz}"), {{"hz", frequency_text(g.low_cut)}});
     case 1:
@@ -268,10 +263,10 @@ void paint_texts(Painter& p, const Palette& pal, const ParamAccess& params, cons
     }
     const std::string readout = fill_placeholders(
         tr("Decay {seconds} s · {bars} bars at {bpm} BPM · pre-delay {pre} ms"),
-        {{"seconds", printed("%.2f", static_cast<double>(g.decay))},
-         {"bars", printed("%.2f", static_cast<double>(g.decay / g.bar()))},
-         {"bpm", printed("%.0f", static_cast<double>(g.tempo))},
-         {"pre", printed("%.0f", static_cast<double>(predelay_ms(params, g.tempo)))}});
+        {{"seconds", fixed(static_cast<double>(g.decay), 2, false, {})},
+         {"bars", fixed(static_cast<double>(g.decay / g.bar()), 2, false, {})},
+         {"bpm", fixed(static_cast<double>(g.tempo), 0, false, {})},
+         {"pre", fixed(static_cast<double>(predelay_ms(params, g.tempo)), 0, false, {})}});
     p.text({R.min.x + 16.0f, R.min.y + 30.0f}, left_top, readout, readout_font, pal.text);
 
     const std::array<std::pair<std::string_view, Rgba>, 3> entries{
