@@ -37,14 +37,15 @@ inline double round_half_away_inline(double x) noexcept {
 }
 
 /** saturate_u64(round_half_away_inline(x)), which every position a
-    transformation writes goes through: between 0 and 2^52 the rounding is
-    a truncation and one comparison, added as a number rather than taken
-    as a branch that the fractions would mispredict.  [any] */
+    transformation writes goes through, as the truncation of x + 0.5 from
+    one half up to 2^52: there the sum is exact while it stays in x's
+    binade, and once past it, it lies more than half a unit below the next
+    whole number, so its rounding cannot carry it up to one. Below one half
+    it could (0.5 - 2^-54 sums to 1), and those values, like the rest, take
+    the full rounding.  [any] */
 inline std::uint64_t rounded_u64(double x) noexcept {
-    if (x > 0.0 && x < 4503599627370496.0) {
-        const auto whole = static_cast<std::int64_t>(x);
-        return static_cast<std::uint64_t>(whole + static_cast<std::int64_t>(x - static_cast<double>(whole) >= 0.5));
-    }
+    if (x >= 0.5 && x < 4503599627370496.0)
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(x + 0.5));
     return saturate_u64(round_half_away_inline(x));
 }
 
