@@ -37,12 +37,10 @@ inline double round_half_away_inline(double x) noexcept {
 }
 
 /** saturate_u64(round_half_away_inline(x)), which every position a
-    transformation writes goes through, as the truncation of x + 0.5 from
-    one half up to 2^52: there the sum is exact while it stays in x's
-    binade, and once past it, it lies more than half a unit below the next
-    whole number, so its rounding cannot carry it up to one. Below one half
-    it could (0.5 - 2^-54 sums to 1), and those values, like the rest, take
-    the full rounding.  [any] */
+    transformation writes goes through: from one half up to 2^52 it is the
+    truncation of x + 0.5, a sum exact within x's binade and, past it, too
+    far below the next whole number to round up to it. Below one half
+    (0.5 - 2^-54 sums to 1) and for the rest, the full rounding.  [any] */
 inline std::uint64_t rounded_u64(double x) noexcept {
     if (x >= 0.5 && x < 4503599627370496.0)
         return static_cast<std::uint64_t>(static_cast<std::int64_t>(x + 0.5));
