@@ -37,14 +37,13 @@ inline double round_half_away_inline(double x) noexcept {
 }
 
 /** saturate_u64(round_half_away_inline(x)), which every position a
-    transformation writes goes through: between 0 and 2^52 the rounding is
-    a truncation and one comparison, added as a number rather than taken
-    as a branch that the fractions would mispredict.  [any] */
+    transformation writes goes through: from one half up to 2^52 it is the
+    truncation of x + 0.5, a sum exact within x's binade and, past it, too
+    far below the next whole number to round up to it. Below one half
+    (0.5 - 2^-54 sums to 1) and for the rest, the full rounding.  [any] */
 inline std::uint64_t rounded_u64(double x) noexcept {
-    if (x > 0.0 && x < 4503599627370496.0) {
-        const auto whole = static_cast<std::int64_t>(x);
-        return static_cast<std::uint64_t>(whole + static_cast<std::int64_t>(x - static_cast<double>(whole) >= 0.5));
-    }
+    if (x >= 0.5 && x < 4503599627370496.0)
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(x + 0.5));
     return saturate_u64(round_half_away_inline(x));
 }
 

@@ -461,86 +461,100 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
     if (n == 0)
         return result;
 
-    // The clips that hold notes, ascending; a clip index naming none adds
-    // nothing, so only these are visited. One entry per run of notes of one
-    // clip is enough to find them all.
-    std::vector<std::size_t> clips;
+    // The stretches of the list that hold notes of one clip, in list order:
+    // the note editor holds a clip's notes together, so there are few, and
+    // the notes are worked through a stretch at a time rather than one by one.
+    struct Stretch {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t clip; ///< the clip index, then its rank among the clips
+    };
+    std::vector<Stretch> stretches;
     for (std::size_t j = 0; j < n; ++j)
         if (j == 0 || clip_indexes[j] != clip_indexes[j - 1])
-            clips.push_back(clip_indexes[j]);
+            stretches.push_back({ j, n, clip_indexes[j] });
+    for (std::size_t k = 0; k + 1 < stretches.size(); ++k)
+        stretches[k].end = stretches[k + 1].begin;
+
+    // The clips that hold notes, ascending; a clip index naming none adds
+    // nothing, so only these are visited.
+    std::vector<std::size_t> clips;
+    for (const Stretch& s : stretches)
+        clips.push_back(s.clip);
     std::sort(clips.begin(), clips.end());
     clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
 
-    // Each note's clip and position in it, and each clip's members as a
-    // stretch of one list: clip c's notes are members[runs[c]] ..
-    // members[runs[c + 1] - 1], in list order. Two passes over the notes
-    // and one over the targets, rather than a search of every target
-    // through every clip.
-    std::vector<std::size_t> clip_of(n);
-    std::vector<std::size_t> runs(clips.size() + 1, 0);
-    for (std::size_t j = 0; j < n; ++j) {
-        // The note editor holds a clip's notes together: mostly the clip
-        // of the note before.
-        clip_of[j] = j > 0 && clip_indexes[j] == clip_indexes[j - 1]
-                         ? clip_of[j - 1]
-                         : static_cast<std::size_t>(std::lower_bound(clips.begin(), clips.end(), clip_indexes[j]) -
-                                                    clips.begin());
-        ++runs[clip_of[j] + 1];
+    // Each note's clip (its rank) and position in it, and how many notes
+    // each clip holds, written a stretch at a time while it is in cache.
+    std::vector<std::size_t> clip_of;
+    clip_of.reserve(n);
+    std::vector<std::size_t> position;
+    position.reserve(n);
+    std::vector<std::size_t> clip_sizes(clips.size(), 0);
+    for (Stretch& s : stretches) {
+        s.clip = static_cast<std::size_t>(std::lower_bound(clips.begin(), clips.end(), s.clip) - clips.begin());
+        clip_of.insert(clip_of.end(), s.end - s.begin, s.clip);
+        position.resize(s.end);
+        std::iota(position.begin() + static_cast<std::ptrdiff_t>(s.begin), position.end(), clip_sizes[s.clip]);
+        clip_sizes[s.clip] += s.end - s.begin;
     }
-    std::partial_sum(runs.begin(), runs.end(), runs.begin());
-    std::vector<std::size_t> members(n);
-    std::vector<std::size_t> position(n);
-    std::vector<std::size_t> filled(runs.begin(), runs.end() - 1);
-    for (std::size_t j = 0; j < n; ++j) {
-        const std::size_t c = clip_of[j];
-        position[j] = filled[c] - runs[c];
-        members[filled[c]++] = j;
-    }
-    std::vector<std::vector<std::size_t>> clip_targets(clips.size());
-    for (std::size_t c = 0; c < clips.size(); ++c)
-        clip_targets[c].reserve(runs[c + 1] - runs[c]);
-    each_target(targets, n, [&](std::size_t t) { clip_targets[clip_of[t]].push_back(position[t]); });
+    // Each clip's stretches together, still in list order.
+    std::stable_sort(stretches.begin(), stretches.end(),
+                     [](const Stretch& a, const Stretch& b) { return a.clip < b.clip; });
+
+    // The valid targets, each clip's together in target order: they mostly
+    // come so already, which the sort would keep.
+    std::vector<std::size_t> by_clip;
+    by_clip.reserve(targets.size());
+    each_target(targets, n, [&](std::size_t t) { by_clip.push_back(t); });
+    const auto clip_before = [&](std::size_t a, std::size_t b) { return clip_of[a] < clip_of[b]; };
+    if (!std::is_sorted(by_clip.begin(), by_clip.end(), clip_before))
+        std::stable_sort(by_clip.begin(), by_clip.end(), clip_before);
 
     result.notes.reserve(n);
     result.clip_indexes.reserve(n);
     std::vector<std::size_t>& selection = result.selection.emplace();
     selection.reserve(targets.size());
     ClipWork w{ .notes = result.notes, .selection = selection };
+    std::size_t next_stretch = 0;
+    std::size_t next_target = 0;
+    std::size_t notes_done = 0;
     for (std::size_t c = 0; c < clips.size(); ++c) {
-        const std::span<const std::size_t> clip(members.data() + runs[c], runs[c + 1] - runs[c]);
+        const std::size_t first_stretch = next_stretch;
+        while (next_stretch < stretches.size() && stretches[next_stretch].clip == c)
+            ++next_stretch;
+        const std::span<const Stretch> clip(stretches.data() + first_stretch, next_stretch - first_stretch);
         w.base = result.notes.size();
-        // A clip's notes mostly lie together in the list: one block to copy.
-        if (clip.back() - clip.front() + 1 == clip.size()) {
-            result.notes.insert(result.notes.end(), notes.begin() + static_cast<std::ptrdiff_t>(clip.front()),
-                                notes.begin() + static_cast<std::ptrdiff_t>(clip.back() + 1));
-        } else {
-            for (std::size_t j : clip)
-                result.notes.push_back(notes[j]);
+        for (const Stretch& s : clip)
+            result.notes.insert(result.notes.end(), notes.begin() + static_cast<std::ptrdiff_t>(s.begin),
+                                notes.begin() + static_cast<std::ptrdiff_t>(s.end));
+        w.read = clip_sizes[c];
+        w.targets.clear();
+        bool in_order = true;
+        for (; next_target < by_clip.size() && clip_of[by_clip[next_target]] == c; ++next_target) {
+            const std::size_t k = position[by_clip[next_target]];
+            in_order = in_order && k == w.targets.size();
+            w.targets.push_back(w.base + k);
         }
-        w.read = clip.size();
-        w.targets = std::move(clip_targets[c]);
-        w.all_targeted = w.targets.size() == w.read;
-        for (std::size_t k = 0; k < w.targets.size(); ++k) {
-            w.all_targeted = w.all_targeted && w.targets[k] == k;
-            w.targets[k] += w.base;
-        }
+        w.all_targeted = in_order && w.targets.size() == w.read;
         w.selection_base = selection.size();
         selection.insert(selection.end(), w.targets.begin(), w.targets.end());
         w.moved.clear();
-        w.to_come = n - runs[c + 1];
+        notes_done += w.read;
+        w.to_come = n - notes_done;
         run(w);
         if (result.clip_indexes.capacity() < result.notes.capacity())
             result.clip_indexes.reserve(result.notes.capacity());
 
+        // The clip's note k is its k-th in list order, stretch after stretch.
         const std::size_t kept = result.notes.size() - w.base;
-        if (w.moved.empty()) {
-            for (std::size_t k = 0; k < std::min(w.read, kept); ++k)
-                result.placements[clip[k]] = { true, w.base + k };
-        } else {
-            for (std::size_t k = 0; k < std::min(w.read, w.moved.size()); ++k)
-                if (w.moved[k] < kept)
-                    result.placements[clip[k]] = { true, w.base + w.moved[k] };
-        }
+        std::size_t k = 0;
+        for (const Stretch& s : clip)
+            for (std::size_t j = s.begin; j < s.end; ++j, ++k) {
+                const std::size_t now = w.moved.empty() ? k : k < w.moved.size() ? w.moved[k] : k_note_gone;
+                if (now < kept)
+                    result.placements[j] = { true, w.base + now };
+            }
         result.clip_indexes.insert(result.clip_indexes.end(), kept, clips[c]);
     }
     return result;
