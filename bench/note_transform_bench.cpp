@@ -5,8 +5,8 @@
 // 1.3 ms here, under a tenth of a 16 ms frame, so that the live preview
 // costs nothing a user notices.
 //
-// Each benchmark prints `copies` (its time over the copy's, the copy timed
-// just before and after it in the same run) and `budget_copies`, and is
+// Each benchmark prints `copies` (its median call over the copy's median,
+// the copy timed just before and after it in the same run) and `budget_copies`, and is
 // labelled "within budget" or "over budget".
 //
 // The program keeps the memory it frees for reuse, as the window's process
@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <numeric>
+#include <vector>
 
 namespace orvella {
 namespace {
@@ -91,14 +92,20 @@ BENCHMARK(BM_CopyNotes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_Transform(benchmark::State& state, ui::TransformParams params) {
     const Fixture f(std::move(params));
     const double copy_before = copy_seconds(f);
-    const auto start = Clock::now();
+    // The median call, as the copy's figure is a median: a stretch in which
+    // the host slows this processor down moves neither.
+    std::vector<double> calls;
     for (auto _ : state) {
-        ui::TransformResult r = ui::apply_note_transform(f.preview, f.tempo, f.scale);
-        benchmark::DoNotOptimize(r.notes.data());
+        const auto start = Clock::now();
+        {
+            ui::TransformResult r = ui::apply_note_transform(f.preview, f.tempo, f.scale);
+            benchmark::DoNotOptimize(r.notes.data());
+        }
+        calls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
     const double copy = (copy_before + copy_seconds(f)) / 2.0;
-    const double copies = seconds / static_cast<double>(state.iterations()) / copy;
+    const double copies = calls.empty() ? 0.0 : calls[calls.size() / 2] / copy;
     state.counters["copies"] = copies;
     state.counters["budget_copies"] = k_budget_copies;
     state.SetLabel(copies <= k_budget_copies ? "within budget" : "over budget");
