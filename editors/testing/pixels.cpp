@@ -138,9 +138,20 @@ XServer::XServer(const std::string& program, const std::vector<std::string>& arg
 }
 
 XServer::~XServer() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    // A terminate that lands while the server is still starting can be
+    // missed until its next timeout, ten minutes on: after two seconds it
+    // is killed.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= give_up) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            return;
+        }
+        usleep(5000);
     }
 }
 
