@@ -4,7 +4,6 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -214,12 +213,9 @@ void Painter::mesh(const Mesh& mesh) {
         // Neighbouring vertices mostly share a colour, or alternate between
         // two (the top and bottom edges of a band): keep the last two
         // conversions.
-        // Compared as one word: member by member, the compiler tests the
-        // four bytes one after the other at every vertex.
-        const auto word = [](Rgba c) { return std::bit_cast<std::uint32_t>(c); };
-        std::uint32_t last = word(mesh.vertices.front().color);
-        ImU32 converted = to_toolkit(mesh.vertices.front().color);
-        std::uint32_t before = last;
+        Rgba last = mesh.vertices.front().color;
+        ImU32 converted = to_toolkit(last);
+        Rgba before = last;
         ImU32 converted_before = converted;
         // Written through local pointers: the draw list's own pointers could
         // alias the mesh for all the compiler knows, which would reload them
@@ -230,13 +226,12 @@ void Painter::mesh(const Mesh& mesh) {
         ImDrawVert* out = list_->_VtxWritePtr;
         for (std::size_t i = 0; i < vertex_count; ++i) {
             const Mesh::Vertex& v = vertices[i];
-            const std::uint32_t colour = word(v.color);
-            if (colour != last) {
+            if (v.color != last) {
                 std::swap(last, before);
                 std::swap(converted, converted_before);
-                if (colour != last) {
-                    last = colour;
-                    converted = to_toolkit(v.color);
+                if (v.color != last) {
+                    last = v.color;
+                    converted = to_toolkit(last);
                 }
             }
             out[i].pos = v.pos;

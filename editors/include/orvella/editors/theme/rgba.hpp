@@ -3,6 +3,7 @@
 // A colour at opacity k has all four channels multiplied by k. The toolkit
 // blends straight alpha; `Painter` converts in one place.  [any]
 
+#include <bit>
 #include <cstdint>
 
 namespace orvella::editors {
@@ -21,7 +22,11 @@ struct Rgba {
     /** Black at alpha a. */
     static constexpr Rgba black_alpha(std::uint8_t a) noexcept { return {0, 0, 0, a}; }
 
-    friend bool operator==(const Rgba&, const Rgba&) = default;
+    // As one word: compared member by member, the four bytes are tested one
+    // after the other, and meshes compare a colour at every vertex.
+    friend constexpr bool operator==(const Rgba& x, const Rgba& y) noexcept {
+        return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+    }
 };
 
 inline constexpr Rgba white{255, 255, 255, 255};
