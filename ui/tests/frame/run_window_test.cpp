@@ -16,6 +16,7 @@
 #undef Bool
 #undef Status
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -219,8 +220,11 @@ TEST(RunWindow, ViewportFullscreenFollowsTheWindowManager) {
     auto session = editors::WindowSession::open(o);
     ASSERT_TRUE(session.ok()) << session.error().message;
     FullscreenProbe probe;
+    // Bounded by time, not by frames: while the manager reworks the window
+    // the wait returns at once, and 400 frames can pass before it is done.
     const auto run_until = [&](bool wanted) {
-        for (int i = 0; i < 400; ++i) {
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < give_up) {
             (*session)->frame(probe);
             if (probe.fullscreen == wanted)
                 return true;
