@@ -24,6 +24,8 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -300,6 +302,77 @@ TEST(ReadAhead, LivePlayersPlayOnlyWhatIsMarked) {
     d.time.waits_for_media = true;
     EXPECT_TRUE(plays(0)) << "offline renders wait instead";
     EXPECT_EQ(late.load(), 512u);
+}
+
+// Storage that only records what it is told to let go, and on which thread.
+class ReleaseLog final : public media::AudioStorage {
+public:
+    explicit ReleaseLog(std::uint64_t frames) : residency_(frames) {}
+    media::Residency* residency() const noexcept override { return &residency_; }
+    void release(std::uint64_t first, std::uint64_t end) const noexcept override {
+        std::lock_guard lock(mutex_);
+        released_.push_back({ first, end, std::this_thread::get_id() });
+    }
+    struct Released {
+        std::uint64_t first, end;
+        std::thread::id thread;
+    };
+    std::vector<Released> released() const {
+        std::lock_guard lock(mutex_);
+        return released_;
+    }
+
+private:
+    mutable media::Residency residency_;
+    mutable std::mutex mutex_;
+    mutable std::vector<Released> released_;
+};
+
+// An offline render lets go of what its players left behind while it goes
+// on, on a thread of its own: done on the render's thread, a hundred tracks'
+// worth held every worker up for a millisecond each second. What lies within
+// a second behind the block stays, and all of it goes by the end.
+TEST(ReadAhead, AnOfflineRenderLetsGoBehindOnAThreadOfItsOwn) {
+    constexpr std::uint64_t k_rate = 48000;
+    constexpr std::uint64_t k_frames = 10 * k_rate;
+    constexpr std::uint64_t k_block = 1024;
+    auto log = std::make_shared<ReleaseLog>(k_frames);
+    auto data = std::make_shared<AudioData>();
+    data->frames = k_frames;
+    data->sample_rate = k_rate;
+    data->storage = log;
+    const SharedAudio media = data;
+    const std::uint64_t stop_at = 6 * k_rate;
+    // Released in whole chunks, from a second behind the block whose turn
+    // it was (once a second).
+    const std::uint64_t last_block = (stop_at - 1) / k_block * k_block;
+    const std::uint64_t surely_gone = stop_at - 2 * k_rate - media::Residency::k_chunk_frames;
+    {
+        OfflineReadAhead read_ahead({ { media, 0, 0, k_frames } }, k_rate);
+        for (std::uint64_t at = 0; at < stop_at; at += k_block)
+            read_ahead.advance(at);
+        // The letting go runs alongside: give it the time to catch up.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto behind = [&] {
+            std::uint64_t end = 0;
+            for (const auto& r : log->released())
+                end = std::max(end, r.end);
+            return end;
+        };
+        while (behind() < surely_gone && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto released = log->released();
+        ASSERT_FALSE(released.empty()) << "nothing let go while the render went on";
+        EXPECT_GE(behind(), surely_gone);
+        for (const auto& r : released) {
+            EXPECT_NE(r.thread, std::this_thread::get_id()) << "let go on the render's thread";
+            EXPECT_LE(r.end, last_block - k_rate) << "the second behind the last block must stay";
+        }
+    }
+    std::uint64_t end = 0;
+    for (const auto& r : log->released())
+        end = std::max(end, r.end);
+    EXPECT_GE(end, stop_at) << "what was held is let go when the render ends";
 }
 
 // Another program cuts a WAV file read in place short while an offline

@@ -3,6 +3,7 @@
 #include "log.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 
 namespace orvella::engine {
@@ -86,6 +87,16 @@ ResidentSet::~ResidentSet() {
 }
 
 void ResidentSet::apply(std::span<const ResidentRange> ranges, bool mark) {
+    update(ranges, mark, nullptr);
+}
+
+std::vector<ResidentRange> ResidentSet::hold(std::span<const ResidentRange> ranges) {
+    std::vector<ResidentRange> gone;
+    update(ranges, false, &gone);
+    return gone;
+}
+
+void ResidentSet::update(std::span<const ResidentRange> ranges, bool mark, std::vector<ResidentRange>* gone_out) {
     std::map<const void*, Held> wanted;
     for (const ResidentRange& range : ranges) {
         if (!range.media || !range.media->storage || range.first >= range.end)
@@ -107,7 +118,10 @@ void ResidentSet::apply(std::span<const ResidentRange> ranges, bool mark) {
             if (mark && residency != nullptr)
                 for (std::uint64_t c = a; c < b; ++c)
                     residency->unmark(c);
-            store.release(a * k_chunk, b * k_chunk);
+            if (gone_out != nullptr)
+                gone_out->push_back({ old.media, a * k_chunk, b * k_chunk });
+            else
+                store.release(a * k_chunk, b * k_chunk);
         }
     }
     for (auto& [storage, now] : wanted) {
@@ -202,6 +216,64 @@ OfflineReadAhead::OfflineReadAhead(std::vector<MediaReach> reaches, std::uint32_
     std::erase_if(reaches_, [](const MediaReach& r) { return !r.media || r.media->residency() == nullptr; });
 }
 
+OfflineReadAhead::~OfflineReadAhead() {
+    let_go(set_.hold({}));
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void OfflineReadAhead::let_go(std::vector<ResidentRange> gone) {
+    if (gone.empty())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!thread_failed_ && !thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::system_error& error) {
+                thread_failed_ = true;
+                detail::warn_with(detail::k_log_media, "cannot start media read-ahead: ", error.what());
+            }
+        }
+        if (!thread_failed_) {
+            // Appended, never replaced: a range skipped would stay resident.
+            gone_.insert(gone_.end(), std::make_move_iterator(gone.begin()), std::make_move_iterator(gone.end()));
+            gone.clear();
+        }
+    }
+    wake_.notify_one();
+    for (const ResidentRange& r : gone)
+        r.media->storage->release(r.first, r.end);
+}
+
+void OfflineReadAhead::run() {
+    try {
+        log::set_current_thread_name("orvella-read-ahead");
+    } catch (...) {
+        // An unnamed thread lets go all the same.
+    }
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || !gone_.empty(); });
+        if (gone_.empty())
+            break;
+        std::vector<ResidentRange> gone = std::move(gone_);
+        gone_.clear();
+        lock.unlock();
+        // The last holder of a mapping drops it here: its munmap runs on
+        // this thread too.
+        for (const ResidentRange& r : gone)
+            r.media->storage->release(r.first, r.end);
+        gone.clear();
+        lock.lock();
+    }
+}
+
 void OfflineReadAhead::advance(std::uint64_t position) {
     if (reaches_.empty())
         return;
@@ -210,7 +282,7 @@ void OfflineReadAhead::advance(std::uint64_t position) {
     last_ = position;
     // From a second behind: the block in flight stays mapped.
     const std::uint64_t from = position > step_ ? position - step_ : 0;
-    set_.apply(ranges_ahead(reaches_, from, window_ + (position - from), std::nullopt), false);
+    let_go(set_.hold(ranges_ahead(reaches_, from, window_ + (position - from), std::nullopt)));
 }
 
 } // namespace orvella::engine

@@ -85,10 +85,15 @@ public:
     ~ResidentSet();
 
     void apply(std::span<const ResidentRange> ranges, bool mark);
+    /** Holds `ranges` as `apply` without `mark` does, but gives what is no
+        longer wanted instead of letting it go: the caller does.  [worker] */
+    std::vector<ResidentRange> hold(std::span<const ResidentRange> ranges);
     /** Records held now (tests).  [worker] */
     std::size_t held() const noexcept { return held_.size(); }
 
 private:
+    void update(std::span<const ResidentRange> ranges, bool mark, std::vector<ResidentRange>* gone);
+
     using Chunks = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
     struct Held {
         SharedAudio media;
@@ -126,21 +131,37 @@ private:
     std::thread thread_;
 };
 
-/** The read-ahead of an offline render, run by the render's own thread
-    between blocks: every second of output it releases what each reach has
-    left behind (its players bring in what lies ahead).  [worker] */
+/** The read-ahead of an offline render, fed by the render's own thread
+    between blocks: every second of output it works out what each reach has
+    left behind (its players bring in what lies ahead), and a thread of its
+    own lets that go alongside the blocks. Done between them, the letting
+    go held up every worker of the render: a hundred tracks take about a
+    millisecond. Where that thread cannot start, the render's thread lets
+    go itself. All that is still held goes when this does.  [worker] */
 class OfflineReadAhead {
 public:
     explicit OfflineReadAhead(std::vector<MediaReach> reaches, std::uint32_t sample_rate);
+    OfflineReadAhead(const OfflineReadAhead&) = delete;
+    OfflineReadAhead& operator=(const OfflineReadAhead&) = delete;
+    ~OfflineReadAhead();
     /** Called before the block that starts at `position` (stream frames).  [worker] */
     void advance(std::uint64_t position);
 
 private:
+    void let_go(std::vector<ResidentRange> gone);
+    void run();
+
     std::vector<MediaReach> reaches_;
     ResidentSet set_;
     std::uint64_t window_;
     std::uint64_t step_;
     std::optional<std::uint64_t> last_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<ResidentRange> gone_;
+    bool stop_ = false;
+    bool thread_failed_ = false;
+    std::thread thread_;
 };
 
 } // namespace orvella::engine
