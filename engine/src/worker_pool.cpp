@@ -57,15 +57,14 @@ void worker_main(std::shared_ptr<PoolShared> shared, std::size_t index, bool rea
     }
     std::uint64_t seen = 0;
     bool lowered = false;
-    // Render workers spin between chunks as live ones do: the render thread
-    // starts the next chunk a few microseconds after the last, while a parked
-    // worker takes tens of them to run again, by which time a chunk of a few
-    // hundred is mostly done without it.
+    // Render workers park at once between chunks: the render thread starts
+    // the next chunk without waiting for anything, so spinning wins nothing.
+    const int spins_before_park = realtime ? k_spins_before_park : 0;
     int spins = 0;
     for (;;) {
         bool stop = false;
         while (shared->generation.load() == seen) {
-            if (spins < k_spins_before_park) {
+            if (spins < spins_before_park) {
                 cpu_pause();
                 ++spins;
             } else {
@@ -96,7 +95,7 @@ void worker_main(std::shared_ptr<PoolShared> shared, std::size_t index, bool rea
         shared->busy.fetch_add(1);
         if (shared->active.load()) {
             rt::NoAllocScope no_alloc;
-            work_loop(*shared);
+            work_loop(*shared, !realtime);
         }
         shared->busy.fetch_sub(1);
         if (shared->shutdown.load())
@@ -246,7 +245,7 @@ void run_pooled_entry(PoolShared& shared, Schedule& schedule, std::uint32_t inde
 
 } // namespace
 
-void work_loop(PoolShared& shared) noexcept {
+void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
     Schedule& schedule = *shared.schedule.load();
     const std::size_t frames = shared.frames.load();
     const TimeRecord& time = shared.time;
@@ -262,10 +261,14 @@ void work_loop(PoolShared& shared) noexcept {
     std::uint32_t i = 0;
     while (have_next || shared.remaining.load() != 0) {
         if (!have_next && !schedule.ready->pop(i)) {
-            // A thread with nothing ready stays: the wide sum at a chunk's
-            // tail is shared out only among the threads still here.
             if (help_with_sum(shared, schedule, frames, own_ns))
                 continue;
+            // A render worker with nothing ready parks at once: what is left
+            // of the chunk is already running on other threads, and with
+            // the successors kept on their threads the queue only runs dry
+            // at the chunk's serial tail.
+            if (leave_when_idle)
+                break;
             relax(idle_rounds);
             continue;
         }

@@ -6,10 +6,11 @@
     entries are handed out through the schedule's ready queue as soon as all
     their predecessors finished. No lock anywhere: atomic counters, short
     spinning and per-thread parking (a futex word per worker). Between jobs a
-    worker spins 2000 pause instructions, then parks, so a worker without
-    real-time priority never burns a core while the engine is idle. A render
-    wakes its workers only for chunks that have work enough and only while
-    chunks with them have been faster than chunks without.
+    live worker spins 2000 pause instructions, then parks, so a worker without
+    real-time priority never burns a core while the engine is idle. Render
+    workers park as soon as nothing is ready, inside a chunk or between
+    chunks, and a render wakes them only for chunks that have work enough
+    and only while chunks with them have been faster than chunks without.
 
     Threads: construction and destruction on the interface thread;
     `run_pooled` on the audio thread.  [ui] / [audio] */
@@ -167,8 +168,9 @@ private:
 /** The loop that the audio thread and every worker run during a pooled
     chunk. A thread runs the first successor an entry makes ready itself
     and queues the others; a thread with nothing ready helps fill the wide
-    sum another one is filling, if any, until every entry of the chunk has
-    run.  [audio] */
-void work_loop(PoolShared& shared) noexcept;
+    sum another one is filling, if any. With `leave_when_idle` (render
+    workers) the thread leaves as soon as nothing is ready; the thread that
+    started the chunk never does, so the chunk always completes.  [audio] */
+void work_loop(PoolShared& shared, bool leave_when_idle = false) noexcept;
 
 } // namespace orvella::engine
