@@ -217,7 +217,11 @@ OfflineReadAhead::OfflineReadAhead(std::vector<MediaReach> reaches, std::uint32_
 }
 
 OfflineReadAhead::~OfflineReadAhead() {
-    let_go(set_.hold({}));
+    try {
+        let_go(set_.hold({}));
+    } catch (...) {
+        // No memory for the list: the set lets go of what it holds as it goes.
+    }
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
