@@ -49,6 +49,17 @@ Chunks subtract(const Chunks& a, const Chunks& b) {
     return out;
 }
 
+// Asks a thread waiting on `wake` to stop, and waits for it.
+void stop_and_join(std::mutex& mutex, bool& stop, std::condition_variable& wake, std::thread& thread) {
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+    }
+    wake.notify_one();
+    if (thread.joinable())
+        thread.join();
+}
+
 } // namespace
 
 std::vector<ResidentRange> ranges_ahead(std::span<const MediaReach> reaches, std::uint64_t position,
@@ -146,13 +157,7 @@ void ResidentSet::update(std::span<const ResidentRange> ranges, bool mark, std::
 }
 
 ReadAhead::~ReadAhead() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_one();
-    if (thread_.joinable())
-        thread_.join();
+    stop_and_join(mutex_, stop_, wake_, thread_);
 }
 
 void ReadAhead::want(std::vector<ResidentRange> ranges) {
@@ -222,13 +227,7 @@ OfflineReadAhead::~OfflineReadAhead() {
     } catch (...) {
         // No memory for the list: the set lets go of what it holds as it goes.
     }
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_one();
-    if (thread_.joinable())
-        thread_.join();
+    stop_and_join(mutex_, stop_, wake_, thread_);
 }
 
 void OfflineReadAhead::let_go(std::vector<ResidentRange> gone) {
