@@ -1,19 +1,12 @@
 #include <orvella/media/decode_file.hpp>
 
 #include "decode_read.hpp"
+#include "ffmpeg_library.hpp"
 #include "file_descriptor.hpp"
 #include "sample_conversion.hpp"
 
 #include <orvella/core/log.hpp>
 #include <orvella/core/text.hpp>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-}
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +23,12 @@ extern "C" {
 
 namespace orvella::media {
 namespace {
+
+// Everything below runs inside a decoding that found the libraries loaded.
+const detail::FfmpegLibrary& ff() noexcept {
+    std::string_view why;
+    return *detail::ffmpeg_library(why);
+}
 
 constexpr int k_read_buffer_bytes = 64 * 1024;
 constexpr std::uint64_t k_max_reserve_frames = 1ULL << 31;
@@ -55,7 +54,7 @@ std::optional<MediaError> check_sample_rate(std::int64_t rate) {
     memory the file could never fill. */
 std::uint64_t frames_file_can_hold(std::uint64_t file_bytes, const AVCodecParameters& parameters) {
     const auto channels = static_cast<std::uint64_t>(std::max(parameters.ch_layout.nb_channels, 1));
-    const int coded_bits = av_get_bits_per_sample(parameters.codec_id);
+    const int coded_bits = ff().av_get_bits_per_sample(parameters.codec_id);
     const std::uint64_t bits_per_frame =
         static_cast<std::uint64_t>(std::max(coded_bits, 1)) * channels;
     return std::min(file_bytes, UINT64_MAX / 8) * 8 / bits_per_frame;
@@ -86,7 +85,7 @@ constexpr const char* k_format_whitelist =
 
 std::string av_error_text(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    ff().av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -130,21 +129,21 @@ int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDict
 struct IoContextDeleter {
     void operator()(AVIOContext* io) const {
         if (io)
-            av_freep(&io->buffer);
-        avio_context_free(&io);
+            ff().av_freep(&io->buffer);
+        ff().avio_context_free(&io);
     }
 };
 struct FormatDeleter {
-    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+    void operator()(AVFormatContext* format) const { ff().avformat_close_input(&format); }
 };
 struct CodecDeleter {
-    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+    void operator()(AVCodecContext* codec) const { ff().avcodec_free_context(&codec); }
 };
 struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { ff().av_packet_free(&packet); }
 };
 struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { ff().av_frame_free(&frame); }
 };
 
 // The extension of the last path component, if it is valid UTF-8; the reader
@@ -170,7 +169,7 @@ void forward_library_log(void* context, int level, const char* format, va_list a
         return;
     char line[1024];
     int print_prefix = 1;
-    av_log_format_line2(context, level, format, arguments, line, sizeof line, &print_prefix);
+    ff().av_log_format_line2(context, level, format, arguments, line, sizeof line, &print_prefix);
     std::string_view text = line;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
@@ -179,7 +178,7 @@ void forward_library_log(void* context, int level, const char* format, va_list a
 
 void install_library_log() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(forward_library_log); });
+    std::call_once(once, [] { ff().av_log_set_callback(forward_library_log); });
 }
 
 void log_corrupt_packet(const std::filesystem::path& path, int code) {
@@ -198,7 +197,7 @@ public:
     // Sends one packet (or the end-of-stream flush for nullptr) and collects
     // every buffer the decoder has ready.
     Status<MediaError> feed(AVCodecContext* codec, const AVPacket* packet) {
-        const int sent = avcodec_send_packet(codec, packet);
+        const int sent = ff().avcodec_send_packet(codec, packet);
         if (sent == AVERROR_INVALIDDATA) {
             log_corrupt_packet(path_, sent);
             return k_ok;
@@ -206,7 +205,7 @@ public:
         if (sent < 0 && sent != AVERROR_EOF)
             return fail(MediaError::decode(av_error_text(sent)));
         for (;;) {
-            const int received = avcodec_receive_frame(codec, frame_.get());
+            const int received = ff().avcodec_receive_frame(codec, frame_.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return k_ok;
             if (received == AVERROR_INVALIDDATA) {
@@ -216,18 +215,18 @@ public:
             if (received < 0)
                 return fail(MediaError::decode(av_error_text(received)));
             if (auto refused = check_sample_rate(frame_->sample_rate)) {
-                av_frame_unref(frame_.get());
+                ff().av_frame_unref(frame_.get());
                 return fail(std::move(*refused));
             }
             if (sink_) {
                 auto delivered = deliver(*frame_);
-                av_frame_unref(frame_.get());
+                ff().av_frame_unref(frame_.get());
                 if (!delivered)
                     return delivered;
                 continue;
             }
             const bool kept = append(*frame_);
-            av_frame_unref(frame_.get());
+            ff().av_frame_unref(frame_.get());
             if (!kept)
                 return fail(out_of_memory());
         }
@@ -250,7 +249,7 @@ public:
     }
 
     bool init() {
-        frame_.reset(av_frame_alloc());
+        frame_.reset(ff().av_frame_alloc());
         return frame_ != nullptr;
     }
 
@@ -351,6 +350,8 @@ namespace {
 // arrays, or into its sink.
 Status<MediaError> run_decoder(const std::filesystem::path& path, DecodeSink* sink,
                                std::optional<Decoder>& decoder) {
+    if (std::string_view why; !detail::ffmpeg_library(why))
+        return fail(MediaError::unsupported("the FFmpeg libraries cannot be loaded (" + std::string(why) + ")"));
     install_library_log();
     auto file = open_regular_file(path, O_RDONLY);
     if (!file)
@@ -361,30 +362,30 @@ Status<MediaError> run_decoder(const std::filesystem::path& path, DecodeSink* si
         return fail(MediaError::io(IoError::from_errno(errno)));
     const auto file_bytes = static_cast<std::uint64_t>(std::max<off_t>(file_info.st_size, 0));
 
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(k_read_buffer_bytes));
+    auto* buffer = static_cast<std::uint8_t*>(ff().av_malloc(k_read_buffer_bytes));
     if (!buffer)
         return fail(MediaError::io(IoError::from_errno(ENOMEM)));
-    std::unique_ptr<AVIOContext, IoContextDeleter> io(avio_alloc_context(
+    std::unique_ptr<AVIOContext, IoContextDeleter> io(ff().avio_alloc_context(
         buffer, k_read_buffer_bytes, 0, &source, read_source, nullptr, seek_source));
     if (!io) {
-        av_free(buffer);
+        ff().av_free(buffer);
         return fail(MediaError::io(IoError::from_errno(ENOMEM)));
     }
 
-    AVFormatContext* raw_format = avformat_alloc_context();
+    AVFormatContext* raw_format = ff().avformat_alloc_context();
     if (!raw_format)
         return fail(MediaError::io(IoError::from_errno(ENOMEM)));
     raw_format->pb = io.get();
     raw_format->flags |= AVFMT_FLAG_CUSTOM_IO;
     raw_format->io_open = refuse_nested_open;
-    raw_format->format_whitelist = av_strdup(k_format_whitelist);
-    raw_format->protocol_whitelist = av_strdup("");
+    raw_format->format_whitelist = ff().av_strdup(k_format_whitelist);
+    raw_format->protocol_whitelist = ff().av_strdup("");
 
     // The name only carries the extension hint; nothing is opened by name.
     const std::string hint = extension_hint(path);
     const std::string probe_name = hint.empty() ? std::string() : "input." + hint;
     // On failure avformat_open_input frees the context itself.
-    if (const int opened = avformat_open_input(&raw_format, probe_name.c_str(), nullptr, nullptr);
+    if (const int opened = ff().avformat_open_input(&raw_format, probe_name.c_str(), nullptr, nullptr);
         opened < 0)
         return fail(MediaError::unsupported(av_error_text(opened)));
     std::unique_ptr<AVFormatContext, FormatDeleter> format(raw_format);
@@ -400,10 +401,10 @@ Status<MediaError> run_decoder(const std::filesystem::path& path, DecodeSink* si
     // Fills in parameters some readers only learn from the first packets; the
     // packets it reads are handed out again by av_read_frame. A failure here
     // is not fatal: the decoder gets another chance below.
-    avformat_find_stream_info(format.get(), nullptr);
+    ff().avformat_find_stream_info(format.get(), nullptr);
 
     const int stream_index =
-        av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        ff().av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (stream_index < 0)
         return fail(MediaError::unsupported("no audio track"));
     const AVStream* stream = format->streams[stream_index];
@@ -419,23 +420,23 @@ Status<MediaError> run_decoder(const std::filesystem::path& path, DecodeSink* si
             return fail(std::move(*refused));
     }
 
-    const AVCodec* codec_kind = avcodec_find_decoder(parameters->codec_id);
+    const AVCodec* codec_kind = ff().avcodec_find_decoder(parameters->codec_id);
     if (!codec_kind)
         return fail(MediaError::unsupported(av_error_text(AVERROR_DECODER_NOT_FOUND)));
-    std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(codec_kind));
+    std::unique_ptr<AVCodecContext, CodecDeleter> codec(ff().avcodec_alloc_context3(codec_kind));
     if (!codec)
         return fail(MediaError::io(IoError::from_errno(ENOMEM)));
-    if (const int copied = avcodec_parameters_to_context(codec.get(), parameters); copied < 0)
+    if (const int copied = ff().avcodec_parameters_to_context(codec.get(), parameters); copied < 0)
         return fail(MediaError::unsupported(av_error_text(copied)));
     codec->thread_count = 1;
     codec->pkt_timebase = stream->time_base;
     // Planar float or integer output as the codec delivers it; we convert.
-    if (const int opened = avcodec_open2(codec.get(), codec_kind, nullptr); opened < 0)
+    if (const int opened = ff().avcodec_open2(codec.get(), codec_kind, nullptr); opened < 0)
         return fail(MediaError::unsupported(av_error_text(opened)));
 
     std::uint64_t reserve_frames = 0;
     if (stream->duration > 0 && parameters->sample_rate > 0 && stream->time_base.den > 0) {
-        const std::int64_t stated = av_rescale_q(stream->duration, stream->time_base,
+        const std::int64_t stated = ff().av_rescale_q(stream->duration, stream->time_base,
                                                  AVRational{ 1, parameters->sample_rate });
         if (stated > 0)
             reserve_frames = std::min({ static_cast<std::uint64_t>(stated), k_max_reserve_frames,
@@ -443,12 +444,12 @@ Status<MediaError> run_decoder(const std::filesystem::path& path, DecodeSink* si
     }
 
     decoder.emplace(path, sink ? 0 : reserve_frames, sink);
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    std::unique_ptr<AVPacket, PacketDeleter> packet(ff().av_packet_alloc());
     if (!packet || !decoder->init())
         return fail(MediaError::io(IoError::from_errno(ENOMEM)));
 
     for (;;) {
-        const int read = av_read_frame(format.get(), packet.get());
+        const int read = ff().av_read_frame(format.get(), packet.get());
         if (read == AVERROR_EOF)
             break;
         if (read < 0) {
@@ -456,17 +457,17 @@ Status<MediaError> run_decoder(const std::filesystem::path& path, DecodeSink* si
             // invalid data or an I/O error; that is a file cut short, and what
             // was decoded so far is kept.
             const int io_error = format->pb->error;
-            if (avio_feof(format->pb) && (io_error == 0 || io_error == AVERROR_EOF))
+            if (ff().avio_feof(format->pb) && (io_error == 0 || io_error == AVERROR_EOF))
                 break;
             return fail(MediaError::decode(av_error_text(read)));
         }
         if (packet->stream_index == stream_index) {
             auto fed = decoder->feed(codec.get(), packet.get());
-            av_packet_unref(packet.get());
+            ff().av_packet_unref(packet.get());
             if (!fed)
                 return fail(std::move(fed).error());
         } else {
-            av_packet_unref(packet.get());
+            ff().av_packet_unref(packet.get());
         }
     }
     return decoder->feed(codec.get(), nullptr);

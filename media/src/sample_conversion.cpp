@@ -1,9 +1,6 @@
 #include "sample_conversion.hpp"
 
-extern "C" {
-#include <libavutil/frame.h>
-#include <libavutil/samplefmt.h>
-}
+#include "ffmpeg_library.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -60,11 +57,14 @@ void convert(const AVFrame& frame, bool planar, std::span<float* const> outs, Co
 } // namespace
 
 void convert_channels(const AVFrame& frame, std::span<float* const> outs) noexcept {
+    // Only a decoder hands out frames, so the libraries are loaded.
+    std::string_view why;
+    const detail::FfmpegLibrary& ff = *detail::ffmpeg_library(why);
     const auto format = static_cast<AVSampleFormat>(frame.format);
-    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const bool planar = ff.av_sample_fmt_is_planar(format) != 0;
     // The integer rules scale by powers of two, where multiplying by the
     // exact reciprocal gives the very same value as dividing, only faster.
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (ff.av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8:
         convert<std::uint8_t>(frame, planar, outs,
                               [](std::uint8_t u) { return static_cast<float>(u) * 0x1p-7f - 1.0f; });
