@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <link.h>
 #include <unistd.h>
 
 namespace orvella::media {
@@ -65,6 +67,34 @@ protected:
     }
     TempDir dir;
 };
+
+bool codec_library_loaded() {
+    return dl_iterate_phdr(
+               [](dl_phdr_info* info, std::size_t, void*) {
+                   return info->dlpi_name && std::strstr(info->dlpi_name, "libavcodec.so") ? 1 : 0;
+               },
+               nullptr) != 0;
+}
+
+// A program that never decodes (a render of WAV files, the compare tool)
+// must not pay for loading the decoding libraries at its start. Checked in
+// a process of its own: another test in this one may have decoded already.
+TEST(DecodeLibraries, AreLoadedByTheFirstDecodingAndNotBefore) {
+    if (!std::getenv("ORVELLA_FRESH_DECODE_PROCESS")) {
+        EXPECT_EQ(testing::run_program({ "env", "ORVELLA_FRESH_DECODE_PROCESS=1",
+                                         std::filesystem::read_symlink("/proc/self/exe").string(),
+                                         "--gtest_filter=DecodeLibraries.AreLoadedByTheFirstDecodingAndNotBefore" }),
+                  0);
+        return;
+    }
+    EXPECT_FALSE(codec_library_loaded());
+    TempDir dir;
+    write_pcm16(dir / "tone.wav", 1, 100);
+    auto audio = decode_file(dir / "tone.wav");
+    ASSERT_TRUE(audio.ok()) << audio.error().text();
+    EXPECT_EQ(audio->frames, 100u);
+    EXPECT_TRUE(codec_library_loaded());
+}
 
 TEST_F(DecodeFile, MonoPcm16GivesExactValuesAndRate) {
     const auto values = write_pcm16(dir / "mono.wav", 1, 1000, 22050);
