@@ -1,5 +1,6 @@
 #include "orvella/plugins/lv2_host.hpp"
 
+#include "library_load_scope.hpp"
 #include "lv2/lv2_shared.hpp"
 #include "lv2/lv2_processor.hpp"
 #include "lv2/lv2_world.hpp"
@@ -155,6 +156,7 @@ Result<std::unique_ptr<PluginProcessor>> Lv2Instance::activate(std::uint32_t sam
         auto locked = lock_lv2_host();
         if (!locked)
             return fail(locked.error().message);
+        const detail::LibraryLoadScope loading;
         instance = (*locked)->api.plugin_instantiate(lilv_plugin_, static_cast<double>(sample_rate), features->list);
     }
     if (instance == nullptr)

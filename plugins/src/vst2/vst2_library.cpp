@@ -1,5 +1,7 @@
 #include "vst2/vst2_library.hpp"
 
+#include "library_load_scope.hpp"
+
 #include "orvella/plugins/plugin_settings.hpp"
 
 #include "orvella/core/text.hpp"
@@ -132,7 +134,11 @@ Result<void*> open_vst2_library(const std::filesystem::path& path) {
         }
         if (auto refused = reject_windows_binary(path); !refused)
             return fail(refused.error().message);
-        void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        void* handle = nullptr;
+        {
+            const detail::LibraryLoadScope loading;
+            handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        }
         if (handle == nullptr) {
             const char* error = dlerror();
             return fail(path.string() + ": " + (error != nullptr ? error : "cannot open the library"));
@@ -160,7 +166,11 @@ Result<AEffect*> load_vst2_effect(const std::filesystem::path& path, std::int32_
     if (entry == nullptr)
         return fail("not a VST2 plugin");
     current_shell_id = unique_id;
-    AEffect* effect = entry(vst2_host_callback);
+    AEffect* effect = nullptr;
+    {
+        const detail::LibraryLoadScope loading;
+        effect = entry(vst2_host_callback);
+    }
     current_shell_id = 0;
     if (effect == nullptr)
         return fail("the plugin refused to start");
