@@ -1,9 +1,9 @@
 #pragma once
 // FFmpeg's libraries, opened at run time the first time a file needs them.
-// Linked, they and the hundred-odd libraries they bring in cost every start
+// Linked, they and the ninety-odd libraries they bring in cost every start
 // of the program about 50 ms before main, a render of WAV files and the
-// compare and measure tools included, which never decode with them. One
-// table of the functions in use, loaded once per process and never unloaded.
+// measure tool included, which never decode with them. One table of the
+// functions in use, loaded once per process and never unloaded.
 // [any]
 
 extern "C" {

@@ -76,7 +76,7 @@ bool codec_library_loaded() {
                nullptr) != 0;
 }
 
-// A program that never decodes (a render of WAV files, the compare tool)
+// A program that never decodes (a render of WAV files, the measure tool)
 // must not pay for loading the decoding libraries at its start. Checked in
 // a process of its own: another test in this one may have decoded already.
 TEST(DecodeLibraries, AreLoadedByTheFirstDecodingAndNotBefore) {
