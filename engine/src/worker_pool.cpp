@@ -24,10 +24,12 @@ constexpr int k_empty = 0;
 constexpr int k_parked = -1;
 constexpr int k_notified = 1;
 constexpr int k_spins_before_park = 2000;
-// Waking a worker costs a few microseconds of system time on both sides and
-// spreads the chunk's buffers over more caches: a render wakes workers only
-// while each thread of the chunk still gets at least this much of its work.
-constexpr std::uint64_t k_share_per_thread_ns = 50'000;
+// Waking a worker costs a switch of task on both sides and spreads the
+// chunk's buffers over more caches: a render wakes workers only while each
+// thread of the chunk still gets at least this much of its work. At half of
+// it, a 128-track render spent twice as much processor time waking, parking
+// and waiting as on its work, and took no less time than with this.
+constexpr std::uint64_t k_share_per_thread_ns = 100'000;
 
 // One round of waiting for other threads of a chunk. Mostly a pause; every
 // 1024th round a yield, so that a worker without real-time priority that was

@@ -267,11 +267,11 @@ TEST(WorkerPool, RenderWakesWorkersForTheWorkOfAChunkAlone) {
         std::size_t workers, woken;
     };
     for (Case c : { Case { 0, 0, 7, 7 }, Case { 0, 80'000, 7, 7 }, Case { 0, 0, 0, 0 }, Case { 1, 0, 7, 0 },
-                    Case { 99'999, 0, 7, 0 }, Case { 100'000, 0, 7, 1 }, Case { 250'000, 0, 7, 4 },
-                    Case { 460'000, 0, 7, 7 }, Case { 5'000'000, 0, 7, 7 }, Case { UINT64_MAX, 0, 3, 3 },
+                    Case { 199'999, 0, 7, 0 }, Case { 200'000, 0, 7, 1 }, Case { 500'000, 0, 7, 4 },
+                    Case { 920'000, 0, 7, 7 }, Case { 5'000'000, 0, 7, 7 }, Case { UINT64_MAX, 0, 3, 3 },
                     // Work a woken worker would mostly miss wakes none.
-                    Case { 140'000, 60'000, 7, 0 }, Case { 160'000, 60'000, 7, 1 },
-                    Case { 460'000, 60'000, 7, 7 }, Case { 300'000, 60'000, 7, 3 }, Case { 50'000, 900'000, 7, 0 } }) {
+                    Case { 240'000, 60'000, 7, 0 }, Case { 260'000, 60'000, 7, 1 },
+                    Case { 920'000, 60'000, 7, 7 }, Case { 460'000, 60'000, 7, 3 }, Case { 50'000, 900'000, 7, 0 } }) {
         SCOPED_TRACE(c.work_ns);
         SCOPED_TRACE(c.join_ns);
         EXPECT_EQ(WorkerPool::render_wake_count(c.work_ns, c.join_ns, c.workers), c.woken);
@@ -334,7 +334,7 @@ TEST(RenderPacer, ASlowChunkNowAndThenChangesNothing) {
 // wake-up delayed by the machine must not rule the workers out of every
 // chunk after it, yet joins that stay slow do.
 TEST(RenderPacer, OneSlowJoinDoesNotKeepTheWorkersOut) {
-    constexpr std::uint64_t k_alone = 600'000;  // a chunk of 4096 frames alone
+    constexpr std::uint64_t k_alone = 1'200'000;  // a chunk of 4096 frames alone
     struct Case {
         const char* what;
         std::vector<std::uint64_t> joins;
@@ -344,7 +344,7 @@ TEST(RenderPacer, OneSlowJoinDoesNotKeepTheWorkersOut) {
         { "quick joins", { 40'000, 38'000, 45'000 }, 7 },
         { "one slow join among quick ones", { 40'000, 38'000, 45'000, 3'800'000 }, 7 },
         { "one slow join first", { 3'800'000, 40'000, 38'000 }, 7 },
-        { "joins that stay slow", { 40'000, 900'000, 950'000, 880'000 }, 0 },
+        { "joins that stay slow", { 40'000, 1'900'000, 1'950'000, 1'880'000 }, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

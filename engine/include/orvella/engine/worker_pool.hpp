@@ -148,7 +148,7 @@ public:
     /** How many workers a render pool wakes for a chunk, given the node work
         of a chunk run alone (0: not known yet, all are woken) and how long a
         woken worker has lately taken to join a chunk: as many as leave every
-        thread at least 50 µs of the work left once one could join, so a
+        thread at least 100 µs of the work left once one could join, so a
         small mix is not slowed by waking threads that would arrive with
         little left to share.  [any] */
     static std::size_t render_wake_count(std::uint64_t alone_work_ns, std::uint64_t join_ns,
