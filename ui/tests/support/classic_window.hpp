@@ -89,8 +89,9 @@ struct ClassicWindow {
 
 /** How far a channel of `KeptAndPainted`'s two pictures may differ: a kept
     picture is painted into a texture, the frame into the window, and the
-    software rasteriser may round a soft edge one level apart in the two. */
-inline constexpr int k_texture_rounding = 1;
+    software rasteriser may round a soft edge up to two levels apart in the
+    two, at places that change with the processor it runs on. */
+inline constexpr int k_texture_rounding = 2;
 
 /** Two Classic windows side by side over one document in the dark theme:
     `kept` keeping pictures from frame to frame, `painted` drawing every
