@@ -25,10 +25,7 @@ namespace orvella::media {
 namespace {
 
 // Everything below runs inside a decoding that found the libraries loaded.
-const detail::FfmpegLibrary& ff() noexcept {
-    std::string_view why;
-    return *detail::ffmpeg_library(why);
-}
+using detail::ff;
 
 constexpr int k_read_buffer_bytes = 64 * 1024;
 constexpr std::uint64_t k_max_reserve_frames = 1ULL << 31;

@@ -100,4 +100,9 @@ const FfmpegLibrary* ffmpeg_library(std::string_view& why) noexcept {
     return loaded.complete ? &loaded.table : nullptr;
 }
 
+const FfmpegLibrary& ff() noexcept {
+    std::string_view why;
+    return *ffmpeg_library(why);
+}
+
 } // namespace orvella::media::detail

@@ -62,4 +62,8 @@ struct FfmpegLibrary {
     its functions cannot be found, with the loader's reason in `why`.  [any] */
 const FfmpegLibrary* ffmpeg_library(std::string_view& why) noexcept;
 
+/** The table, for code that runs only inside a decoding that found it
+    loaded.  [any] */
+const FfmpegLibrary& ff() noexcept;
+
 } // namespace orvella::media::detail

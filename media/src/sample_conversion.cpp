@@ -58,8 +58,7 @@ void convert(const AVFrame& frame, bool planar, std::span<float* const> outs, Co
 
 void convert_channels(const AVFrame& frame, std::span<float* const> outs) noexcept {
     // Only a decoder hands out frames, so the libraries are loaded.
-    std::string_view why;
-    const detail::FfmpegLibrary& ff = *detail::ffmpeg_library(why);
+    const detail::FfmpegLibrary& ff = detail::ff();
     const auto format = static_cast<AVSampleFormat>(frame.format);
     const bool planar = ff.av_sample_fmt_is_planar(format) != 0;
     // The integer rules scale by powers of two, where multiplying by the
