@@ -1,11 +1,11 @@
 #include "orvella/ui/effect_editors/rig/capture_library.hpp"
 
-#include "browser/unicode_text.hpp"
 #include "state/state_json.hpp"
 
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/text.hpp"
 
+#include <orvella/editors/text/file_names.hpp>
 #include <orvella/editors/text/text_case.hpp>
 #include <orvella/editors/text/translation.hpp>
 
@@ -150,17 +150,7 @@ Result<CaptureInfo> read_capture_info(const std::filesystem::path& path, std::st
 }
 
 std::string safe_capture_name(std::string_view text, std::string_view fallback) {
-    std::string mapped;
-    mapped.reserve(text.size());
-    unicode_text::for_each_code_point(text, [&](std::int32_t code_point, std::string_view bytes) {
-        const bool kept = code_point == ' ' || code_point == '-' || code_point == '_' || code_point == '.' ||
-                          code_point == '(' || code_point == ')' ||
-                          (code_point >= 0 && editors::is_letter_or_digit(code_point));
-        if (kept)
-            mapped += bytes;
-        else
-            mapped += '_';
-    });
+    const std::string mapped = editors::file_name_characters(text, " -_.()");
     std::string_view cut = trim_white_space(mapped);
     while (!cut.empty() && cut.front() == '.')
         cut.remove_prefix(1);
