@@ -4,9 +4,9 @@
 // `read_capture_info` and copying them with `std::filesystem::copy_file`,
 // alternately in one loop of the same run. Read import ÷ peer; the goal is
 // at most 1.3.
-#include "effect_editors/rig/captures/capture_import.hpp"
+#include "captures/capture_import.hpp"
 
-#include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "orvella/ui/captures/capture_library.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // loop, in the same run. Read ours ÷ peer; the goal is at most 1.3.
 #include "scratch_dir.hpp"
 
-#include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "orvella/ui/captures/capture_library.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "support/painted_text.hpp"
 #include "support/scoped_env.hpp"
 
-#include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "orvella/ui/captures/capture_library.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/testing/temp_dir.hpp>

@@ -10,8 +10,8 @@
 #include "mixer/effect_editing_area.hpp"
 
 #include "dialogs/site_http.hpp"
-#include "effect_editors/rig/tone3000/online_service.hpp"
-#include "effect_editors/rig/tone3000/online_session.hpp"
+#include "tone3000/online_service.hpp"
+#include "tone3000/online_session.hpp"
 
 #include "support/https_test_server.hpp"
 #include "support/body_window.hpp"

@@ -1,0 +1,177 @@
+// A tone's models downloaded into a library folder of the test's own, the
+// service and its model files on a local HTTPS server.
+#include "support/https_test_server.hpp"
+
+#include "dialogs/site_http.hpp"
+#include "tone3000/online_downloads.hpp"
+#include "tone3000/online_service.hpp"
+#include "tone3000/online_session.hpp"
+
+#include <orvella/testing/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+namespace orvella::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string k_nam =
+    R"({"version":"0.5.0","architecture":"WaveNet","metadata":{},"config":{"layers":[{"input_size":1,)"
+    R"("condition_size":1,"head_size":1,"channels":1,"kernel_size":1,"dilations":[1],"activation":"Tanh",)"
+    R"("gated":false,"head_bias":false}],"head":null,"head_scale":1.0},"weights":[1,0.5,0,0.25,1,0,1,1]})";
+
+struct DownloadRig {
+    orvella::testing::TempDir dir{};
+    HttpsTestServer server{};
+    JobStateCell cell{};
+    DownloadRig() {
+        override_online_api_base(server.address() + "/api/v1");
+        override_trusted_authorities(server.certificate().string());
+        override_tokens_path(dir.path() / "tone3000.json");
+        std::ofstream(dir.path() / "tone3000.json") << R"({"access":"tok","refresh":"r","expires_at":99999999999})";
+    }
+    ~DownloadRig() {
+        override_online_api_base(std::nullopt);
+        override_trusted_authorities(std::nullopt);
+        override_tokens_path(std::nullopt);
+    }
+    fs::path library() const { return dir.path() / "nam"; }
+    fs::path store() const { return library() / "TONE3000"; }
+    std::string list_path(int tone, bool second) const {
+        return "/api/v1/models?tone_id=" + std::to_string(tone) + "&page_size=100" + (second ? "&architecture=2" : "");
+    }
+    void models(int tone, const std::string& first, const std::string& second = R"({"data":[]})") {
+        server.answer(list_path(tone, false), { 200, first });
+        server.answer(list_path(tone, true), { 200, second });
+    }
+    std::string url(const std::string& path) const { return server.address() + path; }
+    OnlineJobState run(const std::string& title, int tone) {
+        download_tone(library(), title, tone, cell);
+        return read_job_state(cell);
+    }
+    std::set<std::string> files(const fs::path& folder) const {
+        std::set<std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            out.insert(e.path().filename().string());
+        return out;
+    }
+};
+
+std::string failure_of(const OnlineJobState& state) {
+    auto* failed = std::get_if<JobFailed>(&state);
+    return failed ? failed->text : std::string("(not failed)");
+}
+
+TEST(OnlineDownloads, NoUsableModelMakesNoFolder) {
+    DownloadRig rig;
+    rig.models(5, R"({"data":[{"id":1,"name":"x","model_url":"http://plain/x.nam"}]})");
+    EXPECT_EQ(failure_of(rig.run("Clean", 5)), "Clean has no model Orvella can download");
+    EXPECT_FALSE(fs::exists(rig.store()));
+}
+
+TEST(OnlineDownloads, NamesExtensionsAndTheMerge) {
+    DownloadRig rig;
+    rig.server.answer("/m/a.nam", { 200, k_nam });
+    rig.server.answer("/m/b.wav?sig=1", { 200, "" });
+    rig.server.answer("/m/c.WAV", { 200, k_nam });
+    rig.server.answer("/m/d?f=.wav", { 200, k_nam });
+    rig.models(123,
+               R"({"data":[{"id":1,"name":"x","model_url":")" + rig.url("/m/a.nam") + R"("},)"
+               R"({"id":2,"name":"x","model_url":")" + rig.url("/m/c.WAV") + R"("},)"
+               R"({"id":3,"name":"x","model_url":")" + rig.url("/m/d?f=.wav") + R"("}]})",
+               R"({"data":[{"id":2,"name":"again","model_url":")" + rig.url("/m/a.nam") + R"("}]})");
+    auto state = rig.run("My Tone", 123);
+    ASSERT_TRUE(std::holds_alternative<JobDownloaded>(state)) << failure_of(state);
+    EXPECT_EQ(std::get<JobDownloaded>(state), (JobDownloaded{ rig.store() / "My Tone", 3 }));
+    EXPECT_EQ(rig.files(rig.store() / "My Tone"), (std::set<std::string>{ "x.nam", "x (2).nam", "x (3).nam" }));
+    EXPECT_EQ(rig.files(rig.store()), (std::set<std::string>{ "My Tone", ".My Tone.tone-id" }));
+    // The token went to the service's own host for every request.
+    for (const char* path : { "/m/a.nam", "/m/c.WAV" })
+        EXPECT_NE(rig.server.headers(path).at(0).find("Authorization: Bearer tok"), std::string::npos);
+
+    const int before = rig.server.all_requests();
+    auto again = rig.run("My Tone", 123);
+    EXPECT_EQ(again, (OnlineJobState{ JobDownloaded{ rig.store() / "My Tone", 3 } }));
+    EXPECT_EQ(rig.server.all_requests(), before);
+}
+
+TEST(OnlineDownloads, AWavAddressSavesAsWavAndMustDecode) {
+    DownloadRig rig;
+    rig.models(9, R"({"data":[{"id":1,"name":"Cab IR","model_url":")" + rig.url("/m/ir.wav?x=1") + R"("}]})");
+    rig.server.answer("/m/ir.wav?x=1", { 200, "not a wave file" });
+    const std::string failure = failure_of(rig.run("Cab", 9));
+    EXPECT_EQ(failure.rfind("cannot download Cab IR: ", 0), 0u) << failure;
+    EXPECT_TRUE(fs::exists(rig.store() / ".Cab.part" / "Cab IR.wav"));
+    EXPECT_FALSE(fs::exists(rig.store() / "Cab"));
+}
+
+TEST(OnlineDownloads, OversizedOrFalseModelsLeaveTheToneFolderAsItWas) {
+    struct Case {
+        const char* what;
+        Answer answer;
+    };
+    const Case cases[] = {
+        { "announced too long", { 200, "", true, 0, k_model_size_limit + 1 } },
+        { "streams too long", { 200, "", false, 0, k_model_size_limit + 1 } },
+        { "not a capture", { 200, "{\"hello\": 1}" } },
+        { "refused", { 404, "gone" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DownloadRig rig;
+        rig.server.answer("/m/good.nam", { 200, k_nam });
+        rig.server.answer("/m/bad.nam", c.answer);
+        // An earlier tone of this title with this number, one file short.
+        fs::create_directories(rig.store() / "Lead");
+        std::ofstream(rig.store() / "Lead" / "keep.nam") << k_nam;
+        rig.models(4, R"({"data":[{"id":1,"name":"good","model_url":")" + rig.url("/m/good.nam") + R"("},)"
+                      R"({"id":2,"name":"bad","model_url":")" + rig.url("/m/bad.nam") + R"("}]})");
+        const std::string failure = failure_of([&] {
+            auto text = download_tone_models("Bearer tok", 4, "Lead", rig.library(), rig.cell);
+            return text ? OnlineJobState{ JobFailed{ *text } } : read_job_state(rig.cell);
+        }());
+        EXPECT_EQ(failure.rfind("cannot download bad: ", 0), 0u) << failure;
+        EXPECT_EQ(rig.files(rig.store() / "Lead"), std::set<std::string>{ "keep.nam" });
+    }
+}
+
+TEST(OnlineDownloads, AnotherToneOfTheSameTitleGetsItsOwnFolder) {
+    DownloadRig rig;
+    rig.server.answer("/m/a.nam", { 200, k_nam });
+    const std::string list = R"({"data":[{"id":1,"name":"a","model_url":")" + rig.url("/m/a.nam") + R"("}]})";
+    rig.models(1, list);
+    rig.models(77, list);
+    auto first = rig.run("Clean", 1);
+    auto second = rig.run("Clean", 77);
+    EXPECT_EQ(first, (OnlineJobState{ JobDownloaded{ rig.store() / "Clean", 1 } }));
+    EXPECT_EQ(second, (OnlineJobState{ JobDownloaded{ rig.store() / "Clean (77)", 1 } }));
+}
+
+TEST(OnlineDownloads, TheTokenNeverLeavesTheService) {
+    DownloadRig rig;
+    HttpsTestServer files;
+    const fs::path both = rig.dir.path() / "both.pem";
+    {
+        std::ofstream out(both, std::ios::binary);
+        for (const fs::path& pem : { rig.server.certificate(), files.certificate() })
+            out << std::ifstream(pem, std::ios::binary).rdbuf();
+    }
+    override_trusted_authorities(both.string());
+    files.answer("/x.nam", { 200, k_nam });
+    rig.server.answer("/m/moved.nam", { 302, "", true, 0, 0, false, files.address() + "/x.nam" });
+    rig.models(3, R"({"data":[{"id":1,"name":"a","model_url":")" + files.address() + R"(/x.nam"},)"
+                  R"({"id":2,"name":"b","model_url":")" + rig.url("/m/moved.nam") + R"("}]})");
+    auto state = rig.run("Far", 3);
+    ASSERT_TRUE(std::holds_alternative<JobDownloaded>(state)) << failure_of(state);
+    ASSERT_EQ(files.headers("/x.nam").size(), 2u);
+    for (const std::string& head : files.headers("/x.nam"))
+        EXPECT_EQ(head.find("Authorization"), std::string::npos) << head;
+}
+
+} // namespace
+} // namespace orvella::ui::test
