@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <utility>
 
 namespace orvella::ui {
@@ -262,9 +263,16 @@ std::vector<CaptureInfo> walk_capture_folders(const std::vector<fs::path>& folde
     std::vector<std::pair<fs::path, int>> stack;
     for (const auto& folder : folders)
         stack.emplace_back(folder, 0);
+    // Each real folder is listed once, however many links and listed
+    // folders lead to it: links to "." would otherwise multiply the walk by
+    // their number at every level down to the depth limit.
+    std::set<std::pair<dev_t, ino_t>> listed;
     while (!stack.empty()) {
         auto [folder, depth] = std::move(stack.back());
         stack.pop_back();
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0 || !listed.emplace(info.st_dev, info.st_ino).second)
+            continue;
         std::error_code error;
         fs::directory_iterator it(folder, error);
         for (; !error && it != fs::directory_iterator(); it.increment(error)) {

@@ -155,12 +155,23 @@ TEST(CaptureWalk, FindsCapturesAndImpulseResponses) {
     EXPECT_TRUE(walk_capture_folders({ dir / "missing" }).empty());
 }
 
-TEST(CaptureWalk, LoopOfLinksEndsAtTheDepthLimit) {
+TEST(CaptureWalk, EachRealFolderOnce) {
     testing::TempDir dir;
-    test::write_text(dir / "loop/x.nam", "{}");
-    fs::create_directory_symlink(dir / "loop", dir / "loop/again");
-    // The listed folder and eight levels of the link below it.
-    EXPECT_EQ(walk_capture_folders({ dir / "loop" }).size(), 9u);
+    const fs::path lib = dir / "lib";
+    test::write_text(lib / "x.nam", "{}");
+    fs::create_directory_symlink(".", lib / "here");
+    fs::create_directory_symlink(".", lib / "here too");
+    test::write_text(lib / "sub/y.nam", "{}");
+    fs::create_directory_symlink("..", lib / "sub/up");
+    test::write_text(dir / "outside/z.nam", "{}");
+    fs::create_symlink(dir / "outside/z.nam", lib / "linked.nam");
+    test::write_text(dir / "other/w.nam", "{}");
+    fs::create_directory_symlink(dir / "other", lib / "to other");
+
+    // Both listed folders are reached through links as well; each file
+    // comes once, the linked one under the link's name.
+    const auto found = walk_capture_folders({ lib, dir / "other", lib / "sub" });
+    EXPECT_EQ(titles(found), (std::vector<std::string>{ "linked", "w", "x", "y" }));
 }
 
 TEST(CaptureFile, RefusedWithItsReason) {

@@ -149,8 +149,7 @@ Status<> write_capture_folders(const CapturePlaces& places, const std::vector<st
 std::optional<std::filesystem::path> documents_folder_in(std::string_view user_dirs,
                                                          const std::optional<std::filesystem::path>& home);
 
-/** Subfolders below a listed folder deeper than this are not walked, which
-    also ends a loop of linked folders. */
+/** Subfolders below a listed folder deeper than this are not walked. */
 inline constexpr int max_capture_folder_depth = 8;
 
 /** One capture file read whole: refused with its size beyond
@@ -160,8 +159,11 @@ Result<CaptureInfo> read_capture_file(const std::filesystem::path& path);
 
 /** The ".nam" captures and ".wav" impulse responses in the folders and their
     subfolders (linked folders followed, folders named ".*" left out), in the
-    order found. Files that cannot be used are passed over, each logged at
-    debug level.  [worker] */
+    order found. Each real folder (device and inode) is listed once, at the
+    first place the walk meets it, so a loop of links or a folder listed
+    twice gives its files once; a link to a file is a file of its folder.
+    Files that cannot be used are passed over, each logged at debug
+    level.  [worker] */
 std::vector<CaptureInfo> walk_capture_folders(const std::vector<std::filesystem::path>& folders);
 
 // ---- the library list ---------------------------------------------------------------
