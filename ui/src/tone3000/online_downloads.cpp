@@ -7,15 +7,20 @@
 
 #include "orvella/ui/captures/capture_library.hpp"
 
+#include <orvella/core/file_path.hpp>
 #include <orvella/core/project_file/project_file_error.hpp>
 #include <orvella/dsp/nam_model.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/media/decode_file.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace orvella::ui {
 namespace {
@@ -63,13 +68,28 @@ std::size_t count_entries(const fs::path& folder) {
     return n;
 }
 
+/** Writes all of `bytes`; the error number of the write that failed (a
+    full disk says so), 0 when all went. */
+int write_all(int fd, std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
 /** Streams one model into `file`, cut at the size limit. */
 std::optional<std::string> fetch_model(const RemoteModel& model, const std::string& authorization, const fs::path& file) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out)
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
         return os_text(std::error_code(errno, std::generic_category()));
     std::uint64_t got = 0;
     bool too_long = false;
+    int write_error = 0;
     StreamSink sink;
     sink.start = [&](std::uint64_t total) {
         too_long = total > k_model_size_limit;
@@ -81,8 +101,8 @@ std::optional<std::string> fetch_model(const RemoteModel& model, const std::stri
             too_long = true;
             return false;
         }
-        out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
-        return static_cast<bool>(out);
+        write_error = write_all(fd, chunk);
+        return write_error == 0;
     };
     // The bearer token is the service's: it goes to a model only on the
     // service's own scheme, host and port, and never on a redirect away.
@@ -90,18 +110,66 @@ std::optional<std::string> fetch_model(const RemoteModel& model, const std::stri
     if (same_origin(model.model_url, online_api_base()))
         header = RequestHeader{ "Authorization", authorization };
     StreamAnswer answer = http_get_stream_with(model.model_url, k_online_request_timeout_s, sink, header);
-    out.close();
+    if (::close(fd) != 0 && write_error == 0)
+        write_error = errno;
     if (too_long)
         return cannot_download(model.name, editors::fill_placeholders(editors::tr("the file is larger than {size}"),
                                                                       { { "size", "200 MiB" } }));
+    if (write_error != 0)
+        return os_text(std::error_code(write_error, std::generic_category()));
     if (answer.failure)
         return *answer.failure;
     if (answer.status < 200 || answer.status > 299)
         return cannot_download(model.name, std::to_string(answer.status) + " " + std::string(http_reason_phrase(answer.status)));
-    if (answer.stopped || !out)
+    if (answer.stopped)
         return os_text(std::error_code(EIO, std::generic_category()));
     return std::nullopt;
 }
+
+/** What one attempt writes into the library before its files are whole:
+    the part folder, and the folders above it and the tone's marker that it
+    made. Unless the files went into the tone folder, all of it goes again
+    when the attempt ends, however it ends (refused, failed, thrown), so a
+    download that did not happen leaves nothing behind. A folder that
+    something else has come into meanwhile stays. */
+class AttemptFiles {
+public:
+    AttemptFiles(const AttemptFiles&) = delete;
+    AttemptFiles& operator=(const AttemptFiles&) = delete;
+    AttemptFiles(fs::path part, const fs::path& library) : part_(std::move(part)) {
+        std::error_code ec;
+        for (fs::path folder = part_.parent_path();; folder = folder.parent_path()) {
+            if (fs::exists(folder, ec))
+                break;
+            made_.push_back(folder);
+            if (paths_equal(folder.native(), library.native()) || !folder.has_relative_path())
+                break;
+        }
+    }
+    ~AttemptFiles() {
+        if (kept_)
+            return;
+        std::error_code ignored;
+        fs::remove_all(part_, ignored);
+        if (marker_)
+            fs::remove(*marker_, ignored);
+        // Innermost first; a folder not empty is not removed.
+        for (const fs::path& folder : made_)
+            fs::remove(folder, ignored);
+    }
+    /** The tone's marker, written by this attempt where there was none. */
+    void wrote_marker(fs::path marker) { marker_ = std::move(marker); }
+    /** Files of this attempt are in the tone folder: the marker stays with them. */
+    void marker_kept() { marker_.reset(); }
+    /** The files are in the tone folder: nothing is taken back. */
+    void keep() { kept_ = true; }
+
+private:
+    fs::path part_;
+    std::vector<fs::path> made_;
+    std::optional<fs::path> marker_;
+    bool kept_ = false;
+};
 
 /** Takes decoded audio only to see that there is some: an impulse may be
     as long as the size limit, and holding it all would cost more than
@@ -176,7 +244,10 @@ std::optional<std::string> download_tone_models(const std::string& authorization
     const std::string folder_name = target.filename().string();
     const fs::path part = store / ("." + folder_name + ".part");
     std::error_code ec;
+    // A left-over of an attempt that ended with the program.
     fs::remove_all(part, ec);
+    AttemptFiles attempt(part, library);
+    ec.clear();
     fs::create_directories(part, ec);
     if (ec)
         return os_text(ec);
@@ -196,8 +267,12 @@ std::optional<std::string> download_tone_models(const std::string& authorization
 
     // The tone number first, so the folder is never taken for another tone's.
     {
-        std::ofstream marker(marker_of(store, folder_name), std::ios::binary | std::ios::trunc);
+        const fs::path marker_path = marker_of(store, folder_name);
+        if (!fs::exists(marker_path, ec))
+            attempt.wrote_marker(marker_path);
+        std::ofstream marker(marker_path, std::ios::binary | std::ios::trunc);
         marker << tone;
+        marker.close();
         if (!marker)
             return os_text(std::error_code(errno ? errno : EIO, std::generic_category()));
     }
@@ -206,15 +281,18 @@ std::optional<std::string> download_tone_models(const std::string& authorization
         fs::rename(part, target, ec);
         if (ec)
             return os_text(ec);
+        attempt.keep();
     } else {
         for (fs::directory_iterator it(part, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code moved;
             fs::rename(it->path(), target / it->path().filename(), moved);
             if (moved)
                 return os_text(moved);
+            attempt.marker_kept();
         }
         if (ec)
             return os_text(ec);
+        attempt.keep();
         fs::remove(part, ec);
     }
     set_job_state(cell, JobDownloaded{ target, models.size() });

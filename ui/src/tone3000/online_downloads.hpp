@@ -3,7 +3,9 @@
     "TONE3000/{safe title}" of the library folder, one file per model. The
     files are streamed into a hidden part folder beside it, each cut at
     200 MiB and checked to be a capture or an impulse before anything
-    moves, so a failed or hostile download leaves the tone folder as it was.
+    moves, so a failed or hostile download leaves the tone folder as it was;
+    the part folder, and any folder the attempt made for it, goes with the
+    failure.
     The tone number is kept beside the folder (".{safe title}.tone-id"), so
     another tone of the same title gets a folder of its own.
 

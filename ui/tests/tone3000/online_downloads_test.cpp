@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -62,6 +66,15 @@ struct DownloadRig {
     }
 };
 
+/** Every file and folder below `root`, as paths relative to it. */
+std::set<std::string> tree(const fs::path& root) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        out.insert(fs::relative(it->path(), root).string());
+    return out;
+}
+
 std::string failure_of(const OnlineJobState& state) {
     auto* failed = std::get_if<JobFailed>(&state);
     return failed ? failed->text : std::string("(not failed)");
@@ -106,38 +119,78 @@ TEST(OnlineDownloads, AWavAddressSavesAsWavAndMustDecode) {
     rig.server.answer("/m/ir.wav?x=1", { 200, "not a wave file" });
     const std::string failure = failure_of(rig.run("Cab", 9));
     EXPECT_EQ(failure.rfind("cannot download Cab IR: ", 0), 0u) << failure;
-    EXPECT_TRUE(fs::exists(rig.store() / ".Cab.part" / "Cab IR.wav"));
-    EXPECT_FALSE(fs::exists(rig.store() / "Cab"));
+    EXPECT_FALSE(fs::exists(rig.library())) << "nothing of the refused file is left";
 }
 
-TEST(OnlineDownloads, OversizedOrFalseModelsLeaveTheToneFolderAsItWas) {
+TEST(OnlineDownloads, AFailedDownloadLeavesTheLibraryAsItWas) {
     struct Case {
         const char* what;
         Answer answer;
+        const char* failure;
     };
     const Case cases[] = {
-        { "announced too long", { 200, "", true, 0, k_model_size_limit + 1 } },
-        { "streams too long", { 200, "", false, 0, k_model_size_limit + 1 } },
-        { "not a capture", { 200, "{\"hello\": 1}" } },
-        { "refused", { 404, "gone" } },
+        { "announced too long", { 200, "", true, 0, k_model_size_limit + 1 }, "cannot download bad: " },
+        { "streams too long", { 200, "", false, 0, k_model_size_limit + 1 }, "cannot download bad: " },
+        { "not a capture", { 200, "{\"hello\": 1}" }, "cannot download bad: " },
+        { "refused", { 404, "gone" }, "cannot download bad: 404 Not Found" },
+        { "a redirect loop", { 302, "", true, 0, 0, false, "/m/bad.nam" }, "Number of redirects" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        DownloadRig rig;
-        rig.server.answer("/m/good.nam", { 200, k_nam });
-        rig.server.answer("/m/bad.nam", c.answer);
-        // An earlier tone of this title with this number, one file short.
-        fs::create_directories(rig.store() / "Lead");
-        std::ofstream(rig.store() / "Lead" / "keep.nam") << k_nam;
-        rig.models(4, R"({"data":[{"id":1,"name":"good","model_url":")" + rig.url("/m/good.nam") + R"("},)"
-                      R"({"id":2,"name":"bad","model_url":")" + rig.url("/m/bad.nam") + R"("}]})");
-        const std::string failure = failure_of([&] {
-            auto text = download_tone_models("Bearer tok", 4, "Lead", rig.library(), rig.cell);
-            return text ? OnlineJobState{ JobFailed{ *text } } : read_job_state(rig.cell);
-        }());
-        EXPECT_EQ(failure.rfind("cannot download bad: ", 0), 0u) << failure;
-        EXPECT_EQ(rig.files(rig.store() / "Lead"), std::set<std::string>{ "keep.nam" });
+        // Into a library that holds an earlier tone of this title, one file
+        // short, and into one that does not exist yet.
+        for (const bool earlier : { true, false }) {
+            SCOPED_TRACE(std::string(c.what) + (earlier ? ", earlier tone" : ", new library"));
+            DownloadRig rig;
+            rig.server.answer("/m/good.nam", { 200, k_nam });
+            Answer bad = c.answer;
+            if (!bad.location.empty())
+                bad.location = rig.url(bad.location);
+            rig.server.answer("/m/bad.nam", bad);
+            if (earlier) {
+                fs::create_directories(rig.store() / "Lead");
+                std::ofstream(rig.store() / "Lead" / "keep.nam") << k_nam;
+            }
+            const std::set<std::string> before = tree(rig.dir.path());
+            rig.models(4, R"({"data":[{"id":1,"name":"good","model_url":")" + rig.url("/m/good.nam") + R"("},)"
+                          R"({"id":2,"name":"bad","model_url":")" + rig.url("/m/bad.nam") + R"("}]})");
+            const std::string failure = failure_of([&] {
+                auto text = download_tone_models("Bearer tok", 4, "Lead", rig.library(), rig.cell);
+                return text ? OnlineJobState{ JobFailed{ *text } } : read_job_state(rig.cell);
+            }());
+            EXPECT_EQ(failure.rfind(c.failure, 0), 0u) << failure;
+            EXPECT_EQ(tree(rig.dir.path()), before);
+        }
     }
+}
+
+TEST(OnlineDownloads, AFullDiskSaysSoAndLeavesNothing) {
+    DownloadRig rig;
+    rig.server.answer("/m/big.nam", { 200, "", true, 0, 4 << 20 });
+    rig.models(8, R"({"data":[{"id":1,"name":"big","model_url":")" + rig.url("/m/big.nam") + R"("}]})");
+    // A file size limit stands for the full disk: the writes past it fail.
+    struct FileSizeLimit {
+        rlimit old{};
+        void (*old_signal)(int) = nullptr;
+        FileSizeLimit() {
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            old_signal = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = old;
+            small.rlim_cur = 1 << 20;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        ~FileSizeLimit() {
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, old_signal);
+        }
+    };
+    std::optional<std::string> failure;
+    {
+        FileSizeLimit limit;
+        failure = download_tone_models("Bearer tok", 8, "Big", rig.library(), rig.cell);
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->rfind(std::strerror(EFBIG), 0), 0u) << *failure;
+    EXPECT_FALSE(fs::exists(rig.library()));
 }
 
 TEST(OnlineDownloads, AnotherToneOfTheSameTitleGetsItsOwnFolder) {
