@@ -10,6 +10,7 @@
 #include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
+#include "orvella/dsp/nam_model.hpp"
 #include "captures/capture_log.hpp"
 
 
@@ -207,6 +208,20 @@ std::optional<fs::path> capture_library_folder(const CapturePlaces& places) {
 
 std::optional<fs::path> capture_library_folder() { return capture_library_folder(CapturePlaces::from_process()); }
 
+Result<CaptureInfo> read_capture(const fs::path& path, std::string_view text) {
+    // No separate UTF-8 pass: the strict reader checks every string, and
+    // outside strings only ASCII is JSON.
+    auto read = read_capture_info(path, text);
+    if (!read.ok())
+        return read;
+    // The rig's own loader has the last word: a model it cannot run is no
+    // capture of the library, so what the import refuses the scan never
+    // lists, and a card never fails when it is picked.
+    if (auto model = dsp::NamModel::from_json(text); !model.ok())
+        return fail(model.error().message);
+    return read;
+}
+
 Result<CaptureInfo> read_capture_file(const fs::path& path) {
     const auto refused = [&](const std::string& why) { return fail(path.string() + ": " + why); };
     // Not blocking on a FIFO: only a regular file is read, and its size is
@@ -250,9 +265,7 @@ Result<CaptureInfo> read_capture_file(const fs::path& path) {
         return refused(problem);
     if (bytes.size() > max_capture_file_bytes)
         return refused(std::to_string(bytes.size()) + "+ bytes, more than a capture can hold");
-    // No separate UTF-8 pass: the strict reader checks every string, and
-    // outside strings only ASCII is JSON.
-    auto read = read_capture_info(path, bytes);
+    auto read = read_capture(path, bytes);
     if (!read.ok())
         return refused(read.error().message);
     return read;

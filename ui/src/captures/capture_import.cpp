@@ -49,21 +49,29 @@ CaptureImport import_captures(const CapturePlaces& places, std::span<const fs::p
         out.error = std::string(editors::tr("no configuration folder"));
         return out;
     }
+    // The scan's own reader: a file it would not list is not copied.
     std::vector<CaptureInfo> records;
-    std::optional<std::string> first_skipped;
-    std::size_t skipped = 0;
+    std::optional<std::string> first_refused;
+    std::string others_refused;
     for (const fs::path& file : files) {
         Result<CaptureInfo> info = read_capture_file(file);
         if (info.ok()) {
             records.push_back(std::move(info).value());
             continue;
         }
-        if (!first_skipped)
-            first_skipped = info.error().message;
-        ++skipped;
+        if (!first_refused)
+            first_refused = info.error().message;
+        else
+            others_refused += (others_refused.empty() ? "" : ", ") + utf8_lossy(FilePath(file).file_name());
     }
+    if (first_refused)
+        out.error = others_refused.empty()
+                        ? editors::fill_placeholders(editors::tr("Not a capture: {reason}"), { { "reason", *first_refused } })
+                        : editors::fill_placeholders(editors::tr("Not a capture: {reason}. Not captures either: {files}"),
+                                                     { { "reason", *first_refused }, { "files", others_refused } });
     if (records.empty()) {
-        out.error = std::string(editors::tr("no NAM captures among these files"));
+        if (!out.error)
+            out.error = std::string(editors::tr("no NAM captures among these files"));
         return out;
     }
 
@@ -95,12 +103,6 @@ CaptureImport import_captures(const CapturePlaces& places, std::span<const fs::p
         joined += (joined.empty() ? "" : ", ") + name;
     out.notice = editors::fill_placeholders(
         editors::tr("Added: {names}. Right-click a card to rename it or change its category."), { { "names", joined } });
-    if (first_skipped)
-        out.error = skipped == 1 ? editors::fill_placeholders(editors::tr("Not a capture: {reason}"),
-                                                              { { "reason", *first_skipped } })
-                                 : editors::fill_placeholders(editors::tr("Not a capture: {reason}, and {n} more"),
-                                                              { { "reason", *first_skipped },
-                                                                { "n", std::to_string(skipped - 1) } });
     out.done = true;
     return out;
 }

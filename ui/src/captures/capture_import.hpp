@@ -19,7 +19,8 @@ namespace orvella::ui {
 /** What an import did. */
 struct CaptureImport {
     /** The error line to show: why nothing (or not everything) was copied,
-        or the first chosen file that was no capture; none for a clean import. */
+        or the chosen files that are no captures, the first with its reason;
+        none for a clean import. */
     std::optional<std::string> error{};
     /** "Added: {names}. …" after every group was copied. */
     std::optional<std::string> notice{};
@@ -28,7 +29,8 @@ struct CaptureImport {
 };
 
 /** Copies the captures among `files` into "{library}/Imported/{gear title}"
-    under their own file names, groups in the byte order of their titles; a
+    under their own file names, groups in the byte order of their titles. A
+    file is a capture when `read_capture_file` takes it, as for the scan. A
     file of that name is replaced whole (copied beside it, then renamed over
     it), and a chosen file that already is the destination is left as it
     is. Stops at the first folder or copy that fails, keeping what was

@@ -9,7 +9,6 @@
 
 #include <orvella/core/file_path.hpp>
 #include <orvella/core/project_file/project_file_error.hpp>
-#include <orvella/dsp/nam_model.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/media/decode_file.hpp>
 
@@ -193,12 +192,9 @@ std::optional<std::string> check_model(const fs::path& file, const std::string& 
     std::stringstream s;
     s << in.rdbuf();
     const std::string text = s.str();
-    auto info = read_capture_info(file, text);
-    if (!info.ok())
+    // The library's own test, so that a downloaded tone is always listed.
+    if (auto info = read_capture(file, text); !info.ok())
         return cannot_download(name, info.error().message);
-    auto record = dsp::read_nam_record(text);
-    if (!record.ok())
-        return cannot_download(name, record.error().message);
     return std::nullopt;
 }
 

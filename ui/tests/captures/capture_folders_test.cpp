@@ -1,5 +1,6 @@
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/captures/capture_library.hpp"
+#include "support/capture_files.hpp"
 #include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -132,16 +133,18 @@ TEST(CaptureWalk, FindsCapturesAndImpulseResponses) {
     testing::TempDir dir;
     const fs::path root = dir / "Cabs";
     test::write_text(root / "4x12 V30.WAV", "RIFF");
-    test::write_text(root / "a.Nam", R"({"metadata": {"name": "A"}})");
-    test::write_text(root / ".x.nam", "{}");
-    test::write_text(root / ".nam", "{}");
+    test::write_text(root / "a.Nam", test::small_capture(R"("name": "A")"));
+    test::write_text(root / ".x.nam", test::small_capture());
+    test::write_text(root / ".nam", test::small_capture());
     test::write_text(root / "broken.nam", "{");
-    test::write_text(root / "notes.txt", "{}");
-    test::write_text(root / ".hidden/h.nam", "{}");
+    test::write_text(root / "no model.nam", "{}");
+    test::write_text(root / "linear.nam", R"({"version":"0.5.0","architecture":"Linear","config":{},"weights":[1,2]})");
+    test::write_text(root / "notes.txt", test::small_capture());
+    test::write_text(root / ".hidden/h.nam", test::small_capture());
     fs::path deep = root;
     for (int level = 1; level <= 9; ++level) {
         deep /= "d" + std::to_string(level);
-        test::write_text(deep / ("level " + std::to_string(level) + ".nam"), "{}");
+        test::write_text(deep / ("level " + std::to_string(level) + ".nam"), test::small_capture());
     }
     const auto found = walk_capture_folders({ root });
     EXPECT_EQ(titles(found), (std::vector<std::string>{ ".x", "4x12 V30", "A", "level 1", "level 2", "level 3",
@@ -158,14 +161,14 @@ TEST(CaptureWalk, FindsCapturesAndImpulseResponses) {
 TEST(CaptureWalk, EachRealFolderOnce) {
     testing::TempDir dir;
     const fs::path lib = dir / "lib";
-    test::write_text(lib / "x.nam", "{}");
+    test::write_text(lib / "x.nam", test::small_capture());
     fs::create_directory_symlink(".", lib / "here");
     fs::create_directory_symlink(".", lib / "here too");
-    test::write_text(lib / "sub/y.nam", "{}");
+    test::write_text(lib / "sub/y.nam", test::small_capture());
     fs::create_directory_symlink("..", lib / "sub/up");
-    test::write_text(dir / "outside/z.nam", "{}");
+    test::write_text(dir / "outside/z.nam", test::small_capture());
     fs::create_symlink(dir / "outside/z.nam", lib / "linked.nam");
-    test::write_text(dir / "other/w.nam", "{}");
+    test::write_text(dir / "other/w.nam", test::small_capture());
     fs::create_directory_symlink(dir / "other", lib / "to other");
 
     // Both listed folders are reached through links as well; each file
@@ -184,6 +187,31 @@ TEST(CaptureFile, RefusedWithItsReason) {
     test::write_text(dir / "latin outside.nam", "{\"a\": 1}\xe9");
     EXPECT_FALSE(read_capture_file(dir / "latin outside.nam").ok());
     EXPECT_FALSE(read_capture_file(dir / "missing.nam").ok());
+
+    // JSON with metadata, but no model the rig's loader runs.
+    struct Model {
+        const char* text;
+        const char* reason;
+    };
+    const Model models[] = {
+        { R"({"version":"0.5.0","architecture":"Linear","config":{},"weights":[1,2]})",
+          "the architecture \"Linear\" is not supported" },
+        { R"({"metadata": {"name": "A"}})", "the model names no architecture" },
+        { R"({"architecture":"WaveNet","config":{"layers":[{"input_size":1,"condition_size":1,"head_size":1,)"
+          R"("channels":1,"kernel_size":1,"dilations":[1],"activation":"Tanh","gated":false,"head_bias":false}],)"
+          R"("head_scale":1.0},"weights":[1,2]})",
+          "the model has 2 weights where its layers need 8" },
+    };
+    for (const Model& m : models) {
+        SCOPED_TRACE(m.text);
+        test::write_text(dir / "model.nam", m.text);
+        const auto read = read_capture_file(dir / "model.nam");
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().message, (dir / "model.nam").string() + ": " + m.reason);
+    }
+    test::write_text(dir / "model.nam", test::small_capture(R"("name": "Runs")"));
+    ASSERT_TRUE(read_capture_file(dir / "model.nam").ok());
+    EXPECT_EQ(read_capture_file(dir / "model.nam").value().title, "Runs");
 
     // Sized beyond a model without writing its bytes.
     const fs::path huge = dir / "huge.nam";

@@ -5,6 +5,7 @@
 #include "captures/capture_import.hpp"
 
 #include "orvella/testing/temp_dir.hpp"
+#include "support/capture_files.hpp"
 #include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string capture(std::string_view name, std::string_view gear_type = "amp", std::string_view weights = "[1]") {
-    return std::string(R"({"metadata": {"name": ")") + std::string(name) + R"(", "gear_type": ")" +
-           std::string(gear_type) + R"("}, "weights": )" + std::string(weights) + "}";
+std::string capture(std::string_view name, std::string_view gear_type = "amp", int variant = 1) {
+    return test::small_capture(R"("name": ")" + std::string(name) + R"(", "gear_type": ")" + std::string(gear_type) + '"',
+                               variant);
 }
+
+const std::string k_linear = R"({"version":"0.5.0","architecture":"Linear","config":{},"weights":[1,2]})";
 
 struct ImportRig {
     testing::TempDir dir;
@@ -32,14 +35,14 @@ struct ImportRig {
 
 TEST(CaptureImport, OneFolderPerGearTitleAndTheLaterOfOneNameWins) {
     ImportRig r;
-    const fs::path a = r.chosen("a.nam", capture("Plexi", "amp", "[1]"));
-    const fs::path b = r.chosen("b.nam", capture("Plexi", "amp", "[2]"));
-    const fs::path again = r.chosen("later/a.nam", capture("Plexi", "amp", "[3]"));
+    const fs::path a = r.chosen("a.nam", capture("Plexi", "amp", 1));
+    const fs::path b = r.chosen("b.nam", capture("Plexi", "amp", 2));
+    const fs::path again = r.chosen("later/a.nam", capture("Plexi", "amp", 3));
     const CaptureImport done = import_captures(r.places, std::vector<fs::path>{ a, b, again });
     EXPECT_TRUE(done.done);
     EXPECT_FALSE(done.error);
-    EXPECT_EQ(test::read_text(r.imported() / "Plexi/a.nam"), capture("Plexi", "amp", "[3]"));
-    EXPECT_EQ(test::read_text(r.imported() / "Plexi/b.nam"), capture("Plexi", "amp", "[2]"));
+    EXPECT_EQ(test::read_text(r.imported() / "Plexi/a.nam"), capture("Plexi", "amp", 3));
+    EXPECT_EQ(test::read_text(r.imported() / "Plexi/b.nam"), capture("Plexi", "amp", 2));
     EXPECT_FALSE(fs::exists(r.imported() / "Plexi/a.nam.tmp"));
 }
 
@@ -52,7 +55,7 @@ TEST(CaptureImport, GearFolderNamesAndTheNoticeInTitleOrder) {
     const Case cases[] = {
         { "x.nam", capture("Fender Deluxe / 1965"), "Fender Deluxe _ 1965" },
         { "y.nam", capture("..."), "Captures" },
-        { "Bare Stem.nam", "{}", "Bare Stem" },
+        { "Bare Stem.nam", test::small_capture(), "Bare Stem" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -78,27 +81,51 @@ TEST(CaptureImport, NoConfigurationNoCapturesAndFilesThatAreNoCaptures) {
     EXPECT_FALSE(nowhere.done);
     EXPECT_FALSE(fs::exists(r.dir / "config/orvella/nam"));
 
+    const CaptureImport empty = import_captures(r.places, std::vector<fs::path>{});
+    EXPECT_EQ(empty.error, "no NAM captures among these files");
+    EXPECT_FALSE(empty.done);
+
+    // Refused by the scan's own reader, each with its reason, nothing copied.
     const fs::path text = r.chosen("notes.nam", "just some notes");
+    const fs::path linear = r.chosen("bogus.nam", k_linear);
     const fs::path missing = r.dir / "chosen/gone.nam";
-    for (const std::vector<fs::path>& files : { std::vector<fs::path>{ text, missing }, std::vector<fs::path>{} }) {
-        const CaptureImport none = import_captures(r.places, files);
-        EXPECT_EQ(none.error, "no NAM captures among these files");
+    struct Case {
+        std::vector<fs::path> files;
+        std::string error;
+    };
+    const Case cases[] = {
+        { { linear }, "Not a capture: " + linear.string() + ": the architecture \"Linear\" is not supported" },
+        { { linear, text, missing },
+          "Not a capture: " + linear.string() +
+              ": the architecture \"Linear\" is not supported. Not captures either: notes.nam, gone.nam" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const CaptureImport none = import_captures(r.places, c.files);
+        EXPECT_EQ(none.error, c.error);
         EXPECT_FALSE(none.done);
         EXPECT_FALSE(none.notice);
+        EXPECT_FALSE(fs::exists(r.imported()));
     }
 
+    // A batch adds its captures and names the files it refused.
     const fs::path other = r.chosen("other.nam", capture("Other"));
-    const CaptureImport some = import_captures(r.places, std::vector<fs::path>{ good, text, other });
+    const CaptureImport some = import_captures(r.places, std::vector<fs::path>{ good, text, other, linear });
     EXPECT_TRUE(some.done);
     EXPECT_TRUE(fs::exists(r.imported() / "Good/good.nam"));
     EXPECT_TRUE(fs::exists(r.imported() / "Other/other.nam"));
+    EXPECT_FALSE(fs::exists(r.imported() / "bogus"));
     ASSERT_TRUE(some.error);
     EXPECT_TRUE(some.error->starts_with("Not a capture: " + text.string() + ": ")) << *some.error;
-    EXPECT_TRUE(some.notice);
+    EXPECT_TRUE(some.error->ends_with(". Not captures either: bogus.nam")) << *some.error;
+    EXPECT_EQ(some.notice, "Added: Good (Amps), Other (Amps). Right-click a card to rename it or change its category.");
 
-    const CaptureImport two = import_captures(r.places, std::vector<fs::path>{ text, good, missing });
-    ASSERT_TRUE(two.error);
-    EXPECT_TRUE(two.error->ends_with(", and 1 more")) << *two.error;
+    // What was added is what the scan lists.
+    const CaptureLibrary scanned = scan_capture_library(r.places, read_capture_folders(r.places));
+    std::vector<std::string> names;
+    for (const CaptureEntry& entry : scanned)
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{ "good.nam", "other.nam" }));
 }
 
 TEST(CaptureImport, AFailureInTheSecondGroupKeepsTheFirstAndAFailedCopyTheOlderFile) {
@@ -115,21 +142,21 @@ TEST(CaptureImport, AFailureInTheSecondGroupKeepsTheFirstAndAFailedCopyTheOlderF
 
     // The copy's own name beside the older file cannot be made: the older one stays whole.
     ImportRig old;
-    test::write_text(old.imported() / "A/a.nam", capture("A", "amp", "[7]"));
+    test::write_text(old.imported() / "A/a.nam", capture("A", "amp", 7));
     fs::create_directories(old.imported() / "A/a.nam.tmp");
     const CaptureImport failed = import_captures(old.places, std::vector<fs::path>{ old.chosen("a.nam", capture("A")) });
     EXPECT_FALSE(failed.done);
     EXPECT_TRUE(failed.error);
-    EXPECT_EQ(test::read_text(old.imported() / "A/a.nam"), capture("A", "amp", "[7]"));
+    EXPECT_EQ(test::read_text(old.imported() / "A/a.nam"), capture("A", "amp", 7));
 }
 
 TEST(CaptureImport, ACaptureChosenFromItsOwnGearFolderIsLeftAsItIs) {
     ImportRig r;
     const fs::path own = r.imported() / "A/a.nam";
-    test::write_text(own, capture("A", "amp", "[1, 2, 3]"));
+    test::write_text(own, capture("A", "amp", 5));
     const CaptureImport done = import_captures(r.places, std::vector<fs::path>{ own });
     EXPECT_TRUE(done.done);
-    EXPECT_EQ(test::read_text(own), capture("A", "amp", "[1, 2, 3]"));
+    EXPECT_EQ(test::read_text(own), capture("A", "amp", 5));
 }
 
 TEST(CaptureFolderAdd, ListedAlreadyOrAppendedToTheDefaultsAndScannedWhereItLies) {

@@ -1,5 +1,6 @@
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/captures/capture_library.hpp"
+#include "support/capture_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,9 @@ TEST(CaptureScan, ScansTheFoldersOnDisk) {
     const fs::path gear = dir / "caps/Deluxe";
     fs::create_directories(gear);
     for (const char* name : { "Clean.nam", "Crunch.nam" })
-        std::ofstream(gear / name) << R"({"metadata": {"gear_make": "Fender", "gear_model": "Deluxe", "gain": 4}})";
+        std::ofstream(gear / name) << test::small_capture(R"("gear_make": "Fender", "gear_model": "Deluxe", "gain": 4)");
+    // A model the rig cannot run is no card, not even one of its own.
+    std::ofstream(gear / "Linear.nam") << R"({"version":"0.5.0","architecture":"Linear","config":{},"weights":[1,2]})";
     fs::create_directories(dir / "config/orvella");
     std::ofstream(dir / "config/orvella/captures.json") << "{\"" << gear.string() << "\": {\"favorite\": true}}";
     std::ofstream(dir / "config/orvella/nam-folders.json") << "[]";

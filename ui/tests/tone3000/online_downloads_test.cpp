@@ -1,5 +1,6 @@
 // A tone's models downloaded into a library folder of the test's own, the
 // service and its model files on a local HTTPS server.
+#include "support/capture_files.hpp"
 #include "support/https_test_server.hpp"
 
 #include "dialogs/site_http.hpp"
@@ -23,10 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string k_nam =
-    R"({"version":"0.5.0","architecture":"WaveNet","metadata":{},"config":{"layers":[{"input_size":1,)"
-    R"("condition_size":1,"head_size":1,"channels":1,"kernel_size":1,"dilations":[1],"activation":"Tanh",)"
-    R"("gated":false,"head_bias":false}],"head":null,"head_scale":1.0},"weights":[1,0.5,0,0.25,1,0,1,1]})";
+const std::string k_nam = small_capture();
 
 struct DownloadRig {
     orvella::testing::TempDir dir{};
@@ -132,6 +130,9 @@ TEST(OnlineDownloads, AFailedDownloadLeavesTheLibraryAsItWas) {
         { "announced too long", { 200, "", true, 0, k_model_size_limit + 1 }, "cannot download bad: " },
         { "streams too long", { 200, "", false, 0, k_model_size_limit + 1 }, "cannot download bad: " },
         { "not a capture", { 200, "{\"hello\": 1}" }, "cannot download bad: " },
+        { "a model the rig cannot run",
+          { 200, R"({"version":"0.5.0","architecture":"Linear","config":{},"weights":[1,2]})" },
+          "cannot download bad: the architecture \"Linear\" is not supported" },
         { "refused", { 404, "gone" }, "cannot download bad: 404 Not Found" },
         { "a redirect loop", { 302, "", true, 0, 0, false, "/m/bad.nam" }, "Number of redirects" },
     };

@@ -1,6 +1,7 @@
 // The sign-in end to end: the service on a local HTTPS server, and a
 // scripted browser that gets the authorize address and then calls the
 // listener on 127.0.0.1 as a real browser would.
+#include "support/capture_files.hpp"
 #include "support/https_test_server.hpp"
 
 #include "dialogs/open_in_browser.hpp"
@@ -30,10 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string k_nam =
-    R"({"version":"0.5.0","architecture":"WaveNet","metadata":{},"config":{"layers":[{"input_size":1,)"
-    R"("condition_size":1,"head_size":1,"channels":1,"kernel_size":1,"dilations":[1],"activation":"Tanh",)"
-    R"("gated":false,"head_bias":false}],"head":null,"head_scale":1.0},"weights":[1,0.5,0,0.25,1,0,1,1]})";
+const std::string k_nam = small_capture();
 
 const std::string k_client = "0123456789012345678901234567890123456789";
 

@@ -152,9 +152,15 @@ std::optional<std::filesystem::path> documents_folder_in(std::string_view user_d
 /** Subfolders below a listed folder deeper than this are not walked. */
 inline constexpr int max_capture_folder_depth = 8;
 
+/** The record of a capture's whole text, refused unless `read_capture_info`
+    takes it and the rig's loader can run its model.  [ui] [worker] */
+Result<CaptureInfo> read_capture(const std::filesystem::path& path, std::string_view text);
+
 /** One capture file read whole: refused with its size beyond
-    `max_capture_file_bytes`, and when it cannot be read, is not UTF-8 or is
-    not JSON.  [ui] [worker] */
+    `max_capture_file_bytes`, and when it cannot be read, is not UTF-8, is
+    not JSON or is no model the rig's loader can run. The one door of every
+    capture into the library: the scan lists what it gives, the import
+    copies it.  [ui] [worker] */
 Result<CaptureInfo> read_capture_file(const std::filesystem::path& path);
 
 /** The ".nam" captures and ".wav" impulse responses in the folders and their
