@@ -79,6 +79,14 @@ struct TimelineWindow {
                                                         v.samples_per_pixel),
                  v.clip_area.min.y + v.row_tops[row] - v.scroll_y + within };
     }
+    /** A double click on the notes of the MIDI clip of `two_rows`. */
+    void double_click_midi_clip() {
+        const Vec2 on_notes = at(3 * 96000 + 12000, 1, 50.0f);
+        t.pointer(on_notes);
+        t.frame();
+        t.click(on_notes);
+        t.click(on_notes);
+    }
     void drag(Vec2 from, Vec2 to) {
         t.pointer(from);
         t.frame();
@@ -280,11 +288,7 @@ TEST(TimelineWindow, DoubleClickOnAMidiClipOpensTheNoteEditor) {
         GTEST_SKIP() << w.t.error;
     w.t.frame(4);
     ASSERT_FALSE(w.t.app->view().timeline_notes_open);
-    const Vec2 on_notes = w.at(3 * 96000 + 12000, 1, 50.0f);
-    w.t.pointer(on_notes);
-    w.t.frame();
-    w.t.click(on_notes);
-    w.t.click(on_notes);
+    w.double_click_midi_clip();
     w.t.frame(2);
     EXPECT_EQ(w.view().selected_clips, (Ids{ 99 }));
     EXPECT_TRUE(w.t.app->view().timeline_notes_open);
@@ -295,11 +299,7 @@ TEST(TimelineWindow, CtrlAOverTheNoteEditorItOpenedSelectsItsNotesAndKeepsItsCli
     if (!w.t.ready())
         GTEST_SKIP() << w.t.error;
     w.t.frame(4);
-    const Vec2 on_notes = w.at(3 * 96000 + 12000, 1, 50.0f);
-    w.t.pointer(on_notes);
-    w.t.frame();
-    w.t.click(on_notes);
-    w.t.click(on_notes);
+    w.double_click_midi_clip();
     w.t.frame(4);
     ASSERT_TRUE(w.t.app->view().timeline_notes_open);
     ImGuiWindow* editor = nullptr;

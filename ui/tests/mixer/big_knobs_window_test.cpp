@@ -91,33 +91,13 @@ TEST(BigKnobsWindow, EachBigKnobOfTheDelayAndTheReverbFollowsADragInEightSteps) 
             return m.window_ui(k_insert) != nullptr && knob_under(m.watch.shown, e.knobs.front().caption);
         })) << "the editor in a window of its own";
         m.frames_until(k_insert, [] { return false; }, 10);
-        editors::Ui& ui = *m.window_ui(k_insert);
-        const auto frames = [&](int count) { m.frames_until(k_insert, [] { return false; }, count); };
         for (const Knob& k : e.knobs) {
             SCOPED_TRACE(k.caption);
             const std::optional<Vec2> at = knob_under(m.watch.shown, k.caption);
             ASSERT_TRUE(at) << "the knob under its caption";
             const float before = m.value(k.param);
             const std::size_t steps_before = m.doc.history.undo_stack.size();
-            editors::InputEvent ev;
-            ev.kind = editors::InputEvent::Kind::PointerMoved;
-            ev.pos = *at;
-            ui.push_event(ev);
-            frames(2);
-            ev.kind = editors::InputEvent::Kind::Button;
-            ev.pressed = true;
-            ui.push_event(ev);
-            frames(1);
-            for (int i = 1; i <= 8; ++i) {
-                ev.kind = editors::InputEvent::Kind::PointerMoved;
-                ev.pos = { at->x, at->y - 9.0f * static_cast<float>(i) };
-                ui.push_event(ev);
-                frames(1 + i % 2);
-            }
-            ev.kind = editors::InputEvent::Kind::Button;
-            ev.pressed = false;
-            ui.push_event(ev);
-            frames(6);
+            m.watch.drag_in(k_insert, *at, { at->x, at->y - 72.0f }, 8);
             EXPECT_GT(m.value(k.param), before) << "the value rose with the drag";
             EXPECT_EQ(m.doc.history.undo_stack.size(), steps_before + 1) << "one undo step for the drag";
         }

@@ -40,6 +40,12 @@ struct LaneWindow {
                       } };
 
     PianoRollView& roll() { return t.app->view().roll_notes; }
+    /** The Piano roll pane on the clip. */
+    void show_clip() {
+        t.app->reveal_pane(&t.ui(), Pane::PianoRoll);
+        t.app->view().timeline.selected_clips = { clip };
+        t.frame(6);
+    }
     const Project& project() { return t.app->document()->project(); }
     std::string last_label() {
         const auto& undo = t.app->document()->history.undo_stack;
@@ -92,9 +98,7 @@ TEST(LaneWindow, HeadsRiseWithADragAndAModulationClickAddsAPoint) {
     LaneWindow w;
     if (!w.t.ready())
         GTEST_SKIP() << w.t.error;
-    w.t.app->reveal_pane(&w.t.ui(), Pane::PianoRoll);
-    w.t.app->view().timeline.selected_clips = { w.clip };
-    w.t.frame(6);
+    w.show_clip();
     ASSERT_TRUE(w.t.paints("Velocity \u23F7")) << "the lane's chooser";
 
     // One head per note, at the x of each note's start.
@@ -155,9 +159,7 @@ TEST(LaneWindow, TheChooserShowsEachLanesNameWithinItsWidth) {
     LaneWindow w;
     if (!w.t.ready())
         GTEST_SKIP() << w.t.error;
-    w.t.app->reveal_pane(&w.t.ui(), Pane::PianoRoll);
-    w.t.app->view().timeline.selected_clips = { w.clip };
-    w.t.frame(6);
+    w.show_clip();
     for (const NoteLane& lane : note_lane_table()) {
         SCOPED_TRACE(lane.name);
         w.roll().canvas.lane_kind = lane.kind;
