@@ -108,6 +108,7 @@ TEST(WavInPlace, OnlyFilesHoldingARecordsSamplesAreMappedAndTheyMatchTheDecoder)
     const std::vector<float> x = samples(20000);
     const Chunk list{ "LIST", Bytes(10, 'i'), std::nullopt };
     const Chunk fact{ "fact", Bytes(4, 0), std::nullopt };
+    const Chunk info{ "LIST", Bytes(26, 'i'), std::nullopt };
     struct Case {
         const char* name;
         std::vector<Chunk> chunks;
@@ -118,10 +119,13 @@ TEST(WavInPlace, OnlyFilesHoldingARecordsSamplesAreMappedAndTheyMatchTheDecoder)
         { "mono float, extensible", { format(3, 1, 44100, 32, 3), data(x) }, true },
         { "a chunk before the data", { format(3, 1, 48000, 32), fact, data(x) }, true },
         { "a chunk after the data", { format(3, 1, 48000, 32), data(x), list }, true },
+        // The samples start where the chunks before them end, at any byte.
+        { "data at a 2-byte boundary", { format(3, 1, 48000, 32, std::nullopt, true), data(x) }, true },
+        { "sox's layout: data at byte 58", { format(3, 1, 48000, 32, std::nullopt, true), fact, data(x) }, true },
+        { "FFmpeg's layout: extensible, data at byte 114", { format(3, 1, 44100, 32, 3), fact, info, data(x) }, true },
         { "stereo float", { format(3, 2, 48000, 32), data(x) }, false },
         { "16-bit PCM", { format(1, 1, 48000, 16), data(x) }, false },
         { "extensible 32-bit PCM", { format(1, 1, 48000, 32, 1), data(x) }, false },
-        { "data at a 2-byte boundary", { format(3, 1, 48000, 32, std::nullopt, true), data(x) }, false },
         { "data claims more than the file", { format(3, 1, 48000, 32), data(x, 400000) }, false },
         { "a rate the decoder refuses", { format(3, 1, 500, 32), data(x) }, false },
         { "data before the format", { data(x), format(3, 1, 48000, 32) }, false },
@@ -141,6 +145,34 @@ TEST(WavInPlace, OnlyFilesHoldingARecordsSamplesAreMappedAndTheyMatchTheDecoder)
         ASSERT_TRUE(decoded) << decoded.error().text();
         EXPECT_EQ(audio, decoded.value()) << "same rate, frames and bits as the decoder's";
         EXPECT_EQ(audio.frames, x.size());
+    }
+}
+
+// The files other programs write put the samples where their chunks end,
+// rarely at a multiple of four bytes: every one is read in place all the same.
+TEST(WavInPlace, MonoFloatFilesOfOtherProgramsAreMappedAsTheyAre) {
+    if (!testing::have_program("sox") || !testing::have_program("ffmpeg"))
+        GTEST_SKIP() << "sox and ffmpeg are needed to make the files";
+    TempDir dir;
+    const std::string sox = (dir.path() / "sox.wav").string();
+    const std::string ffmpeg = (dir.path() / "ffmpeg.wav").string();
+    const std::string tone = "sine=frequency=440:sample_rate=44100:duration=0.5";
+    ASSERT_EQ(testing::run_program({ "sox", "-n", "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", sox,
+                                     "synth", "0.5", "sine", "440" }),
+              0);
+    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", tone,
+                                     "-c:a", "pcm_f32le", ffmpeg }),
+              0);
+    for (const std::string& path : { sox, ffmpeg }) {
+        SCOPED_TRACE(path);
+        auto mapped = map_wav_in_place(path);
+        ASSERT_TRUE(mapped) << mapped.error().text();
+        ASSERT_TRUE(mapped->has_value()) << "decoded into a copy instead";
+        const AudioData& audio = **mapped;
+        auto decoded = decode_file(path);
+        ASSERT_TRUE(decoded) << decoded.error().text();
+        EXPECT_EQ(audio, decoded.value()) << "same rate, frames and bits as the decoder's";
+        EXPECT_GT(audio.frames, 20000u);
     }
 }
 

@@ -630,7 +630,8 @@ TEST_F(SessionFixture, RendersAnswerOnceStartedInTheWindowAndWhenDoneHeadless) {
     EXPECT_EQ(wait_for_media_or_render(document, wait()), std::nullopt);
     auto loud = media::decode_file(dir / "loud.flac");
     ASSERT_TRUE(loud) << loud.error().message;
-    const auto report = dsp::analyze_audio_report(loud->channels[0], loud->channels[1], loud->sample_rate);
+    const auto report =
+        dsp::analyze_audio_report(loud->channels[0].floats(), loud->channels[1].floats(), loud->sample_rate);
     ASSERT_TRUE(report.integrated_lufs);
     EXPECT_NEAR(*report.integrated_lufs, -14.0f, 0.5f);
 }
