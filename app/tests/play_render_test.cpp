@@ -91,6 +91,22 @@ TEST_F(PlayRender, OneStereoFileComesBackSampleForSample) {
     EXPECT_EQ(decode(out), decode(in));
 }
 
+// A file of more than two channels plays its first two, and says so.
+TEST_F(PlayRender, AFileOfSixChannelsPlaysItsFirstTwoAndSaysSo) {
+    const fs::path in = tone("six.wav", 6, 48000, 24000);
+    const fs::path out = dir / "mix.wav";
+    const auto result = run({ "render", in.string(), "--output", out.string() });
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "six has 6 channels: only the first two play\nImported six\nRendered 0.5 s at 48000 Hz to " +
+                              out.string() + "\n");
+    const media::AudioData six = decode(in);
+    ASSERT_EQ(six.channel_count(), 6u);
+    const media::AudioData mix = decode(out);
+    ASSERT_EQ(mix.channel_count(), 2u);
+    EXPECT_EQ(mix.channels[0], six.channels[0]);
+    EXPECT_EQ(mix.channels[1], six.channels[1]);
+}
+
 // Mono float files as sox and FFmpeg write them, their samples at bytes 58
 // and 114, are played from the files themselves: nothing goes into the
 // decoded cache, and the mix holds the decoder's samples bit for bit.
