@@ -11,14 +11,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 void put(Bytes& b, std::string_view text) { b.insert(b.end(), text.begin(), text.end()); }
-void put16(Bytes& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 // Everything before the data chunk's body, as the program writes it for
 // `frames` frames of one channel.
@@ -26,46 +18,56 @@ Bytes header(FloatWavLayout layout, std::uint32_t rate, std::uint32_t frames) {
     const bool extensible = layout == FloatWavLayout::Ffmpeg;
     Bytes b;
     put(b, "fmt ");
-    put32(b, extensible ? 40 : 18);
-    put16(b, extensible ? 0xFFFE : 3);
-    put16(b, 1);
-    put32(b, rate);
-    put32(b, rate * 4);
-    put16(b, 4);
-    put16(b, 32);
+    put_le32(b, extensible ? 40 : 18);
+    put_le16(b, extensible ? 0xFFFE : 3);
+    put_le16(b, 1);
+    put_le32(b, rate);
+    put_le32(b, rate * 4);
+    put_le16(b, 4);
+    put_le16(b, 32);
     if (extensible) {
-        put16(b, 22);
-        put16(b, 32);
-        put32(b, 4); // front centre
-        put16(b, 3);
+        put_le16(b, 22);
+        put_le16(b, 32);
+        put_le32(b, 4); // front centre
+        put_le16(b, 3);
         for (std::uint8_t x : { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 })
             b.push_back(x);
     } else {
-        put16(b, 0);
+        put_le16(b, 0);
     }
     put(b, "fact");
-    put32(b, 4);
-    put32(b, frames);
+    put_le32(b, 4);
+    put_le32(b, frames);
     if (extensible) {
         const std::string_view software = "Lavf59.27.100";
         put(b, "LIST");
-        put32(b, 26);
+        put_le32(b, 26);
         put(b, "INFOISFT");
-        put32(b, static_cast<std::uint32_t>(software.size() + 1));
+        put_le32(b, static_cast<std::uint32_t>(software.size() + 1));
         put(b, software);
         b.push_back(0);
     }
     put(b, "data");
-    put32(b, frames * 4);
+    put_le32(b, frames * 4);
     Bytes file;
     put(file, "RIFF");
-    put32(file, static_cast<std::uint32_t>(4 + b.size() + std::size_t{ frames } * 4));
+    put_le32(file, static_cast<std::uint32_t>(4 + b.size() + std::size_t{ frames } * 4));
     put(file, "WAVE");
     file.insert(file.end(), b.begin(), b.end());
     return file;
 }
 
 } // namespace
+
+void put_le16(std::vector<std::uint8_t>& bytes, std::uint16_t value) {
+    bytes.push_back(static_cast<std::uint8_t>(value));
+    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put_le32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
 
 std::uint64_t float_wav_data_offset(FloatWavLayout layout) { return header(layout, 48000, 0).size(); }
 

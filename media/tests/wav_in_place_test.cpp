@@ -9,6 +9,7 @@
 
 #include "support/media_fixtures.hpp"
 
+#include <orvella/testing/float_wav.hpp>
 #include <orvella/testing/log_capture.hpp>
 
 #include <gtest/gtest.h>
@@ -33,14 +34,8 @@ using testing::TempDir;
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+using orvella::testing::put_le16;
+using orvella::testing::put_le32;
 
 struct Chunk {
     std::string id;
@@ -52,21 +47,21 @@ struct Chunk {
 Chunk format(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
              std::optional<std::uint16_t> sub_format = std::nullopt, bool with_extension_size = false) {
     Bytes b;
-    put16(b, sub_format ? 0xFFFE : tag);
-    put16(b, channels);
-    put32(b, rate);
-    put32(b, rate * channels * bits / 8);
-    put16(b, static_cast<std::uint16_t>(channels * bits / 8));
-    put16(b, bits);
+    put_le16(b, sub_format ? 0xFFFE : tag);
+    put_le16(b, channels);
+    put_le32(b, rate);
+    put_le32(b, rate * channels * bits / 8);
+    put_le16(b, static_cast<std::uint16_t>(channels * bits / 8));
+    put_le16(b, bits);
     if (sub_format) {
-        put16(b, 22);
-        put16(b, bits);
-        put32(b, channels == 1 ? 4 : 3);
-        put16(b, *sub_format);
+        put_le16(b, 22);
+        put_le16(b, bits);
+        put_le32(b, channels == 1 ? 4 : 3);
+        put_le16(b, *sub_format);
         for (std::uint8_t x : { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 })
             b.push_back(x);
     } else if (with_extension_size) {
-        put16(b, 0);
+        put_le16(b, 0);
     }
     return { "fmt ", b, std::nullopt };
 }
@@ -92,13 +87,13 @@ Bytes riff(const std::vector<Chunk>& chunks) {
     Bytes body = { 'W', 'A', 'V', 'E' };
     for (const Chunk& c : chunks) {
         body.insert(body.end(), c.id.begin(), c.id.end());
-        put32(body, c.stated_size.value_or(static_cast<std::uint32_t>(c.body.size())));
+        put_le32(body, c.stated_size.value_or(static_cast<std::uint32_t>(c.body.size())));
         body.insert(body.end(), c.body.begin(), c.body.end());
         if (c.body.size() % 2 != 0)
             body.push_back(0);
     }
     Bytes file = { 'R', 'I', 'F', 'F' };
-    put32(file, static_cast<std::uint32_t>(body.size()));
+    put_le32(file, static_cast<std::uint32_t>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
     return file;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 namespace orvella::testing {
 
@@ -13,6 +14,10 @@ enum class FloatWavLayout : std::uint8_t {
     Sox,    ///< an 18-byte format chunk and a fact chunk: samples at byte 58
     Ffmpeg, ///< the extensible format, a fact chunk and an INFO list: samples at byte 114
 };
+
+/** Appends `value` little-endian, as RIFF files hold their numbers. */
+void put_le16(std::vector<std::uint8_t>& bytes, std::uint16_t value);
+void put_le32(std::vector<std::uint8_t>& bytes, std::uint32_t value);
 
 /** The byte at which the samples of a file of `layout` start. */
 std::uint64_t float_wav_data_offset(FloatWavLayout layout);
