@@ -10,6 +10,7 @@
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/testing/file_size_limit.hpp"
+#include "orvella/testing/float_wav.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/run_orvella.hpp"
 
@@ -88,6 +89,48 @@ TEST_F(PlayRender, OneStereoFileComesBackSampleForSample) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Imported in\nRendered 0.5 s at 48000 Hz to " + out.string() + "\n");
     EXPECT_EQ(decode(out), decode(in));
+}
+
+// A file of more than two channels plays its first two, and says so.
+TEST_F(PlayRender, AFileOfSixChannelsPlaysItsFirstTwoAndSaysSo) {
+    const fs::path in = tone("six.wav", 6, 48000, 24000);
+    const fs::path out = dir / "mix.wav";
+    const auto result = run({ "render", in.string(), "--output", out.string() });
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "six has 6 channels: only the first two play\nImported six\nRendered 0.5 s at 48000 Hz to " +
+                              out.string() + "\n");
+    const media::AudioData six = decode(in);
+    ASSERT_EQ(six.channel_count(), 6u);
+    const media::AudioData mix = decode(out);
+    ASSERT_EQ(mix.channel_count(), 2u);
+    EXPECT_EQ(mix.channels[0], six.channels[0]);
+    EXPECT_EQ(mix.channels[1], six.channels[1]);
+}
+
+// Mono float files as sox and FFmpeg write them, their samples at bytes 58
+// and 114, are played from the files themselves: nothing goes into the
+// decoded cache, and the mix holds the decoder's samples bit for bit.
+TEST_F(PlayRender, MonoFloatFilesOfOtherProgramsPlayFromWhereTheyLie) {
+    using orvella::testing::FloatWavLayout;
+    std::vector<float> samples(24000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * static_cast<float>(std::sin(0.013 * static_cast<double>(i)));
+    const fs::path decoded_cache = dir / "home" / ".cache" / "orvella" / "decoded";
+    for (const FloatWavLayout layout : { FloatWavLayout::Sox, FloatWavLayout::Ffmpeg }) {
+        const std::string name = layout == FloatWavLayout::Sox ? "sox" : "ffmpeg";
+        SCOPED_TRACE(name);
+        const fs::path in = dir / (name + ".wav");
+        ASSERT_TRUE(orvella::testing::write_float_wav(in, samples, 48000, layout));
+        const fs::path out = dir / (name + "-mix.wav");
+        const auto result = run({ "render", in.string(), "--output", out.string() });
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::error_code ec;
+        EXPECT_TRUE(fs::is_empty(decoded_cache, ec) || !fs::exists(decoded_cache)) << "a copy went into the cache";
+        const media::AudioData mix = decode(out);
+        ASSERT_EQ(mix.channel_count(), 2u);
+        EXPECT_EQ(mix.channels[0], samples);
+        EXPECT_EQ(mix.channels[1], samples);
+    }
 }
 
 TEST_F(PlayRender, TwoTracksSumThroughTheirFaders) {

@@ -150,6 +150,11 @@ void Document::place_import(const PendingImport& import, const engine::MediaEntr
         if (auto clip = p.add_audio_clip(track_id, source_id, position))
             p.carve_under(track_id, { *clip });
     });
+    // Tracks are at most stereo: the players take the first two channels,
+    // and the rest would otherwise go unheard without a word.
+    if (audio->channel_count() > 2)
+        push_notice(notice_text("{name} has {count} channels: only the first two play",
+                                { { "name", name }, { "count", std::to_string(audio->channel_count()) } }));
     imported_names.push_back(name);
 }
 

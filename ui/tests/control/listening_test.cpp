@@ -431,7 +431,7 @@ TEST_F(ListeningFixture, SongToolsListenWithoutChangingTheProject) {
     EXPECT_EQ((*compared)["reference"]["clipped_samples"], 0);
     const auto decoded = media::decode_file(reference);
     ASSERT_TRUE(decoded);
-    const auto mono = dsp::analyze_audio_report(decoded->channels[0], decoded->channels[0], 44100);
+    const auto mono = dsp::analyze_audio_report(decoded->channels[0].floats(), decoded->channels[0].floats(), 44100);
     EXPECT_EQ((*compared)["reference"], analyze_audio_tool(mono, "", true, 0.0)["loudness"]);
 
     const std::string missing = (dir / "gone.wav").string();

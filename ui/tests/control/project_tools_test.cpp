@@ -594,6 +594,21 @@ TEST_F(SessionFixture, AHeadlessImportThatCannotCopyAnswersTheError) {
               "no file " + (dir / "none.wav").string());
 }
 
+// The window says so in a notice, which an assistant does not see: the
+// answer says it on the track, for the files of this import only.
+TEST_F(SessionFixture, AnImportOfMoreThanTwoChannelsSaysOnlyTheFirstTwoPlay) {
+    const fs::path wide = test::write_tone(dir / "in" / "wide.wav", 6, 48000, 4800);
+    const fs::path pair = test::write_tone(dir / "in" / "pair.wav", 2, 48000, 4800);
+    const json tracks = ok("import_audio", { { "paths", { wide.string(), pair.string() } } });
+    ASSERT_EQ(tracks.size(), 2u) << tracks.dump();
+    EXPECT_EQ(tracks[0].value("note", ""), "only the first two of the 6 channels of wide.wav play") << tracks.dump();
+    EXPECT_FALSE(tracks[1].contains("note")) << tracks.dump();
+    const json again = ok("import_audio", { { "paths", { pair.string() } } });
+    ASSERT_EQ(again.size(), 3u) << again.dump();
+    for (const json& track : again)
+        EXPECT_FALSE(track.contains("note")) << "said once, at its import: " << again.dump();
+}
+
 TEST_F(SessionFixture, RendersAnswerOnceStartedInTheWindowAndWhenDoneHeadless) {
     ok("save_project", { { "path", (dir / "song.kesto").string() } });
     const fs::path quiet = test::write_tone(dir / "in" / "quiet.wav", 1, 48000, 24000, 0.1f);
@@ -630,7 +645,8 @@ TEST_F(SessionFixture, RendersAnswerOnceStartedInTheWindowAndWhenDoneHeadless) {
     EXPECT_EQ(wait_for_media_or_render(document, wait()), std::nullopt);
     auto loud = media::decode_file(dir / "loud.flac");
     ASSERT_TRUE(loud) << loud.error().message;
-    const auto report = dsp::analyze_audio_report(loud->channels[0], loud->channels[1], loud->sample_rate);
+    const auto report =
+        dsp::analyze_audio_report(loud->channels[0].floats(), loud->channels[1].floats(), loud->sample_rate);
     ASSERT_TRUE(report.integrated_lufs);
     EXPECT_NEAR(*report.integrated_lufs, -14.0f, 0.5f);
 }

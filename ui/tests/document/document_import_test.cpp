@@ -75,6 +75,20 @@ TEST_F(DocumentImport, FilesArePlacedInCallOrderOnceEachHasLoaded) {
     EXPECT_EQ(doc.history.undo_stack.front().label, "Import a");
 }
 
+TEST_F(DocumentImport, AFileOfMoreThanTwoChannelsSaysOnlyItsFirstTwoPlay) {
+    const fs::path wide = test::write_tone(dir / "in" / "wide.wav", 6, 48000, 4800);
+    Document doc = Document::untitled(AppFolders{}, rig.env());
+    doc.import_media({ wide, a }, ImportPlacement::new_tracks());
+    rig.load_all();
+    doc.poll();
+    EXPECT_EQ(doc.notices,
+              (std::vector<std::string>{ "wide has 6 channels: only the first two play", "2 files imported" }));
+    ASSERT_EQ(doc.project().tracks.size(), 2u);
+    const Track& track = *doc.project().tracks[0];
+    EXPECT_TRUE(track.stereo);
+    EXPECT_EQ(doc.project().sources.at(track.clips.front().source).channels, 6u) << "the source keeps its channels";
+}
+
 TEST_F(DocumentImport, OnTrackPutsTheFirstFileThereAndTheRestOnNewTracks) {
     Project project = Project::create("Song", 48000);
     const auto drums = project.add_track("Drums");

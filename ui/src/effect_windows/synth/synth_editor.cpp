@@ -55,11 +55,6 @@ void continue_below(float bottom, float gap) {
 
 editors::Palette palette_of(editors::Ui& ui) { return editors::theme_palette(ui.dark_mode()); }
 
-/** The place of a section that later work draws: a well of its size. */
-void empty_frame(editors::Ui& ui, Rect rect, float rounding) {
-    ui.painter().rect_filled(rect, rounding, palette_of(ui).well);
-}
-
 /** A child container covering exactly `rect`, with an identity of its own. */
 template <class Content>
 void child_area_at(const char* id, Rect rect, Content&& content) {
@@ -117,7 +112,7 @@ void column_row(editors::Ui& ui, const char* row_id, std::span<const float> widt
         if (card->look == CardLook::Screen)
             ui.painter().rect_filled(rect, 8.0f, k_screen_card_fill);
         else
-            empty_frame(ui, rect, 8.0f);
+            ui.painter().rect_filled(rect, 8.0f, palette_of(ui).well);
     }
     ImGui::PopID();
     ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y));
