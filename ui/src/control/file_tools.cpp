@@ -110,9 +110,11 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
         placement = ImportPlacement::on_track(*id, at);
     }
     context.document.import_media(paths, placement);
-    if (!context.in_window)
-        if (auto failed = settle_and_collect_messages(context.document, context.wait))
-            return fail(std::move(*failed));
+    // The window waits as well: the answer lists the tracks, and the new
+    // ones exist only once their files are placed. Its failure notices stay
+    // the window's to show.
+    if (auto failed = settle_for_tool(context))
+        return fail(std::move(*failed));
     json summary = inspect_project_json(context.document, false);
     const auto tracks = summary.find("tracks");
     return tracks != summary.end() ? json(std::move(*tracks)) : json(nullptr);

@@ -590,6 +590,18 @@ TEST_F(SessionFixture, AHeadlessImportThatCannotCopyAnswersTheError) {
               "no file " + (dir / "none.wav").string());
 }
 
+TEST_F(SessionFixture, AnImportAnswersTheTracksItMadeInBothSettings) {
+    const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
+    for (const bool in_window : { false, true }) {
+        SCOPED_TRACE(in_window);
+        const std::size_t before = document.project().tracks.size();
+        const json tracks = ok("import_audio", { { "paths", { a.string() } } }, in_window);
+        ASSERT_EQ(tracks.size(), before + 1) << tracks.dump();
+        EXPECT_EQ(tracks.back()["id"], document.project().tracks.back()->id);
+        EXPECT_EQ(tracks.back()["clips"], 1) << tracks.dump();
+    }
+}
+
 TEST_F(SessionFixture, RendersAnswerOnceStartedInTheWindowAndWhenDoneHeadless) {
     ok("save_project", { { "path", (dir / "song.kesto").string() } });
     const fs::path quiet = test::write_tone(dir / "in" / "quiet.wav", 1, 48000, 24000, 0.1f);
