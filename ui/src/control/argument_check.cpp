@@ -18,23 +18,6 @@ bool case_blind_equal(std::string_view a, std::string_view b) {
     });
 }
 
-/** What a schema's "type" word lets through, in the words of the answer. */
-std::string_view schema_kind_words(std::string_view type) {
-    if (type == "number")
-        return "a number";
-    if (type == "integer")
-        return "a whole number";
-    if (type == "boolean")
-        return "true or false";
-    if (type == "string")
-        return "a text";
-    if (type == "object")
-        return "an object";
-    if (type == "array")
-        return "an array";
-    return "";
-}
-
 // As JSON Schema has it, 4.0 is an integer: the tool's own reader then says
 // whether it takes it (an id must be written 4).
 bool schema_integral(const json& value) {
@@ -46,21 +29,21 @@ bool schema_integral(const json& value) {
     return std::isfinite(number) && std::trunc(number) == number;
 }
 
-bool schema_type_fits(const json& value, std::string_view type) {
-    if (type == "number")
-        return value.is_number();
-    if (type == "integer")
-        return schema_integral(value);
-    if (type == "boolean")
-        return value.is_boolean();
-    if (type == "string")
-        return value.is_string();
-    if (type == "object")
-        return value.is_object();
-    if (type == "array")
-        return value.is_array();
-    return true;
-}
+/** A schema's "type" word, what it lets through, and that in the words of
+    the answer. */
+struct SchemaType {
+    std::string_view word;
+    bool (*fits)(const json&);
+    std::string_view words;
+};
+constexpr SchemaType k_schema_types[] = {
+    { "number", [](const json& v) { return v.is_number(); }, "a number" },
+    { "integer", schema_integral, "a whole number" },
+    { "boolean", [](const json& v) { return v.is_boolean(); }, "true or false" },
+    { "string", [](const json& v) { return v.is_string(); }, "a text" },
+    { "object", [](const json& v) { return v.is_object(); }, "an object" },
+    { "array", [](const json& v) { return v.is_array(); }, "an array" },
+};
 
 /** "a, b or c" of an enum's texts. */
 std::string enum_listed(const json& values) {
@@ -91,11 +74,10 @@ std::optional<std::string> schema_value_error(const json& value, const json& sch
     if (const auto values = schema.find("enum"); values != schema.end() && values->is_array())
         if (!enum_holds(value, *values, any_case))
             return ": " + enum_listed(*values);
-    if (const auto type = schema.find("type"); type != schema.end() && type->is_string()) {
-        const auto& word = type->get_ref<const std::string&>();
-        if (!schema_type_fits(value, word))
-            return " must be " + std::string(schema_kind_words(word));
-    }
+    if (const auto type = schema.find("type"); type != schema.end() && type->is_string())
+        for (const SchemaType& known : k_schema_types)
+            if (known.word == type->get_ref<const std::string&>() && !known.fits(value))
+                return " must be " + std::string(known.words);
     return std::nullopt;
 }
 
