@@ -77,6 +77,7 @@ TEST_F(ArgumentCheckFixture, CallsOutsideTheirSchemaAreRefusedNamingTheArgument)
         { "list_presets", R"({"effect": 3})", "`effect` must be a text" },
         { "load_preset", R"({"track": "Lead", "insert": 1, "name": 2})", "`name` must be a text" },
         { "save_preset", R"({"track": "Lead", "insert": [1], "name": "A"})", "`insert` must be a whole number" },
+        { "add_chain", R"({"track": "Lead", "name": 3})", "`name` must be a text" },
         { "write_automation", R"({"track": "Lead", "target": "gain", "mode": "merge"})",
           "`mode`: replace, add or clear" },
         { "write_automation", R"({"track": "Lead", "target": "gain", "points": {"at": 0}})",
