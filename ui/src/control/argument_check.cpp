@@ -82,14 +82,15 @@ std::optional<std::string> schema_value_error(const json& value, const json& sch
 }
 
 std::optional<std::string> schema_argument_error(std::string_view key, const json& value, const json& schema,
-                                          bool any_case) {
+                                                 bool any_case) {
     const std::string name = "`" + std::string(key) + "`";
     if (auto wrong = schema_value_error(value, schema, any_case))
         return name + *wrong;
     if (!value.is_array() || !schema.is_object())
         return std::nullopt;
     if (const auto most = schema.find("maxItems"); most != schema.end() && most->is_number_integer())
-        if (const auto limit = most->get<std::int64_t>(); limit >= 0 && value.size() > static_cast<std::uint64_t>(limit))
+        if (const auto limit = most->get<std::int64_t>();
+            limit >= 0 && value.size() > static_cast<std::uint64_t>(limit))
             return name + " takes at most " + std::to_string(limit) + " items";
     if (const auto items = schema.find("items"); items != schema.end())
         for (const json& item : value)

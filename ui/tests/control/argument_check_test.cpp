@@ -118,6 +118,17 @@ TEST_F(ArgumentCheckFixture, CallsOutsideTheirSchemaAreRefusedNamingTheArgument)
     }
     EXPECT_EQ(document.project(), before);
     EXPECT_EQ(document.history.undo_stack.size(), steps);
+
+    // The window answers its own tools before the dispatcher, by the same check.
+    const Case window[] = {
+        { "run_action", R"({"name": 3})", "`name` must be a text" },
+        { "show", R"({"clips": [1, "2"]})", "each of `clips` must be a whole number" },
+        { "show", R"({"tracks": "Lead"})", "`tracks` must be an array" },
+    };
+    for (const Case& c : window) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+        EXPECT_EQ(tool_argument_error(c.tool, json::parse(c.args)), c.error);
+    }
 }
 
 TEST_F(ArgumentCheckFixture, CallsInsideTheirSchemaReachTheirToolsAsBefore) {
