@@ -9,6 +9,7 @@
 #include "orvella/engine/media/media_loader.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
+#include "orvella/plugins/scan_database.hpp"
 #include "orvella/testing/file_size_limit.hpp"
 #include "orvella/testing/float_wav.hpp"
 #include "orvella/testing/temp_dir.hpp"
@@ -321,6 +322,48 @@ TEST_F(PlayRender, NonFiniteSamplesFailTheRenderNamingTheInsert) {
         EXPECT_EQ(result.err, c.error);
         std::ifstream kept(out);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the last good render");
+    }
+}
+
+TEST_F(PlayRender, APlugInThatDidNotLoadIsNamedTrulyAndInTheLastLine) {
+    // Before any scan the list is empty: the plug-in may be installed. Once a
+    // scan has listed others, one it did not find is missing.
+    struct Case {
+        const char* name;
+        bool scanned;
+        std::string warning;
+    };
+    const std::string key = "lv2:urn:orvella:test:unlisted";
+    const Case cases[] = {
+        { "a fresh profile", false, "plugin " + key + " is not in the plug-in list yet: `orvella plugins` scans" },
+        { "a scanned profile", true, "plugin " + key + " is not installed" },
+    };
+    const fs::path audio = tone("lead.wav", 1, 48000, 4800);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "home");
+        if (c.scanned) {
+            plugins::Database database;
+            database.version = 1;
+            database.files.emplace(dir / "lib" / "other.lv2", plugins::FileEntry{ .format = plugins::Format::Lv2 });
+            ASSERT_TRUE(database.save(dir / "home" / ".cache" / "orvella" / "plugins.json"));
+        }
+        Project p = Project::create("Song", 48000);
+        const auto source = p.alloc_id();
+        p.sources[source] = Source{ FilePath(audio), 1, 48000, 4800 };
+        const auto track = p.add_track("Lead");
+        ASSERT_TRUE(p.add_audio_clip(track, source, 0));
+        p.track_mut(track)->inserts = { Insert{ .id = 30, .effect = key }, Insert{ .id = 31, .effect = "drive" } };
+        const fs::path file = dir / "song" / "Song.kesto";
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(save_project_file(p, file));
+        const fs::path out = dir / "out.wav";
+        const auto result = run({ "render", file.string(), "--output", out.string() });
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE((result.out + result.err).find(c.warning), std::string::npos) << result.out << result.err;
+        EXPECT_TRUE(result.out.ends_with("Rendered 0.1 s at 48000 Hz to " + out.string() +
+                                         ", leaving out what did not load: " + key + " (insert 30) on track \"Lead\"\n"))
+            << result.out;
     }
 }
 

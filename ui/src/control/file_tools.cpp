@@ -137,9 +137,11 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
     for (const auto& [id, source] : context.document.project().sources)
         sources_before.insert(id);
     context.document.import_media(paths, placement);
-    if (!context.in_window)
-        if (auto failed = settle_and_collect_messages(context.document, context.wait))
-            return fail(std::move(*failed));
+    // The window waits as well: the answer lists the tracks, and the new
+    // ones exist only once their files are placed. Its failure notices stay
+    // the window's to show.
+    if (auto failed = settle_for_tool(context))
+        return fail(std::move(*failed));
     json summary = inspect_project_json(context.document, false);
     const auto tracks = summary.find("tracks");
     if (tracks == summary.end())

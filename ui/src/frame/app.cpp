@@ -167,7 +167,9 @@ void App::logic(editors::Ui& ui, editors::NativeWindow& window) {
     plugins::set_host_window_id(window.host_window_id());
     WindowToolkit toolkit(ui, zoom_);
     apply_settings_if_due(toolkit);
+    tool_call_ui_ = &ui;
     tab_logic();
+    tool_call_ui_ = nullptr;
 }
 
 void App::tab_logic() {

@@ -107,12 +107,8 @@ std::string outcome_text(const Outcome& outcome) {
 
 TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
     const Case cases[] = {
-        { "a MIDI kind makes an audio track", "add_track", [](const Ids&) { return json{ { "kind", "midi" } }; },
-          R"({"id":8})", 1,
-          [](const Project& p, const Ids&) {
-              EXPECT_EQ(p.tracks.back()->name, "Audio 4");
-              EXPECT_EQ(p.tracks.back()->kind, TrackKind::Audio);
-          } },
+        { "a kind that is not listed adds nothing", "add_track", [](const Ids&) { return json{ { "kind", "midi" } }; },
+          "error: `kind`: audio, instrument, bus or vca", 0 },
         { "a bus after three tracks is Bus 4", "add_track", [](const Ids&) { return json{ { "kind", "bus" } }; },
           R"({"id":8})", 1,
           [](const Project& p, const Ids&) {
@@ -236,7 +232,7 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
           [](const Ids& i) { return json{ { "track", "Bass" }, { "insert", i.gtr_eq } }; }, "error: no insert 7 there",
           0 },
         { "an insert id that is no id number", "set_insert",
-          [](const Ids&) { return json{ { "track", "Gtr" }, { "insert", "7" } }; }, "error: `insert` id is needed",
+          [](const Ids&) { return json{ { "track", "Gtr" }, { "insert", "7" } }; }, "error: `insert` must be a whole number",
           0 },
         { "an insert removed", "remove_insert",
           [](const Ids& i) { return json{ { "track", "Gtr" }, { "insert", i.gtr_eq } }; }, R"("ok")", 1,
@@ -320,7 +316,7 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
         { "a save without a file", "save_project", [](const Ids&) { return json::object(); },
           "error: the project has no file yet: give a `path`", 0 },
         { "audio paths as one string", "import_audio", [](const Ids&) { return json{ { "paths", "a.wav" } }; },
-          "error: `paths` is a list of files", 0 },
+          "error: `paths` must be an array", 0 },
         { "a MIDI export without a path", "export_midi_file", [](const Ids&) { return json::object(); },
           "error: `path` is needed", 0 },
         { "a MIDI export of a project without notes", "export_midi_file",
@@ -406,7 +402,7 @@ TEST_F(SessionFixture, AHeadlessSessionBuildsExportsSavesAndReopens) {
 
     const fs::path a = test::write_tone(dir / "in" / "a.wav", 2, 48000, 96000);
     const fs::path b = test::write_tone(dir / "in" / "b.wav", 1, 44100, 44100);
-    const json tracks = ok("import_audio", { { "paths", { a.string(), 3, b.string() } } });
+    const json tracks = ok("import_audio", { { "paths", { a.string(), b.string() } } });
     ASSERT_EQ(tracks.size(), 2u) << tracks.dump();
     const std::uint64_t ta = tracks[0]["id"], tb = tracks[1]["id"];
     ASSERT_EQ(document.project().track(ta)->clips.size(), 1u);
@@ -542,7 +538,7 @@ TEST_F(SessionFixture, NewProjectRates) {
     const std::string whole = "`sample_rate` must be a whole number of Hz";
     const std::string range = "`sample_rate` must be from 8000 to 768000 Hz";
     const std::pair<const char*, std::string> refused[] = {
-        { R"({"sample_rate": 44100.0})", whole }, { R"({"sample_rate": "96000"})", whole },
+        { R"({"sample_rate": 44100.0})", whole }, { R"({"sample_rate": "96000"})", "`sample_rate` must be a whole number" },
         { R"({"sample_rate": -44100})", whole },  { R"({"sample_rate": 0})", range },
         { R"({"sample_rate": 7999})", range },    { R"({"sample_rate": 4294967296})", range },
         { R"({"sample_rate": 96000, "name": 5})", "`name` must be a text" },
@@ -607,6 +603,18 @@ TEST_F(SessionFixture, AnImportOfMoreThanTwoChannelsSaysOnlyTheFirstTwoPlay) {
     ASSERT_EQ(again.size(), 3u) << again.dump();
     for (const json& track : again)
         EXPECT_FALSE(track.contains("note")) << "said once, at its import: " << again.dump();
+}
+
+TEST_F(SessionFixture, AnImportAnswersTheTracksItMadeInBothSettings) {
+    const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
+    for (const bool in_window : { false, true }) {
+        SCOPED_TRACE(in_window);
+        const std::size_t before = document.project().tracks.size();
+        const json tracks = ok("import_audio", { { "paths", { a.string() } } }, in_window);
+        ASSERT_EQ(tracks.size(), before + 1) << tracks.dump();
+        EXPECT_EQ(tracks.back()["id"], document.project().tracks.back()->id);
+        EXPECT_EQ(tracks.back()["clips"], 1) << tracks.dump();
+    }
 }
 
 TEST_F(SessionFixture, RendersAnswerOnceStartedInTheWindowAndWhenDoneHeadless) {
@@ -743,8 +751,9 @@ TEST_F(ToolsFixture, StripSilenceByModeAndHealWhatWasCut) {
           { { 6000, 12000 }, { 30000, 12000 } } },
         // 5 ms before and 30 ms after each burst stay.
         { R"({"track": "Vox"})", R"({"clips":2})", "Strip silence", { { 5760, 13680 }, { 29760, 13680 } } },
-        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "Extract"})", R"({"clips":2})",
-          "Strip silence", { { 6000, 12000 }, { 30000, 12000 } } },
+        // A mode in capitals is refused, not taken for the default.
+        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "Extract"})",
+          "error: `mode`: strip, extract or separate", nullptr, {} },
         { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "extract"})", R"({"clips":3})",
           "Extract silence", { { 0, 6000 }, { 18000, 12000 }, { 42000, 6000 } } },
         { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "separate"})", R"({"clips":5})",

@@ -8,13 +8,17 @@
 
 #include "control/assistant_integrations.hpp"
 #include "control/assistants_window.hpp"
+#include "orvella/ui/control/window_bridge.hpp"
 #include "orvella/ui/menus/menu_bar.hpp"
+#include "orvella/ui/panes/arrangements.hpp"
 
 #include <orvella/testing/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <thread>
 #include <sstream>
 
 namespace orvella::ui::test {
@@ -260,6 +264,72 @@ TEST(AppAssistants, AStartInTheFrameThatClosesTheWindowStillStarts) {
         EXPECT_FALSE(a.w().shown("###dialog/assistants"));
         EXPECT_TRUE(a.w().app->control_port()) << "the port outlives the window";
     }
+}
+
+/** The pane's tile is shown and the one in front of every tab group
+    around it. */
+bool in_front(const LayoutTree& tree, Pane pane) {
+    if (!pane_tile_shown(tree, pane))
+        return false;
+    for (std::optional<TileId> child = tile_of(tree, pane); child;) {
+        const std::optional<TileId> parent = parent_of(tree, *child);
+        if (!parent)
+            break;
+        const auto* tabs = std::get_if<TabsTile>(find_tile(tree, *parent));
+        if (tabs != nullptr && tabs->active.value_or(tabs->children.empty() ? 0 : tabs->children.front()) != *child)
+            return false;
+        child = parent;
+    }
+    return true;
+}
+
+/** One call through the window's control port, as `orvella mcp --connect`
+    makes it, with frames drawn until it is answered. */
+ToolResult<json> call_through_port(AssistantsRig& a, const std::string& tool, const json& args) {
+    WindowBridge bridge(a.port, a.dir / "config" / "orvella" / "control-token");
+    auto answer = std::async(std::launch::async, [&] { return bridge.call(tool, args); });
+    for (int i = 0; i < 600 && answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++i) {
+        a.w().frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return answer.get();
+}
+
+TEST(AppAssistants, RunActionOpensWhatTheMenuOpensOrSaysWhyNot) {
+    AssistantsRig a{ { 1280, 800 } };
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    a.w().frame(2);
+    ASSERT_TRUE(a.w().app->restart_control_port(a.port).ok());
+    struct Case {
+        const char* name;
+        std::function<bool(AssistantsRig&)> opened;
+        std::string answer;
+    };
+    const Case cases[] = {
+        { "Project versions…", [](AssistantsRig& r) { return r.w().shown("###dialog/versions") != nullptr; }, "\"ok\"" },
+        { "Metronome settings…", [](AssistantsRig& r) { return r.w().shown("###dialog/metronome") != nullptr; }, "\"ok\"" },
+        // In the Classic layout its tab lies behind the Mixer's: a toggle
+        // would hide it.
+        { "Show piano roll", [](AssistantsRig& r) { return in_front(r.w().app->layout(), Pane::PianoRoll); }, "\"ok\"" },
+        { "Rewind", nullptr, "error: no action Rewind (see list_actions)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.opened) {
+            EXPECT_FALSE(c.opened(a)) << "open before the call";
+        }
+        const auto answer = call_through_port(a, "run_action", { { "name", c.name } });
+        EXPECT_EQ(answer ? answer->dump() : "error: " + answer.error(), c.answer);
+        a.w().frame(3);
+        if (c.opened) {
+            EXPECT_TRUE(c.opened(a));
+        }
+    }
+    // Outside a frame's logic step there is no window to open one in.
+    const auto bare = a.w().app->answer_tool_call("run_action", { { "name", "Metronome settings…" } });
+    ASSERT_FALSE(bare);
+    EXPECT_EQ(bare.error(), "Metronome settings… opens a window, and none is being drawn");
 }
 
 TEST(AppAssistants, NineCallsShowTheEightNewestNewestFirst) {

@@ -286,9 +286,10 @@ public:
     void answer_tool_calls();
     /** One assistant call, noted first among the recent calls (eight at
         most, newest first): "list_actions", "run_action" (through
-        `run_action` without a toolkit context) and "show" are the window's
-        own; every other tool goes to the dispatcher with the active
-        document.  [ui] */
+        `run_action` with the logic step's toolkit context: an action that
+        opens a window answers an error without one) and "show" are the
+        window's own; every other tool goes to the dispatcher with the
+        active document.  [ui] */
     ToolResult<json> answer_tool_call(const std::string& tool, const json& args);
     /** The assistants' recent calls, newest first.  [ui] */
     const std::deque<RecentToolCall>& recent_tool_calls() const noexcept { return recent_tool_calls_; }
@@ -792,6 +793,13 @@ private:
     /** `run_action` with the toolkit context when there is one (a save
         finishing in a later frame continues without it).  [ui] */
     void dispatch(editors::Ui* ui, Action action);
+    /** Whether `dispatch` carries the action out only with a toolkit
+        context: it opens a window or dialog and does nothing else.  [ui] */
+    bool opens_a_window(Action action) const;
+    /** An action an assistant runs by name: as `dispatch`, but a Show
+        action brings its pane forward where the menu item would hide a
+        pane already shown, since the assistant sees no check mark.  [ui] */
+    void run_assistant_action(editors::Ui* ui, Action action);
     /** A Show action: a pane in its own window comes forward, else it is
         shown or hidden in the layout, which is stored.  [ui] */
     void show_pane_action(Pane pane);
@@ -882,6 +890,10 @@ private:
     SetupAssistantState setup_{};
     /** The main window while its frame is drawn; null between frames. */
     editors::NativeWindow* frame_window_ = nullptr;
+    /** The toolkit context while the logic step answers the assistants'
+        calls, so that run_action opens windows as the menus do; null
+        otherwise. */
+    editors::Ui* tool_call_ui_ = nullptr;
     EnvironmentVariable environment_variable_{};
     std::function<void(int)> exit_process_{};
     std::optional<ScreenshotPlan> screenshot_{};
