@@ -26,6 +26,12 @@ inline constexpr std::uint64_t k_max_position = std::uint64_t{ 1 } << 40;
 /** The largest id, and `next_id`, a loaded project may hold: 2^48. */
 inline constexpr std::uint64_t k_max_object_id = std::uint64_t{ 1 } << 48;
 
+/** The largest project file (a project, its autosave or a kept version)
+    that is read: hundreds of times the largest real project, and small
+    enough that reading and parsing it stays within the memory of any
+    machine that runs the program.  [any] */
+inline constexpr std::uint64_t k_max_project_file_bytes = std::uint64_t{ 256 } << 20;
+
 /** Reads the whole text of a project file.  [any] */
 Result<Project, ProjectFileError> project_from_json(std::string_view bytes);
 
