@@ -143,7 +143,11 @@ private:
                 value = -value;
         }
         (void)end;
-        return narrow_to_f32(value);
+        // Past the float range a value is the largest float of its sign, as
+        // a project reads it: an infinity would be written back as null,
+        // which no reader takes, and the range of each parameter is applied
+        // where the value meets its processor.
+        return saturate_to_finite(narrow_to_f32(value));
     }
 };
 
