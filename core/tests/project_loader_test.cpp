@@ -189,6 +189,38 @@ TEST(ProjectLoader, OutOfRangeValuesAreClampedNotRefused) {
     EXPECT_EQ(project.next_id, 13u); // above the largest id in use
 }
 
+// A stretch within 1e-12 of 1 is left out of the file, so it read back as
+// exactly 1: a project read, saved and read again came back different.
+TEST(ProjectLoader, AStretchTooNearOneToBeWrittenReadsAsOne) {
+    struct Case {
+        double stored;
+        double read;
+    };
+    const Case cases[] = {
+        { 1.0 + 5e-13, 1.0 },
+        { 1.0 - 5e-13, 1.0 },
+        { 1.0 + 2e-12, 1.0 + 2e-12 },
+        { 1.25, 1.25 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        json p = minimal_project_json();
+        json clip = clip_json(4, 0, 1000);
+        clip["stretch"] = c.stored;
+        json t = track_json(3, "t");
+        t["clips"] = json::array({ clip });
+        p["tracks"] = json::array({ t });
+        auto loaded = project_from_json(file_text(4, p));
+        ASSERT_TRUE(loaded.ok()) << loaded.error().display();
+        EXPECT_EQ(loaded->track(3)->clips.at(0).stretch, c.read);
+        auto saved = project_to_json(*loaded);
+        ASSERT_TRUE(saved.ok());
+        auto again = project_from_json(*saved);
+        ASSERT_TRUE(again.ok()) << again.error().display();
+        EXPECT_TRUE(*again == *loaded);
+    }
+}
+
 /** The JSON pointer of every fractional number in the tree. */
 void collect_floats(const json& v, const std::string& at, std::vector<std::string>& out) {
     if (v.is_object()) {

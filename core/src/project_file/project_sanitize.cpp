@@ -67,6 +67,8 @@ void sanitize_clip(Clip& clip) {
                          });
     }
     clip.stretch = std::isfinite(clip.stretch) ? std::clamp(clip.stretch, 0.1, 10.0) : 1.0;
+    if (std::fabs(clip.stretch - 1.0) < k_unit_stretch_tolerance)
+        clip.stretch = 1.0;
     clip.pitch = clamp_finite(clip.pitch, -24.0f, 24.0f);
     clip.gain_db = clamp_finite(clip.gain_db, -144.0f, 24.0f);
     clip.fade_in = std::min(clip.fade_in, clip.length);
