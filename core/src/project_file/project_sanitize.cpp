@@ -1,6 +1,7 @@
 #include "orvella/core/project_file/project_loader.hpp"
 
 #include "orvella/core/numeric.hpp"
+#include "orvella/core/pattern_clip.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -253,7 +254,10 @@ void sanitize_project(Project& project) {
         t.pan = clamp_finite(t.pan, -1.0f, 1.0f);
         t.trim_db = clamp_finite(t.trim_db, -48.0f, 48.0f);
         sanitize_automation_lanes(t.automation);
-        t.for_each_clip_mut(sanitize_clip);
+        t.for_each_clip_mut([&](Clip& clip) {
+            sanitize_clip(clip);
+            bound_pattern_length(project.tempo, project.sample_rate, clip);
+        });
         finite_track(t);
     }
 
