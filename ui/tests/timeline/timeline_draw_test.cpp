@@ -6,6 +6,7 @@
 #include "orvella/ui/timeline/draw/waveform.hpp"
 
 #include "orvella/editors_testing/harness.hpp"
+#include "support/address_sanitizer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,6 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVELLA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVELLA_ASAN 1
-#endif
-#endif
 
 namespace orvella::ui::timeline {
 namespace {
@@ -510,7 +503,7 @@ constexpr int k_out_of_memory = 4;
 }
 
 TEST(TimelineClip, ALongPatternClipDrawsInTheMemoryOfItsBarsInView) {
-#ifdef ORVELLA_ASAN
+#ifdef ORVELLA_UNDER_ASAN
     GTEST_SKIP() << "the address sanitizer reserves more address space than the cap";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
