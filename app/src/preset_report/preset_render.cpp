@@ -62,7 +62,8 @@ void render_processor(dsp::Processor& processor, const dsp::ProcessorDescriptor&
         const auto given = params.find(spec.id);
         // A list file or --set may hold anything; far outside its range a
         // processor puts out NaN, which would make every measurement NaN.
-        processor.set_param(i, given != params.end() ? dsp::clamp_to_range(spec, given->second) : spec.default_value);
+        processor.set_param(i, given != params.end() ? dsp::clamp_to_range(spec, given->second)
+                                                     : spec.default_value);
     }
     processor.set_tempo(k_render_tempo_bpm);
     processor.set_display(true);

@@ -313,7 +313,8 @@ std::vector<std::uint8_t> bar_variations_in(const std::vector<std::uint8_t>& sto
         return {};
     const std::uint64_t end = first + std::min(count, bars - first);
     if (stored.size() >= end)
-        return { stored.begin() + static_cast<std::ptrdiff_t>(first), stored.begin() + static_cast<std::ptrdiff_t>(end) };
+        return { stored.begin() + static_cast<std::ptrdiff_t>(first),
+                 stored.begin() + static_cast<std::ptrdiff_t>(end) };
 
     // A bar past the stored values repeats the first earlier bar of its notes
     // whose value is not none; past them, only a stored bar can be that first
