@@ -109,7 +109,7 @@ protected:
     }
 
     Project load(const fs::path& file) const {
-        auto text = read_whole_file(file);
+        auto text = read_whole_file(file, k_max_project_file_bytes);
         EXPECT_TRUE(text);
         auto loaded = project_from_json(text ? *text : std::string());
         EXPECT_TRUE(loaded);

@@ -244,6 +244,10 @@ TEST_F(PlayRender, BadProjectsAndOutputsEndWithTheReasonAndNoFile) {
     std::ofstream(newer) << R"({"format": "orvella-project", "version": 5, "project": {}})";
     const fs::path blocker = dir / "blocker";
     std::ofstream(blocker) << "a file, not a folder";
+    // A sparse 64 GiB project ended the render with bad_alloc (status 134).
+    const fs::path huge = dir / "huge.kesto";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, std::uintmax_t{ 64 } << 30);
     const fs::path out = dir / "out.wav";
 
     struct Case {
@@ -257,6 +261,8 @@ TEST_F(PlayRender, BadProjectsAndOutputsEndWithTheReasonAndNoFile) {
           "error: cannot open " + missing + ": No such file or directory (os error 2)\n", true },
         { { "render", other.string(), "--output", out.string() },
           "error: cannot open " + other.string() + ": not an Orvella project: ", false },
+        { { "render", huge.string(), "--output", out.string() },
+          "error: cannot open " + huge.string() + ": " + huge.string() + " is larger than 256 MB\n", true },
         { { "render", newer.string(), "--output", out.string() },
           "error: cannot open " + newer.string() +
               ": project saved by a newer Orvella (format 5, this version reads up to 4)\n",
@@ -431,7 +437,7 @@ TEST_F(PlayRender, AProjectWithAMissingFileSaysSoAndRendersTheRest) {
     const fs::path file = project_ending_at(48000, 4800);
     Project p = Project::create("Song", 48000);
     {
-        auto text = read_whole_file(file);
+        auto text = read_whole_file(file, k_max_project_file_bytes);
         ASSERT_TRUE(text);
         auto loaded = project_from_json(*text);
         ASSERT_TRUE(loaded);
@@ -542,7 +548,7 @@ TEST(PlayRenderText, MinutesAndSeconds) {
 // and for audio files made into one.
 TEST_F(PlayRender, ACacheThatCannotBeMadeEndsTheRenderNamingTheFile) {
     const fs::path file = project_ending_at(48000, 4800);
-    auto before = read_whole_file(file);
+    auto before = read_whole_file(file, k_max_project_file_bytes);
     ASSERT_TRUE(before);
     const fs::path cache = dir / "home" / ".cache" / "orvella";
     fs::create_directories(cache);
@@ -565,7 +571,7 @@ TEST_F(PlayRender, ACacheThatCannotBeMadeEndsTheRenderNamingTheFile) {
         EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(dir / "mix.wav"));
     }
-    auto after = read_whole_file(file);
+    auto after = read_whole_file(file, k_max_project_file_bytes);
     ASSERT_TRUE(after);
     EXPECT_EQ(*after, *before) << "the project file is untouched";
 }

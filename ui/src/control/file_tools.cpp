@@ -75,19 +75,27 @@ ToolResult<json> open_project(ToolContext& context, const json& args) {
 
 ToolResult<json> save_project(ToolContext& context, const json& args) {
     Document& document = context.document;
+    SaveReport report;
     if (const auto path = string_arg(args, "path")) {
         fs::path file(*path);
         if (file.has_filename())
             file.replace_extension("kesto");
-        if (auto saved = document.save_as(file); !saved)
+        auto saved = document.save_as(file);
+        if (!saved)
             return fail(std::move(saved).error().message);
+        report = std::move(saved).value();
     } else {
         if (!document.path)
             return fail("the project has no file yet: give a `path`");
-        if (auto saved = document.save(); !saved)
+        auto saved = document.save();
+        if (!saved)
             return fail(std::move(saved).error().message);
+        report = std::move(saved).value();
     }
-    return json{ { "file", document.path ? json(document.path->string()) : json(nullptr) } };
+    json answer{ { "file", document.path ? json(document.path->string()) : json(nullptr) } };
+    if (report.version_not_kept)
+        answer["notice"] = version_not_kept_notice(*report.version_not_kept, false);
+    return answer;
 }
 
 /** Says on each track of `tracks` that got a clip of a newly imported file

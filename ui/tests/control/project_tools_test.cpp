@@ -559,23 +559,46 @@ TEST_F(SessionFixture, FailedOpensKeepTheDocument) {
         const char* file;
         std::string text;
         std::string expect;
+        std::uintmax_t sparse = 0; ///< the file's size when it is made sparse
     };
+    // A sparse 64 GiB project ended `orvella mcp` with bad_alloc.
     const Case cases[] = {
         { "new.kesto", R"({"format":"orvella-project","version":5})",
           "project saved by a newer Orvella (format 5, this version reads up to 4)" },
         { "damaged.kesto", "{}", "not an Orvella project: missing format marker" },
         { "missing.kesto", "", "No such file or directory (os error 2)" },
+        { "huge.kesto", "", (dir / "huge.kesto").string() + " is larger than 256 MB", std::uintmax_t{ 64 } << 30 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         if (!c.text.empty())
             std::ofstream(dir / c.file) << c.text;
+        if (c.sparse != 0) {
+            std::ofstream(dir / c.file).close();
+            fs::resize_file(dir / c.file, c.sparse);
+        }
         EXPECT_EQ(error("open_project", { { "path", (dir / c.file).string() } }), c.expect);
         EXPECT_EQ(document.project().name, "Kept");
         EXPECT_EQ(document.history.undo_stack.size(), 1u);
     }
     EXPECT_EQ(error("open_project", json::object()), "`path` is needed");
     EXPECT_EQ(error("open_project", { { "path", "x" } }, true), "unknown tool open_project");
+}
+
+// A "Versions" that was a file made every save fail with "Not a directory
+// (os error 20)", naming no folder. The project is saved; the answer says
+// which folder could not keep the version.
+TEST_F(SessionFixture, ASaveThatCannotKeepAVersionSaysWhereAndStillSaves) {
+    const fs::path file = dir / "song.kesto";
+    ASSERT_EQ(ok("save_project", { { "path", file.string() } }), (json{ { "file", file.string() } }));
+    std::ofstream(dir / "Versions") << "a file in the way";
+    ok("add_track", json::object());
+    EXPECT_EQ(ok("save_project", json::object()),
+              (json{ { "file", file.string() },
+                     { "notice", "Saved, but the previous version could not be kept in " + (dir / "Versions").string() +
+                                     ": Not a directory (os error 20)" } }));
+    EXPECT_FALSE(document.unsaved());
+    EXPECT_EQ(ok("open_project", { { "path", file.string() } })["tracks"].size(), 1u);
 }
 
 TEST_F(SessionFixture, AHeadlessImportThatCannotCopyAnswersTheError) {

@@ -470,9 +470,10 @@ public:
     SaveOutcome save_as(bool save_as);
     /** Saves, then goes on with `after` once the save is done.  [ui] */
     void save_then_continue(AfterSave after);
-    /** True for a made save; else the error message "Cannot save: {error}"
-        and false.  [ui] */
-    bool report_save_error(const Status<>& saved);
+    /** True for a made save, with a notice when it could not keep the
+        previous file as a version; else the error message "Cannot save:
+        {error}" and false.  [ui] */
+    bool report_save_error(const Result<SaveReport>& saved);
     /** Takes the "save-project" dialog's answer when there is one and
         finishes the save that waited for it.  [ui] */
     void poll_save_dialog();
