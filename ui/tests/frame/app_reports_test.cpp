@@ -258,6 +258,9 @@ void fault_in_a_child(const fs::path& crashes) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // The sanitizers' own report of the fault is not this test's output.
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDERR_FILENO);
         const rlimit no_core{ 0, 0 };
         ::setrlimit(RLIMIT_CORE, &no_core);
         install_panic_hook(std::nullopt, crashes);

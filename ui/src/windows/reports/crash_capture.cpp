@@ -85,29 +85,19 @@ void write_all(int fd, const char* data, std::size_t size) noexcept {
 
 void write_text(int fd, std::string_view text) noexcept { write_all(fd, text.data(), text.size()); }
 
-// "0x" and hexadecimal digits into `buffer` (at least 19 bytes).
-std::string_view hexadecimal(std::uintptr_t value, char* buffer) noexcept {
-    char* end = buffer + 19;
-    char* at = end;
-    do {
-        *--at = "0123456789abcdef"[value % 16];
-        value /= 16;
-    } while (value != 0);
-    *--at = 'x';
-    *--at = '0';
-    return { at, static_cast<std::size_t>(end - at) };
-}
-
-// Decimal digits into `buffer` (at least 21 bytes); the text written.
-std::string_view decimal(std::uint64_t value, char* buffer) noexcept {
+// The digits of `value` in `base` (10 or 16) into `buffer` (at least 21
+// bytes); the text written.
+std::string_view digits_of(std::uint64_t value, unsigned base, char* buffer) noexcept {
     char* end = buffer + 21;
     char* at = end;
     do {
-        *--at = static_cast<char>('0' + value % 10);
-        value /= 10;
+        *--at = "0123456789abcdef"[value % base];
+        value /= base;
     } while (value != 0);
     return { at, static_cast<std::size_t>(end - at) };
 }
+
+std::string_view decimal(std::uint64_t value, char* buffer) noexcept { return digits_of(value, 10, buffer); }
 
 std::uint64_t unix_seconds() noexcept {
     timespec now{};
@@ -307,8 +297,8 @@ const char* fault_message(int signal, const siginfo_t* info, char (&buffer)[128]
         append(", sent by process ");
         append(decimal(static_cast<std::uint64_t>(info->si_pid > 0 ? info->si_pid : 0), digits));
     } else if (info != nullptr && (signal == SIGSEGV || signal == SIGBUS)) {
-        append(" at ");
-        append(hexadecimal(reinterpret_cast<std::uintptr_t>(info->si_addr), digits));
+        append(" at 0x");
+        append(digits_of(reinterpret_cast<std::uintptr_t>(info->si_addr), 16, digits));
     }
     buffer[at] = '\0';
     return buffer;
