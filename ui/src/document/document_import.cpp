@@ -55,6 +55,7 @@ void Document::import_media(const std::vector<fs::path>& paths, ImportPlacement 
         import.placement = placement.kind == ImportPlacement::Kind::OnTrack && !first
                                ? ImportPlacement::new_tracks_at(placement.position)
                                : placement;
+        import.chosen_path = file.string();
         import.stored_path = std::move(placed->first);
         import.pool_path = std::move(placed->second);
         pending_imports.push_back(std::move(import));
@@ -90,7 +91,7 @@ void Document::poll_imports() {
             break;
         if (entry->state == engine::LoadState::Failed) {
             push_notice(notice_text("Cannot import {path}: {error}",
-                                    { { "path", import.pool_path }, { "error", entry->error } }));
+                                    { { "path", import.chosen_path }, { "error", entry->error } }));
             take_back_failed_import(done);
             continue;
         }

@@ -123,6 +123,7 @@ App App::create(AppStart start) {
     app.midi_system_ = std::move(start.midi_inputs);
     app.last_crash_ = std::move(start.last_crash);
     app.crashes_folder_ = std::move(start.crashes);
+    app.list_crash_reports();
     if (app.device_probe_)
         app.device_watch_.emplace(created, app.device_probe_->midi_inputs(), app.device_probe_->midi_outputs());
     app.view_ = app.new_tab_view(app.document_);

@@ -161,9 +161,11 @@ TEST_F(DocumentImport, AFileThatDoesNotDecodeLeavesNoCopyButKeepsTheUsersFiles) 
     ASSERT_TRUE(fs::exists(media / "text.wav"));
     rig.load_all();
     doc.poll();
-    ASSERT_EQ(doc.notices.size(), 4u);
-    for (const std::string& notice : doc.notices)
-        EXPECT_TRUE(notice.starts_with("Cannot import ")) << notice;
+    // Each names the file as it was given: the copy it made is gone.
+    const std::vector<fs::path> given = { text, theirs, same_bytes, text };
+    ASSERT_EQ(doc.notices.size(), given.size());
+    for (std::size_t i = 0; i < given.size(); ++i)
+        EXPECT_TRUE(doc.notices[i].starts_with("Cannot import " + given[i].string() + ": ")) << doc.notices[i];
     EXPECT_FALSE(fs::exists(media / "text.wav")) << "the copy the import made";
     EXPECT_FALSE(fs::exists(media / "text (2).wav"));
     EXPECT_TRUE(fs::exists(text)) << "the file the user chose";

@@ -16,6 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <future>
 #include <thread>
@@ -26,10 +31,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/** A port nothing listens on now. */
+/** A port nothing listens on now. Asked of a socket that only binds: a
+    listener that is stopped leaves the port waiting out its last
+    connection, where a start then finds it in use. */
 std::uint16_t free_port() {
-    auto probe = start_control_channel(0);
-    return probe.ok() ? probe->port() : std::uint16_t{ 47700 };
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound ? ntohs(address.sin_port) : std::uint16_t{ 47700 };
 }
 
 struct AssistantsRig {
@@ -144,6 +159,31 @@ TEST(AppAssistants, OpenedFromTheHelpMenuItSwitchesThePortOnAndSetsUpClaudeDeskt
     a.w().click(done->center());
     EXPECT_FALSE(a.w().app->assistants_state().open);
     EXPECT_TRUE(a.w().app->control_port()) << "the port outlives the window";
+}
+
+// `--control` starts the port before the first frame, whatever port the
+// preferences keep: the window offers the one that listens.
+TEST(AppAssistants, StartedWithAControlPortTheWindowOffersThatPort) {
+    AssistantsRig a;
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    const std::uint16_t given = free_port();
+    ASSERT_NE(given, a.port);
+    const auto listening = a.w().app->restart_control_port(given);
+    ASSERT_TRUE(listening.ok()) << listening.error().message;
+    a.w().frame(2);
+    ASSERT_TRUE(a.w().click_text("Help"));
+    ASSERT_TRUE(a.w().click_text("AI assistants…"));
+    a.w().frame(2);
+    ASSERT_TRUE(a.w().app->assistants_state().open);
+    EXPECT_EQ(a.w().app->assistants_state().port, given) << "the Port field";
+    const editors::PaintRecording rec = a.w().record();
+    EXPECT_TRUE(WindowRig::painted(rec, "On: listening on this computer, port " + std::to_string(given)));
+    EXPECT_TRUE(WindowRig::painted(rec, claude_terminal_line(given))) << "the command connects to it";
+    EXPECT_FALSE(WindowRig::painted(rec, claude_terminal_line(a.port)));
+    ASSERT_TRUE(a.w().click_text("Copy its configuration"));
+    EXPECT_EQ(json::parse(ImGui::GetClipboardText()),
+              (json{ { "mcpServers", { { "orvella", mcp_server_entry(given) } } } }));
 }
 
 TEST(AppAssistants, TheStatusBarOpensItAndATakenPortIsRefused) {

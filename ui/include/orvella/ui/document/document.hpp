@@ -99,6 +99,9 @@ struct ImportPlacement {
 /** One imported file waiting for its audio to load before it is placed. */
 struct PendingImport {
     ImportPlacement placement{};
+    /** The file as the user gave it: what a failure names, since a copy
+        made into the media folder is removed again then. */
+    std::string chosen_path{};
     /** The path written into the project's source. */
     std::string stored_path{};
     /** The same file as the media pool knows it. */

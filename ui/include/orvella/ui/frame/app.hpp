@@ -392,14 +392,16 @@ public:
     void update_window(editors::Ui& ui, std::chrono::milliseconds& repaint_delay);
     void update_question(editors::Ui& ui);
     UpdateState& update_state() noexcept { return *update_; }
-    /** The crash report step: the files of earlier runs listed at the first
-        frame, sent at once under the standing choice, else offered in the
-        crash report window; and the feedback window while it is open. Both
-        poll their sends, asking for a frame within 100 ms while one runs.  [ui] */
+    /** The crash report step: the files of earlier runs, listed when the
+        App was made, sent at once at the first frame under the standing
+        choice, else offered in the crash report window; and the feedback
+        window while it is open. Both poll their sends, asking for a frame
+        within 100 ms while one runs.  [ui] */
     void crash_reports_step(editors::Ui& ui, std::chrono::milliseconds& repaint_delay);
     void feedback_step(editors::Ui& ui, std::chrono::milliseconds& repaint_delay);
     ReportForms& report_forms() noexcept { return *reports_; }
-    /** The folder is still to be looked at, or files wait.  [ui] */
+    /** The first frame's look at the files is still to come, or files
+        wait.  [ui] */
     bool crash_reports_due() const noexcept;
     bool feedback_open() const noexcept;
     /** Opens the AI assistants window (the Assistants action and the status
@@ -873,6 +875,9 @@ private:
     static std::shared_ptr<UpdateState> make_update_state();
     std::shared_ptr<ReportForms> reports_ = make_report_forms();
     static std::shared_ptr<ReportForms> make_report_forms();
+    /** Lists the crash files of earlier runs and reads the newest once, as
+        the App is made, so that no frame reads them.  [ui] */
+    void list_crash_reports();
     /** Where earlier runs left their crash files (none: no reports). */
     std::optional<std::filesystem::path> crashes_folder_{};
     NoticeBoard notice_board_{};
