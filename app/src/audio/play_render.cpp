@@ -179,11 +179,12 @@ bool holds_non_finite(std::span<const float> samples) noexcept {
     place.  [ui] */
 std::vector<std::string> left_out_inserts(const engine::Engine& engine, const Project& project) {
     std::vector<std::string> left_out;
+    const engine::TrackNames names = engine::track_names(project);
     const auto note = [&](ChainOwner owner, const std::vector<Insert>& chain) {
         for (const Insert* insert : flatten_inserts(chain))
             if (engine.plugins.failed.contains(insert->id))
                 left_out.push_back(
-                    fmt::format("{} (insert {}) on {}", insert->effect, insert->id, place_name(project, owner)));
+                    fmt::format("{} (insert {}) on {}", insert->effect, insert->id, engine::place_name(names, owner)));
     };
     note(ChainOwner::master(), project.master.inserts);
     for (const auto& track : project.tracks) {

@@ -44,6 +44,8 @@ bool has_plugins(const Engine& e) {
     return false;
 }
 
+} // namespace
+
 std::string place_name(const TrackNames& names, ChainOwner owner) {
     switch (owner.kind) {
     case ChainOwner::Kind::Master: return "the master";
@@ -55,8 +57,6 @@ std::string place_name(const TrackNames& names, ChainOwner owner) {
     }
     return "an unknown place";
 }
-
-} // namespace
 
 TrackNames track_names(const Project& project) {
     TrackNames names;

@@ -50,6 +50,10 @@ struct RenderResult {
 using TrackNames = std::map<std::uint64_t, std::string>;
 TrackNames track_names(const Project& project);
 
+/** Where an insert sits, as a render's report names it: "the master",
+    "track \"Bass\"" (or "track 12" when it has no name here), "clip 7".  [any] */
+std::string place_name(const TrackNames& names, ChainOwner owner);
+
 /** Why a render whose output held samples that are not finite cannot be
     used: "samples that are not finite came out of {inserts}", naming each
     insert of `engine` that put them out (the engine silenced those blocks,
