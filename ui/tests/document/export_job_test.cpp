@@ -2,17 +2,17 @@
 // the render queue, and the render thread, all with real renders of small
 // projects (clips whose media are missing render as silence); every file of
 // every job lined up with the timeline whatever latency its processors
-// report, and no file from a mix that is not finite.
+// report.
 
 #include "orvella/ui/document/export_job.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/real_engine_fixture.hpp"
 
 #include "orvella/engine/host_loader.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/resample.hpp"
 #include "orvella/plugins/plugin_settings.hpp"
-#include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 
 #include <orvella/engine_testing/lv2_database.hpp>
@@ -32,7 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using media::ExportFormat;
+using test::RealEngineFixture;
 using test::Rig;
+using test::settings;
 
 Clip clip_at(Project& p, std::uint64_t start, std::uint64_t length) {
     return Clip{ .id = p.alloc_id(), .source = 1, .name = "c", .start = start, .offset = 0, .length = length };
@@ -64,15 +66,6 @@ Project band() {
     p.tracks.emplace_back(std::move(vca));
     p.tracks.emplace_back(audio_track(p, "Empty", false));
     return p;
-}
-
-ExportSettings settings(ExportFormat format, bool mix, bool stems) {
-    ExportSettings s;
-    s.format = format;
-    s.mix = mix;
-    s.stems = stems;
-    s.tail = 0.0f;
-    return s;
 }
 
 struct ExportFixture : ::testing::Test {
@@ -554,54 +547,6 @@ TEST_F(ToneFixture, SameLoudnessMeasuresOnceTheProjectRestsAndIsHeardUnderTheByp
     EXPECT_EQ(rig.engine->fx_match, 0.0f);
 }
 
-/** A document with the program's own engine, saved in a folder of its own
-    (renders for the project land in its "Audio Files"), and a click: one
-    sample of 0.5 at frame 1000 of a mono float WAV of 24000 frames. */
-struct RealEngineFixture : ::testing::Test {
-    static constexpr std::uint64_t k_click = 1000, k_click_frames = 24000;
-    Rig rig{};
-    testing::TempDir dir{};
-    fs::path click = write_click();
-
-    fs::path write_click() const {
-        std::vector<float> samples(k_click_frames, 0.0f);
-        samples[k_click] = 0.5f;
-        const fs::path file = dir / "media" / "click.wav";
-        fs::create_directories(file.parent_path());
-        EXPECT_TRUE(media::write_wav_f32(file, media::AudioData::create({ std::move(samples) }, 48000)));
-        return file;
-    }
-    /** The click as source 1. */
-    Project base() const {
-        Project p = Project::create("song", 48000);
-        p.sources[1] = Source{ FilePath(click.string()), 1, 48000, k_click_frames };
-        p.next_id = 10;
-        return p;
-    }
-    Document open(Project p) {
-        DocumentEnv env = rig.env();
-        env.make_engine = [] { return make_engine_link(); };
-        Document d = Document::create(std::move(p), dir / "song.kesto", AppFolders{}, false, std::move(env));
-        rig.load_media(d);
-        return d;
-    }
-    /** Runs the job to its end and takes its outcome into the document. */
-    bool run_job(Document& d) {
-        if (!rig.run_job(d))
-            return false;
-        d.poll();
-        return true;
-    }
-    /** Every file under the folder, for telling what a job left behind. */
-    std::set<fs::path> files() const {
-        std::set<fs::path> found;
-        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
-            if (entry.is_regular_file())
-                found.insert(entry.path());
-        return found;
-    }
-};
-
 std::size_t loudest(const std::vector<float>& channel) {
     const auto at = std::max_element(channel.begin(), channel.end(),
                                      [](float a, float b) { return std::fabs(a) < std::fabs(b); });
@@ -693,87 +638,6 @@ TEST_F(RealEngineFixture, EveryFileOfEveryRenderHasTheClickAtItsTimelineFrame) {
                 EXPECT_GT(std::fabs(channel[k_click]), 0.1f);
             }
         }
-    }
-}
-
-// A gain automation of 1e30 dB, a value the project reader lets through,
-// drives the mix to samples that are not finite: on Lead, which plays into
-// a bus, so that a freeze or a bounce of the bus renders it too. Only the
-// command-line render refused such a mix: the export window wrote a file
-// of NaN and said it had, export_mix answered with that file, the listening
-// tools measured it, and a freeze or a bounce put it into the project.
-TEST_F(RealEngineFixture, EveryRenderPathRefusesAMixThatIsNotFinite) {
-    Project p = base();
-    const std::uint64_t lead = p.add_track("Lead");
-    ASSERT_TRUE(p.add_audio_clip(lead, 1, 0));
-    AutomationLane gain{ .target = AutomationTarget::gain() };
-    AutomationLane::set_point(gain.points, 0, CurveShape::Linear, 1e30f);
-    p.track_mut(lead)->automation.push_back(std::move(gain));
-    const std::uint64_t track = p.add_track("Bus");
-    p.track_mut(track)->kind = TrackKind::Bus;
-    ASSERT_EQ(p.set_output(lead, track), RoutingError::Ok);
-    const std::string refused = "the mix held samples that are not finite";
-
-    struct Case {
-        const char* path;
-        /** Starts the render and gives the failure it reports; none when it claimed success. */
-        std::function<std::optional<std::string>(RealEngineFixture&, Document&)> run;
-    };
-    const auto job_failure = [](Document& doc) -> std::optional<std::string> {
-        for (const auto& notice : doc.notices)
-            if (notice.starts_with("Export failed: "))
-                return notice;
-        return std::nullopt;
-    };
-    const auto tool_failure = [](RealEngineFixture& f, Document& doc, std::string_view name,
-                                 const json& args) -> std::optional<std::string> {
-        ToolWaitEnv wait = ToolWaitEnv::system();
-        wait.poll = [&f](Document& d) {
-            f.rig.load_all();
-            d.poll();
-        };
-        ToolContext context{ doc, false, wait };
-        auto answer = dispatch_tool(context, name, args);
-        if (answer)
-            return std::nullopt;
-        return answer.error();
-    };
-    const Case cases[] = {
-        { "the export window",
-          [&](RealEngineFixture& f, Document& doc) {
-              EXPECT_TRUE(start_export(doc, settings(ExportFormat::Wav24, true, true), f.dir / "mix.wav"));
-              EXPECT_TRUE(f.run_job(doc));
-              return job_failure(doc);
-          } },
-        { "export_mix",
-          [&](RealEngineFixture& f, Document& doc) {
-              return tool_failure(f, doc, "export_mix", { { "path", (f.dir / "tool.wav").string() }, { "format", "wav32" } });
-          } },
-        { "the listening tools",
-          [&](RealEngineFixture& f, Document& doc) { return tool_failure(f, doc, "analyze_audio", json::object()); } },
-        { "freeze",
-          [&](RealEngineFixture& f, Document& doc) {
-              EXPECT_TRUE(freeze_track(doc, track, RenderPurpose{ RenderKind::Freeze, {}, { track, 0, 0 } }, "frozen"));
-              EXPECT_TRUE(f.run_job(doc));
-              EXPECT_FALSE(doc.project().track(track)->frozen);
-              return job_failure(doc);
-          } },
-        { "bounce",
-          [&](RealEngineFixture& f, Document& doc) {
-              EXPECT_TRUE(freeze_track(doc, track, RenderPurpose{ RenderKind::Bounce, {}, { track, 0, 0 } }, "bounce"));
-              EXPECT_TRUE(f.run_job(doc));
-              EXPECT_EQ(doc.project().tracks.size(), 2u);
-              return job_failure(doc);
-          } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        Document doc = open(p);
-        const std::set<fs::path> before = files();
-        const std::optional<std::string> failure = c.run(*this, doc);
-        EXPECT_TRUE(failure && failure->find(refused) != std::string::npos)
-            << failure.value_or("the render claimed success");
-        EXPECT_EQ(files(), before) << "no file is left behind";
     }
 }
 
