@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace orvella {
@@ -156,6 +157,17 @@ void AutomationLane::simplify(std::vector<AutomationPoint>& points, std::uint64_
     }
     points[kept++] = points.back();
     points.resize(kept);
+}
+
+AutomationValueRange automation_value_range(AutomationTarget::Kind kind) noexcept {
+    switch (kind) {
+    case AutomationTarget::Kind::Gain:
+    case AutomationTarget::Kind::Send: return { -120.0f, 24.0f };
+    case AutomationTarget::Kind::Pan: return { -1.0f, 1.0f };
+    case AutomationTarget::Kind::Mute: return { 0.0f, 1.0f };
+    case AutomationTarget::Kind::Param: break;
+    }
+    return { std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max() };
 }
 
 AutomationLane& automation_lane_or_add(std::vector<AutomationLane>& lanes,

@@ -190,6 +190,40 @@ TEST(ProjectLoader, OutOfRangeValuesAreClampedNotRefused) {
     EXPECT_EQ(project.next_id, 13u); // above the largest id in use
 }
 
+// A fader lane read at 1e30 dB played the whole mix as infinities, live and
+// in every render; what an automation lane moves has a range, and a value
+// from a file is held to it, while one inside it loads as written.
+TEST(ProjectLoader, AutomationValuesAreHeldToTheRangeOfWhatTheyMove) {
+    struct Case {
+        json target;
+        double stored;
+        float read;
+    };
+    const Case cases[] = {
+        { "Gain", 1e30, 24.0f },
+        { "Gain", -500.0, -120.0f },
+        { "Gain", -3.5, -3.5f },
+        { { { "Send", 8 } }, 1e30, 24.0f },
+        { "Pan", 5.0, 1.0f },
+        { "Pan", -0.25, -0.25f },
+        { "Mute", 2.0, 1.0f },
+        // An insert's own range is its processor's: a plain finite value stays.
+        { { { "Param", { { "param", "gain" }, { "insert", 30 } } } }, 1e30, 1e30f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.dump() + " " + std::to_string(c.stored));
+        json p = minimal_project_json();
+        json t = track_json(3, "t");
+        t["automation"] = json::array(
+            { { { "target", c.target }, { "points", json::array({ { { "time", 0 }, { "value", c.stored } } }) } } });
+        p["tracks"] = json::array({ t, track_json(8, "u") });
+        auto loaded = project_from_json(file_text(4, p));
+        ASSERT_TRUE(loaded.ok()) << loaded.error().display();
+        ASSERT_EQ(loaded->track(3)->automation.size(), 1u);
+        EXPECT_EQ(loaded->track(3)->automation[0].points.at(0).value, c.read);
+    }
+}
+
 // A drum pattern's views build something for every bar: a 2^40-sample
 // pattern at 1000 bpm held 95 million bars, gigabytes in the window each
 // frame. A pattern read from a file keeps at most k_max_pattern_bars bars;

@@ -209,9 +209,12 @@ void finite_floats(Project& project) {
 
 void sanitize_automation_lanes(std::vector<AutomationLane>& lanes) {
     for (AutomationLane& lane : lanes) {
+        // A fader lane of 1e30 dB turns the whole mix to infinities; a value
+        // inside the target's range loads as it was written.
+        const AutomationValueRange range = automation_value_range(lane.target.kind);
         for (AutomationPoint& p : lane.points) {
             p.time = cap_position(p.time);
-            p.value = finite_or(p.value, 0.0f);
+            p.value = std::clamp(finite_or(p.value, 0.0f), range.min, range.max);
             p.tension = clamp_finite(p.tension, -1.0f, 1.0f);
         }
         if (lane.points.size() < 2)

@@ -114,16 +114,7 @@ bool operator<(const ControlKey& a, const ControlKey& b) noexcept {
     return order(a) < order(b);
 }
 
-TargetRange target_range(AutomationTarget::Kind kind) noexcept {
-    switch (kind) {
-    case AutomationTarget::Kind::Gain:
-    case AutomationTarget::Kind::Send: return { -120.0f, 24.0f };
-    case AutomationTarget::Kind::Pan: return { -1.0f, 1.0f };
-    case AutomationTarget::Kind::Mute: return { 0.0f, 1.0f };
-    case AutomationTarget::Kind::Param: break;
-    }
-    return { std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max() };
-}
+TargetRange target_range(AutomationTarget::Kind kind) noexcept { return automation_value_range(kind); }
 
 float thinning_tolerance(AutomationTarget::Kind kind) noexcept {
     const TargetRange range = target_range(kind);

@@ -84,6 +84,15 @@ struct EnumNames<AutomationTarget::Kind> {
                                                             "Param" };
 };
 
+/** The values a lane of `kind` moves its target through: Gain and Send
+    -120..+24 dB, Pan -1..+1, Mute 0..1; Param any finite value (an insert's
+    own range is its processor's to know).  [any] */
+struct AutomationValueRange {
+    float min = 0.0f;
+    float max = 0.0f;
+};
+AutomationValueRange automation_value_range(AutomationTarget::Kind kind) noexcept;
+
 /** One breakpoint. */
 struct AutomationPoint {
     std::uint64_t time = 0; ///< samples

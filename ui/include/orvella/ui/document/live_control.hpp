@@ -57,10 +57,7 @@ struct WrittenControl {
 };
 
 /** The range of a target kind, which trimmed values are clamped to. */
-struct TargetRange {
-    float min = 0.0f;
-    float max = 0.0f;
-};
+using TargetRange = AutomationValueRange;
 
 /** Gain and Send -120..+24 dB, Pan -1..+1, Mute 0..1, Param any finite
     value.  [any] */
