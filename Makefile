@@ -28,8 +28,9 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only the program and the demo's audio: a newcomer hears the mix in minutes,
-# and `make test` builds the tests and the rest.
+# Only the program (with the MP3 encoder it starts, which it depends on) and
+# the demo's audio: a newcomer hears the mix in minutes, and `make test`
+# builds the tests and the rest.
 demo: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target orvella demo_project
 	@scripts/demo $(BUILD)

@@ -1,12 +1,12 @@
 // Importing 200 captures of 1 MB each into the capture library (each file
-// read whole, its metadata parsed, copied into its gear folder by way of a
-// temporary name) against reading and parsing the same files with
-// `read_capture_info` and copying them with `std::filesystem::copy_file`,
-// alternately in one loop of the same run. Read import ÷ peer; the goal is
-// at most 1.3.
-#include "effect_editors/rig/captures/capture_import.hpp"
+// read whole, its metadata parsed and its model checked, copied into its
+// gear folder by way of a temporary name) against reading and checking the
+// same files with `read_capture` and copying them with
+// `std::filesystem::copy_file`, alternately in one loop of the same run.
+// Read import ÷ peer; the goal is at most 1.3.
+#include "captures/capture_import.hpp"
 
-#include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "orvella/ui/captures/capture_library.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -38,21 +38,32 @@ struct RemovedAtExit {
     }
 };
 
-// 200 captures of 40 gear titles, each about a megabyte of weights.
+// 200 captures of 40 gear titles, each a 16-channel network of 81 layers:
+// about a megabyte of weights, as a large capture has.
 const Files& files() {
     static const Files made = [] {
         Files f;
         f.root = fs::temp_directory_path() / ("orvella-import-bench-" + std::to_string(::getpid()));
         fs::remove_all(f.root);
         fs::create_directories(f.root / "chosen");
+        constexpr int layers = 81;
+        std::string dilations;
+        for (int i = 0; i < layers; ++i)
+            dilations += (i ? "," : "") + std::to_string(1 << (i % 10));
+        // The input's mix, each layer's taps, biases, mix-in and 1x1, the
+        // head and its scale.
+        constexpr int weight_count = 16 + layers * (16 * 16 * 3 + 16 + 16 + 16 * 16 + 16) + 16 + 1;
         std::string weights;
-        while (weights.size() < (1u << 20))
-            weights += "0.12345678, ";
-        weights += "0.5";
+        for (int i = 0; i < weight_count; ++i)
+            weights += i ? ", 0.12345678" : "0.12345678";
         for (int i = 0; i < 200; ++i) {
             const fs::path p = f.root / "chosen" / ("take " + std::to_string(i) + ".nam");
-            std::ofstream(p, std::ios::binary) << R"({"metadata": {"name": "Gear )" << i % 40
-                                               << R"(", "gear_type": "amp"}, "weights": [)" << weights << "]}";
+            std::ofstream(p, std::ios::binary)
+                << R"({"version": "0.5.0", "metadata": {"name": "Gear )" << i % 40
+                << R"(", "gear_type": "amp"}, "architecture": "WaveNet", "config": {"layers": [{"input_size": 1, )"
+                << R"("condition_size": 1, "head_size": 1, "channels": 16, "kernel_size": 3, "dilations": [)"
+                << dilations << R"(], "activation": "Tanh", "gated": false, "head_bias": false}], "head": null, )"
+                << R"("head_scale": 1.0}, "weights": [)" << weights << "]}";
             f.chosen.push_back(p);
         }
         return f;
@@ -66,7 +77,7 @@ void copy_plainly(const std::vector<fs::path>& chosen, const fs::path& into) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        const Result<ui::CaptureInfo> info = ui::read_capture_info(file, text.str());
+        const Result<ui::CaptureInfo> info = ui::read_capture(file, text.str());
         benchmark::DoNotOptimize(info);
         fs::copy_file(file, into / file.filename(), fs::copy_options::overwrite_existing);
     }

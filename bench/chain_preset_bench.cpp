@@ -49,7 +49,7 @@ void BM_ListChains_ReadBytesFloor(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t total = 0;
         for (const auto& entry : std::filesystem::directory_iterator(f.path)) {
-            auto bytes = read_whole_file(entry.path());
+            auto bytes = read_whole_file(entry.path(), std::uint64_t{ 64 } << 20);
             total += bytes.ok() ? bytes->size() : 0;
         }
         benchmark::DoNotOptimize(total);
@@ -67,7 +67,7 @@ namespace {
 void BM_ListChains_ParseOnly(benchmark::State& state) {
     std::vector<std::string> texts;
     for (const auto& entry : std::filesystem::directory_iterator(folder().path))
-        texts.push_back(*read_whole_file(entry.path()));
+        texts.push_back(*read_whole_file(entry.path(), std::uint64_t{ 64 } << 20));
     for (auto _ : state)
         for (const auto& t : texts)
             benchmark::DoNotOptimize(ui::parse_chain_preset(t));

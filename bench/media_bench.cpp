@@ -137,7 +137,8 @@ void BM_resample_soxr(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& channel : audio.channels) {
             std::size_t done = 0;
-            const soxr_error_t error = soxr_oneshot(audio.sample_rate, 48000, 1, channel.data(), channel.size(),
+            const auto samples = channel.floats();
+            const soxr_error_t error = soxr_oneshot(audio.sample_rate, 48000, 1, samples.span().data(), channel.size(),
                                                     nullptr, out.data(), out.size(), &done, &io, &quality, &runtime);
             if (error) {
                 state.SkipWithError(error);

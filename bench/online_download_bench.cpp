@@ -6,8 +6,8 @@
 #include "support/https_test_server.hpp"
 
 #include "dialogs/site_http.hpp"
-#include "effect_editors/rig/tone3000/online_downloads.hpp"
-#include "effect_editors/rig/tone3000/online_service.hpp"
+#include "tone3000/online_downloads.hpp"
+#include "tone3000/online_service.hpp"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

@@ -125,7 +125,7 @@ void BM_EngineRender(benchmark::State& state) {
         while (!(*render)->render(k_frames)) {
         }
         engine::RenderResult out = (*render)->finish();
-        benchmark::DoNotOptimize(out.audio.channels[0].data());
+        benchmark::DoNotOptimize(out.audio.channels[0].bytes());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * k_frames));
 }

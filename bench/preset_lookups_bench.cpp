@@ -54,7 +54,7 @@ void BM_PresetNames_ListAndParsePeer(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t members = 0;
         for (const auto& entry : std::filesystem::directory_iterator(editors::effect_presets_dir(f.path, "eq"))) {
-            auto bytes = read_whole_file(entry.path());
+            auto bytes = read_whole_file(entry.path(), std::uint64_t{ 64 } << 20);
             if (!bytes.ok())
                 continue;
             const nlohmann::json doc = nlohmann::json::parse(*bytes, nullptr, false);

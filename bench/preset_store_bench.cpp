@@ -47,7 +47,7 @@ void BM_ListPresets_ReadBytesFloor(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t total = 0;
         for (const auto& entry : std::filesystem::directory_iterator(editors::effect_presets_dir(f.path, "compressor"))) {
-            auto bytes = read_whole_file(entry.path());
+            auto bytes = read_whole_file(entry.path(), std::uint64_t{ 64 } << 20);
             total += bytes.ok() ? bytes->size() : 0;
         }
         benchmark::DoNotOptimize(total);

@@ -123,7 +123,7 @@ Fixture& fixture(int tracks) {
 }
 
 void render_file(const Fixture& f, std::size_t workers) {
-    auto bytes = read_whole_file(f.project_file);
+    auto bytes = read_whole_file(f.project_file, k_max_project_file_bytes);
     Project project = project_from_json(bytes.value()).value();
     MediaPool pool(k_rate, std::nullopt);
     // As the render command: nothing is drawn, so no waveform overviews, and the

@@ -73,7 +73,7 @@ BENCHMARK(BM_LoadDatabase_Ours)->Unit(benchmark::kMillisecond);
 void BM_LoadDatabase_TreeParsePeer(benchmark::State& state) {
     const auto& file = database_file();
     for (auto _ : state) {
-        auto text = orvella::read_whole_file(file);
+        auto text = orvella::read_whole_file(file, std::uint64_t{ 64 } << 20);
         auto tree = nlohmann::json::parse(text.value());
         benchmark::DoNotOptimize(tree);
     }

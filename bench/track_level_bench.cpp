@@ -83,7 +83,7 @@ void BM_PlainSumOfSquares(benchmark::State& state) {
     for (auto _ : state) {
         double sum = 0.0;
         for (const auto& channel : f.audio->channels) {
-            const float* x = channel.data();
+            const auto& x = channel;
             for (std::uint64_t i = 0; i < f.audio->frames; i += 4)
                 sum += static_cast<double>(x[i]) * static_cast<double>(x[i]);
         }

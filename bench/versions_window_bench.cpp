@@ -83,7 +83,7 @@ void BM_VersionsWindowDrawing(benchmark::State& state) {
     editors::Ui& ui = bench_ui();
     const std::vector<VersionEntry> versions = list_project_versions(*f.document.path);
     ui::VersionInfoCache infos;
-    ui::refresh_version_infos(infos, versions, read_whole_file, true);
+    ui::refresh_version_infos(infos, versions, ui::VersionFiles{}.read, true);
     std::optional<fs::path> selected = versions[3].path;
     std::optional<ui::VersionRestoreRequest> request;
     bool close = false;

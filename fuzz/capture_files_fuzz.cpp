@@ -5,7 +5,7 @@
 #include "invariant.hpp"
 
 #include "orvella/dsp/nam_model.hpp"
-#include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "orvella/ui/captures/capture_library.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // decode to no more than 16 M pixels whose buffer fits their size.
 #include "invariant.hpp"
 
-#include "orvella/ui/effect_editors/rig/online_answers.hpp"
+#include "orvella/ui/tone3000/online_answers.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto audio = media::decode_file(file.path());
     if (!audio || audio->channels.empty())
         return 0;
-    const auto table = dsp::Wavetable::from_audio(audio->channels[0]);
+    const auto table = dsp::Wavetable::from_audio(audio->channels[0].floats());
     if (!table) {
         if (table.error().message.empty())
             broken("wavetable", "a wavetable refused without a reason");

@@ -439,12 +439,9 @@ Result<CliCommand> parse_command_line(const std::vector<std::string>& args) {
     }
     const std::string& word = args[0];
     if (word == "help" || word == "-h" || word == "--help") {
-        // `help render`: that command's help. Options after the word are
-        // still ignored.
-        if (word == "help" && args.size() >= 2 && !args[1].starts_with('-')) {
-            if (!command_help(args[1]) && !is_hidden_command(args[1])) {
-                return fail(unknown_command_message(args[1]));
-            }
+        // `help render`: that command's help. Any other word after it is
+        // ignored like an option, so the usage is always one word away.
+        if (word == "help" && args.size() >= 2 && (command_help(args[1]) || is_hidden_command(args[1]))) {
             return CliCommand(cli::Help{ args[1] });
         }
         return CliCommand(cli::Help{});

@@ -31,13 +31,6 @@ namespace orvella::app {
 
 namespace {
 
-Status<ModeError> not_in_this_build(std::string_view word) {
-    // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "'" + string.
-    std::string message = "'";
-    message.append(word).append("' is not available in this build yet");
-    return fail(ModeError(std::move(message)));
-}
-
 void write_text(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
@@ -54,32 +47,6 @@ bool mistyped_command(const std::string& first) {
 }
 
 } // namespace
-
-std::string_view command_word(const CliCommand& command) {
-    static constexpr std::string_view words[] = {
-        "",
-        "help",
-        "diagnose",
-        "devices",
-        "tone",
-        "monitor",
-        "play",
-        "render",
-        "latency",
-        "compare",
-        "plugins",
-        "plugin-scan",
-        "plugin-host",
-        "mcp",
-        "measure",
-        "measure-report",
-        "plugin-params",
-        "measure-presets",
-        "--version",
-    };
-    static_assert(std::size(words) == std::variant_size_v<CliCommand>);
-    return words[command.index()];
-}
 
 Status<ModeError> run_mode(CliCommand command, std::FILE* out, std::FILE* err) {
     if (auto* window = std::get_if<cli::Window>(&command)) {
@@ -146,10 +113,10 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out, std::FILE* err) {
     if (std::holds_alternative<cli::PluginHost>(command)) {
         return run_plugin_host_mode();
     }
-    if (auto* presets = std::get_if<cli::MeasurePresets>(&command)) {
-        return run_measure_presets(presets->options, out);
-    }
-    return not_in_this_build(command_word(command));
+    // Every other command has its branch above: one added to CliCommand
+    // needs one too.
+    static_assert(std::variant_size_v<CliCommand> == 19);
+    return run_measure_presets(std::get<cli::MeasurePresets>(command).options, out);
 }
 
 int run_program(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {

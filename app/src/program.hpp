@@ -18,12 +18,7 @@
 
 namespace orvella::app {
 
-/** The command word a command was chosen by ("render", "plugin-host"...; the
-    window has none and gives ""). */
-std::string_view command_word(const CliCommand& command);
-
-/** Runs the chosen mode. Modes whose subsystems are not in this build say so.
-    A mode that goes on after a failure of one item reports it on `err`.  */
+/** Runs the chosen mode. A mode that goes on after a failure of one item reports it on `err`.  */
 Status<ModeError> run_mode(CliCommand command, std::FILE* out, std::FILE* err = stderr);
 
 /** Everything `main` does, on the arguments after the program name (raw bytes,

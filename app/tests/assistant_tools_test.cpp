@@ -109,7 +109,7 @@ protected:
     }
 
     Project load(const fs::path& file) const {
-        auto text = read_whole_file(file);
+        auto text = read_whole_file(file, k_max_project_file_bytes);
         EXPECT_TRUE(text);
         auto loaded = project_from_json(text ? *text : std::string());
         EXPECT_TRUE(loaded);
@@ -236,7 +236,7 @@ TEST_F(AssistantTools, ArgumentsTheToolsCannotTakeAreRefused) {
         { { "set_insert", { { "track", "T" }, { "insert", insert }, { "params", { { "ratio", 0.5 } } } } },
           "compressor's parameter 'ratio' is from 1 to 20:1 (not 0.5)" },
         { { "set_insert", { { "track", "T" }, { "insert", insert }, { "params", json::array({ 1 }) } } },
-          "`params` is an object of parameter names and values" },
+          "`params` must be an object" },
         { { "set_track", { { "track", "T" }, { "gain_db", "loud" } } }, "`gain_db` must be a number" },
         { { "set_track", { { "track", "T" }, { "mute", 1 } } }, "`mute` must be true or false" },
         { { "add_marker", { { "at", -1 } } }, "`at` " + out_of_range },
@@ -278,8 +278,9 @@ TEST_F(AssistantTools, ANewProjectTakesOnlyARateAProjectCanHave) {
     const std::vector<std::pair<json, std::string>> refused = {
         { { { "sample_rate", 7 } }, range },
         { { { "sample_rate", 1000000 } }, range },
-        { { { "sample_rate", "48000" } }, whole },
-        { { { "sample_rate", 44100.5 } }, whole },
+        { { { "sample_rate", "48000" } }, "`sample_rate` must be a whole number" },
+        { { { "sample_rate", 44100.5 } }, "`sample_rate` must be a whole number" },
+        { { { "sample_rate", 44100.0 } }, whole },
         { { { "name", 3 } }, "`name` must be a text" },
     };
     std::vector<Call> calls;

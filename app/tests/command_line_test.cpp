@@ -67,8 +67,13 @@ TEST(CommandLine, ParsesEveryCommandIntoItsRecord) {
               o.fresh = true;
               o.files = { "x.kesto" };
           }) } },
-        // Help and the commands that ignore the rest.
+        // Help and the commands that ignore the rest; after `help`, only a
+        // command's name asks for its own help.
         { { "help", "--bogus" }, cli::Help{} },
+        { { "help", "extra" }, cli::Help{} },
+        { { "help", "rendr" }, cli::Help{} },
+        { { "-h", "extra" }, cli::Help{} },
+        { { "--help", "extra" }, cli::Help{} },
         { { "help", "render", "--bogus" }, cli::Help{ "render" } },
         { { "help", "plugin-host" }, cli::Help{ "plugin-host" } },
         { { "--version", "x" }, cli::Version{} },
@@ -257,8 +262,6 @@ TEST(CommandLine, RefusesWithTheExactMessage) {
         { { "measure", "--console", "Iron", "--amount", "500" }, "invalid amount '500': from 0 to 100" },
         { { "measure", "--console", "Iron", "--amount", "-0.5" }, "invalid amount '-0.5': from 0 to 100" },
         { { "measure", "--console", "Iron", "--amount", "nan" }, "invalid amount 'nan': from 0 to 100" },
-        // A word after `help` that names no command.
-        { { "help", "rendr" }, "unknown command 'rendr'; did you mean 'render'?" },
         { { "measure", "--outt" }, "unknown option '--outt' for measure" },
         { { "measure-report", "--output", "p.html" },
           "'measure-report' needs fingerprints and --output <FILE>" },

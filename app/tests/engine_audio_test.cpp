@@ -28,7 +28,7 @@ const std::filesystem::path k_demo = std::filesystem::path(ORVELLA_BINARY_DIR) /
 
 struct LiveDemo {
     LiveDemo() {
-        auto bytes = read_whole_file(k_demo);
+        auto bytes = read_whole_file(k_demo, k_max_project_file_bytes);
         if (!bytes)
             return;
         auto loaded = project_from_json(bytes.value());

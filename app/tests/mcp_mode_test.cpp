@@ -4,6 +4,7 @@
 // and none of whose descriptors a child started meanwhile inherits.
 #include "mcp_mode.hpp"
 
+#include "orvella/media/decode_file.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/run_orvella.hpp"
 
@@ -291,6 +292,28 @@ TEST(McpStdio, AChildStartedWhileServingHoldsNoneOfTheProtocolsDescriptors) {
         EXPECT_NE(std::find(answer["seen"].begin(), answer["seen"].end(), standard), answer["seen"].end())
             << "the child's descriptors were read: " << answer.dump();
     EXPECT_EQ(answer["leaked"], json::array());
+}
+
+// The programs `make demo` builds: the export starts the MP3 encoder from
+// the program's own folder, so it must have been built beside it.
+TEST_F(McpMode, TheDemoExportsToMp3WithTheEncoderBuiltBesideTheProgram) {
+    const fs::path demo = dir_ / "demo";
+    fs::copy(fs::path(ORVELLA_BINARY_DIR) / "demo", demo, fs::copy_options::recursive);
+    const json open = { { "id", 1 }, { "method", "tools/call" },
+                        { "params", { { "name", "open_project" }, { "arguments", { { "path", (demo / "Demo.kesto").string() } } } } } };
+    const json mix = { { "id", 2 }, { "method", "tools/call" },
+                       { "params", { { "name", "export_mix" }, { "arguments", { { "path", (dir_ / "mix").string() }, { "format", "mp3" } } } } } };
+    const auto run = testing::run_orvella_with_input({ "mcp" }, env({ "ORVELLA_LOG=error" }), open.dump() + "\n" + mix.dump() + "\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    for (const std::string& line : lines)
+        EXPECT_FALSE(json::parse(line)["result"].value("isError", false)) << line;
+    const auto decoded = media::decode_file(dir_ / "mix.mp3");
+    ASSERT_TRUE(decoded) << decoded.error().text();
+    EXPECT_EQ(decoded->channel_count(), 2u);
+    // The demo's 8 seconds and the export's 2 seconds of tail.
+    EXPECT_NEAR(static_cast<double>(decoded->frames) / decoded->sample_rate, 10.0, 0.1);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "orvella/engine/media/media_loader.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
+#include "orvella/plugins/scan_database.hpp"
 #include "orvella/testing/file_size_limit.hpp"
+#include "orvella/testing/float_wav.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/run_orvella.hpp"
 
@@ -88,6 +90,48 @@ TEST_F(PlayRender, OneStereoFileComesBackSampleForSample) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Imported in\nRendered 0.5 s at 48000 Hz to " + out.string() + "\n");
     EXPECT_EQ(decode(out), decode(in));
+}
+
+// A file of more than two channels plays its first two, and says so.
+TEST_F(PlayRender, AFileOfSixChannelsPlaysItsFirstTwoAndSaysSo) {
+    const fs::path in = tone("six.wav", 6, 48000, 24000);
+    const fs::path out = dir / "mix.wav";
+    const auto result = run({ "render", in.string(), "--output", out.string() });
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "six has 6 channels: only the first two play\nImported six\nRendered 0.5 s at 48000 Hz to " +
+                              out.string() + "\n");
+    const media::AudioData six = decode(in);
+    ASSERT_EQ(six.channel_count(), 6u);
+    const media::AudioData mix = decode(out);
+    ASSERT_EQ(mix.channel_count(), 2u);
+    EXPECT_EQ(mix.channels[0], six.channels[0]);
+    EXPECT_EQ(mix.channels[1], six.channels[1]);
+}
+
+// Mono float files as sox and FFmpeg write them, their samples at bytes 58
+// and 114, are played from the files themselves: nothing goes into the
+// decoded cache, and the mix holds the decoder's samples bit for bit.
+TEST_F(PlayRender, MonoFloatFilesOfOtherProgramsPlayFromWhereTheyLie) {
+    using orvella::testing::FloatWavLayout;
+    std::vector<float> samples(24000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * static_cast<float>(std::sin(0.013 * static_cast<double>(i)));
+    const fs::path decoded_cache = dir / "home" / ".cache" / "orvella" / "decoded";
+    for (const FloatWavLayout layout : { FloatWavLayout::Sox, FloatWavLayout::Ffmpeg }) {
+        const std::string name = layout == FloatWavLayout::Sox ? "sox" : "ffmpeg";
+        SCOPED_TRACE(name);
+        const fs::path in = dir / (name + ".wav");
+        ASSERT_TRUE(orvella::testing::write_float_wav(in, samples, 48000, layout));
+        const fs::path out = dir / (name + "-mix.wav");
+        const auto result = run({ "render", in.string(), "--output", out.string() });
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::error_code ec;
+        EXPECT_TRUE(fs::is_empty(decoded_cache, ec) || !fs::exists(decoded_cache)) << "a copy went into the cache";
+        const media::AudioData mix = decode(out);
+        ASSERT_EQ(mix.channel_count(), 2u);
+        EXPECT_EQ(mix.channels[0], samples);
+        EXPECT_EQ(mix.channels[1], samples);
+    }
 }
 
 TEST_F(PlayRender, TwoTracksSumThroughTheirFaders) {
@@ -200,6 +244,10 @@ TEST_F(PlayRender, BadProjectsAndOutputsEndWithTheReasonAndNoFile) {
     std::ofstream(newer) << R"({"format": "orvella-project", "version": 5, "project": {}})";
     const fs::path blocker = dir / "blocker";
     std::ofstream(blocker) << "a file, not a folder";
+    // A sparse 64 GiB project ended the render with bad_alloc (status 134).
+    const fs::path huge = dir / "huge.kesto";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, std::uintmax_t{ 64 } << 30);
     const fs::path out = dir / "out.wav";
 
     struct Case {
@@ -213,6 +261,8 @@ TEST_F(PlayRender, BadProjectsAndOutputsEndWithTheReasonAndNoFile) {
           "error: cannot open " + missing + ": No such file or directory (os error 2)\n", true },
         { { "render", other.string(), "--output", out.string() },
           "error: cannot open " + other.string() + ": not an Orvella project: ", false },
+        { { "render", huge.string(), "--output", out.string() },
+          "error: cannot open " + huge.string() + ": " + huge.string() + " is larger than 256 MB\n", true },
         { { "render", newer.string(), "--output", out.string() },
           "error: cannot open " + newer.string() +
               ": project saved by a newer Orvella (format 5, this version reads up to 4)\n",
@@ -281,6 +331,48 @@ TEST_F(PlayRender, NonFiniteSamplesFailTheRenderNamingTheInsert) {
     }
 }
 
+TEST_F(PlayRender, APlugInThatDidNotLoadIsNamedTrulyAndInTheLastLine) {
+    // Before any scan the list is empty: the plug-in may be installed. Once a
+    // scan has listed others, one it did not find is missing.
+    struct Case {
+        const char* name;
+        bool scanned;
+        std::string warning;
+    };
+    const std::string key = "lv2:urn:orvella:test:unlisted";
+    const Case cases[] = {
+        { "a fresh profile", false, "plugin " + key + " is not in the plug-in list yet: `orvella plugins` scans" },
+        { "a scanned profile", true, "plugin " + key + " is not installed" },
+    };
+    const fs::path audio = tone("lead.wav", 1, 48000, 4800);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "home");
+        if (c.scanned) {
+            plugins::Database database;
+            database.version = 1;
+            database.files.emplace(dir / "lib" / "other.lv2", plugins::FileEntry{ .format = plugins::Format::Lv2 });
+            ASSERT_TRUE(database.save(dir / "home" / ".cache" / "orvella" / "plugins.json"));
+        }
+        Project p = Project::create("Song", 48000);
+        const auto source = p.alloc_id();
+        p.sources[source] = Source{ FilePath(audio), 1, 48000, 4800 };
+        const auto track = p.add_track("Lead");
+        ASSERT_TRUE(p.add_audio_clip(track, source, 0));
+        p.track_mut(track)->inserts = { Insert{ .id = 30, .effect = key }, Insert{ .id = 31, .effect = "drive" } };
+        const fs::path file = dir / "song" / "Song.kesto";
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(save_project_file(p, file));
+        const fs::path out = dir / "out.wav";
+        const auto result = run({ "render", file.string(), "--output", out.string() });
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE((result.out + result.err).find(c.warning), std::string::npos) << result.out << result.err;
+        EXPECT_TRUE(result.out.ends_with("Rendered 0.1 s at 48000 Hz to " + out.string() +
+                                         ", leaving out what did not load: " + key + " (insert 30) on track \"Lead\"\n"))
+            << result.out;
+    }
+}
+
 TEST_F(PlayRender, AFullDiskKeepsTheOldOutput) {
     // The old file was left as a truncated header. The input is small
     // enough for its decoded copy to fit under the limit; the second of
@@ -345,7 +437,7 @@ TEST_F(PlayRender, AProjectWithAMissingFileSaysSoAndRendersTheRest) {
     const fs::path file = project_ending_at(48000, 4800);
     Project p = Project::create("Song", 48000);
     {
-        auto text = read_whole_file(file);
+        auto text = read_whole_file(file, k_max_project_file_bytes);
         ASSERT_TRUE(text);
         auto loaded = project_from_json(*text);
         ASSERT_TRUE(loaded);
@@ -456,7 +548,7 @@ TEST(PlayRenderText, MinutesAndSeconds) {
 // and for audio files made into one.
 TEST_F(PlayRender, ACacheThatCannotBeMadeEndsTheRenderNamingTheFile) {
     const fs::path file = project_ending_at(48000, 4800);
-    auto before = read_whole_file(file);
+    auto before = read_whole_file(file, k_max_project_file_bytes);
     ASSERT_TRUE(before);
     const fs::path cache = dir / "home" / ".cache" / "orvella";
     fs::create_directories(cache);
@@ -479,7 +571,7 @@ TEST_F(PlayRender, ACacheThatCannotBeMadeEndsTheRenderNamingTheFile) {
         EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(dir / "mix.wav"));
     }
-    auto after = read_whole_file(file);
+    auto after = read_whole_file(file, k_max_project_file_bytes);
     ASSERT_TRUE(after);
     EXPECT_EQ(*after, *before) << "the project file is untouched";
 }

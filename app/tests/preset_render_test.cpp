@@ -90,8 +90,10 @@ dsp::ProcessorDescriptor scripted_descriptor() {
     d.id = "scripted";
     d.params.resize(2);
     d.params[0].id = "gain";
+    d.params[0].max = 2.0f;
     d.params[0].default_value = 0.5f;
     d.params[1].id = "mix";
+    d.params[1].max = 1.0f;
     d.params[1].default_value = 1.0f;
     d.meters = { "Blocks", "Broken", "" };
     return d;
@@ -144,6 +146,11 @@ TEST(PresetRender, AProcessorIsSetPlayedAndMeteredInsideTheSourceOnly) {
     EXPECT_EQ(render.meters[1].name, "Broken");
     EXPECT_EQ(render.meters[1].min, std::numeric_limits<float>::max()) << "a NaN moves neither end";
     EXPECT_TRUE(std::isnan(render.meters[1].mean));
+
+    // A value from a list file or --set is brought into its range first.
+    ScriptedProcessor far;
+    render_processor(far, scripted_descriptor(), { { "gain", -1e30f }, { "mix", 5.0f } }, source, nullptr, 0, render);
+    EXPECT_EQ(far.params, (std::vector<float>{ 0.0f, 1.0f }));
 }
 
 TEST(PresetRender, MeterSummaries) {

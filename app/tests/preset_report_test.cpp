@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <sstream>
 
 namespace orvella::app {
@@ -265,6 +267,28 @@ TEST(PresetListFile, TheReaderRefusesOtherShapes) {
     EXPECT_EQ(missing.error().message, (dir / "none.json").string());
 }
 
+// A number past the float range was read as an infinity and written back as
+// null, which the reader refuses: a list read could not be written back.
+TEST(PresetListFile, NumbersPastTheFloatRangeReadAsTheLargestFloatAndWriteBackAsRead) {
+    const auto read = parse_preset_list(R"({"compressor": [["Huge", {"makeup": 1e39, "threshold": -1e400, "ratio": 1e-50}]]})");
+    ASSERT_TRUE(read) << read.error().full_text();
+    const float most = std::numeric_limits<float>::max();
+    EXPECT_EQ(read->at("compressor").at(0).second,
+              (std::map<std::string, float>{ { "makeup", most }, { "ratio", 0.0f }, { "threshold", -most } }));
+    const auto again = parse_preset_list(preset_list_text(*read));
+    ASSERT_TRUE(again) << again.error().full_text();
+    EXPECT_EQ(*again, *read);
+
+    // A sparse 64 GiB list was read whole.
+    orvella::testing::TempDir dir;
+    const fs::path huge = dir / "huge.json";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, std::uintmax_t{ 64 } << 30);
+    const auto refused = read_preset_list(huge);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().full_text(), huge.string() + ": " + huge.string() + " is larger than 64 MB");
+}
+
 // ---- the command ----------------------------------------------------------------------
 
 void write_wav(const fs::path& path, const StereoBuffer& b) {
@@ -470,6 +494,31 @@ TEST_F(SoundsFolder, APackagedLv2PluginAsAReference) {
                                            env);
     EXPECT_EQ(kick.status, 1);
     EXPECT_EQ(kick.err, "error: No Delay Line has no parameter 'nope'\n");
+}
+
+// Values far outside their ranges went to the processors as they were: a
+// makeup of 1e6 dB, a low cut of -1e6 Hz or a feedback of 1e30 printed NaN
+// rows (and exit status 0), a makeup of 100 dB measured 75.6 LUFS where the
+// range stops at 24. Each is measured at the end of its range.
+TEST_F(SoundsFolder, ValuesOutsideTheirRangesAreMeasuredAtTheirEnds) {
+    const fs::path file = dir->path() / "far.json";
+    std::ofstream(file) << R"({"compressor": [["Far", {"makeup": 1e6}], ["Above", {"makeup": 100}], ["Top", {"makeup": 24}]],
+                               "delay": [["Echo", {"feedback": 1e30}]], "reverb": [["Dark", {"low_cut": -1e6}]]})";
+    MeasurePresetsOptions options;
+    options.presets = file.string();
+    options.effects = { "compressor", "delay", "reverb" };
+    const Run r = run(options);
+    ASSERT_TRUE(r.status) << r.status.error().full_text();
+    EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
+    std::map<std::string, std::string> measured;
+    for (const std::string& line : lines(r.out))
+        if (line.size() > 38)
+            measured[line.substr(0, line.find("  "))] = line.substr(38);
+    ASSERT_TRUE(measured.contains("Top")) << r.out;
+    EXPECT_EQ(measured["Far"], measured["Top"]);
+    EXPECT_EQ(measured["Above"], measured["Top"]);
+    EXPECT_TRUE(measured.contains("Echo") && measured.contains("Dark")) << r.out;
 }
 
 TEST_F(SoundsFolder, TheCommandAsAUserRunsIt) {

@@ -76,8 +76,9 @@ const std::vector<std::string> k_untouched{ "home", "tmp" };
 
 TEST_F(Program, HelpWritesTheUsageToStandardOutput) {
     for (const Args& args :
-         { Args{ "help" }, Args{ "-h" }, Args{ "--help" }, Args{ "help", "--bogus" } }) {
-        SCOPED_TRACE(args[0]);
+         { Args{ "help" }, Args{ "-h" }, Args{ "--help" }, Args{ "help", "--bogus" }, Args{ "help", "extra" },
+           Args{ "-h", "extra" }, Args{ "--help", "extra" } }) {
+        SCOPED_TRACE(::testing::PrintToString(args));
         const auto run = run_orvella(args, env({ "ORVELLA_LOG=trace" }));
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, std::string(usage_text()) + "\n");
@@ -126,7 +127,6 @@ TEST_F(Program, RefusalsPrintTheMessageAndUsageAndTouchNothing) {
         // window, a device or an import starts.
         { { "bogus" }, "unknown command 'bogus'; did you mean 'tone'?" },
         { { "rendr", "a.wav", "--output", "o.wav" }, "unknown command 'rendr'; did you mean 'render'?" },
-        { { "help", "rendr" }, "unknown command 'rendr'; did you mean 'render'?" },
         { { "render", "a.wav", "--output", "o.wav", "--rate", "1" },
           "invalid value '1' for --rate: a rate from 8000 to 768000 Hz" },
     };

@@ -1,8 +1,10 @@
 #include "orvella/core/atomic_file.hpp"
 
 #include "orvella/core/sync_calls.hpp"
+#include "orvella/core/text.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,7 +139,12 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
     return k_ok;
 }
 
-Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::path& path) {
+std::string file_too_large_text(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    return utf8_lossy(path.native()) + " is larger than " + std::to_string(max_bytes >> 20) + " MB";
+}
+
+Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::path& path,
+                                                      std::uint64_t max_bytes) {
     // Not blocking on the open, and only a regular file read: a FIFO would
     // hang the caller and a device such as /dev/zero never ends.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -149,6 +156,15 @@ Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::pat
     if (!S_ISREG(info.st_mode))
         return fail(
             ProjectFileError::io_text("not a regular file (a folder, device, pipe or socket)"));
+    // Refused before anything is reserved: a sparse file costs no disk and
+    // can claim more than the machine's memory.
+    const auto too_large = [&] {
+        ProjectFileError error = ProjectFileError::io_text(file_too_large_text(path, max_bytes));
+        error.os_error = EFBIG;
+        return error;
+    };
+    if (static_cast<std::uint64_t>(info.st_size) > max_bytes)
+        return fail(too_large());
     std::string out;
     if (info.st_size > 0)
         out.reserve(static_cast<std::size_t>(info.st_size));
@@ -162,6 +178,9 @@ Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::pat
         }
         if (n == 0)
             break;
+        // The file may still grow after the size was looked at.
+        if (out.size() + static_cast<std::size_t>(n) > max_bytes)
+            return fail(too_large());
         out.append(buffer, static_cast<std::size_t>(n));
     }
     return out;

@@ -144,8 +144,6 @@ TEST(DurableSave, AFailedSyncIsAFailedSave) {
         { "project data", "sync file song.kesto.tmp", "old", true },
         { "backup data", "sync file song.kesto.bak.tmp", "old", false },
         { "folder after the backup", "sync folder .", "old", true },
-        { "version data", "sync file Versions/song v1.kesto.tmp", "old", true },
-        { "versions folder", "sync folder Versions", "old", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +159,25 @@ TEST(DurableSave, AFailedSyncIsAFailedSave) {
         EXPECT_EQ(saved.error(), ProjectFileError::io(EIO));
         EXPECT_EQ(read_text(target), c.project_after);
         EXPECT_EQ(fs::exists(backup_path(target)), c.backup_after);
+    }
+
+    // A version that could not be made durable costs that version only: the
+    // old bytes are in the synced backup, and the project is saved.
+    for (const char* version_sync : { "sync file Versions/song v1.kesto.tmp", "sync folder Versions" }) {
+        SCOPED_TRACE(version_sync);
+        TempDir dir;
+        const fs::path target = dir / "song.kesto";
+        write_text(target, "old");
+        WatchedSyncs watched(dir);
+        watched.watch().fail_sync_of = version_sync;
+        auto saved = save_project_file(Project::create("Song", 48000), target);
+        ASSERT_TRUE(watched.watch().failed) << "the sync to fail never ran";
+        ASSERT_TRUE(saved.ok()) << saved.error().display();
+        ASSERT_TRUE(saved->version_not_kept);
+        EXPECT_EQ(saved->version_not_kept->folder, dir / "Versions");
+        EXPECT_EQ(saved->version_not_kept->error, ProjectFileError::io(EIO));
+        EXPECT_NE(read_text(target), "old");
+        EXPECT_EQ(read_text(backup_path(target)), "old");
     }
 
     // The folder sync after the project's own rename: the new text is in

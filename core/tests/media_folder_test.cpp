@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -143,7 +144,8 @@ TEST_F(MediaFolder, ACopyCutShortLeavesNoFileBehind) {
         const testing::FileSizeLimit full_disk(4096);
         auto failed = collect_media_files(p, project, std::nullopt);
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error().kind, ProjectFileError::Kind::Io);
+        // The system's reason for the short copy, not "Input/output error".
+        EXPECT_EQ(failed.error(), ProjectFileError::io(EFBIG));
     }
     EXPECT_FALSE(fs::exists(media / "tone.wav"));
     auto saved = collect_media_files(p, project, std::nullopt);

@@ -1,6 +1,7 @@
 // Loading a project file: the envelope checks and their exact messages, and
 // the clamping of values that are legal JSON but out of range.
 #include "orvella/core/project_file/project_loader.hpp"
+#include "orvella/core/pattern_clip.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 #include "support/project_file_fixture.hpp"
 #include "support/project_json.hpp"
@@ -187,6 +188,82 @@ TEST(ProjectLoader, OutOfRangeValuesAreClampedNotRefused) {
     EXPECT_EQ(project.metronome.count_in, 8u);
     EXPECT_EQ(project.master.gain_db, -144.0f);
     EXPECT_EQ(project.next_id, 13u); // above the largest id in use
+}
+
+// A drum pattern's views build something for every bar: a 2^40-sample
+// pattern at 1000 bpm held 95 million bars, gigabytes in the window each
+// frame. A pattern read from a file keeps at most k_max_pattern_bars bars;
+// other clips keep their length.
+TEST(ProjectLoader, APatternClipIsCutToTheMostBarsAPatternKeeps) {
+    constexpr std::uint64_t bar = 11520; // 16 steps of 720 samples: 1000 bpm at 48 kHz
+    constexpr std::uint64_t most = k_max_pattern_bars * bar;
+    constexpr std::uint64_t huge = std::uint64_t{ 1 } << 40;
+    struct Case {
+        const char* name;
+        bool notes;
+        bool variations;
+        std::uint64_t length;
+        std::uint64_t kept;
+    };
+    const Case cases[] = {
+        { "a 2^40-sample pattern", true, true, huge, most },
+        { "a pattern of the most bars", true, true, most, most },
+        { "half a bar more", true, true, most + bar / 2, most },
+        { "a MIDI clip that is no pattern", true, false, huge, huge },
+        { "an audio clip", false, false, huge, huge },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json p = minimal_project_json();
+        p["tempo"]["tempos"] = json::array({ { { "beat", 0.0 }, { "bpm", 1000.0 } } });
+        json clip = clip_json(4, 0, c.length);
+        clip["fade_out"] = c.length - 100;
+        if (c.notes)
+            clip["notes"] = json::array({ { { "start", 0 }, { "length", 10 }, { "key", 36 }, { "velocity", 100 } } });
+        if (c.variations)
+            clip["variations"] = json::array({ 0, 1, 0, 2 });
+        json t = track_json(3, "Drums");
+        t["clips"] = json::array({ clip });
+        p["tracks"] = json::array({ t });
+        auto loaded = project_from_json(file_text(4, p));
+        ASSERT_TRUE(loaded.ok()) << loaded.error().display();
+        const Clip& read = loaded->track(3)->clips.at(0);
+        EXPECT_EQ(read.length, c.kept);
+        EXPECT_LE(read.fade_in + read.fade_out, read.length);
+        EXPECT_EQ(read.variations.size(), c.variations ? 4u : 0u);
+    }
+}
+
+// A stretch within 1e-12 of 1 is left out of the file, so it read back as
+// exactly 1: a project read, saved and read again came back different.
+TEST(ProjectLoader, AStretchTooNearOneToBeWrittenReadsAsOne) {
+    struct Case {
+        double stored;
+        double read;
+    };
+    const Case cases[] = {
+        { 1.0 + 5e-13, 1.0 },
+        { 1.0 - 5e-13, 1.0 },
+        { 1.0 + 2e-12, 1.0 + 2e-12 },
+        { 1.25, 1.25 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        json p = minimal_project_json();
+        json clip = clip_json(4, 0, 1000);
+        clip["stretch"] = c.stored;
+        json t = track_json(3, "t");
+        t["clips"] = json::array({ clip });
+        p["tracks"] = json::array({ t });
+        auto loaded = project_from_json(file_text(4, p));
+        ASSERT_TRUE(loaded.ok()) << loaded.error().display();
+        EXPECT_EQ(loaded->track(3)->clips.at(0).stretch, c.read);
+        auto saved = project_to_json(*loaded);
+        ASSERT_TRUE(saved.ok());
+        auto again = project_from_json(*saved);
+        ASSERT_TRUE(again.ok()) << again.error().display();
+        EXPECT_TRUE(*again == *loaded);
+    }
 }
 
 /** The JSON pointer of every fractional number in the tree. */

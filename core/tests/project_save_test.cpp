@@ -1,13 +1,16 @@
 // Saving: atomic writes that never leave a truncated file, the backup, and
 // the numbered versions with their limit and listing.
 #include "orvella/core/atomic_file.hpp"
+#include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 #include "support/project_file_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,7 +211,7 @@ TEST(ProjectSave, PathsThatAreNotFilesAreRefusedAtOnce) {
     const std::string not_regular = "not a regular file (a folder, device, pipe or socket)";
     for (const fs::path& path : { fifo, fs::path("/dev/zero"), folder }) {
         SCOPED_TRACE(path.string());
-        auto bytes = read_whole_file(path);
+        auto bytes = read_whole_file(path, k_max_project_file_bytes);
         ASSERT_FALSE(bytes.ok());
         EXPECT_EQ(bytes.error().kind, ProjectFileError::Kind::Io);
         EXPECT_EQ(bytes.error().display(), not_regular);
@@ -217,6 +220,122 @@ TEST(ProjectSave, PathsThatAreNotFilesAreRefusedAtOnce) {
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().display(), not_regular);
     EXPECT_FALSE(fs::exists(backup_path(fifo)));
+}
+
+/** A sparse file of `bytes`: any size, at no cost of disk. */
+void make_sparse(const fs::path& path, std::uint64_t bytes) {
+    write_text(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes)), 0) << path;
+}
+
+constexpr std::uint64_t k_sparse_huge = std::uint64_t{ 64 } << 30;
+
+// A 64 GiB sparse project, preference or MIDI file reserved its whole size
+// before a byte was read, and the program ended with bad_alloc. The bound is
+// applied first and allocates nothing, so the sanitizers' allocator agrees.
+TEST(ReadWholeFile, AFileOverTheBoundOfItsKindIsRefusedByName) {
+    TempDir dir;
+    constexpr std::uint64_t mb = std::uint64_t{ 1 } << 20;
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+        std::uint64_t bound;
+        const char* refusal; ///< after the path; none when it reads
+    };
+    const Case cases[] = {
+        { "huge.kesto", k_sparse_huge, k_max_project_file_bytes, " is larger than 256 MB" },
+        { "over.toml", 4 * mb + 1, 4 * mb, " is larger than 4 MB" },
+        { "at.toml", 4 * mb, 4 * mb, nullptr },
+        { "empty.json", 0, 4 * mb, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / c.name;
+        make_sparse(path, c.size);
+        const auto read = read_whole_file(path, c.bound);
+        if (c.refusal == nullptr) {
+            ASSERT_TRUE(read.ok()) << read.error().display();
+            EXPECT_EQ(read->size(), c.size);
+            continue;
+        }
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().kind, ProjectFileError::Kind::Io);
+        EXPECT_EQ(read.error().os_error, EFBIG);
+        EXPECT_EQ(read.error().display(), path.string() + c.refusal);
+        EXPECT_EQ(fs::file_size(path), c.size);
+    }
+}
+
+// A 64 GiB newest version was read whole to be compared with the file, and
+// every save of the project ended with bad_alloc, the project unsaved.
+TEST(ProjectSave, TheNewestVersionIsComparedBySizeThenPieceByPiece) {
+    TempDir dir;
+    const fs::path target = dir / "song.kesto";
+    const fs::path versions = dir / "Versions";
+    const std::string old_text(200000, 'o'); // more than one piece of the comparison
+    std::string same_size = old_text;
+    same_size[150000] = 'x';
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> newest; ///< writes "song v9.kesto"
+        bool new_version;
+    };
+    const Case cases[] = {
+        { "a sparse 64 GiB version", [](const fs::path& p) { make_sparse(p, k_sparse_huge); }, true },
+        { "the same size, another byte late on", [&](const fs::path& p) { write_text(p, same_size); }, true },
+        { "the same bytes", [&](const fs::path& p) { write_text(p, old_text); }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(versions);
+        fs::create_directory(versions);
+        write_text(target, old_text);
+        c.newest(versions / "song v9.kesto");
+        const std::uintmax_t newest_size = fs::file_size(versions / "song v9.kesto");
+        auto saved = save_project_file(Project::create("Song", 48000), target);
+        ASSERT_TRUE(saved.ok()) << saved.error().display();
+        EXPECT_FALSE(saved->version_not_kept);
+        EXPECT_EQ(fs::exists(versions / "song v10.kesto"), c.new_version);
+        if (c.new_version) {
+            EXPECT_EQ(read_text(versions / "song v10.kesto"), old_text);
+        }
+        EXPECT_EQ(fs::file_size(versions / "song v9.kesto"), newest_size);
+        EXPECT_EQ(read_text(backup_path(target)), old_text);
+    }
+}
+
+// A "Versions" that was a file refused every save with "Not a directory (os
+// error 20)" and no folder named. The old bytes are in the backup already:
+// the project is saved, and the report names the folder.
+TEST(ProjectSave, AVersionThatCannotBeWrittenCostsTheHistoryNotTheSave) {
+    TempDir dir;
+    const fs::path target = dir / "song.kesto";
+    write_text(target, "old");
+    write_text(dir / "Versions", "a file in the way");
+    auto saved = save_project_file(Project::create("Song", 48000), target);
+    ASSERT_TRUE(saved.ok()) << saved.error().display();
+    ASSERT_TRUE(saved->version_not_kept);
+    EXPECT_EQ(saved->version_not_kept->folder, dir / "Versions");
+    EXPECT_EQ(saved->version_not_kept->error, ProjectFileError::io(ENOTDIR));
+    EXPECT_EQ(read_text(dir / "Versions"), "a file in the way");
+    EXPECT_EQ(read_text(backup_path(target)), "old");
+    auto loaded = project_from_json(read_text(target));
+    ASSERT_TRUE(loaded.ok()) << loaded.error().display();
+    EXPECT_EQ(loaded->name, "Song");
+}
+
+// A project file replaced by something no project can be is refused by name,
+// and no file changes: the user can save under another name.
+TEST(ProjectSave, AnOldFileOverTheProjectBoundIsNeitherReadNorReplaced) {
+    TempDir dir;
+    const fs::path target = dir / "song.kesto";
+    make_sparse(target, k_sparse_huge);
+    auto saved = save_project_file(Project::create("Song", 48000), target);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().display(), target.string() + " is larger than 256 MB");
+    EXPECT_EQ(fs::file_size(target), k_sparse_huge);
+    EXPECT_FALSE(fs::exists(backup_path(target)));
+    EXPECT_FALSE(fs::exists(dir / "Versions"));
 }
 
 TEST(ProjectSave, FailedBackupWritesNothing) {

@@ -69,7 +69,12 @@ std::optional<EngineInsert> load_plugin_insert(Engine& engine, EngineChannel& ch
     if (plugins.loader)
         descriptor = plugins.loader->find_plugin(plugins.scan_database, insert.effect);
     if (!descriptor) {
-        fail_plugin(plugins, insert, "plugin " + insert.effect + " is not installed");
+        // Without any scan on this profile the plug-in may well be installed:
+        // only the list is empty.
+        fail_plugin(plugins, insert,
+                    plugins.scan_database.files.empty()
+                        ? "plugin " + insert.effect + " is not in the plug-in list yet: `orvella plugins` scans"
+                        : "plugin " + insert.effect + " is not installed");
         return std::nullopt;
     }
 

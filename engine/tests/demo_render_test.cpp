@@ -22,7 +22,7 @@ const std::filesystem::path k_demo = std::filesystem::path(ORVELLA_BINARY_DIR) /
 
 /** Loads the demo and waits (at most 60 s) until the pool holds all its audio. */
 void load_demo(Project& project, MediaPool& pool) {
-    auto bytes = read_whole_file(k_demo);
+    auto bytes = read_whole_file(k_demo, k_max_project_file_bytes);
     ASSERT_TRUE(bytes) << k_demo;
     auto loaded = project_from_json(bytes.value());
     ASSERT_TRUE(loaded);

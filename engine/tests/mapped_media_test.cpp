@@ -14,6 +14,7 @@
 #include "orvella/media/audio_cache.hpp"
 #include "orvella/media/export_encoding.hpp"
 #include "orvella/media/wav_in_place.hpp"
+#include "orvella/testing/float_wav.hpp"
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/node_driver.hpp"
@@ -188,16 +189,23 @@ TEST(MappedMedia, ACacheThatCannotBeWrittenFailsTheLoadAsTheMachines) {
               (std::pair<std::string, std::string>{ "/b.wav", "cannot map the decoded audio cache: Cannot allocate memory" }));
 }
 
-// Mono float WAV files are read where they are, at any rate: only what
+// Mono float WAV files are read where they are, at any rate and wherever
+// their samples start (sox's and FFmpeg's at bytes 58 and 114): only what
 // must be made (another rate, another layout, edits) goes into the cache.
 TEST(MappedMedia, MonoFloatWavIsReadInPlaceAndOnlyWhatMustBeMadeIsCached) {
+    using orvella::testing::FloatWavLayout;
     TempDir dir;
     const fs::path at_rate = dir / "at_rate.wav";
     const fs::path other_rate = dir / "other_rate.wav";
     const fs::path stereo = dir / "stereo.wav";
+    const fs::path sox = dir / "sox.wav";
+    const fs::path ffmpeg = dir / "ffmpeg.wav";
     ASSERT_TRUE(media::encode_export(at_rate, tone(48000, 30000, 1), media::ExportFormat::Wav32Float, false));
     ASSERT_TRUE(media::encode_export(other_rate, tone(44100, 30000, 1), media::ExportFormat::Wav32Float, false));
     ASSERT_TRUE(media::encode_export(stereo, tone(48000, 30000, 2), media::ExportFormat::Wav32Float, false));
+    const std::vector<float> mono = tone(48000, 30001, 1).channels[0].to_vector();
+    ASSERT_TRUE(orvella::testing::write_float_wav(sox, mono, 48000, FloatWavLayout::Sox));
+    ASSERT_TRUE(orvella::testing::write_float_wav(ffmpeg, mono, 44100, FloatWavLayout::Ffmpeg));
     AudioEdits edits;
     edits.entries.push_back({ true, AudioEdits::Gain{ { { 1000, 9000, std::nullopt, std::nullopt } }, -6.0f } });
     struct Case {
@@ -210,6 +218,9 @@ TEST(MappedMedia, MonoFloatWavIsReadInPlaceAndOnlyWhatMustBeMadeIsCached) {
         { "mono float at another rate: its playback audio", other_rate.string(), 1 },
         { "stereo float", stereo.string(), 1 },
         { "an edited clip of a file read in place", register_edited_source(at_rate.string(), Shared<AudioEdits>(edits)), 1 },
+        { "sox's layout at the engine rate", sox.string(), 0 },
+        { "FFmpeg's layout at another rate: its playback audio", ffmpeg.string(), 1 },
+        { "a stretched clip of sox's layout", sox.string() + stretch_suffix(1.25, 2.0f), 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

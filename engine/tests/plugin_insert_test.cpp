@@ -61,13 +61,32 @@ struct PluginRig : ProjectRig {
     AudioBuffers buffers { 2, 2, 256 };
 };
 
+TEST(PluginInsert, AnUnlistedPluginIsNotCalledMissingBeforeAnyScan) {
+    // An empty list is a profile never scanned; a list without the key is a
+    // scan that did not find it.
+    for (const bool scanned : { false, true }) {
+        SCOPED_TRACE(scanned);
+        PluginRig rig;
+        plugins::Database database;
+        if (scanned)
+            database.files.emplace("/usr/lib/clap/other.clap", plugins::FileEntry{});
+        rig.engine.set_plugin_database(std::move(database));
+        rig.add_insert(10, "clap:org.example.missing");
+        rig.update();
+        ASSERT_EQ(rig.engine.plugins.failed.count(10), 1u);
+        EXPECT_EQ(rig.engine.plugins.failed.at(10),
+                  scanned ? "plugin clap:org.example.missing is not installed"
+                          : "plugin clap:org.example.missing is not in the plug-in list yet: `orvella plugins` scans");
+    }
+}
+
 TEST(PluginInsert, UnknownPluginFailsOnceAndIsRememberedUntilCleared) {
     PluginRig rig;
     log::testing::LogCapture log(std::string { k_inserts_log });
     rig.add_insert(10, "clap:org.example.missing");
     rig.update();
     EXPECT_TRUE(rig.chain().empty());
-    const std::string reason = "plugin clap:org.example.missing is not installed";
+    const std::string reason = "plugin clap:org.example.missing is not in the plug-in list yet: `orvella plugins` scans";
     EXPECT_TRUE(log.contains("cannot load clap:org.example.missing: " + reason));
     ASSERT_EQ(rig.engine.plugins.failed.count(10), 1u);
     EXPECT_EQ(rig.engine.plugins.failed.at(10), reason);

@@ -407,8 +407,9 @@ TEST(Render, ManyTracksSumToTheReference) {
 // A compressor on Bass (threshold -30 dB, ratio 8) keyed from Kick, whose
 // clip is a click track of 20 ms bursts every half second over a quiet
 // sustained bass, rendered offline. Keyed, the bass dips right after every
-// click, while the click itself has stopped; listening to its own signal, the
-// bass stays under the threshold and nothing dips.
+// click, while the click itself has stopped, also from inside a branch of a
+// parallel container; listening to its own signal, the bass stays under the
+// threshold and nothing dips.
 TEST(Render, AKeyedCompressorDucksTheBassAfterEveryKickAndNotWhenOff) {
     constexpr std::size_t k_frames = 48000 * 2, k_beat = 24000, k_click = 960, k_first = 12000;
     std::vector<float> clicks(k_frames, 0.0f);
@@ -422,8 +423,19 @@ TEST(Render, AKeyedCompressorDucksTheBassAfterEveryKickAndNotWhenOff) {
             sum += static_cast<double>(x[i]) * x[i];
         return 10.0 * std::log10(sum / static_cast<double>(frames) + 1e-30);
     };
-    for (const bool keyed : { true, false }) {
-        SCOPED_TRACE(keyed ? "keyed from Kick" : "off (own signal)");
+    struct Case {
+        const char* what;
+        bool keyed;
+        bool in_branch;
+    };
+    const Case cases[] = {
+        { "keyed from Kick", true, false },
+        { "keyed from Kick, in a parallel branch", true, true },
+        { "off (own signal)", false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool keyed = c.keyed;
         ProjectRig rig;
         const std::uint64_t kick = rig.add_track("Kick");
         rig.add_clip(kick, rig.add_samples("/media/kick.wav", clicks), 0, k_frames);
@@ -435,7 +447,15 @@ TEST(Render, AKeyedCompressorDucksTheBassAfterEveryKickAndNotWhenOff) {
         comp.params = { { "threshold", -30.0f }, { "ratio", 8.0f } };
         if (keyed)
             comp.sidechain = kick;
-        rig.track(bass).inserts.push_back(comp);
+        if (c.in_branch) {
+            Insert parallel;
+            parallel.id = rig.project.alloc_id();
+            parallel.effect = "parallel";
+            parallel.branches.push_back(Branch{ "Keyed", { comp } });
+            rig.track(bass).inserts.push_back(parallel);
+        } else {
+            rig.track(bass).inserts.push_back(comp);
+        }
         auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, k_frames, 0.0 }, 0);
         ASSERT_TRUE(r);
         while (!(*r)->render(k_frames)) {

@@ -72,6 +72,9 @@ MediaResult<std::uint64_t> resample_channel(const AudioData& audio, std::size_t 
     std::uint64_t produced = 0;
     const ChannelSpan& input = audio.channels[channel];
     const std::vector<float> silence(k_chunk_frames, 0.0f);
+    // The converter reads floats; a record read in place may hold them at
+    // any byte, so each chunk is copied out first.
+    std::vector<float> chunk(k_chunk_frames);
 
     auto process = [&](const float* in, std::size_t in_frames) -> std::optional<MediaError> {
         std::size_t consumed_total = 0;
@@ -103,8 +106,9 @@ MediaResult<std::uint64_t> resample_channel(const AudioData& audio, std::size_t 
         // A mapped input's pages go once read: an hour is read through, not held.
         if (audio.storage && start > 0 && start % k_release_frames == 0)
             audio.storage->release(start - k_release_frames, start);
-        if (auto failed =
-                process(input.data() + start, std::min(k_chunk_frames, input.size() - start)))
+        const std::size_t n = std::min(k_chunk_frames, input.size() - start);
+        input.subspan(start, n).copy_to({ chunk.data(), n });
+        if (auto failed = process(chunk.data(), n))
             return fail(std::move(*failed));
     }
     // The filter's tail is a few thousand frames at most; the bound only

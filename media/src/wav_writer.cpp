@@ -233,7 +233,7 @@ Status<IoError> write_wav_f32_in_place(const std::filesystem::path& path, const 
     for (std::uint64_t at = 0; at < audio.frames; at += k_stretch_frames) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(k_stretch_frames, audio.frames - at));
         for (std::size_t c = 0; c < channels; ++c) {
-            const float* from = audio.channels[c].data() + at;
+            const ChannelSpan from = audio.channels[c].subspan(at, n);
             for (std::size_t i = 0; i < n; ++i)
                 interleaved[i * channels + c] = from[i];
         }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -352,6 +354,11 @@ TEST(PeakFile, FileSystemErrorsComeBackAsTheyAre) {
     auto missing = read_peak_file(dir / "absent.peaks");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().os_error, ENOENT);
+    // A FIFO without a writer blocked the read, and the media load with it.
+    ASSERT_EQ(::mkfifo((dir / "pipe.peaks").c_str(), 0600), 0);
+    auto pipe = read_peak_file(dir / "pipe.peaks");
+    ASSERT_FALSE(pipe.ok());
+    EXPECT_EQ(pipe.error().message, "not a regular file (a folder, device, pipe or socket)");
     write_bytes(dir / "file", { 1 });
     auto blocked = write_peak_file(compute_peaks(mono({ 0.5f })), dir / "file/below/x.peaks");
     ASSERT_FALSE(blocked.ok());

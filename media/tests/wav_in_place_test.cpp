@@ -9,6 +9,7 @@
 
 #include "support/media_fixtures.hpp"
 
+#include <orvella/testing/float_wav.hpp>
 #include <orvella/testing/log_capture.hpp>
 
 #include <gtest/gtest.h>
@@ -33,14 +34,8 @@ using testing::TempDir;
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+using orvella::testing::put_le16;
+using orvella::testing::put_le32;
 
 struct Chunk {
     std::string id;
@@ -52,21 +47,21 @@ struct Chunk {
 Chunk format(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
              std::optional<std::uint16_t> sub_format = std::nullopt, bool with_extension_size = false) {
     Bytes b;
-    put16(b, sub_format ? 0xFFFE : tag);
-    put16(b, channels);
-    put32(b, rate);
-    put32(b, rate * channels * bits / 8);
-    put16(b, static_cast<std::uint16_t>(channels * bits / 8));
-    put16(b, bits);
+    put_le16(b, sub_format ? 0xFFFE : tag);
+    put_le16(b, channels);
+    put_le32(b, rate);
+    put_le32(b, rate * channels * bits / 8);
+    put_le16(b, static_cast<std::uint16_t>(channels * bits / 8));
+    put_le16(b, bits);
     if (sub_format) {
-        put16(b, 22);
-        put16(b, bits);
-        put32(b, channels == 1 ? 4 : 3);
-        put16(b, *sub_format);
+        put_le16(b, 22);
+        put_le16(b, bits);
+        put_le32(b, channels == 1 ? 4 : 3);
+        put_le16(b, *sub_format);
         for (std::uint8_t x : { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 })
             b.push_back(x);
     } else if (with_extension_size) {
-        put16(b, 0);
+        put_le16(b, 0);
     }
     return { "fmt ", b, std::nullopt };
 }
@@ -92,13 +87,13 @@ Bytes riff(const std::vector<Chunk>& chunks) {
     Bytes body = { 'W', 'A', 'V', 'E' };
     for (const Chunk& c : chunks) {
         body.insert(body.end(), c.id.begin(), c.id.end());
-        put32(body, c.stated_size.value_or(static_cast<std::uint32_t>(c.body.size())));
+        put_le32(body, c.stated_size.value_or(static_cast<std::uint32_t>(c.body.size())));
         body.insert(body.end(), c.body.begin(), c.body.end());
         if (c.body.size() % 2 != 0)
             body.push_back(0);
     }
     Bytes file = { 'R', 'I', 'F', 'F' };
-    put32(file, static_cast<std::uint32_t>(body.size()));
+    put_le32(file, static_cast<std::uint32_t>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
     return file;
 }
@@ -108,6 +103,7 @@ TEST(WavInPlace, OnlyFilesHoldingARecordsSamplesAreMappedAndTheyMatchTheDecoder)
     const std::vector<float> x = samples(20000);
     const Chunk list{ "LIST", Bytes(10, 'i'), std::nullopt };
     const Chunk fact{ "fact", Bytes(4, 0), std::nullopt };
+    const Chunk info{ "LIST", Bytes(26, 'i'), std::nullopt };
     struct Case {
         const char* name;
         std::vector<Chunk> chunks;
@@ -118,10 +114,13 @@ TEST(WavInPlace, OnlyFilesHoldingARecordsSamplesAreMappedAndTheyMatchTheDecoder)
         { "mono float, extensible", { format(3, 1, 44100, 32, 3), data(x) }, true },
         { "a chunk before the data", { format(3, 1, 48000, 32), fact, data(x) }, true },
         { "a chunk after the data", { format(3, 1, 48000, 32), data(x), list }, true },
+        // The samples start where the chunks before them end, at any byte.
+        { "data at a 2-byte boundary", { format(3, 1, 48000, 32, std::nullopt, true), data(x) }, true },
+        { "sox's layout: data at byte 58", { format(3, 1, 48000, 32, std::nullopt, true), fact, data(x) }, true },
+        { "FFmpeg's layout: extensible, data at byte 114", { format(3, 1, 44100, 32, 3), fact, info, data(x) }, true },
         { "stereo float", { format(3, 2, 48000, 32), data(x) }, false },
         { "16-bit PCM", { format(1, 1, 48000, 16), data(x) }, false },
         { "extensible 32-bit PCM", { format(1, 1, 48000, 32, 1), data(x) }, false },
-        { "data at a 2-byte boundary", { format(3, 1, 48000, 32, std::nullopt, true), data(x) }, false },
         { "data claims more than the file", { format(3, 1, 48000, 32), data(x, 400000) }, false },
         { "a rate the decoder refuses", { format(3, 1, 500, 32), data(x) }, false },
         { "data before the format", { data(x), format(3, 1, 48000, 32) }, false },
@@ -141,6 +140,34 @@ TEST(WavInPlace, OnlyFilesHoldingARecordsSamplesAreMappedAndTheyMatchTheDecoder)
         ASSERT_TRUE(decoded) << decoded.error().text();
         EXPECT_EQ(audio, decoded.value()) << "same rate, frames and bits as the decoder's";
         EXPECT_EQ(audio.frames, x.size());
+    }
+}
+
+// The files other programs write put the samples where their chunks end,
+// rarely at a multiple of four bytes: every one is read in place all the same.
+TEST(WavInPlace, MonoFloatFilesOfOtherProgramsAreMappedAsTheyAre) {
+    if (!testing::have_program("sox") || !testing::have_program("ffmpeg"))
+        GTEST_SKIP() << "sox and ffmpeg are needed to make the files";
+    TempDir dir;
+    const std::string sox = (dir.path() / "sox.wav").string();
+    const std::string ffmpeg = (dir.path() / "ffmpeg.wav").string();
+    const std::string tone = "sine=frequency=440:sample_rate=44100:duration=0.5";
+    ASSERT_EQ(testing::run_program({ "sox", "-n", "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", sox,
+                                     "synth", "0.5", "sine", "440" }),
+              0);
+    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", tone,
+                                     "-c:a", "pcm_f32le", ffmpeg }),
+              0);
+    for (const std::string& path : { sox, ffmpeg }) {
+        SCOPED_TRACE(path);
+        auto mapped = map_wav_in_place(path);
+        ASSERT_TRUE(mapped) << mapped.error().text();
+        ASSERT_TRUE(mapped->has_value()) << "decoded into a copy instead";
+        const AudioData& audio = **mapped;
+        auto decoded = decode_file(path);
+        ASSERT_TRUE(decoded) << decoded.error().text();
+        EXPECT_EQ(audio, decoded.value()) << "same rate, frames and bits as the decoder's";
+        EXPECT_GT(audio.frames, 20000u);
     }
 }
 

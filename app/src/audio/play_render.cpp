@@ -205,6 +205,26 @@ std::optional<std::string> non_finite_failure(const engine::Engine& engine, cons
     return std::nullopt;
 }
 
+/** The inserts a render played without, in the project's order: the
+    hosted plug-ins the engine could not load, each with its key, id and
+    place.  [ui] */
+std::vector<std::string> left_out_inserts(const engine::Engine& engine, const Project& project) {
+    std::vector<std::string> left_out;
+    const auto note = [&](ChainOwner owner, const std::vector<Insert>& chain) {
+        for (const Insert* insert : flatten_inserts(chain))
+            if (engine.plugins.failed.contains(insert->id))
+                left_out.push_back(
+                    fmt::format("{} (insert {}) on {}", insert->effect, insert->id, place_name(project, owner)));
+    };
+    note(ChainOwner::master(), project.master.inserts);
+    for (const auto& track : project.tracks) {
+        note(ChainOwner::track(track->id), track->inserts);
+        for (const Clip& clip : track->clips)
+            note(ChainOwner::clip(clip.id), clip.inserts);
+    }
+    return left_out;
+}
+
 Result<media::AudioData, ModeError> render_document(ui::Document& document, std::uint32_t rate,
                                                     std::optional<std::uint64_t> frames) {
     engine::Engine* handle = document.engine->handle();
@@ -326,8 +346,15 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     const media::AudioData& audio = *rendered;
     if (auto written = media::write_wav_f32(output, audio); !written)
         return fail(ModeError(written.error().message).within(fmt::format("cannot write {}", output.string())));
-    write_out(out, fmt::format("Rendered {:.1f} s at {} Hz to {}\n",
-                               static_cast<double>(audio.frames) / rate, rate, output.string()));
+    std::string report = fmt::format("Rendered {:.1f} s at {} Hz to {}", static_cast<double>(audio.frames) / rate,
+                                     rate, output.string());
+    // The warnings above scroll by; the last line is the one read.
+    if (const engine::Engine* engine = document.engine->handle()) {
+        const std::vector<std::string> left_out = left_out_inserts(*engine, document.project());
+        if (!left_out.empty())
+            report += fmt::format(", leaving out what did not load: {}", fmt::join(left_out, ", "));
+    }
+    write_out(out, report + "\n");
     return k_ok;
 }
 

@@ -14,6 +14,9 @@ namespace orvella::app {
 
 namespace {
 
+// A list of measured references is kilobytes per entry.
+constexpr std::uint64_t k_max_references_bytes = std::uint64_t{ 64 } << 20;
+
 constexpr std::string_view k_fields =
     "one of `name`, `console`, `effect`, `plugin`, `amount`, `bus`, `noise`, `input_db`, `params`";
 
@@ -229,7 +232,7 @@ Result<std::vector<Reference>, ModeError> parse_references(std::string_view text
 }
 
 Result<std::vector<Reference>, ModeError> load_references(const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
+    auto bytes = read_whole_file(path, k_max_references_bytes);
     if (!bytes) {
         return fail(ModeError(bytes.error().message).within(path.string()));
     }

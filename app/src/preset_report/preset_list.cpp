@@ -1,5 +1,6 @@
 #include "preset_report/preset_list.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/json/strict_json.hpp"
 #include "orvella/core/numeric.hpp"
@@ -11,14 +12,15 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 namespace orvella::app {
 
 namespace {
+
+// Every factory preset of every processor is a few hundred kilobytes.
+constexpr std::uint64_t k_max_preset_list_bytes = std::uint64_t{ 64 } << 20;
 
 struct ListFault {
     std::string message;
@@ -141,7 +143,11 @@ private:
                 value = -value;
         }
         (void)end;
-        return narrow_to_f32(value);
+        // Past the float range a value is the largest float of its sign, as
+        // a project reads it: an infinity would be written back as null,
+        // which no reader takes, and the range of each parameter is applied
+        // where the value meets its processor.
+        return saturate_to_finite(narrow_to_f32(value));
     }
 };
 
@@ -196,14 +202,16 @@ Result<PresetList, ModeError> parse_preset_list(std::string_view text) {
 }
 
 Result<PresetList, ModeError> read_preset_list(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return fail(ModeError(std::error_code(errno, std::generic_category()).message()).within(path.string()));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        return fail(ModeError("the file cannot be read").within(path.string()));
-    const std::string text = std::move(bytes).str();
+    auto bytes = read_whole_file(path, k_max_preset_list_bytes);
+    if (!bytes) {
+        const ProjectFileError& error = bytes.error();
+        // The system's own text, as the rest of the report words it.
+        const bool numbered = error.os_error != 0 && error.os_error != EFBIG;
+        return fail(ModeError(numbered ? std::error_code(error.os_error, std::generic_category()).message()
+                                       : error.message)
+                        .within(path.string()));
+    }
+    const std::string& text = *bytes;
     if (!is_valid_utf8(text))
         return fail(ModeError("stream did not contain valid UTF-8").within(path.string()));
     auto list = parse_preset_list(text);

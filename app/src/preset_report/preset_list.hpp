@@ -38,9 +38,11 @@ std::string preset_list_text(const PresetList& presets);
 void dump_factory_presets(std::span<const std::string> effects, std::FILE* out);
 
 /** The document of a file: fails with the path as displayed, caused by the
-    system's text, "stream did not contain valid UTF-8", or the reader's
-    fault " at line {} column {}". A key given twice keeps its last value;
-    null is no number.  [main thread] */
+    system's text, "{path} is larger than 64 MB", "stream did not contain
+    valid UTF-8", or the reader's fault " at line {} column {}". A key given
+    twice keeps its last value; null is no number; a number past the float
+    range reads as the largest float of its sign, so that what is read
+    writes back as it reads.  [main thread] */
 Result<PresetList, ModeError> read_preset_list(const std::filesystem::path& path);
 
 /** As read_preset_list, from the text itself; the error is the cause

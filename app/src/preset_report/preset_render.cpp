@@ -60,7 +60,10 @@ void render_processor(dsp::Processor& processor, const dsp::ProcessorDescriptor&
     for (std::size_t i = 0; i < descriptor.params.size(); ++i) {
         const dsp::ParamSpec& spec = descriptor.params[i];
         const auto given = params.find(spec.id);
-        processor.set_param(i, given != params.end() ? given->second : spec.default_value);
+        // A list file or --set may hold anything; far outside its range a
+        // processor puts out NaN, which would make every measurement NaN.
+        processor.set_param(i, given != params.end() ? dsp::clamp_to_range(spec, given->second)
+                                                     : spec.default_value);
     }
     processor.set_tempo(k_render_tempo_bpm);
     processor.set_display(true);

@@ -84,11 +84,11 @@ std::vector<MeterSummary> summarize_meters(std::string_view processor_id, std::s
                                            std::span<const MeterStats> stats);
 
 /** Renders a processor already made for `descriptor`: prepared at 48000 Hz,
-    each parameter set in descriptor order from `params` (else its
-    default), tempo 120 before and at every block, display on; the meters
-    are read once per block while the block starts inside the source. A
-    sidechain shorter than the source feeds zeros past its end. The render
-    replaces what `out` held.  [main thread] */
+    each parameter set in descriptor order from `params` brought into its
+    range (clamp_to_range; else its default), tempo 120 before and at every
+    block, display on; the meters are read once per block while the block
+    starts inside the source. A sidechain shorter than the source feeds
+    zeros past its end. The render replaces what `out` held.  [main thread] */
 void render_processor(dsp::Processor& processor, const dsp::ProcessorDescriptor& descriptor,
                       const std::map<std::string, float>& params, const StereoBuffer& source,
                       const StereoBuffer* sidechain, std::size_t tail, PresetRender& out);

@@ -3,6 +3,7 @@
 #include "preset_report/preset_list.hpp"
 #include "preset_report/report_row.hpp"
 #include "preset_report/test_sounds.hpp"
+#include "orvella/core/numeric.hpp"
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors/presets/preset_lookups.hpp"
 #include "orvella/editors/text/text_case.hpp"
@@ -75,7 +76,7 @@ Status<ModeError> run_report_form(const MeasurePresetsOptions& options, SoundLib
     if (!options.settings.empty()) {
         ReportPreset settings{ "(given settings)", {} };
         for (const auto& [name, value] : options.settings)
-            settings.second[name] = static_cast<float>(value);
+            settings.second[name] = narrow_to_f32(value);
         given.push_back(std::move(settings));
     }
     const std::optional<std::string> only =

@@ -1,6 +1,7 @@
 // Bringing media files into the project's "Audio Files" folder.
 #include "orvella/core/project_file/media_folder.hpp"
 
+#include "orvella/core/file_copy.hpp"
 #include "orvella/core/project.hpp"
 #include "orvella/core/project_paths.hpp"
 
@@ -108,7 +109,7 @@ Result<FilePath, ProjectFileError> import_media_file(const fs::path& project_fil
         if (ec && ec != std::errc::no_such_file_or_directory)
             return fail(io_error(ec));
         if (!fs::exists(existing)) {
-            fs::copy_file(audio_file, candidate, fs::copy_options::none, ec);
+            ec = copy_file_bytes(audio_file, candidate, false);
             if (ec) {
                 // A copy cut short (a full disk) would otherwise stay as a
                 // truncated media file that a later save finds and uses; a

@@ -1,6 +1,7 @@
 #include "orvella/core/project_file/project_loader.hpp"
 
 #include "orvella/core/numeric.hpp"
+#include "orvella/core/pattern_clip.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,8 @@ void sanitize_clip(Clip& clip) {
                          });
     }
     clip.stretch = std::isfinite(clip.stretch) ? std::clamp(clip.stretch, 0.1, 10.0) : 1.0;
+    if (std::fabs(clip.stretch - 1.0) < k_unit_stretch_tolerance)
+        clip.stretch = 1.0;
     clip.pitch = clamp_finite(clip.pitch, -24.0f, 24.0f);
     clip.gain_db = clamp_finite(clip.gain_db, -144.0f, 24.0f);
     clip.fade_in = std::min(clip.fade_in, clip.length);
@@ -251,7 +254,10 @@ void sanitize_project(Project& project) {
         t.pan = clamp_finite(t.pan, -1.0f, 1.0f);
         t.trim_db = clamp_finite(t.trim_db, -48.0f, 48.0f);
         sanitize_automation_lanes(t.automation);
-        t.for_each_clip_mut(sanitize_clip);
+        t.for_each_clip_mut([&](Clip& clip) {
+            sanitize_clip(clip);
+            bound_pattern_length(project.tempo, project.sample_rate, clip);
+        });
         finite_track(t);
     }
 

@@ -2,13 +2,17 @@
 
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/file_path.hpp"
+#include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 #include "orvella/core/text.hpp"
 #include "project_file/parse_decimal.hpp"
 #include "project_file/project_save_text.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvella {
 namespace {
@@ -81,15 +85,54 @@ std::vector<VersionEntry> list_project_versions(const std::filesystem::path& pro
 
 namespace project_file {
 
-Status<ProjectFileError> save_project_text(std::string_view text,
-                                           const std::filesystem::path& target) {
+namespace {
+
+/** Whether the file at `path` holds exactly `bytes`. The sizes are compared
+    first and the content then read a piece at a time, so a kept version of
+    any size costs no more memory than one piece; a file that cannot be read
+    holds nothing. */
+bool holds_bytes(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{ fd };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) != bytes.size())
+        return false;
+    char piece[1 << 16];
+    std::size_t at = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return at == bytes.size();
+        const auto got = static_cast<std::size_t>(n);
+        if (got > bytes.size() - at || bytes.compare(at, got, std::string_view(piece, got)) != 0)
+            return false;
+        at += got;
+    }
+}
+
+} // namespace
+
+Result<SaveReport, ProjectFileError> save_project_text(std::string_view text,
+                                                       const std::filesystem::path& target) {
+    SaveReport report;
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
         // The backup comes first: if even that fails, nothing else is touched.
         // It is written like every other file of a save (fresh temporary,
         // rename), so a link planted at the backup's name is replaced, never
         // written through.
-        auto old_bytes = read_whole_file(target);
+        auto old_bytes = read_whole_file(target, k_max_project_file_bytes);
         if (!old_bytes)
             return fail(old_bytes.error());
         auto backed_up = write_file_atomically(backup_path(target), *old_bytes);
@@ -97,33 +140,36 @@ Status<ProjectFileError> save_project_text(std::string_view text,
             return fail(backed_up.error());
 
         std::vector<VersionEntry> versions = list_project_versions(target);
-        bool already_kept = false;
-        if (!versions.empty()) {
-            auto newest = read_whole_file(versions.front().path);
-            already_kept = newest && *newest == *old_bytes;
-        }
+        const bool already_kept = !versions.empty() && holds_bytes(versions.front().path, *old_bytes);
         if (!already_kept) {
             std::uint32_t next = versions.empty() ? 1 : versions.front().number + 1;
             if (next == 0) // the newest was the u32 maximum: keep overwriting it
                 next = versions.front().number;
             std::string name = version_stem(target);
             name += " v" + std::to_string(next) + ".kesto";
-            auto written = write_file_atomically(versions_folder(target) / name, *old_bytes);
-            if (!written)
-                return fail(written.error());
-            for (std::size_t i = k_max_project_versions - 1; i < versions.size(); ++i) {
-                std::error_code ignored;
-                std::filesystem::remove(versions[i].path, ignored);
+            // The old bytes are already in the backup: a Versions folder that
+            // cannot take them (a file of that name, a read-only or full disk)
+            // costs the history one step, never the save itself.
+            const std::filesystem::path folder = versions_folder(target);
+            if (auto written = write_file_atomically(folder / name, *old_bytes); !written) {
+                report.version_not_kept = VersionNotKept{ folder, written.error() };
+            } else {
+                for (std::size_t i = k_max_project_versions - 1; i < versions.size(); ++i) {
+                    std::error_code ignored;
+                    std::filesystem::remove(versions[i].path, ignored);
+                }
             }
         }
     }
-    return write_file_atomically(target, text);
+    if (auto written = write_file_atomically(target, text); !written)
+        return fail(written.error());
+    return report;
 }
 
 } // namespace project_file
 
-Status<ProjectFileError> save_project_file(const Project& project,
-                                           const std::filesystem::path& target) {
+Result<SaveReport, ProjectFileError> save_project_file(const Project& project,
+                                                       const std::filesystem::path& target) {
     auto text = project_to_json(project);
     if (!text)
         return fail(ProjectFileError::format(text.error().message));

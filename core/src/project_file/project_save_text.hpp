@@ -3,6 +3,7 @@
 // the steps can be exercised and timed apart from the writer.  [ui]
 
 #include "orvella/core/project_file/project_file_error.hpp"
+#include "orvella/core/project_file/project_save.hpp"
 #include "orvella/core/result.hpp"
 
 #include <filesystem>
@@ -10,7 +11,7 @@
 
 namespace orvella::project_file {
 
-Status<ProjectFileError> save_project_text(std::string_view text,
-                                           const std::filesystem::path& target);
+Result<SaveReport, ProjectFileError> save_project_text(std::string_view text,
+                                                       const std::filesystem::path& target);
 
 } // namespace orvella::project_file

@@ -386,7 +386,7 @@ public:
             enumeration(*c.fade_out_shape);
         }
         flag("muted", c.muted);
-        if (!(std::fabs(c.stretch - 1.0) < 1e-12)) {
+        if (!(std::fabs(c.stretch - 1.0) < k_unit_stretch_tolerance)) {
             w.key("stretch");
             f64(c.stretch, 1.0);
         }

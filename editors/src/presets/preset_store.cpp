@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view k_extension = "json";
+// A preset is its values and a plug-in's state; far below this even with the
+// largest states, so a file past it is passed over like one that does not parse.
+constexpr std::uint64_t k_max_preset_file_bytes = std::uint64_t{ 64 } << 20;
 
 /** Whether a folder entry's name ends in exactly ".json": the extension is
     what follows the last dot, and a name whose only dot leads has none. */
@@ -101,7 +104,7 @@ std::vector<Preset> list_presets(const std::optional<fs::path>& presets, std::st
         if (!has_preset_extension(path.filename().native()))
             continue;
         // Folders and other non-files are refused by the read itself.
-        auto text = read_whole_file(path);
+        auto text = read_whole_file(path, k_max_preset_file_bytes);
         if (!text.ok())
             continue;
         auto preset = parse_preset(*text);

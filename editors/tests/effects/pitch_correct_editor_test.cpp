@@ -464,6 +464,49 @@ TEST(ScaleKeyboard, AClickInTheGapBelowTheBlackKeysWritesNothing) {
     EXPECT_EQ(e.params.changes()[0].value, 4093.0f);
 }
 
+// Each black key where it sits on a piano, between the two white keys
+// around it: coloured for its own note, and a click on it flips that note.
+TEST(ScaleKeyboard, EachBlackKeySitsBetweenItsWhiteKeys) {
+    struct Case {
+        const char* name;
+        int pitch;
+        int white_right;  // the white key right of it, 0..6: C D E F G A B
+        bool in_d_major;
+    };
+    const Case cases[] = {
+        {"C#", 1, 1, true}, {"D#", 3, 2, false}, {"F#", 6, 4, true}, {"G#", 8, 5, false}, {"A#", 10, 6, false},
+    };
+    const Rgba black_on = mix(pal.accent, Rgba{30, 30, 30, 255}, 0.25f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        e.params.values["scale"] = 1;
+        e.params.values["key"] = 2;
+        e.params.values["notes"] = 4095;
+        const Rect k = e.keyboard();
+        const float between = k.min.x + 28.0f * static_cast<float>(c.white_right);
+        const PaintRecording rec = e.record();
+        const auto black = std::find_if(rec.begin(), rec.end(), [&](const Shape& s) {
+            return s.kind == Shape::Kind::Rect && s.rounding == 2.0f && s.rect.min.y == k.min.y &&
+                   std::fabs(s.rect.center().x - between) < 0.5f;
+        });
+        ASSERT_NE(black, rec.end()) << "no black key there";
+        EXPECT_EQ(black->fill == black_on, c.in_d_major) << "coloured as a note of D major";
+
+        e.params.values["scale"] = 0;
+        e.params.calls.clear();
+        e.h.click({between, k.min.y + 10.0f});
+        e.frame();
+        e.frame();
+        const auto changes = e.params.changes();
+        ASSERT_EQ(changes.size(), 3u);
+        EXPECT_EQ(changes[0].param, "notes");
+        EXPECT_EQ(changes[0].value, static_cast<float>(4095u ^ (1u << c.pitch)));
+        EXPECT_EQ(changes[1].param, "scale");
+        EXPECT_EQ(changes[1].value, 8.0f) << "Custom";
+    }
+}
+
 TEST(HeardRow, UseThisKeyAdoptsTheHeardKeyAndScaleInOneStep) {
     struct Case {
         const char* name;

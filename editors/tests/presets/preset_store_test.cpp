@@ -38,7 +38,7 @@ void write_text(const fs::path& file, std::string_view text) {
 }
 
 std::string read_text(const fs::path& file) {
-    auto text = read_whole_file(file);
+    auto text = read_whole_file(file, std::uint64_t{ 64 } << 20);
     return text.ok() ? *text : std::string("<unreadable>");
 }
 

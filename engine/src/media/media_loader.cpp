@@ -204,7 +204,7 @@ Result<AudioData, LoadError> derived_audio(const std::string& key, const SplitMe
         channels.reserve(from.channels.size());
         // One channel at a time: the stretch is the only copy held.
         for (const auto& channel : from.channels)
-            channels.push_back(dsp::stretch_and_pitch(channel, from.sample_rate, split.stretch->first,
+            channels.push_back(dsp::stretch_and_pitch(channel.floats(), from.sample_rate, split.stretch->first,
                                                       split.stretch->second));
         audio = AudioData::create(std::move(channels), from.sample_rate);
         changed = true;

@@ -155,7 +155,7 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
         const float g = direct->gain;
         if (outs == 2 && media.channels.size() == 1) {
             // Mono onto both sides in the same pass.
-            const float* in = media.channels[0].data() + s;
+            const ChannelSpan in = media.channels[0].subspan(s, n);
             float* left = c.outputs[0];
             float* right = c.outputs[1];
             for (std::size_t j = 0; j < n; ++j) {
@@ -165,7 +165,7 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
             }
         } else {
             for (std::size_t ch = 0; ch < outs; ++ch) {
-                const float* in = media.channels[std::min(ch, media.channels.size() - 1)].data() + s;
+                const ChannelSpan in = media.channels[std::min(ch, media.channels.size() - 1)].subspan(s, n);
                 float* out = c.outputs[ch];
                 for (std::size_t j = 0; j < n; ++j)
                     out[j] = g * in[j] + 0.0f;
@@ -192,7 +192,7 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
             const std::size_t source = media.channels.size() == 1 ? 0 : ch;
             if (source >= media.channels.size())
                 continue;
-            const float* in = media.channels[source].data() + s;
+            const ChannelSpan in = media.channels[source].subspan(s, m);
             float* out = c.outputs[ch] + (a - p);
             if (!fades) {
                 for (std::uint64_t j = 0; j < m; ++j)

@@ -185,7 +185,7 @@ void ReferenceNode::process(const ProcessContext& c) noexcept {
     if (u > 0 && !ref.channels.empty() && c.time->playing) {
         const std::uint64_t p = c.time->position;
         for (std::size_t k = 0; k < channels; ++k) {
-            const float* r = ref.channels[k < ref.channels.size() ? k : 0].data();
+            const ChannelSpan r = ref.channels[k < ref.channels.size() ? k : 0];
             float* out = c.outputs[k];
             std::uint64_t at = (p % u);
             for (std::size_t i = 0; i < n; ++i) {
@@ -291,9 +291,8 @@ void PreviewNode::process(const ProcessContext& c) noexcept {
     const std::uint64_t u = a.frames;
     const std::uint64_t m = position_ >= u ? 0 : std::min<std::uint64_t>(u - position_, n);
     if (m > 0 && !a.channels.empty()) {
-        std::memcpy(c.outputs[0], a.channels[0].data() + position_, m * sizeof(float));
-        const auto& right = a.channels[a.channels.size() > 1 ? 1 : 0];
-        std::memcpy(c.outputs[1], right.data() + position_, m * sizeof(float));
+        a.channels[0].subspan(position_, m).copy_to({ c.outputs[0], m });
+        a.channels[a.channels.size() > 1 ? 1 : 0].subspan(position_, m).copy_to({ c.outputs[1], m });
     }
     position_ += m;
     if (position_ >= u) {

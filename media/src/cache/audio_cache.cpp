@@ -139,7 +139,7 @@ Result<AudioData, CacheOpenError> map_audio_cache(const std::filesystem::path& p
     ChannelList spans;
     spans.reserve(channels);
     for (std::size_t c = 0; c < channels; ++c)
-        spans.emplace_back(mapping->channel(c), static_cast<std::size_t>(frames));
+        spans.push_back(mapping->channel(c));
     return AudioData::view(std::move(spans), frames, rate, std::move(mapping));
 }
 
@@ -233,7 +233,7 @@ Status<MediaError> AudioCacheWriter::grow(std::uint64_t capacity) {
     return k_ok;
 }
 
-Status<MediaError> AudioCacheWriter::append(std::size_t channel, std::span<const float> samples) {
+Status<MediaError> AudioCacheWriter::append(std::size_t channel, ChannelSpan samples) {
     if (channel >= written_.size())
         written_.resize(channel + 1, 0);
     const std::uint64_t end = written_[channel] + samples.size();
@@ -243,7 +243,7 @@ Status<MediaError> AudioCacheWriter::append(std::size_t channel, std::span<const
             return grown;
     if (end > stride_ && channel + 1 == written_.size())
         stride_ = round_up(end, k_stride_unit);
-    if (auto wrote = pwrite_all(fd_, samples.data(), samples.size_bytes(),
+    if (auto wrote = pwrite_all(fd_, samples.bytes(), samples.size_bytes(),
                                 channel_offset(channel) + written_[channel] * sizeof(float));
         !wrote)
         return wrote;
@@ -257,8 +257,8 @@ void AudioCacheWriter::keep_channels(std::size_t count) {
 }
 
 Status<MediaError> AudioCacheWriter::write_at(std::size_t channel, std::uint64_t frame,
-                                              std::span<const float> samples) const {
-    return pwrite_all(fd_, samples.data(), samples.size_bytes(), channel_offset(channel) + frame * sizeof(float));
+                                              ChannelSpan samples) const {
+    return pwrite_all(fd_, samples.bytes(), samples.size_bytes(), channel_offset(channel) + frame * sizeof(float));
 }
 
 
@@ -274,7 +274,7 @@ MediaResult<AudioData> AudioCacheWriter::finish() && {
     for (std::size_t c = 0; c < written_.size(); ++c) {
         for (std::uint64_t at = written_[c]; at < frames;) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames - at, zeros.size()));
-            if (auto wrote = write_at(c, at, { zeros.data(), n }); !wrote)
+            if (auto wrote = write_at(c, at, ChannelSpan(zeros.data(), n)); !wrote)
                 return fail(std::move(wrote).error());
             at += n;
         }

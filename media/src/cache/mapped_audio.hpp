@@ -32,8 +32,9 @@ public:
     MappedAudio(const MappedAudio&) = delete;
     MappedAudio& operator=(const MappedAudio&) = delete;
 
-    const float* channel(std::size_t c) const noexcept {
-        return reinterpret_cast<const float*>(base_ + header_ + c * stride_ * sizeof(float));
+    /** Channel c's samples; at any byte of the file, so read by value.  [any] */
+    ChannelSpan channel(std::size_t c) const noexcept {
+        return ChannelSpan::at_bytes(base_ + header_ + c * stride_ * sizeof(float), static_cast<std::size_t>(frames_));
     }
     bool guarded() const noexcept { return guard_ >= 0; }
 

@@ -92,7 +92,9 @@ std::optional<SampleSpan> find_samples(int fd, std::uint64_t file_bytes) {
                 return std::nullopt;
             rate = r;
         } else if (std::memcmp(head, "data", 4) == 0) {
-            if (!rate || size == 0 || size % 4 != 0 || body % 4 != 0 || body + size > file_bytes)
+            // The samples may start at any byte (sox writes them at byte 58,
+            // FFmpeg at 114): the record's channel reads them by value.
+            if (!rate || size == 0 || size % 4 != 0 || body + size > file_bytes)
                 return std::nullopt;
             return SampleSpan{ body, size / 4, *rate };
         }
@@ -128,7 +130,7 @@ MediaResult<std::optional<AudioData>> map_wav_in_place(const std::filesystem::pa
     if (!mapping->guarded())
         return std::optional<AudioData>{};
     ChannelList channels;
-    channels.emplace_back(mapping->channel(0), static_cast<std::size_t>(span->frames));
+    channels.push_back(mapping->channel(0));
     return std::optional<AudioData>(AudioData::view(std::move(channels), span->frames, span->rate, std::move(mapping)));
 }
 

@@ -50,7 +50,9 @@ std::uint32_t narrow_u32(std::uint64_t value) noexcept {
 }
 
 Result<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path) {
-    auto file = open_file(path, O_RDONLY);
+    // A peak file comes with a project folder from anywhere: a FIFO under its
+    // name would hold the loader thread for good.
+    auto file = open_regular_file(path, O_RDONLY);
     if (!file)
         return fail(std::move(file).error());
     struct stat info {};

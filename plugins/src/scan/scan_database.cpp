@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view k_log_target = "orvella_plugins::scan";
+// Tens of thousands of scanned plug-ins with their parameters; a file past
+// this reads as no database and is scanned again.
+constexpr std::uint64_t k_max_database_bytes = std::uint64_t{ 64 } << 20;
 
 // ---- reading ---------------------------------------------------------------
 
@@ -227,7 +230,7 @@ std::uint64_t modified_seconds(const fs::path& path) {
 }
 
 Database Database::load(const fs::path& file) {
-    auto text = read_whole_file(file);
+    auto text = read_whole_file(file, k_max_database_bytes);
     if (!text || !is_valid_utf8(*text))
         return {};
     try {

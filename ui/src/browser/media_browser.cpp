@@ -243,6 +243,16 @@ void media_browser_pane(editors::Ui& ui, MediaBrowser& browser, Document& docume
 
     const float height = std::max(ImGui::GetContentRegionAvail().y - 28.0f, 40.0f);
     std::optional<fs::path> entered;
+    if (browser.entered_mid_click && ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+        ImGui::GetMouseClickedCount(ImGuiMouseButton_Left) == 1)
+        browser.entered_mid_click = false;
+    // Rows that came under the pointer between a double click's two
+    // presses neither open nor import; they look as they always do.
+    const bool left_button_busy = ImGui::IsMouseDown(ImGuiMouseButton_Left) ||
+                                  ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+    const bool inert = browser.entered_mid_click && left_button_busy;
+    ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.0f);
+    ImGui::BeginDisabled(inert);
     if (ImGui::BeginChild("##browser-list", ImVec2(0.0f, height))) {
         if (browser.says_empty())
             ImGui::TextDisabled("%s", text("No audio files here").c_str());
@@ -266,8 +276,12 @@ void media_browser_pane(editors::Ui& ui, MediaBrowser& browser, Document& docume
         }
     }
     ImGui::EndChild();
-    if (entered)
+    ImGui::EndDisabled();
+    ImGui::PopStyleVar();
+    if (entered) {
         browser.enter(*entered);
+        browser.entered_mid_click = true;
+    }
 
     // Footer: import, play on select, stop.
     ImGui::BeginDisabled(!browser.selected);

@@ -1,5 +1,6 @@
 #include "control/assistant_integrations.hpp"
 
+#include "orvella/core/file_copy.hpp"
 #include "orvella/core/folders.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/editors/text/translation.hpp"
@@ -384,7 +385,7 @@ IntegrationOutcome write_config_json(const fs::path& path, const json& value) {
         return fail(ec.message());
     const fs::path backup = config_backup_path(path);
     if (fs::exists(path, ec) && !fs::exists(fs::symlink_status(backup, ec))) {
-        fs::copy_file(path, backup, fs::copy_options::none, ec);
+        ec = copy_file_bytes(path, backup, false);
         if (ec)
             return fail(ec.message());
     }

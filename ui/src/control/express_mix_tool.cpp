@@ -37,12 +37,8 @@ ToolResult<ExpressMixToolArgs> read_express_mix_args(const Project& project, con
         { &ExpressMixToolArgs::wide, "wide" },         { &ExpressMixToolArgs::balance, "balance" },
         { &ExpressMixToolArgs::intensity, "intensity" },
     };
-    for (const auto& [field, key] : doses) {
-        auto dose = unit_arg(args, key);
-        if (!dose)
-            return fail(std::move(dose).error());
-        out.*field = *dose;
-    }
+    for (const auto& [field, key] : doses)
+        out.*field = percent_arg(args, key);
     out.buses = bool_arg(args, "buses");
     out.headroom = bool_arg(args, "headroom");
     return out;

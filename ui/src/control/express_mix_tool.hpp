@@ -11,8 +11,8 @@ namespace orvella::ui {
 /** The tool's arguments: "tracks" through `tracks_arg` (absent or not an
     array: every audio track), "style" by name ("unknown style {}"), the
     "instruments" object's values as role ids ("unknown instrument {}") and
-    its keys as tracks, the doses (each 0..1, else "`{key}` is out of
-    range: 0 to 1") and the two switches.  [ui] */
+    its keys as tracks, the doses in percent (`percent_arg`: 50 is half a
+    dose, anything but a number is not given) and the two switches.  [ui] */
 ToolResult<ExpressMixToolArgs> read_express_mix_args(const Project& project, const json& args);
 
 /** Runs the tool: {"tracks": n} with the number of tracks prepared.  [ui] */

@@ -6,7 +6,10 @@
 #include "orvella/ui/control/project_inspection.hpp"
 #include "document/midi_files.hpp"
 
+#include "orvella/core/text.hpp"
+
 #include <filesystem>
+#include <set>
 
 namespace orvella::ui {
 
@@ -72,19 +75,48 @@ ToolResult<json> open_project(ToolContext& context, const json& args) {
 
 ToolResult<json> save_project(ToolContext& context, const json& args) {
     Document& document = context.document;
+    SaveReport report;
     if (const auto path = string_arg(args, "path")) {
         fs::path file(*path);
         if (file.has_filename())
             file.replace_extension("kesto");
-        if (auto saved = document.save_as(file); !saved)
+        auto saved = document.save_as(file);
+        if (!saved)
             return fail(std::move(saved).error().message);
+        report = std::move(saved).value();
     } else {
         if (!document.path)
             return fail("the project has no file yet: give a `path`");
-        if (auto saved = document.save(); !saved)
+        auto saved = document.save();
+        if (!saved)
             return fail(std::move(saved).error().message);
+        report = std::move(saved).value();
     }
-    return json{ { "file", document.path ? json(document.path->string()) : json(nullptr) } };
+    json answer{ { "file", document.path ? json(document.path->string()) : json(nullptr) } };
+    if (report.version_not_kept)
+        answer["notice"] = version_not_kept_notice(*report.version_not_kept, false);
+    return answer;
+}
+
+/** Says on each track of `tracks` that got a clip of a newly imported file
+    of more than two channels that only the first two play: the window says
+    it in a notice, which the assistant does not see. */
+void note_unheard_channels(const Project& project, const std::set<std::uint64_t>& sources_before, json& tracks) {
+    for (const auto& track : project.tracks) {
+        std::string note;
+        for (const Clip& clip : track->clips) {
+            const auto source = project.sources.find(clip.source);
+            if (source == project.sources.end() || source->second.channels <= 2 || sources_before.contains(clip.source))
+                continue;
+            note = "only the first two of the " + std::to_string(source->second.channels) + " channels of " +
+                   utf8_lossy(source->second.path.file_name()) + " play";
+        }
+        if (note.empty())
+            continue;
+        for (json& entry : tracks)
+            if (entry.is_object() && entry.value("id", std::uint64_t{ 0 }) == track->id)
+                entry["note"] = note;
+    }
 }
 
 ToolResult<json> import_audio(ToolContext& context, const json& args) {
@@ -109,13 +141,21 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
             return fail(std::move(id).error());
         placement = ImportPlacement::on_track(*id, at);
     }
+    std::set<std::uint64_t> sources_before;
+    for (const auto& [id, source] : context.document.project().sources)
+        sources_before.insert(id);
     context.document.import_media(paths, placement);
-    if (!context.in_window)
-        if (auto failed = settle_and_collect_messages(context.document, context.wait))
-            return fail(std::move(*failed));
+    // The window waits as well: the answer lists the tracks, and the new
+    // ones exist only once their files are placed. Its failure notices stay
+    // the window's to show.
+    if (auto failed = settle_for_tool(context))
+        return fail(std::move(*failed));
     json summary = inspect_project_json(context.document, false);
     const auto tracks = summary.find("tracks");
-    return tracks != summary.end() ? json(std::move(*tracks)) : json(nullptr);
+    if (tracks == summary.end())
+        return json(nullptr);
+    note_unheard_channels(context.document.project(), sources_before, *tracks);
+    return json(std::move(*tracks));
 }
 
 ToolResult<json> import_midi_file(ToolContext& context, const json& args) {

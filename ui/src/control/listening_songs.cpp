@@ -123,8 +123,8 @@ ToolResult<json> compare_to_reference_run(Document& document, const json& args) 
         return fail("cannot read " + path_text + ": " + decoded.error().text());
     if (decoded->channels.empty())
         return fail("cannot read " + path_text + ": the file holds no audio channel");
-    const auto& left = decoded->channels[0];
-    const auto& right = decoded->channels.size() > 1 ? decoded->channels[1] : decoded->channels[0];
+    const auto left = decoded->channels[0].floats();
+    const auto right = decoded->channels[decoded->channels.size() > 1 ? 1 : 0].floats();
     const dsp::AudioReport reference = dsp::analyze_audio_report(left, right, decoded->sample_rate);
 
     auto target = track_arg_or_master(document, args);

@@ -3,7 +3,14 @@
 #include "control/mix_tools.hpp"
 
 #include "orvella/core/numeric.hpp"
+#include "orvella/dsp/processor_registry.hpp"
+#include "orvella/engine/engine.hpp"
+#include "orvella/plugins/plugin_records.hpp"
+#include "orvella/ui/document/live_control.hpp"
 #include "orvella/ui/edits/tool_edits.hpp"
+#include "orvella/ui/timeline/automation_targets.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +89,48 @@ ToolResult<AutomationTarget> target_arg(const Project& project, const json* valu
     return fail(k_target_forms);
 }
 
+/** The range the target's values are held to where they enter, its
+    parameter written the way the engine finds it. A built-in effect's
+    parameter must be one of its table (by id or display name, kept under
+    the id); a plug-in's goes by number and, once the plug-in runs, must be
+    one it has. A lane the engine would never find, or a value far past
+    what the target takes (a gain of 1e308 dB), would be answered as written
+    and then play as nothing or as NaN.  [ui] */
+ToolResult<TargetRange> lane_value_range(Document& document, ChainOwner owner, AutomationTarget& target) {
+    if (target.kind != AutomationTarget::Kind::Param)
+        return target_range(target.kind);
+    const TargetRange any = target_range(target.kind);
+    const Insert* insert = document.project().insert(owner, target.id);
+    if (insert == nullptr)
+        return any;
+    if (const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(insert->effect)) {
+        const auto index = dsp::find_param(*descriptor, target.param);
+        if (!index)
+            return fail(insert->effect + " has no parameter '" + target.param + "' (see list_effects)");
+        const dsp::ParamSpec& spec = descriptor->params[*index];
+        target.param = spec.id;
+        return TargetRange{ spec.min, spec.max };
+    }
+    if (!plugins::parse_plugin_key(insert->effect))
+        return any;
+    const std::optional<std::uint32_t> id = parse_plugin_param_id(target.param);
+    if (!id)
+        return fail("a plugin's parameters go by number (see plugin_params), not '" + target.param + "'");
+    engine::Engine* engine = document.engine ? document.engine->handle() : nullptr;
+    plugins::PluginInstance* instance = engine != nullptr ? engine->plugin_instance(owner, insert->id) : nullptr;
+    if (instance == nullptr)
+        return any;
+    for (const plugins::ParamDesc& param : instance->params()) {
+        if (param.id != *id)
+            continue;
+        if (!(std::isfinite(param.min) && std::isfinite(param.max) && param.min <= param.max))
+            return any;
+        return TargetRange{ static_cast<float>(std::max<double>(param.min, any.min)),
+                            static_cast<float>(std::min<double>(param.max, any.max)) };
+    }
+    return fail("the plugin has no parameter " + std::to_string(*id) + " (see plugin_params)");
+}
+
 /** An element of a point array, or the member of a point object. */
 const json* point_part(const json& point, std::string_view key, std::size_t index) {
     if (point.is_object())
@@ -89,7 +138,7 @@ const json* point_part(const json& point, std::string_view key, std::size_t inde
     return index < point.size() ? &point[index] : nullptr;
 }
 
-ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_rate) {
+ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_rate, TargetRange range) {
     const std::string no_time = "each point needs a time (seconds)";
     if (!point.is_object() && !point.is_array())
         return fail(no_time);
@@ -112,7 +161,9 @@ ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_ra
     const json* value = point_part(point, "value", 1);
     if (value == nullptr || !value->is_number() || !std::isfinite(value->get<double>()))
         return fail("each point needs a value");
-    out.value = static_cast<float>(value->get<double>());
+    // Held in double precision first: 1e308 must not become an infinite f32.
+    out.value = static_cast<float>(std::clamp(value->get<double>(), static_cast<double>(range.min),
+                                              static_cast<double>(range.max)));
     if (const json* shape = point_part(point, "shape", 2); shape != nullptr && shape->is_string()) {
         if (*shape == "smooth")
             out.shape = CurveShape::Smooth;
@@ -121,8 +172,11 @@ ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_ra
     }
     if (const json* bend = point_part(point, "bend", 3); bend != nullptr && bend->is_number()) {
         const double tension = bend->get<double>();
-        if (std::isfinite(tension))
-            out.tension = static_cast<float>(std::clamp(tension, -1.0, 1.0));
+        // Refused, not held to the range: a bend of 99 is another curve than
+        // asked for, likely a percent.
+        if (!(tension >= -1.0 && tension <= 1.0))
+            return fail(fmt::format("each point's bend is from -1 to 1 (not {})", tension));
+        out.tension = static_cast<float>(tension);
     }
     return out;
 }
@@ -158,12 +212,15 @@ ToolResult<json> write_automation_tool(ToolContext& context, const json& args) {
         return fail(std::move(target).error());
     if (target->kind == AutomationTarget::Kind::Param && project.insert(*owner, target->id) == nullptr)
         return fail("no insert " + std::to_string(target->id) + " on that track");
+    auto range = lane_value_range(document, *owner, *target);
+    if (!range)
+        return fail(std::move(range).error());
     const std::string mode = string_arg(args, "mode").value_or("replace");
     std::vector<AutomationPoint> points;
     if (const json* given = member_arg(args, "points"); given != nullptr && given->is_array()) {
         points.reserve(given->size());
         for (const json& element : *given) {
-            auto point = point_arg(element, project.sample_rate);
+            auto point = point_arg(element, project.sample_rate, *range);
             if (!point)
                 return fail(std::move(point).error());
             points.push_back(*point);

@@ -97,6 +97,17 @@ ToolResult<json> set_sidechain_tool(ToolContext& context, const json& args) {
         auto id = plain_track_arg(project, value);
         if (!id)
             return fail(std::move(id).error());
+        // The engine cannot feed an insert from a track its own audio reaches:
+        // the key would wait on the insert's output. Told here, not skipped there.
+        std::optional<std::uint64_t> home;
+        if (ref->owner.kind == ChainOwner::Kind::Track)
+            home = ref->owner.id;
+        else if (ref->owner.kind == ChainOwner::Kind::Clip)
+            home = project.track_of_clip(ref->owner.id);
+        if (home && *home == *id)
+            return fail("an insert cannot take its sidechain from its own track");
+        if (home && project.reaches(*home, *id))
+            return fail("this sidechain would make a feedback loop: the track feeds its source");
         source = *id;
     }
     edit_set_sidechain(document.history, ref->owner, ref->insert, source);

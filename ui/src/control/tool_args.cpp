@@ -54,15 +54,14 @@ float number_arg_or(const json& args, std::string_view key, float fallback) {
     return static_cast<float>(value->get<double>());
 }
 
-ToolResult<std::optional<float>> unit_arg(const json& args, std::string_view key) {
+std::optional<float> percent_arg(const json& args, std::string_view key) {
     const json* value = member_arg(args, key);
     if (value == nullptr || !value->is_number())
-        return std::optional<float>{};
-    // An assistant that sends 50 meaning half gets told, not a full dose.
-    const double number = value->get<double>();
-    if (!(number >= 0.0 && number <= 1.0))
-        return fail("`" + std::string(key) + "` is out of range: 0 to 1");
-    return std::optional<float>{ static_cast<float>(number) };
+        return std::nullopt;
+    const double dose = value->get<double>() / 100.0;
+    if (std::isnan(dose))
+        return std::nullopt;
+    return static_cast<float>(std::clamp(dose, 0.0, 1.0));
 }
 
 std::optional<bool> bool_arg(const json& args, std::string_view key) {

@@ -62,6 +62,11 @@ json any_schema() {
 json insert_id_schema() {
     return described(integer_schema(), "insert id, from inspect_project");
 }
+// A dose in percent: any number is taken and held to 0..100, so the schema
+// gives the range in words, not as bounds a client would refuse 250 by.
+json dose_schema() {
+    return described(number_schema(), "0 to 100");
+}
 json range_properties(json properties) {
     properties["start"] = position_schema();
     properties["end"] = position_schema();
@@ -166,9 +171,9 @@ std::vector<json> mix_tool_catalogue(bool in_window) {
     tools.push_back(tool_descriptor(
         "express_mix",
         "Express Mix: measures the tracks (all the audio tracks unless `tracks`), cleans them up and brings them out "
-        "by instrument, and applies it in one undo step. Doses 0-1: `clean`, `bring_out`, `balance` (faders toward "
-        "a balanced mix), `depth` (how much reverb), `ambience` (0-0.25 studio, 0.25-0.5 natural, 0.5-0.75 live, "
-        "0.75-1 spatial, the size growing within each), `wide`; `style` transparent, warm, clean, punchy or big at "
+        "by instrument, and applies it in one undo step. Doses 0-100: `clean`, `bring_out`, `balance` (faders toward "
+        "a balanced mix), `depth` (how much reverb), `ambience` (0-25 studio, 25-50 natural, 50-75 live, 75-100 "
+        "spatial, the size growing within each), `wide`; `style` transparent, warm, clean, punchy or big at "
         "`intensity` (it brings its console color, its depth, ambience and width unless given); `buses` groups "
         "families into buses; `headroom` keeps room on the master (with a Kesto-Master, maximizer or limiter there, "
         "its input is lowered to -6 dBFS peaks and the effect raised as much; without one, the mix is only lowered "
@@ -177,14 +182,14 @@ std::vector<json> mix_tool_catalogue(bool in_window) {
         "overheads, drums, bass, electric_guitar, acoustic_guitar, keys, synth, strings, brass, hand_drums, cajon, "
         "shaker, tambourine, cowbell, claps, other). What is left out stays as last applied.",
         json{ { "tracks", array_schema() },
-              { "clean", number_schema() },
-              { "bring_out", number_schema() },
-              { "balance", number_schema() },
-              { "depth", number_schema() },
-              { "ambience", number_schema() },
-              { "wide", number_schema() },
+              { "clean", dose_schema() },
+              { "bring_out", dose_schema() },
+              { "balance", dose_schema() },
+              { "depth", dose_schema() },
+              { "ambience", dose_schema() },
+              { "wide", dose_schema() },
               { "style", one_of(string_schema(), { "transparent", "warm", "clean", "punchy", "big" }) },
-              { "intensity", number_schema() },
+              { "intensity", dose_schema() },
               { "buses", boolean_schema() },
               { "headroom", boolean_schema() },
               { "instruments", object_schema() } },

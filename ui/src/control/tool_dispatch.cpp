@@ -1,6 +1,7 @@
 #include "orvella/ui/control/tool_dispatch.hpp"
 
 #include "orvella/editors/text/translation.hpp"
+#include "control/argument_check.hpp"
 #include "control/clip_tools.hpp"
 #include "control/listening.hpp"
 #include "control/midi_tools.hpp"
@@ -263,6 +264,10 @@ ToolResult<json> dispatch_tool(ToolContext& context, std::string_view name, cons
         poll(context.document, context.wait);
     static const json no_members = json::object();
     const json& arguments = args.is_object() ? args : no_members;
+    // Before any tool reads them: a value outside its schema would otherwise
+    // be read as not given, and the call answered for another meaning.
+    if (auto error = tool_argument_error(name, arguments))
+        return fail(std::move(*error));
     if (auto error = position_before_start(name, arguments))
         return fail(std::move(*error));
     // The mix tools answer first, then the song tools; an empty error text

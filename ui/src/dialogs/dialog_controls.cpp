@@ -22,6 +22,7 @@
 #include <vector>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace orvella::ui {
@@ -125,6 +126,10 @@ Rect paint_wrapped_text(editors::Ui& ui, editors::Painter& painter, Vec2 origin,
         if (eol == s && *s != '\n')
             eol = s + utf8_lead_length(static_cast<unsigned char>(*s));
         eol = std::min(eol, end);
+        // The toolkit's wrap runs on across line breaks (its own drawing
+        // breaks there): a line ends at the first one.
+        if (const void* line_end = std::memchr(s, '\n', static_cast<std::size_t>(eol - s)))
+            eol = static_cast<const char*>(line_end);
         const char* last = eol;
         while (last > s && (last[-1] == ' ' || last[-1] == '\t'))
             --last;

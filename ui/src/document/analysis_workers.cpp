@@ -49,7 +49,7 @@ ClipAnalysis analyze_clip_file(const engine::AudioData& audio) {
     out.frames = dsp::analyze_retouch_frames(channels, audio.sample_rate);
     out.clicks = dsp::find_clicks(channels, audio.sample_rate, 0.5f);
     out.clipped = dsp::find_clipped_runs(channels);
-    std::vector<std::span<const float>> views(audio.channels.begin(), audio.channels.end());
+    const std::vector<std::span<const float>> views(copies.begin(), copies.end());
     out.onsets = dsp::onset_envelope(views, audio.sample_rate);
     for (const auto& channel : audio.channels)
         for (const float x : channel)

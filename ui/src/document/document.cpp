@@ -175,7 +175,7 @@ std::string Document::title() const {
 }
 
 Result<Document, ProjectFileError> Document::open(const fs::path& path, AppFolders folders, DocumentEnv env) {
-    auto text = read_whole_file(path);
+    auto text = read_whole_file(path, k_max_project_file_bytes);
     if (!text)
         return Failure<ProjectFileError>{ text.error() };
     auto project = project_from_json(*text);
@@ -203,7 +203,7 @@ Result<Document, ProjectFileError> Document::open(const fs::path& path, AppFolde
 
 Result<Document, ProjectFileError> Document::from_autosave(const fs::path& file, std::optional<fs::path> project,
                                                           AppFolders folders, DocumentEnv env) {
-    auto text = read_whole_file(file);
+    auto text = read_whole_file(file, k_max_project_file_bytes);
     if (!text)
         return Failure<ProjectFileError>{ text.error() };
     auto read = project_from_json(*text);
@@ -216,7 +216,7 @@ Result<Document, ProjectFileError> Document::from_autosave(const fs::path& file,
     return doc;
 }
 
-Status<> Document::save() {
+Result<SaveReport> Document::save() {
     if (!path)
         return fail("project has no file yet");
     store_plugin_states();
@@ -226,10 +226,17 @@ Status<> Document::save() {
     history.saved_count = history.change_count;
     autosave.last_count = history.change_count;
     orvella::remove_autosave(autosave_path(*path));
-    return k_ok;
+    return std::move(saved).value();
 }
 
-Status<> Document::save_as(const fs::path& new_path) {
+std::string version_not_kept_notice(const VersionNotKept& missing, bool translated) {
+    constexpr std::string_view text = "Saved, but the previous version could not be kept in {folder}: {error}";
+    const std::vector<editors::Placeholder> fills{ { "folder", utf8_lossy(missing.folder.native()) },
+                                                   { "error", missing.error.display() } };
+    return translated ? notice_text(text, fills) : editors::fill_placeholders(text, fills);
+}
+
+Result<SaveReport> Document::save_as(const fs::path& new_path) {
     store_plugin_states();
     auto collected = collect_media_files(history.project, new_path, path);
     if (!collected)
@@ -249,6 +256,7 @@ Status<> Document::save_as(const fs::path& new_path) {
     auto saved = save_project_file(p, new_path);
     if (!saved)
         return fail(saved.error().display());
+    SaveReport report = std::move(saved).value();
 
     if (const auto& temporary = untitled_name.path()) {
         std::error_code ec;
@@ -261,7 +269,7 @@ Status<> Document::save_as(const fs::path& new_path) {
     autosave.last_count = history.change_count;
     orvella::remove_autosave(autosave_path(new_path));
     engine_synced.reset();
-    return k_ok;
+    return report;
 }
 
 void Document::store_plugin_states() {

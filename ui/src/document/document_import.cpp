@@ -55,6 +55,7 @@ void Document::import_media(const std::vector<fs::path>& paths, ImportPlacement 
         import.placement = placement.kind == ImportPlacement::Kind::OnTrack && !first
                                ? ImportPlacement::new_tracks_at(placement.position)
                                : placement;
+        import.chosen_path = file.string();
         import.stored_path = std::move(placed->first);
         import.pool_path = std::move(placed->second);
         pending_imports.push_back(std::move(import));
@@ -90,7 +91,7 @@ void Document::poll_imports() {
             break;
         if (entry->state == engine::LoadState::Failed) {
             push_notice(notice_text("Cannot import {path}: {error}",
-                                    { { "path", import.pool_path }, { "error", entry->error } }));
+                                    { { "path", import.chosen_path }, { "error", entry->error } }));
             take_back_failed_import(done);
             continue;
         }
@@ -150,6 +151,11 @@ void Document::place_import(const PendingImport& import, const engine::MediaEntr
         if (auto clip = p.add_audio_clip(track_id, source_id, position))
             p.carve_under(track_id, { *clip });
     });
+    // Tracks are at most stereo: the players take the first two channels,
+    // and the rest would otherwise go unheard without a word.
+    if (audio->channel_count() > 2)
+        push_notice(notice_text("{name} has {count} channels: only the first two play",
+                                { { "name", name }, { "count", std::to_string(audio->channel_count()) } }));
     imported_names.push_back(name);
 }
 

@@ -28,8 +28,8 @@ double file_loudness(const engine::AudioData& audio) {
     if (audio.channels.empty())
         return -HUGE_VAL;
     dsp::LoudnessMeter meter(audio.sample_rate);
-    const auto& left = audio.channels[0];
-    const auto& right = audio.channels.size() > 1 ? audio.channels[1] : audio.channels[0];
+    const auto left = audio.channels[0].floats();
+    const auto right = audio.channels[audio.channels.size() > 1 ? 1 : 0].floats();
     meter.push_block(left, right);
     return meter.integrated();
 }

@@ -1,5 +1,6 @@
 #include "orvella/ui/document/media_collection.hpp"
 
+#include "orvella/core/file_copy.hpp"
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/project_file/media_folder.hpp"
 #include "orvella/core/project_paths.hpp"
@@ -111,7 +112,7 @@ Status<> copy_media_path(const fs::path& source, const fs::path& destination) {
         }
         return k_ok;
     }
-    fs::copy_file(source, destination, fs::copy_options::none, ec);
+    ec = copy_file_bytes(source, destination, false);
     if (ec) {
         // Nothing half copied stays behind; a file already there is not ours.
         if (ec != std::errc::file_exists) {

@@ -18,6 +18,8 @@ namespace orvella::ui {
 namespace {
 
 constexpr std::uint16_t k_pitch_bend = 128;
+// Far past the largest song files; a file claiming more is no MIDI to import.
+constexpr std::uint64_t k_max_midi_file_bytes = std::uint64_t{ 64 } << 20;
 constexpr std::uint16_t k_channel_pressure = 129;
 
 std::uint8_t seven_bits(float value, double scale) {
@@ -132,7 +134,7 @@ Status<std::string> export_document_midi_file(const Document& document, const st
 }
 
 Result<std::size_t, std::string> import_document_midi_file(Document& document, const std::filesystem::path& path) {
-    auto text = read_whole_file(path);
+    auto text = read_whole_file(path, k_max_midi_file_bytes);
     if (!text)
         return fail(text.error().display());
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());

@@ -12,7 +12,7 @@
 namespace orvella::ui {
 
 std::optional<std::string> restore_version(Document& document, const std::filesystem::path& version) {
-    auto bytes = read_whole_file(version);
+    auto bytes = read_whole_file(version, k_max_project_file_bytes);
     if (!bytes.ok())
         return bytes.error().display();
     auto loaded = project_from_json(bytes.value());

@@ -3,6 +3,7 @@
 #include "dialogs/dialog_controls.hpp"
 #include "document/notice_text.hpp"
 
+#include "orvella/core/file_copy.hpp"
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/project_paths.hpp"
 #include "orvella/dsp/processor_registry.hpp"
@@ -86,7 +87,7 @@ Status<> copy_through_temporary(const fs::path& file, const fs::path& target) {
     fs::path temporary = target;
     temporary += ".tmp";
     std::error_code ec;
-    fs::copy_file(file, temporary, fs::copy_options::overwrite_existing, ec);
+    ec = copy_file_bytes(file, temporary, true);
     if (!ec)
         fs::rename(temporary, target, ec);
     if (ec) {

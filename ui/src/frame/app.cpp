@@ -123,6 +123,7 @@ App App::create(AppStart start) {
     app.midi_system_ = std::move(start.midi_inputs);
     app.last_crash_ = std::move(start.last_crash);
     app.crashes_folder_ = std::move(start.crashes);
+    app.list_crash_reports();
     if (app.device_probe_)
         app.device_watch_.emplace(created, app.device_probe_->midi_inputs(), app.device_probe_->midi_outputs());
     app.view_ = app.new_tab_view(app.document_);
@@ -167,7 +168,9 @@ void App::logic(editors::Ui& ui, editors::NativeWindow& window) {
     plugins::set_host_window_id(window.host_window_id());
     WindowToolkit toolkit(ui, zoom_);
     apply_settings_if_due(toolkit);
+    tool_call_ui_ = &ui;
     tab_logic();
+    tool_call_ui_ = nullptr;
 }
 
 void App::tab_logic() {

@@ -170,6 +170,29 @@ void App::show_pane_action(Pane pane) {
 
 void App::run_action(editors::Ui& ui, Action action) { dispatch(&ui, action); }
 
+// Keep in step with the cases of dispatch that do nothing without `ui`.
+bool App::opens_a_window(Action action) const {
+    switch (action) {
+    case Action::ProjectVersions:
+    case Action::MetronomeSettings:
+    case Action::ReferenceTrack:
+    case Action::AddTracks:
+        return true;
+    case Action::ListenToReference:
+        return document_ && !document_->project().reference;
+    default:
+        return false;
+    }
+}
+
+void App::run_assistant_action(editors::Ui* ui, Action action) {
+    if (const std::optional<Pane> pane = shown_pane_of(action)) {
+        reveal_pane(ui, *pane);
+        return;
+    }
+    dispatch(ui, action);
+}
+
 void App::dispatch(editors::Ui* ui, Action action) {
     if (action == Action::Copy || action == Action::Cut)
         copy_to_clipboard(ui, text("Orvella clips"));

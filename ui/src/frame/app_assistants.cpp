@@ -44,8 +44,10 @@ void App::assistants_window(editors::Ui& ui) {
     AssistantsWindowState& state = assistants_->window;
     if (!state.open)
         return;
+    // The port that listens, when one does: `--control` starts one the
+    // preference does not name, and the window must offer what answers.
     if (state.port == 0)
-        state.port = prefs_.assistants_port;
+        state.port = control_port_ ? control_port_->port() : prefs_.assistants_port;
     if (state.rows.empty())
         refresh_integrations(state, assistants_->repaint(), state.port);
     apply_claude_code_check(state);

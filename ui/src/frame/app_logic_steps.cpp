@@ -10,6 +10,7 @@
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/plugins/crash_guard.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
+#include "control/argument_check.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
 #include "timeline/menus/timeline_commands.hpp"
 #include "frame/frame_texts.hpp"
@@ -96,9 +97,26 @@ ToolResult<json> App::answer_tool_call(const std::string& tool, const json& args
     remember_tool_call(recent_tool_calls_, tool, std::chrono::system_clock::now());
     if (tool == "list_actions")
         return list_actions_tool();
-    if (tool == "run_action")
+    if (tool == "list_actions" || tool == "run_action" || tool == "show")
+        if (auto wrong = tool_argument_error(tool, args))
+            return fail(std::move(*wrong));
+    if (tool == "run_action") {
         // Nothing of the document is held here: the action borrows it itself.
-        return run_action_tool(args, [this](Action action) { dispatch(nullptr, action); });
+        std::optional<std::string> refused;
+        auto answer = run_action_tool(args, [this, &refused](Action action) {
+            if (tool_call_ui_ == nullptr && opens_a_window(action)) {
+                refused = std::string(action_label(action)) + " opens a window, and none is being drawn";
+                return;
+            }
+            run_assistant_action(tool_call_ui_, action);
+            // The frames come on input: what the action opened is drawn now.
+            if (tool_call_ui_ != nullptr)
+                tool_call_ui_->request_repaint();
+        });
+        if (refused)
+            return fail(std::move(*refused));
+        return answer;
+    }
     if (!document_)
         return fail(std::string("no project is open"));
     if (tool == "show") {

@@ -148,9 +148,12 @@ void App::continue_after_save(bool saved) {
     }
 }
 
-bool App::report_save_error(const Status<>& saved) {
-    if (saved)
+bool App::report_save_error(const Result<SaveReport>& saved) {
+    if (saved) {
+        if (const auto& missing = saved->version_not_kept; missing && document_)
+            document_->push_notice(version_not_kept_notice(*missing, true));
         return true;
+    }
     error_message_ = notice_text("Cannot save: {error}", { { "error", saved.error().message } });
     return false;
 }

@@ -37,15 +37,22 @@ std::vector<std::filesystem::path> pending_crash_reports(const std::optional<std
 
 std::shared_ptr<ReportForms> App::make_report_forms() { return std::make_shared<ReportForms>(); }
 
+void App::list_crash_reports() {
+    CrashForm& form = reports_->crash;
+    form.pending = pending_crash_reports(crashes_folder_);
+    form.newest = form.pending.empty() ? std::string{} : read_crash_report(form.pending.back()).value_or(std::string{});
+}
+
 bool App::crash_reports_due() const noexcept { return !reports_->crash.scanned || !reports_->crash.pending.empty(); }
 
 bool App::feedback_open() const noexcept { return reports_->feedback.is_open; }
 
 void App::crash_reports_step(editors::Ui& ui, std::chrono::milliseconds& repaint_delay) {
     CrashForm& form = reports_->crash;
+    // The files were listed and the newest read when the App was made: a
+    // frame reads none.
     if (!form.scanned) {
         form.scanned = true;
-        form.pending = pending_crash_reports(crashes_folder_);
         form.always_send = prefs_.send_crash_reports == true;
         if (prefs_.send_crash_reports == true && !form.pending.empty())
             collect_crash_report(form);
@@ -61,11 +68,10 @@ void App::crash_reports_step(editors::Ui& ui, std::chrono::milliseconds& repaint
     // Sent under the standing choice: nothing shows unless it fails.
     if (std::holds_alternative<SendSending>(form.send) && prefs_.send_crash_reports == true)
         return;
-    const std::string newest = read_crash_report(form.pending.back()).value_or(std::string{});
     CrashAnswers answers;
     const std::size_t count = form.pending.size();
     const bool closed = show_dialog(ui, crash_report_spec(), [&](editors::Ui& body, DialogPart part) {
-        crash_report_window_body(body, part, form, count, newest, answers);
+        crash_report_window_body(body, part, form, count, form.newest, answers);
     });
     if (answers.send) {
         if (form.always_send)

@@ -1,6 +1,7 @@
 #include "orvella/ui/frame/notices_overlay.hpp"
 
 #include "dialogs/dialog_controls.hpp"
+#include "orvella/ui/panes/arrangements.hpp"
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
@@ -73,6 +74,34 @@ std::vector<NoticeRow> notice_rows(const NoticeBoard& board, bool archiving, con
     return rows;
 }
 
+editors::Vec2 notices_corner(const LayoutTree& tree, TileRect area, editors::Vec2 display) {
+    const auto mixer = pane_tile(tree, Pane::Mixer);
+    if (!mixer)
+        return display;
+    const auto placed = place_tiles(tree, area);
+    const auto rect_of = [&](TileId id) -> const TileRect* {
+        for (const auto& [placed_id, rect] : placed)
+            if (placed_id == id)
+                return &rect;
+        return nullptr;
+    };
+    const TileRect* group = rect_of(*mixer);
+    if (group == nullptr)
+        return display;
+    if (const auto parent = parent_of(tree, *mixer)) {
+        const Tile* tile = find_tile(tree, *parent);
+        if (tile != nullptr && std::holds_alternative<TabsTile>(*tile) && rect_of(*parent) != nullptr)
+            group = rect_of(*parent);
+    }
+    // Within the gaps and margins of the panes' edge.
+    constexpr float near = 8.0f;
+    if (group->x + group->width < area.x + area.width - near || group->y + group->height < area.y + area.height - near)
+        return display;
+    // A mixer that takes all the height keeps the notices over its tool bar
+    // rather than over its plates.
+    return { display.x, std::max(group->y, area.y + k_notices_room_above) };
+}
+
 void notice_frame(editors::Ui& ui, float opacity, Rgba color, const std::function<void()>& content) {
     const float k = std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 1.0f;
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -110,7 +139,7 @@ void notice_frame(editors::Ui& ui, float opacity, Rgba color, const std::functio
 std::optional<std::chrono::milliseconds> notices_overlay(editors::Ui& ui, NoticeBoard& board,
                                                          std::vector<std::string>& document_notices, bool archiving,
                                                          const std::optional<ScanCount>& scan,
-                                                         NoticeClock::time_point now) {
+                                                         NoticeClock::time_point now, std::optional<editors::Vec2> corner) {
     board.take(document_notices, now);
     const std::optional<std::string> scan_line = plugin_scan_line(scan);
     if (!archiving && !scan_line && board.shown().empty())
@@ -119,7 +148,8 @@ std::optional<std::chrono::milliseconds> notices_overlay(editors::Ui& ui, Notice
     const std::vector<NoticeRow> rows = notice_rows(board, archiving, scan_line, accent, now);
 
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(display.x - k_corner_offset, display.y - k_corner_offset), ImGuiCond_Always,
+    const editors::Vec2 end = corner.value_or(editors::Vec2{ display.x, display.y });
+    ImGui::SetNextWindowPos(ImVec2(end.x - k_corner_offset, end.y - k_corner_offset), ImGuiCond_Always,
                             ImVec2(1.0f, 1.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     if (ImGui::Begin("###notices", nullptr,

@@ -329,6 +329,10 @@ void toggle_editor(Context& c, Action action) {
             return;
         }
         c.view.timeline_notes_open = true;
+        // The press that opened it was the editor's: the edit keys go to
+        // its notes until a press lands elsewhere.
+        c.view.timeline_notes.focused = true;
+        c.view.roll_notes.focused = false;
         t.automation_editor.reset();
         close_audio_editor(t);
         return;

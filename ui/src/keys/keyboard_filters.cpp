@@ -114,6 +114,19 @@ std::vector<Action> take_bound_keys(std::vector<InputEvent>& events, const Keyma
     return actions;
 }
 
+void close_popup_on_escape(editors::Ui& ui) {
+    if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) || ui.widget_holds_keyboard())
+        return;
+    auto& events = ui.input_events();
+    const auto escape = std::find_if(events.begin(), events.end(), [](const InputEvent& e) {
+        return e.kind == InputEvent::Kind::Key && e.pressed && e.key == Key::Escape;
+    });
+    if (escape == events.end())
+        return;
+    events.erase(escape);
+    ImGui::CloseCurrentPopup();
+}
+
 std::vector<Action> take_bound_keys(editors::Ui& ui, const Keymap& keymap) {
     const bool held = ui.widget_holds_keyboard();
     return take_bound_keys(ui.input_events(), keymap, held);

@@ -57,6 +57,11 @@ std::vector<Action> take_bound_keys(std::vector<editors::InputEvent>& events, co
 /** `take_bound_keys` on the input of the window whose frame runs.  [ui] */
 std::vector<Action> take_bound_keys(editors::Ui& ui, const Keymap& keymap);
 
+/** Between a popup's content and its end: a press of Escape closes it and
+    is taken, unless a popup opened from it or a text field being typed
+    into is there to take the press first.  [ui] */
+void close_popup_on_escape(editors::Ui& ui);
+
 /** The memory keys of the piano switch, which the instrument editor sets,
     and of the list of keys it plays, in the window whose frame runs.  [ui] */
 ImGuiID piano_switch_key();

@@ -2,6 +2,7 @@
 
 #include "mixer/chain_header.hpp"
 #include "mixer/strip_inserts.hpp"
+#include "keys/keyboard_filters.hpp"
 #include "mixer/strip_toggles.hpp"
 #include "orvella/ui/mixer/strip_sends.hpp"
 
@@ -119,6 +120,7 @@ void strip_counts_row(PaneState& view, editors::Ui& ui, Document& document, cons
     ImGui::SetNextWindowSize({ texts(kind).popup_width, 0.0f });
     if (ImGui::BeginPopup("list")) {
         strip_counts_popup(view, ui, document, project, owner, kind);
+        close_popup_on_escape(ui);
         ImGui::EndPopup();
     }
     ImGui::PopID();

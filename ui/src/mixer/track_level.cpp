@@ -35,7 +35,7 @@ void add_windows(WindowSum& total, const engine::AudioData& audio, std::uint64_t
     for (std::uint64_t window = start; end - window >= k_level_window_frames; window += k_level_window_frames) {
         double squares = 0.0;
         for (const auto& channel : audio.channels) {
-            const float* x = channel.data() + window;
+            const engine::ChannelSpan x = channel.subspan(window, k_level_window_frames);
             for (std::uint64_t i = 0; i < k_level_window_frames; i += k_step)
                 squares += static_cast<double>(x[i]) * static_cast<double>(x[i]);
         }

@@ -31,9 +31,11 @@ const TileRect* rect_of(const std::vector<std::pair<TileId, TileRect>>& placed, 
     return nullptr;
 }
 
-/** The tab bar of one group; a click activates a tab, a right click offers
-    its own window. */
-void tab_bar(LayoutTree& tree, TileId group_id, const TileRect& rect, const TileRect* shown,
+/** The tab bar of one group: a tab for each child the layout shows (a
+    hidden pane, or one in a window of its own, has none), lit for the one
+    whose body is drawn; a click activates a tab, a right click offers its
+    own window. */
+void tab_bar(LayoutTree& tree, TileId group_id, const TileRect& rect, std::optional<TileId> shown,
              std::optional<Pane>& own_window, std::optional<TileId>& dragged) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -43,6 +45,8 @@ void tab_bar(LayoutTree& tree, TileId group_id, const TileRect& rect, const Tile
     const std::vector<TileId> children = group->children;
     float x = rect.x;
     for (TileId child : children) {
+        if (!tile_takes_room(tree, child))
+            continue;
         const Tile* tile = find_tile(tree, child);
         const Pane* pane = tile != nullptr ? std::get_if<Pane>(tile) : nullptr;
         const std::string title = pane != nullptr ? std::string(pane_title(*pane)) : std::string("…");
@@ -65,7 +69,7 @@ void tab_bar(LayoutTree& tree, TileId group_id, const TileRect& rect, const Tile
             ImGui::EndPopup();
         }
         ImGui::PopID();
-        const bool active = tabs_of(tree, group_id)->active == child && shown != nullptr;
+        const bool active = child == shown;
         draw->AddRectFilled({ x, rect.y }, { x + width, rect.y + k_tab_bar_height },
                             ImGui::GetColorU32(active ? ImGuiCol_TabActive : hovered ? ImGuiCol_TabHovered : ImGuiCol_Tab),
                             style.TabRounding, ImDrawFlags_RoundCornersTop);
@@ -202,10 +206,10 @@ std::optional<Pane> show_panes(LayoutTree& tree, TileRect area, const std::funct
             continue;
         if (std::holds_alternative<TabsTile>(*tile)) {
             const auto children = std::get<TabsTile>(*tile).children;
-            const TileRect* shown = nullptr;
+            std::optional<TileId> shown;
             for (TileId child : children)
-                if (const TileRect* r = rect_of(placed, child))
-                    shown = r;
+                if (rect_of(placed, child) != nullptr)
+                    shown = child;
             tab_bar(tree, id, rect, shown, own_window, dragged);
         } else if (const auto* linear = std::get_if<LinearTile>(tile)) {
             const LinearTile copy = *linear;

@@ -279,6 +279,8 @@ void simplify_layout(LayoutTree& tree) {
     std::erase_if(tree.invisible, [&](TileId id) { return !reached.contains(id); });
 }
 
+bool tile_takes_room(const LayoutTree& tree, TileId id) { return takes_room(tree, id); }
+
 std::vector<std::pair<TileId, TileRect>> place_tiles(const LayoutTree& tree, TileRect area) {
     std::vector<std::pair<TileId, TileRect>> out;
     if (tree.root)

@@ -179,6 +179,20 @@ bool lane_menu_row(editors::Ui& ui, std::string_view label, bool chosen, float w
     return r.clicked;
 }
 
+// The chooser is as narrow as the keys beside it: a name too long for it
+// drops its controller number, which the menu shows, and only a name too
+// long even then ends in an ellipsis; the text is never cut at its edges.
+std::string lane_chooser_label(const editors::Ui& ui, const std::string& name, float width) {
+    const std::string arrow = " \u23F7";
+    if (ui.fonts().text_size(name + arrow, k_chooser_font).x <= width)
+        return name + arrow;
+    std::string_view shorter = name;
+    if (const std::size_t open = shorter.rfind(" ("); open != std::string_view::npos && shorter.ends_with(')'))
+        shorter = shorter.substr(0, open);
+    const float arrow_width = ui.fonts().text_size(arrow, k_chooser_font).x;
+    return editors::fit_text(ui.fonts(), shorter, std::max(0.0f, width - arrow_width), k_chooser_font) + arrow;
+}
+
 std::string pitch_percent(double v) {
     const long percent = std::lround((v - 0.5) * 200.0);
     return (percent < 0 ? "-" : "+") + std::to_string(std::labs(percent)) + "%";
@@ -209,9 +223,9 @@ void lane_header_ui(PianoRollView& view, editors::Ui& ui, const NoteEditContext&
     const editors::Palette palette = editors::ui_palette(ui);
     editors::Painter painter = ui.painter();
     painter.rect_filled(chooser, 4.0f, r.hovered ? palette.widget_hover_fill : palette.widget_fill);
-    painter.with_clip_rect(chooser).text(chooser.center(), editors::center_center,
-                                         note_lane_name(c.lane_kind, c.lane_number) + " \u23F7", k_chooser_font,
-                                         palette.text);
+    painter.text(chooser.center(), editors::center_center,
+                 lane_chooser_label(ui, note_lane_name(c.lane_kind, c.lane_number), chooser.width() - 8.0f),
+                 k_chooser_font, palette.text);
     editors::attach_tooltip(r, tr("What the lane edits: velocity, chance of playing, a controller, or the selected "
                                   "note's own pitch, pressure or timbre (MPE)"));
     popup_below("##piano-roll-lane-menu", chooser, r.clicked, [&] { note_lane_menu(c.lane_kind, c.lane_number, ui); });

@@ -6,18 +6,33 @@
 #include "orvella/ui/prefs/preferences_text.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 namespace orvella::ui {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Thousands of times what the settings take; more is no preferences file.
+constexpr std::uint64_t k_max_preferences_bytes = std::uint64_t{ 4 } << 20;
+
+} // namespace
+
 Preferences PreferencesFile::load() {
     if (!path_)
         return Preferences{};
-    auto bytes = read_whole_file(*path_);
-    if (!bytes.ok())
+    auto bytes = read_whole_file(*path_, k_max_preferences_bytes);
+    if (!bytes.ok()) {
+        // Too large to read is no reason to lose the file: kept aside too.
+        if (bytes.error().os_error == EFBIG) {
+            log::warn(k_prefs_log_target,
+                      "ignoring invalid preferences " + path_->string() + ": " + bytes.error().display());
+            set_aside_ = true;
+        }
         return Preferences{};
+    }
     if (!is_valid_utf8(*bytes)) {
         set_aside_ = true;
         return Preferences{};

@@ -21,6 +21,8 @@ using namespace state_json;
 namespace {
 
 constexpr std::string_view k_bad_path = "path contains invalid UTF-8 characters";
+// A chain holds the states of its plug-ins; a file past this is no chain.
+constexpr std::uint64_t k_max_chain_file_bytes = std::uint64_t{ 64 } << 20;
 
 // The chain reader pulls the text straight into the records: the browser
 // lists every chain file whenever it shows them.
@@ -284,7 +286,7 @@ std::optional<ChainPreset> read_chain_file(const fs::path& path) {
     if (extension_of(file_name) != k_chain_extension)
         return std::nullopt;
     // The parser checks the strings as UTF-8; nothing else may be other than ASCII.
-    auto bytes = read_whole_file(path);
+    auto bytes = read_whole_file(path, k_max_chain_file_bytes);
     if (!bytes.ok())
         return std::nullopt;
     auto chain = parse_chain_preset(*bytes);

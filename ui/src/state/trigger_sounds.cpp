@@ -18,6 +18,8 @@ using namespace state_json;
 namespace {
 
 constexpr std::string_view k_log_target = "ui";
+// A list of names and paths: kilobytes. A file past this is set aside.
+constexpr std::uint64_t k_max_sound_list_bytes = std::uint64_t{ 16 } << 20;
 
 } // namespace
 
@@ -78,9 +80,13 @@ std::vector<OwnSound>& TriggerSoundsSlot::load() {
     const auto& file = path();
     if (!file)
         return *sounds_;
-    auto bytes = read_whole_file(*file);
-    if (!bytes.ok())
-        return *sounds_; // missing or unreadable: nothing to keep aside
+    auto bytes = read_whole_file(*file, k_max_sound_list_bytes);
+    if (!bytes.ok()) {
+        // Missing or unreadable: nothing to keep aside. Too large: kept, as
+        // the next save would otherwise replace it.
+        set_aside_ = bytes.error().os_error == EFBIG;
+        return *sounds_;
+    }
     std::optional<std::vector<OwnSound>> read =
         is_valid_utf8(*bytes) ? read_trigger_sounds(*bytes) : std::nullopt;
     if (read)

@@ -55,7 +55,8 @@ Frames known_frames(TimelineView& view, const engine::MediaPool& pool, const std
         const engine::SharedAudio audio = pool.audio(key);
         if (!audio)
             return nullptr;
-        const std::vector<std::span<const float>> channels(audio->channels.begin(), audio->channels.end());
+        const auto floats = audio->channels.floats();
+        const std::vector<std::span<const float>> channels(floats.begin(), floats.end());
         entry.hits = std::make_shared<const std::vector<std::uint64_t>>(
             dsp::select_hits(channels, audio->sample_rate, *entry.onsets, k_hit_factor));
     }

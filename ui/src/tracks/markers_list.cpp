@@ -8,12 +8,17 @@
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
 namespace orvella::ui {
 namespace {
@@ -21,7 +26,6 @@ namespace {
 using panel::last_item_tooltip;
 using panel::t;
 
-constexpr float k_marker_name_width = 120.0f;
 // Cells are padded on both sides: 8 points between columns, 4 between rows.
 constexpr float k_pad_x = 4.0f;
 constexpr float k_pad_y = 2.0f;
@@ -32,6 +36,16 @@ struct RowInputs {
     Document& document;
     float height;
 };
+
+/** The start of `name` and an ellipsis when the name field at the cursor,
+    `width` points wide, cannot show it whole; none when it can.  */
+std::optional<std::string> elided_name(editors::Ui& ui, const std::string& name, float width) {
+    const float room = width - 2.0f * ImGui::GetStyle().FramePadding.x;
+    const editors::FontId font = ui.style().font(editors::TextStyle::Body);
+    if (ui.fonts().text_size(name, font).x <= room)
+        return std::nullopt;
+    return editors::fit_text(ui.fonts(), name, std::max(0.0f, room), font);
+}
 
 /** One marker's row; true while its name field has the keyboard. */
 bool marker_row(editors::Ui& ui, const RowInputs& in, const Marker& marker) {
@@ -48,9 +62,24 @@ bool marker_row(editors::Ui& ui, const RowInputs& in, const Marker& marker) {
     // shows the name the project holds; leaving the field ends the run of
     // renames, so a later visit is a step of its own.
     ImGui::TableNextColumn();
+    // A name longer than its field shows its start and an ellipsis rather
+    // than a letter cut in half; typing in it shows and scrolls the whole.
     std::string name = marker.name;
-    ImGui::SetNextItemWidth(k_marker_name_width);
-    if (text_field("##name", name))
+    const bool typing = ImGui::GetActiveID() == ImGui::GetID("##name");
+    const std::optional<std::string> elided =
+        typing ? std::nullopt : elided_name(ui, name, ImGui::GetContentRegionAvail().x);
+    if (elided)
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    const bool renamed = text_field("##name", name);
+    if (elided) {
+        ImGui::PopStyleColor();
+        const ImVec2 pad = ImGui::GetStyle().FramePadding;
+        const ImVec2 at = ImGui::GetItemRectMin();
+        ImGui::GetWindowDrawList()->AddText({ at.x + pad.x, at.y + pad.y }, ImGui::GetColorU32(ImGuiCol_Text),
+                                            elided->c_str());
+    }
+    if (renamed)
         edit_rename_marker(in.document.history, t("Rename marker"), marker.id, name);
     const bool editing = ImGui::IsItemActive();
     if (ImGui::IsItemDeactivated())
@@ -80,6 +109,12 @@ void markers_list(editors::Ui& ui, const std::vector<Marker>& markers, const Tem
                   std::uint32_t sample_rate, Document& document) {
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, { k_pad_x, k_pad_y });
     if (ImGui::BeginTable("markers-list", 4, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
+        // The name takes the width the others leave, so that the bar, the
+        // time and the cross show whole in a narrow pane.
+        ImGui::TableSetupColumn("bar", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthStretch);
+        ImGui::TableSetupColumn("time", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("delete", ImGuiTableColumnFlags_WidthFixed);
         const RowInputs in{ tempo, sample_rate, document, ImGui::GetFrameHeight() + 2.0f * k_pad_y };
         // Only the rows in view are built; the row being typed into stays
         // built while it scrolls away, so leaving its field still ends the

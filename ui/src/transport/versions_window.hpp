@@ -11,6 +11,7 @@
 
 #include <orvella/core/atomic_file.hpp>
 #include <orvella/core/project.hpp>
+#include <orvella/core/project_file/project_loader.hpp>
 #include <orvella/core/project_file/project_save.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/theme/rgba.hpp>
@@ -115,7 +116,9 @@ editors::Rgba version_selected_fill(const editors::Palette& palette) noexcept;
 /** What the owner reads the world through; the defaults are the system's. */
 struct VersionFiles {
     std::function<WallClock::time_point()> now = [] { return WallClock::now(); };
-    VersionReader read = read_whole_file;
+    VersionReader read = [](const std::filesystem::path& path) {
+        return read_whole_file(path, k_max_project_file_bytes);
+    };
 };
 
 /** The `ProjectVersions` action: opens the window with no row selected.  [ui] */

@@ -208,5 +208,54 @@ TEST(MediaBrowserWindow, ClicksSelectListenAndImportFileByFile) {
     EXPECT_FALSE(previewing(doc, broken));
 }
 
+// A double click on a folder enters it, and only it: its second click lands
+// on whatever row of the new listing comes under the pointer, a sub-folder
+// or a file, and must neither enter nor import it.
+TEST(MediaBrowserWindow, ADoubleClickOnAFolderEntersThatFolderAlone) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> inside;  // a trailing "/" makes a folder
+    };
+    const Case cases[] = {
+        { "folders first", { "kicks and snares/", "toms/", "take.wav" } },
+        { "a file first", { "lr.wav" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        if (!w.server.running())
+            GTEST_SKIP() << "no private X server: " << w.server.error();
+        ASSERT_TRUE(w.ready());
+        const fs::path top = w.dir / "top";
+        fs::create_directories(top / "drum loops");
+        fs::create_directories(top / "second");
+        for (const std::string& name : c.inside) {
+            if (name.ends_with('/'))
+                fs::create_directories(top / "drum loops" / name.substr(0, name.size() - 1));
+            else
+                test::write_level(top / "drum loops" / name, 0.25f, 4800);
+        }
+        w.browser.enter(top);
+        w.frame(3);
+        const std::size_t tracks = w.doc->project().tracks.size();
+        w.click("loops", 2);  // clear of the Listen button of a file row
+        w.rig.load_all();
+        w.frame(4);
+        EXPECT_EQ(w.browser.folder, top / "drum loops");
+        EXPECT_EQ(w.browser.selected, std::nullopt);
+        EXPECT_EQ(w.doc->project().tracks.size(), tracks) << "nothing imported";
+
+        // Its rows answer a click of their own afterwards.
+        w.frame(30);
+        w.click(c.inside.front().ends_with('/') ? "snares" : "lr.wav", 2);
+        w.rig.load_all();
+        w.frame(4);
+        if (c.inside.front().ends_with('/'))
+            EXPECT_EQ(w.browser.folder, top / "drum loops" / "kicks and snares");
+        else
+            EXPECT_EQ(w.doc->project().tracks.size(), tracks + 1);
+    }
+}
+
 } // namespace
 } // namespace orvella::ui

@@ -36,19 +36,15 @@ TEST_F(ExpressMixToolFixture, RefusedArgumentsChangeNothing) {
         const char* error;
     };
     const Case cases[] = {
-        { R"({"style": "loud"})", "unknown style loud" },
-        { R"({"style": ""})", "unknown style " },
+        { R"({"style": "loud"})", "`style`: transparent, warm, clean, punchy or big" },
+        { R"({"style": ""})", "`style`: transparent, warm, clean, punchy or big" },
         { R"({"instruments": {"Gtr": "banjo"}})", "unknown instrument banjo" },
         { R"({"instruments": {"Gtr": 7}})", "unknown instrument " },
         { R"({"instruments": {"master": "bass"}})", "the master has no clips" },
         { R"({"instruments": {"Nobody": "bass"}})", "no track \"Nobody\"" },
         { R"({"tracks": ["master"]})", "`tracks` takes tracks" },
         { R"({"tracks": ["Gtr", 999]})", "no track 999" },
-        // Doses are 0..1: a percent is told, not taken as a full dose.
-        { R"({"clean": 50})", "`clean` is out of range: 0 to 1" },
-        { R"({"bring_out": 1.0001})", "`bring_out` is out of range: 0 to 1" },
-        { R"({"intensity": -0.1})", "`intensity` is out of range: 0 to 1" },
-        { R"({"ambience": 0.5, "balance": 100})", "`balance` is out of range: 0 to 1" },
+        { R"({"clean": "50"})", "`clean` must be a number" },
     };
     const Project before = document.project();
     const std::size_t steps = document.history.undo_stack.size();
@@ -65,8 +61,8 @@ TEST_F(ExpressMixToolFixture, RefusedArgumentsChangeNothing) {
 TEST_F(ExpressMixToolFixture, ArgumentsAreReadAsTheToolTakesThem) {
     const auto read = read_express_mix_args(
         document.project(),
-        json::parse(R"({"style": "PUNCHY", "tracks": ["Gtr"], "clean": 1, "bring_out": 0, "depth": "0.5",
-                        "ambience": 0.4, "intensity": 0.75, "buses": true, "headroom": 1,
+        json::parse(R"({"style": "PUNCHY", "tracks": ["Gtr"], "clean": 100, "bring_out": 0, "depth": "50",
+                        "ambience": 40, "intensity": 75, "buses": true, "headroom": 1,
                         "instruments": {"Audio 2": "keys", "Gtr": "electric_guitar"}})"));
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->style, 3);
@@ -85,6 +81,31 @@ TEST_F(ExpressMixToolFixture, ArgumentsAreReadAsTheToolTakesThem) {
         { guitar, dsp::TrackRole{ dsp::TrackRole::Kind::ElectricGuitar }.index() },
     };
     EXPECT_EQ(read->instruments, named);
+
+    // Each dose is a percent, held to 0..100.
+    struct Dose {
+        const char* value;
+        std::optional<float> dose;
+    };
+    const Dose doses[] = {
+        { "50", 0.5f }, { "250", 1.0f }, { "-5", 0.0f }, { "\"50\"", std::nullopt },
+        { "0.5", 0.005f }, { "100", 1.0f }, { "1e308", 1.0f }, { "null", std::nullopt },
+    };
+    using Field = std::optional<float> ExpressMixToolArgs::*;
+    const std::pair<const char*, Field> fields[] = {
+        { "clean", &ExpressMixToolArgs::clean }, { "bring_out", &ExpressMixToolArgs::bring_out },
+        { "depth", &ExpressMixToolArgs::depth }, { "ambience", &ExpressMixToolArgs::ambience },
+        { "wide", &ExpressMixToolArgs::wide },   { "balance", &ExpressMixToolArgs::balance },
+        { "intensity", &ExpressMixToolArgs::intensity },
+    };
+    for (const auto& [key, field] : fields)
+        for (const Dose& d : doses) {
+            SCOPED_TRACE(std::string(key) + " " + d.value);
+            const auto dosed = read_express_mix_args(document.project(),
+                                                     json::parse(std::string(R"({")") + key + R"(": )" + d.value + "}"));
+            ASSERT_TRUE(dosed) << dosed.error();
+            EXPECT_EQ((*dosed).*field, d.dose);
+        }
 
     const auto defaults = read_express_mix_args(document.project(), json::parse(R"({"tracks": "Gtr", "instruments": 3})"));
     ASSERT_TRUE(defaults) << defaults.error();

@@ -431,14 +431,15 @@ TEST_F(ListeningFixture, SongToolsListenWithoutChangingTheProject) {
     EXPECT_EQ((*compared)["reference"]["clipped_samples"], 0);
     const auto decoded = media::decode_file(reference);
     ASSERT_TRUE(decoded);
-    const auto mono = dsp::analyze_audio_report(decoded->channels[0], decoded->channels[0], 44100);
+    const auto mono = dsp::analyze_audio_report(decoded->channels[0].floats(), decoded->channels[0].floats(), 44100);
     EXPECT_EQ((*compared)["reference"], analyze_audio_tool(mono, "", true, 0.0)["loudness"]);
 
     const std::string missing = (dir / "gone.wav").string();
     const auto unread = call(d, "compare_to_reference", { { "path", missing }, { "track", "nobody" } });
     ASSERT_FALSE(unread);
     EXPECT_TRUE(unread.error().starts_with("cannot read " + missing + ": ")) << unread.error();
-    EXPECT_EQ(call(d, "compare_to_reference", { { "path", 7 } }).error(), "`path` is needed");
+    EXPECT_EQ(call(d, "compare_to_reference", { { "path", 7 } }).error(), "`path` must be a text");
+    EXPECT_EQ(call(d, "compare_to_reference", json::object()).error(), "`path` is needed");
 
     d.history.edit("Markers", std::nullopt, [](Project& q) {
         q.markers = { { 90, 0, "Verse" }, { 91, 24000, "Chorus" }, { 92, 200000, "Tail" } };

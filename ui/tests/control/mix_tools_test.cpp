@@ -108,12 +108,12 @@ TEST_F(MixToolsFixture, SharedArgumentsAndTheirErrors) {
         { "read_automation", R"("Gtr")", "a track is needed" },
         { "load_preset", R"({"track": "Gtr", "insert": 3.0})", "`insert` id is needed" },
         { "load_preset", R"({"track": "Gtr", "insert": -1})", "`insert` id is needed" },
-        { "load_preset", R"({"track": "Gtr", "insert": "3"})", "`insert` id is needed" },
+        { "load_preset", R"({"track": "Gtr", "insert": "3"})", "`insert` must be a whole number" },
         { "load_preset", R"({"track": "Bass", "insert": )" + std::to_string(eq) + "}",
           "no insert " + std::to_string(eq) + " there" },
         { "set_routing", R"({"track": "Gtr", "parent": "master"})", "the master has no clips" },
-        { "set_console", R"({"model": "Iron"})", "unknown console Iron" },
-        { "set_console", R"({"model": "tube"})", "unknown console tube" },
+        { "set_console", R"({"model": "Iron"})", "`model`: clean, iron, imperial, discrete, velvet or none" },
+        { "set_console", R"({"model": "tube"})", "`model`: clean, iron, imperial, discrete, velvet or none" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.args);
@@ -262,13 +262,13 @@ TEST_F(MixToolsFixture, WrittenPointsReplaceTheirSpanAndReadBackInSeconds) {
 
     // One time given twice: the later point wins, and it is one point.
     ok("write_automation",
-       R"({"track": "Gtr", "target": "pan", "points": [[0.5, -6], {"at": 0.5, "value": -3, "shape": "step"}]})");
+       R"({"track": "Gtr", "target": "pan", "points": [[0.5, -0.6], {"at": 0.5, "value": -0.3, "shape": "step"}]})");
     const AutomationLane& pan = get(gtr).automation[1];
     ASSERT_EQ(pan.points.size(), 1u);
-    EXPECT_EQ(pan.points[0], (AutomationPoint{ 24000, -3.0f, CurveShape::Step, 0.0f }));
+    EXPECT_EQ(pan.points[0], (AutomationPoint{ 24000, -0.3f, CurveShape::Step, 0.0f }));
     EXPECT_TRUE(pan.enabled && pan.visible);
 
-    ok("write_automation", R"({"track": "Gtr", "target": "mute", "points": [[1, 0.5, "smooth", 3], [2, 1, "x", "y"],
+    ok("write_automation", R"({"track": "Gtr", "target": "mute", "points": [[1, 0.5, "smooth", 1], [2, 1, "x", "y"],
                                  {"at": {"samples": 12345}, "value": 1, "bend": 0.5}, [0.00002, 0]], "mode": "add"})");
     EXPECT_EQ(ok("read_automation", R"({"track": "Gtr"})")[2],
               json::parse(R"({"enabled": true, "target": "mute",
@@ -313,10 +313,80 @@ TEST_F(MixToolsFixture, AutomationArgumentsAreCheckedBeforeAnythingIsWritten) {
     }
     EXPECT_TRUE(get(gtr).automation.empty());
 
-    // A parameter named by a number takes its JSON text.
-    ok("write_automation", (R"({"track": "Gtr", "target": {"insert": )" + std::to_string(eq) +
+    // A parameter named by a number takes its JSON text: a plug-in's go by number.
+    const std::uint64_t hosted = insert(gtr, "lv2:urn:orvella:test");
+    ok("write_automation", (R"({"track": "Gtr", "target": {"insert": )" + std::to_string(hosted) +
                             R"(, "param": 3}, "points": [[0, 1]]})").c_str());
-    EXPECT_EQ(get(gtr).automation[0].target, AutomationTarget::param_of(eq, "3"));
+    EXPECT_EQ(get(gtr).automation[0].target, AutomationTarget::param_of(hosted, "3"));
+}
+
+TEST_F(MixToolsFixture, AutomationValuesAreHeldToWhatTheirTargetTakes) {
+    const std::uint64_t gtr = track("Gtr");
+    track("Verb", TrackKind::Bus);
+    const std::uint64_t utility = insert(gtr, "utility");
+    const std::uint64_t hosted = insert(gtr, "clap:org.example.gain");
+    const auto param = [](std::uint64_t insert, const char* name) {
+        return R"({"insert": )" + std::to_string(insert) + R"(, "param": ")" + name + R"("})";
+    };
+    struct Case {
+        std::string target;
+        std::string value;
+        float stored;
+        AutomationTarget lane;
+    };
+    const Case cases[] = {
+        // Far past any fader: the mix would hold NaN and the render refuse it.
+        { R"("gain")", "1e308", 24.0f, AutomationTarget::gain() },
+        { R"("gain")", "-1e308", -120.0f, AutomationTarget::gain() },
+        { R"("gain")", "-3.5", -3.5f, AutomationTarget::gain() },
+        { R"({"send": "Verb"})", "1e30", 24.0f, AutomationTarget::send(0) },
+        { R"("pan")", "-4", -1.0f, AutomationTarget::pan() },
+        { R"("mute")", "2", 1.0f, AutomationTarget::mute() },
+        // A built-in parameter keeps its own range, and is found by its display name too.
+        { param(utility, "gain"), "100", 24.0f, AutomationTarget::param_of(utility, "gain") },
+        { param(utility, "Width"), "-5", 0.0f, AutomationTarget::param_of(utility, "width") },
+        { param(utility, "width"), "150", 150.0f, AutomationTarget::param_of(utility, "width") },
+        // A plug-in that is not running has no known range, but stays finite.
+        { param(hosted, "7"), "1e300", std::numeric_limits<float>::max(), AutomationTarget::param_of(hosted, "7") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target + " " + c.value);
+        ok("write_automation", (R"({"track": "Gtr", "mode": "clear", "target": )" + c.target + "}").c_str());
+        ok("write_automation",
+           (R"({"track": "Gtr", "target": )" + c.target + R"(, "points": [[1, )" + c.value + "]]}").c_str());
+        const auto& lanes = get(gtr).automation;
+        const auto lane = std::find_if(lanes.begin(), lanes.end(), [&](const AutomationLane& l) {
+            return l.target.kind == c.lane.kind &&
+                   (c.lane.kind != AutomationTarget::Kind::Param || l.target == c.lane);
+        });
+        ASSERT_NE(lane, lanes.end());
+        ASSERT_EQ(lane->points.size(), 1u);
+        EXPECT_EQ(lane->points[0].value, c.stored);
+    }
+
+    const std::size_t steps = labels().size();
+    const std::size_t lanes = get(gtr).automation.size();
+    const Case refused[] = {
+        { param(utility, "nope"), "utility has no parameter 'nope' (see list_effects)", 0, {} },
+        { param(hosted, "Drive"), "a plugin's parameters go by number (see plugin_params), not 'Drive'", 0, {} },
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(error("write_automation",
+                        (R"({"track": "Gtr", "target": )" + c.target + R"(, "points": [[1, 0]]})").c_str()),
+                  c.value);
+    }
+    for (const char* points : { "[[1, 0, \"linear\", 99]]", "[[1, 0, \"linear\", -1.5]]",
+                                "[{\"at\": 1, \"value\": 0, \"bend\": 1.01}]" }) {
+        SCOPED_TRACE(points);
+        const std::string text = error("write_automation",
+                                       (std::string(R"({"track": "Gtr", "target": "gain", "points": )") + points + "}").c_str());
+        EXPECT_TRUE(text.starts_with("each point's bend is from -1 to 1 (not ")) << text;
+    }
+    EXPECT_EQ(error("write_automation", R"({"track": "Gtr", "target": "gain", "points": [[1, 0, "linear", 99]]})"),
+              "each point's bend is from -1 to 1 (not 99)");
+    EXPECT_EQ(labels().size(), steps);
+    EXPECT_EQ(get(gtr).automation.size(), lanes);
 }
 
 TEST_F(MixToolsFixture, ASendLaneWhoseTargetIsGoneReadsNull) {
@@ -348,7 +418,7 @@ TEST_F(MixToolsFixture, SendsAreAddedChangedAndRemoved) {
     EXPECT_EQ(get(gtr).sends[0].gain_db, 0.0f);
     EXPECT_FALSE(get(gtr).sends[0].pre_fader);
 
-    ok("set_send", R"({"from": "Gtr", "to": "Verb", "gain_db": 40, "pre_fader": true, "mute": "yes"})");
+    ok("set_send", R"({"from": "Gtr", "to": "Verb", "gain_db": 40, "pre_fader": true})");
     EXPECT_EQ(labels().back(), "Change send");
     EXPECT_EQ(get(gtr).sends[0].gain_db, 12.0f);
     EXPECT_TRUE(get(gtr).sends[0].pre_fader);
@@ -411,6 +481,23 @@ TEST_F(MixToolsFixture, SidechainsAreSetAndCleared) {
     EXPECT_EQ(error("set_sidechain", (at + R"(, "source": "master"})").c_str()), "the master has no clips");
     ok("set_sidechain", (at + "}").c_str());
     EXPECT_EQ(get(bass).inserts[0].sidechain, std::nullopt);
+
+    // A key the engine could only leave out: the insert's own track, or a
+    // bus that track feeds.
+    const std::uint64_t drums = track("Drums", TrackKind::Bus);
+    document.history.edit("Route", std::nullopt, [&](Project& p) { (void)p.set_output(bass, drums); });
+    const std::size_t steps = labels().size();
+    EXPECT_EQ(error("set_sidechain", (at + R"(, "source": "Bass"})").c_str()),
+              "an insert cannot take its sidechain from its own track");
+    EXPECT_EQ(error("set_sidechain", (at + R"(, "source": "Drums"})").c_str()),
+              "this sidechain would make a feedback loop: the track feeds its source");
+    EXPECT_EQ(labels().size(), steps);
+    EXPECT_EQ(get(bass).inserts[0].sidechain, std::nullopt);
+    // A bus keyed from a track it does not feed is a plain key.
+    const std::uint64_t bus_comp = insert(drums, "compressor");
+    EXPECT_EQ(ok("set_sidechain", (R"({"track": "Drums", "insert": )" + std::to_string(bus_comp) +
+                                   R"(, "source": "Kick"})").c_str()),
+              "ok");
 }
 
 TEST_F(MixToolsFixture, ConsoleColourOfTheProjectAndOfATrack) {
@@ -462,7 +549,7 @@ TEST_F(MixToolsFixture, ExpressMixIsReachedAsAMixTool) {
         const char* error;
     };
     const Case cases[] = {
-        { R"({"style": "loud"})", "unknown style loud" },
+        { R"({"style": "loud"})", "`style`: transparent, warm, clean, punchy or big" },
         { R"({"instruments": {"Gtr": 7}})", "unknown instrument " },
         { R"({"tracks": ["master"]})", "`tracks` takes tracks" },
     };

@@ -107,12 +107,8 @@ std::string outcome_text(const Outcome& outcome) {
 
 TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
     const Case cases[] = {
-        { "a MIDI kind makes an audio track", "add_track", [](const Ids&) { return json{ { "kind", "midi" } }; },
-          R"({"id":8})", 1,
-          [](const Project& p, const Ids&) {
-              EXPECT_EQ(p.tracks.back()->name, "Audio 4");
-              EXPECT_EQ(p.tracks.back()->kind, TrackKind::Audio);
-          } },
+        { "a kind that is not listed adds nothing", "add_track", [](const Ids&) { return json{ { "kind", "midi" } }; },
+          "error: `kind`: audio, instrument, bus or vca", 0 },
         { "a bus after three tracks is Bus 4", "add_track", [](const Ids&) { return json{ { "kind", "bus" } }; },
           R"({"id":8})", 1,
           [](const Project& p, const Ids&) {
@@ -236,7 +232,7 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
           [](const Ids& i) { return json{ { "track", "Bass" }, { "insert", i.gtr_eq } }; }, "error: no insert 7 there",
           0 },
         { "an insert id that is no id number", "set_insert",
-          [](const Ids&) { return json{ { "track", "Gtr" }, { "insert", "7" } }; }, "error: `insert` id is needed",
+          [](const Ids&) { return json{ { "track", "Gtr" }, { "insert", "7" } }; }, "error: `insert` must be a whole number",
           0 },
         { "an insert removed", "remove_insert",
           [](const Ids& i) { return json{ { "track", "Gtr" }, { "insert", i.gtr_eq } }; }, R"("ok")", 1,
@@ -320,7 +316,7 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
         { "a save without a file", "save_project", [](const Ids&) { return json::object(); },
           "error: the project has no file yet: give a `path`", 0 },
         { "audio paths as one string", "import_audio", [](const Ids&) { return json{ { "paths", "a.wav" } }; },
-          "error: `paths` is a list of files", 0 },
+          "error: `paths` must be an array", 0 },
         { "a MIDI export without a path", "export_midi_file", [](const Ids&) { return json::object(); },
           "error: `path` is needed", 0 },
         { "a MIDI export of a project without notes", "export_midi_file",
@@ -406,7 +402,7 @@ TEST_F(SessionFixture, AHeadlessSessionBuildsExportsSavesAndReopens) {
 
     const fs::path a = test::write_tone(dir / "in" / "a.wav", 2, 48000, 96000);
     const fs::path b = test::write_tone(dir / "in" / "b.wav", 1, 44100, 44100);
-    const json tracks = ok("import_audio", { { "paths", { a.string(), 3, b.string() } } });
+    const json tracks = ok("import_audio", { { "paths", { a.string(), b.string() } } });
     ASSERT_EQ(tracks.size(), 2u) << tracks.dump();
     const std::uint64_t ta = tracks[0]["id"], tb = tracks[1]["id"];
     ASSERT_EQ(document.project().track(ta)->clips.size(), 1u);
@@ -542,7 +538,7 @@ TEST_F(SessionFixture, NewProjectRates) {
     const std::string whole = "`sample_rate` must be a whole number of Hz";
     const std::string range = "`sample_rate` must be from 8000 to 768000 Hz";
     const std::pair<const char*, std::string> refused[] = {
-        { R"({"sample_rate": 44100.0})", whole }, { R"({"sample_rate": "96000"})", whole },
+        { R"({"sample_rate": 44100.0})", whole }, { R"({"sample_rate": "96000"})", "`sample_rate` must be a whole number" },
         { R"({"sample_rate": -44100})", whole },  { R"({"sample_rate": 0})", range },
         { R"({"sample_rate": 7999})", range },    { R"({"sample_rate": 4294967296})", range },
         { R"({"sample_rate": 96000, "name": 5})", "`name` must be a text" },
@@ -563,23 +559,46 @@ TEST_F(SessionFixture, FailedOpensKeepTheDocument) {
         const char* file;
         std::string text;
         std::string expect;
+        std::uintmax_t sparse = 0; ///< the file's size when it is made sparse
     };
+    // A sparse 64 GiB project ended `orvella mcp` with bad_alloc.
     const Case cases[] = {
         { "new.kesto", R"({"format":"orvella-project","version":5})",
           "project saved by a newer Orvella (format 5, this version reads up to 4)" },
         { "damaged.kesto", "{}", "not an Orvella project: missing format marker" },
         { "missing.kesto", "", "No such file or directory (os error 2)" },
+        { "huge.kesto", "", (dir / "huge.kesto").string() + " is larger than 256 MB", std::uintmax_t{ 64 } << 30 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         if (!c.text.empty())
             std::ofstream(dir / c.file) << c.text;
+        if (c.sparse != 0) {
+            std::ofstream(dir / c.file).close();
+            fs::resize_file(dir / c.file, c.sparse);
+        }
         EXPECT_EQ(error("open_project", { { "path", (dir / c.file).string() } }), c.expect);
         EXPECT_EQ(document.project().name, "Kept");
         EXPECT_EQ(document.history.undo_stack.size(), 1u);
     }
     EXPECT_EQ(error("open_project", json::object()), "`path` is needed");
     EXPECT_EQ(error("open_project", { { "path", "x" } }, true), "unknown tool open_project");
+}
+
+// A "Versions" that was a file made every save fail with "Not a directory
+// (os error 20)", naming no folder. The project is saved; the answer says
+// which folder could not keep the version.
+TEST_F(SessionFixture, ASaveThatCannotKeepAVersionSaysWhereAndStillSaves) {
+    const fs::path file = dir / "song.kesto";
+    ASSERT_EQ(ok("save_project", { { "path", file.string() } }), (json{ { "file", file.string() } }));
+    std::ofstream(dir / "Versions") << "a file in the way";
+    ok("add_track", json::object());
+    EXPECT_EQ(ok("save_project", json::object()),
+              (json{ { "file", file.string() },
+                     { "notice", "Saved, but the previous version could not be kept in " + (dir / "Versions").string() +
+                                     ": Not a directory (os error 20)" } }));
+    EXPECT_FALSE(document.unsaved());
+    EXPECT_EQ(ok("open_project", { { "path", file.string() } })["tracks"].size(), 1u);
 }
 
 TEST_F(SessionFixture, AHeadlessImportThatCannotCopyAnswersTheError) {
@@ -592,6 +611,33 @@ TEST_F(SessionFixture, AHeadlessImportThatCannotCopyAnswersTheError) {
     EXPECT_TRUE(document.notices.empty());
     EXPECT_EQ(error("import_audio", { { "paths", { (dir / "none.wav").string() } } }),
               "no file " + (dir / "none.wav").string());
+}
+
+// The window says so in a notice, which an assistant does not see: the
+// answer says it on the track, for the files of this import only.
+TEST_F(SessionFixture, AnImportOfMoreThanTwoChannelsSaysOnlyTheFirstTwoPlay) {
+    const fs::path wide = test::write_tone(dir / "in" / "wide.wav", 6, 48000, 4800);
+    const fs::path pair = test::write_tone(dir / "in" / "pair.wav", 2, 48000, 4800);
+    const json tracks = ok("import_audio", { { "paths", { wide.string(), pair.string() } } });
+    ASSERT_EQ(tracks.size(), 2u) << tracks.dump();
+    EXPECT_EQ(tracks[0].value("note", ""), "only the first two of the 6 channels of wide.wav play") << tracks.dump();
+    EXPECT_FALSE(tracks[1].contains("note")) << tracks.dump();
+    const json again = ok("import_audio", { { "paths", { pair.string() } } });
+    ASSERT_EQ(again.size(), 3u) << again.dump();
+    for (const json& track : again)
+        EXPECT_FALSE(track.contains("note")) << "said once, at its import: " << again.dump();
+}
+
+TEST_F(SessionFixture, AnImportAnswersTheTracksItMadeInBothSettings) {
+    const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
+    for (const bool in_window : { false, true }) {
+        SCOPED_TRACE(in_window);
+        const std::size_t before = document.project().tracks.size();
+        const json tracks = ok("import_audio", { { "paths", { a.string() } } }, in_window);
+        ASSERT_EQ(tracks.size(), before + 1) << tracks.dump();
+        EXPECT_EQ(tracks.back()["id"], document.project().tracks.back()->id);
+        EXPECT_EQ(tracks.back()["clips"], 1) << tracks.dump();
+    }
 }
 
 TEST_F(SessionFixture, RendersAnswerOnceStartedInTheWindowAndWhenDoneHeadless) {
@@ -630,7 +676,8 @@ TEST_F(SessionFixture, RendersAnswerOnceStartedInTheWindowAndWhenDoneHeadless) {
     EXPECT_EQ(wait_for_media_or_render(document, wait()), std::nullopt);
     auto loud = media::decode_file(dir / "loud.flac");
     ASSERT_TRUE(loud) << loud.error().message;
-    const auto report = dsp::analyze_audio_report(loud->channels[0], loud->channels[1], loud->sample_rate);
+    const auto report =
+        dsp::analyze_audio_report(loud->channels[0].floats(), loud->channels[1].floats(), loud->sample_rate);
     ASSERT_TRUE(report.integrated_lufs);
     EXPECT_NEAR(*report.integrated_lufs, -14.0f, 0.5f);
 }
@@ -727,8 +774,9 @@ TEST_F(ToolsFixture, StripSilenceByModeAndHealWhatWasCut) {
           { { 6000, 12000 }, { 30000, 12000 } } },
         // 5 ms before and 30 ms after each burst stay.
         { R"({"track": "Vox"})", R"({"clips":2})", "Strip silence", { { 5760, 13680 }, { 29760, 13680 } } },
-        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "Extract"})", R"({"clips":2})",
-          "Strip silence", { { 6000, 12000 }, { 30000, 12000 } } },
+        // A mode in capitals is refused, not taken for the default.
+        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "Extract"})",
+          "error: `mode`: strip, extract or separate", nullptr, {} },
         { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "extract"})", R"({"clips":3})",
           "Extract silence", { { 0, 6000 }, { 18000, 12000 }, { 42000, 6000 } } },
         { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "separate"})", R"({"clips":5})",

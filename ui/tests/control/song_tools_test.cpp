@@ -315,7 +315,7 @@ TEST_F(SongToolsFixture, SetMarkerFindsRenamesMovesAndDeletes) {
           "",
           { { intro, 0, "Intro" }, { bridge, 2880000, "Brücke" } },
           true },
-        { R"({"marker": )" + v + R"(, "delete": "yes"})", "", initial, false },
+        { R"({"marker": )" + v + R"(, "delete": "yes"})", "`delete` must be true or false", initial, false },
         { R"({"marker": )" + b + R"(, "at": 10})",
           "",
           { { intro, 0, "Intro" }, { bridge, 480000, "Brücke" }, { verse, 1440000, "Verse" } },
@@ -385,7 +385,7 @@ TEST_F(SongToolsFixture, TempoMapChecksEveryEntryBeforeAnyChange) {
     };
     const Case cases[] = {
         { R"({})", "`tempos` is needed" },
-        { R"({"tempos": {"beat": 0, "bpm": 120}})", "`tempos` is needed" },
+        { R"({"tempos": {"beat": 0, "bpm": 120}})", "`tempos` must be an array" },
         { R"({"tempos": [5]})", "each tempo needs a `beat`" },
         { R"({"tempos": [{"bpm": 120}]})", "each tempo needs a `beat`" },
         { R"({"tempos": [{"beat": "0", "bpm": 120}]})", "each tempo needs a `beat`" },
@@ -397,7 +397,7 @@ TEST_F(SongToolsFixture, TempoMapChecksEveryEntryBeforeAnyChange) {
         { R"({"tempos": [{"beat": 0, "bpm": 9.99}]})", "each tempo needs a `bpm` from 10 to 999" },
         { R"({"tempos": [{"beat": 0, "bpm": 999.5}]})", "each tempo needs a `bpm` from 10 to 999" },
         { R"({"tempos": []})", "`tempos` is empty" },
-        { R"({"tempos": [], "signatures": "4/4"})", "`tempos` is empty" },
+        { R"({"tempos": [], "signatures": "4/4"})", "`signatures` must be an array" },
         { R"({"tempos": [], "signatures": [{"denominator": 3}]})",
           "a `denominator` is 1, 2, 4, 8 or 16" },
         { R"({"tempos": [{"beat": 0, "bpm": 120}], "signatures": [{"bar": 0}, {"denominator": 0}]})",

@@ -156,16 +156,22 @@ TEST_F(DispatchFixture, OnlyLowerCaseFullGivesTheFullLevel) {
     document.history.edit("Add track", std::nullopt, [](Project& p) { p.add_track("Lead"); });
     struct Case {
         const char* args;
-        bool full;
+        std::optional<bool> full; // none: refused
     };
     const Case cases[] = {
-        { R"({"detail": "full"})", true },     { R"({"detail": "FULL"})", false }, { R"({"detail": "Full"})", false },
-        { R"({"detail": "summary"})", false }, { R"({"detail": true})", false },   { R"({})", false },
+        { R"({"detail": "full"})", true },     { R"({"detail": "FULL"})", std::nullopt },
+        { R"({"detail": "Full"})", std::nullopt }, { R"({"detail": "summary"})", false },
+        { R"({"detail": true})", std::nullopt }, { R"({"detail": null})", false }, { R"({})", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const json answer = *call("inspect_project", json::parse(c.args));
-        EXPECT_EQ(answer["tracks"][0]["clips"].is_array(), c.full);
+        const auto answer = call("inspect_project", json::parse(c.args));
+        ASSERT_EQ(answer.ok(), c.full.has_value());
+        if (!answer) {
+            EXPECT_EQ(answer.error(), "`detail`: summary or full");
+            continue;
+        }
+        EXPECT_EQ((*answer)["tracks"][0]["clips"].is_array(), *c.full);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvella::ui {
 namespace {
@@ -241,6 +242,38 @@ TEST(DialogNote, IsElevenPointsInTheSecondaryColourAndWraps) {
         }
         EXPECT_EQ(joined, note);
         EXPECT_FLOAT_EQ(response.rect.height(), 11.0f * static_cast<float>(narrow.size()));
+    }
+}
+
+// A report's lines, a log's: each line break starts a line of its own 11
+// points under the last, an empty line keeps its row, and the box holds them.
+TEST(DialogNote, EachLineBreakStartsALineUnderTheOneBefore) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Log:\nfirst\nsecond", {"Log:", "first", "second"}},
+        {"Backtrace:\n\nLog:\n", {"Backtrace:", "", "Log:"}},
+        {"\nafter an empty first line", {"", "after an empty first line"}},
+        {"a line long enough to wrap at the narrow room\nnext", {"a line long enough to wrap at", "the narrow room", "next"}},
+    };
+    Harness h = themed(editors::dark_palette());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        editors::Response response;
+        const PaintRecording rec = h.record([&](editors::Ui& ui) {
+            ImGui::PushTextWrapPos(130.0f);
+            response = dialog_note(ui, c.text);
+            ImGui::PopTextWrapPos();
+        });
+        std::vector<std::string> painted;
+        for (std::size_t i = 0; i < rec.size(); ++i) {
+            painted.push_back(rec[i].text);
+            EXPECT_FLOAT_EQ(rec[i].rect.min.y, 11.0f * static_cast<float>(i));
+        }
+        EXPECT_EQ(painted, c.lines);
+        EXPECT_FLOAT_EQ(response.rect.height(), 11.0f * static_cast<float>(c.lines.size()));
     }
 }
 

@@ -65,7 +65,7 @@ struct Fixture {
 };
 
 std::vector<Learned> learn_file(const std::filesystem::path& path) {
-    auto text = read_whole_file(path);
+    auto text = read_whole_file(path, std::uint64_t{ 64 } << 20);
     EXPECT_TRUE(text.ok()) << path;
     return text.ok() ? parse_midi_learn(*text) : std::vector<Learned>{};
 }

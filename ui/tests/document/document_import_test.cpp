@@ -75,6 +75,20 @@ TEST_F(DocumentImport, FilesArePlacedInCallOrderOnceEachHasLoaded) {
     EXPECT_EQ(doc.history.undo_stack.front().label, "Import a");
 }
 
+TEST_F(DocumentImport, AFileOfMoreThanTwoChannelsSaysOnlyItsFirstTwoPlay) {
+    const fs::path wide = test::write_tone(dir / "in" / "wide.wav", 6, 48000, 4800);
+    Document doc = Document::untitled(AppFolders{}, rig.env());
+    doc.import_media({ wide, a }, ImportPlacement::new_tracks());
+    rig.load_all();
+    doc.poll();
+    EXPECT_EQ(doc.notices,
+              (std::vector<std::string>{ "wide has 6 channels: only the first two play", "2 files imported" }));
+    ASSERT_EQ(doc.project().tracks.size(), 2u);
+    const Track& track = *doc.project().tracks[0];
+    EXPECT_TRUE(track.stereo);
+    EXPECT_EQ(doc.project().sources.at(track.clips.front().source).channels, 6u) << "the source keeps its channels";
+}
+
 TEST_F(DocumentImport, OnTrackPutsTheFirstFileThereAndTheRestOnNewTracks) {
     Project project = Project::create("Song", 48000);
     const auto drums = project.add_track("Drums");
@@ -147,9 +161,11 @@ TEST_F(DocumentImport, AFileThatDoesNotDecodeLeavesNoCopyButKeepsTheUsersFiles) 
     ASSERT_TRUE(fs::exists(media / "text.wav"));
     rig.load_all();
     doc.poll();
-    ASSERT_EQ(doc.notices.size(), 4u);
-    for (const std::string& notice : doc.notices)
-        EXPECT_TRUE(notice.starts_with("Cannot import ")) << notice;
+    // Each names the file as it was given: the copy it made is gone.
+    const std::vector<fs::path> given = { text, theirs, same_bytes, text };
+    ASSERT_EQ(doc.notices.size(), given.size());
+    for (std::size_t i = 0; i < given.size(); ++i)
+        EXPECT_TRUE(doc.notices[i].starts_with("Cannot import " + given[i].string() + ": ")) << doc.notices[i];
     EXPECT_FALSE(fs::exists(media / "text.wav")) << "the copy the import made";
     EXPECT_FALSE(fs::exists(media / "text (2).wav"));
     EXPECT_TRUE(fs::exists(text)) << "the file the user chose";

@@ -8,13 +8,22 @@
 
 #include "control/assistant_integrations.hpp"
 #include "control/assistants_window.hpp"
+#include "orvella/ui/control/window_bridge.hpp"
 #include "orvella/ui/menus/menu_bar.hpp"
+#include "orvella/ui/panes/arrangements.hpp"
 
 #include <orvella/testing/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <future>
+#include <thread>
 #include <sstream>
 
 namespace orvella::ui::test {
@@ -22,10 +31,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/** A port nothing listens on now. */
+/** A port nothing listens on now. Asked of a socket that only binds: a
+    listener that is stopped leaves the port waiting out its last
+    connection, where a start then finds it in use. */
 std::uint16_t free_port() {
-    auto probe = start_control_channel(0);
-    return probe.ok() ? probe->port() : std::uint16_t{ 47700 };
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound ? ntohs(address.sin_port) : std::uint16_t{ 47700 };
 }
 
 struct AssistantsRig {
@@ -140,6 +159,31 @@ TEST(AppAssistants, OpenedFromTheHelpMenuItSwitchesThePortOnAndSetsUpClaudeDeskt
     a.w().click(done->center());
     EXPECT_FALSE(a.w().app->assistants_state().open);
     EXPECT_TRUE(a.w().app->control_port()) << "the port outlives the window";
+}
+
+// `--control` starts the port before the first frame, whatever port the
+// preferences keep: the window offers the one that listens.
+TEST(AppAssistants, StartedWithAControlPortTheWindowOffersThatPort) {
+    AssistantsRig a;
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    const std::uint16_t given = free_port();
+    ASSERT_NE(given, a.port);
+    const auto listening = a.w().app->restart_control_port(given);
+    ASSERT_TRUE(listening.ok()) << listening.error().message;
+    a.w().frame(2);
+    ASSERT_TRUE(a.w().click_text("Help"));
+    ASSERT_TRUE(a.w().click_text("AI assistants…"));
+    a.w().frame(2);
+    ASSERT_TRUE(a.w().app->assistants_state().open);
+    EXPECT_EQ(a.w().app->assistants_state().port, given) << "the Port field";
+    const editors::PaintRecording rec = a.w().record();
+    EXPECT_TRUE(WindowRig::painted(rec, "On: listening on this computer, port " + std::to_string(given)));
+    EXPECT_TRUE(WindowRig::painted(rec, claude_terminal_line(given))) << "the command connects to it";
+    EXPECT_FALSE(WindowRig::painted(rec, claude_terminal_line(a.port)));
+    ASSERT_TRUE(a.w().click_text("Copy its configuration"));
+    EXPECT_EQ(json::parse(ImGui::GetClipboardText()),
+              (json{ { "mcpServers", { { "orvella", mcp_server_entry(given) } } } }));
 }
 
 TEST(AppAssistants, TheStatusBarOpensItAndATakenPortIsRefused) {
@@ -260,6 +304,72 @@ TEST(AppAssistants, AStartInTheFrameThatClosesTheWindowStillStarts) {
         EXPECT_FALSE(a.w().shown("###dialog/assistants"));
         EXPECT_TRUE(a.w().app->control_port()) << "the port outlives the window";
     }
+}
+
+/** The pane's tile is shown and the one in front of every tab group
+    around it. */
+bool in_front(const LayoutTree& tree, Pane pane) {
+    if (!pane_tile_shown(tree, pane))
+        return false;
+    for (std::optional<TileId> child = tile_of(tree, pane); child;) {
+        const std::optional<TileId> parent = parent_of(tree, *child);
+        if (!parent)
+            break;
+        const auto* tabs = std::get_if<TabsTile>(find_tile(tree, *parent));
+        if (tabs != nullptr && tabs->active.value_or(tabs->children.empty() ? 0 : tabs->children.front()) != *child)
+            return false;
+        child = parent;
+    }
+    return true;
+}
+
+/** One call through the window's control port, as `orvella mcp --connect`
+    makes it, with frames drawn until it is answered. */
+ToolResult<json> call_through_port(AssistantsRig& a, const std::string& tool, const json& args) {
+    WindowBridge bridge(a.port, a.dir / "config" / "orvella" / "control-token");
+    auto answer = std::async(std::launch::async, [&] { return bridge.call(tool, args); });
+    for (int i = 0; i < 600 && answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++i) {
+        a.w().frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return answer.get();
+}
+
+TEST(AppAssistants, RunActionOpensWhatTheMenuOpensOrSaysWhyNot) {
+    AssistantsRig a{ { 1280, 800 } };
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    a.w().frame(2);
+    ASSERT_TRUE(a.w().app->restart_control_port(a.port).ok());
+    struct Case {
+        const char* name;
+        std::function<bool(AssistantsRig&)> opened;
+        std::string answer;
+    };
+    const Case cases[] = {
+        { "Project versions…", [](AssistantsRig& r) { return r.w().shown("###dialog/versions") != nullptr; }, "\"ok\"" },
+        { "Metronome settings…", [](AssistantsRig& r) { return r.w().shown("###dialog/metronome") != nullptr; }, "\"ok\"" },
+        // In the Classic layout its tab lies behind the Mixer's: a toggle
+        // would hide it.
+        { "Show piano roll", [](AssistantsRig& r) { return in_front(r.w().app->layout(), Pane::PianoRoll); }, "\"ok\"" },
+        { "Rewind", nullptr, "error: no action Rewind (see list_actions)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.opened) {
+            EXPECT_FALSE(c.opened(a)) << "open before the call";
+        }
+        const auto answer = call_through_port(a, "run_action", { { "name", c.name } });
+        EXPECT_EQ(answer ? answer->dump() : "error: " + answer.error(), c.answer);
+        a.w().frame(3);
+        if (c.opened) {
+            EXPECT_TRUE(c.opened(a));
+        }
+    }
+    // Outside a frame's logic step there is no window to open one in.
+    const auto bare = a.w().app->answer_tool_call("run_action", { { "name", "Metronome settings…" } });
+    ASSERT_FALSE(bare);
+    EXPECT_EQ(bare.error(), "Metronome settings… opens a window, and none is being drawn");
 }
 
 TEST(AppAssistants, NineCallsShowTheEightNewestNewestFirst) {

@@ -13,6 +13,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 
 namespace orvella::ui::test {
@@ -242,6 +243,45 @@ TEST(AppFrame, ANoticeIsPaintedAboveEveryPaneWithTheMixerShown) {
     }
     EXPECT_GT(others, 0) << "the central area, the transport and the menu bar";
     EXPECT_GT(notices_at, last_other) << "windows are kept back to front";
+}
+
+// A file that does not decode, dropped on a saved project: the import's copy
+// in the media folder is removed again, so the notice names the file as
+// dropped; and with the mixer along the bottom the notice keeps above it,
+// off the strips' name plates and the master's.
+TEST(AppFrame, AFailedImportsNoticeNamesTheDroppedFileAboveTheMixersNamePlates) {
+    WindowRig t({ 1920, 1080 }, [](AppRig& r) {
+        r.adjust = [&r](AppStart& start) { start.document = std::make_shared<Document>(r.opened(r.project_file("Song"))); };
+    });
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    if (!t.app->pane_shown(Pane::Mixer))
+        t.app->toggle_pane(Pane::Mixer);
+    t.frame(2);
+    const std::filesystem::path dropped = t.r.dir / "in" / "text.wav";
+    std::filesystem::create_directories(dropped.parent_path());
+    std::ofstream(dropped) << "hello\n";
+    InputEvent drop;
+    drop.kind = InputEvent::Kind::Drop;
+    drop.pos = { 960.0f, 250.0f };
+    drop.paths = { dropped.string() };
+    t.push(drop);
+    t.frame(2);
+    t.r.rig.load_all();
+    t.frame(2);
+    ASSERT_EQ(t.app->notice_board().shown().size(), 1u);
+    const std::string& notice = t.app->notice_board().shown()[0].text;
+    EXPECT_TRUE(notice.starts_with("Cannot import " + dropped.string() + ": ")) << notice;
+    EXPECT_FALSE(std::filesystem::exists(t.r.dir / "Audio Files" / "text.wav")) << "the copy is gone";
+
+    const editors::PaintRecording rec = t.record();
+    const auto master = WindowRig::painted(rec, "Master");
+    ASSERT_TRUE(master);
+    const ImGuiWindow* notices = t.shown("###notices");
+    ASSERT_NE(notices, nullptr);
+    const editors::Rect box{ notices->Pos, { notices->Pos.x + notices->Size.x, notices->Pos.y + notices->Size.y } };
+    EXPECT_LE(box.max.y, master->min.y - 16.0f) << "above the plate";
+    EXPECT_FLOAT_EQ(box.max.x, 1920.0f - 16.0f) << "still at the right";
 }
 
 TEST(AppFrame, TheStripLayoutGivesTheStripItsMeasuredWidthOnceItWasMeasured) {

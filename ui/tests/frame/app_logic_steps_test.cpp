@@ -240,7 +240,7 @@ TEST(FrameLogicSteps, RunActionFindsActionsByTheirLabelsAndListActionsNamesThemA
         { "a label that needs its ellipsis", { { "name", "Save as" } },
           "error: no action Save as (see list_actions)", true, { "save-project:Song" } },
         { "no name", json::object(), "error: no action  (see list_actions)", true, { "save-project:Song" } },
-        { "a name that is no string", { { "name", 3 } }, "error: no action  (see list_actions)", true,
+        { "a name that is no string", { { "name", 3 } }, "error: `name` must be a text", true,
           { "save-project:Song" } },
     };
     for (const Case& c : cases) {
@@ -274,6 +274,9 @@ TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
     EXPECT_EQ(answer_text(app.answer_tool_call("show", { { "tracks", json::array({ "master" }) }, { "clips", { 21 } } })),
               "error: the master has no clips");
     EXPECT_TRUE(view.selected_clips.empty()) << "an error changes nothing";
+    EXPECT_EQ(answer_text(app.answer_tool_call("show", { { "clips", { 21, "21" } } })),
+              "error: each of `clips` must be a whole number");
+    EXPECT_TRUE(view.selected_clips.empty());
 
     struct Step {
         const char* what;
@@ -283,7 +286,7 @@ TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
         std::optional<TimeRange> range;
     };
     const Step steps[] = {
-        { "seconds to frames", R"({"tracks": [2], "clips": [21, 999, -1, "21"], "start": 0.5, "end": 1.25})", { 2 },
+        { "seconds to frames", R"({"tracks": [2], "clips": [21, 999, -1], "start": 0.5, "end": 1.25})", { 2 },
           { 21 }, TimeRange{ { 2 }, 24000, 60000 } },
         { "end before start", R"({"tracks": ["Gtr"], "start": 1.0, "end": 0.5})", { 2 }, {}, std::nullopt },
         { "samples", R"({"start": {"samples": 100}, "end": {"samples": 4410}})", { 2 }, {}, TimeRange{ {}, 100, 4410 } },

@@ -7,7 +7,15 @@
 
 #include "windows/reports/report_send.hpp"
 
+#include "orvella/ui/windows/crash_capture.hpp"
+
 #include <imgui_internal.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <thread>
@@ -20,13 +28,15 @@ using namespace std::chrono_literals;
 
 constexpr const char* k_prompt = "Orvella closed unexpectedly";
 
-/** A run that finds `files` crash files (named crash-1.txt, …) waiting. */
+/** A run that finds `files` crash files (named crash-1.txt, …) waiting,
+    then what `more` leaves in the folder. */
 struct ReportsRig {
     LocalSite site{};
     std::optional<WindowRig> t{};
     fs::path crashes{};
 
-    explicit ReportsRig(int files, std::optional<bool> always = std::nullopt, int status = 204) {
+    explicit ReportsRig(int files, std::optional<bool> always = std::nullopt, int status = 204,
+                        const std::function<void(const fs::path&)>& more = {}) {
         site.server.answer("/report/crash", { status, "" });
         site.server.answer("/report/feedback", { status, "" });
         t.emplace(editors::Vec2{ 1000, 640 }, [&](AppRig& r) {
@@ -34,6 +44,8 @@ struct ReportsRig {
             fs::create_directories(crashes);
             for (int i = 1; i <= files; ++i)
                 std::ofstream(crashes / ("crash-" + std::to_string(i) + ".txt")) << "report " << i;
+            if (more)
+                more(crashes);
             r.adjust = [this, always](AppStart& start) {
                 start.prefs.send_crash_reports = always;
                 start.crashes = crashes;
@@ -162,6 +174,122 @@ TEST(AppReports, UnderTheStandingChoiceFilesGoAtStartAndAFailureShowsThePrompt) 
     EXPECT_TRUE(u.w().paints("Not sent: the server answered 500 Internal Server Error"));
     EXPECT_TRUE(u.form().always_send);
     EXPECT_EQ(u.left(), 2u) << "kept after a failure";
+}
+
+/** The texts painted inside the "What is sent" scroll area (in its font,
+    below the email row), top down. */
+std::vector<editors::Shape> preview_lines(const editors::PaintRecording& rec) {
+    std::vector<editors::Shape> lines;
+    const auto email = WindowRig::painted(rec, "Your email");
+    for (const editors::Shape& s : rec)
+        if (email && s.kind == editors::Shape::Kind::Text && s.font.family == editors::monospace_family &&
+            s.font.size == 10.5f && s.rect.min.y > email->max.y)
+            lines.push_back(s);
+    return lines;
+}
+
+TEST(AppReports, WhatIsSentShowsEachLineOfTheReportBelowTheOneBefore) {
+    const std::vector<std::string> lines = {
+        "Orvella 0.2.0 (official build)", "System: linux x86_64", "Date: 1700000000 (Unix time)", "Thread: main",
+        "Panic: SIGSEGV: invalid memory access at 0x10", "At: unknown", "", "Backtrace:",
+        "./orvella(+0x1a2b3c) [0x55d0c01a2b3c]", "", "Log:", "[info] Orvella starting", "[info] audio: 48000 Hz",
+    };
+    ReportsRig u(0, std::nullopt, 204, [&](const fs::path& folder) {
+        std::ofstream out(folder / "crash-1700000000.txt");
+        for (const std::string& line : lines)
+            out << line << "\n";
+    });
+    if (!u.w().ready())
+        GTEST_SKIP() << u.w().error;
+    u.w().frame(2);
+    open_what_is_sent(u.w());
+    const std::vector<editors::Shape> painted = preview_lines(u.w().record());
+    ASSERT_EQ(painted.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(painted[i].text, lines[i]) << "one line a row";
+        if (i > 0) {
+            EXPECT_GE(painted[i].rect.min.y, painted[i - 1].rect.max.y - 0.5f) << "below the line before";
+        }
+    }
+}
+
+// A crash file a gigabyte long: read once when the window starts, its
+// start and its end only; the frames that show it and the send read no file.
+TEST(AppReports, AHugeCrashFileIsReadOnceAtStartOnlyAtItsStartAndEnd) {
+    constexpr off_t size = off_t{ 1 } << 30;
+    const std::string head = "Orvella 0.2.0 (official build)\nPanic: first words\n";
+    const std::string tail = "\nLog:\nthe last words\n";
+    ReportsRig u(1, std::nullopt, 204, [&](const fs::path& folder) {
+        const int fd = ::open((folder / "crash-2.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+        ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size())),
+                  static_cast<ssize_t>(tail.size()));
+        ::close(fd);
+    });
+    if (!u.w().ready())
+        GTEST_SKIP() << u.w().error;
+    EXPECT_LE(u.form().newest.size(), k_report_head_bytes + k_report_tail_bytes);
+    // What a frame would read now is not what the window shows.
+    std::ofstream(u.crashes / "crash-2.txt") << "written after the start";
+    u.w().frame(2);
+    EXPECT_EQ(u.form().pending.size(), 2u);
+    EXPECT_TRUE(u.w().paints(k_prompt));
+    open_what_is_sent(u.w());
+    const editors::PaintRecording rec = u.w().record();
+    EXPECT_TRUE(WindowRig::painted(rec, "Panic: first words"));
+    EXPECT_TRUE(WindowRig::painted(rec, "the last words"));
+    EXPECT_FALSE(WindowRig::painted(rec, "written after the start"));
+
+    std::ofstream(u.crashes / "crash-1.txt") << "report 1 again";
+    ASSERT_TRUE(u.w().click_text("Send the report"));
+    u.until_sent(u.form().send);
+    const auto bodies = u.site.server.bodies("/report/crash");
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_NE(bodies[0].find("\"reports\":[\"report 1 again\",\"written after the start\"]"), std::string::npos)
+        << "the files are read when they are sent";
+}
+
+/** A child of this test that takes the crash hook as the window's start
+    does and then faults; it leaves its crash file in `crashes`. */
+void fault_in_a_child(const fs::path& crashes) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The sanitizers' own report of the fault is not this test's output.
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDERR_FILENO);
+        const rlimit no_core{ 0, 0 };
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        install_panic_hook(std::nullopt, crashes);
+        void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+TEST(AppReports, ABadMemoryAccessOfTheLastRunIsOfferedAtTheNextStart) {
+    orvella::testing::TempDir run;
+    // Faulted before this test's window and its threads exist.
+    fault_in_a_child(run / "crashes");
+    ReportsRig u(0, std::nullopt, 204, [&](const fs::path& folder) {
+        for (const auto& file : fs::directory_iterator(run / "crashes"))
+            fs::copy_file(file.path(), folder / file.path().filename());
+    });
+    if (!u.w().ready())
+        GTEST_SKIP() << u.w().error;
+    u.w().frame(2);
+    EXPECT_TRUE(u.w().paints(k_prompt));
+    open_what_is_sent(u.w());
+    bool named = false;
+    for (const editors::Shape& line : preview_lines(u.w().record()))
+        named = named || line.text.starts_with("Panic: SIGSEGV: invalid memory access at 0x");
+    EXPECT_TRUE(named);
 }
 
 /** Clicks the field of the row labelled `label` and types `typed`. */

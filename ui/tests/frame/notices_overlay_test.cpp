@@ -1,5 +1,7 @@
 #include "orvella/ui/frame/notices_overlay.hpp"
 
+#include "orvella/ui/panes/arrangements.hpp"
+
 #include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -101,6 +103,44 @@ TEST(ScanLine, ShowsUntilDoneEqualsTotal) {
         EXPECT_EQ(plugin_scan_line(c.count), c.line);
     }
     EXPECT_EQ(plugin_scan_status_text({true, 0, 0}), "Looking for plugins…");
+}
+
+// The name plates of the strips, the master's among them, line the
+// mixer's bottom: the column keeps above a mixer that lies there.
+TEST(NoticesCorner, AboveAMixerAlongTheBottomRightElseTheWindowsCorner) {
+    const TileRect area{ 0.0f, 100.0f, 1600.0f, 780.0f };
+    const editors::Vec2 display{ 1600.0f, 900.0f };
+    const auto mixer_group_top = [&](const LayoutTree& tree) {
+        const auto mixer = pane_tile(tree, Pane::Mixer);
+        for (const auto& [id, rect] : place_tiles(tree, area))
+            if (id == parent_of(tree, *mixer))
+                return rect.y;
+        return -1.0f;
+    };
+    const LayoutTree classic = layout_preset_tree(LayoutPreset::Classic);
+    const editors::Vec2 above = notices_corner(classic, area, display);
+    EXPECT_EQ(above.x, display.x);
+    EXPECT_EQ(above.y, mixer_group_top(classic));
+    EXPECT_GT(above.y, area.y + k_notices_room_above) << "the timeline's room above it";
+    EXPECT_LT(above.y, area.y + area.height - 100.0f);
+
+    struct Case {
+        const char* name;
+        std::function<void(LayoutTree&)> change;
+        editors::Vec2 corner;
+    };
+    const Case cases[] = {
+        { "no mixer shown", [](LayoutTree& t) { show_pane_tile(t, Pane::Mixer, false); }, display },
+        { "another tab of its group in front", [](LayoutTree& t) { activate_pane_path(t, Pane::PianoRoll); }, display },
+        { "the mixer alone", [](LayoutTree& t) { show_pane_tile(t, Pane::Timeline, false); },
+          { display.x, area.y + k_notices_room_above } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutTree tree = layout_preset_tree(LayoutPreset::Classic);
+        c.change(tree);
+        EXPECT_EQ(notices_corner(tree, area, display), c.corner);
+    }
 }
 
 TEST(NoticesOverlay, ShowsTheNextFrameRepaintsAndGoesUnprompted) {

@@ -273,6 +273,27 @@ TEST(ProjectRequests, SaveAsWaitsForOneDialogAndAFailedSaveStopsAQuit) {
     EXPECT_FALSE(failing.quit_confirmed());
 }
 
+// A "Versions" that was a file made every save fail with "Not a directory
+// (os error 20)", naming no folder, and the project stayed unsaved. The save
+// is made; the notice names the folder that could not keep the version.
+TEST(ProjectRequests, ASaveThatCannotKeepAVersionIsMadeAndSaysWhere) {
+    AppRig r;
+    const fs::path file = r.dir.path() / "Song.kesto";
+    ASSERT_TRUE(save_project_file(Project::create("Song", 48000), file));
+    write_text(r.dir.path() / "Versions", "a file in the way");
+    Document doc = r.untitled();
+    doc.path = file;
+    touch(doc);
+    App app = r.make(std::move(doc));
+    EXPECT_EQ(app.save_as(false), SaveOutcome::Saved);
+    EXPECT_FALSE(app.error_message());
+    EXPECT_FALSE(app.document()->unsaved());
+    ASSERT_FALSE(app.document()->notices.empty());
+    EXPECT_EQ(app.document()->notices.back(), "Saved, but the previous version could not be kept in " +
+                                                  (r.dir.path() / "Versions").string() +
+                                                  ": Not a directory (os error 20)");
+}
+
 TEST(ProjectRequests, SetDocumentStartsTheViewAfreshAndHandsTheEngineOver) {
     AppRig r;
     App app = r.make();

@@ -2,6 +2,7 @@
 // private X server: scripted drags and clicks on the tracks, read back from
 // the tab's view, the document and the engine stand-in; and the clip menu's
 // effect rows carried out by the App on the Mixer pane's view.
+#include "support/key_events.hpp"
 #include "support/window_rig.hpp"
 #include "timeline/automation/timeline_lanes.hpp"
 
@@ -57,11 +58,14 @@ Project two_rows() {
 struct TimelineWindow {
     /** The App on the project `make` gives, in a window tall enough for room
         below the rows under the menu and transport bars. */
-    explicit TimelineWindow(Project (*make)() = two_rows)
-        : t({ 1000, 720 }, [make](AppRig& r) {
-              r.adjust = [&r, make](AppStart& start) {
+    /** `shortcuts`: with the default key map, as a first start has it. */
+    explicit TimelineWindow(Project (*make)() = two_rows, bool shortcuts = false)
+        : t({ 1000, 720 }, [make, shortcuts](AppRig& r) {
+              r.adjust = [&r, make, shortcuts](AppStart& start) {
                   start.document = std::make_shared<Document>(
                       Document::create(make(), std::nullopt, r.folders(), false, r.rig.env()));
+                  if (shortcuts)
+                      start.prefs.keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
               };
           }) {}
 
@@ -74,6 +78,14 @@ struct TimelineWindow {
         return { v.clip_area.min.x + static_cast<float>((static_cast<double>(time) - v.scroll_samples) /
                                                         v.samples_per_pixel),
                  v.clip_area.min.y + v.row_tops[row] - v.scroll_y + within };
+    }
+    /** A double click on the notes of the MIDI clip of `two_rows`. */
+    void double_click_midi_clip() {
+        const Vec2 on_notes = at(3 * 96000 + 12000, 1, 50.0f);
+        t.pointer(on_notes);
+        t.frame();
+        t.click(on_notes);
+        t.click(on_notes);
     }
     void drag(Vec2 from, Vec2 to) {
         t.pointer(from);
@@ -276,14 +288,34 @@ TEST(TimelineWindow, DoubleClickOnAMidiClipOpensTheNoteEditor) {
         GTEST_SKIP() << w.t.error;
     w.t.frame(4);
     ASSERT_FALSE(w.t.app->view().timeline_notes_open);
-    const Vec2 on_notes = w.at(3 * 96000 + 12000, 1, 50.0f);
-    w.t.pointer(on_notes);
-    w.t.frame();
-    w.t.click(on_notes);
-    w.t.click(on_notes);
+    w.double_click_midi_clip();
     w.t.frame(2);
     EXPECT_EQ(w.view().selected_clips, (Ids{ 99 }));
     EXPECT_TRUE(w.t.app->view().timeline_notes_open);
+}
+
+TEST(TimelineWindow, CtrlAOverTheNoteEditorItOpenedSelectsItsNotesAndKeepsItsClip) {
+    TimelineWindow w(two_rows, true);
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    w.t.frame(4);
+    w.double_click_midi_clip();
+    w.t.frame(4);
+    ASSERT_TRUE(w.t.app->view().timeline_notes_open);
+    ImGuiWindow* editor = nullptr;
+    for (ImGuiWindow* win : w.t.ui().context()->Windows)
+        if (win->Active && std::string_view(win->Name).ends_with("###note-editor"))
+            editor = win;
+    ASSERT_NE(editor, nullptr) << "the note editor's window";
+    // Over the notes, with no press since the double-click that opened it.
+    w.t.pointer({ editor->Pos.x + editor->Size.x / 2.0f, editor->Pos.y + editor->Size.y / 2.0f });
+    w.t.frame(2);
+    for (const editors::InputEvent& e : key_stroke(editors::Key::A, ctrl_held()))
+        w.t.push(e);
+    w.t.frame(4);
+    EXPECT_EQ(w.view().selected_clips, (Ids{ 99 })) << "the timeline's clips stay as they were";
+    EXPECT_EQ(w.t.app->view().timeline_notes.open_clips, (Ids{ 99 }));
+    EXPECT_EQ(w.t.app->view().timeline_notes.selection.size(), 1u) << "the editor's own Select all";
 }
 
 /** Track 1 with clip 11 over the first two bars and a visible envelope on

@@ -112,7 +112,7 @@ TEST(MidiLearnMenu, AMappedControlOffersToForgetItsControllerAndForgettingIsOneS
               (m.shown.last_rect.Min.y + m.shown.last_rect.Max.y) / 2 });
     EXPECT_FALSE(m.shown.popup) << "a choice closes the menu";
     EXPECT_TRUE(m.doc->learned().load().empty());
-    auto text = read_whole_file(m.file);
+    auto text = read_whole_file(m.file, std::uint64_t{ 64 } << 20);
     ASSERT_TRUE(text.ok());
     EXPECT_TRUE(parse_midi_learn(*text).empty()) << "the learn file is written again";
     EXPECT_TRUE(m.doc->project().midi_map.empty());

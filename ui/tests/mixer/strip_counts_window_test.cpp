@@ -10,6 +10,7 @@
 
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
+#include "support/key_events.hpp"
 #include "support/test_window.hpp"
 
 #include <orvella/editors/window/window_loop.hpp>
@@ -123,6 +124,48 @@ TEST(StripCountsWindow, ThePopoverOfACounterNearTheBottomStaysInsideTheWindow) {
             EXPECT_LT(add.front().y + 12.0f, shown.Max.y) << "the last row lies inside the popover";
         }
     }
+}
+
+TEST(StripCountsWindow, EscapeClosesTheEffectsPopoverAndFirstTheMenuOpenedFromIt) {
+    Window w({ 420, 900 });
+    if (!w.server.running())
+        GTEST_SKIP() << "no private X server: " << w.server.error();
+    ASSERT_NE(w.session, nullptr);
+    const auto escape = [&] {
+        for (const editors::InputEvent& e : test::key_stroke(editors::Key::Escape))
+            w.push(e);
+        w.frame(3);
+    };
+    const auto popups = [&] {
+        std::size_t n = 0;
+        for (ImGuiWindow* win : w.session->ui().context()->Windows)
+            n += (win->Flags & ImGuiWindowFlags_Popup) != 0 && win->Active && !win->Hidden ? 1 : 0;
+        return n;
+    };
+    w.move(w.frames->counter.center());
+    w.button(true);
+    w.button(false);
+    w.frame(4);
+    ASSERT_EQ(popups(), 1u) << "the click opened the popover";
+
+    // An insert's menu, opened with the secondary button on its row.
+    const editors::Vec2 row = test::text_point(ImGui::GetDrawData(), "Kesto-Verb");
+    w.move(row);
+    for (const bool pressed : { true, false }) {
+        editors::InputEvent e;
+        e.kind = editors::InputEvent::Kind::Button;
+        e.button = editors::PointerButton::Secondary;
+        e.pos = row;
+        e.pressed = pressed;
+        w.push(e);
+        w.frame();
+    }
+    w.frame(3);
+    ASSERT_EQ(popups(), 2u) << "the insert's menu over the popover";
+    escape();
+    EXPECT_EQ(popups(), 1u) << "the menu closed, the popover stays";
+    escape();
+    EXPECT_EQ(popups(), 0u) << "the popover closed";
 }
 
 TEST(StripCountsWindow, TheTrackHeadersMenusNearTheBottomOpenAboveTheirBox) {

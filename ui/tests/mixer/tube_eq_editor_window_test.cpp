@@ -100,28 +100,8 @@ TEST(TubeEqEditorWindow, AnInsertRowOpensTheFaceplateWhoseBoostKnobLiftsTheCurve
         if (!knob && s.kind == editors::Shape::Kind::Circle && s.rounding == 21.0f && s.fill == editors::Rgba::rgb(16, 16, 18))
             knob = s.rect.center();
     ASSERT_TRUE(knob);
-    editors::Ui& ui = *m.window_ui(k_tube_eq);
-    const auto frames = [&](int count) { m.frames_until(k_tube_eq, [] { return false; }, count); };
     const std::size_t steps_before = m.doc.history.undo_stack.size();
-    editors::InputEvent e;
-    e.kind = editors::InputEvent::Kind::PointerMoved;
-    e.pos = *knob;
-    ui.push_event(e);
-    frames(2);
-    e.kind = editors::InputEvent::Kind::Button;
-    e.pressed = true;
-    ui.push_event(e);
-    frames(2);
-    for (int i = 1; i <= 10; ++i) {
-        e.kind = editors::InputEvent::Kind::PointerMoved;
-        e.pos = { knob->x, knob->y - 7.5f * static_cast<float>(i) };
-        ui.push_event(e);
-        frames(2);
-    }
-    e.kind = editors::InputEvent::Kind::Button;
-    e.pressed = false;
-    ui.push_event(e);
-    frames(10);
+    m.watch.drag_in(k_tube_eq, *knob, { knob->x, knob->y - 75.0f }, 10);
 
     const Insert* insert = m.doc.project().insert(ChainOwner::track(m.track), k_tube_eq);
     ASSERT_NE(insert, nullptr);

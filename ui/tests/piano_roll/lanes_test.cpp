@@ -577,7 +577,7 @@ TEST_F(LanesCanvas, HeaderReadOutsAndScaleLabels) {
     EXPECT_FALSE(shows(r, "Select a note to shape its own expression"));
     lane(LaneKind::Controller, 7);
     r = recorded();
-    EXPECT_TRUE(shows(r, "Volume (CC 7) \u23F7"));
+    EXPECT_TRUE(shows(r, "Volume \u23F7")) << "the number left to the menu: the whole name is wider than the keys";
     EXPECT_EQ(scale_labels(r), (std::vector<std::string>{ "127", "0" }));
     EXPECT_EQ(readout(r, readouts[2].at), "0");
 }

@@ -40,6 +40,12 @@ struct LaneWindow {
                       } };
 
     PianoRollView& roll() { return t.app->view().roll_notes; }
+    /** The Piano roll pane on the clip. */
+    void show_clip() {
+        t.app->reveal_pane(&t.ui(), Pane::PianoRoll);
+        t.app->view().timeline.selected_clips = { clip };
+        t.frame(6);
+    }
     const Project& project() { return t.app->document()->project(); }
     std::string last_label() {
         const auto& undo = t.app->document()->history.undo_stack;
@@ -92,9 +98,7 @@ TEST(LaneWindow, HeadsRiseWithADragAndAModulationClickAddsAPoint) {
     LaneWindow w;
     if (!w.t.ready())
         GTEST_SKIP() << w.t.error;
-    w.t.app->reveal_pane(&w.t.ui(), Pane::PianoRoll);
-    w.t.app->view().timeline.selected_clips = { w.clip };
-    w.t.frame(6);
+    w.show_clip();
     ASSERT_TRUE(w.t.paints("Velocity \u23F7")) << "the lane's chooser";
 
     // One head per note, at the x of each note's start.
@@ -146,6 +150,33 @@ TEST(LaneWindow, HeadsRiseWithADragAndAModulationClickAddsAPoint) {
     ASSERT_NE(edit, nullptr);
     const std::vector<std::string> rows = test::row_labels(menu, *edit);
     EXPECT_NE(std::find(rows.begin(), rows.end(), "Undo Add controller point"), rows.end());
+}
+
+// The lane's chooser is as narrow as the keys: every lane's name shows
+// inside it whole from its first letter, a long one without its
+// controller number.
+TEST(LaneWindow, TheChooserShowsEachLanesNameWithinItsWidth) {
+    LaneWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    w.show_clip();
+    for (const NoteLane& lane : note_lane_table()) {
+        SCOPED_TRACE(lane.name);
+        w.roll().canvas.lane_kind = lane.kind;
+        w.roll().canvas.lane_number = lane.number;
+        w.t.frame(2);
+        const editors::PaintRecording rec = w.t.record();
+        const Shape* label = nullptr;
+        for (const Shape& s : rec)
+            if (s.kind == Shape::Kind::Text && s.text.ends_with("\u23F7") && s.rect.min.y > w.roll().canvas.grid_rect.max.y)
+                label = &s;
+        ASSERT_NE(label, nullptr) << "the chooser's label";
+        const std::string_view first_word = std::string_view(lane.name).substr(0, std::string_view(lane.name).find(' '));
+        EXPECT_TRUE(label->text.starts_with(first_word)) << label->text;
+        const float keys_left = w.roll().canvas.grid_rect.min.x - 74.0f;
+        EXPECT_GE(label->rect.min.x, keys_left + 4.0f) << label->text;
+        EXPECT_LE(label->rect.max.x, w.roll().canvas.grid_rect.min.x - 4.0f) << label->text;
+    }
 }
 
 } // namespace

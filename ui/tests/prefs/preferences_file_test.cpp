@@ -82,6 +82,26 @@ TEST(PreferencesFile, UnusableTextIsSetAsideBeforeTheFirstSave) {
     }
 }
 
+// A sparse 64 GiB preferences file ended the window at every start: its
+// whole size was reserved before a byte was read. It now gives the defaults
+// with a warning naming it, and is kept whole under the set-aside name.
+TEST(PreferencesFile, AFileTooLargeToBePreferencesIsIgnoredAndKept) {
+    testing::TempDir dir;
+    const fs::path path = dir / "preferences.toml";
+    test::write_text(path, "");
+    const std::uintmax_t huge = std::uintmax_t{ 64 } << 30;
+    fs::resize_file(path, huge);
+    LogCapture log("orvella::prefs");
+    PreferencesFile file(path);
+    EXPECT_EQ(file.load(), Preferences{});
+    EXPECT_TRUE(log.contains("ignoring invalid preferences " + path.string() + ": " + path.string() +
+                             " is larger than 4 MB"));
+    EXPECT_EQ(fs::file_size(path), huge) << "loading leaves the file alone";
+    ASSERT_TRUE(file.save(Preferences{}));
+    EXPECT_EQ(fs::file_size(dir / "preferences.toml.invalid"), huge);
+    EXPECT_EQ(test::read_text(path), *write_preferences(Preferences{}));
+}
+
 TEST(PreferencesFile, FailedSaveWarnsKeepsTheFileAndTheNextSaveRetries) {
     testing::TempDir dir;
     // A file where the folder should be: fails even for root.

@@ -193,6 +193,37 @@ struct InsertWindowWatch {
             session->frame(*frames);
         }
     }
+    /** A drag in the editor window of `insert` as a hand makes it: the
+        pointer comes over `from` and presses, moves to `to` in `steps`
+        equal steps of a frame or two each, and lets go. */
+    void drag_in(std::uint64_t insert, editors::Vec2 from, editors::Vec2 to, int steps) {
+        editors::Ui* ui = window_ui(insert);
+        if (ui == nullptr) {
+            ADD_FAILURE() << "no window to drag in";
+            return;
+        }
+        const auto frames = [&](int count) { frames_until(insert, [] { return false; }, count); };
+        editors::InputEvent e;
+        e.kind = editors::InputEvent::Kind::PointerMoved;
+        e.pos = from;
+        ui->push_event(e);
+        frames(2);
+        e.kind = editors::InputEvent::Kind::Button;
+        e.pressed = true;
+        ui->push_event(e);
+        frames(2);
+        for (int i = 1; i <= steps; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(steps);
+            e.kind = editors::InputEvent::Kind::PointerMoved;
+            e.pos = { from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t };
+            ui->push_event(e);
+            frames(1 + i % 2);
+        }
+        e.kind = editors::InputEvent::Kind::Button;
+        e.pressed = false;
+        ui->push_event(e);
+        frames(10);
+    }
     /** The editor window's pixels; null when it sent none. */
     const editors::RgbaPicture* screenshot(std::uint64_t insert) {
         picture.reset();

@@ -6,16 +6,23 @@
 #include "orvella/ui/timeline/draw/waveform.hpp"
 
 #include "orvella/editors_testing/harness.hpp"
+#include "support/address_sanitizer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <new>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace orvella::ui::timeline {
 namespace {
@@ -433,18 +440,88 @@ TEST(TimelineClip, FadeSegmentsAndShapes) {
     }
 }
 
+// Only the bars that can show are asked for, however long the clip: from
+// the first block reaching into the view to the one past its right edge.
+TEST(TimelineClip, TheDrumStripReadsOnlyTheBarsInView) {
+    struct Case {
+        const char* what;
+        editors::Rect content;
+        editors::Rect visible;
+        double step;
+        double spp;
+        StripBars bars;
+    };
+    const Case cases[] = {
+        {"a clip wholly in view", {{0, 0}, {200, 40}}, {{-1e6f, -1e6f}, {1e6f, 1e6f}}, 3000.0, 1000.0, {0, 6}},
+        {"a long clip, the view at its start", {{0, 0}, {1e9f, 40}}, {{0, 0}, {800, 40}}, 720.0, 100.0, {0, 8}},
+        {"a long clip, the view far into it", {{-1.152e6f, 0}, {1e9f, 40}}, {{0, 0}, {230, 40}}, 720.0, 100.0,
+         {9999, 4}},
+        {"blocks too narrow to draw", {{0, 0}, {1e9f, 40}}, {{0, 0}, {800, 40}}, 720.0, 2000.0, {0, 0}},
+        {"a clip out of view", {{900, 0}, {1000, 40}}, {{0, 0}, {800, 40}}, 720.0, 100.0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(drum_strip_bars(c.content, c.visible, c.step, c.spp), c.bars);
+    }
+}
+
+// A 2^40-sample pattern clip at 1000 bpm has 95 million bars: drawing it
+// built a value and a note list for every one, 2.3 GB in the window each
+// frame. The child draws it with 1 GiB of address space to spare and says
+// whether it could.
+constexpr int k_drawn = 0;
+constexpr int k_out_of_memory = 4;
+
+[[noreturn]] void draw_long_pattern_under_cap() {
+    Project project = Project::create("Beat", 48000);
+    project.tempo = TempoMap::constant(4, 4, 1000.0);
+    Clip clip;
+    clip.id = 4;
+    clip.length = std::uint64_t{1} << 40;
+    clip.notes = Shared<NoteList>(NoteList{Note{.start = 0, .length = 100, .key = 36}});
+    clip.variations = {0, 1};
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    const rlim_t cap = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
+    const rlimit limit{cap, cap};
+    ::setrlimit(RLIMIT_AS, &limit);
+    try {
+        PaintRecording recording;
+        Painter painter(nullptr, nullptr, {{0, 0}, {800, 60}}, &recording);
+        const float width = static_cast<float>(static_cast<double>(clip.length) / 100.0);
+        paint_clip({100.0, nullptr}, painter, {{0, 0}, {width, 60}}, nullptr, project, Rgba::rgb(200, 80, 40), clip,
+                   false, editors::default_dark_visuals());
+        // Bar 0 plays A, bar 1 (no notes) B, and every later bar repeats bar 1.
+        const std::vector<std::string> shown = texts(recording);
+        const auto a = std::find(shown.begin(), shown.end(), "A");
+        const bool right = shown.end() - a > 2 && a[1] == "B" && a[2] == "B";
+        std::_Exit(right ? k_drawn : 3);
+    } catch (const std::bad_alloc&) {
+        std::_Exit(k_out_of_memory);
+    }
+}
+
+TEST(TimelineClip, ALongPatternClipDrawsInTheMemoryOfItsBarsInView) {
+#ifdef ORVELLA_UNDER_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(draw_long_pattern_under_cap(), ::testing::ExitedWithCode(k_drawn), "");
+}
+
 TEST(TimelineClip, DrumStripDropoutsAndSilences) {
     // 16 steps of 3000 samples at 8000 spp: a 6-point block is drawn, 5.9 is not
     const editors::Rect content{{0, 0}, {200, 40}};
     EXPECT_FALSE(painted([&](Painter& p) {
-                     paint_drum_strip(p, content, 3000.0, {3, 255}, {}, 8000.0);
+                     paint_drum_strip(p, content, 3000.0, 0, {3, 255}, {}, 8000.0);
                  }).empty());
-    PaintRecording rec = painted([&](Painter& p) { paint_drum_strip(p, content, 3000.0, {3, 255}, {}, 1000.0); });
+    PaintRecording rec = painted([&](Painter& p) { paint_drum_strip(p, content, 3000.0, 0, {3, 255}, {}, 1000.0); });
     ASSERT_FALSE(rec.empty());
     EXPECT_EQ(rec[0].fill, Rgba::rgb(52, 158, 120));
     EXPECT_EQ(texts(rec), (std::vector<std::string>{"C", "-"}));
     EXPECT_TRUE(painted([&](Painter& p) {
-                    paint_drum_strip(p, content, 3000.0, {3, 255}, {}, 8000.0 * 6.0 / 5.9);
+                    paint_drum_strip(p, content, 3000.0, 0, {3, 255}, {}, 8000.0 * 6.0 / 5.9);
                 }).empty());
 
     Clip clip;

@@ -135,5 +135,30 @@ TEST(MarkersListWindow, ABarMovesTheCounterAndARenameShowsInTheRulerAndTheEditMe
     EXPECT_TRUE(w.t.paints("Undo Rename marker"));
 }
 
+// In the pane's own narrow width: a long name ends in an ellipsis inside
+// its field, and the time beside it shows whole.
+TEST(MarkersListWindow, ALongNameEndsInAnEllipsisAndTheTimeShowsWhole) {
+    MarkersWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    ASSERT_TRUE(w.ready());
+    w.t.app->document()->history.edit("Rename marker", std::nullopt, [](Project& p) {
+        p.markers[1].name = "A very long marker name for the second verse";
+    });
+    w.t.frame(2);
+    const ImGuiWindow* list = w.list();
+    ASSERT_NE(list, nullptr);
+    const float right = list->Pos.x + list->Size.x;
+    const std::vector<Vec2> time = w.in_list("00:02.000");
+    ASSERT_EQ(time.size(), 1u) << "the time's every figure drawn";
+    const std::vector<Vec2> cut = w.in_list("A very long");
+    ASSERT_EQ(cut.size(), 1u);
+    const std::vector<Vec2> ellipsis = w.in_list("\u2026");
+    ASSERT_EQ(ellipsis.size(), 1u) << "the name ends in an ellipsis";
+    EXPECT_LT(ellipsis[0].x, time[0].x);
+    EXPECT_LT(time[0].x, right);
+    EXPECT_NEAR(cut[0].y, ellipsis[0].y, 12.0f) << "on the name's own line";
+}
+
 } // namespace
 } // namespace orvella::ui::test

@@ -107,7 +107,7 @@ struct VersionsHost : ::testing::Test {
     VersionFiles files{ [] { return k_now; },
                         [this](const fs::path& path) {
                             ++reads[path];
-                            return read_whole_file(path);
+                            return read_whole_file(path, k_max_project_file_bytes);
                         } };
 
     VersionsHost() {

@@ -73,6 +73,11 @@ using ControlList = std::vector<ControlPoint>;
 template <>
 struct SharedIdentityEqual<NoteList> : std::true_type {};
 
+/** A stretch closer to 1 than this is no stretch: the project file leaves it
+    out, and a read makes it exactly 1, so that what is read saves and reads
+    back equal. */
+inline constexpr double k_unit_stretch_tolerance = 1e-12;
+
 /** One clip on a track lane. Times are samples at the project rate. */
 struct Clip {
     std::uint64_t id = 0;

@@ -17,6 +17,7 @@
 
 #include <imgui.h>
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -91,9 +92,9 @@ private:
     Vec2 origin_;
 };
 
-/** Draws `body` in a child area over `cell`, `down` below its top, and
-    gives how tall the content came out: a grid cell of an editor whose
-    cells are laid out by hand. */
+/** Draws `body` in a child area over `cell`, `down` (taken in whole
+    points) below its top, and gives how tall the content came out: a grid
+    cell of an editor whose cells are laid out by hand. */
 template <class Body>
 float in_cell(const std::string& name, Rect cell, float down, Body&& body) {
     ImGui::SetCursorScreenPos({cell.min.x, cell.min.y});
@@ -101,7 +102,12 @@ float in_cell(const std::string& name, Rect cell, float down, Body&& body) {
     if (ImGui::BeginChild(name.c_str(), ImVec2(cell.width(), cell.height()), false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                               ImGuiWindowFlags_NoBackground)) {
-        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + down);
+        // Whole points: the toolkit floors each line's end, so a fractional
+        // start changes the height measured, and a cell centred by last
+        // frame's height would then step a point up and down every frame.
+        // Controls take their ids from where they sit, so that step would
+        // drop any drag on them.
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::floor(down));
         const float top = ImGui::GetCursorScreenPos().y;
         std::forward<Body>(body)();
         height = ImGui::GetCursorScreenPos().y - top;

@@ -11,6 +11,7 @@
 namespace orvella::engine {
 
 using AudioData = media::AudioData;
+using ChannelSpan = media::ChannelSpan;
 using SharedAudio = std::shared_ptr<const AudioData>;
 
 } // namespace orvella::engine

@@ -66,13 +66,13 @@ public:
 
     /** Appends samples to the end of `channel`; a channel beyond the count
         adds channels, which start at their own frame 0.  [worker] */
-    Status<MediaError> append(std::size_t channel, std::span<const float> samples);
+    Status<MediaError> append(std::size_t channel, ChannelSpan samples);
     /** Keeps only the first `count` channels; one that comes back starts
         empty again.  [worker] */
     void keep_channels(std::size_t count);
     /** Writes samples at `frame` of `channel` below the capacity (the
         channels of a resampler, each from its own thread).  [worker] */
-    Status<MediaError> write_at(std::size_t channel, std::uint64_t frame, std::span<const float> samples) const;
+    Status<MediaError> write_at(std::size_t channel, std::uint64_t frame, ChannelSpan samples) const;
     /** Says how long every channel is when write_at filled them.  [worker] */
     void set_written(std::vector<std::uint64_t> frames) { written_ = std::move(frames); }
     void set_sample_rate(std::uint32_t rate) noexcept { sample_rate_ = rate; }

@@ -13,22 +13,151 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <vector>
 
 namespace orvella::media {
 
-/** One channel's samples: a span that also compares with another channel
-    or with a plain array by value.  [any] */
-class ChannelSpan : public std::span<const float> {
+namespace detail {
+inline constexpr std::ptrdiff_t k_sample_bytes = sizeof(float);
+/** A sample at any byte: a byte copy, which compiles to a plain load. */
+inline float load_sample(const unsigned char* at) noexcept {
+    float value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+} // namespace detail
+
+/** A channel's samples as a span of floats, for code that takes one (the
+    processors and analysers of `dsp`): the channel's own samples where they
+    sit at a float's alignment, as in every record but a file read in place
+    whose samples start at an odd byte, else a copy held here. Movable, not
+    copyable: the span may point into the copy.  [any] */
+class ChannelFloats {
 public:
-    using std::span<const float>::span;
-    ChannelSpan(std::span<const float> samples) noexcept : std::span<const float>(samples) {}
+    ChannelFloats(ChannelFloats&&) noexcept = default;
+    ChannelFloats& operator=(ChannelFloats&&) noexcept = default;
+    ChannelFloats(const ChannelFloats&) = delete;
+    ChannelFloats& operator=(const ChannelFloats&) = delete;
+
+    std::span<const float> span() const noexcept { return span_; }
+    operator std::span<const float>() const noexcept { return span_; }
+
+private:
+    friend class ChannelSpan;
+    ChannelFloats() noexcept = default;
+    std::vector<float> copy_;
+    std::span<const float> span_;
+};
+
+/** One channel's samples, read by value. A WAV file read in place may hold
+    its samples at any byte of the file (a data chunk 58 bytes in), so a
+    channel never hands out a `float*`: an unaligned one would be undefined
+    behaviour to read. Every read goes through a byte copy, which compiles to
+    a plain load; a block is read at once with `copy_to`. It compares with
+    another channel or with a plain array by value.  [any] */
+class ChannelSpan {
+public:
+    /** The samples one after the other, by value; random access.  [any] */
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using iterator_concept = std::random_access_iterator_tag;
+        using value_type = float;
+        using difference_type = std::ptrdiff_t;
+        using reference = float;
+        using pointer = void;
+
+        Iterator() noexcept = default;
+        float operator*() const noexcept { return detail::load_sample(at_); }
+        float operator[](difference_type i) const noexcept {
+            return detail::load_sample(at_ + i * detail::k_sample_bytes);
+        }
+        Iterator& operator++() noexcept { at_ += detail::k_sample_bytes; return *this; }
+        Iterator operator++(int) noexcept { Iterator was = *this; at_ += detail::k_sample_bytes; return was; }
+        Iterator& operator--() noexcept { at_ -= detail::k_sample_bytes; return *this; }
+        Iterator operator--(int) noexcept { Iterator was = *this; at_ -= detail::k_sample_bytes; return was; }
+        Iterator& operator+=(difference_type n) noexcept { at_ += n * detail::k_sample_bytes; return *this; }
+        Iterator& operator-=(difference_type n) noexcept { at_ -= n * detail::k_sample_bytes; return *this; }
+        friend Iterator operator+(Iterator i, difference_type n) noexcept { return i += n; }
+        friend Iterator operator+(difference_type n, Iterator i) noexcept { return i += n; }
+        friend Iterator operator-(Iterator i, difference_type n) noexcept { return i -= n; }
+        friend difference_type operator-(Iterator a, Iterator b) noexcept {
+            return (a.at_ - b.at_) / detail::k_sample_bytes;
+        }
+        friend bool operator==(Iterator a, Iterator b) noexcept { return a.at_ == b.at_; }
+        friend auto operator<=>(Iterator a, Iterator b) noexcept { return a.at_ <=> b.at_; }
+
+    private:
+        friend class ChannelSpan;
+        explicit Iterator(const unsigned char* at) noexcept : at_(at) {}
+        const unsigned char* at_ = nullptr;
+    };
+
+    ChannelSpan() noexcept = default;
+    /** Samples at a float's own alignment: owned arrays, cache files.  [any] */
+    ChannelSpan(const float* samples, std::size_t count) noexcept
+        : bytes_(reinterpret_cast<const unsigned char*>(samples)), size_(count) {}
+    ChannelSpan(std::span<const float> samples) noexcept : ChannelSpan(samples.data(), samples.size()) {}
+    ChannelSpan(const std::vector<float>& samples) noexcept : ChannelSpan(samples.data(), samples.size()) {}
+    /** `count` little-endian floats from `first`, at any byte.  [any] */
+    static ChannelSpan at_bytes(const void* first, std::size_t count) noexcept {
+        ChannelSpan span;
+        span.bytes_ = static_cast<const unsigned char*>(first);
+        span.size_ = count;
+        return span;
+    }
+
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    float operator[](std::size_t i) const noexcept { return detail::load_sample(bytes_ + i * detail::k_sample_bytes); }
+    float front() const noexcept { return (*this)[0]; }
+    float back() const noexcept { return (*this)[size_ - 1]; }
+    Iterator begin() const noexcept { return Iterator(bytes_); }
+    Iterator end() const noexcept { return Iterator(bytes_ + size_ * detail::k_sample_bytes); }
+
+    /** `count` samples from `offset` (to the end without a count).  [any] */
+    ChannelSpan subspan(std::size_t offset, std::size_t count = std::dynamic_extent) const noexcept {
+        const std::size_t n = count == std::dynamic_extent ? size_ - offset : count;
+        return at_bytes(bytes_ + offset * detail::k_sample_bytes, n);
+    }
+    ChannelSpan first(std::size_t count) const noexcept { return subspan(0, count); }
+    ChannelSpan last(std::size_t count) const noexcept { return subspan(size_ - count, count); }
+
+    /** The samples as floats in memory: the channel's own or a copy.  [any] */
+    ChannelFloats floats() const {
+        ChannelFloats out;
+        if (reinterpret_cast<std::uintptr_t>(bytes_) % alignof(float) == 0) {
+            out.span_ = { reinterpret_cast<const float*>(bytes_), size_ };
+        } else {
+            out.copy_ = to_vector();
+            out.span_ = out.copy_;
+        }
+        return out;
+    }
+
+    /** The samples' bytes, for byte copies (a file write).  [any] */
+    const void* bytes() const noexcept { return bytes_; }
+    std::size_t size_bytes() const noexcept { return size_ * sizeof(float); }
+
+    /** Copies the first `out.size()` samples into `out`, which must not be
+        longer than the channel.  [any] */
+    void copy_to(std::span<float> out) const noexcept {
+        if (!out.empty())
+            std::memcpy(out.data(), bytes_, out.size() * detail::k_sample_bytes);
+    }
 
     /** An owned copy of the samples.  [any] */
-    std::vector<float> to_vector() const { return { begin(), end() }; }
+    std::vector<float> to_vector() const {
+        std::vector<float> copy(size_);
+        copy_to(copy);
+        return copy;
+    }
     /** The same copy where an array is wanted (code written for owned
         channels); never in a path that only reads.  [any] */
     operator std::vector<float>() const { return to_vector(); }
@@ -39,6 +168,10 @@ public:
     friend bool operator==(ChannelSpan a, const std::vector<float>& b) noexcept {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
+
+private:
+    const unsigned char* bytes_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 /** The channels of a record: spans, copied out whole where arrays are
@@ -48,6 +181,14 @@ public:
     using std::vector<ChannelSpan>::vector;
     operator std::vector<std::vector<float>>() const {
         return { begin(), end() };
+    }
+    /** Every channel as floats in memory (ChannelSpan::floats).  [any] */
+    std::vector<ChannelFloats> floats() const {
+        std::vector<ChannelFloats> out;
+        out.reserve(size());
+        for (const ChannelSpan& channel : *this)
+            out.push_back(channel.floats());
+        return out;
     }
     friend bool operator==(const ChannelList& a, const ChannelList& b) noexcept {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());

@@ -5,8 +5,9 @@
 
     Only plain files qualify: a RIFF/WAVE file whose format chunk says IEEE
     float (directly or as an extensible format), one channel, 32 bits, a rate
-    the decoder takes, and whose data chunk lies whole within the file at a
-    4-byte boundary. Anything else (other layouts, a data chunk that claims
+    the decoder takes, and whose data chunk lies whole within the file, at
+    any offset (the record's channel reads its samples by value, so an odd
+    one costs nothing). Anything else (other layouts, a data chunk that claims
     more than the file holds, sizes of 0) is left to the decoder, so that the
     two always give the same samples for a file both read.
 

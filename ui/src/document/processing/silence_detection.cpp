@@ -41,14 +41,18 @@ ClipSoundRanges detect_silences(std::vector<SilenceJob> jobs) {
     ClipSoundRanges out;
     out.reserve(jobs.size());
     std::vector<std::span<const float>> channels;
+    std::vector<media::ChannelFloats> held;
     for (SilenceJob& job : jobs) {
         SoundRanges ranges;
         channels.clear();
+        held.clear();
         if (job.audio) {
+            held.reserve(job.audio->channels.size());
             for (const auto& channel : job.audio->channels) {
                 const std::size_t first = std::min<std::size_t>(job.first, channel.size());
                 const std::size_t end = std::clamp<std::size_t>(job.end, first, channel.size());
-                channels.emplace_back(channel.data() + first, end - first);
+                held.push_back(channel.subspan(first, end - first).floats());
+                channels.push_back(held.back());
             }
         }
         const dsp::SilenceSettings settings{ job.min_silence, job.pad_before, job.pad_after, job.threshold };

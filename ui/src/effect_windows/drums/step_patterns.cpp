@@ -3,12 +3,14 @@
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
 
 #include "orvella/core/numeric.hpp"
+#include "orvella/core/pattern_clip.hpp"
 #include "orvella/editors/text/translation.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <tuple>
 
 namespace orvella::ui::drums {
@@ -116,12 +118,8 @@ double swing_offset(const StepGrid& grid, double swing) noexcept {
 }
 
 StepGrid step_grid(const Project& project, const Clip& clip) {
-    const std::uint32_t rate = std::max<std::uint32_t>(project.sample_rate, 1);
-    const double beat = project.tempo.sample_to_beat(clip.start, rate);
-    const double b0 = static_cast<double>(project.tempo.beat_to_sample(rate, beat));
-    const double b1 = static_cast<double>(project.tempo.beat_to_sample(rate, beat + 1.0));
     StepGrid grid;
-    grid.step = std::max((b1 - b0) * 0.25, 1.0);
+    grid.step = pattern_step_samples(project.tempo, project.sample_rate, clip.start);
     grid.start = static_cast<double>(clip.offset);
     grid.steps = std::max<std::uint64_t>(round_to_u64(static_cast<double>(clip.length) / grid.step), 1);
     return grid;
@@ -307,64 +305,96 @@ std::optional<double> detect_swing(const NoteList& notes, const StepGrid& grid, 
     return best;
 }
 
-std::vector<std::uint8_t> bar_variations(const std::vector<std::uint8_t>& stored, const NoteList& notes,
-                                         const StepGrid& grid, double swing) {
+std::vector<std::uint8_t> bar_variations_in(const std::vector<std::uint8_t>& stored, const NoteList& notes,
+                                            const StepGrid& grid, double swing, std::uint64_t first,
+                                            std::uint64_t count) {
     const std::uint64_t bars = bar_count(grid);
-    std::vector<std::uint8_t> values;
-    values.reserve(bars);
-    if (stored.size() >= bars) {
-        values.assign(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(bars));
-        return values;
-    }
+    if (first >= bars || count == 0)
+        return {};
+    const std::uint64_t end = first + std::min(count, bars - first);
+    if (stored.size() >= end)
+        return { stored.begin() + static_cast<std::ptrdiff_t>(first),
+                 stored.begin() + static_cast<std::ptrdiff_t>(end) };
 
-    // One pass sorts every note into its bar; notes past the last bar are of no bar.
+    // A bar past the stored values repeats the first earlier bar of its notes
+    // whose value is not none; past them, only a stored bar can be that first
+    // one, since any other bar with a value took it from such a bar. So with
+    // values stored, the stored bars and the bars asked for are all that need
+    // reading, however long the pattern; with none stored, every bar up to
+    // the last asked for.
+    std::uint64_t head = stored.empty() ? end : std::min<std::uint64_t>(stored.size(), bars);
+    if (head >= first)
+        head = end; // the window joins the stored bars: one run from bar 0
+    const std::uint64_t from = head == end ? end : first; // the window apart from them, if it is
+    std::vector<Signature> head_signatures(head);
+    std::vector<Signature> window_signatures(end - from);
     const double s = swing_offset(grid, swing);
     const double tick = grid.step / 96.0;
-    std::vector<Signature> signatures(bars);
     for (const Note& note : notes) {
         const auto j = step_with_offset(grid, static_cast<double>(note.start), s);
         if (!j)
             continue;
         const std::uint64_t bar = *j / k_steps_per_bar;
-        if (bar >= bars)
+        Signature* signature = bar < head                 ? &head_signatures[bar]
+                               : bar >= from && bar < end ? &window_signatures[bar - from]
+                                                          : nullptr;
+        if (signature == nullptr)
             continue;
         const double bar_start = grid.start + static_cast<double>(k_steps_per_bar * bar) * grid.step;
         const std::int64_t ticks = saturate_i64(std::round((static_cast<double>(note.start) - bar_start) / tick));
-        signatures[bar].emplace_back(note.key, ticks, note.velocity, note.probability);
+        signature->emplace_back(note.key, ticks, note.velocity, note.probability);
     }
-    for (Signature& signature : signatures)
+    for (Signature& signature : head_signatures)
+        std::sort(signature.begin(), signature.end());
+    for (Signature& signature : window_signatures)
         std::sort(signature.begin(), signature.end());
 
-    for (std::uint64_t j = 0; j < bars; ++j) {
+    // The first bar with a value of each set of notes, and its value.
+    std::map<Signature, std::uint8_t> first_valued;
+    bool has_a = false;
+    bool has_b = false;
+    const auto value_of = [&](std::uint64_t j, const Signature& signature) -> std::uint8_t {
+        std::uint8_t value = VARIATION_NONE;
         if (j < stored.size()) {
-            values.push_back(stored[j]);
-            continue;
-        }
-        std::optional<std::uint8_t> repeat;
-        for (std::uint64_t i = 0; i < j && !repeat; ++i)
-            if (values[i] != VARIATION_NONE && signatures[i] == signatures[j])
-                repeat = values[i];
-        if (repeat) {
-            values.push_back(*repeat);
+            value = stored[j];
+        } else if (const auto repeated = first_valued.find(signature); repeated != first_valued.end()) {
+            value = repeated->second;
         } else if (stored.empty()) {
-            const bool has_a = std::find(values.begin(), values.end(), VARIATION_A) != values.end();
-            const bool has_b = std::find(values.begin(), values.end(), VARIATION_B) != values.end();
-            values.push_back(!has_a ? VARIATION_A : has_b ? VARIATION_NONE : VARIATION_B);
-        } else {
-            values.push_back(VARIATION_NONE);
+            value = !has_a ? VARIATION_A : has_b ? VARIATION_NONE : VARIATION_B;
         }
+        if (value != VARIATION_NONE)
+            first_valued.try_emplace(signature, value);
+        has_a = has_a || value == VARIATION_A;
+        has_b = has_b || value == VARIATION_B;
+        return value;
+    };
+    std::vector<std::uint8_t> values;
+    values.reserve(end - first);
+    for (std::uint64_t j = 0; j < head; ++j) {
+        const std::uint8_t value = value_of(j, head_signatures[j]);
+        if (j >= first)
+            values.push_back(value);
     }
+    for (std::uint64_t j = from; j < end; ++j)
+        values.push_back(value_of(j, window_signatures[j - from]));
     return values;
 }
 
-std::optional<DrumClipGrid> drum_clip_grid(const Project& project, const Clip& clip) {
-    if (!clip.notes || clip.variations.empty())
+std::vector<std::uint8_t> bar_variations(const std::vector<std::uint8_t>& stored, const NoteList& notes,
+                                         const StepGrid& grid, double swing) {
+    return bar_variations_in(stored, notes, grid, swing, 0, bar_count(grid));
+}
+
+std::optional<DrumClipGrid> drum_clip_grid(const Project& project, const Clip& clip, std::uint64_t first_bar,
+                                           std::uint64_t bar_limit) {
+    if (!is_pattern_clip(clip))
         return std::nullopt;
     const NoteList& notes = **clip.notes;
     DrumClipGrid out;
     out.grid = step_grid(project, clip);
+    out.first_bar = first_bar;
     const double swing = detect_swing(notes, out.grid, 50.0).value_or(50.0);
-    out.bars = bar_variations(clip.variations, notes, out.grid, swing);
+    out.bars = bar_variations_in(clip.variations, notes, out.grid, swing, first_bar, bar_limit);
     return out;
 }
 

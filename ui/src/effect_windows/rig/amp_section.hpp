@@ -13,7 +13,7 @@
     capture library list the caller hands in (none while the first scan
     runs). Interface thread only.  [ui] */
 
-#include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "orvella/ui/captures/capture_library.hpp"
 
 #include <orvella/dsp/amp_models.hpp>
 #include <orvella/editors/paint/hardware.hpp>

@@ -8,10 +8,10 @@
 
     Interface thread only, inside the picker's drawing.  [ui] */
 
-#include "effect_editors/rig/captures/capture_category_name.hpp"
+#include "captures/capture_category_name.hpp"
 #include "effect_windows/rig/rig_editor.hpp"
 
-#include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "orvella/ui/captures/capture_library.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>

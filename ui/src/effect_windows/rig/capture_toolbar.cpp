@@ -1,6 +1,6 @@
 #include "effect_windows/rig/capture_toolbar.hpp"
 
-#include "effect_editors/rig/captures/capture_import.hpp"
+#include "captures/capture_import.hpp"
 
 #include "dialogs/dialog_controls.hpp"
 

@@ -1,7 +1,7 @@
 #include "effect_windows/rig/remote_image.hpp"
 
-#include "effect_editors/rig/tone3000/job_slot.hpp"
-#include "effect_editors/rig/tone3000/online_requests.hpp"
+#include "tone3000/job_slot.hpp"
+#include "tone3000/online_requests.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/painter.hpp>

@@ -6,8 +6,8 @@
 #include "effect_windows/rig/rig_chain_strip.hpp"
 #include "effect_windows/rig/pedalboard.hpp"
 #include "effect_windows/rig/rig_picker.hpp"
-#include "effect_editors/rig/tone3000/online_downloads.hpp"
-#include "effect_editors/rig/tone3000/online_session.hpp"
+#include "tone3000/online_downloads.hpp"
+#include "tone3000/online_session.hpp"
 
 #include "dialogs/dialog_controls.hpp"
 

@@ -12,10 +12,10 @@
 
     Interface thread, inside the insert window's frame.  [ui] */
 
-#include "effect_editors/rig/tone3000/online_job.hpp"
+#include "tone3000/online_job.hpp"
 #include "effect_windows/rig/tone3000_browser.hpp"
 
-#include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "orvella/ui/captures/capture_library.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/text/translation.hpp>

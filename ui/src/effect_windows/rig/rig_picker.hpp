@@ -9,7 +9,7 @@
 
 #include "effect_windows/rig/rig_editor.hpp"
 
-#include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "orvella/ui/captures/capture_library.hpp"
 
 #include <orvella/editors/toolkit/ui.hpp>
 

@@ -5,11 +5,11 @@
 #include "effect_windows/rig/rig_editor.hpp"
 
 #include "dialogs/dialog_controls.hpp"
-#include "effect_editors/rig/tone3000/online_requests.hpp"
-#include "effect_editors/rig/tone3000/online_session.hpp"
-#include "effect_editors/rig/tone3000/online_sign_in.hpp"
+#include "tone3000/online_requests.hpp"
+#include "tone3000/online_session.hpp"
+#include "tone3000/online_sign_in.hpp"
 
-#include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "orvella/ui/captures/capture_library.hpp"
 
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/controls/widgets.hpp>

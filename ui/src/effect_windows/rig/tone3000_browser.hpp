@@ -9,9 +9,9 @@
     user's slot and the filter live in the rig editor's state, so closing
     keeps them. Interface thread (the slots are also written by workers).  [ui] */
 
-#include "effect_editors/rig/tone3000/job_slot.hpp"
+#include "tone3000/job_slot.hpp"
 #include "effect_windows/rig/tone_list_area.hpp"
-#include "orvella/ui/effect_editors/rig/online_answers.hpp"
+#include "orvella/ui/tone3000/online_answers.hpp"
 
 #include <orvella/editors/toolkit/ui.hpp>
 

@@ -3,7 +3,7 @@
     picture (or a painted figure of its gear tab until it arrives), its
     title, its chips and its creator; a click picks the tone.  [ui] */
 
-#include "orvella/ui/effect_editors/rig/online_answers.hpp"
+#include "orvella/ui/tone3000/online_answers.hpp"
 
 #include <orvella/editors/toolkit/ui.hpp>
 

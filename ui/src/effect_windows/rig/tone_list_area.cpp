@@ -3,7 +3,7 @@
 #include "effect_windows/rig/tone_card_row.hpp"
 
 #include "dialogs/dialog_controls.hpp"
-#include "effect_editors/rig/tone3000/online_requests.hpp"
+#include "tone3000/online_requests.hpp"
 
 #include <orvella/core/text.hpp>
 #include <orvella/editors/controls/widgets.hpp>

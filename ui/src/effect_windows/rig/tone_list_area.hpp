@@ -10,8 +10,8 @@
     without waiting. An entry dropped (Refresh, Sign out) lets its late
     result fall away with the slot.  [ui] */
 
-#include "effect_editors/rig/tone3000/job_slot.hpp"
-#include "orvella/ui/effect_editors/rig/online_answers.hpp"
+#include "tone3000/job_slot.hpp"
+#include "orvella/ui/tone3000/online_answers.hpp"
 
 #include <orvella/editors/toolkit/ui.hpp>
 

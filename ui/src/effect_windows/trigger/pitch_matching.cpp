@@ -65,7 +65,7 @@ float folded_shift(double track_hz, double sound_hz) noexcept {
 std::optional<float> sound_file_pitch(std::size_t kind, const media::AudioData& audio) {
     if (audio.channels.empty())
         return std::nullopt;
-    return dsp::drum_pitch(audio.channels.front(), audio.sample_rate, kind);
+    return dsp::drum_pitch(audio.channels.front().floats(), audio.sample_rate, kind);
 }
 
 void match_pitch(InsertParamHost& host, std::size_t kind, TriggerEditorState& state) {

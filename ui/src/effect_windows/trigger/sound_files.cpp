@@ -91,7 +91,7 @@ SoundWaveform file_waveform(const fs::path& path) {
         return found->second;
     std::vector<float> columns;
     if (auto decoded = media::decode_file(path); decoded && !decoded->channels.empty())
-        columns = waveform_columns(decoded->channels.front());
+        columns = waveform_columns(decoded->channels.front().floats());
     auto made = std::make_shared<const std::vector<float>>(std::move(columns));
     c.entries.emplace(std::move(key), made);
     return made;
@@ -111,7 +111,7 @@ void preview_sound_file(Document& document, const fs::path& path) {
     const std::uint32_t rate = preview_rate(document);
     std::vector<std::vector<float>> channels;
     for (std::size_t c = 0; c < std::min<std::size_t>(decoded->channel_count(), 2); ++c)
-        channels.push_back(resampled(decoded->channels[c], decoded->sample_rate, rate));
+        channels.push_back(resampled(decoded->channels[c].floats(), decoded->sample_rate, rate));
     document.engine->play_preview(
         std::make_shared<const engine::AudioData>(engine::AudioData::create(std::move(channels), rate)));
 }

@@ -116,7 +116,8 @@ std::shared_ptr<const std::vector<std::uint64_t>> AudioEditor::clip_hits(const D
     if (!audio)
         return std::make_shared<const std::vector<std::uint64_t>>();
     const std::vector<std::uint64_t> onsets = dsp::pick_onsets(editor.analysis_result->onsets, sensitivity);
-    const std::vector<std::span<const float>> channels(audio->channels.begin(), audio->channels.end());
+    const auto floats = audio->channels.floats();
+    const std::vector<std::span<const float>> channels(floats.begin(), floats.end());
     const float factor = 0.3f * std::pow(0.07f, sensitivity);
     editor.hits = std::make_shared<const std::vector<std::uint64_t>>(
         dsp::select_hits(channels, audio->sample_rate, onsets, factor));

@@ -1,5 +1,6 @@
 #include "timeline/draw/clip.hpp"
 
+#include "orvella/core/pattern_clip.hpp"
 #include "orvella/editors/paint/kept_mesh.hpp"
 #include "orvella/editors/paint/painting.hpp"
 #include "orvella/editors/text/translation.hpp"
@@ -211,19 +212,42 @@ void paint_fade_curve(const FadeContext& c, bool is_fade_in, FadeShape shape, fl
     c.painter->path(curve, false, editors::transparent, {1.4f, c.fade_color});
 }
 
-void paint_drum_strip(Painter& clipped, Rect content, double step_samples, const std::vector<std::uint8_t>& variations,
-                      const std::map<std::uint8_t, std::string>& names, double samples_per_pixel) {
+StripBars drum_strip_bars(Rect content, Rect visible, double step_samples, double samples_per_pixel) noexcept {
+    const auto w = static_cast<float>(16.0 * step_samples / samples_per_pixel);
+    if (!(w >= 6.0f)) {
+        return {};
+    }
+    // In double: the bars of a clip far longer than the view run past what a
+    // float counts exactly. One bar more on each side keeps a block that the
+    // float positions place a little apart.
+    const double left = std::max(visible.min.x, content.min.x) - content.min.x;
+    const double right = std::min(visible.max.x, content.max.x) - content.min.x;
+    if (!(right >= left)) {
+        return {};
+    }
+    const double first = std::max(std::floor(left / w) - 1.0, 0.0);
+    const double last = std::floor(right / w) + 1.0;
+    if (!(first <= last) || !(last < 9.0e18)) {
+        return {};
+    }
+    return {static_cast<std::uint64_t>(first), static_cast<std::uint64_t>(last - first) + 1};
+}
+
+void paint_drum_strip(Painter& clipped, Rect content, double step_samples, std::uint64_t first_bar,
+                      const std::vector<std::uint8_t>& variations, const std::map<std::uint8_t, std::string>& names,
+                      double samples_per_pixel) {
     const auto w = static_cast<float>(16.0 * step_samples / samples_per_pixel);
     if (!(w >= 6.0f)) {
         return;
     }
     const FontId font{editors::proportional_family, 9.5f};
-    for (std::size_t i = 0; i < variations.size(); ++i) {
+    for (std::size_t k = 0; k < variations.size(); ++k) {
+        const std::uint64_t i = first_bar + k;
         const float x = content.min.x + static_cast<float>(i) * w;
         if (x > content.max.x) {
             break;
         }
-        const std::uint8_t v = variations[i];
+        const std::uint8_t v = variations[k];
         const Rgba color = drums::variation_colour(v);
         const Rect block{{x + 1.0f, content.min.y}, {std::min(x + w - 1.0f, content.max.x), content.min.y + 4.0f}};
         clipped.rect_filled(block, 2.0f, color);
@@ -346,8 +370,15 @@ void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Docume
 
     if (clip.is_midi()) {
         paint_clip_notes(clipped, content, **clip.notes, clip.offset, clip.length, spp, C);
-        if (const auto grid = drums::drum_clip_grid(project, clip)) {
-            paint_drum_strip(clipped, content, grid->grid.step, grid->bars, clip.variation_names, spp);
+        if (is_pattern_clip(clip)) {
+            const double step = drums::step_grid(project, clip).step;
+            const StripBars shown = drum_strip_bars(content, clipped.clip_rect(), step, spp);
+            if (shown.count > 0) {
+                if (const auto grid = drums::drum_clip_grid(project, clip, shown.first, shown.count)) {
+                    paint_drum_strip(clipped, content, grid->grid.step, grid->first_bar, grid->bars,
+                                     clip.variation_names, spp);
+                }
+            }
         }
     } else {
         const Rgba wave_color = dark ? toward_white(C, 0.35f) : toward_black(C, 0.5f);

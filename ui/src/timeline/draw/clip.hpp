@@ -57,9 +57,22 @@ struct FadeContext {
     shaded. */
 void paint_fade_curve(const FadeContext& context, bool is_fade_in, FadeShape shape, float x, float width);
 
-/** The pattern strip of a drum clip: one block per bar of 16 steps. */
+/** The bars of a drum clip's strip that can show within `visible` (the
+    painter's clip): the first and how many, none when the blocks are too
+    narrow to be drawn. Only these bars' values need reading, however long
+    the clip.  [ui] */
+struct StripBars {
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+    friend bool operator==(const StripBars&, const StripBars&) = default;
+};
+StripBars drum_strip_bars(editors::Rect content, editors::Rect visible, double step_samples,
+                          double samples_per_pixel) noexcept;
+
+/** The pattern strip of a drum clip: one block per bar of 16 steps, the
+    values given from bar `first_bar` on. */
 void paint_drum_strip(editors::Painter& clipped, editors::Rect content, double step_samples,
-                      const std::vector<std::uint8_t>& variations,
+                      std::uint64_t first_bar, const std::vector<std::uint8_t>& variations,
                       const std::map<std::uint8_t, std::string>& names, double samples_per_pixel);
 
 /** The strip-silence preview over a clip's content rectangle. */

@@ -1,10 +1,6 @@
 #include "windows/preferences/settings_card_rows.hpp"
 
-#include <orvella/editors/theme/palette.hpp>
-
 #include <imgui.h>
-
-#include <string>
 
 namespace orvella::ui {
 
@@ -27,12 +23,6 @@ void settings_card_rows(std::span<const std::uint8_t> settings, const SettingsRo
         ImGui::Dummy({ width, height });
     }
     ImGui::PopStyleVar();
-}
-
-void stand_in_settings_row(editors::Ui& ui, std::uint8_t setting, editors::Rect row) {
-    ui.painter().text({ row.min.x, row.center().y }, editors::Anchor{ editors::Align::Min, editors::Align::Center },
-                      "#" + std::to_string(setting), ui.style().font(editors::TextStyle::Body),
-                      editors::ui_palette(ui).text);
 }
 
 } // namespace orvella::ui

@@ -20,8 +20,4 @@ using SettingsRowPainter = std::function<void(editors::Ui&, std::uint8_t setting
     for a section without settings.  [ui] */
 void settings_card_rows(std::span<const std::uint8_t> settings, const SettingsRowPainter& paint_row, editors::Ui& ui);
 
-/** Until the window's row painter exists: the setting's number as the
-    row's label.  [ui] */
-void stand_in_settings_row(editors::Ui& ui, std::uint8_t setting, editors::Rect row);
-
 } // namespace orvella::ui

@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -54,6 +54,15 @@ struct sigaction g_previous_abort {};
 char g_tail[k_log_tail_bytes];
 void* g_frames[k_backtrace_frames];
 
+// The faults a bad pointer, a bad instruction or a division by zero end the
+// program with; each keeps the action it had before, run after the report.
+constexpr int k_fatal_signals[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL };
+struct sigaction g_previous_fatal[std::size(k_fatal_signals)]{};
+// A stack overflow leaves no stack to run the handler on: the main thread
+// gets this one, unless something (a sanitizer) gave it one already.
+constexpr std::size_t k_signal_stack_bytes = 64 * 1024;
+alignas(16) char g_signal_stack[k_signal_stack_bytes];
+
 bool copy_path(char (&out)[PATH_MAX], const fs::path& path) {
     const std::string& text = path.native();
     if (text.empty() || text.size() >= PATH_MAX)
@@ -76,16 +85,19 @@ void write_all(int fd, const char* data, std::size_t size) noexcept {
 
 void write_text(int fd, std::string_view text) noexcept { write_all(fd, text.data(), text.size()); }
 
-// Decimal digits into `buffer` (at least 21 bytes); the text written.
-std::string_view decimal(std::uint64_t value, char* buffer) noexcept {
+// The digits of `value` in `base` (10 or 16) into `buffer` (at least 21
+// bytes); the text written.
+std::string_view digits_of(std::uint64_t value, unsigned base, char* buffer) noexcept {
     char* end = buffer + 21;
     char* at = end;
     do {
-        *--at = static_cast<char>('0' + value % 10);
-        value /= 10;
+        *--at = "0123456789abcdef"[value % base];
+        value /= base;
     } while (value != 0);
     return { at, static_cast<std::size_t>(end - at) };
 }
+
+std::string_view decimal(std::uint64_t value, char* buffer) noexcept { return digits_of(value, 10, buffer); }
 
 std::uint64_t unix_seconds() noexcept {
     timespec now{};
@@ -252,6 +264,74 @@ void on_abort(int) {
     ::raise(SIGABRT);
 }
 
+struct FaultName {
+    const char* name;
+    const char* what;
+};
+
+FaultName fault_name(int signal) noexcept {
+    switch (signal) {
+    case SIGSEGV: return { "SIGSEGV", "invalid memory access" };
+    case SIGBUS: return { "SIGBUS", "bad memory access" };
+    case SIGFPE: return { "SIGFPE", "arithmetic fault" };
+    case SIGILL: return { "SIGILL", "illegal instruction" };
+    default: return { "signal", "fatal signal" };
+    }
+}
+
+// "SIGSEGV: invalid memory access at 0x10", or "... sent by process 4242"
+// for a signal another process (or this one) sent, in `buffer`.
+const char* fault_message(int signal, const siginfo_t* info, char (&buffer)[128]) noexcept {
+    const FaultName fault = fault_name(signal);
+    std::size_t at = 0;
+    const auto append = [&](std::string_view part) {
+        const std::size_t n = std::min(part.size(), sizeof buffer - 1 - at);
+        std::memcpy(buffer + at, part.data(), n);
+        at += n;
+    };
+    append(fault.name);
+    append(": ");
+    append(fault.what);
+    char digits[21];
+    if (info != nullptr && info->si_code <= 0) {
+        append(", sent by process ");
+        append(decimal(static_cast<std::uint64_t>(info->si_pid > 0 ? info->si_pid : 0), digits));
+    } else if (info != nullptr && (signal == SIGSEGV || signal == SIGBUS)) {
+        append(" at 0x");
+        append(digits_of(reinterpret_cast<std::uintptr_t>(info->si_addr), 16, digits));
+    }
+    buffer[at] = '\0';
+    return buffer;
+}
+
+void on_fatal_signal(int signal, siginfo_t* info, void*) {
+    // Only the first fatal failure is reported: a fault on another thread
+    // meanwhile, or the sanitizer's abort that follows its own report, is
+    // not a second crash.
+    if (!g_ending.exchange(true)) {
+        char message[128];
+        write_crash_report(fault_message(signal, info, message), "unknown");
+    }
+    for (std::size_t i = 0; i < std::size(k_fatal_signals); ++i)
+        if (k_fatal_signals[i] == signal)
+            ::sigaction(signal, &g_previous_fatal[i], nullptr);
+    // A fault the processor raised happens again when the handler returns,
+    // now meeting the earlier action with its own context; a sent one is
+    // sent again, held until the return.
+    if (info == nullptr || info->si_code <= 0)
+        ::raise(signal);
+}
+
+void give_main_thread_a_signal_stack() noexcept {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE))
+        return;
+    stack_t ours{};
+    ours.ss_sp = g_signal_stack;
+    ours.ss_size = sizeof g_signal_stack;
+    ::sigaltstack(&ours, nullptr);
+}
+
 } // namespace
 
 std::optional<fs::path> crashes_folder() {
@@ -280,6 +360,18 @@ void install_panic_hook(std::optional<fs::path> log_file, std::optional<fs::path
     action.sa_handler = on_abort;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGABRT, &action, &g_previous_abort);
+
+    give_main_thread_a_signal_stack();
+    struct sigaction fault {};
+    fault.sa_sigaction = on_fatal_signal;
+    fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // A fault inside the handler finds every fatal signal held, which the
+    // kernel answers with the default action: the handler never runs twice.
+    sigemptyset(&fault.sa_mask);
+    for (int signal : k_fatal_signals)
+        sigaddset(&fault.sa_mask, signal);
+    for (std::size_t i = 0; i < std::size(k_fatal_signals); ++i)
+        ::sigaction(k_fatal_signals[i], &fault, &g_previous_fatal[i]);
 }
 
 void internal_check(bool ok, std::string_view message, CheckPlace where) {
@@ -314,16 +406,94 @@ LogTail log_tail_of(const fs::path& file) {
     return { std::move(text), 0, repaired.size() };
 }
 
+namespace {
+
+// Reads up to `size` bytes at `offset` into `out`; false on a read error.
+// A file that ended sooner gives what it held.
+bool read_at(int fd, std::uint64_t offset, std::size_t size, std::string& out) {
+    out.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out.data() + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
+
+bool continuation_byte(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The start kept up to its last whole line; without a line break, up to
+// the last character that is whole.
+void keep_whole_lines_of_head(std::string& head) {
+    if (const std::size_t line = head.rfind('\n'); line != std::string::npos) {
+        head.resize(line + 1);
+        return;
+    }
+    std::size_t lead = head.size();
+    while (lead > 0 && continuation_byte(head[lead - 1]))
+        --lead;
+    if (lead == 0)
+        return;
+    --lead;
+    if (lead + utf8_lead_length(static_cast<unsigned char>(head[lead])) > head.size())
+        head.resize(lead);
+}
+
+// The end kept from its first whole line, as the log tail it quotes is;
+// without a line break, from its first whole character.
+void keep_whole_lines_of_tail(std::string& tail) {
+    if (const std::size_t line = tail.find('\n'); line != std::string::npos) {
+        tail.erase(0, line + 1);
+        return;
+    }
+    std::size_t start = 0;
+    while (start < tail.size() && continuation_byte(tail[start]))
+        ++start;
+    tail.erase(0, start);
+}
+
+} // namespace
+
 std::optional<std::string> read_crash_report(const fs::path& file) {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error))
+    // Opened without waiting, so that a pipe or a device named like a report
+    // is refused rather than read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
         return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{ fd };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    std::string text;
+    if (size <= k_report_head_bytes + k_report_tail_bytes) {
+        if (!read_at(fd, 0, static_cast<std::size_t>(size), text))
+            return std::nullopt;
+    } else {
+        // Longer than the hook ever writes: its start (the header, the
+        // failure, the backtrace) and its end (the log's tail) stand for it.
+        std::string tail;
+        if (!read_at(fd, 0, k_report_head_bytes, text) ||
+            !read_at(fd, size - k_report_tail_bytes, k_report_tail_bytes, tail))
+            return std::nullopt;
+        keep_whole_lines_of_head(text);
+        keep_whole_lines_of_tail(tail);
+        char digits[21];
+        const std::uint64_t left_out = size - text.size() - tail.size();
+        text.append("[").append(decimal(left_out, digits)).append(" bytes left out]\n").append(tail);
+    }
     // Sent as a JSON string, so it must be well-formed UTF-8 to be text at all.
-    if (in.bad() || !is_valid_utf8(text))
+    if (!is_valid_utf8(text))
         return std::nullopt;
     return text;
 }

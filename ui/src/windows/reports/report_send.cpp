@@ -112,11 +112,19 @@ void send_report(SendState& state, std::string kind, ReportBody body) {
 }
 
 void collect_crash_report(CrashForm& form) {
-    std::vector<std::string> texts;
-    for (const auto& file : form.pending)
-        if (auto text = read_crash_report(file))
-            texts.push_back(std::move(*text));
-    send_report(form.send, "crash", crash_body(texts, form.comment, form.email));
+    auto [sender, receiver] = ReportChannel::open();
+    // However many files wait, the frame that asked for the send reads none.
+    std::thread(
+        [files = form.pending, comment = form.comment, email = form.email](ReportChannel::Sender answer) {
+            std::vector<std::string> texts;
+            for (const auto& file : files)
+                if (auto text = read_crash_report(file))
+                    texts.push_back(std::move(*text));
+            run_report_send("crash", crash_body(texts, comment, email), std::move(answer));
+        },
+        std::move(sender))
+        .detach();
+    form.send = SendSending{ std::move(receiver) };
 }
 
 bool poll_report(SendState& state) {

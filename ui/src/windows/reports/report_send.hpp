@@ -55,8 +55,11 @@ struct FeedbackForm {
 
 /** The crash report window's form, kept for the whole run. */
 struct CrashForm {
-    /** The crash files found at the first frame, newest last. */
+    /** The crash files found at start, newest last. */
     std::vector<std::filesystem::path> pending{};
+    /** The newest one's text as read once at start (`read_crash_report`),
+        for the preview; empty when it cannot be read. */
+    std::string newest{};
     std::string comment{};
     std::string email{};
     SendState send{ SendIdle{} };
@@ -102,8 +105,9 @@ void run_report_send(std::string kind, ReportBody body, ReportChannel::Sender se
     earlier worker's answer is lost.  [any] */
 void send_report(SendState& state, std::string kind, ReportBody body);
 
-/** Reads every pending file that can be read, in order, and sends them as
-    a crash body with the form's comment and email.  [any] */
+/** Sends every pending file that can be read, in order, as a crash body
+    with the form's comment and email; the files are read by the send's
+    worker, not by the caller.  [any] */
 void collect_crash_report(CrashForm& form);
 
 /** Takes a worker's answer without waiting: Sent on success, Failed with

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace orvella::ui::drums {
 namespace {
@@ -257,6 +262,82 @@ TEST(StepPatterns, BarsTakeStoredValuesThenRepeatEarlierBars) {
     EXPECT_EQ(bar_variations({}, softer, grid_of(48), 50), (std::vector<std::uint8_t>{ 0, 1, 0 }));
     EXPECT_EQ(bar_variations({ 255 }, softer, grid_of(48), 50), (std::vector<std::uint8_t>{ 255, 255, 255 }));
     EXPECT_EQ(bar_variations({}, {}, grid_of(7), 50), (std::vector<std::uint8_t>{ 0 }));
+}
+
+// The bar values as their rule reads: each bar's notes gathered by
+// bar_note_indices, each later bar compared with every earlier one.
+std::vector<std::uint8_t> bar_values_by_rule(const std::vector<std::uint8_t>& stored, const NoteList& notes,
+                                             const StepGrid& grid, double swing) {
+    using Tuple = std::tuple<std::uint8_t, std::int64_t, std::uint8_t, std::uint8_t>;
+    const std::uint64_t bars = bar_count(grid);
+    std::vector<std::vector<Tuple>> signatures(bars);
+    for (std::uint64_t j = 0; j < bars; ++j) {
+        const double bar_start = grid.start + static_cast<double>(16 * j) * grid.step;
+        for (const std::size_t i : bar_note_indices(notes, grid, j, swing)) {
+            const double ticks = std::round((static_cast<double>(notes[i].start) - bar_start) / (grid.step / 96.0));
+            signatures[j].emplace_back(notes[i].key, static_cast<std::int64_t>(ticks), notes[i].velocity,
+                                       notes[i].probability);
+        }
+        std::sort(signatures[j].begin(), signatures[j].end());
+    }
+    std::vector<std::uint8_t> values;
+    for (std::uint64_t j = 0; j < bars; ++j) {
+        if (j < stored.size()) {
+            values.push_back(stored[j]);
+            continue;
+        }
+        std::optional<std::uint8_t> repeat;
+        for (std::uint64_t i = 0; i < j && !repeat; ++i)
+            if (values[i] != VARIATION_NONE && signatures[i] == signatures[j])
+                repeat = values[i];
+        const auto has = [&](std::uint8_t v) { return std::find(values.begin(), values.end(), v) != values.end(); };
+        if (repeat)
+            values.push_back(*repeat);
+        else if (stored.empty())
+            values.push_back(!has(VARIATION_A) ? VARIATION_A : has(VARIATION_B) ? VARIATION_NONE : VARIATION_B);
+        else
+            values.push_back(VARIATION_NONE);
+    }
+    return values;
+}
+
+// Any run of bars, read alone as the timeline reads the bars in view, gives
+// the values the whole list gives them, and the whole list follows its rule.
+TEST(StepPatterns, AnyRunOfBarsReadsAsTheSameBarsOfTheWholeList) {
+    std::uint32_t seed = 7;
+    const auto next = [&](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const std::vector<std::vector<std::uint8_t>> stored_lists = {
+        {}, { 0 }, { 0, 255, 1 }, { 3, 3, 255, 4, 2, 0, 1, 0, 0, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17 },
+    };
+    for (int pattern = 0; pattern < 12; ++pattern) {
+        // Bars drawn from a few shapes, so that many repeat, some differ by a
+        // velocity, and some are empty.
+        const StepGrid grid = grid_of(16 * (3 + next(24)) - next(16));
+        NoteList notes;
+        for (std::uint64_t bar = 0; bar < bar_count(grid); ++bar) {
+            const std::uint32_t shape = next(4);
+            for (std::uint32_t k = 0; k < shape; ++k)
+                notes.push_back(hit(shape == 3 ? k_snare : k_kick, static_cast<double>(16 * bar + 4 * k),
+                                    static_cast<std::uint8_t>(shape == 2 && next(3) == 0 ? 90 : 100)));
+        }
+        for (const auto& stored : stored_lists) {
+            SCOPED_TRACE(testing::Message() << "pattern " << pattern << ", " << stored.size() << " stored");
+            const std::vector<std::uint8_t> whole = bar_variations(stored, notes, grid, 50);
+            ASSERT_EQ(whole, bar_values_by_rule(stored, notes, grid, 50));
+            const std::uint64_t bars = whole.size();
+            for (const auto& [first, count] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                     { 0, 1 }, { 1, 3 }, { bars / 2, 4 }, { bars - 1, 5 }, { bars, 2 }, { 2, bars } }) {
+                SCOPED_TRACE(testing::Message() << "bars " << first << " + " << count);
+                const auto from = static_cast<std::ptrdiff_t>(std::min(first, bars));
+                const auto to = static_cast<std::ptrdiff_t>(std::min(first + count, bars));
+                EXPECT_EQ(bar_variations_in(stored, notes, grid, 50, first, count),
+                          std::vector<std::uint8_t>(whole.begin() + from, whole.begin() + to));
+            }
+        }
+    }
 }
 
 TEST(StepPatterns, DrumClipGridIsOnlyForPatternClips) {

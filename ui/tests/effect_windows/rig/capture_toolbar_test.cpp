@@ -5,10 +5,11 @@
 #include "effect_windows/rig/capture_toolbar.hpp"
 
 #include "support/app_rig.hpp"
+#include "support/capture_files.hpp"
 #include "support/painted_text.hpp"
 #include "support/scoped_env.hpp"
 
-#include "orvella/ui/effect_editors/rig/capture_library.hpp"
+#include "orvella/ui/captures/capture_library.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/testing/temp_dir.hpp>
@@ -54,7 +55,7 @@ struct ToolbarRig {
     fs::path capture(const std::string& name, const std::string& title) {
         const fs::path p = config.path() / "chosen" / name;
         fs::create_directories(p.parent_path());
-        std::ofstream(p) << R"({"metadata": {"name": ")" << title << R"(", "gear_type": "amp"}})";
+        std::ofstream(p) << test::small_capture(R"("name": ")" + title + R"(", "gear_type": "amp")");
         return p;
     }
 };
@@ -83,12 +84,15 @@ TEST(CaptureToolbar, OneDialogAtATimeAndAnImportClearsTheErrorDropsTheListAndRes
     EXPECT_EQ(capture_library({}, false), nullptr) << "the cached list is dropped";
     EXPECT_TRUE(fs::exists(t.config.path() / "orvella/nam/Imported/A/a.nam"));
 
-    // A failed import leaves the notice as it was and asks nothing.
+    // A refused import says why, leaves the notice as it was and asks nothing.
     t.click("Add captures…");
-    std::ofstream(t.config.path() / "chosen/text.nam") << "no capture";
-    t.dialogs.answer_many("nam-captures", { t.config.path() / "chosen/text.nam" });
+    const fs::path text = t.config.path() / "chosen/text.nam";
+    std::ofstream(text) << "no capture";
+    t.dialogs.answer_many("nam-captures", { text });
     t.answer_frame();
-    EXPECT_EQ(t.error_line, "no NAM captures among these files");
+    ASSERT_TRUE(t.error_line);
+    EXPECT_TRUE(t.error_line->starts_with("Not a capture: " + text.string() + ": ")) << *t.error_line;
+    const std::string refused = *t.error_line;
     EXPECT_EQ(t.status_line, "Added: A (Amps), B (Amps). Right-click a card to rename it or change its category.");
     EXPECT_FALSE(t.rescan);
 
@@ -96,7 +100,7 @@ TEST(CaptureToolbar, OneDialogAtATimeAndAnImportClearsTheErrorDropsTheListAndRes
     t.click("Add captures…");
     t.dialogs.answer_many("nam-captures", {});
     t.answer_frame();
-    EXPECT_EQ(t.error_line, "no NAM captures among these files");
+    EXPECT_EQ(t.error_line, refused);
     EXPECT_FALSE(t.rescan);
 }
 

@@ -10,11 +10,12 @@
 #include "mixer/effect_editing_area.hpp"
 
 #include "dialogs/site_http.hpp"
-#include "effect_editors/rig/tone3000/online_service.hpp"
-#include "effect_editors/rig/tone3000/online_session.hpp"
+#include "tone3000/online_service.hpp"
+#include "tone3000/online_session.hpp"
 
 #include "support/https_test_server.hpp"
 #include "support/body_window.hpp"
+#include "support/capture_files.hpp"
 #include "support/drawn_glyphs.hpp"
 #include "support/rig_document.hpp"
 #include "support/scoped_env.hpp"
@@ -241,7 +242,7 @@ struct LibraryWindow {
     LibraryWindow() {
         const std::filesystem::path gear = config.path() / "orvella/nam";
         std::filesystem::create_directories(gear);
-        std::ofstream(gear / "stack.nam") << R"({"metadata": {"name": "Stack Rig", "gear_type": "amp_cab"}})";
+        std::ofstream(gear / "stack.nam") << small_capture(R"("name": "Stack Rig", "gear_type": "amp_cab")");
         std::ofstream(config.path() / "orvella/nam-folders.json")
             << "[\"" << (config.path() / "orvella/nam").string() << "\"]";
         invalidate_capture_library();
@@ -330,7 +331,7 @@ TEST(RigPickerWindow, AddCapturesAnsweredShowsTheScanNoticeThenTheCards) {
     for (const char* title : { "Alpha Amp", "Beta Amp" }) {
         const std::filesystem::path file = l.config.path() / "chosen" / (std::string(title) + ".nam");
         std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << R"({"metadata": {"name": ")" << title << R"(", "gear_type": "amp"}})";
+        std::ofstream(file) << small_capture(R"("name": ")" + std::string(title) + R"(", "gear_type": "amp")");
         chosen.push_back(file);
     }
     m.w.r.dialogs->answer_many("nam-captures", chosen);
@@ -420,11 +421,6 @@ TEST(RigEditorWindow, StartingOpeningTheEditorAndThePickerSendNothingOnline) {
     EXPECT_EQ(service.server.all_requests(), 0);
 }
 
-const std::string k_small_capture =
-    R"({"version":"0.5.0","architecture":"WaveNet","metadata":{},"config":{"layers":[{"input_size":1,)"
-    R"("condition_size":1,"head_size":1,"channels":1,"kernel_size":1,"dilations":[1],"activation":"Tanh",)"
-    R"("gated":false,"head_bias":false}],"head":null,"head_scale":1.0},"weights":[1,0.5,0,0.25,1,0,1,1]})";
-
 /** Serves one amp tone titled `title` with one capture. */
 void serve_crunch_tone(HttpsTestServer& server, const std::string& title = "Crunch Plexi") {
     server.answer("/api/v1/user", { 200, R"({"username":"me"})" });
@@ -434,7 +430,7 @@ void serve_crunch_tone(HttpsTestServer& server, const std::string& title = "Crun
     server.answer("/api/v1/models?tone_id=77&page_size=100",
                   { 200, R"({"data":[{"id":1,"name":"crunch","model_url":")" + server.address() + R"(/m/crunch.nam"}]})" });
     server.answer("/api/v1/models?tone_id=77&page_size=100&architecture=2", { 200, R"({"data":[]})" });
-    server.answer("/m/crunch.nam", { 200, k_small_capture });
+    server.answer("/m/crunch.nam", { 200, small_capture() });
 }
 
 /** Opens the browser from "Amps on TONE3000…" and gives a point on the

@@ -8,8 +8,8 @@
 #include "effect_windows/rig/tone_list_area.hpp"
 
 #include "dialogs/site_http.hpp"
-#include "effect_editors/rig/tone3000/online_service.hpp"
-#include "effect_editors/rig/tone3000/online_session.hpp"
+#include "tone3000/online_service.hpp"
+#include "tone3000/online_session.hpp"
 
 #include "support/body_window.hpp"
 #include "support/https_test_server.hpp"

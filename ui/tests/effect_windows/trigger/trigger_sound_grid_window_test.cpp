@@ -46,7 +46,6 @@ using editors::Vec2;
 
 constexpr std::uint64_t k_trigger = 10;
 constexpr Vec2 k_default_size{ 1000, 1000 };
-const Rgba k_kick = Rgba::rgb(232, 86, 72);
 
 class TriggerRoad : public test::HostWindowTest {
 protected:

@@ -28,10 +28,7 @@ TEST(SettingsCardRows, RowsFillTheWidthAtControlHeightTwoApartInOrder) {
         height = ImGui::GetFrameHeight();
         settings_card_rows(
             settings,
-            [&](editors::Ui& u, std::uint8_t setting, Rect row) {
-                painted.push_back({ setting, row });
-                stand_in_settings_row(u, setting, row);
-            },
+            [&](editors::Ui&, std::uint8_t setting, Rect row) { painted.push_back({ setting, row }); },
             ui);
         cursor_after = ImGui::GetCursorScreenPos().y;
     });

@@ -1,8 +1,10 @@
 // The crash hook in child processes the tests start (the hook belongs to
 // the whole process, so it is never installed in the test program itself),
-// and the end of the log a report quotes.
+// each way a failure reaches it, faults included; the end of the log a
+// report quotes; and the crash files read back, however long.
 #include "orvella/ui/windows/crash_capture.hpp"
 
+#include "support/address_sanitizer.hpp"
 #include "support/temp_folder.hpp"
 
 #include <orvella/core/folders.hpp>
@@ -11,10 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <functional>
@@ -30,9 +36,12 @@ namespace fs = std::filesystem;
 struct ChildEnd {
     bool aborted = false;
     std::string err{};
+    /** The signal that ended the child; 0 when it exited. */
+    int signal = 0;
 };
 
-/** Runs `body` in a child process with standard error in a file. */
+/** Runs `body` in a child process with standard error in a file and no
+    core file left behind. */
 ChildEnd run_child(const fs::path& folder, const std::function<void()>& body) {
     const fs::path err = folder / "stderr.txt";
     std::fflush(nullptr);
@@ -40,12 +49,15 @@ ChildEnd run_child(const fs::path& folder, const std::function<void()>& body) {
     if (pid == 0) {
         const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, STDERR_FILENO);
+        const rlimit no_core{ 0, 0 };
+        ::setrlimit(RLIMIT_CORE, &no_core);
         body();
         ::_exit(0);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return { WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT, read_text(err) };
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return { signal == SIGABRT, read_text(err), signal };
 }
 
 std::vector<fs::path> files_in(const fs::path& folder) {
@@ -141,6 +153,87 @@ TEST(CrashCapture, AFailureInsideTheHookWritesNoSecondFileAndStillReportsIt) {
     EXPECT_EQ(files_in(crashes).size(), 1u);
 }
 
+// The faults themselves, as a bad pointer or a broken instruction raise
+// them; the sanitizers' own checks would stop the two arithmetic and
+// pointer cases first, so those are made where no check looks.
+__attribute__((no_sanitize("undefined"))) int divide(int a, int b) {
+    volatile int numerator = a;
+    volatile int denominator = b;
+    return numerator / denominator;
+}
+
+void write_to_a_page_that_forbids_it() {
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
+
+void read_past_the_end_of_a_mapped_file(const fs::path& folder) {
+    const fs::path file = folder / "empty";
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    void* mapped = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+    (void)*static_cast<volatile char*>(mapped);
+}
+
+TEST(CrashCapture, EachFatalSignalLeavesOneReportAndStillEndsTheProgramByIt) {
+    struct Fault {
+        const char* name;
+        int signal;
+        std::function<void(const fs::path&)> raise;
+        /** A pattern for the "Panic: " line. */
+        std::string panic;
+    };
+    const std::vector<Fault> cases = {
+        { "a write through a bad pointer", SIGSEGV, [](const fs::path&) { write_to_a_page_that_forbids_it(); },
+          "SIGSEGV: invalid memory access at 0x[0-9a-f]+" },
+        { "a read past a mapped file's end", SIGBUS, read_past_the_end_of_a_mapped_file,
+          "SIGBUS: bad memory access at 0x[0-9a-f]+" },
+        { "an integer division by zero", SIGFPE, [](const fs::path&) { std::printf("%d", divide(1, 0)); },
+          "SIGFPE: arithmetic fault" },
+        { "an illegal instruction", SIGILL, [](const fs::path&) { __builtin_trap(); }, "SIGILL: illegal instruction" },
+        { "kill -SEGV from another process", SIGSEGV, [](const fs::path&) { ::kill(::getpid(), SIGSEGV); },
+          "SIGSEGV: invalid memory access, sent by process [0-9]+" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir("orvella-crash-signal-");
+        const fs::path crashes = dir.path / "crashes";
+        const fs::path log = dir.path / "orvella.log";
+        write_file(log, "first line\nlast line\n");
+        const ChildEnd end = run_child(dir.path, [&] {
+            install_panic_hook(log, crashes);
+            c.raise(dir.path);
+        });
+#ifdef ORVELLA_UNDER_ASAN
+        // The sanitizer's own handler, the one in force before, reports the
+        // fault and aborts.
+        EXPECT_TRUE(end.signal == c.signal || end.signal == SIGABRT) << end.signal;
+#else
+        EXPECT_EQ(end.signal, c.signal) << "the action in force before still ends the program";
+#endif
+        const auto files = files_in(crashes);
+        ASSERT_EQ(files.size(), 1u) << end.err;
+        const std::string text = read_text(files[0]);
+        const std::regex layout("Orvella 0\\.2\\.0 \\(official build\\)\nSystem: linux x86_64\nDate: [0-9]+ \\(Unix "
+                                "time\\)\nThread: main\nPanic: " +
+                                c.panic + "\nAt: unknown\n\nBacktrace:\n(.+\n)+\nLog:\nfirst line\nlast line\n");
+        EXPECT_TRUE(std::regex_match(text, layout)) << text;
+        EXPECT_EQ(read_crash_report(files[0]), text);
+    }
+}
+
+TEST(CrashCapture, AFaultInsideTheSignalHandlerEndsTheProgramWithoutASecondReport) {
+    TempFolder dir("orvella-crash-signal-");
+    const fs::path crashes = dir.path / "crashes";
+    const ChildEnd end = run_child(dir.path, [&] {
+        install_panic_hook(std::nullopt, crashes);
+        set_crash_writing_probe(write_to_a_page_that_forbids_it);
+        __builtin_trap();
+    });
+    EXPECT_NE(end.signal, 0);
+    ASSERT_EQ(files_in(crashes).size(), 1u);
+    EXPECT_NE(read_text(files_in(crashes)[0]).find("Panic: SIGILL: illegal instruction\n"), std::string::npos);
+}
+
 TEST(CrashCapture, WithoutALogTheReportEndsAtItsHeadingAndWithoutAFolderNothingIsWritten) {
     TempFolder dir("orvella-crash-");
     const fs::path crashes = dir.path / "crashes";
@@ -208,13 +301,85 @@ TEST(CrashReports, ReadingAndRemovingEachFileOnItsOwn) {
     write_file(dir.path / "a.txt", "text of a");
     write_file(dir.path / "bad.txt", "not \xFF text");
     fs::create_directories(dir.path / "folder.txt");
+    ASSERT_EQ(::mkfifo((dir.path / "pipe.txt").c_str(), 0600), 0);
     EXPECT_EQ(read_crash_report(dir.path / "a.txt"), "text of a");
     EXPECT_EQ(read_crash_report(dir.path / "bad.txt"), std::nullopt);
     EXPECT_EQ(read_crash_report(dir.path / "folder.txt"), std::nullopt);
+    EXPECT_EQ(read_crash_report(dir.path / "pipe.txt"), std::nullopt) << "refused, not waited on";
     EXPECT_EQ(read_crash_report(dir.path / "missing.txt"), std::nullopt);
     remove_crash_reports({ dir.path / "missing.txt", dir.path / "a.txt" });
     EXPECT_FALSE(fs::exists(dir.path / "a.txt")) << "a failed deletion stops nothing";
     EXPECT_EQ(report_header(), "Orvella 0.2.0 (official build)\nSystem: linux x86_64\n");
+}
+
+/** A file of `size` bytes holding `head` at its start and `tail` at its
+    end; the rest is a hole, so a file of gigabytes costs nothing. */
+void write_sparse(const fs::path& path, const std::string& head, std::uint64_t size, const std::string& tail) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())),
+              static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+}
+
+TEST(CrashReports, AFileLongerThanAReportIsReadOnlyAtItsStartAndEnd) {
+    constexpr std::size_t both = k_report_head_bytes + k_report_tail_bytes;
+    const auto left_out = [](std::uint64_t n) { return "[" + std::to_string(n) + " bytes left out]\n"; };
+    // Its start up to the last whole line, its end from the first one, as
+    // the log's tail is cut.
+    const auto start_and_end = [&](const std::string& bytes) {
+        const std::string head = bytes.substr(0, bytes.rfind('\n', k_report_head_bytes - 1) + 1);
+        const std::string tail = bytes.substr(bytes.find('\n', bytes.size() - k_report_tail_bytes) + 1);
+        return head + left_out(bytes.size() - head.size() - tail.size()) + tail;
+    };
+    const std::string lines = [] {
+        std::string out;
+        for (int i = 0; out.size() < 300000; ++i)
+            out += "line " + std::to_string(i) + "\n";
+        return out;
+    }();
+    const std::string header = "Orvella 0.2.0 (official build)\nPanic: the disk is full\n";
+    constexpr std::uint64_t gigabyte = std::uint64_t{ 1 } << 30;
+    // Two-byte characters and no line break: the cuts fall between whole
+    // ones (the head's last byte here starts a character).
+    std::string accents = "x";
+    while (accents.size() < both + 1)
+        accents += "\xC3\xA9";
+    const std::string accents_head = accents.substr(0, k_report_head_bytes - 1);
+    const std::string accents_tail = accents.substr(accents.size() - k_report_tail_bytes);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+        std::optional<std::string> text;
+    };
+    const std::vector<Case> cases = {
+        { "as long as a report can be: whole, a partial last line too",
+          [&](const fs::path& p) { write_file(p, lines.substr(0, both)); }, lines.substr(0, both) },
+        { "one byte longer", [&](const fs::path& p) { write_file(p, lines.substr(0, both + 1)); },
+          start_and_end(lines.substr(0, both + 1)) },
+        { "300 kB of lines", [&](const fs::path& p) { write_file(p, lines); }, start_and_end(lines) },
+        { "a gigabyte, all of it a hole but its first lines and its log",
+          [&](const fs::path& p) { write_sparse(p, header, gigabyte, "cut\nLog:\nlast line\n"); },
+          header + left_out(gigabyte - header.size() - 15) + "Log:\nlast line\n" },
+        { "no line break", [&](const fs::path& p) { write_file(p, accents); },
+          accents_head + left_out(accents.size() - accents_head.size() - accents_tail.size()) + accents_tail },
+        { "ill-formed in its end", [&](const fs::path& p) { write_sparse(p, header, 1 << 20, "\nbad \xFF\n"); },
+          std::nullopt },
+    };
+    TempFolder dir("orvella-reports-");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.path / "crash-1.txt";
+        c.write(file);
+        const auto text = read_crash_report(file);
+        EXPECT_EQ(text.has_value(), c.text.has_value());
+        if (text && c.text) {
+            EXPECT_TRUE(*text == *c.text) << text->size() << " bytes read, " << c.text->size() << " expected";
+            EXPECT_LE(text->size(), both + 32);
+        }
+    }
 }
 
 } // namespace

@@ -26,6 +26,12 @@ inline constexpr std::uint64_t k_max_position = std::uint64_t{ 1 } << 40;
 /** The largest id, and `next_id`, a loaded project may hold: 2^48. */
 inline constexpr std::uint64_t k_max_object_id = std::uint64_t{ 1 } << 48;
 
+/** The largest project file (a project, its autosave or a kept version)
+    that is read: hundreds of times the largest real project, and small
+    enough that reading and parsing it stays within the memory of any
+    machine that runs the program.  [any] */
+inline constexpr std::uint64_t k_max_project_file_bytes = std::uint64_t{ 256 } << 20;
+
 /** Reads the whole text of a project file.  [any] */
 Result<Project, ProjectFileError> project_from_json(std::string_view bytes);
 
@@ -35,13 +41,14 @@ std::string json_error_text(std::string_view message, std::size_t line, std::siz
 
 /** Clamps every value of a read project into its legal range, in place:
     positions at most 2^40, gains, pans and trims finite and within their
-    ranges, lanes sorted with one point per time, markers and controller
-    points sorted, fades fitted into their clips, groups holding only
-    existing tracks. Every other float a reader narrowed is made finite the
-    way the writer writes it: gains, levels, bounds, console amounts and
-    parameter values at the largest finite float of their sign, pans at 0,
-    track and lane heights at 1. Touched tracks and note lists are made
-    unique.  [any] */
+    ranges, a stretch within k_unit_stretch_tolerance of 1 exactly 1, drum
+    pattern clips at most k_max_pattern_bars bars long, lanes sorted with one
+    point per time, markers and controller points sorted, fades fitted into
+    their clips, groups holding only existing tracks. Every other float a
+    reader narrowed is made finite the way the writer writes it: gains,
+    levels, bounds, console amounts and parameter values at the largest
+    finite float of their sign, pans at 0, track and lane heights at 1.
+    Touched tracks and note lists are made unique.  [any] */
 void sanitize_project(Project& project);
 
 /** Cleans one lane list: point times at most 2^40, finite values and

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace orvella {
@@ -44,11 +45,30 @@ std::filesystem::path versions_folder(const std::filesystem::path& project_file)
     n a decimal u32 (a leading "+" allowed).  [ui] */
 std::vector<VersionEntry> list_project_versions(const std::filesystem::path& project_file);
 
+/** A version a save could not write: the folder meant to take it and why. */
+struct VersionNotKept {
+    std::filesystem::path folder{};
+    ProjectFileError error{};
+    friend bool operator==(const VersionNotKept&, const VersionNotKept&) = default;
+};
+
+/** What a save that succeeded could not do, for the caller to tell. */
+struct SaveReport {
+    /** Set when the old file differed from the newest version and could not
+        be kept as a new one; it is still in the backup. */
+    std::optional<VersionNotKept> version_not_kept{};
+    friend bool operator==(const SaveReport&, const SaveReport&) = default;
+};
+
 /** Writes the project to `target`: backup, then a new version when the old
-    file differs from the newest one, then the new text. Stops at the first
-    failure, leaving what earlier steps wrote; Format when the project cannot
-    be written as text (a path that is not UTF-8), Io for file failures.  [ui] */
-Status<ProjectFileError> save_project_file(const Project& project,
-                                           const std::filesystem::path& target);
+    file differs from the newest one, then the new text. A failed backup or
+    project write stops the save, leaving what earlier steps wrote; Format
+    when the project cannot be written as text (a path that is not UTF-8), Io
+    for file failures. A version that cannot be written never stops it: the
+    save goes on without it (and without pruning) and says so in the report.
+    The newest version is compared by size before any byte, and then read a
+    piece at a time, so a kept version of any size is no burden.  [ui] */
+Result<SaveReport, ProjectFileError> save_project_file(const Project& project,
+                                                       const std::filesystem::path& target);
 
 } // namespace orvella

@@ -59,6 +59,11 @@ struct MediaBrowser {
     std::optional<std::filesystem::path> selected{};
     std::optional<std::string> listing_error{};
     bool play_on_select = false;
+    /** A click in the list entered the folder shown: the presses that
+        continue that click (a double click's second) were aimed at the
+        listing it left, so the rows take none of them. A fresh click
+        clears it. */
+    bool entered_mid_click = false;
 
     /** Reads `folder` unless `entries` are its listing already.  [ui] */
     void read_if_needed();

@@ -48,10 +48,10 @@ std::optional<std::string> string_arg(const json& args, std::string_view key);
     `fallback`.  [any] */
 float number_arg_or(const json& args, std::string_view key, float fallback);
 
-/** A number member in 0..1 as f32; anything but a number counts as absent.
-    A number outside 0..1 (or not finite) is refused with
-    "`{key}` is out of range: 0 to 1" rather than held to the range.  [any] */
-ToolResult<std::optional<float>> unit_arg(const json& args, std::string_view key);
+/** A dose given in percent: a number member divided by 100 and held to
+    0..1 as f32 (250 gives 1, -5 gives 0); anything but a number, a text
+    "50" included, counts as not given.  [any] */
+std::optional<float> percent_arg(const json& args, std::string_view key);
 
 /** A boolean member; anything else counts as absent.  [any] */
 std::optional<bool> bool_arg(const json& args, std::string_view key);

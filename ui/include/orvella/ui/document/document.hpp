@@ -22,6 +22,7 @@
 #include "orvella/ui/document/live_control.hpp"
 #include "orvella/ui/document/midi_takes.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
+#include "orvella/core/project_file/project_save.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/editors/controls/stereo_meter.hpp"
 #include "orvella/engine/media/media_pool.hpp"
@@ -98,6 +99,9 @@ struct ImportPlacement {
 /** One imported file waiting for its audio to load before it is placed. */
 struct PendingImport {
     ImportPlacement placement{};
+    /** The file as the user gave it: what a failure names, since a copy
+        made into the media folder is removed again then. */
+    std::string chosen_path{};
     /** The path written into the project's source. */
     std::string stored_path{};
     /** The same file as the media pool knows it. */
@@ -490,11 +494,14 @@ public:
     Document(Document&&) = default;
     Document& operator=(Document&&) = default;
 
-    /** Saves to the project file; "project has no file yet" when untitled.  [ui] */
-    Status<> save();
+    /** Saves to the project file; "project has no file yet" when untitled.
+        A save that could not keep the previous file as a version is still
+        made, and its report says so (version_not_kept_notice words it).  [ui] */
+    Result<SaveReport> save();
     /** Saves under a new path, copying outside media into its "Audio Files"
-        first; the project takes the file's stem as its name.  [ui] */
-    Status<> save_as(const std::filesystem::path& new_path);
+        first; the project takes the file's stem as its name. Reports as
+        save() does.  [ui] */
+    Result<SaveReport> save_as(const std::filesystem::path& new_path);
     /** Writes the loaded plug-ins' states into the project (no undo step).  [ui] */
     void store_plugin_states();
     /** The source and clip of a recorded take, moved `offset` project frames
@@ -714,6 +721,11 @@ private:
     scanned plug-in of the engine's table); the later inserts do not count.
     Such a track is played by MIDI: it takes notes, not an audio input.  [ui] */
 bool first_insert_is_instrument(Document& document, const Track& track);
+
+/** "Saved, but the previous version could not be kept in {folder}: {error}",
+    translated for the window, in English (`translated` false) for the
+    assistants' answers.  [ui] */
+std::string version_not_kept_notice(const VersionNotKept& missing, bool translated);
 
 /** The Collect media action: collects and says how it went in a notice
     ("{count} file(s) copied into the project folder", "Everything the

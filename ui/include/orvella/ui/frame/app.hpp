@@ -286,9 +286,10 @@ public:
     void answer_tool_calls();
     /** One assistant call, noted first among the recent calls (eight at
         most, newest first): "list_actions", "run_action" (through
-        `run_action` without a toolkit context) and "show" are the window's
-        own; every other tool goes to the dispatcher with the active
-        document.  [ui] */
+        `run_action` with the logic step's toolkit context: an action that
+        opens a window answers an error without one) and "show" are the
+        window's own; every other tool goes to the dispatcher with the
+        active document.  [ui] */
     ToolResult<json> answer_tool_call(const std::string& tool, const json& args);
     /** The assistants' recent calls, newest first.  [ui] */
     const std::deque<RecentToolCall>& recent_tool_calls() const noexcept { return recent_tool_calls_; }
@@ -391,14 +392,16 @@ public:
     void update_window(editors::Ui& ui, std::chrono::milliseconds& repaint_delay);
     void update_question(editors::Ui& ui);
     UpdateState& update_state() noexcept { return *update_; }
-    /** The crash report step: the files of earlier runs listed at the first
-        frame, sent at once under the standing choice, else offered in the
-        crash report window; and the feedback window while it is open. Both
-        poll their sends, asking for a frame within 100 ms while one runs.  [ui] */
+    /** The crash report step: the files of earlier runs, listed when the
+        App was made, sent at once at the first frame under the standing
+        choice, else offered in the crash report window; and the feedback
+        window while it is open. Both poll their sends, asking for a frame
+        within 100 ms while one runs.  [ui] */
     void crash_reports_step(editors::Ui& ui, std::chrono::milliseconds& repaint_delay);
     void feedback_step(editors::Ui& ui, std::chrono::milliseconds& repaint_delay);
     ReportForms& report_forms() noexcept { return *reports_; }
-    /** The folder is still to be looked at, or files wait.  [ui] */
+    /** The first frame's look at the files is still to come, or files
+        wait.  [ui] */
     bool crash_reports_due() const noexcept;
     bool feedback_open() const noexcept;
     /** Opens the AI assistants window (the Assistants action and the status
@@ -469,9 +472,10 @@ public:
     SaveOutcome save_as(bool save_as);
     /** Saves, then goes on with `after` once the save is done.  [ui] */
     void save_then_continue(AfterSave after);
-    /** True for a made save; else the error message "Cannot save: {error}"
-        and false.  [ui] */
-    bool report_save_error(const Status<>& saved);
+    /** True for a made save, with a notice when it could not keep the
+        previous file as a version; else the error message "Cannot save:
+        {error}" and false.  [ui] */
+    bool report_save_error(const Result<SaveReport>& saved);
     /** Takes the "save-project" dialog's answer when there is one and
         finishes the save that waited for it.  [ui] */
     void poll_save_dialog();
@@ -792,6 +796,13 @@ private:
     /** `run_action` with the toolkit context when there is one (a save
         finishing in a later frame continues without it).  [ui] */
     void dispatch(editors::Ui* ui, Action action);
+    /** Whether `dispatch` carries the action out only with a toolkit
+        context: it opens a window or dialog and does nothing else.  [ui] */
+    bool opens_a_window(Action action) const;
+    /** An action an assistant runs by name: as `dispatch`, but a Show
+        action brings its pane forward where the menu item would hide a
+        pane already shown, since the assistant sees no check mark.  [ui] */
+    void run_assistant_action(editors::Ui* ui, Action action);
     /** A Show action: a pane in its own window comes forward, else it is
         shown or hidden in the layout, which is stored.  [ui] */
     void show_pane_action(Pane pane);
@@ -864,6 +875,9 @@ private:
     static std::shared_ptr<UpdateState> make_update_state();
     std::shared_ptr<ReportForms> reports_ = make_report_forms();
     static std::shared_ptr<ReportForms> make_report_forms();
+    /** Lists the crash files of earlier runs and reads the newest once, as
+        the App is made, so that no frame reads them.  [ui] */
+    void list_crash_reports();
     /** Where earlier runs left their crash files (none: no reports). */
     std::optional<std::filesystem::path> crashes_folder_{};
     NoticeBoard notice_board_{};
@@ -882,6 +896,10 @@ private:
     SetupAssistantState setup_{};
     /** The main window while its frame is drawn; null between frames. */
     editors::NativeWindow* frame_window_ = nullptr;
+    /** The toolkit context while the logic step answers the assistants'
+        calls, so that run_action opens windows as the menus do; null
+        otherwise. */
+    editors::Ui* tool_call_ui_ = nullptr;
     EnvironmentVariable environment_variable_{};
     std::function<void(int)> exit_process_{};
     std::optional<ScreenshotPlan> screenshot_{};

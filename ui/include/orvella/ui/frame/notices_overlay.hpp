@@ -1,13 +1,16 @@
 #pragma once
 /** Short messages of the open project shown for a few seconds in the bottom
-    right corner, above two lasting lines while the project is archived or
-    plug-ins are scanned. The App keeps the shown notices, so they survive
+    right corner (above the mixer when it lies there), above two lasting
+    lines while the project is archived or plug-ins are scanned. The App keeps the shown notices, so they survive
     tab switches; each frame moves the active document's new notices in.
 
     Interface thread only; the board's clock is handed in, so the fading is
     tested with a fake clock.  [ui] */
 
+#include "orvella/ui/panes/tile_layout.hpp"
+
 #include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -88,13 +91,26 @@ std::vector<NoticeRow> notice_rows(const NoticeBoard& board, bool archiving, con
     `color` at half strength, around `content`.  [ui] */
 void notice_frame(editors::Ui& ui, float opacity, editors::Rgba color, const std::function<void()>& content);
 
+/** Room the notices keep under the top of the panes' area when the mixer
+    takes all of it. */
+inline constexpr float k_notices_room_above = 96.0f;
+
+/** The corner the notices' column keeps 16 points left of and above: the
+    bottom right corner of the `display`, or, while the Mixer pane shows
+    along the bottom right of the panes' `area`, the top right of its tab
+    group, so that the name plates along the mixer's bottom (the master's
+    among them) stay in view; never within `k_notices_room_above` of the
+    area's top.  [ui] */
+editors::Vec2 notices_corner(const LayoutTree& tree, TileRect area, editors::Vec2 display);
+
 /** The overlay for one frame: takes the document's notices into the board
-    and draws the rows in the bottom right corner, on top of everything.
-    Returns the repaint delay while something shows, none when nothing
-    does.  [ui] */
+    and draws the rows up from `corner` (none: the display's bottom right
+    corner), on top of everything. Returns the repaint delay while
+    something shows, none when nothing does.  [ui] */
 std::optional<std::chrono::milliseconds> notices_overlay(editors::Ui& ui, NoticeBoard& board,
                                                          std::vector<std::string>& document_notices, bool archiving,
                                                          const std::optional<ScanCount>& scan,
-                                                         NoticeClock::time_point now);
+                                                         NoticeClock::time_point now,
+                                                         std::optional<editors::Vec2> corner = std::nullopt);
 
 } // namespace orvella::ui

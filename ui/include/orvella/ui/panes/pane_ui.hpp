@@ -4,10 +4,14 @@
     the detached-pane callback.
 
     The Timeline draws the timeline canvas; the Markers pane its button and
-    the markers of the project; the Rack the chain owner it would show; the
-    Inspector what is selected (orvella/ui/tracks/inspector.hpp); the
-    other panes, whose views are not built yet, a titled stand-in. Over the
-    timeline floats the note editor window while its switch is on.
+    the markers of the project; the Rack the chain of the pinned or selected
+    owner; the Inspector what is selected (orvella/ui/tracks/inspector.hpp);
+    the Piano roll the selected MIDI clip's notes; the Mixer and Track strip
+    panes the mixer window over their own pane states. The frame draws the
+    Browser's file list itself; here the Browser gets only its title, as do
+    the Timeline, Markers, Inspector and Piano roll without a document to
+    show (the Rack and the mixer panes stay empty then). Over the timeline
+    floats the note editor window while its switch is on.
 
     Interface thread.  [ui] */
 

@@ -43,6 +43,10 @@ void simplify_layout(LayoutTree& tree);
     the bar.  [ui] */
 std::vector<std::pair<TileId, TileRect>> place_tiles(const LayoutTree& tree, TileRect area);
 
+/** Whether a tile takes room in the layout: it is not invisible and, for a
+    container, some child takes room.  [ui] */
+bool tile_takes_room(const LayoutTree& tree, TileId id);
+
 /** Where a dragged tab lands beside a tile. */
 enum class DropSide : std::uint8_t { Left, Right, Top, Bottom };
 

@@ -3,9 +3,10 @@
     record after each change.
 
     Loading never fails: no path, no file, an unreadable file or bytes that are
-    not UTF-8 give the defaults silently; a text that is not TOML gives the
-    defaults with a warning; each bad value is reported and costs only its own
-    key. A file whose text could not be used at all is set aside as
+    not UTF-8 give the defaults silently; a file larger than 4 MB or a text
+    that is not TOML gives the defaults with a warning; each bad value is
+    reported and costs only its own key. A file whose text could not be used
+    at all (too large, not UTF-8, not TOML) is set aside as
     "preferences.toml.invalid" before the first save replaces it, so a slip
     made by hand is never lost. Saving goes through a temporary file and a
     rename; a failure is logged and the next save tries again.

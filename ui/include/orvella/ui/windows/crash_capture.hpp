@@ -4,11 +4,14 @@
     failure handling runs, the end of the log it quotes, and the reading and
     removal of the files left by earlier runs (the frame lists them).
 
-    Failures reach the hook three ways: `std::terminate` (an uncaught
-    exception, on any thread), a failed `internal_check`, and an abort (a
-    failed `assert`). The writing itself only does what a signal handler
-    may: it allocates nothing and takes no lock, and one atomic flag lets at
-    most one thread write at a time.  [any] */
+    Failures reach the hook four ways: `std::terminate` (an uncaught
+    exception, on any thread), a failed `internal_check`, an abort (a
+    failed `assert`), and the faults that end a program on a bad pointer,
+    a bad instruction or an arithmetic error (SIGSEGV, SIGBUS, SIGFPE,
+    SIGILL), after which the action in force before ends the program as it
+    would have. The writing itself only does what a signal handler may: it
+    allocates nothing and takes no lock, and one atomic flag lets at most
+    one thread write at a time.  [any] */
 
 #include <cstddef>
 #include <filesystem>
@@ -96,8 +99,19 @@ LogTail log_tail();
 /** The same of any file.  [any] */
 LogTail log_tail_of(const std::filesystem::path& file);
 
-/** A whole crash file as text; none when it cannot be read or is not
-    well-formed UTF-8.  [any] */
+/** Bytes of a crash file's start kept when the file is longer than a
+    report the hook writes can be: more than its header, its failure and a
+    backtrace of every frame take. */
+inline constexpr std::size_t k_report_head_bytes = 64 * 1024;
+/** Bytes of its end kept then: the log's tail at its longest, every byte
+    of it ill-formed and written as U+FFFD. */
+inline constexpr std::size_t k_report_tail_bytes = 3 * k_log_tail_bytes;
+
+/** A crash file as text: whole when it is no longer than the two parts
+    above together, else its start up to its last whole line, the line
+    "[{n} bytes left out]" and its end from its first whole line, so that
+    no file reads more than those bytes. None when it is not a regular
+    file, cannot be read or is not well-formed UTF-8.  [any] */
 std::optional<std::string> read_crash_report(const std::filesystem::path& file);
 /** Deletes each file on its own; a failed deletion is left for the next
     run.  [any] */

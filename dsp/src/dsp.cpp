@@ -1,2 +1,0 @@
-// Placeholder unit so orvella_dsp is a real archive before its first processor.
-namespace orvella::dsp {}
