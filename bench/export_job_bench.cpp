@@ -66,7 +66,9 @@ bool render_and_encode(bench::ToneTracksDocument& s, media::ExportFormat format)
     while (!(*render)->render(engine::k_render_block)) {
     }
     auto result = (*render)->finish();
-    benchmark::DoNotOptimize(media::encode_export(s.dir / "direct.wav", result.audio, format, true));
+    if (!result)
+        return false;
+    benchmark::DoNotOptimize(media::encode_export(s.dir / "direct.wav", result->audio, format, true));
     return true;
 }
 

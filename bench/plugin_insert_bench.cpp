@@ -124,8 +124,12 @@ void BM_EngineRender(benchmark::State& state) {
         }
         while (!(*render)->render(k_frames)) {
         }
-        engine::RenderResult out = (*render)->finish();
-        benchmark::DoNotOptimize(out.audio.channels[0].bytes());
+        auto out = (*render)->finish();
+        if (!out) {
+            state.SkipWithError(out.error().message.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(out->audio.channels[0].bytes());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * k_frames));
 }

@@ -145,8 +145,9 @@ void render_file(const Fixture& f, std::size_t workers) {
     auto render = Render::create(project, pool, f.project_file, { 0, project.end(), 0.0 }, workers);
     while (!render.value()->render(65536)) {
     }
-    RenderResult result = render.value()->finish();
-    (void)media::write_wav_f32(f.folder / "ours.wav", result.audio);
+    auto result = render.value()->finish();
+    if (result)
+        (void)media::write_wav_f32(f.folder / "ours.wav", result->audio);
 }
 
 void BM_RenderProjectToWav(benchmark::State& state) {

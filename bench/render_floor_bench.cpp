@@ -5,7 +5,10 @@
 //   - the floor: one thread in this process that maps every input, sums it
 //     into left and right with the same gains and the same constant-power pan
 //     in plain loops, block by block, and writes a float WAV;
-//   - `sox -M … remix` with the same gains, as a process, where installed.
+//   - `sox -M … remix` with the same gains, as a process, where installed;
+//   - the program `make demo` builds (RelWithDebInfo, build/app/orvella),
+//     where it exists, warm as well: the program a user starts with, whose
+//     render must keep up with this build's (`make bench`, Release).
 // Each round runs them all in turn (the order rotates) plus a cold render,
 // whose decoded cache was removed first; the printed figures are the medians
 // of the rounds, each ratio with its goal:
@@ -14,14 +17,17 @@
 //   CPU warm ÷ CPU floor at most 2
 //   cold ÷ warm   at most 1.2 (float WAV is read in place, nothing decoded)
 //   peak RSS of the render under 300 MB at N = 128
+//   demo ÷ warm   at most 1.1, wall and CPU, at N = 128
 // and how far the render's output lies from the floor's (RMS of the
-// difference, dBFS). The machine is shared, so only ratios of one run mean
-// anything.
+// difference, dBFS), and whether the two programs wrote the same bytes. The
+// machine is shared, so only ratios of one run mean anything.
 //
 // ORVELLA_RENDER_FLOOR_SECONDS sets the tracks' length (default 180),
-// ORVELLA_RENDER_FLOOR_ROUNDS the round count (default 5). The files (4.4 GB
-// at N = 128) live in a temporary folder that is removed at the end; the
-// command's caches go to a folder of the benchmark's own.
+// ORVELLA_RENDER_FLOOR_ROUNDS the round count (default 5). To compare other
+// builds, ORVELLA_RENDER_FLOOR_PROGRAM replaces this build's program and
+// ORVELLA_RENDER_FLOOR_DEMO the `make demo` one (empty: none). The files
+// (4.4 GB at N = 128) live in a temporary folder that is removed at the end;
+// the command's caches go to a folder of the benchmark's own.
 #include "orvella/media/wav_writer.hpp"
 #include "mono_tracks_project.hpp"
 
@@ -68,6 +74,19 @@ long env_count(const char* name, long fallback) {
 
 std::uint64_t seconds() { return static_cast<std::uint64_t>(env_count("ORVELLA_RENDER_FLOOR_SECONDS", 180)); }
 int rounds() { return static_cast<int>(env_count("ORVELLA_RENDER_FLOOR_ROUNDS", 5)); }
+
+std::string program() {
+    const char* given = std::getenv("ORVELLA_RENDER_FLOOR_PROGRAM");
+    return given != nullptr && *given != '\0' ? std::string(given) : std::string(ORVELLA_PROGRAM);
+}
+
+std::optional<std::string> demo_program() {
+    const char* given = std::getenv("ORVELLA_RENDER_FLOOR_DEMO");
+    const std::string path = given != nullptr ? std::string(given) : std::string(ORVELLA_DEMO_PROGRAM);
+    if (path.empty() || ::access(path.c_str(), X_OK) != 0)
+        return std::nullopt;
+    return path;
+}
 
 std::optional<std::string> sox_program() {
     for (const char* dir : { "/usr/bin", "/usr/local/bin", "/bin" }) {
@@ -321,6 +340,25 @@ std::optional<double> difference_dbfs(const fs::path& a, const fs::path& b) {
     return result;
 }
 
+bool same_bytes(const fs::path& a, const fs::path& b) {
+    std::FILE* fa = std::fopen(a.c_str(), "rb");
+    std::FILE* fb = std::fopen(b.c_str(), "rb");
+    bool same = fa != nullptr && fb != nullptr;
+    std::vector<char> xa(1 << 16), xb(1 << 16);
+    while (same) {
+        const std::size_t na = std::fread(xa.data(), 1, xa.size(), fa);
+        const std::size_t nb = std::fread(xb.data(), 1, xb.size(), fb);
+        same = na == nb && std::memcmp(xa.data(), xb.data(), na) == 0;
+        if (na == 0)
+            break;
+    }
+    if (fa != nullptr)
+        std::fclose(fa);
+    if (fb != nullptr)
+        std::fclose(fb);
+    return same;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -334,23 +372,25 @@ void print_ratio(int tracks, const char* what, double value, std::optional<doubl
         std::printf("N = %3d  %-22s %7.3f\n", tracks, what, value);
 }
 
-enum Contender { k_warm, k_cold, k_floor, k_sox, k_count };
+enum Contender { k_warm, k_cold, k_floor, k_sox, k_demo, k_count };
 
 void BM_RenderAgainstFloor(benchmark::State& state) {
     const int tracks = static_cast<int>(state.range(0));
     const Fixture f(tracks);
     const std::optional<std::string> sox = sox_program();
+    const std::string ours = program();
+    const std::optional<std::string> demo = demo_program();
     const fs::path cache_home = f.folder / "cache";
     const std::vector<std::string> env = { "XDG_CACHE_HOME=" + cache_home.string() };
     const fs::path decoded = cache_home / "orvella" / "decoded";
-    auto command = [&](const fs::path& output) {
-        return std::vector<std::string>{ ORVELLA_PROGRAM, "render", f.project_file.string(), "--output",
-                                         output.string() };
+    auto command = [&](const std::string& which, const fs::path& output) {
+        return std::vector<std::string>{ which, "render", f.project_file.string(), "--output", output.string() };
     };
     std::array<std::vector<double>, k_count> wall, cpu, rss;
     for (auto _ : state) {
         // One render first, untimed, so that the first warm round is warm.
-        if (!run_child(command(f.folder / "warm.wav"), env).ok) {
+        if (!run_child(command(ours, f.folder / "warm.wav"), env).ok ||
+            (demo && !run_child(command(*demo, f.folder / "demo.wav"), env).ok)) {
             state.SkipWithError("orvella render failed");
             return;
         }
@@ -365,7 +405,11 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
                         std::error_code ignored;
                         fs::remove_all(decoded, ignored);
                     }
-                    run = run_child(command(f.folder / (which == k_warm ? "warm.wav" : "cold.wav")), env);
+                    run = run_child(command(ours, f.folder / (which == k_warm ? "warm.wav" : "cold.wav")), env);
+                } else if (which == k_demo) {
+                    if (!demo)
+                        continue;
+                    run = run_child(command(*demo, f.folder / "demo.wav"), env);
                 } else if (which == k_floor) {
                     run = timed_floor(f, f.folder / "floor.wav");
                 } else if (sox) {
@@ -403,6 +447,21 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
         print_ratio(tracks, "peak RSS of warm (MB)", median(rss[k_warm]), 300.0);
     if (auto d = difference_dbfs(f.folder / "warm.wav", f.folder / "floor.wav"))
         std::printf("N = %3d  render - floor RMS        %.1f dBFS\n", tracks, *d);
+    if (!wall[k_demo].empty()) {
+        const double demo_wall = median(wall[k_demo]);
+        std::printf("N = %3d  make demo's program: warm %.3f s (CPU %.3f s)\n", tracks, demo_wall,
+                    median(cpu[k_demo]));
+        const std::optional<double> goal = tracks == 128 ? std::optional(1.1) : std::nullopt;
+        print_ratio(tracks, "demo / warm", demo_wall / warm, goal);
+        print_ratio(tracks, "CPU demo / CPU warm", median(cpu[k_demo]) / median(cpu[k_warm]), goal);
+        print_ratio(tracks, "demo / floor", demo_wall / floor, std::nullopt);
+        if (!wall[k_sox].empty())
+            print_ratio(tracks, "demo / sox", demo_wall / median(wall[k_sox]), std::nullopt);
+        std::printf("N = %3d  demo and warm files         %s\n", tracks,
+                    same_bytes(f.folder / "demo.wav", f.folder / "warm.wav") ? "byte-identical" : "DIFFER");
+        state.counters["demo/warm"] = demo_wall / warm;
+        state.counters["cpu_demo/cpu_warm"] = median(cpu[k_demo]) / median(cpu[k_warm]);
+    }
     std::fflush(stdout);
 
     state.counters["warm_s"] = warm;

@@ -8,6 +8,18 @@
 # orvella_tests(<name> [LINK <deps>...])
 #   Called by orvella_library; a folder may call it again for extra links.
 
+# The program `make demo` builds (RelWithDebInfo) is the one a user runs
+# first: the libraries it is made of are optimised as the Release build's
+# are (-O3 vectorises the engine's mixing and gain loops, which -O2 leaves
+# one sample at a time), and keep their debug information. The test
+# programs' own sources stay at -O2, which compiles them faster, and the
+# instrumented builds (ThreadSanitizer, fuzzing) are not about speed.
+function(orvella_optimise_as_release target)
+    if(NOT ORVELLA_TSAN AND NOT ORVELLA_FUZZ)
+        target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O3>)
+    endif()
+endfunction()
+
 function(orvella_library name)
     cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;TEST_LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
@@ -18,6 +30,7 @@ function(orvella_library name)
             PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
             PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
         target_link_libraries(orvella_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+        orvella_optimise_as_release(orvella_${name})
     else()
         add_library(orvella_${name} INTERFACE)
         target_include_directories(orvella_${name} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")

@@ -373,6 +373,46 @@ TEST_F(PlayRender, APlugInThatDidNotLoadIsNamedTrulyAndInTheLastLine) {
     }
 }
 
+// The demo's limiter looks ahead 95 frames; its render came out that much
+// late, the click at 1095. The frames its latency delays are rendered past
+// the end instead, so the file keeps its length, with --seconds too.
+TEST_F(PlayRender, ALatencyOnTheMasterLeavesTheMixOnTheTimeline) {
+    std::vector<float> samples(24000, 0.0f);
+    samples[1000] = 0.5f;
+    const fs::path audio = dir / "click.wav";
+    ASSERT_TRUE(media::write_wav_f32(audio, media::AudioData::create({ samples }, 48000)));
+    Project p = Project::create("Song", 48000);
+    const auto source = p.alloc_id();
+    p.sources[source] = Source{ FilePath(audio), 1, 48000, samples.size() };
+    const auto track = p.add_track("Click");
+    ASSERT_TRUE(p.add_audio_clip(track, source, 0));
+    p.master.inserts.push_back(Insert{ .id = p.alloc_id(), .effect = "limiter" });
+    const fs::path file = dir / "song" / "Song.kesto";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(save_project_file(p, file));
+
+    struct Case {
+        Args extra;
+        std::uint64_t frames;
+    };
+    for (const Case& c : { Case{ {}, 24000 }, Case{ { "--seconds", "0.25" }, 12000 } }) {
+        SCOPED_TRACE(c.frames);
+        const fs::path out = dir / "mix.wav";
+        Args args{ "render", file.string(), "--output", out.string() };
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto result = run(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const media::AudioData mix = decode(out);
+        ASSERT_EQ(mix.frames, c.frames);
+        for (const auto& channel : mix.channels) {
+            const auto loudest = std::max_element(channel.begin(), channel.end(),
+                                                  [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+            EXPECT_EQ(loudest - channel.begin(), 1000);
+            EXPECT_GT(std::fabs(*loudest), 0.1f);
+        }
+    }
+}
+
 TEST_F(PlayRender, AFullDiskKeepsTheOldOutput) {
     // The old file was left as a truncated header. The input is small
     // enough for its decoded copy to fit under the limit; the second of

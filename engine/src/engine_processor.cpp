@@ -75,6 +75,10 @@ EngineProcessor::~EngineProcessor() {
     returns = ReturnProducer();
 }
 
+std::uint32_t EngineProcessor::output_latency() const noexcept {
+    return schedule ? schedule->output_latency : 0;
+}
+
 void EngineProcessor::push_retired(RetiredObject object) noexcept {
     if (returns && returns.push(std::move(object)))
         return;

@@ -4,6 +4,8 @@
 
 #include "orvella/engine/export/render.hpp"
 
+#include "support/finished_render.hpp"
+
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/engine/media/media_key.hpp"
@@ -60,7 +62,7 @@ TEST(DemoRender, SameBitsWhateverTheWorkersAndRun) {
         ASSERT_TRUE(render);
         while (!(*render)->render(65536)) {
         }
-        RenderResult result = (*render)->finish();
+        RenderResult result = testing::finished(**render);
         ASSERT_EQ(result.audio.channels[0].size(), 384000u + 48000u);
         EXPECT_GT(result.peak, 0.1f) << "the demo is heard";
         ASSERT_TRUE(result.loudness);
@@ -96,7 +98,7 @@ TEST(DemoRender, MappedCacheFilesRenderTheSameBitsAsMemory) {
             ASSERT_TRUE(render);
             while (!(*render)->render(65536)) {
             }
-            RenderResult result = (*render)->finish();
+            RenderResult result = testing::finished(**render);
             if (!first) {
                 first = std::move(result);
                 continue;

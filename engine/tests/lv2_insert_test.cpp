@@ -6,6 +6,7 @@
 #include "orvella/engine/host_loader.hpp"
 
 #include "orvella/engine_testing/lv2_database.hpp"
+#include "support/finished_render.hpp"
 #include "support/project_fixture.hpp"
 
 #include "orvella/core/base64.hpp"
@@ -69,7 +70,7 @@ struct Lv2Rig : ProjectRig {
             return {};
         while (!(*r)->render(frames)) {
         }
-        return (*r)->finish();
+        return testing::finished(**r);
     }
 };
 
@@ -103,7 +104,55 @@ TEST(Lv2Insert, ReportedLatencyIsCompensatedAgainstADryTrack) {
         const std::size_t right = loudest(out.audio.channels[1]);
         EXPECT_GT(std::fabs(out.audio.channels[0][left]), 0.1f) << "the delayed impulse is there";
         EXPECT_EQ(left, right) << "the dry track waits for the plug-in";
-        EXPECT_EQ(right, 1300u) << "both carry the plug-in's 300 frames";
+        // Both paths carry the plug-in's 300 frames, and the render drops
+        // them at its start: the impulse stays where the timeline has it.
+        EXPECT_EQ(right, 1000u);
+        EXPECT_EQ(out.audio.channels[0].size(), 20000u) << "and renders them past the end instead";
+    }
+}
+
+// The plug-in's delay goes from 300 to 500 frames a third of the way in and
+// the render's caller services it between slices, as the renderers do: the
+// schedule is rebuilt for 500, both tracks stay together, and from then on
+// the mix sounds 200 frames later. The start keeps its place (the render
+// dropped the 300 it began with), and the render is no failure.
+TEST(Lv2Insert, ALatencyChangedDuringTheRenderMovesWhatFollowsButNotTheStart) {
+    ORVELLA_LV2_DATABASE_OR_SKIP(database, "nodelay.lv2");
+    Lv2Rig rig;
+    constexpr std::uint64_t k_frames = 48000, k_later = 30000;
+    std::vector<float> impulses(k_frames, 0.0f);
+    impulses[1000] = 0.5f;
+    impulses[k_later] = 0.5f;
+    const std::uint64_t source = rig.add_audio("/media/impulses.wav", impulses);
+    const std::uint64_t wet = rig.add_track("Wet");
+    const std::uint64_t dry = rig.add_track("Dry");
+    rig.add_clip(wet, source, 0, k_frames);
+    rig.add_clip(dry, source, 0, k_frames);
+    rig.track(wet).pan = -1.0f;
+    rig.track(dry).pan = 1.0f;
+    const std::uint64_t insert = rig.add_insert(wet, k_nodelay).id;
+    rig.track(wet).inserts.back().params = { { "0", 300.0f } };
+
+    auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, k_frames, 0.0 }, 0, database);
+    ASSERT_TRUE(r) << r.error().message;
+    Engine& engine = (*r)->engine;
+    while (!(*r)->render(4096)) {
+        if ((*r)->done() >= k_frames / 3 && (*r)->done() < k_frames / 3 + 4096) {
+            plugins::PluginInstance* instance = engine.plugin_instance(ChainOwner::track(wet), insert);
+            ASSERT_NE(instance, nullptr);
+            instance->set_param(0, 500.0);
+        }
+        engine.poll_plugins();
+    }
+    EXPECT_EQ(engine.insert_latency(ChainOwner::track(wet), insert), 500u) << "the new latency was taken in";
+    const RenderResult out = testing::finished(**r);
+    ASSERT_EQ(out.audio.channels.size(), 2u);
+    for (const auto& channel : out.audio.channels) {
+        ASSERT_EQ(channel.size(), k_frames);
+        const std::vector<float> first(channel.begin(), channel.begin() + k_frames / 3);
+        const std::vector<float> second(channel.begin() + k_later - 1000, channel.end());
+        EXPECT_EQ(loudest(first), 1000u) << "the start keeps its place";
+        EXPECT_EQ(loudest(second) + k_later - 1000, k_later + 200) << "what follows is 200 frames later";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "orvella/engine/export/render.hpp"
 
+#include "support/finished_render.hpp"
 #include "support/project_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,7 @@ TEST(Render, FrameCountsAndBlocks) {
     auto empty = Render::create(rig.project, rig.pool, std::nullopt, {}, 0);
     ASSERT_TRUE(empty);
     EXPECT_TRUE((*empty)->render(0)) << "done at once";
-    RenderResult none = (*empty)->finish();
+    RenderResult none = testing::finished(**empty);
     ASSERT_EQ(none.audio.channels.size(), 2u);
     EXPECT_TRUE(none.audio.channels[0].empty() && none.audio.channels[1].empty());
     EXPECT_FALSE(none.loudness);
@@ -169,7 +170,7 @@ TEST(Render, PeakIsTheLouderOfBothChannels) {
         ASSERT_TRUE(r);
         while (!(*r)->render(4000)) {
         }
-        const RenderResult out = (*r)->finish();
+        const RenderResult out = testing::finished(**r);
         float peaks[2] = { 0.0f, 0.0f };
         for (std::size_t ch = 0; ch < 2; ++ch)
             for (float v : out.audio.channels[ch])
@@ -217,7 +218,7 @@ TEST(Render, EachFadePlaysItsOwnShape) {
         ASSERT_TRUE(r);
         while (!(*r)->render(4096)) {
         }
-        const RenderResult out = (*r)->finish();
+        const RenderResult out = testing::finished(**r);
         const std::vector<float>& left = out.audio.channels[0];
         // The middle of the clip plays unfaded: its level is the reference.
         const float level = left[k_start + k_length / 2];
@@ -261,7 +262,7 @@ TEST(Render, ClipsAtTheRangeAndAlikeForAnyWorkerCount) {
         ASSERT_TRUE(r);
         while (!(*r)->render(3000)) {
         }
-        RenderResult out = (*r)->finish();
+        RenderResult out = testing::finished(**r);
         ASSERT_EQ(out.audio.channels[0].size(), 29000u);
         EXPECT_GT(std::fabs(out.audio.channels[0][0]), 0.1f) << "the range starts with the first clip";
         EXPECT_EQ(out.audio.channels[0][28999], 0.0f);
@@ -316,7 +317,7 @@ TEST(Render, PinnedBitsOfAFixedMix) {
         ASSERT_TRUE(r);
         while (!(*r)->render(3000)) {
         }
-        RenderResult out = (*r)->finish();
+        RenderResult out = testing::finished(**r);
         std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the sample bits
         for (const auto& channel : out.audio.channels)
             for (float v : channel) {
@@ -377,7 +378,7 @@ TEST(Render, ManyTracksSumToTheReference) {
         ASSERT_TRUE(r);
         while (!(*r)->render(5000)) {
         }
-        RenderResult out = (*r)->finish();
+        RenderResult out = testing::finished(**r);
         ASSERT_EQ(out.audio.channels.size(), 2u);
         ASSERT_EQ(out.audio.channels[0].size(), k_frames);
         std::vector<double> left(k_frames, 0.0), right(k_frames, 0.0);
@@ -460,7 +461,7 @@ TEST(Render, AKeyedCompressorDucksTheBassAfterEveryKickAndNotWhenOff) {
         ASSERT_TRUE(r);
         while (!(*r)->render(k_frames)) {
         }
-        const RenderResult out = (*r)->finish();
+        const RenderResult out = testing::finished(**r);
         ASSERT_EQ(out.audio.channels.size(), 2u);
         const std::vector<float>& left = out.audio.channels[0];
         ASSERT_EQ(left.size(), k_frames);

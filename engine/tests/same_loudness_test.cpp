@@ -7,6 +7,7 @@
 #include "orvella/dsp/loudness_meter.hpp"
 #include "orvella/engine/export/render.hpp"
 
+#include "support/finished_render.hpp"
 #include "support/project_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ struct SameLoudness : ::testing::Test {
             return 0.0;
         while (!(*render)->render(65536)) {
         }
-        const auto loudness = (*render)->finish().loudness;
+        const auto loudness = testing::finished(**render).loudness;
         EXPECT_TRUE(loudness);
         return loudness.value_or(0.0);
     }

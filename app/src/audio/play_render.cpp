@@ -6,7 +6,6 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/project_paths.hpp"
-#include "orvella/dsp/processor_registry.hpp"
 #include "orvella/engine/audio_buffers.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/engine_processor.hpp"
@@ -16,13 +15,13 @@
 #include "orvella/media/wav_writer.hpp"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -171,38 +170,8 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
     return std::move(*document);
 }
 
-bool holds_non_finite(const std::vector<float>& samples, std::size_t n) noexcept {
-    return std::any_of(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(n),
-                       [](float x) { return !std::isfinite(x); });
-}
-
-std::string place_name(const Project& project, ChainOwner owner) {
-    switch (owner.kind) {
-    case ChainOwner::Kind::Master: return "the master";
-    case ChainOwner::Kind::Track:
-        if (const Track* track = project.track(owner.id))
-            return fmt::format("track \"{}\"", track->name);
-        return fmt::format("track {}", owner.id);
-    case ChainOwner::Kind::Clip: return fmt::format("clip {}", owner.id);
-    }
-    return "an unknown place";
-}
-
-/** Why a render whose output held samples that are not finite fails: the
-    inserts that put them out (the engine silenced those blocks, so the mix
-    would be wrong rather than loud), or the mix itself.  [ui] */
-std::optional<std::string> non_finite_failure(const engine::Engine& engine, const Project& project, bool in_mix) {
-    std::vector<std::string> culprits;
-    for (const engine::NonFiniteInsert& found : engine.non_finite_inserts()) {
-        const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(found.effect);
-        culprits.push_back(fmt::format("{} (insert {}) on {}", descriptor ? descriptor->name : found.effect,
-                                       found.insert_id, place_name(project, found.owner)));
-    }
-    if (!culprits.empty())
-        return fmt::format("samples that are not finite came out of {}", fmt::join(culprits, ", "));
-    if (in_mix)
-        return std::string("the mix held samples that are not finite");
-    return std::nullopt;
+bool holds_non_finite(std::span<const float> samples) noexcept {
+    return std::any_of(samples.begin(), samples.end(), [](float x) { return !std::isfinite(x); });
 }
 
 /** The inserts a render played without, in the project's order: the
@@ -210,11 +179,12 @@ std::optional<std::string> non_finite_failure(const engine::Engine& engine, cons
     place.  [ui] */
 std::vector<std::string> left_out_inserts(const engine::Engine& engine, const Project& project) {
     std::vector<std::string> left_out;
+    const engine::TrackNames names = engine::track_names(project);
     const auto note = [&](ChainOwner owner, const std::vector<Insert>& chain) {
         for (const Insert* insert : flatten_inserts(chain))
             if (engine.plugins.failed.contains(insert->id))
                 left_out.push_back(
-                    fmt::format("{} (insert {}) on {}", insert->effect, insert->id, place_name(project, owner)));
+                    fmt::format("{} (insert {}) on {}", insert->effect, insert->id, engine::place_name(names, owner)));
     };
     note(ChainOwner::master(), project.master.inserts);
     for (const auto& track : project.tracks) {
@@ -268,6 +238,11 @@ Result<media::AudioData, ModeError> render_document(ui::Document& document, std:
     stopped_block();
     engine.playing = true;
     engine.send(engine::EngineCommand::play());
+    // The output lags the timeline by the latency the schedule compensates:
+    // that many frames are rendered past the end and dropped at the start,
+    // so the file lines up with the project and keeps its length.
+    std::uint64_t lag_left = processor->output_latency();
+    const std::uint64_t lag = lag_left;
 
     std::uint64_t length = 0;
     if (frames) {
@@ -294,20 +269,25 @@ Result<media::AudioData, ModeError> render_document(ui::Document& document, std:
     engine::OfflineReadAhead read_ahead(engine::media_reaches(engine, document.project(), *document.media_pool), rate);
     bool non_finite = false;
     for (std::uint64_t done = 0; done < length;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, k_render_block));
-        read_ahead.advance(done);
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(saturating_add(length - done, lag_left), k_render_block));
+        read_ahead.advance(done + (lag - lag_left));
         processor->process(buffers.block(n));
-        non_finite = non_finite || holds_non_finite(buffers.output[0], n) || holds_non_finite(buffers.output[1], n);
-        mix[0].insert(mix[0].end(), buffers.output[0].begin(), buffers.output[0].begin() + static_cast<std::ptrdiff_t>(n));
-        mix[1].insert(mix[1].end(), buffers.output[1].begin(), buffers.output[1].begin() + static_cast<std::ptrdiff_t>(n));
-        done += n;
+        const std::size_t dropped = static_cast<std::size_t>(std::min<std::uint64_t>(lag_left, n));
+        lag_left -= dropped;
+        for (std::size_t c = 0; c < 2; ++c) {
+            const std::span<const float> kept(buffers.output[c].data() + dropped, n - dropped);
+            non_finite = non_finite || holds_non_finite(kept);
+            mix[c].insert(mix[c].end(), kept.begin(), kept.end());
+        }
+        done += n - dropped;
     }
 
     processor.reset();
     engine.reclaim_retired();
     // Such a render is no success even when the engine silenced the blocks:
     // the file would be quietly wrong.
-    if (auto failure = non_finite_failure(engine, document.project(), non_finite))
+    if (auto failure = engine::non_finite_failure(engine, engine::track_names(document.project()), non_finite))
         return fail(ModeError(*failure + "; nothing was written"));
     return media::AudioData::create(std::move(mix), rate);
 }

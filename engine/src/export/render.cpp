@@ -1,10 +1,12 @@
 #include "orvella/engine/export/render.hpp"
 
 #include "orvella/core/numeric.hpp"
+#include "orvella/dsp/processor_registry.hpp"
 #include "orvella/engine/worker_pool.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -43,6 +45,41 @@ bool has_plugins(const Engine& e) {
 }
 
 } // namespace
+
+std::string place_name(const TrackNames& names, ChainOwner owner) {
+    switch (owner.kind) {
+    case ChainOwner::Kind::Master: return "the master";
+    case ChainOwner::Kind::Track:
+        if (const auto found = names.find(owner.id); found != names.end())
+            return "track \"" + found->second + "\"";
+        return "track " + std::to_string(owner.id);
+    case ChainOwner::Kind::Clip: return "clip " + std::to_string(owner.id);
+    }
+    return "an unknown place";
+}
+
+TrackNames track_names(const Project& project) {
+    TrackNames names;
+    for (const auto& track : project.tracks)
+        names.emplace(track->id, track->name);
+    return names;
+}
+
+std::optional<std::string> non_finite_failure(const Engine& engine, const TrackNames& names, bool in_mix) {
+    std::string culprits;
+    for (const NonFiniteInsert& found : engine.non_finite_inserts()) {
+        const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(found.effect);
+        if (!culprits.empty())
+            culprits += ", ";
+        culprits += (descriptor ? std::string(descriptor->name) : found.effect) + " (insert " +
+                    std::to_string(found.insert_id) + ") on " + place_name(names, found.owner);
+    }
+    if (!culprits.empty())
+        return "samples that are not finite came out of " + culprits;
+    if (in_mix)
+        return std::string("the mix held samples that are not finite");
+    return std::nullopt;
+}
 
 std::size_t render_worker_count() noexcept {
     return WorkerPool::live_worker_count(WorkerPool::available_parallelism());
@@ -102,11 +139,17 @@ Result<std::unique_ptr<Render>> Render::create(const Project& project, const Med
     }
     const std::uint64_t start = convert_frames(range.start, rate, project.sample_rate);
     r->read_ahead_.emplace(media_reaches(e, project, pool), rate);
+    r->track_names_ = track_names(project);
     r->start_ = start;
     e.position = start;
     e.send(EngineCommand::seek(start));
     e.playing = true;
     e.send(EngineCommand::play());
+    // Taken in now rather than at the first block (nothing runs between),
+    // so that the latency of the schedule that renders is known before it
+    // renders: the processor's output lags the timeline by that much.
+    r->processor_->apply_commands();
+    r->lag_ = r->lag_left_ = r->processor_->output_latency();
     return r;
 }
 
@@ -120,30 +163,45 @@ bool Render::render(std::uint64_t frames) {
         return true;
     const std::uint64_t end = std::min(saturating_add(done_, frames), total_);
     while (done_ < end) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end - done_, k_render_block));
+        // The frames still to drop come first, and the render runs as far
+        // past the end: its length is the range and the tail all the same.
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(saturating_add(end - done_, lag_left_), k_render_block));
         if (read_ahead_)
-            read_ahead_->advance(start_ + done_);
+            read_ahead_->advance(start_ + done_ + (lag_ - lag_left_));
         processor_->process(buffers_.block(n));
-        const float* l = buffers_.output[0].data();
-        const float* rr = buffers_.output[1].data();
+        const std::size_t dropped = static_cast<std::size_t>(std::min<std::uint64_t>(lag_left_, n));
+        lag_left_ -= dropped;
+        const std::size_t kept = n - dropped;
+        const float* l = buffers_.output[0].data() + dropped;
+        const float* rr = buffers_.output[1].data() + dropped;
         for (const float* channel : { l, rr })
-            for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t i = 0; i < kept; ++i) {
                 const float a = std::fabs(channel[i]);
                 if (a > peak_)
                     peak_ = a;
+                // NaN and both infinities fail this test.
+                non_finite_ = non_finite_ || !(a <= std::numeric_limits<float>::max());
             }
-        history_.process({ l, n }, { rr, n });
-        left_.insert(left_.end(), l, l + n);
-        right_.insert(right_.end(), rr, rr + n);
-        done_ += n;
+        history_.process({ l, kept }, { rr, kept });
+        left_.insert(left_.end(), l, l + kept);
+        right_.insert(right_.end(), rr, rr + kept);
+        done_ += kept;
     }
     return done_ >= total_;
 }
 
-RenderResult Render::finish() {
+Result<RenderResult> Render::finish() {
     processor_.reset();
     read_ahead_.reset();
     engine.reclaim_retired();
+    // Such audio is no result even where the engine silenced it: a file
+    // made of it would be quietly wrong.
+    if (auto failure = non_finite_failure(engine, track_names_, non_finite_)) {
+        left_ = {};
+        right_ = {};
+        return fail(std::move(*failure));
+    }
     RenderResult result;
     result.audio = AudioData::create({ std::move(left_), std::move(right_) }, sample_rate_);
     result.loudness = integrated_loudness(history_.blocks);

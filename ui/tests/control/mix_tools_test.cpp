@@ -145,10 +145,11 @@ TEST_F(PresetFixture, SavedPresetsKeepTheirNameAndStayInTheFolder) {
     const std::string at = R"("track": "Gtr", "insert": )" + std::to_string(eq);
     EXPECT_EQ(ok("save_preset", ("{" + at + R"(, "name": " Lead "})").c_str()),
               (json{ { "effect", "eq" }, { "saved", " Lead " } }));
-    for (const char* blank : { R"("   ")", R"("\u3000\t")", "7" }) {
+    for (const char* blank : { R"("   ")", R"("\u3000\t")" }) {
         SCOPED_TRACE(blank);
         EXPECT_EQ(error("save_preset", ("{" + at + R"(, "name": )" + blank + "}").c_str()), "`name` is needed");
     }
+    EXPECT_EQ(error("save_preset", ("{" + at + R"(, "name": 7})").c_str()), "`name` must be a text");
     EXPECT_EQ(ok("save_preset", ("{" + at + R"(, "name": "a/b"})").c_str())["saved"], "a/b");
 
     const json listed = ok("list_presets", R"({"effect": "eq"})");

@@ -1,13 +1,21 @@
 // Exports of a windowless document: the files a job writes, the job slot and
 // the render queue, and the render thread, all with real renders of small
-// projects (clips whose media are missing render as silence).
+// projects (clips whose media are missing render as silence); every file of
+// every job lined up with the timeline whatever latency its processors
+// report.
 
 #include "orvella/ui/document/export_job.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/real_engine_fixture.hpp"
 
+#include "orvella/engine/host_loader.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/resample.hpp"
+#include "orvella/plugins/plugin_settings.hpp"
+#include "orvella/ui/document/render_jobs.hpp"
+
+#include <orvella/engine_testing/lv2_database.hpp>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +23,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <thread>
 
 namespace orvella::ui {
@@ -22,7 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using media::ExportFormat;
+using test::RealEngineFixture;
 using test::Rig;
+using test::settings;
 
 Clip clip_at(Project& p, std::uint64_t start, std::uint64_t length) {
     return Clip{ .id = p.alloc_id(), .source = 1, .name = "c", .start = start, .offset = 0, .length = length };
@@ -56,34 +68,12 @@ Project band() {
     return p;
 }
 
-ExportSettings settings(ExportFormat format, bool mix, bool stems) {
-    ExportSettings s;
-    s.format = format;
-    s.mix = mix;
-    s.stems = stems;
-    s.tail = 0.0f;
-    return s;
-}
-
 struct ExportFixture : ::testing::Test {
     Rig rig{};
     testing::TempDir dir{};
     Document doc = Document::create(band(), std::nullopt, AppFolders{}, false, rig.env());
 
-    /** Loads what the document asks for and polls until the job slot
-        empties; false after a minute (render threads run in the idle
-        class, last in line on a busy machine). */
-    bool run_job() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (doc.export_job) {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            rig.load_all();
-            doc.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool run_job() { return rig.run_job(doc); }
 };
 
 TEST(ExportGain, NormalizeTargets) {
@@ -454,7 +444,9 @@ TEST_F(ToneFixture, StereoRenderKeepsItsChannelsApart) {
                                          engine::RenderRange{ 0, 9600, 0.0 }, 0);
     ASSERT_TRUE(render);
     auto progress = std::make_shared<std::atomic<float>>(0.0f);
-    const StereoAudio out = stereo_render_thread_main(std::move(*render), progress);
+    const auto rendered = stereo_render_thread_main(std::move(*render), progress);
+    ASSERT_TRUE(rendered) << rendered.error();
+    const StereoAudio& out = *rendered;
     EXPECT_EQ(out.sample_rate, 48000u);
     ASSERT_EQ(out.left.size(), 9600u);
     ASSERT_EQ(out.right.size(), 9600u);
@@ -553,6 +545,100 @@ TEST_F(ToneFixture, SameLoudnessMeasuresOnceTheProjectRestsAndIsHeardUnderTheByp
     doc.poll();
     EXPECT_FALSE(doc.fx_match.gain);
     EXPECT_EQ(rig.engine->fx_match, 0.0f);
+}
+
+std::size_t loudest(const std::vector<float>& channel) {
+    const auto at = std::max_element(channel.begin(), channel.end(),
+                                     [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    return static_cast<std::size_t>(at - channel.begin());
+}
+
+// Plug-ins and processors that report a latency used to shift the whole
+// file by it: the click came at 1095 under the built-in limiter and at 1300
+// behind nodelay, and the stem of a track without any plug-in came 300 late
+// against its own source.
+TEST_F(RealEngineFixture, EveryFileOfEveryRenderHasTheClickAtItsTimelineFrame) {
+    const std::optional<plugins::Database> database = engine::testing::lv2_database({ "nodelay.lv2" });
+    if (!database)
+        GTEST_SKIP() << "packaged LV2 bundle missing (x42-plugins)";
+    plugins::set_plugin_hosting_enabled(true);
+    plugins::set_sandbox_host(std::nullopt);
+    // The renders make engines of their own, which take the default loader.
+    if (!engine::default_plugin_loader())
+        engine::set_default_plugin_loader(std::make_shared<engine::HostLoader>());
+
+    enum class Job { Mix, Stems, Freeze };
+    struct Case {
+        const char* what;
+        bool limiter;        // Kesto-Limit at its defaults on the master
+        bool delayed;        // nodelay on the first track, delaying and reporting 300 frames
+        bool second;         // a second track, dry, beside it
+        Job job;
+        std::uint64_t start; // of the clips and of the range (a loop range when not 0)
+    };
+    constexpr std::uint64_t k_bar_3 = 2 * 4 * 24000; // 120 bpm in 4/4
+    const Case cases[] = {
+        { "nothing that reports a latency", false, false, false, Job::Mix, 0 },
+        { "the built-in limiter on the master", true, false, false, Job::Mix, 0 },
+        { "an LV2 plug-in reporting 300 on a track", false, true, false, Job::Mix, 0 },
+        { "two tracks, one with that plug-in, with their stems", false, true, true, Job::Stems, 0 },
+        { "a freeze of the delayed track", false, true, true, Job::Freeze, 0 },
+        { "a range from bar 3 through both", true, true, false, Job::Mix, k_bar_3 },
+    };
+    constexpr float k_tail_seconds = 0.25f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project p = base();
+        const std::uint64_t first = p.add_track("First");
+        ASSERT_TRUE(p.add_audio_clip(first, 1, c.start));
+        if (c.delayed)
+            p.track_mut(first)->inserts.push_back(
+                Insert{ .id = p.alloc_id(), .effect = "lv2:http://gareus.org/oss/lv2/nodelay",
+                        .params = { { "0", 300.0f } } });
+        if (c.second) {
+            const std::uint64_t second = p.add_track("Second");
+            ASSERT_TRUE(p.add_audio_clip(second, 1, c.start));
+        }
+        if (c.limiter)
+            p.master.inserts.push_back(Insert{ .id = p.alloc_id(), .effect = "limiter" });
+        if (c.start != 0)
+            p.loop_range = std::pair{ c.start, c.start + k_click_frames };
+        Document doc = open(std::move(p));
+        doc.engine->set_plugin_database(*database);
+        const fs::path out = dir / "out" / "song.wav";
+        fs::create_directories(out.parent_path());
+
+        std::vector<fs::path> written;
+        std::uint64_t frames = k_click_frames + static_cast<std::uint64_t>(k_tail_seconds * 48000.0f);
+        if (c.job == Job::Freeze) {
+            ASSERT_TRUE(freeze_track(doc, first, RenderPurpose{ RenderKind::Freeze, {}, { first, 0, 0 } }, "frozen"));
+            written = { dir / "Audio Files" / "First (frozen 1).wav" };
+            frames = k_click_frames + 2 * 48000; // a freeze's own two seconds of tail
+        } else {
+            ExportSettings s = settings(ExportFormat::Wav32Float, true, c.job == Job::Stems);
+            s.tail = k_tail_seconds;
+            s.range = c.start != 0 ? ExportRange::Loop : ExportRange::Project;
+            ASSERT_TRUE(start_export(doc, s, out));
+            written = { out };
+            if (c.job == Job::Stems)
+                written.insert(written.end(), { dir / "out" / "song - First.wav", dir / "out" / "song - Second.wav" });
+        }
+        ASSERT_TRUE(run_job(doc));
+        for (const auto& notice : doc.notices)
+            EXPECT_FALSE(notice.starts_with("Export failed")) << notice;
+        EXPECT_TRUE(doc.engine->handle()->plugins.failed.empty());
+        for (const fs::path& file : written) {
+            SCOPED_TRACE(file.filename().string());
+            auto decoded = media::decode_file(file);
+            ASSERT_TRUE(decoded) << decoded.error().text();
+            EXPECT_EQ(decoded->frames, frames) << "the range and the tail";
+            for (const auto& channel : decoded->channels) {
+                ASSERT_EQ(channel.size(), frames);
+                EXPECT_EQ(loudest(channel), k_click);
+                EXPECT_GT(std::fabs(channel[k_click]), 0.1f);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -87,14 +87,8 @@ struct RenderFixture : ::testing::Test {
         d.poll();
     }
     bool run_job(Document& d) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (d.export_job) {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            rig.load_all();
-            d.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (!rig.run_job(d))
+            return false;
         settle(d);
         return true;
     }

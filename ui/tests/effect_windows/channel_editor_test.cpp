@@ -457,8 +457,11 @@ std::vector<float> rendered(const Document& doc) {
         return {};
     while (!(*render)->render(engine::k_render_block)) {
     }
-    const engine::RenderResult result = (*render)->finish();
-    return { result.audio.channels[0].begin(), result.audio.channels[0].end() };
+    auto result = (*render)->finish();
+    EXPECT_TRUE(result);
+    if (!result)
+        return {};
+    return { result->audio.channels[0].begin(), result->audio.channels[0].end() };
 }
 
 TEST(ChannelStripReorder, DrivingBeforeTheFiltersSoundsOtherwiseThanAfterThem) {

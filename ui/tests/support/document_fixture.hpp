@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace orvella::ui::test {
 
@@ -216,6 +218,29 @@ struct Rig {
             jobs->pop_front();
             engine::run_media_load(std::move(job));
         }
+    }
+    /** The first polls of a new document ask for its media: polls and runs
+        the loads until none waits, then polls once more.  [ui] */
+    void load_media(Document& d) {
+        for (int i = 0; i < 200 && (i < 3 || d.media_pool->any_loading() || !jobs->empty()); ++i) {
+            d.poll();
+            load_all();
+        }
+        d.poll();
+    }
+    /** Runs the loads the document asks for and polls until its job slot
+        empties; false after a minute (render threads run in the idle
+        class, last in line on a busy machine).  [ui] */
+    bool run_job(Document& d) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (d.export_job) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            load_all();
+            d.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 };
 

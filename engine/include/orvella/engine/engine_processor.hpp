@@ -77,6 +77,11 @@ public:
     std::unique_ptr<AutomationTable> automation;
     std::uint32_t sample_rate = 48000;
 
+    /** Samples by which the running schedule's output lags the timeline:
+        the latency its plug-ins and processors report, compensated up to
+        the hardware output; 0 before the first schedule.  [audio] */
+    std::uint32_t output_latency() const noexcept;
+
     /** Applies queued commands (the first step of a block).  [audio] */
     void apply_commands() noexcept;
     /** Installs `next` in place of the running schedule.  [audio] */

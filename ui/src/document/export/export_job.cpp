@@ -154,7 +154,10 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
             return std::string("Export cancelled");
         input.progress->store(render_progress(render), std::memory_order_relaxed);
     }
-    engine::RenderResult rendered = render.finish();
+    auto finished = render.finish();
+    if (!finished)
+        return std::move(finished).error().message;
+    engine::RenderResult rendered = std::move(*finished);
     const std::uint32_t rendered_rate = rendered.audio.sample_rate;
     const float gain = normalize_gain(input.settings.normalize, rendered.peak, rendered.loudness);
     media::AudioData audio = std::move(rendered.audio);
@@ -179,14 +182,7 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
     return FileRendered{ input.path, input.purpose, audio.frames, audio.sample_rate };
 }
 
-StereoAudio stereo_render_thread_main(std::unique_ptr<engine::Render> render,
-                                      std::shared_ptr<std::atomic<float>> progress) {
-    enter_idle_scheduling();
-    while (!render->render(k_export_block)) {
-        progress->store(render_progress(*render), std::memory_order_relaxed);
-    }
-    progress->store(1.0f, std::memory_order_relaxed);
-    engine::RenderResult rendered = render->finish();
+StereoAudio stereo_audio_of(engine::RenderResult rendered) {
     StereoAudio out;
     out.sample_rate = rendered.audio.sample_rate;
     auto channels = std::move(rendered.audio).take_channels();
@@ -197,11 +193,27 @@ StereoAudio stereo_render_thread_main(std::unique_ptr<engine::Render> render,
     return out;
 }
 
+Result<StereoAudio, std::string> stereo_render_thread_main(std::unique_ptr<engine::Render> render,
+                                                           std::shared_ptr<std::atomic<float>> progress) {
+    enter_idle_scheduling();
+    while (!render->render(k_export_block)) {
+        progress->store(render_progress(*render), std::memory_order_relaxed);
+    }
+    progress->store(1.0f, std::memory_order_relaxed);
+    auto finished = render->finish();
+    if (!finished)
+        return fail(std::move(finished).error().message);
+    return stereo_audio_of(std::move(*finished));
+}
+
 std::optional<double> loudness_render_thread_main(std::unique_ptr<engine::Render> render) {
     enter_idle_scheduling();
     while (!render->render(k_loudness_block)) {
     }
-    return render->finish().loudness;
+    auto finished = render->finish();
+    if (!finished)
+        return std::nullopt;
+    return finished->loudness;
 }
 
 BackgroundRender::Answer BackgroundRender::poll() {

@@ -446,15 +446,10 @@ Result<StereoAudio, std::string> render_range_now(Document& document, std::optio
         return fail(render.error().message);
     while (!(*render)->render(k_range_block)) {
     }
-    engine::RenderResult rendered = (*render)->finish();
-    StereoAudio out;
-    out.sample_rate = rendered.audio.sample_rate;
-    auto channels = std::move(rendered.audio).take_channels();
-    if (!channels.empty()) {
-        out.right = channels.size() > 1 ? std::move(channels[1]) : channels[0];
-        out.left = std::move(channels[0]);
-    }
-    return out;
+    auto finished = (*render)->finish();
+    if (!finished)
+        return fail(std::move(finished).error().message);
+    return stereo_audio_of(std::move(*finished));
 }
 
 void apply_render_result(Document& document, const FileRendered& rendered) {

@@ -89,7 +89,10 @@ RenderOutcome poll_render_job(RenderJob& job) {
         return RenderRunning{};
     if (!job.worker.take())
         return analysis_failed();
-    engine::RenderResult result = job.render->finish();
+    auto finished = job.render->finish();
+    if (!finished)
+        return std::move(finished).error().message;
+    engine::RenderResult result = std::move(*finished);
     RenderedTrack out;
     out.rate = result.audio.sample_rate;
     std::vector<std::vector<float>> channels = std::move(result.audio).take_channels();

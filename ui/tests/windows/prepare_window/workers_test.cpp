@@ -98,12 +98,7 @@ struct WorkersFixture : ::testing::Test {
     }
     Document open(Project p, DocumentEnv env) {
         Document d = Document::create(std::move(p), dir / "song.kesto", AppFolders{}, false, std::move(env));
-        // The first polls ask for the media; the loads then run here.
-        for (int i = 0; i < 200 && (i < 3 || d.media_pool->any_loading() || !rig.jobs->empty()); ++i) {
-            d.poll();
-            rig.load_all();
-        }
-        d.poll();
+        rig.load_media(d);
         return d;
     }
     Document open(Project p) { return open(std::move(p), rig.env()); }

@@ -9,7 +9,9 @@
     slices), and ended once with `finish`. Its engine has a fixed worker
     count without real-time priority; every block runs the processor
     directly (no stream fade), so the same project renders to the same bits
-    whatever the worker count.  [worker] */
+    whatever the worker count. Its audio lines up with the timeline: the
+    latency the schedule compensates is rendered past the end and dropped at
+    the start.  [worker] */
 
 #include "orvella/core/project.hpp"
 #include "orvella/core/result.hpp"
@@ -22,8 +24,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvella::engine {
@@ -42,6 +46,22 @@ struct RenderResult {
     float peak = 0.0f;  ///< linear
 };
 
+/** The names of a project's tracks by id, for the texts that name them. */
+using TrackNames = std::map<std::uint64_t, std::string>;
+TrackNames track_names(const Project& project);
+
+/** Where an insert sits, as a render's report names it: "the master",
+    "track \"Bass\"" (or "track 12" when it has no name here), "clip 7".  [any] */
+std::string place_name(const TrackNames& names, ChainOwner owner);
+
+/** Why a render whose output held samples that are not finite cannot be
+    used: "samples that are not finite came out of {inserts}", naming each
+    insert of `engine` that put them out (the engine silenced those blocks,
+    so the mix would be quietly wrong rather than loud), or else, with
+    `in_mix`, "the mix held samples that are not finite"; none when
+    neither.  [ui] or the render's thread, once its processor is gone */
+std::optional<std::string> non_finite_failure(const Engine& engine, const TrackNames& names, bool in_mix);
+
 /** Frames a render asks of its processor per block. */
 inline constexpr std::size_t k_render_block = 4096;
 
@@ -59,7 +79,9 @@ public:
         Hosted plug-ins are looked up in `database` and told they render
         offline; with any loaded, two blocks run with the transport stopped
         first, so that a latency they only report once running is
-        compensated from the first frame.  [worker] */
+        compensated from the first frame. The latency of the schedule that
+        then renders is what the render drops; one reported later, while it
+        runs, moves what follows but not the start.  [worker] */
     static Result<std::unique_ptr<Render>> create(const Project& project, const MediaPool& pool,
                                                  const std::optional<std::filesystem::path>& project_file,
                                                  RenderRange range, std::size_t workers,
@@ -73,9 +95,11 @@ public:
         nothing and answers true.  [worker] */
     bool render(std::uint64_t frames);
 
-    /** The rendered audio, its integrated loudness and its peak; stops the
-        processor. Once.  [worker] */
-    RenderResult finish();
+    /** The rendered audio, its integrated loudness and its peak (of the
+        kept frames); stops the processor. Fails with the text of
+        `non_finite_failure` when the mix or an insert put out samples
+        that are not finite. Once.  [worker] */
+    Result<RenderResult> finish();
 
     /** Makes the engine's workers lower themselves to the idle class at
         their next job, for renders that must never compete with the audio
@@ -99,10 +123,16 @@ private:
     LoudnessHistory history_;
     /** Asks for the mapped media ahead and lets go of what lies behind. */
     std::optional<OfflineReadAhead> read_ahead_;
+    TrackNames track_names_;
     std::uint64_t start_ = 0;
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
+    /** The output latency the render started with, and what of it is
+        still to be dropped. */
+    std::uint64_t lag_ = 0;
+    std::uint64_t lag_left_ = 0;
     float peak_ = 0.0f;
+    bool non_finite_ = false;
     std::uint32_t sample_rate_ = 48000;
 };
 

@@ -166,15 +166,20 @@ struct StereoAudio {
     std::uint32_t sample_rate = 0;
 };
 
+/** The two channels of a finished render (a mono render gives its one
+    channel twice).  [any] */
+StereoAudio stereo_audio_of(engine::RenderResult rendered);
+
 /** Renders to the end in blocks of 4096 frames, storing the progress after
-    each, and hands back the two channels (a mono render gives its one
-    channel twice). No cancel: its starter drops the handle instead. Moves
-    its own thread to the idle class first.  [worker] */
-StereoAudio stereo_render_thread_main(std::unique_ptr<engine::Render> render,
-                                      std::shared_ptr<std::atomic<float>> progress);
+    each, and hands back the two channels, or the render's failure. No
+    cancel: its starter drops the handle instead. Moves its own thread to
+    the idle class first.  [worker] */
+Result<StereoAudio, std::string> stereo_render_thread_main(std::unique_ptr<engine::Render> render,
+                                                           std::shared_ptr<std::atomic<float>> progress);
 
 /** Renders to the end in blocks of 65536 frames and keeps only the
-    integrated loudness (none for silence). Idle class.  [worker] */
+    integrated loudness (none for silence, and none for a render that
+    failed). Idle class.  [worker] */
 std::optional<double> loudness_render_thread_main(std::unique_ptr<engine::Render> render);
 
 /** The cell a loudness thread leaves its measurement in; `done` last. */
