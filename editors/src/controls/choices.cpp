@@ -275,7 +275,7 @@ void choice_knob(Ui& ui, Painter& painter, ParamAccess& access, std::string_view
         const float a = angle(i);
         painter.line_segment(out(a, 31.0f), out(a, 35.0f), {1.2f, Rgba::rgb(60, 60, 60)});
         const Vec2 at = out(a, 46.0f);
-        painter.text(at, center_center, without_ips(spec->choices[i]), font,
+        painter.text(at, center_center, without_ips(tr(spec->choices[i])), font,
                      i == index ? Rgba::rgb(20, 20, 20) : Rgba::rgb(80, 80, 80));
         choice_hotspot(ui, {{at.x - 15.0f, at.y - 9.0f}, {at.x + 15.0f, at.y + 9.0f}}, access, id,
                           static_cast<float>(i));

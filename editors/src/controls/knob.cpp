@@ -39,6 +39,10 @@ std::int32_t integer_form(float v) {
     return static_cast<std::int32_t>(std::clamp(r, lo, hi));
 }
 
+// A unit after a value, in the interface's language: the French catalog
+// writes some abbreviations otherwise ("st" is "dt" there).
+std::string unit_suffix(std::string_view unit) { return " " + std::string(tr(unit)); }
+
 bool is_log(const dsp::ParamSpec& spec) { return (spec.unit == "Hz" || spec.unit == "ms") && spec.min > 0.0f; }
 
 // The track arc's directions never change: computed once.
@@ -255,23 +259,21 @@ std::string format_param_value(const dsp::ParamSpec& spec, float v) {
         return fixed(d, 1, false, ":1");
     }
     if (unit == "oct") {
-        return integer(integer_form(v), true, " oct");
+        return integer(integer_form(v), true, unit_suffix("oct"));
     }
     if (unit == "semi") {
-        return integer(integer_form(v), true, " st");
+        return integer(integer_form(v), true, unit_suffix("st"));
     }
     if (unit == "cents") {
-        return fixed(d, 0, false, " cents");
+        return fixed(d, 0, false, unit_suffix("cents"));
     }
     if (unit == "voices") {
         return integer(integer_form(v), false, {});
     }
     if (unit == "octaves") {
-        return integer(integer_form(v), false, " oct");
+        return integer(integer_form(v), false, unit_suffix("oct"));
     }
-    std::string out = fixed(d, 1, false, " ");
-    out.append(unit);
-    return out;
+    return fixed(d, 1, false, unit_suffix(unit));
 }
 
 float knob_column_width(const Ui& ui, const dsp::ParamSpec& spec, float value, std::string_view caption,

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 #include <unistd.h>
@@ -33,7 +34,22 @@ bool has_preset_extension(std::string_view file_name) {
     return dot != std::string_view::npos && dot != 0 && file_name.substr(dot + 1) == k_extension;
 }
 
-std::string os_text(int error_number) { return ProjectFileError::io(error_number).display(); }
+/** A failure of the presets' folder in the interface's language. The C
+    library's reasons are read in English (the locale is never set), so the
+    catalogs carry the common ones; a rarer one keeps the system's words. */
+std::string shown_error(const ProjectFileError& error) {
+    if (error.kind == ProjectFileError::Kind::Io && error.os_error != 0) {
+        return fill_placeholders(tr("{reason} (os error {number})"),
+                                 { { "reason", std::string(tr(std::strerror(error.os_error))) },
+                                   { "number", std::to_string(error.os_error) } });
+    }
+    if (error.kind == ProjectFileError::Kind::Io) {
+        return std::string(tr(error.message));
+    }
+    return error.display();
+}
+
+std::string os_text(int error_number) { return shown_error(ProjectFileError::io(error_number)); }
 
 } // namespace
 
@@ -76,7 +92,7 @@ Status<> save_preset(const fs::path& presets, std::string_view processor_id, con
         return fail(os_text(ec.value()));
     auto written = write_file_atomically(folder / preset_file_name(preset.name), preset_text(preset));
     if (!written.ok())
-        return fail(written.error().display());
+        return fail(shown_error(written.error()));
     return k_ok;
 }
 

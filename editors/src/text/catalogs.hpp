@@ -6,6 +6,6 @@
 
 namespace orvella::editors {
 
-const std::array<std::string_view, 19>& catalog_texts() noexcept;
+const std::array<std::string_view, 14>& catalog_texts() noexcept;
 
 } // namespace orvella::editors

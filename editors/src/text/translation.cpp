@@ -126,6 +126,20 @@ std::string_view tr(std::string_view english) {
     return unescaped(french);
 }
 
+std::string_view tr_sense(std::string_view keyed) {
+    const std::size_t mark = keyed.find("##");
+    if (mark == std::string_view::npos) {
+        return tr(keyed);
+    }
+    const std::string_view word = keyed.substr(0, mark);
+    if (!french_active()) {
+        return word;
+    }
+    const std::string_view french = tr(keyed);
+    // tr hands back its input when the catalogs have no entry for it.
+    return french.data() == keyed.data() ? tr(word) : french;
+}
+
 std::string fill_placeholders(std::string_view text, const std::vector<Placeholder>& pairs) {
     std::string out(text);
     std::string mark;

@@ -32,11 +32,6 @@ ORVELLA_EMBED(orvella_catalog_11, "catalogs/11-reworked-1.txt")
 ORVELLA_EMBED(orvella_catalog_12, "catalogs/12-reworked-2.txt")
 ORVELLA_EMBED(orvella_catalog_13, "catalogs/13-reworked-3.txt")
 ORVELLA_EMBED(orvella_catalog_14, "catalogs/14-audio-editor.txt")
-ORVELLA_EMBED(orvella_catalog_15, "catalogs/15-eq.txt")
-ORVELLA_EMBED(orvella_catalog_16, "catalogs/16-multiband.txt")
-ORVELLA_EMBED(orvella_catalog_17, "catalogs/17-delay.txt")
-ORVELLA_EMBED(orvella_catalog_18, "catalogs/18-reverb.txt")
-ORVELLA_EMBED(orvella_catalog_19, "catalogs/19-synth.txt")
 
 namespace orvella::editors {
 namespace {
@@ -67,8 +62,8 @@ std::span<const unsigned char> window_icon_data() noexcept {
     return bytes(orvella_window_icon_begin, orvella_window_icon_end);
 }
 
-const std::array<std::string_view, 19>& catalog_texts() noexcept {
-    static const std::array<std::string_view, 19> texts = {
+const std::array<std::string_view, 14>& catalog_texts() noexcept {
+    static const std::array<std::string_view, 14> texts = {
         text(orvella_catalog_01_begin, orvella_catalog_01_end),
         text(orvella_catalog_02_begin, orvella_catalog_02_end),
         text(orvella_catalog_03_begin, orvella_catalog_03_end),
@@ -83,11 +78,6 @@ const std::array<std::string_view, 19>& catalog_texts() noexcept {
         text(orvella_catalog_12_begin, orvella_catalog_12_end),
         text(orvella_catalog_13_begin, orvella_catalog_13_end),
         text(orvella_catalog_14_begin, orvella_catalog_14_end),
-        text(orvella_catalog_15_begin, orvella_catalog_15_end),
-        text(orvella_catalog_16_begin, orvella_catalog_16_end),
-        text(orvella_catalog_17_begin, orvella_catalog_17_end),
-        text(orvella_catalog_18_begin, orvella_catalog_18_end),
-        text(orvella_catalog_19_begin, orvella_catalog_19_end),
     };
     return texts;
 }

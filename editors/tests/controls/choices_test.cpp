@@ -1,5 +1,6 @@
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/controls/choices.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -330,6 +331,25 @@ TEST(ChoiceKnob, ChoicesFanOutAboutTheTopAndTheKnobStepsRound) {
     const auto changes = access.changes();
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0].value, 2.0f);
+}
+
+TEST(ChoiceKnob, LabelsAreTranslatedBeforeTheSpeedUnitIsLeftOut) {
+    // French writes the decimal comma into the choice itself: "7,5 ips".
+    Harness h = dark_harness();
+    FakeParamAccess access({choice_spec("speed", {"7.5 ips", "15 ips", "30 ips"})});
+    ASSERT_TRUE(set_language(InterfaceLanguage::French));
+    const PaintRecording rec = h.record([&](Ui& ui) {
+        Painter p = ui.painter();
+        choice_knob(ui, p, access, "speed", {200, 200}, "SPEED");
+    });
+    set_language(InterfaceLanguage::English);
+    std::vector<std::string> labels;
+    for (const Shape& s : rec) {
+        if (s.kind == Shape::Kind::Text && s.text != "SPEED") {
+            labels.push_back(s.text);
+        }
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"7,5", "15", "30"}));
 }
 
 TEST(BoundControls, AnUnknownIdentifierDrawsAndCallsNothingAfterTheLookUp) {

@@ -1,4 +1,5 @@
 #include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace orvella::editors {
 namespace {
@@ -229,6 +232,30 @@ TEST(FormatParamValue, UnitsDecideTheNumberAndItsText) {
     EXPECT_EQ(format_param_value(mode, 4.4f), "Warm");
     EXPECT_EQ(format_param_value(mode, 2.4f), "+2.4 dB");
     EXPECT_EQ(format_param_value(mode, 6.0f), "+6.0 dB");
+}
+
+TEST(FormatParamValue, UnitsFollowTheInterfaceLanguage) {
+    // The numbers keep their form; only the unit words change, as the
+    // French catalog writes them, and a unit it does not know stays.
+    struct Case {
+        const char* unit;
+        float value;
+        const char* french;
+    };
+    const Case cases[] = {
+        {"semi", 2.5f, "+3 dt"},   {"st", 2, "2.0 dt"},         {"oct", 1, "+1 oct"},
+        {"octaves", 2, "2 oct"},   {"cents", -12, "-12 cents"}, {"voices", 3, "3"},
+        {"dB", -3, "-3.0 dB"},     {"Octaves", 2, "2.0 Octaves"},
+    };
+    ASSERT_TRUE(set_language(InterfaceLanguage::French));
+    std::vector<std::string> shown;
+    for (const auto& c : cases) {
+        shown.push_back(format_param_value(continuous_spec("x", c.unit, -1e9f, 1e9f, 0), c.value));
+    }
+    set_language(InterfaceLanguage::English);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i], cases[i].french) << cases[i].unit;
+    }
 }
 
 TEST(ParamKnob, ReportsEveryFrameWithItsTooltip) {

@@ -1,5 +1,6 @@
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/effects/effect_editor.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -262,6 +263,17 @@ TEST(DelayEchoGraph, PingPongEchoesAlternateWithTheOffsetAddedEveryOtherRepeat) 
     const float px = (left[1] - left[0]) / (0.62f - 0.2f);
     EXPECT_NEAR(right[0] - left[0], px * (0.42f - 0.2f), 0.05f);
     EXPECT_NEAR(right[1] - left[0], px * (0.84f - 0.2f), 0.05f);
+
+    // The sides' letters are words of the interface.
+    ASSERT_TRUE(set_language(InterfaceLanguage::French));
+    const PaintRecording french = g.record();
+    set_language(InterfaceLanguage::English);
+    const Shape* left_letter = text_shape(french, "G");
+    const Shape* right_letter = text_shape(french, "D");
+    ASSERT_NE(left_letter, nullptr);
+    ASSERT_NE(right_letter, nullptr);
+    EXPECT_EQ(left_letter->fill, delay_left_colour);
+    EXPECT_EQ(right_letter->fill, delay_right_colour);
 }
 
 TEST(DelayEchoGraph, TheSpectrumNeedsAllItsMetersAndOneAudibleBand) {

@@ -1,6 +1,7 @@
 #include <orvella/dsp/eq_bands.hpp>
 #include <orvella/editors/effects/editor_state.hpp>
 #include <orvella/editors/effects/effect_editor.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -434,6 +435,9 @@ TEST(EqPainting, HandlesShowBypassPlacementAndDynamics) {
     const float hy = a.y_of(3.0f);
     const Shape* letter = text_shape(rec, "L");
     ASSERT_NE(letter, nullptr);
+    ASSERT_TRUE(set_language(InterfaceLanguage::French));
+    EXPECT_NE(text_shape(rig.record(), "G"), nullptr) << "the place's letter is a word of the interface";
+    set_language(InterfaceLanguage::English);
     EXPECT_NEAR(letter->rect.center().x, hx, 0.5f);
     EXPECT_NEAR(letter->rect.center().y, hy + 7.5f + 7.0f, 1.0f);
     EXPECT_EQ(count_if_shape(rec,

@@ -6,6 +6,7 @@
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/effects/effect_editor.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -257,6 +258,11 @@ TEST(LfoDisplay, DotsRunOnTheClockInTheirColoursAndEveryFrameIsAsked) {
     // The legend.
     EXPECT_EQ(text_shape(rec, "L")->fill, pal.accent);
     EXPECT_EQ(text_shape(rec, "R")->fill, amber);
+    ASSERT_TRUE(set_language(InterfaceLanguage::French));
+    const PaintRecording french = e.record();
+    set_language(InterfaceLanguage::English);
+    EXPECT_NE(text_shape(french, "G"), nullptr) << "the legend's letters are words of the interface";
+    EXPECT_NE(text_shape(french, "D"), nullptr);
 
     // A later frame finds the dots further along.
     const PaintRecording later = e.record();

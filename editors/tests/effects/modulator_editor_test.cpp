@@ -4,6 +4,7 @@
 // with its second channel, Random shape and playhead, the Cutter's step
 // pattern and its clicks, and the ring modulator's carrier.
 #include <orvella/editors/effects/effect_editor.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/modulation/modulator_display.hpp"
@@ -452,6 +453,14 @@ TEST(ModulatorDisplay, AutoPanAndVibratoLabelTheirExtremes) {
     const PaintRecording rec = tremolo.record();
     EXPECT_EQ(text_shape(rec, "L"), nullptr);
     EXPECT_EQ(text_shape(rec, "+"), nullptr);
+
+    // The channels' letters are words of the interface.
+    ASSERT_TRUE(set_language(InterfaceLanguage::French));
+    Modulator pan(1.0f);
+    const PaintRecording french = pan.record();
+    set_language(InterfaceLanguage::English);
+    EXPECT_NE(text_shape(french, "G"), nullptr);
+    EXPECT_NE(text_shape(french, "D"), nullptr);
 }
 
 TEST(ModulatorDisplay, ShapeValuesRoundHalfAwayAndAnythingOutsideTheListIsSine) {

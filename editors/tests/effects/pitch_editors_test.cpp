@@ -378,6 +378,11 @@ TEST(DoublerField, DefaultsPlaceTwoDoublesByWidthAndDelay) {
     EXPECT_NE(text_shape(rec, "L"), nullptr);
     EXPECT_NE(text_shape(rec, "R"), nullptr);
     EXPECT_NE(text_shape(rec, "Dry"), nullptr);
+    ASSERT_TRUE(set_language(InterfaceLanguage::French));
+    const PaintRecording french = d.draw();
+    set_language(InterfaceLanguage::English);
+    EXPECT_NE(text_shape(french, "G"), nullptr) << "the sides are words of the interface";
+    EXPECT_NE(text_shape(french, "D"), nullptr);
 }
 
 TEST(DoublerField, FourDoublesAndTheDelayHeightTopsOutAt80Ms) {

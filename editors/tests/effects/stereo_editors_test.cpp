@@ -1,6 +1,7 @@
 #include <orvella/editors/effects/editor_state.hpp>
 #include <orvella/editors/effects/effect_editor.hpp>
 #include <orvella/editors/paint/graph_painters.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -130,6 +131,11 @@ TEST(ImagerScope, NoMetersDrawOnlyTheGridAndFullCorrelation) {
     EXPECT_NE(testing::text_shape(rec, "L"), nullptr);
     EXPECT_NE(testing::text_shape(rec, "R"), nullptr);
     EXPECT_NE(testing::text_shape(rec, "Correlation +1.00"), nullptr);
+    ASSERT_TRUE(set_language(InterfaceLanguage::French));
+    const PaintRecording french = e.draw();
+    set_language(InterfaceLanguage::English);
+    EXPECT_NE(testing::text_shape(french, "G"), nullptr) << "the sides are words of the interface";
+    EXPECT_NE(testing::text_shape(french, "D"), nullptr);
     const std::vector<const Shape*> dots = circles_of_radius(rec, 6.0f);
     ASSERT_EQ(dots.size(), 1u);
     EXPECT_EQ(dots[0]->fill, signal_green);

@@ -1,6 +1,7 @@
 #include <orvella/editors/presets/preset_store.hpp>
 
 #include <orvella/core/atomic_file.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -234,6 +236,34 @@ TEST(DeletePreset, RemovesTheFileItsNameGives) {
     fs::create_directories(folder / "Dir.json");
     EXPECT_FALSE(delete_preset(dir.path(), "eq", "Dir").ok());
     EXPECT_TRUE(fs::is_directory(folder / "Dir.json"));
+}
+
+TEST(PresetFileErrors, TheSystemsReasonAndNumberInTheInterfacesLanguage) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "eq" / "Pad.json");
+    struct Case {
+        const char* what;
+        std::function<Status<>()> act;
+        const char* english;
+        const char* french;
+    };
+    const Case cases[] = {
+        { "a preset that is not there", [&] { return delete_preset(dir.path(), "eq", "Gone"); },
+          "No such file or directory (os error 2)", "Aucun fichier ou dossier de ce nom (erreur système 2)" },
+        { "a folder where the file goes", [&] { return save_preset(dir.path(), "eq", user("Pad")); },
+          "Is a directory (os error 21)", "Est un dossier (erreur système 21)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Status<> english = c.act();
+        ASSERT_FALSE(english.ok());
+        EXPECT_EQ(english.error().message, c.english);
+        ASSERT_TRUE(set_language(InterfaceLanguage::French));
+        const Status<> french = c.act();
+        set_language(InterfaceLanguage::English);
+        ASSERT_FALSE(french.ok());
+        EXPECT_EQ(french.error().message, c.french);
+    }
 }
 
 TEST(ListPresets, AppendsTheReadableUserPresetsSortedByLowerCaseName) {

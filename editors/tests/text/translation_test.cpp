@@ -107,6 +107,31 @@ TEST_F(TranslationTest, FrenchLooksTextsUpInTheCompiledCatalogs) {
     EXPECT_EQ(tr(untranslated).data(), untranslated.data());
 }
 
+TEST_F(TranslationTest, AWordInOneOfItsSensesShowsAloneAndTakesThatSensesFrench) {
+    struct Case {
+        std::string keyed;
+        std::string english;
+        std::string french;
+    };
+    const Case cases[] = {
+        {"Close##chord voicing", "Close", "Serrée"},
+        // No entry for the sense: the word's own French.
+        {"Cannot open {file}: {error}##a sense without entry", "Cannot open {file}: {error}",
+         "Impossible d'ouvrir {file} : {error}"},
+        {"Kick in##drum", "Kick in", "Kick in"},
+        {"Undo {action}", "Undo {action}", "Annuler : {action}"},
+        {"##", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyed);
+        set_language(InterfaceLanguage::English);
+        EXPECT_EQ(tr_sense(c.keyed), c.english);
+        set_language(InterfaceLanguage::French);
+        EXPECT_EQ(tr_sense(c.keyed), c.french);
+    }
+    EXPECT_NE(tr_sense("Close##chord voicing"), tr("Close")) << "a window's Close keeps its own French";
+}
+
 TEST_F(TranslationTest, LineFeedsMeetTheEscapedKeyAndComeBackAsOneCachedText) {
     set_language(InterfaceLanguage::French);
     const std::string_view first = tr("Based on the {gear}\nClick to choose the amp");
@@ -149,10 +174,13 @@ TEST(CatalogParse, EntriesAreTwoLineBlocksAfterCommentsAreDropped) {
 
 TEST(CatalogParse, EveryShippedEntryHasANonEmptyEnglishLineAndPlaceholdersKept) {
     // A French text that loses or renames a placeholder would show "{file}"
-    // unfilled, or drop the value, in the French interface only.
+    // unfilled, or drop the value, in the French interface only; an unnamed
+    // "{}" tells the translator nothing of what it holds, and two of them
+    // could not change places.
     for (const auto& [english, french] : build_catalog()) {
         SCOPED_TRACE(std::string(english));
         EXPECT_FALSE(english.empty());
+        EXPECT_EQ(english.find("{}"), std::string_view::npos) << "an unnamed placeholder";
         std::size_t at = 0;
         while ((at = english.find('{', at)) != std::string_view::npos) {
             const auto end = english.find('}', at);

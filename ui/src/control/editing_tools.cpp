@@ -44,7 +44,8 @@ ToolResult<json> split(ToolContext& context, const json& args) {
             return json{ { "new_clips", 0 } };
     }
     std::vector<std::uint64_t> made;
-    edit_split_clips(context.document.history, panel::t("Split"), made, *at, clips);
+    // The undo step's name: the verb, not the de-esser's "Split" mode.
+    edit_split_clips(context.document.history, std::string(editors::tr_sense("Split##clips")), made, *at, clips);
     return json{ { "new_clips", made.size() } };
 }
 

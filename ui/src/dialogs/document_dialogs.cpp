@@ -89,8 +89,9 @@ void section_label(std::string_view english, editors::Ui& ui) {
 void credit_group(editors::Ui& ui, const Palette& palette, std::string_view heading,
                   std::initializer_list<std::string_view> lines) {
     editors::label(ui, heading, k_credit_heading_font, palette.text);
+    // The authors' names and the licences stay as they are in every language.
     for (std::string_view line : lines)
-        editors::label(ui, line, k_credit_font, palette.text_weak);
+        editors::label(ui, editors::tr(line), k_credit_font, palette.text_weak);
 }
 
 } // namespace

@@ -97,16 +97,12 @@ void strip_slope_buttons(editors::Ui& ui, InsertParamHost& host) {
 }
 
 void strip_comp_type_buttons(editors::Ui& ui, InsertParamHost& host) {
-    static const std::vector<std::string> tooltips = [] {
-        std::vector<std::string> out;
-        for (const std::string_view text :
-             { "Clean and modern: transparent, with a soft knee",
-               "VCA bus compressor: glue for mixes and groups, auto release",
-               "Optical leveler: smooth, program-dependent, great on vocals and bass",
-               "Fast and punchy with color; the top ratio is the 'all buttons' mode" })
-            out.emplace_back(editors::tr(text));
-        return out;
-    }();
+    // In English: the buttons translate them as they show them, so a change
+    // of language shows at once.
+    static const std::vector<std::string> tooltips{ "Clean and modern: transparent, with a soft knee",
+                                                    "VCA bus compressor: glue for mixes and groups, auto release",
+                                                    "Optical leveler: smooth, program-dependent, great on vocals and bass",
+                                                    "Fast and punchy with color; the top ratio is the 'all buttons' mode" };
     editors::choice_buttons(ui, host, "comp_type", tooltips);
 }
 

@@ -5,6 +5,7 @@
 #include "orvella/dsp/channel.hpp"
 #include "orvella/editors/effects/section_frame.hpp"
 #include "orvella/editors/paint/graph_painters.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/fonts.hpp"
 #include "orvella/editors/toolkit/painter.hpp"
@@ -207,8 +208,8 @@ void paint_meters(editors::Painter& painter, Rect card, Rect graph, std::span<co
                                             : Rect{ { back.min.x, back.max.y - h }, back.max };
             painter.rect_filled(value, 3.0f, bar.colour);
         }
-        painter.text({ centre, graph.max.y + 4.0f }, { editors::Align::Center, editors::Align::Min }, bar.label,
-                     label_font(), palette.text_weak);
+        painter.text({ centre, graph.max.y + 4.0f }, { editors::Align::Center, editors::Align::Min },
+                     editors::tr(bar.label), label_font(), palette.text_weak);
     }
 }
 

@@ -14,7 +14,10 @@ bool display_only_effect(std::string_view effect_id) noexcept {
 editors::EffectHeaderInfo builtin_header_info(const dsp::ProcessorDescriptor& descriptor) {
     editors::EffectHeaderInfo info;
     info.title = std::string(editors::tr(descriptor.name));
-    info.subtitle = std::string(editors::tr(descriptor.category));
+    // A category shares its word with other texts ("Channel" is a MIDI
+    // channel too): it is looked up as a category first.
+    const std::string category = descriptor.category + "##effect category";
+    info.subtitle = std::string(editors::tr_sense(category));
     info.color = editors::category_color(descriptor.category);
     info.plugin_window = editors::PluginWindowKind::NotPlugin;
     info.show_presets = !display_only_effect(descriptor.id);

@@ -122,10 +122,12 @@ void chord_menu(editors::Ui& ui, ChordSettings& chord, bool scale_active) {
     }
 
     heading(ui, tr("Voicing"));
-    static constexpr std::array<std::string_view, 4> voicings{ "Close", "Open", "Drop 2", "Spread" };
+    // "Close" and "Open" name voicings here, not what a window or a file does.
+    static constexpr std::array<std::string_view, 4> voicings{ "Close##chord voicing", "Open##chord voicing",
+                                                               "Drop 2", "Spread" };
     for (std::uint8_t v = 0; v < voicings.size(); ++v) {
         ImGui::PushID(100 + v);
-        if (choice(tr(voicings[v]), chord.voicing == v, true))
+        if (choice(editors::tr_sense(voicings[v]), chord.voicing == v, true))
             chord.voicing = v;
         ImGui::PopID();
     }

@@ -144,7 +144,10 @@ std::string chord_kind_label(std::uint64_t size, std::uint8_t kind, bool scale_a
 
 std::string note_tool_tooltip(NoteTool tool, int number) {
     const ToolText& t = k_tool_texts[std::min<std::size_t>(static_cast<std::size_t>(tool), k_tool_texts.size() - 1)];
-    return std::string(tr(t.label)) + " (" + std::to_string(number) + ")\n" + std::string(tr(t.description));
+    return editors::fill_placeholders(tr("{tool} ({key})\n{description}"),
+                                      { { "tool", std::string(tr(t.label)) },
+                                        { "key", std::to_string(number) },
+                                        { "description", std::string(tr(t.description)) } });
 }
 
 void piano_roll_grid_menu(PianoRollView& view, editors::Ui& ui) {

@@ -77,7 +77,7 @@ bool slider(std::string_view label, double& value, double lo, double hi, const c
     auto v = static_cast<float>(value);
     ImGui::SetNextItemWidth(k_slider_width);
     const ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp | (logarithmic ? ImGuiSliderFlags_Logarithmic : 0);
-    const std::string text(editors::tr(label));
+    const std::string text(editors::tr_sense(label));
     if (!ImGui::SliderFloat(text.c_str(), &v, static_cast<float>(lo), static_cast<float>(hi), format, flags))
         return false;
     value = std::clamp(static_cast<double>(v), lo, hi);
@@ -113,7 +113,7 @@ void choice_row(editors::Ui& ui, T& field, std::span<const std::pair<std::string
             editors::same_line(2.0f);
         const auto& [text, value] = choices[i];
         const bool selected = same(field, value);
-        if (editors::selectable_label(ui, translate ? editors::tr(text) : text, selected).clicked && !selected)
+        if (editors::selectable_label(ui, translate ? editors::tr_sense(text) : text, selected).clicked && !selected)
             field = value;
     }
 }
@@ -168,7 +168,8 @@ void arpeggiate_controls(editors::Ui& ui, ArpeggiateFields& f) {
     } };
     choice_row<ArpeggioPattern>(ui, f.pattern, k_patterns);
     step_row(ui, f.step);
-    percent_slider("Gate", f.gate);
+    // The share of each step a note lasts, not a noise gate.
+    percent_slider("Gate##note length", f.gate);
     int_slider("Octaves", f.octaves, 1, 4);
     if (f.pattern == ArpeggioPattern::Random)
         reseed_button(ui, f.seed);
@@ -186,9 +187,9 @@ void harmonize_controls(editors::Ui& ui, HarmonizeFields& f, bool has_scale) {
                    ui.style().font(editors::TextStyle::Body), editors::ui_palette(ui).text);
     const auto same = [](std::int32_t a, std::int32_t b) { return a == b; };
     if (has_scale)
-        choice_row<std::int32_t>(ui, f.interval, k_degrees, false, same);
+        choice_row<std::int32_t>(ui, f.interval, k_degrees, true, same);
     else
-        choice_row<std::int32_t>(ui, f.interval, k_semitones, false, same);
+        choice_row<std::int32_t>(ui, f.interval, k_semitones, true, same);
 }
 
 void chords_controls(editors::Ui& ui, ChordsFromNotesFields& f, bool has_scale) {
@@ -197,8 +198,9 @@ void chords_controls(editors::Ui& ui, ChordsFromNotesFields& f, bool has_scale) 
     static constexpr std::array<std::pair<std::string_view, std::uint64_t>, 2> k_sizes{ {
         { "Triads", 3 }, { "Sevenths", 4 },
     } };
+    // "Close" and "Open" name voicings here, not what a window or a file does.
     static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 4> k_voicings{ {
-        { "Close", 0 }, { "Open", 1 }, { "Drop 2", 2 }, { "Spread", 3 },
+        { "Close##chord voicing", 0 }, { "Open##chord voicing", 1 }, { "Drop 2", 2 }, { "Spread", 3 },
     } };
     choice_row<std::uint64_t>(ui, f.size, k_sizes);
     choice_row<std::uint8_t>(ui, f.voicing, k_voicings);

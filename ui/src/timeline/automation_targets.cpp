@@ -18,11 +18,11 @@ namespace {
 
 constexpr std::size_t k_max_plugin_targets = 200;
 
-std::string joined(std::string_view first, std::string_view second) {
-    std::string out(first);
-    out += ": ";
-    out += second;
-    return out;
+/** An effect's parameter as the lanes name it; a template, since French
+    sets a space before the colon. */
+std::string joined(std::string_view effect, std::string_view param) {
+    return editors::fill_placeholders(editors::tr("{effect}: {param}"),
+                                      {{"effect", std::string(effect)}, {"param", std::string(param)}});
 }
 
 AutomationTargetInfo level_info(std::string name, std::optional<float> value) {

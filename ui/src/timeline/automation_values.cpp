@@ -43,7 +43,8 @@ std::string automation_value_text(const AutomationTargetInfo& info, float value)
         if (n == 0) {
             return std::string(editors::tr("Center"));
         }
-        return (n < 0 ? "L " : "R ") + std::to_string(std::abs(static_cast<std::int64_t>(n)));
+        return editors::fill_placeholders(editors::tr(n < 0 ? "L {amount}" : "R {amount}"),
+                                          { { "amount", std::to_string(std::abs(static_cast<std::int64_t>(n))) } });
     }
     case TargetKind::Toggle:
         return std::string(value >= 0.5f ? editors::tr("Muted") : editors::tr("Not muted"));

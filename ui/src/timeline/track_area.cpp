@@ -12,6 +12,7 @@
 #include <orvella/core/numeric.hpp>
 #include <orvella/editors/paint/kept_mesh.hpp>
 #include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/window/kept_layer.hpp>
 
 #include <fmt/format.h>
@@ -459,7 +460,9 @@ void paint_row(Painter& clipped, const AreaPaint& a, const RowPlace& row) {
         const auto members = std::count_if(project.tracks.begin(), project.tracks.end(),
                                            [&](const Shared<Track>& t) { return t->vca == track.id; });
         clipped.text({ area.min.x + 8.0f, top + view.row_heights[i] / 2.0f }, k_left_center,
-                     fmt::format("VCA controlling {} track(s)", members), { editors::proportional_family, 11.0f },
+                     editors::fill_placeholders(editors::tr("VCA controlling {count} track(s)"),
+                                                { { "count", std::to_string(members) } }),
+                     { editors::proportional_family, 11.0f },
                      a.visuals.weak_text);
     }
 
@@ -732,8 +735,11 @@ std::string range_readout(const Project& project, std::uint64_t start, std::uint
     const double b0 = tempo.sample_to_beat(start, project.sample_rate);
     const double b1 = tempo.sample_to_beat(end, project.sample_rate);
     const double seconds = static_cast<double>(end >= start ? end - start : 0) / project.sample_rate;
-    return fmt::format("{} \u2192 {}   {:.2f} s, {} beats", musical(tempo, b0), musical(tempo, b1), seconds,
-                       short_decimal(b1 - b0));
+    return editors::fill_placeholders(editors::tr("{start} \u2192 {end}   {seconds} s, {beats} beats"),
+                                      { { "start", musical(tempo, b0) },
+                                        { "end", musical(tempo, b1) },
+                                        { "seconds", fmt::format("{:.2f}", seconds) },
+                                        { "beats", short_decimal(b1 - b0) } });
 }
 
 std::optional<HoveredClip> paint_track_area(const TimelineView& view, Painter& painter, const Document& document,

@@ -102,6 +102,8 @@ void paint_speaker(editors::Painter& p, Rect box, MonitorMode mode, Rgba colour)
 
 } // namespace
 
+// French engineers and consoles keep these names in English, and the French
+// help texts open with them ("Touch : enregistre…"): no French of their own.
 std::string_view automation_mode_name(AutomationMode mode) noexcept {
     switch (mode) {
     case AutomationMode::Off: return "Off";

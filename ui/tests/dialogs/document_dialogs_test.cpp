@@ -4,6 +4,7 @@
 #include "support/painted_text.hpp"
 
 #include <orvella/testing/temp_dir.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -305,6 +306,17 @@ TEST(AboutBody, ShowsTheVersionAndTheCreditsInTheirPanel) {
         EXPECT_FLOAT_EQ(Shown::button(rec, "Close")->rect.max.x, card.max.x - 16);
         EXPECT_EQ(Shown::button(rec, "Close")->fill, palette->accent);
     }
+}
+
+TEST(AboutBody, TheCreditLinesAreTranslatedTheirNamesKept) {
+    AboutState about{ "0.2.0" };
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    Shown d(editors::dark_palette(), about_dialog_spec(), [&](editors::Ui& ui, DialogPart part) { about_body(about, ui, part); });
+    const PaintRecording rec = d.record();
+    editors::set_language(editors::InterfaceLanguage::English);
+    for (const char* line : { "L'équipe DrumGizmo : deux kits de batterie (CC BY 4.0)",
+                              "Réponses impulsionnelles de baffles Guitarix (GPL v2 ou ultérieure)" })
+        EXPECT_NE(Shown::find(rec, line), nullptr) << line;
 }
 
 TEST(AboutBody, CreditsPanelLooksByPalette) {

@@ -7,10 +7,12 @@
 #include "effect_windows/channel_strip_controls.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/drawn_glyphs.hpp"
 #include "support/painted_text.hpp"
 
 #include "orvella/editors/controls/knob.hpp"
 #include "orvella/engine/export/render.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
@@ -300,6 +302,27 @@ TEST(ChannelStripControls, SlopeButtonsJoinOneStepAndTheBellToggles) {
     EXPECT_EQ(strip_module_name("comp"), "Compressor");
     EXPECT_EQ(strip_module_name("eq"), "EQ");
     EXPECT_EQ(strip_module_name("saturator"), "Drive");
+}
+
+TEST(ChannelStripControls, TheCompressorTypesHoverTextsFollowALanguageChange) {
+    StripRig r;
+    const auto body = [&](editors::Ui& ui) {
+        InsertParamHost h = r.host();
+        ImGui::SetCursorScreenPos({ 20.0f, 20.0f });
+        strip_comp_type_buttons(ui, h);
+    };
+    const auto hover_text = [&](std::string_view needle) {
+        const Shape* opto = test::painted_text(r.harness.record(body), "Opto");
+        EXPECT_NE(opto, nullptr);
+        r.harness.move_to(opto != nullptr ? opto->rect.center() : Vec2{});
+        r.harness.frames_until_idle(body);
+        r.harness.frame(body);
+        return !test::drawn_text(r.harness.frame(body), needle).empty();
+    };
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    EXPECT_TRUE(hover_text("Niveleur optique"));
+    editors::set_language(editors::InterfaceLanguage::English);
+    EXPECT_TRUE(hover_text("Optical leveler")) << "the texts follow the language, not the first frame's";
 }
 
 TEST(ChannelStripControls, TheGripLightsUpShowsTheGrabCursorAndStoresItsModule) {

@@ -15,6 +15,7 @@
 #include "support/painted_text.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors_testing/harness.hpp"
@@ -206,6 +207,21 @@ TEST(ChannelStripView, EmptyMetersDrawNoSpectraEmptyLevelsAndFullGateAndReductio
     }
     for (const char* label : { "In", "Gate", "GR", "Out", "+0", "-6", "+12", "1k", "10k" })
         EXPECT_NE(test::painted_text(rec, label), nullptr) << label;
+}
+
+TEST(ChannelStripView, TheMeterLabelsAreTranslatedAndKeepToTheirColumns) {
+    BodyRig r{ "channel" };
+    r.open();
+    InsertEditorState state;
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    const PaintRecording rec = r.harness.record(r.body(state));
+    editors::set_language(editors::InterfaceLanguage::English);
+    // Four columns share 108 px: a label wider than its 27 px runs into the next.
+    for (const char* label : { "Entrée", "Porte", "GR", "Sortie" }) {
+        const Shape* text = test::painted_text(rec, label);
+        ASSERT_NE(text, nullptr) << label;
+        EXPECT_LE(text->rect.width(), 27.0f) << label;
+    }
 }
 
 TEST(ChannelStripView, SpectraShowOnlyAboveSilence) {

@@ -421,7 +421,7 @@ TEST(MenuBar, ARowAppendsItsActionForAfterTheFrameAndClosesTheMenus) {
     EXPECT_TRUE(b.opened.empty());
 }
 
-TEST(MenuBar, InFrenchTitlesCaptionAndRowsAreTranslatedAndMissingTextsStayEnglish) {
+TEST(MenuBar, InFrenchTitlesCaptionAndRowsAreTranslated) {
     struct English {
         ~English() { editors::set_language(editors::InterfaceLanguage::English); }
     } restore;
@@ -435,8 +435,8 @@ TEST(MenuBar, InFrenchTitlesCaptionAndRowsAreTranslatedAndMissingTextsStayEnglis
     EXPECT_EQ(rows[0], "Ajouter");
     EXPECT_EQ(rows[1], "Pistes sélectionnées");
     EXPECT_EQ(rows[2], "Dupliquer les pistes sélectionnées");
-    EXPECT_NE(std::find(rows.begin(), rows.end(), "Route the selection to a new bus"), rows.end())
-        << "a text the catalogue lacks";
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Router la sélection vers un nouveau bus"), rows.end())
+        << "a row named by its action's label";
 }
 
 // The audio state after the titles, by what the audio host holds.

@@ -6,6 +6,7 @@
 #include "support/document_fixture.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,18 @@ TEST(InsertWindowParts, BuiltInEffectsChooseTheirPanels) {
         EXPECT_EQ(info.show_presets, c.presets) << c.id;
         EXPECT_EQ(info.plugin_window, editors::PluginWindowKind::NotPlugin) << c.id;
     }
+}
+
+TEST(InsertWindowParts, TheSubtitleIsTheCategoryInTheInterfacesLanguage) {
+    // Kesto-Channel's category is a console's channel, not a MIDI channel.
+    const std::pair<const char*, const char*> cases[] = {
+        { "channel", "Tranche de console" }, { "compressor", "Dynamique" }, { "eq", "EQ & filtre" },
+    };
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    for (const auto& [id, french] : cases)
+        EXPECT_EQ(builtin_header_info(*dsp::find_descriptor(id)).subtitle, french) << id;
+    editors::set_language(editors::InterfaceLanguage::English);
+    EXPECT_EQ(builtin_header_info(*dsp::find_descriptor("channel")).subtitle, "Channel");
 }
 
 TEST(InsertWindowParts, APluginThatFailedShowsOnlyItsHeaderAndEditor) {

@@ -20,6 +20,7 @@
 #include "support/painted_text.hpp"
 #include "support/played_output.hpp"
 
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,40 @@ TEST(MasterStripLayout, TheMonitorListKeepsItsHeightAndTheCompactCountersSkipThe
         p.master.inserts.back().monitor = true;
     });
     EXPECT_NE(test::painted_text(m.record(), "Mon 1"), nullptr);
+}
+
+TEST(MasterStripLayout, FrenchLabelsKeepToTheirPillsAndTheMonitorColumn) {
+    // The narrowest boxes of the strip hold the French words without
+    // widening: the bypass pills share the strip's width, Reset its column.
+    const auto box_of = [](const PaintRecording& rec, std::string_view label) {
+        const Shape* text = test::painted_text(rec, label);
+        EXPECT_NE(text, nullptr) << label;
+        editors::Rect box{};
+        for (const Shape& s : rec)
+            if (text != nullptr && s.kind == Shape::Kind::Rect && s.rect.contains(text->rect.center()) &&
+                (box.width() == 0.0f || s.rect.width() < box.width()))
+                box = s.rect;
+        return std::pair{ box, text != nullptr ? text->rect : editors::Rect{} };
+    };
+    MasterFixture m;
+    m.view.fader_height = 240.0f;
+    const PaintRecording english = m.record();
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    const PaintRecording french = m.record();
+    editors::set_language(editors::InterfaceLanguage::English);
+    for (const auto& [en, fr] : { std::pair{ "Bypass master", "Contourner" }, std::pair{ "Global bypass", "Tout contourner" },
+                                  std::pair{ "Same loudness", "Même intensité" } }) {
+        const auto [box, text] = box_of(french, fr);
+        EXPECT_EQ(box, box_of(english, en).first) << fr;
+        EXPECT_LE(text.width(), box.width()) << fr;
+    }
+    const Shape* reset = test::painted_text(french, "Réinitialiser");
+    const Shape* read = test::painted_text(french, "Read");
+    ASSERT_NE(reset, nullptr);
+    ASSERT_NE(read, nullptr);
+    // The column is at least 44 wide, centred on the automation mode's button.
+    EXPECT_LE(reset->rect.width(), 44.0f);
+    EXPECT_NEAR(reset->rect.center().x, read->rect.center().x, 0.5f);
 }
 
 TEST(MasterStripLayout, AShorterHeadIsPaddedSoTheFadersStartOnOneLine) {

@@ -4,6 +4,7 @@
 // controls, and the Transform menus with their quick rows.
 #include "piano_roll/transform_window.hpp"
 
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/piano_roll/quick_transforms.hpp"
 #include "support/key_events.hpp"
 #include "support/menu_popups.hpp"
@@ -279,6 +280,25 @@ TEST_F(TransformWindow, StepsIntervalsAndNotesFollowTheGridAndTheScale) {
     EXPECT_EQ(selected_labels(recorded()), std::vector<std::string>{ "2" });
     click_text("\u00bd");
     EXPECT_EQ(std::get<StretchFields>(view.transform_preview->params).factor, 0.5);
+}
+
+TEST_F(TransformWindow, IntervalsAndVoicingsAreWordsOfTheInterface) {
+    // In French a third is "3ce", and a close voicing is no window's "Fermer".
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    begin(default_transform_params(TransformKind::Harmonize, 1.0));
+    const PaintRecording semitones = recorded();
+    view.scale = ScaleSetting{ .active = true, .scale = 0, .root = 0 };
+    begin(default_transform_params(TransformKind::Harmonize, 1.0));
+    const PaintRecording degrees = recorded();
+    begin(default_transform_params(TransformKind::ChordsFromNotes, 1.0));
+    const PaintRecording chords = recorded();
+    editors::set_language(editors::InterfaceLanguage::English);
+    for (const char* label : { "\u22123m", "3m", "3M", "5te", "8ve" })
+        EXPECT_NE(editors::testing::text_shape(semitones, label), nullptr) << label;
+    EXPECT_EQ(selected_labels(degrees), std::vector<std::string>{ "3ce" });
+    EXPECT_NE(editors::testing::text_shape(degrees, "6te"), nullptr);
+    EXPECT_EQ(selected_labels(chords), (std::vector<std::string>{ "Triades", "Serrée" }));
+    EXPECT_NE(editors::testing::text_shape(chords, "Ouverte"), nullptr);
 }
 
 TEST_F(TransformWindow, ArpeggiateDrawsAgainOnlyWhenRandomAndKeepsItsSeed) {

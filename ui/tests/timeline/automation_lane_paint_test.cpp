@@ -6,6 +6,7 @@
 #include "orvella/ui/timeline/draw/automation_lane.hpp"
 #include "timeline/draw/colors.hpp"
 
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/editors_testing/harness.hpp"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,24 @@ TEST(AutomationValueText, EachKindInItsOwnUnit) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(automation_value_text(*c.info, c.value), c.text);
     }
+}
+
+TEST(AutomationValueText, FrenchSidesAndStates) {
+    // The side letters are words of the interface: G and D in French.
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    struct Case {
+        const AutomationTargetInfo* info;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&k_pan, -0.5f, "G 50"}, {&k_pan, 0.005f, "D 1"}, {&k_pan, 0.0f, "Centre"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(automation_value_text(*c.info, c.value), c.text);
+    }
+    editors::set_language(editors::InterfaceLanguage::English);
 }
 
 TEST(LaneValueToY, PaddingLawAndLogarithmicRanges) {

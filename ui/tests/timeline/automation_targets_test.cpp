@@ -9,6 +9,7 @@
 #include "orvella/engine_testing/scripted_plugin.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/engine_processor.hpp"
 #include "orvella/engine/host_loader.hpp"
@@ -114,6 +115,16 @@ TEST(TrackTargetInfo, FixedTargetsSendsAndBranchParameters) {
     EXPECT_TRUE(freq.log_scale);
     EXPECT_FALSE(fx.describe(AutomationTarget::param_of(20, "b1_gain")).log_scale);
     EXPECT_TRUE(fx.cache.empty()) << "built-in descriptions are not cached";
+}
+
+TEST(TrackTargetInfo, FrenchNamesAreWholeTemplates) {
+    // French sets a space before the colon: the name is one translated template.
+    TargetProject fx;
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    const std::string freq = "Kesto-EQ : " + std::string(editors::tr(eq_spec("b1_freq").name));
+    EXPECT_EQ(fx.describe(AutomationTarget::param_of(20, "b1_freq")).name, freq);
+    EXPECT_EQ(fx.describe(AutomationTarget::send(2)).name, "Départ → Bass");
+    editors::set_language(editors::InterfaceLanguage::English);
 }
 
 TEST(TrackTargetInfo, LogarithmicOnlyForWideTimeAndFrequencyRanges) {

@@ -14,6 +14,7 @@
 
 #include "orvella/media/wav_writer.hpp"
 
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/drums/pattern_variations.hpp"
 #include "orvella/ui/effect_windows/drums/step_patterns.hpp"
@@ -362,6 +363,18 @@ TEST(ClipSections, TheProjectTempoIsTheOneInForceAtTheStart) {
     EXPECT_EQ(project_start_tempo(p), 100.0);
     p.tempo = TempoMap::from_data({ { { 2.0, 110.0 }, { 8.0, 140.0 } }, { { 0, 4, 4 } } });
     EXPECT_EQ(project_start_tempo(p), 110.0) << "the first point when all lie later";
+}
+
+TEST(ClipSections, ThePitchRowsSayTheirUnitInFrench) {
+    Menu m;
+    const Ids clips{ 11 };
+    m.draw = [&](editors::Ui& ui) { clip_transpose_menu(ui, 0.0f, *m.doc, clips); };
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    for (const char* row : { "+12 dt", "+1 dt", "Hauteur d'origine", "-1 dt", "-12 dt" })
+        EXPECT_TRUE(m.shows(row)) << row;
+    m.click("-12 dt");
+    editors::set_language(editors::InterfaceLanguage::English);
+    EXPECT_EQ(m.clip(11).pitch, -12.0f);
 }
 
 TEST(ClipSections, AGainRowIsOneStepAndNothingAtTheLimits) {

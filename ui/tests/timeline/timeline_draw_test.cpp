@@ -1,6 +1,7 @@
 #include "timeline/draw/clip.hpp"
 #include "timeline/draw/colors.hpp"
 #include "timeline/draw/grid.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/theme/palette.hpp"
 #include "timeline/draw/ruler.hpp"
 #include "orvella/ui/timeline/draw/waveform.hpp"
@@ -287,6 +288,15 @@ TEST(TimelineClip, BandHeightBadgeAndLabel) {
         c.change(clip);
         EXPECT_EQ(clip_label(clip, c.rendering), c.label);
     }
+
+    // The unit of the transposition is a word of the interface too.
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    Clip clip;
+    clip.name = "Take";
+    clip.pitch = -12.0f;
+    clip.muted = true;
+    EXPECT_EQ(clip_label(clip, false), "Take  -12.0 dt  (muet)");
+    editors::set_language(editors::InterfaceLanguage::English);
 }
 
 PaintRecording clip_painted(const Clip& clip, editors::Rect rect, bool selected = false, double spp = 100.0,

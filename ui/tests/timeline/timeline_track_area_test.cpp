@@ -6,6 +6,7 @@
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
 
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
@@ -248,6 +249,11 @@ TEST(TimelineTrackArea, VcaNoteCountsItsMembers) {
         const auto all = test::painted_texts(area.paint());
         EXPECT_EQ(std::count(all.begin(), all.end(), "VCA controlling " + std::to_string(members) + " track(s)"), 1)
             << members;
+        ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+        const auto french = test::painted_texts(area.paint());
+        editors::set_language(editors::InterfaceLanguage::English);
+        EXPECT_EQ(std::count(french.begin(), french.end(), "VCA commandant " + std::to_string(members) + " piste(s)"), 1)
+            << members;
     }
 }
 
@@ -268,6 +274,10 @@ TEST(TimelineTrackArea, RangeReadOut) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(range_readout(p, c.start, c.end), c.text) << c.start << ".." << c.end;
+
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    EXPECT_EQ(range_readout(p, 0, 36000), "1.1.000 \u2192 1.2.480   0.75 s, 1.5 temps");
+    editors::set_language(editors::InterfaceLanguage::English);
 }
 
 TEST(TimelineTrackArea, RangeDrawsOnItsTracksAndAnEmptyOneStillShows) {

@@ -5,6 +5,7 @@
 
 #include "orvella/ui/document/document.hpp"
 
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/engine/engine.hpp>
 #include <orvella/engine/engine_processor.hpp>
@@ -199,6 +200,17 @@ TEST(MasterMeter, ShortTermLoudnessReadsRedAboveMinusNine) {
     EXPECT_NE(text_shape(shown(-75.0), "--"), nullptr);
     f.engine->loudness.history.clear();
     EXPECT_NE(text_shape(f.draw(), "--"), nullptr);
+}
+
+TEST(MasterMeter, TheChannelsLettersAreWordsOfTheInterface) {
+    MeterFixture f;
+    EXPECT_NE(text_shape(f.draw(), "L"), nullptr);
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    const editors::PaintRecording french = f.draw();
+    editors::set_language(editors::InterfaceLanguage::English);
+    EXPECT_NE(text_shape(french, "G"), nullptr);
+    EXPECT_NE(text_shape(french, "D"), nullptr);
+    EXPECT_EQ(text_shape(french, "L"), nullptr);
 }
 
 TEST(MasterMeter, TheLoadWellShowsOnlyWithAStreamAndAsksForTheAudioSettings) {

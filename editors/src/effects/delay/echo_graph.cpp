@@ -179,8 +179,8 @@ void paint_echo_area(Painter& p, const Palette& pal, const GraphFrame& g, const 
         }
     }
     p.line_segment({g.ax, g.yc}, {g.ax + g.aw, g.yc}, {1.0f, scale_opacity(pal.text_weak, 0.25f)});
-    p.text({e.min.x - 12, e.min.y}, left_top, "L", semibold_font(10.0f), delay_left_colour);
-    p.text({e.min.x - 12, e.max.y}, left_bottom, "R", semibold_font(10.0f), delay_right_colour);
+    p.text({e.min.x - 12, e.min.y}, left_top, tr("L"), semibold_font(10.0f), delay_left_colour);
+    p.text({e.min.x - 12, e.max.y}, left_bottom, tr("R"), semibold_font(10.0f), delay_right_colour);
 
     const float x0 = g.x_of(0.0f);
     const float dry = g.lane(1.0f - g.mix / 100.0f);

@@ -118,7 +118,7 @@ void paint_handle(Painter& p, const EqCanvasFrame& f, std::size_t band, const ds
     p.text(at, {Align::Center, Align::Center}, std::to_string(band + 1), number_font, b.bypass ? c : handle_ink);
     const auto place = static_cast<std::size_t>(b.placement);
     if (place != 0 && place < place_letters.size()) {
-        p.text({at.x, at.y + r + 7.0f}, {Align::Center, Align::Center}, place_letters[place], letter_font, c);
+        p.text({at.x, at.y + r + 7.0f}, {Align::Center, Align::Center}, tr(place_letters[place]), letter_font, c);
     }
 }
 

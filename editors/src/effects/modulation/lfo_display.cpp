@@ -5,6 +5,7 @@
 
 #include <orvella/dsp/tempo_sync.hpp>
 #include <orvella/editors/effects/section_frame.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 
@@ -109,8 +110,8 @@ void lfo_display_card(Ui& ui, const LfoPicture& picture) {
     painter.text({card.max.x - 10.0f, card.min.y + 8.0f}, {Align::Max, Align::Min}, rate,
                  FontId{semibold_family, 14.0f}, pal.accent);
     const FontId legend{proportional_family, 10.0f};
-    painter.text({card.min.x + 10.0f, card.min.y + 8.0f}, left_top, "L", legend, pal.accent);
-    painter.text({card.min.x + 22.0f, card.min.y + 8.0f}, left_top, "R", legend, signal_amber);
+    painter.text({card.min.x + 10.0f, card.min.y + 8.0f}, left_top, tr("L"), legend, pal.accent);
+    painter.text({card.min.x + 22.0f, card.min.y + 8.0f}, left_top, tr("R"), legend, signal_amber);
 }
 
 void modulation_lfo_display(Ui& ui, ParamAccess& params) {

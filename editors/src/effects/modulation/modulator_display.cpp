@@ -4,6 +4,7 @@
 
 #include <orvella/core/numeric.hpp>
 #include <orvella/editors/effects/dynamics/level_history.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
@@ -122,8 +123,8 @@ void lfo_preview(Painter& p, const Rect& r, const Plot& plot, ParamAccess& param
     p.path(points, false, transparent, {2.0f, modulator_accent});
 
     if (mode == auto_pan || mode == vibrato) {
-        const char* high = mode == auto_pan ? "L" : "+";
-        const char* low = mode == auto_pan ? "R" : "-";
+        const std::string_view high = mode == auto_pan ? tr("L") : "+";
+        const std::string_view low = mode == auto_pan ? tr("R") : "-";
         for (const auto& [text, v] : {std::pair{high, 1.0f}, std::pair{low, -1.0f}}) {
             p.text({r.min.x + 6.0f, plot.mid() - v * h / 2.0f}, left_center, text, legend_font, legend_color);
         }

@@ -79,8 +79,8 @@ void doubler_field(Ui& ui, ParamAccess& params) {
         p.path(arc, false, transparent, {1.0f, listening_arc});
     }
     const FontId letters{semibold_family, 12.0f};
-    p.text({R.min.x + 14.0f, R.max.y - 14.0f}, {Align::Min, Align::Center}, "L", letters, side_letters);
-    p.text({R.max.x - 14.0f, R.max.y - 14.0f}, {Align::Max, Align::Center}, "R", letters, side_letters);
+    p.text({R.min.x + 14.0f, R.max.y - 14.0f}, {Align::Min, Align::Center}, tr("L"), letters, side_letters);
+    p.text({R.max.x - 14.0f, R.max.y - 14.0f}, {Align::Max, Align::Center}, tr("R"), letters, side_letters);
 
     const std::size_t n = params.get("voices") >= 0.5f ? 4 : 2;
     const float detune = params.get("detune");

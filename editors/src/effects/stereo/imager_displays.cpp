@@ -52,8 +52,8 @@ void vectorscope(Ui& ui, float size, const Palette& pal, std::span<const float> 
     p.line_segment({cx, cy - rho}, {cx, cy + rho}, grid);
     p.line_segment({cx - rho, cy}, {cx + rho, cy}, grid);
     // Channel names, the same in every language.
-    p.text({cx - rho, cy - rho}, left_top, "L", corner_font, pal.text_weak);
-    p.text({cx + rho, cy - rho}, {Align::Max, Align::Min}, "R", corner_font, pal.text_weak);
+    p.text({cx - rho, cy - rho}, left_top, tr("L"), corner_font, pal.text_weak);
+    p.text({cx + rho, cy - rho}, {Align::Max, Align::Min}, tr("R"), corner_font, pal.text_weak);
 
     if (meters.size() <= 2) {
         return;

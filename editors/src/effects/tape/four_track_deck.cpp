@@ -131,6 +131,7 @@ DeckMeters paint_four_track_deck(Ui& ui, Rect rect, ParamAccess& params, float t
     }
     head_housing(p, cx, y0);
 
+    // The selectors' captions are faceplate lettering, never translated.
     const SelectorRow formula{"FORMULA", "tape", {"GP9", "456", "250"},
                               Rgba::rgb(196, 192, 182), Rgba::rgb(250, 246, 232), Rgba::rgb(40, 40, 40)};
     const SelectorRow speed{"SPEED", "speed", {"7.5", "15", "30"},

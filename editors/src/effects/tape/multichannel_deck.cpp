@@ -181,6 +181,8 @@ DeckMeters paint_multichannel_deck(Ui& ui, Rect rect, ParamAccess& params, float
     p.text({x0 + 116.0f, y0 + 336.0f}, center_center, "OPEN", semibold_font(9.0f), Rgba::rgb(70, 70, 70));
     name_plate(p, x0, y0);
 
+    // Engraved on the faceplate like OPEN and the name plate: lettering of the
+    // machine, not words of the interface, so never translated.
     choice_knob(ui, p, params, "tape", {x0 + 284.0f, y0 + 392.0f}, "TAPE");
     choice_knob(ui, p, params, "speed", {x1 - 80.0f, y0 + 392.0f}, "SPEED");
 

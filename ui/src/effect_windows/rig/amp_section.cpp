@@ -168,6 +168,19 @@ std::string_view amp_style_name(AmpStyle style) noexcept {
     return "Blackface";
 }
 
+std::string_view amp_style_text(AmpStyle style) {
+    switch (style) {
+    case AmpStyle::Blackface: return editors::tr("Blackface style");
+    case AmpStyle::Plexi: return editors::tr("Plexi style");
+    case AmpStyle::Voxy: return editors::tr("Voxy style");
+    case AmpStyle::Boutique: return editors::tr("Boutique style");
+    case AmpStyle::Modern: return editors::tr("Modern style");
+    case AmpStyle::Tweed: return editors::tr("Tweed style");
+    case AmpStyle::Bass: return editors::tr("Bass style");
+    }
+    return editors::tr("Blackface style");
+}
+
 AmpHeadStyle amp_head_style(AmpStyle style) noexcept {
     constexpr Rgba red_lamp = hex(0xE1281C);
     switch (style) {
@@ -357,8 +370,8 @@ std::string amp_status_line(const InsertParamHost& host, const std::vector<AmpSt
     const auto n = capture_count_of(status->value());
     const std::string captures = n && *n >= 2 ? fill("{n} captures", { { "n", std::to_string(*n) } })
                                               : std::string(editors::tr("1 capture"));
-    return fill("{style} style \xC2\xB7 {captures} \xC2\xB7 click to change",
-                { { "style", std::string(amp_style_name(current_amp_style(host, library))) },
+    return fill("{style} \xC2\xB7 {captures} \xC2\xB7 click to change",
+                { { "style", std::string(amp_style_text(current_amp_style(host, library))) },
                   { "captures", captures } });
 }
 

@@ -50,6 +50,10 @@ enum class AmpStyle : std::uint8_t { Blackface = 0, Plexi = 1, Voxy = 2, Boutiqu
 /** "Blackface" … "Bass", shown untranslated.  [any] */
 std::string_view amp_style_name(AmpStyle style) noexcept;
 
+/** The style as the amp's status line names it, translated: "Modern style"
+    ("Style moderne"); the head's own lettering keeps `amp_style_name`.  [any] */
+std::string_view amp_style_text(AmpStyle style);
+
 /** The look of an amp head and of the cabinets painted beside it. */
 struct AmpHeadStyle {
     std::optional<editors::Rgba> piping{};

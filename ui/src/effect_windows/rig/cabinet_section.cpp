@@ -58,7 +58,7 @@ void impulse_button(editors::Ui& ui, InsertParamHost& host, Vec2 centre, FileDia
     if (refused)
         label = status->error().message;
     else if (auto name = slot_display_name(host, "ir", nullptr))
-        label = "IR: " + *name;
+        label = editors::fill_placeholders(editors::tr("IR: {name}"), { { "name", *name } });
     else
         label = std::string(editors::tr("Load impulse…"));
 

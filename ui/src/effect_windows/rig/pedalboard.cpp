@@ -36,7 +36,8 @@ constexpr float k_pedal_w = 124.0f;
 constexpr float k_pedal_h = 150.0f;
 constexpr float k_margin = 12.0f;
 
-// The table of the processor's "Pedal {n}" choices, in value order.
+// The table of the processor's "Pedal {n}" choices, in value order. A knob's
+// label is a key of tr_sense: "Boost" on a pedal is no equalizer's boost.
 constexpr std::array<PedalRow, k_pedal_types> k_rows{ {
     { "Empty", Rgba::rgb(60, 60, 64), "", { "", "", "" } },
     { "Clean Boost", Rgba::rgb(220, 220, 214), "MXR Micro Amp", { "Level", "Tone", "" } },
@@ -56,7 +57,7 @@ constexpr std::array<PedalRow, k_pedal_types> k_rows{ {
     { "Black Dist", Rgba::rgb(32, 32, 34), "ProCo RAT", { "Distortion", "Filter", "Volume" } },
     { "Big Fuzz", Rgba::rgb(200, 200, 205), "Electro-Harmonix Big Muff Pi", { "Sustain", "Tone", "Volume" } },
     { "Metal Dist", Rgba::rgb(55, 55, 60), "Boss MT-2 Metal Zone", { "Dist", "Tone", "Level" } },
-    { "Treble Boost", Rgba::rgb(150, 150, 150), "Dallas Rangemaster", { "Boost", "Tone", "Level" } },
+    { "Treble Boost", Rgba::rgb(150, 150, 150), "Dallas Rangemaster", { "Boost##pedal knob", "Tone", "Level" } },
     { "Wah", Rgba::rgb(22, 22, 22), "Dunlop Cry Baby", { "Pedal", "Auto", "Q" } },
     { "Analog Delay", Rgba::rgb(30, 110, 60), "MXR Carbon Copy", { "Time", "Repeats", "Mix" } },
     { "Yellow Drive", Rgba::rgb(240, 210, 40), "Boss SD-1", { "Drive", "Tone", "Level" } },
@@ -94,7 +95,7 @@ Rect square(Vec2 centre, float side) {
 }
 
 void pedal_knob(editors::Ui& ui, InsertParamHost& host, std::uint64_t slot, int knob, std::string_view label,
-                Vec2 centre, float d, float label_top, Rgba lettering, std::uint8_t look) {
+                Vec2 centre, float d, float pitch, float label_top, Rgba lettering, std::uint8_t look) {
     const std::string name = param_name(slot, "k" + std::to_string(knob));
     const float v = host.get(name);
     editors::Response response = ui.interact(
@@ -115,10 +116,17 @@ void pedal_knob(editors::Ui& ui, InsertParamHost& host, std::uint64_t slot, int 
     editors::Painter painter = ui.painter();
     const Rgba ticks = look == 0 ? Rgba::rgb(230, 230, 230) : Rgba::rgb(24, 24, 26);
     editors::paint_hardware_knob(painter, look, ticks, centre.x, centre.y, d, value / 10.0f);
-    const float size = label.size() >= 7 ? 8.0f : 9.0f;
+    const std::string_view shown = editors::tr_sense(label);
+    float size = shown.size() >= 7 ? 8.0f : 9.0f;
+    // A longer word (French runs longer) takes a smaller size, down to 7
+    // points, rather than run into the next knob's.
+    while (size > 7.0f && ui.fonts().text_size(shown, { editors::proportional_family, size }).x > pitch)
+        size -= 0.5f;
     painter.text({ centre.x, label_top }, { editors::Align::Center, editors::Align::Min },
-                 label, { editors::proportional_family, size }, lettering);
-    editors::attach_tooltip(response, std::string(label) + ": " + one_decimal(v));
+                 shown, { editors::proportional_family, size }, lettering);
+    editors::attach_tooltip(response, editors::fill_placeholders(editors::tr("{label}: {value}"),
+                                                                 { { "label", std::string(shown) },
+                                                                   { "value", one_decimal(v) } }));
     insert_param_knob(host, name, changed ? std::optional<float>(value) : std::nullopt, response);
 }
 
@@ -170,7 +178,7 @@ void draw_pedal(editors::Ui& ui, InsertParamHost& host, RigEditorState& state, s
         const float d = std::min(0.6f * sp, 26.0f);
         for (std::size_t j = 0; j < knobs.size(); ++j)
             pedal_knob(ui, host, slot, knobs[j].first, knobs[j].second,
-                       { x0 + static_cast<float>(j + 1) * sp, y0 + 44.0f }, d, y0 + 61.0f, lettering, look);
+                       { x0 + static_cast<float>(j + 1) * sp, y0 + 44.0f }, d, sp, y0 + 61.0f, lettering, look);
     }
     const editors::FontId name_font = editors::semibold_font(12.5f);
     painter.text({ cx, y0 + 90.0f }, editors::center_center, editors::fit_text(ui.fonts(), name, 114.0f, name_font),

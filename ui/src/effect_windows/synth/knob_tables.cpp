@@ -72,8 +72,9 @@ constexpr Table k_envelope2{{plain("A", "env2_attack", 30.0f), plain("D", "env2_
 constexpr Table k_sub_noise_big{{Column{"Sub", "sub_level", Kind::Big, k_big_diameter},
                                  Column{"Noise", "noise", Kind::Big, k_big_diameter}},
                                 2, 2};
+// The arpeggiator's gate is how long each note lasts, not a noise gate.
 constexpr Table k_arpeggiator{{plain("Order", "arp_mode"), plain("Rate", "arp_note"), plain("Range", "arp_octaves"),
-                               plain("Gate", "arp_gate")},
+                               plain("Gate##note length", "arp_gate")},
                               4, 4, 80.0f};
 constexpr Table k_macros{{Column{{}, {}, Kind::Macro, 0.0f}, Column{{}, {}, Kind::Macro, 0.0f},
                           Column{{}, {}, Kind::Macro, 0.0f}, Column{{}, {}, Kind::Macro, 0.0f}},
@@ -151,7 +152,7 @@ void big_knob(editors::Ui& ui, InsertParamHost& host, const Column& c, float col
         ImGui::SetCursorScreenPos(ImVec2(x0 + std::max(0.0f, (column - width) / 2.0f), ImGui::GetCursorScreenPos().y));
     };
     ImGui::Dummy(ImVec2(0.0f, 18.0f));
-    const std::string caption(editors::tr(c.caption));
+    const std::string caption(editors::tr_sense(c.caption));
     centred(ui.fonts().text_size(caption, k_big_caption_font).x);
     (void)editors::label(ui, caption, k_big_caption_font, palette.text);
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
@@ -184,7 +185,7 @@ float content_width(editors::Ui& ui, const InsertParamHost& host, const Column& 
     const dsp::ParamSpec* spec = editors::find_param(host, c.id);
     if (spec == nullptr)
         return 0.0f;
-    const std::string caption(editors::tr(c.caption));
+    const std::string caption(editors::tr_sense(c.caption));
     if (!spec->choices.empty())
         return std::max(item_width, ui.fonts().text_size(caption, k_caption_font).x);
     return editors::knob_column_width(ui, *spec, host.get(c.id), caption, c.diameter);
@@ -285,7 +286,7 @@ void knob_row(editors::Ui& ui, InsertParamHost& host, editors::SynthEditorState&
             big_knob(ui, host, c, width, inputs.card_colour);
         } else {
             centre_in(width, content_width(ui, host, c, item_width, i));
-            const std::string caption(editors::tr(c.caption));
+            const std::string caption(editors::tr_sense(c.caption));
             switch (c.kind) {
             case Kind::Modulated: synth_knob(ui, host, state, c.id, caption, c.diameter); break;
             case Kind::Plain: (void)editors::param_knob(ui, host, c.id, caption, c.diameter, inputs.card_colour); break;

@@ -346,7 +346,7 @@ std::string macro_label(const InsertParamHost& host, std::size_t index) {
     const std::vector<std::uint64_t> targets = macro_targets(active_slots(host), k_first_macro + index);
     if (!targets.empty())
         return target_name(targets.front());
-    return std::string(editors::tr("Macro " + std::to_string(n)));
+    return editors::fill_placeholders(editors::tr("Macro {n}"), {{"n", std::to_string(n)}});
 }
 
 void paint_value_arc(editors::Ui& ui, Rgba colour, Vec2 centre, float diameter, float fraction) {

@@ -254,9 +254,9 @@ void sound_card_row(editors::Ui& ui, const GridInputs& in, std::span<const Sound
 
 } // namespace
 
-std::string_view trigger_sound_credits(std::size_t kind, std::size_t index) noexcept {
+std::string_view trigger_sound_credits(std::size_t kind, std::size_t index) {
     const BuiltinSet* set = builtin_set(kind, index);
-    return set != nullptr ? set->credits : std::string_view();
+    return set != nullptr ? editors::tr(set->credits) : std::string_view();
 }
 
 std::vector<SoundCard> sound_cards(std::size_t kind, std::span<const OwnSound> own,

@@ -39,9 +39,10 @@ struct SoundCard {
     friend bool operator==(const SoundCard&, const SoundCard&) = default;
 };
 
-/** Where a built-in set's recordings come from and their licence, shown
-    untranslated; empty past the drum's sets.  [any] */
-std::string_view trigger_sound_credits(std::size_t kind, std::size_t index) noexcept;
+/** Where a built-in set's recordings come from and their licence,
+    translated (the authors' names and the licences stay as they are); empty
+    past the drum's sets.  [any] */
+std::string_view trigger_sound_credits(std::size_t kind, std::size_t index);
 
 /** The cards of drum `kind` in order: its built-in sets, the own sounds of
     that drum in list order, the slot's file unless an own sound of the

@@ -37,8 +37,10 @@ namespace {
 
 constexpr editors::Rgba k_warning{ 230, 170, 40, 255 };
 
-constexpr std::array<std::pair<const char*, CurveShape>, 3> k_shapes{ {
-    { "Linear", CurveShape::Linear }, { "Smooth", CurveShape::Smooth }, { "Step", CurveShape::Step } } };
+// Shapes of a curve: "Smooth" is no smoothing knob, "Step" no grid step.
+constexpr std::array<std::pair<const char*, CurveShape>, 3> k_shapes{ { { "Linear", CurveShape::Linear },
+                                                                        { "Smooth##curve shape", CurveShape::Smooth },
+                                                                        { "Step##curve shape", CurveShape::Step } } };
 
 bool key_pressed(const editors::FrameInput& input, editors::Key key) {
     return std::any_of(input.events.begin(), input.events.end(), [&](const editors::InputEvent& e) {
@@ -47,7 +49,7 @@ bool key_pressed(const editors::FrameInput& input, editors::Key key) {
 }
 
 bool row(editors::Ui& ui, std::string_view english, bool enabled = true) {
-    return menu_row(ui, editors::tr(english), {}, false, enabled);
+    return menu_row(ui, editors::tr_sense(english), {}, false, enabled);
 }
 
 void delete_selected(const LaneCall& call, const std::vector<std::uint64_t>& sel) {

@@ -141,7 +141,8 @@ std::string clip_label(const Clip& clip, bool rendering) {
         label += "  " + printed("%.0f", clip.stretch * 100.0) + " %";
     }
     if (clip.pitch != 0.0f) {
-        label += "  " + printed("%+.1f", static_cast<double>(clip.pitch)) + " st";
+        label += "  " + editors::fill_placeholders(editors::tr("{semitones} st"),
+                                                   { { "semitones", printed("%+.1f", static_cast<double>(clip.pitch)) } });
     }
     if (rendering) {
         label += "  ";

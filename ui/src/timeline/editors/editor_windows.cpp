@@ -38,7 +38,10 @@ std::string automation_editor_title(TimelineView& view, Document& document, cons
             continue;
         if (!tracks.empty())
             tracks += ", ";
-        tracks += track->name + ": " + track_target_info(view, document, *track, lane_target(view, id)).name;
+        // A template: French sets a space before the colon.
+        tracks += editors::fill_placeholders(
+            editors::tr("{track}: {curve}"),
+            { { "track", track->name }, { "curve", track_target_info(view, document, *track, lane_target(view, id)).name } });
     }
     if (!tracks.empty())
         title += k_middle_dot + tracks;
@@ -48,8 +51,9 @@ std::string automation_editor_title(TimelineView& view, Document& document, cons
 std::string audio_editor_title(const Project& project, const Clip& clip) {
     const std::optional<std::uint64_t> id = project.track_of_clip(clip.id);
     const Track* track = id ? project.track(*id) : nullptr;
-    return std::string(editors::tr("Audio")) + k_middle_dot + (track != nullptr ? track->name : std::string()) + ": " +
-           clip.name;
+    return std::string(editors::tr("Audio")) + k_middle_dot +
+           editors::fill_placeholders(editors::tr("{track}: {clip}"),
+                                      { { "track", track != nullptr ? track->name : std::string() }, { "clip", clip.name } });
 }
 
 bool editor_window(TimelineView& view, editors::Ui& ui, std::string_view id, const std::string& title,

@@ -211,11 +211,12 @@ void clip_stretch_menu(editors::Ui& ui, Document& document, std::span<const std:
 }
 
 void clip_transpose_menu(editors::Ui& ui, float base, Document& document, std::span<const std::uint64_t> clips) {
-    constexpr std::array<FixedRow<float>, 5> steps{ { { "+12 st", false, 12.0f },
-                                                      { "+1 st", false, 1.0f },
+    // The semitone's abbreviation is a word of the interface ("dt" in French).
+    constexpr std::array<FixedRow<float>, 5> steps{ { { "+12 st", true, 12.0f },
+                                                      { "+1 st", true, 1.0f },
                                                       { "Original pitch", true, 0.0f },
-                                                      { "-1 st", false, -1.0f },
-                                                      { "-12 st", false, -12.0f } } };
+                                                      { "-1 st", true, -1.0f },
+                                                      { "-12 st", true, -12.0f } } };
     fixed_rows(ui, document, "Transpose clip", steps,
                [&](Project& p, float step) { transpose_clips(p, clips, base, step); });
 }

@@ -72,7 +72,7 @@ void edit_mode_switch(editors::Ui& ui, ToolbarCursor& row, TimelineSettings& set
     editors::Painter painter = ui.painter();
     painter.rect_filled(area, 5.0f, palette.well);
     const auto current = static_cast<std::uint8_t>(settings.edit_mode);
-    const std::array<std::string_view, 3> labels{ "Slip", "Shuffle", editors::tr("Grid") };
+    const std::array<std::string_view, 3> labels{ editors::tr("Slip"), editors::tr("Shuffle"), editors::tr("Grid") };
     const editors::FontId font{ editors::semibold_family, 11.5f };
     for (std::uint8_t i = 0; i < 3; ++i) {
         const float x = area.min.x + 54.0f * static_cast<float>(i);

@@ -100,7 +100,7 @@ std::string export_rate_text(std::optional<std::uint32_t> rate, bool combo_box) 
         return std::string(tr("Stream rate"));
     if (combo_box && std::find(k_listed_rates.begin(), k_listed_rates.end(), *rate) == k_listed_rates.end())
         return std::string(tr("Custom"));
-    return editors::fill_placeholders(tr("{} kHz"), { { "", khz(*rate) } });
+    return editors::fill_placeholders(tr("{khz} kHz"), { { "khz", khz(*rate) } });
 }
 
 std::string export_duration_text(const Project& project, const ExportSettings& settings) {

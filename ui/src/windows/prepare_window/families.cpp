@@ -19,7 +19,8 @@ struct Family {
 constexpr std::array<Family, 8> k_families{ {
     { "drums", "Drums" },
     { "percussion", "Percussion" },
-    { "bass", "Bass" },
+    // The instruments, not the low end of a tone control.
+    { "bass", "Bass##instrument family" },
     { "guitars", "Guitars" },
     { "keys", "Keys and synths" },
     { "strings", "Strings and winds" },
@@ -151,7 +152,7 @@ create_family_buses(Project& project, const std::vector<PlannedBus>& plan,
         }
         const std::string_view label = family_label(bus.family_key);
         groups.push_back(BusGroup{ .key = std::string{ instrument },
-                                   .name = label.empty() ? std::string{} : std::string{ editors::tr(label) },
+                                   .name = label.empty() ? std::string{} : std::string{ editors::tr_sense(label) },
                                    .members = bus.members });
     }
     const std::vector<std::uint64_t> ids = project.group_into_buses(groups);
@@ -169,7 +170,7 @@ std::string bus_plan_summary(const ExpressMixState& state, bool detailed) {
         return std::string{ editors::tr("No family has two tracks or more outside a bus yet.") };
     std::vector<std::string> items;
     for (const PlannedBus& bus : plan) {
-        std::string item{ editors::tr(family_label(bus.family_key)) };
+        std::string item{ editors::tr_sense(family_label(bus.family_key)) };
         if (detailed) {
             std::vector<std::string> names;
             for (std::uint64_t id : bus.members) {

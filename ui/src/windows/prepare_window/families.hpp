@@ -23,8 +23,9 @@ std::optional<dsp::TrackRole> role_of_index(std::uint8_t index) noexcept;
 /** The key of the family whose tracks play the role; none for "other".  [any] */
 std::optional<std::string_view> family_of_role(dsp::TrackRole role) noexcept;
 
-/** The English label of a family ("Drums", "Keys and synths"); empty for a
-    key outside the eight.  [any] */
+/** The English label of a family ("Drums", "Keys and synths"), as a key of
+    `editors::tr_sense` ("Bass##instrument family"); empty for a key outside
+    the eight.  [any] */
 std::string_view family_label(std::string_view key) noexcept;
 
 /** Where a role stands inside a bus: voices first, then backing voices,

@@ -120,7 +120,7 @@ void express_mix_page(editors::Ui& ui, ExpressMixState& state, const Palette& pa
     std::optional<std::string> bus_name;
     for (const PlannedBus& bus : state.buses)
         if (std::find(bus.members.begin(), bus.members.end(), row.track_id) != bus.members.end()) {
-            bus_name = std::string(tr(family_label(bus.family_key)));
+            bus_name = std::string(editors::tr_sense(family_label(bus.family_key)));
             break;
         }
 

@@ -23,12 +23,15 @@ constexpr float k_list_height = 640.0f;
 constexpr std::uint8_t k_other = 15;
 
 /** The families in the order of the lists; the last is "Other" as a
-    heading and "A mix of everything" as a bus. */
+    heading and "A mix of everything" as a bus. "Bass" is the instruments,
+    not the low end of a tone control. */
 constexpr std::array<std::string_view, 8> k_family_names{
-    "Voices", "Drums", "Percussion", "Bass", "Guitars", "Keys and synths", "Strings and winds", "A mix of everything",
+    "Voices", "Drums", "Percussion", "Bass##instrument family", "Guitars", "Keys and synths", "Strings and winds",
+    "A mix of everything",
 };
 constexpr std::array<std::string_view, 8> k_family_headings{
-    "Voices", "Drums", "Percussion", "Bass", "Guitars", "Keys and synths", "Strings and winds", "Other",
+    "Voices", "Drums", "Percussion", "Bass##instrument family", "Guitars", "Keys and synths", "Strings and winds",
+    "Other",
 };
 
 /** The family of each kind, by role index, as an index into the two above. */
@@ -55,14 +58,14 @@ bool entry(std::string_view name, std::uint8_t value, std::uint8_t& kind, FoundB
 
 std::string_view stem_kind_name(bool bus, std::uint8_t kind) {
     const std::uint8_t k = known(kind);
-    return tr(bus ? k_family_names[k_family_of[k]] : k_stem_kind_names[k]);
+    return editors::tr_sense(bus ? k_family_names[k_family_of[k]] : k_stem_kind_names[k]);
 }
 
 bool stem_kind_list(editors::Ui& ui, bool bus, std::uint8_t& kind, FoundBy& found_by, editors::Rgba heading) {
     bool changed = false;
     if (bus) {
         for (std::size_t f = 0; f < k_stem_family_kinds.size(); ++f)
-            changed = entry(tr(k_family_names[f]), k_stem_family_kinds[f], kind, found_by) || changed;
+            changed = entry(editors::tr_sense(k_family_names[f]), k_stem_family_kinds[f], kind, found_by) || changed;
         return changed;
     }
     std::optional<std::uint8_t> family{};
@@ -70,7 +73,7 @@ bool stem_kind_list(editors::Ui& ui, bool bus, std::uint8_t& kind, FoundBy& foun
         if (family != k_family_of[k]) {
             family = k_family_of[k];
             ImGui::Dummy(ImVec2(0.0f, 4.0f));
-            editors::label(ui, editors::upper_case(tr(k_family_headings[*family])), k_picker_heading_font, heading);
+            editors::label(ui, editors::upper_case(editors::tr_sense(k_family_headings[*family])), k_picker_heading_font, heading);
         }
         changed = entry(tr(k_stem_kind_names[k]), k, kind, found_by) || changed;
     }

@@ -174,7 +174,8 @@ std::vector<MixChip> mix_chip_list(const Palette& palette, const MixChipValues& 
         chips.push_back({ editors::fill_placeholders(tr("Echo: send at {db} dB"), { { "db", whole_db(*values.echo_db) } }),
                           k_echo_dot, {} });
     if (values.pan && std::abs(*values.pan) > 0.005f) {
-        const std::string pan = fmt::format("{} {:.0f}", *values.pan < 0.0f ? "L" : "R", std::abs(*values.pan) * 100.0f);
+        const std::string pan = editors::fill_placeholders(tr(*values.pan < 0.0f ? "L {amount}" : "R {amount}"),
+                                                           { { "amount", fmt::format("{:.0f}", std::abs(*values.pan) * 100.0f) } });
         chips.push_back({ editors::fill_placeholders(tr("Pan: {pan}"), { { "pan", pan } }), k_pan_dot, {} });
     }
     return chips;
@@ -356,7 +357,7 @@ BusHeaderOutcome bus_header(editors::Ui& ui, const Palette& palette, std::string
         for (const float dy : { -4.0f, 0.0f, 4.0f })
             painter.circle_filled({ rect.min.x + dx, cy + dy }, 1.2f, palette.text_weak);
 
-    const std::string_view label = family_label(key).empty() ? std::string_view{} : tr(family_label(key));
+    const std::string_view label = family_label(key).empty() ? std::string_view{} : editors::tr_sense(family_label(key));
     const Rect drawn = painter.text({ rect.min.x + 24.0f, cy }, { editors::Align::Min, editors::Align::Center }, label,
                                     k_label_font, palette.text);
     const float label_end = label.empty() ? rect.min.x + 24.0f : drawn.max.x;

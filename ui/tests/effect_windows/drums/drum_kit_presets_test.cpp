@@ -91,7 +91,7 @@ TEST(DrumKits, FrenchNamesWhereTheCatalogHasThemAndTheBuiltInListOfDrums) {
     const std::vector<editors::Preset> french = drum_kit_presets();
     editors::set_language(editors::InterfaceLanguage::English);
     ASSERT_EQ(french.size(), 38u);
-    EXPECT_EQ(french.front().name, "808: Classic") << "no entry: the name as it is";
+    EXPECT_EQ(french.front().name, "808 : Classique");
     EXPECT_NE(french[21].name, "Lo-fi: Late night");
 
     ASSERT_TRUE(editors::register_instrument_presets("drums", drum_kit_presets));

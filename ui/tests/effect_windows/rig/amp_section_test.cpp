@@ -10,6 +10,7 @@
 #include "support/painted_text.hpp"
 #include "support/rig_document.hpp"
 
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,23 @@ TEST(SlotDisplayName, TheEnginesDescriptionUnlessItStartsWithADigit) {
     EXPECT_EQ(slot_display_name(host, "pedal1", nullptr), "four") << "\"4 captures\" names nothing";
     EXPECT_EQ(amp_status_line(host, amp_walk_list(nullptr), std::nullopt, nullptr),
               "Plexi style \xC2\xB7 3 captures \xC2\xB7 click to change");
+}
+
+TEST(AmpStyleText, EveryStyleIsOnePhraseOfTheInterface) {
+    // "Modern" and "Bass" are words of their own in French: the style is
+    // translated as a whole phrase, the head's lettering keeps its name.
+    const std::pair<AmpStyle, const char*> cases[] = {
+        { AmpStyle::Blackface, "Style Blackface" }, { AmpStyle::Plexi, "Style Plexi" },
+        { AmpStyle::Voxy, "Style Voxy" },           { AmpStyle::Boutique, "Style boutique" },
+        { AmpStyle::Modern, "Style moderne" },      { AmpStyle::Tweed, "Style Tweed" },
+        { AmpStyle::Bass, "Style basse" },
+    };
+    for (const auto& [style, english] : { std::pair{ AmpStyle::Modern, "Modern style" }, std::pair{ AmpStyle::Bass, "Bass style" } })
+        EXPECT_EQ(amp_style_text(style), english);
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    for (const auto& [style, french] : cases)
+        EXPECT_EQ(amp_style_text(style), french);
+    editors::set_language(editors::InterfaceLanguage::English);
 }
 
 TEST(AmpWalk, BuiltInsThenFavouriteAmpsWrappingBothWays) {

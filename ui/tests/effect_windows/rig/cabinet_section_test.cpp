@@ -17,6 +17,7 @@
 #include "orvella/io/dummy_backend.hpp"
 #include "orvella/media/wav_writer.hpp"
 
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -144,6 +145,10 @@ TEST(CabinetSection, TheImpulseButtonOpensOneDialogAndLoadsItsAnswer) {
     rec = c.record();
     EXPECT_NE(test::painted_text(rec, "IR: room"), nullptr);
     EXPECT_EQ(c.r.param("cab"), 10.0f);
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    rec = c.record();
+    editors::set_language(editors::InterfaceLanguage::English);
+    EXPECT_NE(test::painted_text(rec, "IR : room"), nullptr) << "the label is a template of the interface";
 }
 
 TEST(CabinetSection, AnImpulseTheEngineRefusesShowsItsReasonOnTheButton) {

@@ -11,6 +11,7 @@
 #include "support/painted_text.hpp"
 #include "support/rig_document.hpp"
 
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -198,6 +199,41 @@ TEST(Pedalboard, AKnobsHoverTextIsItsLabelAndValueAsTheyStand) {
     b.settle();
     b.settle();
     EXPECT_FALSE(test::drawn_text(b.data, "Drive: 5.0").empty());
+}
+
+TEST(Pedalboard, KnobLabelsAreTranslatedAndTheirHoverTextIsOneTemplate) {
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    BoardRig b({ .params = pedals({ 2, 10 }) });
+    const PaintRecording rec = b.record();
+    for (const char* label : { "Saturation", "Timbre", "Niveau", "Temps", "Échos", "Mélange" })
+        EXPECT_NE(test::painted_text(rec, label), nullptr) << label;
+    b.harness.move_to({ 12.0f + 31.0f, 56.0f });
+    b.settle();
+    b.settle();
+    editors::set_language(editors::InterfaceLanguage::English);
+    EXPECT_FALSE(test::drawn_text(b.data, "Saturation : 5.0").empty());
+}
+
+TEST(Pedalboard, NoKnobLabelRunsIntoItsNeighbourInEitherLanguage) {
+    for (const auto language : { editors::InterfaceLanguage::English, editors::InterfaceLanguage::French }) {
+        editors::set_language(language);
+        for (float type = 1; type < 22; ++type) {
+            BoardRig b({ .params = pedals({ type }) });
+            const PaintRecording rec = b.record();
+            // The knob captions: the texts on the caption line, 61 below the pedal's top.
+            std::vector<Rect> captions;
+            for (const Shape& s : rec)
+                if (s.kind == Shape::Kind::Text && std::abs(s.rect.min.y - (12.0f + 61.0f)) < 2.0f)
+                    captions.push_back(s.rect);
+            std::sort(captions.begin(), captions.end(), [](Rect a, Rect b) { return a.min.x < b.min.x; });
+            for (std::size_t i = 1; i < captions.size(); ++i)
+                EXPECT_LE(captions[i - 1].max.x, captions[i].min.x)
+                    << "type " << type << ", caption " << i << (editors::french_active() ? ", French" : ", English");
+            EXPECT_GE(captions.front().min.x, 12.0f) << "type " << type;
+            EXPECT_LE(captions.back().max.x, 12.0f + 124.0f) << "type " << type;
+        }
+    }
+    editors::set_language(editors::InterfaceLanguage::English);
 }
 
 TEST(Pedalboard, TheFootswitchBypassesAStepAClick) {

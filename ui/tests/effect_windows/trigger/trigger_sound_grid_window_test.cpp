@@ -18,6 +18,7 @@
 #include "support/test_window.hpp"
 
 #include "orvella/dsp/trigger_sounds.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/window/secondary_windows.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/ui/dialogs/dialog_window.hpp"
@@ -331,6 +332,29 @@ TEST_F(TriggerRoad, AFailedLoadIsANoticeAndTheChoiceStillMoves) {
     EXPECT_EQ(param("kick"), 6.0f);
     ASSERT_EQ(doc->notices.size(), notices + 1);
     EXPECT_NE(doc->notices.back().find("not a file"), std::string::npos) << doc->notices.back();
+}
+
+TEST(TriggerSoundCredits, TheSentenceIsTranslatedTheNamesAndLicencesKept) {
+    struct Case {
+        std::size_t kind, index;
+        const char* english;
+        const char* french;
+    };
+    const Case cases[] = {
+        { 0, 0, "Karoryfer Samples, drum set 1 (CC0 1.0)", "Karoryfer Samples, kit de batterie 1 (CC0 1.0)" },
+        { 0, 4, "A drum sample set by its three authors (public domain)",
+          "Une banque d'échantillons de batterie, par ses trois auteurs (domaine public)" },
+        { 1, 4, "Karoryfer Samples, drum set 3 (CC0 1.0)", "Karoryfer Samples, kit de batterie 3 (CC0 1.0)" },
+        { 1, 6, "The DrumGizmo team, session kit (CC BY 4.0)", "L'équipe DrumGizmo, kit de session (CC BY 4.0)" },
+        { 0, 99, "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(trigger_sound_credits(c.kind, c.index), c.english);
+        ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+        EXPECT_EQ(trigger_sound_credits(c.kind, c.index), c.french);
+        editors::set_language(editors::InterfaceLanguage::English);
+    }
 }
 
 TEST(OwnSoundName, TheFileNameWithoutItsLastExtension) {

@@ -13,6 +13,7 @@
 #include "support/painted_text.hpp"
 #include "support/timeline_pane.hpp"
 
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 
@@ -302,6 +303,10 @@ TEST(AutomationEditor, TheTitleNamesEachSelectedTrackAndItsCurve) {
     r.view.lane_targets[2] = AutomationTarget::pan();
     EXPECT_EQ(automation_editor_title(r.view, *r.document, r.document->project()),
               "Automation \u00b7 Bass: Volume, Keys: Pan");
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    const std::string french = automation_editor_title(r.view, *r.document, r.document->project());
+    editors::set_language(editors::InterfaceLanguage::English);
+    EXPECT_EQ(french, "Automation \u00b7 Bass : Volume, Keys : Panoramique");
 }
 
 } // namespace

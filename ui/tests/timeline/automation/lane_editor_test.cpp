@@ -11,6 +11,7 @@
 
 #include "orvella/editors_testing/harness.hpp"
 
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 
 #include <gtest/gtest.h>
@@ -399,6 +400,19 @@ TEST(AutomationPointMenu, StepDropsTheBend) {
     EXPECT_EQ(r.volume().points[0].shape, CurveShape::Step);
     EXPECT_EQ(r.volume().points[0].tension, 0.0f);
     EXPECT_EQ(r.last_label(), "Automation curve");
+}
+
+TEST(AutomationPointMenu, TheShapesAreNamedAsCurvesInFrench) {
+    // "Smooth" and "Step" elsewhere name a smoothing knob and a grid step.
+    LaneRig r({ pt(10000, -20.0f, CurveShape::Linear, 0.7f), pt(50000, 0.0f) });
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    r.click({ x_of(10000), r.y_of(-20.0f) }, {}, PointerButton::Secondary);
+    for (const char* shape : { "Linéaire", "Lisse", "En escalier" })
+        EXPECT_TRUE(test::painted_text(r.record(), shape)) << shape;
+    const bool chosen = r.choose("Lisse");
+    editors::set_language(editors::InterfaceLanguage::English);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(r.volume().points[0].shape, CurveShape::Smooth);
 }
 
 TEST(AutomationPointMenu, LaneRows) {

@@ -131,6 +131,18 @@ TEST(TimelineToolbar, ShuffleWorksInTheFrameOfItsClickAndShowsSelectedAfter) {
     EXPECT_TRUE(fill->rect.contains(shuffle->center()));
 }
 
+TEST(TimelineToolbar, TheEditModesAreWordsOfTheInterfaceAndFitTheirSegments) {
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    Bar bar(1200);
+    bar.settle();
+    editors::set_language(editors::InterfaceLanguage::English);
+    for (const char* label : { "Libre", "Cascade", "Grille" }) {
+        const std::optional<Rect> text = bar.text(label);
+        ASSERT_TRUE(text) << label;
+        EXPECT_LE(text->width(), 48.0f) << label << " overflows its 50 px segment";
+    }
+}
+
 TEST(TimelineToolbar, TheSnapChipFlipsOnlySnap) {
     Bar bar(1200);
     bar.settle();

@@ -7,6 +7,7 @@
 #include "support/drawn_frames.hpp"
 #include "support/menu_popups.hpp"
 
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 
@@ -105,6 +106,16 @@ TEST(StemKindNames, TracksByInstrumentBusesByFamily) {
     };
     for (const auto& [bus, kind, name] : cases)
         EXPECT_EQ(stem_kind_name(bus, kind), name) << bus << " " << int(kind);
+}
+
+TEST(StemKindNames, TheBassFamilyIsTheInstrumentsInFrench) {
+    // "Bass" on a tone control is the low end ("Graves"); here it names the
+    // instruments, as the other families do.
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    EXPECT_EQ(stem_kind_name(true, 8), "Basses");
+    EXPECT_EQ(stem_kind_name(true, 10), "Guitares");
+    EXPECT_EQ(editors::tr("Bass"), "Graves");
+    editors::set_language(editors::InterfaceLanguage::English);
 }
 
 TEST(StemKindPicker, ATrackNotFoundInvitesAChoiceThenShowsIt) {

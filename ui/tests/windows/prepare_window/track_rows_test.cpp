@@ -16,6 +16,7 @@
 
 #include "orvella/core/history.hpp"
 
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 
@@ -502,6 +503,15 @@ TEST(ExpressMixChips, WhatTheMixDoesInWords) {
     for (std::size_t i = 0; i < all.size(); ++i)
         EXPECT_EQ(all[i].dot, dots[i]) << all[i].text;
     EXPECT_EQ(all[0].tooltip, "Brought to -18 dBFS first, the level its console and its compressors expect");
+
+    // The pan's side is a word of the interface, translated with the chip.
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    for (const auto& [c, text] : { std::pair{ &cases[3], "Panoramique : G 35" }, std::pair{ &cases[5], "Panoramique : D 100" } }) {
+        const std::vector<MixChip> french = mix_chip_list(dark(), values_of(*c));
+        ASSERT_EQ(french.size(), 1u);
+        EXPECT_EQ(french[0].text, text);
+    }
+    editors::set_language(editors::InterfaceLanguage::English);
 
     Harness h({ 600, 200 });
     bool shown = false;

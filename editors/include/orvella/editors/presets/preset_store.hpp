@@ -60,11 +60,13 @@ Result<Preset> parse_preset(std::string_view text);
     failed write leaves the old preset whole. The name is written as given.
     Fails without touching the disk on a blank name ("give the preset a
     name", translated) or a value that is not finite (naming the parameter),
-    else with the system's text.  [ui] */
+    else with the system's reason and its number ("Permission denied (os
+    error 13)", our words translated).  [ui] */
 Status<> save_preset(const std::filesystem::path& presets, std::string_view processor_id, const Preset& preset);
 
 /** Removes the file that `name` gives, without reading it; the system's
-    text when it is missing or protected.  [ui] */
+    reason and its number, as save_preset gives them, when it is missing or
+    protected.  [ui] */
 Status<> delete_preset(const std::filesystem::path& presets, std::string_view processor_id, std::string_view name);
 
 /** `given` (normally the factory list) followed by the processor's user

@@ -36,6 +36,14 @@ bool french_active() noexcept;
     lives until the process ends. Never fails.  [any] */
 std::string_view tr(std::string_view english);
 
+/** The text to show for an English word the interface uses in more than one
+    sense, where one French word cannot serve them all (a window's "Close" is
+    "Fermer", a chord's "Close" voicing is "Serrée"). `keyed` is the word, "##"
+    and a few words naming this sense: "Close##chord voicing". In English the
+    word alone; in French the catalogs' entry for the whole of `keyed`, else
+    `tr` of the word. A text without "##" is `tr` of it.  [any] */
+std::string_view tr_sense(std::string_view keyed);
+
 /** One placeholder of a template: `{name}` is replaced by `value`. */
 struct Placeholder {
     std::string_view name;

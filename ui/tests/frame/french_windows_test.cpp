@@ -1,0 +1,365 @@
+// The real App in French in a window on a private X server: the windows read
+// back in French (a text that reaches a window without `tr`, or whose entry
+// is lost, shows in English), and at the smallest window size no text of the
+// menus, the transport bar or the mixer strips is cut by a control too
+// narrow for it, nor shortened with "…".
+#include "support/menu_popups.hpp"
+#include "support/window_rig.hpp"
+
+#include "orvella/ui/frame/main_window.hpp"
+#include "orvella/ui/menus/menu_bar.hpp"
+#include "windows/preferences/preferences_pages.hpp"
+#include "windows/prepare_window/express_mix_window.hpp"
+
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
+#include <orvella/media/wav_writer.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvella::ui::test {
+namespace {
+
+using editors::Vec2;
+
+struct English {
+    ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+};
+
+/** Two seconds of a quiet tone. */
+std::filesystem::path tone_wav(const std::filesystem::path& file) {
+    std::vector<float> samples(96000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.2f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+    std::filesystem::create_directories(file.parent_path());
+    EXPECT_TRUE(media::write_wav_f32(file, media::AudioData::create({ samples }, 48000)));
+    return file;
+}
+
+/** The App started with French chosen in its preferences, on the project
+    "Retouche": the track "Voix" holding the clip 11 on a tone, and the track
+    "Basse"; both selected. */
+struct FrenchApp {
+    English restore{};
+    std::filesystem::path wav{};
+    WindowRig t;
+
+    explicit FrenchApp(Vec2 size)
+        : t(size, [this](AppRig& r) {
+              wav = tone_wav(r.dir.path() / "media" / "tone.wav");
+              r.adjust = [&r, this](AppStart& start) {
+                  start.prefs.language = editors::InterfaceLanguage::French;
+                  Project p = Project::create("Retouche", 48000);
+                  p.sources[7] = Source{ FilePath(wav.string()), 1, 48000, 96000 };
+                  Track voice;
+                  voice.id = 1;
+                  voice.name = "Voix";
+                  Clip c;
+                  c.id = 11;
+                  c.name = "Prise";
+                  c.source = 7;
+                  c.length = 96000;
+                  voice.clips.push_back(c);
+                  p.tracks.emplace_back(std::move(voice));
+                  Track bass;
+                  bass.id = 2;
+                  bass.name = "Basse";
+                  p.tracks.emplace_back(std::move(bass));
+                  p.next_id = 1000;
+                  start.document = std::make_shared<Document>(
+                      Document::create(std::move(p), std::nullopt, r.folders(), false, r.rig.env()));
+              };
+          }) {
+        if (t.ready()) {
+            t.frame(2);
+            t.app->document()->selected_tracks = { 1, 2 };
+        }
+    }
+    Document& document() { return *t.app->document(); }
+};
+
+// ---- each window in French ----------------------------------------------------
+
+/** The Express Mix window's own painting, once it shows. */
+editors::PaintRecording express_mix_body(WindowRig& t) {
+    editors::SecondaryWindows& layer = t.session->secondary_windows();
+    editors::PaintRecording rec;
+    for (int i = 0; i < 200 && rec.empty(); ++i) {
+        editors::Ui* body = layer.window_ui(k_express_mix_window_id);
+        if (body != nullptr)
+            body->set_recording(&rec);
+        t.frame();
+        layer.draw_due(&*t.frames);
+        if (body != nullptr && layer.window_ui(k_express_mix_window_id) == body)
+            body->set_recording(nullptr);
+    }
+    return rec;
+}
+
+TEST(FrenchWindows, EachWindowPaintsItsTextsInFrench) {
+    struct Case {
+        const char* window;
+        std::function<editors::PaintRecording(FrenchApp&)> show;
+        std::vector<std::string> french;
+    };
+    const Case cases[] = {
+        { "unsaved changes",
+          [](FrenchApp& a) {
+              touch(a.document());
+              a.t.app->run_action(a.t.ui(), Action::NewProject);
+              a.t.frame(2);
+              return a.t.record();
+          },
+          { "Modifications non enregistrées", "Enregistrer d'abord les modifications de « Retouche » ?",
+            "Sans enregistrement, les modifications faites depuis le dernier enregistrement sont perdues.",
+            "Ne pas enregistrer", "Annuler", "Enregistrer" } },
+        { "preferences",
+          [](FrenchApp& a) {
+              a.t.app->preferences().open = true;
+              a.t.app->preferences().page = PreferencesPage::Appearance;
+              a.t.frame(3);
+              return a.t.record();
+          },
+          { "Préférences", "L'allure, le son et le fonctionnement d'Orvella, pour tous les projets", "Apparence",
+            "La langue, le thème et la taille de l'interface.", "Thème", "Personnaliser…", "Raccourcis clavier" } },
+        { "Express Mix",
+          [](FrenchApp& a) {
+              a.t.app->run_action(a.t.ui(), Action::PrepareTracks);
+              return express_mix_body(a.t);
+          },
+          { "Annuler", "Écouter" } },
+        { "audio retouch editor",
+          [](FrenchApp& a) {
+              a.t.app->view().timeline.selected_clips = { 11 };
+              a.t.app->run_action(a.t.ui(), Action::AudioEditor);
+              a.t.frame(4);
+              return a.t.record();
+          },
+          { "Clics", "Fond", "Origine",
+            "S : sélection · E : gomme · Z : zoom · F : cadrer · F11 : plein écran · Échap : fermer" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        FrenchApp a({ 1200, 800 });
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        const editors::PaintRecording rec = c.show(a);
+        ASSERT_FALSE(rec.empty());
+        for (const std::string& text : c.french)
+            EXPECT_TRUE(WindowRig::painted(rec, text)) << text;
+    }
+}
+
+// ---- nothing cut at the smallest size -------------------------------------------
+
+/** The toolkit window drawn in the last frame whose own name starts with
+    `name` (a child window's full name begins with its parents' and ends
+    with its own and an id); null when none. */
+ImGuiWindow* window_named(WindowRig& t, std::string_view name) {
+    for (ImGuiWindow* w : t.ui().context()->Windows) {
+        const std::string_view full(w->Name);
+        const std::size_t slash = full.rfind('/');
+        if (w->Active && full.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with(name))
+            return w;
+    }
+    return nullptr;
+}
+
+bool inside(editors::Rect outer, editors::Vec2 p) {
+    return p.x >= outer.min.x && p.x <= outer.max.x && p.y >= outer.min.y && p.y <= outer.max.y;
+}
+
+/** Every text of the catalogs, English and French: a text ending in "…" that
+    is none of them was shortened to fit. */
+const std::set<std::string, std::less<>>& whole_texts() {
+    static const std::set<std::string, std::less<>> texts = [] {
+        std::set<std::string, std::less<>> out;
+        for (const auto& [english, french] : editors::build_catalog()) {
+            out.emplace(english);
+            out.emplace(french);
+        }
+        return out;
+    }();
+    return texts;
+}
+
+/** What is wrong with how `s` shows inside `area`, or nothing: cut by the
+    rectangle it is clipped by, or shortened. Texts not wholly in sight
+    down the area (a scrolled list, the bottom of a low window) are left
+    out, and so, when `scrolls`, are those crossing the area's own side
+    edges, where the list scrolls. */
+std::optional<std::string> cut(const editors::Shape& s, editors::Rect area, bool scrolls) {
+    if (s.kind != editors::Shape::Kind::Text || s.text.empty() || s.fill.a == 0 || !inside(area, s.rect.center()))
+        return std::nullopt;
+    const float slack = 0.5f;
+    if (s.rect.min.y < s.clip.min.y - slack || s.rect.max.y > s.clip.max.y + slack)
+        return std::nullopt;
+    const bool at_side = s.rect.min.x < area.min.x - slack || s.rect.max.x > area.max.x + slack;
+    if (scrolls && at_side)
+        return std::nullopt;
+    if (s.rect.min.x < s.clip.min.x - slack || s.rect.max.x > s.clip.max.x + slack)
+        return "cut: " + s.text + " is " + std::to_string(s.rect.width()) + " wide, its clip " +
+               std::to_string(s.clip.width());
+    if (s.text.ends_with("\u2026") && !whole_texts().contains(s.text))
+        return "shortened: " + s.text;
+    return std::nullopt;
+}
+
+/** The faults of the texts painted inside `window`, but for those inside
+    the child window `apart` (checked on their own). */
+std::vector<std::string> cuts_in(const editors::PaintRecording& rec, const ImGuiWindow& window, bool scrolls,
+                                 const ImGuiWindow* apart = nullptr) {
+    std::vector<std::string> out;
+    const editors::Rect area{ window.InnerClipRect.Min, window.InnerClipRect.Max };
+    for (const editors::Shape& s : rec) {
+        if (apart != nullptr && inside({ apart->InnerClipRect.Min, apart->InnerClipRect.Max }, s.rect.center()))
+            continue;
+        if (const auto fault = cut(s, area, scrolls))
+            out.push_back(*fault);
+    }
+    return out;
+}
+
+/** The glyphs the toolkit drew trimmed across inside `window`, as "U+code at
+    x": it trims the squares of a text that crosses the frame it is drawn
+    in, so a glyph whose texture square is narrower than its font's, or
+    that crosses the clip rectangle of its draw command, belongs to a cut
+    text. Trimming down (a window's bottom edge) is left out. */
+std::vector<std::string> trimmed_glyphs(const ImGuiWindow& window) {
+    struct Square {
+        float u0, v0, u1, v1;
+        unsigned int code;
+    };
+    std::vector<Square> squares;
+    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
+        for (const ImFontGlyph& g : font->Glyphs)
+            if (g.Visible)
+                squares.push_back({ g.U0, g.V0, g.U1, g.V1, g.Codepoint });
+    const ImDrawList& list = *window.DrawList;
+    std::vector<ImVec4> clip_of_vertex(static_cast<std::size_t>(list.VtxBuffer.Size), ImVec4(0, 0, -1, -1));
+    for (const ImDrawCmd& cmd : list.CmdBuffer)
+        for (unsigned int i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i) {
+            const unsigned int vertex = list.IdxBuffer[static_cast<int>(i)] + cmd.VtxOffset;
+            if (vertex < clip_of_vertex.size())
+                clip_of_vertex[vertex] = cmd.ClipRect;
+        }
+    std::vector<std::string> out;
+    const ImVector<ImDrawVert>& v = list.VtxBuffer;
+    const float e = 1e-6f;
+    for (int i = 0; i + 3 < v.Size; ++i) {
+        const ImDrawVert& a = v[i];
+        const ImDrawVert& b = v[i + 1];
+        const ImDrawVert& c = v[i + 2];
+        const ImDrawVert& d = v[i + 3];
+        // A glyph's square: corners clockwise from the top left, its texture
+        // square within one glyph's.
+        if (a.pos.y != b.pos.y || b.pos.x != c.pos.x || c.pos.y != d.pos.y || d.pos.x != a.pos.x ||
+            !(a.pos.x < c.pos.x) || a.uv.y != b.uv.y || b.uv.x != c.uv.x || !(a.uv.x < c.uv.x))
+            continue;
+        const auto square = std::find_if(squares.begin(), squares.end(), [&](const Square& s) {
+            return a.uv.x >= s.u0 - e && c.uv.x <= s.u1 + e && a.uv.y >= s.v0 - e && c.uv.y <= s.v1 + e;
+        });
+        if (square == squares.end())
+            continue;
+        const ImVec4 clip = clip_of_vertex[static_cast<std::size_t>(i)];
+        const bool trimmed = a.uv.x > square->u0 + e || c.uv.x < square->u1 - e;
+        const bool crossing = a.pos.x < clip.x - 0.5f || c.pos.x > clip.z + 0.5f;
+        if (trimmed || crossing)
+            out.push_back("U+" + std::to_string(square->code) + " at " + std::to_string(a.pos.x));
+        i += 3;
+    }
+    return out;
+}
+
+/** The menu of the bar titled `title`, opened by a click on it. */
+ImGuiWindow* open_menu(WindowRig& t, std::string_view title) {
+    const auto at = WindowRig::painted(t.record(), title);
+    if (!at)
+        return nullptr;
+    t.click(at->center());
+    return open_popup(*t.ui().context(), 0);
+}
+
+/** The submenu of the open menu's row `row`, opened by resting the pointer
+    on it. */
+ImGuiWindow* open_submenu(WindowRig& t, std::string_view row) {
+    const editors::PaintRecording rec = t.record();
+    ImGuiWindow* menu = open_popup(*t.ui().context(), 0);
+    if (menu == nullptr)
+        return nullptr;
+    for (const editors::Shape* s : texts_in(rec, *menu))
+        if (s->text == row) {
+            t.pointer({ s->rect.min.x + 4, s->rect.center().y });
+            t.frame(30); // a submenu opens after a short rest
+            return open_popup(*t.ui().context(), 1);
+        }
+    return nullptr;
+}
+
+/** What is cut in the popup `window` in the next frame. */
+std::vector<std::string> cuts_in_popup(WindowRig& t, const ImGuiWindow& window) {
+    const editors::PaintRecording rec = t.record();
+    std::vector<std::string> out = cuts_in(rec, window, false);
+    for (std::string& glyph : trimmed_glyphs(window))
+        out.push_back("trimmed glyph " + glyph);
+    return out;
+}
+
+TEST(FrenchWindows, AtTheSmallestSizeNoTextOfTheMenusTransportOrMixerStripsIsCut) {
+    const MainWindowOptions smallest;
+    FrenchApp a({ smallest.min_size.first, smallest.min_size.second });
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    WindowRig& t = a.t;
+    // The mixer alone under the transport bar, so that its strips show
+    // from top to bottom.
+    t.app->run_action(t.ui(), Action::ShowTimeline);
+    t.frame(2);
+    {
+        SCOPED_TRACE("the bars and the strips");
+        const editors::PaintRecording rec = t.record();
+        ImGuiWindow* menu_bar = window_named(t, "##menu-bar");
+        ImGuiWindow* transport = window_named(t, "##transport");
+        ImGuiWindow* strips = window_named(t, "##mixer-strips");
+        ImGuiWindow* row = window_named(t, "##mixer-strip-row");
+        ASSERT_TRUE(menu_bar && transport && strips && row);
+        EXPECT_EQ(cuts_in(rec, *menu_bar, false), std::vector<std::string>{}) << "the menu bar";
+        EXPECT_EQ(cuts_in(rec, *transport, false), std::vector<std::string>{}) << "the transport bar";
+        EXPECT_EQ(cuts_in(rec, *row, true), std::vector<std::string>{}) << "the tracks' strips";
+        EXPECT_EQ(cuts_in(rec, *strips, false, row), std::vector<std::string>{}) << "the master's strip";
+        // The toolkit's own buttons and fields draw their labels past the
+        // painter.
+        for (ImGuiWindow* w : { menu_bar, transport, strips, row })
+            EXPECT_EQ(trimmed_glyphs(*w), std::vector<std::string>{}) << w->Name;
+    }
+    const char* const menus[] = { "File", "Edit", "Clip", "Track", "Transport", "View", "Help" };
+    for (const char* menu : menus) {
+        const std::string title(editors::tr(menu));
+        SCOPED_TRACE(title);
+        ImGuiWindow* popup = open_menu(t, title);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(cuts_in_popup(t, *popup), std::vector<std::string>{});
+        for (const Submenu* submenu : submenus_of(menu)) {
+            const std::string name(editors::tr(submenu->name));
+            SCOPED_TRACE(name);
+            ImGuiWindow* opened = open_submenu(t, name);
+            ASSERT_NE(opened, nullptr);
+            EXPECT_EQ(cuts_in_popup(t, *opened), std::vector<std::string>{});
+        }
+        t.key(editors::Key::Escape);
+        t.frame(2);
+        t.key(editors::Key::Escape);
+        t.frame(2);
+        ASSERT_EQ(open_popup(*t.ui().context(), 0), nullptr);
+    }
+}
+
+} // namespace
+} // namespace orvella::ui::test
