@@ -130,9 +130,13 @@ protected:
         return {};
     }
     /** One drag of the length field, a point a frame: to each length of
-        `bars` in turn, or by `points` when the field cannot get there. */
+        `bars` in turn, or by `points` when the field cannot get there. Each
+        drag presses 24 points from where the one before pressed: two presses
+        on one spot within the toolkit's double-click time (real time here,
+        so a fast machine gets there) turn the field into a text field. */
     void drag_length(std::initializer_list<std::size_t> bars, float points = 0.0f) {
         Vec2 at = length_field();
+        at.x += (drags_++ % 2 == 0) ? -12.0f : 12.0f;
         press(at);
         for (const std::size_t target : bars) {
             const float step = target > clip().variations.size() ? 1.0f : -1.0f;
@@ -161,6 +165,8 @@ protected:
             }
         ADD_FAILURE() << "no row " << text;
     }
+
+    int drags_ = 0;
 
     const Clip& clip() const { return *doc->project().clip(k_clip); }
     const NoteList& notes() const { return **clip().notes; }
