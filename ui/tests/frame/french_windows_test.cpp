@@ -134,7 +134,7 @@ TEST(FrenchWindows, EachWindowPaintsItsTextsInFrench) {
               a.t.app->run_action(a.t.ui(), Action::PrepareTracks);
               return express_mix_body(a.t);
           },
-          { "Annuler", "Écouter" } },
+          { "Annuler", "Écouter", "Vérifier les pistes", "Continuer", "Avant", "Après" } },
         { "audio retouch editor",
           [](FrenchApp& a) {
               a.t.app->view().timeline.selected_clips = { 11 };
@@ -142,7 +142,7 @@ TEST(FrenchWindows, EachWindowPaintsItsTextsInFrench) {
               a.t.frame(4);
               return a.t.record();
           },
-          { "Clics", "Fond", "Origine",
+          { "Clics", "Fond", "Origine", "Respirations", "Sibilantes", "Frappes",
             "S : sélection · E : gomme · Z : zoom · F : cadrer · F11 : plein écran · Échap : fermer" } },
     };
     for (const Case& c : cases) {
