@@ -87,8 +87,8 @@ void level_well(editors::Ui& ui, float s, Document& document) {
     for (std::size_t i = 0; i < 2; ++i) {
         const float top = r.min.y + 7.0f * s + static_cast<float>(i) * 9.0f * s;
         const float bottom = top + 7.0f * s;
-        painter.text({ r.min.x + 10.0f * s, (top + bottom) / 2 }, editors::center_center, i == 0 ? "L" : "R", small,
-                     secondary);
+        painter.text({ r.min.x + 10.0f * s, (top + bottom) / 2 }, editors::center_center,
+                     editors::tr(i == 0 ? "L" : "R"), small, secondary);
         painter.rect_filled({ { x0, top }, { x1, bottom } }, 1.0f, k_track);
         const float level_x = at(meter.level_db[i]);
         if (level_x > x0)

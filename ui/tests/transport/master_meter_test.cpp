@@ -5,6 +5,7 @@
 
 #include "orvella/ui/document/document.hpp"
 
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/engine/engine.hpp>
 #include <orvella/engine/engine_processor.hpp>
@@ -199,6 +200,34 @@ TEST(MasterMeter, ShortTermLoudnessReadsRedAboveMinusNine) {
     EXPECT_NE(text_shape(shown(-75.0), "--"), nullptr);
     f.engine->loudness.history.clear();
     EXPECT_NE(text_shape(f.draw(), "--"), nullptr);
+}
+
+TEST(MasterMeter, TheChannelLettersReadInTheInterfaceLanguage) {
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } restore;
+    struct Case {
+        editors::InterfaceLanguage language;
+        const char* left;
+        const char* right;
+        const char* caption;
+    };
+    const Case cases[] = {
+        { editors::InterfaceLanguage::English, "L", "R", "LUFS short-term" },
+        { editors::InterfaceLanguage::French, "G", "D", "LUFS court terme" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        editors::set_language(c.language);
+        MeterFixture f;
+        const auto shapes = f.draw();
+        const Shape* left = text_shape(shapes, c.left);
+        const Shape* right = text_shape(shapes, c.right);
+        ASSERT_NE(left, nullptr);
+        ASSERT_NE(right, nullptr);
+        EXPECT_LT(left->rect.center().y, right->rect.center().y) << "the left channel's bar is the upper one";
+        EXPECT_NE(text_shape(shapes, c.caption), nullptr);
+    }
 }
 
 TEST(MasterMeter, TheLoadWellShowsOnlyWithAStreamAndAsksForTheAudioSettings) {
