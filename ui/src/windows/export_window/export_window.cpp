@@ -354,8 +354,10 @@ void body(editors::Ui& ui, const ExportWindowInputs& in) {
     format_section(ui, in.settings);
     level_section(ui, in.settings);
     range_section(ui, in.document.project(), in.settings);
+    // The export's refusals are English, as the assistants read them: they
+    // are translated as shown.
     if (in.error)
-        colored_text(ui, *in.error, k_error);
+        colored_text(ui, tr(*in.error), k_error);
     if (!in.queue.empty())
         queue_section(ui, in);
 }
