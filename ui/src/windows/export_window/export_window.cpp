@@ -447,7 +447,7 @@ void export_window_frame(editors::Ui& ui, Document& document, ExportWindowOwner&
     DialogSpec spec;
     spec.title = std::string(tr("Export"));
     spec.subtitle = editors::fill_placeholders(tr("{project}: the mix and the stems to files"),
-                                               { { "project", document.title() } });
+                                               { { "project", document.shown_title() } });
     spec.id = "export";
     spec.width = 560.0f;
     spec.modal = false;
