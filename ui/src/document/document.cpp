@@ -174,6 +174,15 @@ std::string Document::title() const {
     return title;
 }
 
+std::string Document::shown_title() const {
+    if (path || project().name != "Untitled")
+        return title();
+    std::string title = notice_text("Untitled");
+    if (unsaved())
+        title += " *";
+    return title;
+}
+
 Result<Document, ProjectFileError> Document::open(const fs::path& path, AppFolders folders, DocumentEnv env) {
     auto text = read_whole_file(path, k_max_project_file_bytes);
     if (!text)

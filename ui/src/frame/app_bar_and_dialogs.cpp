@@ -27,7 +27,7 @@ constexpr float k_bar_indicator_height = 22.0f;
 std::string project_name(const std::shared_ptr<Document>& document) {
     if (!document)
         return {};
-    std::string name = document->title();
+    std::string name = document->shown_title();
     while (name.ends_with(" *"))
         name.resize(name.size() - 2);
     return name;

@@ -72,7 +72,8 @@ void App::keep_work_of_a_lost_window() {
 std::optional<std::string> App::new_window_title() {
     if (!document_)
         return std::nullopt;
-    std::string title = editors::fill_placeholders(editors::tr("{title} — Orvella"), { { "title", document_->title() } });
+    std::string title = editors::fill_placeholders(editors::tr("{title} — Orvella"),
+                                                   { { "title", document_->shown_title() } });
     if (title == last_title_)
         return std::nullopt;
     last_title_ = title;
@@ -85,7 +86,7 @@ std::optional<TabRequest> App::tab_strip() {
     const std::string close_tip(editors::tr("Close tab"));
     for (std::size_t place = 0; place < tabs_.size(); ++place) {
         const auto& document = place == active_tab_ ? document_ : tabs_[place].document;
-        const std::string title = document ? document->title() : std::string();
+        const std::string title = document ? document->shown_title() : std::string();
         ImGui::PushID(static_cast<int>(place));
         if (place > 0)
             ImGui::SameLine();

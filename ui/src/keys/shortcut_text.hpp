@@ -14,13 +14,17 @@
 namespace orvella::ui {
 
 /** The short form of a key name: arrows as ⏷ ⏴ ⏵ ⏶, punctuation as its
-    character, Minus as the minus sign U+2212, other keys by their name; a
-    name that names no key stays as given.  [any] */
+    character, Minus as the minus sign U+2212, letters, digits and function
+    keys by their name, the other named keys (Escape, Delete, PageUp...) as
+    the keyboards of the interface's language print them ("Échap", "Suppr",
+    "Pg préc."); a name that names no key stays as given.  [any] */
 std::string key_display_text(std::string_view key_name);
 
-/** The text of a shortcut. Word style joins "Ctrl" (control switch), "Ctrl"
-    (command switch), "Alt", "Shift" and the key with "+" ("Ctrl+Shift+S");
-    symbol style writes ⌃ ⌘ ⌥ ⇧ and the key with no separator ("⌘⇧S").  [any] */
+/** The text of a shortcut, as shown; the key map stores the names, never
+    this. Word style joins "Ctrl" (control switch), "Ctrl" (command switch),
+    "Alt", "Shift" ("Maj" in French) and the key with "+" ("Ctrl+Shift+S");
+    symbol style writes ⌃ ⌘ ⌥ ⇧ and the key with no separator ("⌘⇧S"). The
+    key is written as `key_display_text` writes it.  [any] */
 std::string shortcut_text(const Shortcut& shortcut, bool symbols);
 inline std::string shortcut_text(const Binding& binding, bool symbols) {
     return shortcut_text(binding.shortcut, symbols);

@@ -123,7 +123,11 @@ void level_well(editors::Ui& ui, float s, Document& document) {
                                            { "right", fmt::format("{:.1f}", meter.peak_db[1]) } }));
 }
 
-void load_well(editors::Ui& ui, float s, const StreamLoad& stream, bool& request) {
+
+} // namespace
+
+void load_meter(editors::Ui& ui, float scale, const StreamLoad& stream, bool& request) {
+    const float s = scale;
     editors::Response well = ui.allocate({ k_load_well_width * s, 40.0f * s }, editors::Sense::Click);
     const editors::Rect r = well.rect;
     editors::Painter painter = ui.painter();
@@ -166,8 +170,6 @@ void load_well(editors::Ui& ui, float s, const StreamLoad& stream, bool& request
     if (well.clicked)
         request = true;
 }
-
-} // namespace
 
 float meter_fraction(float db) noexcept {
     const float f = 1.0f - std::min(std::max(-db, 0.0f), 60.0f) / 60.0f;
@@ -237,7 +239,7 @@ void master_meter(editors::Ui& ui, float scale, Document& document, const std::o
     ImGui::PushID("master-meter");
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { 0.0f, 0.0f });
     if (stream) {
-        load_well(ui, s, *stream, audio_settings_request);
+        load_meter(ui, s, *stream, audio_settings_request);
         editors::same_line(gap);
     }
     level_well(ui, s, document);

@@ -52,6 +52,10 @@ struct HeldPeak {
 };
 HeldPeak hold_load_peak(std::optional<HeldPeak> held, float peak, double now) noexcept;
 
+/** The load well alone, at the cursor: where the row folds it away from
+    the level well.  [ui] */
+void load_meter(editors::Ui& ui, float scale, const StreamLoad& stream, bool& request);
+
 /** Both wells, right to left from the cursor's row end; the width they take
     is `master_meter_width`.  [ui] */
 void master_meter(editors::Ui& ui, float scale, Document& document, const std::optional<StreamLoad>& stream,

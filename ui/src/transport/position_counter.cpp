@@ -128,7 +128,7 @@ void counter_format_menu(editors::Ui& ui, TimeFormat& main, std::optional<TimeFo
 
 void position_counter(editors::Ui& ui, float scale, bool playing, bool recording, const Project& project,
                       std::uint64_t playhead, Counter& counter) {
-    editors::Response well = ui.allocate({ 196.0f * scale, 40.0f * scale }, editors::Sense::Click);
+    editors::Response well = ui.allocate({ k_position_counter_width * scale, 40.0f * scale }, editors::Sense::Click);
     editors::Painter painter = ui.painter();
     editors::paint_well(painter, well.rect, ui.dark_mode());
     const float right = well.rect.max.x - 10.0f * scale;

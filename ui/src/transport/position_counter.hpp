@@ -14,6 +14,9 @@
 
 namespace orvella::ui {
 
+/** The counter's width, points at scale 1; it is 40 high. */
+inline constexpr float k_position_counter_width = 196.0f;
+
 /** The formats the menu offers, in its order. */
 inline constexpr std::array<TimeFormat, 6> k_counter_formats{ {
     { TimeFormat::Kind::Bars, 0 },

@@ -128,7 +128,7 @@ void tempo_panel(editors::Ui& ui, float scale, History& history, editors::Rgba d
     ImGui::PushID("tempo-panel");
     // Space without an item id of its own, so the fields drawn over it get
     // the pointer.
-    ImGui::Dummy({ 226.0f * s, 40.0f * s });
+    ImGui::Dummy({ k_tempo_panel_width * s, 40.0f * s });
     const editors::Rect r{ ImGui::GetItemRectMin(), ImGui::GetItemRectMax() };
     {
         editors::Painter painter = ui.painter();

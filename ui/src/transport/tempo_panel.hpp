@@ -17,6 +17,9 @@ namespace orvella::ui {
 
 inline constexpr std::array<std::uint32_t, 4> denominator_choices{ 2, 4, 8, 16 };
 
+/** The panel's width, points at scale 1; it is 40 high. */
+inline constexpr float k_tempo_panel_width = 226.0f;
+
 /** Adds a tap at `now` (seconds) to the list, which a pause of more than 2 s
     clears and which keeps the last 8 taps; the tapped tempo (20.0..400.0,
     one decimal) once two taps are apart.  [any] */

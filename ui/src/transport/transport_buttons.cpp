@@ -24,7 +24,7 @@ bool primary_click(const editors::Response& response) { return response.clicked;
 /** The text buttons of the groups ("Panic", "REF"): `fill` when given, else
     the widget fill of the hover state. */
 editors::Response text_button(editors::Ui& ui, std::string_view text, editors::Vec2 size, float scale,
-                              std::optional<Rgba> fill, std::string_view tooltip) {
+                              std::optional<Rgba> fill, std::string_view tooltip, float font_size = 11.0f) {
     editors::Response response = ui.allocate({ size.x * scale, size.y * scale }, editors::Sense::Click);
     const editors::Palette palette = editors::ui_palette(ui);
     editors::Painter painter = ui.painter();
@@ -35,12 +35,18 @@ editors::Response text_button(editors::Ui& ui, std::string_view text, editors::V
     painter.rect_filled(response.rect, 5.0f, back);
     const Rgba ink = fill ? editors::text_color_on(*fill) : palette.text;
     painter.text(response.rect.center(), editors::center_center, text,
-                 editors::FontId{ editors::proportional_family, 11.0f * scale }, ink);
+                 editors::FontId{ editors::proportional_family, font_size * scale }, ink);
     editors::attach_tooltip(response, tooltip);
     return response;
 }
 
-void next_item(float scale) { editors::same_line(3.0f * scale); }
+// The groups' sizes, which the row's fold rule counts without drawing.
+constexpr float k_symbol_width = 30.0f; // editors::state_button's
+constexpr float k_item_gap = 3.0f;
+constexpr editors::Vec2 k_panic_size{ 52.0f, 26.0f };
+constexpr editors::Vec2 k_reference_size{ 38.0f, 26.0f };
+
+void next_item(float scale) { editors::same_line(k_item_gap * scale); }
 
 } // namespace
 
@@ -75,7 +81,7 @@ void transport_buttons(editors::Ui& ui, TransportContext& context) {
     button(Symbol::Stop, false, context.accent, Action::Stop);
     button(Symbol::Record, context.recording, k_transport_red, Action::Record);
     const std::string panic_tip = panic_tooltip(bindings, context.symbols);
-    if (primary_click(text_button(ui, editors::tr("Panic"), { 52.0f, 26.0f }, s, std::nullopt, panic_tip))) {
+    if (primary_click(text_button(ui, editors::tr("Panic"), k_panic_size, s, std::nullopt, panic_tip))) {
         context.actions.push_back(Action::Panic);
     }
 }
@@ -111,7 +117,7 @@ void transport_switches(editors::Ui& ui, TransportContext& context, const Projec
                                         "loudness; right-click for its settings")
                           : editors::tr("Choose a reference track to compare the mix with");
     const editors::Response reference =
-        text_button(ui, editors::tr("REF"), { 38.0f, 26.0f }, s,
+        text_button(ui, editors::tr("REF"), k_reference_size, s,
                     listening ? std::optional<Rgba>(editors::at_opacity(context.accent, 0.85f)) : std::nullopt,
                     reference_tip);
     if (reference.secondary_clicked) {
@@ -136,6 +142,30 @@ void transport_switches(editors::Ui& ui, TransportContext& context, const Projec
     if (primary_click(low_latency)) {
         context.actions.push_back(Action::LowLatency);
     }
+}
+
+float transport_buttons_width(float scale) noexcept {
+    // Four symbols, each followed by its gap, then "Panic".
+    return (4 * (k_symbol_width + k_item_gap) + k_panic_size.x) * scale;
+}
+
+float transport_switches_width(float scale) noexcept {
+    // Loop, punch and metronome, "REF", then low latency: a gap after each
+    // but the last.
+    return (3 * (k_symbol_width + k_item_gap) + k_reference_size.x + k_item_gap + k_symbol_width) * scale;
+}
+
+bool any_switch_on(const TransportContext& context, const Project& project) noexcept {
+    return context.loop_active || project.punch_range.has_value() || project.metronome.enabled ||
+           context.reference_level >= 0.5f || context.low_latency;
+}
+
+bool folded_groups_button(editors::Ui& ui, const TransportContext& context, bool lit) {
+    const std::optional<Rgba> fill =
+        lit ? std::optional<Rgba>(editors::at_opacity(context.accent, 0.85f)) : std::nullopt;
+    // A lone chevron reads at the size of the symbols, not of the words.
+    return primary_click(text_button(ui, "\u00BB", { k_folded_groups_button_width, 26.0f }, context.scale, fill,
+                                     editors::tr("The transport's controls the window is too narrow for"), 16.0f));
 }
 
 } // namespace orvella::ui

@@ -33,4 +33,20 @@ void transport_buttons(editors::Ui& ui, TransportContext& context);
 /** Loop, punch, metronome, "REF" and low latency.  [ui] */
 void transport_switches(editors::Ui& ui, TransportContext& context, const Project& project);
 
+/** The widths the two groups take, without their frames.  [any] */
+float transport_buttons_width(float scale) noexcept;
+float transport_switches_width(float scale) noexcept;
+
+/** Whether any of the switches is on: loop, punch, metronome, the
+    reference heard or low latency.  [any] */
+bool any_switch_on(const TransportContext& context, const Project& project) noexcept;
+
+/** The width of the button of the row's menu of folded groups, points at
+    scale 1; it is as high as the others. */
+inline constexpr float k_folded_groups_button_width = 24.0f;
+
+/** The button of the row's menu of folded groups ("»"), filled with the
+    accent when `lit`; true when clicked.  [ui] */
+bool folded_groups_button(editors::Ui& ui, const TransportContext& context, bool lit);
+
 } // namespace orvella::ui

@@ -139,12 +139,86 @@ StatusShown status_shown(const TransportStatus& status, float room, float scale,
     return shown;
 }
 
+TransportFolds transport_folds(float width, float scale, bool with_load) noexcept {
+    // What transport_display lays out, counted left to right.
+    const float s = scale;
+    const float spacing = 4.0f * s;
+    const float frame = 2 * whole_margin(5.0f * s);
+    const auto fits = [&](const TransportFolds& folds) {
+        float x = frame + transport_buttons_width(s);
+        if (!folds.switches)
+            x += spacing + round_to_32nd(6.0f * s) + frame + transport_switches_width(s);
+        if (!folds.counter)
+            x += spacing + round_to_32nd(14.0f * s) + k_position_counter_width * s;
+        if (!folds.tempo)
+            x += spacing + round_to_32nd(2.0f * s) + k_tempo_panel_width * s;
+        if (folds.any())
+            x += spacing + round_to_32nd(6.0f * s) + frame + k_folded_groups_button_width * s;
+        x += round_to_32nd(std::max(10.0f * s, spacing));
+        // A hundredth for the sums of scaled sizes.
+        return x <= width - master_meter_width(s, with_load && !folds.load) + 0.01f;
+    };
+    TransportFolds folds;
+    for (bool TransportFolds::*group :
+         { &TransportFolds::tempo, &TransportFolds::load, &TransportFolds::switches, &TransportFolds::counter }) {
+        if (fits(folds))
+            return folds;
+        if (group != &TransportFolds::load || with_load)
+            folds.*group = true;
+    }
+    return folds;
+}
+
+namespace {
+
+/** The menu of the groups the row folded, each as the row would show it,
+    one under the other; with nothing folded, or at Escape, an open one
+    closes.  [ui] */
+void folded_groups_menu(editors::Ui& ui, TransportContext& context, const TransportFolds& folds,
+                        TransportStatus& status, bool open) {
+    const char* const id = "transport-folded-groups";
+    if (open)
+        ImGui::OpenPopup(id);
+    if (!ImGui::BeginPopup(id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                   ImGuiWindowFlags_NoSavedSettings))
+        return;
+    // Escape closes it, as it closes the menus of the menu bar.
+    const auto& events = ui.input().events;
+    const bool escape = std::any_of(events.begin(), events.end(), [](const editors::InputEvent& e) {
+        return e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Escape;
+    });
+    if (!folds.any() || escape) {
+        ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        return;
+    }
+    const float s = context.scale;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { 4.0f * s, 8.0f * s });
+    const Project& project = context.history->project;
+    if (folds.switches)
+        framed_group(ui, context, [&] { transport_switches(ui, context, project); });
+    if (folds.counter)
+        position_counter(ui, s, context.playing, context.recording, project, context.playhead, *context.counter);
+    if (folds.tempo)
+        tempo_panel(ui, s, *context.history, context.deepest);
+    if (folds.load && status.stream)
+        load_meter(ui, s, *status.stream, status.audio_settings_request);
+    ImGui::PopStyleVar();
+    ImGui::EndPopup();
+}
+
+} // namespace
+
 void transport_display(editors::Ui& ui, TransportContext& context) {
     const float s = context.scale;
     const float row_height = 40.0f * s;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float row_right = origin.x + ui.available_width();
     const float spacing = 4.0f * s;
+    static TransportStatus no_status;
+    TransportStatus& status = context.status != nullptr ? *context.status : no_status;
+    const bool meter = context.document != nullptr;
+    const TransportFolds folds = transport_folds(row_right - origin.x, s, meter && status.stream.has_value());
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { spacing, spacing });
     ImGui::BeginGroup();
 
@@ -152,27 +226,39 @@ void transport_display(editors::Ui& ui, TransportContext& context) {
     const float frame_height = 26.0f * s + 2 * whole_margin(6.0f * s);
     place(origin.x, origin.y, row_height, frame_height);
     framed_group(ui, context, [&] { transport_buttons(ui, context); });
-    float x = ImGui::GetItemRectMax().x + spacing + round_to_32nd(6.0f * s);
-    place(x, origin.y, row_height, frame_height);
+    float x = 0.0f;
     const Project& project = context.history->project;
-    framed_group(ui, context, [&] { transport_switches(ui, context, project); });
-
-    x = ImGui::GetItemRectMax().x + spacing + round_to_32nd(14.0f * s);
-    place(x, origin.y, row_height, row_height);
-    position_counter(ui, s, context.playing, context.recording, project, context.playhead, *context.counter);
-    x = ImGui::GetItemRectMax().x + spacing + round_to_32nd(2.0f * s);
-    place(x, origin.y, row_height, row_height);
-    tempo_panel(ui, s, *context.history, context.deepest);
-
+    if (!folds.switches) {
+        x = ImGui::GetItemRectMax().x + spacing + round_to_32nd(6.0f * s);
+        place(x, origin.y, row_height, frame_height);
+        framed_group(ui, context, [&] { transport_switches(ui, context, project); });
+    }
+    if (!folds.counter) {
+        x = ImGui::GetItemRectMax().x + spacing + round_to_32nd(14.0f * s);
+        place(x, origin.y, row_height, row_height);
+        position_counter(ui, s, context.playing, context.recording, project, context.playhead, *context.counter);
+    }
+    if (!folds.tempo) {
+        x = ImGui::GetItemRectMax().x + spacing + round_to_32nd(2.0f * s);
+        place(x, origin.y, row_height, row_height);
+        tempo_panel(ui, s, *context.history, context.deepest);
+    }
+    bool open_folded = false;
+    if (folds.any()) {
+        x = ImGui::GetItemRectMax().x + spacing + round_to_32nd(6.0f * s);
+        place(x, origin.y, row_height, frame_height);
+        const bool lit = folds.switches && any_switch_on(context, project);
+        framed_group(ui, context, [&] { open_folded = folded_groups_button(ui, context, lit); });
+    }
     x = ImGui::GetItemRectMax().x + round_to_32nd(std::max(10.0f * s, spacing));
-    static TransportStatus no_status;
-    TransportStatus& status = context.status != nullptr ? *context.status : no_status;
+    folded_groups_menu(ui, context, folds, status, open_folded);
     status_part(ui, context, status, x, origin.y, row_height, row_right - x);
 
-    if (context.document != nullptr) {
-        const float width = master_meter_width(s, status.stream.has_value());
+    if (meter) {
+        const std::optional<StreamLoad> load = folds.load ? std::nullopt : status.stream;
+        const float width = master_meter_width(s, load.has_value());
         place(row_right - width, origin.y, row_height, row_height);
-        master_meter(ui, s, *context.document, status.stream, status.audio_settings_request);
+        master_meter(ui, s, *context.document, load, status.audio_settings_request);
     }
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy({ row_right - origin.x, row_height });

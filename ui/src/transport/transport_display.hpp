@@ -2,8 +2,9 @@
 /** The row of the transport bar: the two button groups in their frames,
     the position counter, the tempo panel, the status chips while a track is
     armed or a recording runs, and the master meter at the row's right end.
-    A narrow row drops the chips before the meter, which keeps its room.
-    [ui] */
+    A narrow row drops the chips before the meter, which keeps its room; a
+    row too narrow for its groups folds some of them into a menu whose
+    button ("»") follows the last group left in the row.  [ui] */
 
 #include "transport/transport_context.hpp"
 
@@ -48,6 +49,25 @@ struct StatusShown {
     friend bool operator==(const StatusShown&, const StatusShown&) = default;
 };
 StatusShown status_shown(const TransportStatus& status, float room, float scale, bool low_latency) noexcept;
+
+/** The groups of the row that its menu holds instead. */
+struct TransportFolds {
+    bool switches = false;
+    bool counter = false;
+    bool tempo = false;
+    /** The master meter's load well. */
+    bool load = false;
+    bool any() const noexcept { return switches || counter || tempo || load; }
+    friend bool operator==(const TransportFolds&, const TransportFolds&) = default;
+};
+
+/** What a row `width` points wide folds at `scale`, the meter's load well
+    counted when `with_load`: nothing while every group fits left of the
+    meter, as the row has always been; else, one after the other until the
+    rest fits with the menu's button, the tempo panel, the load well, the
+    switches and the position counter. The transport buttons and the level
+    well never fold.  [any] */
+TransportFolds transport_folds(float width, float scale, bool with_load) noexcept;
 
 /** Draws the row; appends the actions chosen to `context.actions`.  [ui] */
 void transport_display(editors::Ui& ui, TransportContext& context);

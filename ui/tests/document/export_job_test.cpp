@@ -17,6 +17,8 @@
 
 #include <orvella/engine_testing/lv2_database.hpp>
 
+#include <orvella/editors/text/translation.hpp>
+
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -244,6 +246,46 @@ TEST_F(ExportFixture, CancelBetweenFilesDropsTheRest) {
     EXPECT_FALSE(fs::exists(dir / "s.wav"));
     cancel_export(doc); // nothing left to cancel
     EXPECT_EQ(doc.notices.size(), 1u);
+}
+
+TEST_F(ExportFixture, InFrenchTheNoticesProgressAndQueueLabelsAreTranslatedWhole) {
+    editors::set_language(editors::InterfaceLanguage::French);
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } english;
+    ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Flac16, true, true), dir / "one.wav"));
+    ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Wav24, true, false), dir / "no such folder" / "b"));
+    ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Mp3, true, false), dir / "three"));
+    using Labels = std::vector<std::pair<std::string, std::size_t>>;
+    EXPECT_EQ(render_queue_labels(doc), (Labels{ { "one.flac (FLAC 16 bits, stems)", 4 },
+                                                 { "b.wav (WAV 24 bits)", 1 },
+                                                 { "three.mp3 (MP3 320 kbps)", 1 } }));
+    // The queue's refusals stay English: the export window translates them
+    // as it shows them, the assistants read them as they are.
+    start_render_job(doc, {});
+    EXPECT_EQ(start_render_queue(doc).error(), "an export is already running");
+    ASSERT_TRUE(run_job());
+
+    ASSERT_TRUE(start_render_queue(doc));
+    EXPECT_EQ(export_progress_text(doc)->second, "\u00C9criture des fichiers");
+    for (int i = 0; i < 100 && doc.export_job && !doc.export_job->running; ++i) {
+        rig.load_all();
+        doc.poll();
+    }
+    ASSERT_TRUE(doc.export_job && doc.export_job->running);
+    EXPECT_EQ(export_progress_text(doc)->second, "Calcul de one.flac");
+    ASSERT_TRUE(run_job());
+    ASSERT_EQ(doc.notices.size(), 2u);
+    const std::string failed = "\u00C9chec de l'export : " + (dir / "no such folder" / "b.wav").string() + ": ";
+    EXPECT_TRUE(doc.notices[0].starts_with(failed)) << doc.notices[0];
+    EXPECT_TRUE(editors::is_error_text(doc.notices[0]));
+    EXPECT_EQ(doc.notices[1], "5 fichier(s) export\u00E9(s)");
+    EXPECT_FALSE(editors::is_error_text(doc.notices[1]));
+
+    doc.notices.clear();
+    ASSERT_TRUE(start_export(doc, settings(ExportFormat::Wav16, true, false), dir / "c.wav"));
+    cancel_export(doc);
+    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Export annul\u00E9" });
 }
 
 TEST_F(ExportFixture, NothingStartsWhileMediaLoad) {

@@ -1,8 +1,10 @@
 // The real App in French in a window on a private X server: the windows read
 // back in French (a text that reaches a window without `tr`, or whose entry
-// is lost, shows in English), and at the smallest window size no text of the
-// menus, the transport bar or the mixer strips is cut by a control too
-// narrow for it, nor shortened with "…".
+// is lost, shows in English), and at the smallest window size, in French and
+// in English, no text of the menus, the transport bar or the mixer strips is
+// cut by a control too narrow for it, nor shortened with "…", and every
+// control of the transport bar lies within the window.
+#include "support/drawn_glyphs.hpp"
 #include "support/menu_popups.hpp"
 #include "support/window_rig.hpp"
 
@@ -43,19 +45,19 @@ std::filesystem::path tone_wav(const std::filesystem::path& file) {
     return file;
 }
 
-/** The App started with French chosen in its preferences, on the project
-    "Retouche": the track "Voix" holding the clip 11 on a tone, and the track
-    "Basse"; both selected. */
+/** The App started with French (or `language`) chosen in its preferences,
+    on the project "Retouche": the track "Voix" holding the clip 11 on a
+    tone, and the track "Basse"; both selected. */
 struct FrenchApp {
     English restore{};
     std::filesystem::path wav{};
     WindowRig t;
 
-    explicit FrenchApp(Vec2 size)
-        : t(size, [this](AppRig& r) {
+    explicit FrenchApp(Vec2 size, editors::InterfaceLanguage language = editors::InterfaceLanguage::French)
+        : t(size, [this, language](AppRig& r) {
               wav = tone_wav(r.dir.path() / "media" / "tone.wav");
-              r.adjust = [&r, this](AppStart& start) {
-                  start.prefs.language = editors::InterfaceLanguage::French;
+              r.adjust = [&r, this, language](AppStart& start) {
+                  start.prefs.language = language;
                   Project p = Project::create("Retouche", 48000);
                   p.sources[7] = Source{ FilePath(wav.string()), 1, 48000, 96000 };
                   Track voice;
@@ -312,12 +314,78 @@ std::vector<std::string> cuts_in_popup(WindowRig& t, const ImGuiWindow& window) 
     return out;
 }
 
-TEST(FrenchWindows, AtTheSmallestSizeNoTextOfTheMenusTransportOrMixerStripsIsCut) {
-    const MainWindowOptions smallest;
-    FrenchApp a({ smallest.min_size.first, smallest.min_size.second });
-    if (!a.t.ready())
-        GTEST_SKIP() << a.t.error;
-    WindowRig& t = a.t;
+/** The vertices of `window`'s draw list outside `area`, as "x, y"; the
+    toolkit leaves out only items wholly outside their clip rectangle. The
+    smoothed edge of the window's own background reaches a point past it. */
+std::vector<std::string> drawn_outside(const ImGuiWindow& window, editors::Rect area) {
+    std::vector<std::string> out;
+    const float edge = 1.5f;
+    for (const ImDrawVert& v : window.DrawList->VtxBuffer)
+        if (v.pos.x < area.min.x - edge || v.pos.x > area.max.x + edge || v.pos.y < area.min.y - edge ||
+            v.pos.y > area.max.y + edge) {
+            out.push_back(std::to_string(v.pos.x) + ", " + std::to_string(v.pos.y));
+            if (out.size() == 3)
+                break;
+        }
+    return out;
+}
+
+/** What keeps a control of the transport bar out of reach: a group drawn
+    past the window's edge or over another group (its wells, 40 points
+    high, and frames, 38), TAP drawn nowhere inside the window, in the bar
+    or in the menu of the groups the bar folds, or a text of that menu
+    cut. The menu, when the bar has one, is opened and closed again. */
+std::vector<std::string> transport_faults(WindowRig& t) {
+    std::vector<std::string> out;
+    const editors::PaintRecording rec = t.record();
+    ImGuiWindow* bar = window_named(t, "##transport");
+    if (bar == nullptr)
+        return { "no transport bar" };
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const editors::Rect screen{ { 0.0f, 0.0f }, { display.x, display.y } };
+    const editors::Rect area{ bar->Pos, { bar->Pos.x + bar->Size.x, bar->Pos.y + bar->Size.y } };
+    for (const std::string& at : drawn_outside(*bar, screen))
+        out.push_back("the bar drawn off the window at " + at);
+    std::vector<editors::Rect> groups;
+    for (const editors::Shape& s : rec)
+        if (s.kind == editors::Shape::Kind::Rect && inside(area, s.rect.center()) &&
+            (std::abs(s.rect.height() - 40.0f) < 0.01f || std::abs(s.rect.height() - 38.0f) < 0.01f))
+            groups.push_back(s.rect);
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        for (std::size_t j = i + 1; j < groups.size(); ++j)
+            if (groups[i].max.x > groups[j].min.x && groups[j].max.x > groups[i].min.x)
+                out.push_back("groups at " + std::to_string(groups[i].min.x) + " and " +
+                              std::to_string(groups[j].min.x) + " overlap");
+    const std::string tap(editors::tr("TAP"));
+    if (!drawn_text(ImGui::GetDrawData(), tap).empty())
+        return out;
+    const auto more = WindowRig::painted(rec, "\u00BB");
+    if (!more || !inside(area, more->center())) {
+        out.push_back("TAP is not in the bar, and the bar has no menu");
+        return out;
+    }
+    t.click(more->center());
+    ImGuiWindow* menu = open_popup(*t.ui().context(), 0);
+    if (menu == nullptr) {
+        out.push_back("the bar's menu does not open");
+        return out;
+    }
+    for (std::string& fault : cuts_in_popup(t, *menu))
+        out.push_back("in the bar's menu, " + fault);
+    for (const std::string& at : drawn_outside(*menu, screen))
+        out.push_back("the bar's menu drawn off the window at " + at);
+    if (drawn_text(ImGui::GetDrawData(), tap).size() != 1)
+        out.push_back("TAP is not in the bar's menu");
+    t.key(editors::Key::Escape);
+    t.frame(2);
+    if (open_popup(*t.ui().context(), 0) != nullptr)
+        out.push_back("the bar's menu stays open");
+    return out;
+}
+
+/** The checks of the smallest window: the bars, the strips and every menu
+    of the menu bar with its submenus. */
+void smallest_window_checks(WindowRig& t) {
     // The mixer alone under the transport bar, so that its strips show
     // from top to bottom.
     t.app->run_action(t.ui(), Action::ShowTimeline);
@@ -339,6 +407,7 @@ TEST(FrenchWindows, AtTheSmallestSizeNoTextOfTheMenusTransportOrMixerStripsIsCut
         for (ImGuiWindow* w : { menu_bar, transport, strips, row })
             EXPECT_EQ(trimmed_glyphs(*w), std::vector<std::string>{}) << w->Name;
     }
+    EXPECT_EQ(transport_faults(t), std::vector<std::string>{}) << "the whole transport bar";
     const char* const menus[] = { "File", "Edit", "Clip", "Track", "Transport", "View", "Help" };
     for (const char* menu : menus) {
         const std::string title(editors::tr(menu));
@@ -358,6 +427,18 @@ TEST(FrenchWindows, AtTheSmallestSizeNoTextOfTheMenusTransportOrMixerStripsIsCut
         t.key(editors::Key::Escape);
         t.frame(2);
         ASSERT_EQ(open_popup(*t.ui().context(), 0), nullptr);
+    }
+}
+
+TEST(FrenchWindows, AtTheSmallestSizeNoTextOfTheMenusTransportOrMixerStripsIsCut) {
+    const MainWindowOptions smallest;
+    // English too: the transport bar's room is short at this size in both.
+    for (const auto language : { editors::InterfaceLanguage::French, editors::InterfaceLanguage::English }) {
+        SCOPED_TRACE(language == editors::InterfaceLanguage::French ? "in French" : "in English");
+        FrenchApp a({ smallest.min_size.first, smallest.min_size.second }, language);
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        smallest_window_checks(a.t);
     }
 }
 

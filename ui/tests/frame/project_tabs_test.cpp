@@ -2,10 +2,13 @@
 // each operation, where tabs go, what a recording refuses, and that each
 // tab keeps its own timeline.
 #include "support/app_rig.hpp"
+#include "support/drawn_glyphs.hpp"
 
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
+
+#include <orvella/editors/text/translation.hpp>
 
 #include <fstream>
 
@@ -282,6 +285,37 @@ TEST(ProjectTabs, TheStripsRequests) {
     EXPECT_FALSE(t.app.document()->path);
     EXPECT_EQ(t.app.document()->project().sample_rate, 48000u);
     EXPECT_FALSE(t.app.document()->unsaved());
+}
+
+TEST(ProjectTabs, ANewTabsNameShowsInTheInterfaceLanguageAndStaysEnglishInTheProject) {
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } restore;
+    struct Case {
+        editors::InterfaceLanguage language;
+        const char* tab;
+        const char* window;
+    };
+    const Case cases[] = {
+        { editors::InterfaceLanguage::English, "Untitled", "Untitled \u2014 Orvella" },
+        { editors::InterfaceLanguage::French, "Sans titre", "Sans titre \u2014 Orvella" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        editors::set_language(c.language);
+        Tabs t;
+        t.app.carry_out_tab_request({ TabRequest::Kind::New, 0 });
+        editors::testing::Harness h({ 800.0f, 200.0f });
+        const auto body = [&](editors::Ui&) { (void)t.app.tab_strip(); };
+        EXPECT_FALSE(test::drawn_text(h.frame(body), c.tab).empty());
+        EXPECT_EQ(t.app.new_window_title(), c.window);
+        // What the file and the log lines get.
+        EXPECT_EQ(t.app.document()->project().name, "Untitled");
+        EXPECT_EQ(t.app.document()->title(), "Untitled");
+        // A file named so is the user's name: it stays.
+        t.app.add_tab(t.r.opened(t.r.project_file("Untitled")));
+        EXPECT_EQ(t.app.document()->shown_title(), "Untitled");
+    }
 }
 
 TEST(ProjectTabs, TheStripTurnsClicksIntoRequests) {

@@ -1,6 +1,8 @@
 #include "keys/shortcut_text.hpp"
 #include "support/key_events.hpp"
 
+#include <orvella/editors/text/translation.hpp>
+
 #include <gtest/gtest.h>
 
 namespace orvella::ui {
@@ -47,6 +49,51 @@ TEST(ShortcutText, WordsAndSymbolsInModifierOrder) {
         EXPECT_EQ(shortcut_text(c.shortcut, false), c.words) << c.shortcut.key;
         EXPECT_EQ(shortcut_text(Binding{ c.shortcut, Action::Save }, true), c.symbols) << c.shortcut.key;
     }
+}
+
+TEST(ShortcutText, FrenchNamesTheKeysAsFrenchKeyboardsPrintThem) {
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } restore;
+    editors::set_language(editors::InterfaceLanguage::French);
+    struct Case {
+        Shortcut shortcut;
+        const char* words;
+        const char* symbols;
+    };
+    const Case cases[] = {
+        // "Delete" alone is the command "Supprimer": the key is "Suppr".
+        { chord("Delete", true, false, true), "Ctrl+Maj+Suppr", "\u2318\u21E7Suppr" },
+        { chord("Escape"), "\u00C9chap", "\u00C9chap" },
+        { chord("Space", false, false, true), "Maj+Espace", "\u21E7Espace" },
+        { chord("Enter", false, false, false, true), "Alt+Entr\u00E9e", "\u2325Entr\u00E9e" },
+        { chord("Backspace", true), "Ctrl+Retour arri\u00E8re", "\u2318Retour arri\u00E8re" },
+        { chord("Tab", false, false, true), "Maj+Tab", "\u21E7Tab" },
+        { chord("Insert"), "Inser", "Inser" },
+        { chord("Home"), "D\u00E9but", "D\u00E9but" },
+        { chord("End", true, true, true), "Ctrl+Ctrl+Maj+Fin", "\u2303\u2318\u21E7Fin" },
+        { chord("PageUp"), "Pg pr\u00E9c.", "Pg pr\u00E9c." },
+        { chord("PageDown", true), "Ctrl+Pg suiv.", "\u2318Pg suiv." },
+        { chord("Copy"), "Copier", "Copier" },
+        { chord("Cut"), "Couper", "Couper" },
+        { chord("Paste"), "Coller", "Coller" },
+        { chord("Quote", false, false, false, true), "Alt+Apostrophe", "\u2325Apostrophe" },
+        // Letters, digits, function keys, arrows and punctuation read the same.
+        { chord("S", true, false, true), "Ctrl+Maj+S", "\u2318\u21E7S" },
+        { chord("F11"), "F11", "F11" },
+        { chord("0", false, false, true, true), "Alt+Maj+0", "\u2325\u21E70" },
+        { chord("Down", false, false, true), "Maj+\u23F7", "\u21E7\u23F7" },
+        { chord("Minus", true), "Ctrl+\u2212", "\u2318\u2212" },
+        // A name that names no key stays as typed, even a French one.
+        { chord("Suppr", true), "Ctrl+Suppr", "\u2318Suppr" },
+        { chord(""), "", "" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shortcut_text(c.shortcut, false), c.words) << c.shortcut.key;
+        EXPECT_EQ(shortcut_text(c.shortcut, true), c.symbols) << c.shortcut.key;
+    }
+    EXPECT_EQ(key_display_text("Delete"), "Suppr");
+    EXPECT_EQ(key_display_text("Comma"), ",");
 }
 
 TEST(ConsumeBinding, RemovesOnlyMatchingPresses) {

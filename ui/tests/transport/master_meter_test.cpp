@@ -202,15 +202,32 @@ TEST(MasterMeter, ShortTermLoudnessReadsRedAboveMinusNine) {
     EXPECT_NE(text_shape(f.draw(), "--"), nullptr);
 }
 
-TEST(MasterMeter, TheChannelsLettersAreWordsOfTheInterface) {
-    MeterFixture f;
-    EXPECT_NE(text_shape(f.draw(), "L"), nullptr);
-    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
-    const editors::PaintRecording french = f.draw();
-    editors::set_language(editors::InterfaceLanguage::English);
-    EXPECT_NE(text_shape(french, "G"), nullptr);
-    EXPECT_NE(text_shape(french, "D"), nullptr);
-    EXPECT_EQ(text_shape(french, "L"), nullptr);
+TEST(MasterMeter, TheChannelLettersReadInTheInterfaceLanguage) {
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } restore;
+    struct Case {
+        editors::InterfaceLanguage language;
+        const char* left;
+        const char* right;
+        const char* caption;
+    };
+    const Case cases[] = {
+        { editors::InterfaceLanguage::English, "L", "R", "LUFS short-term" },
+        { editors::InterfaceLanguage::French, "G", "D", "LUFS court terme" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        editors::set_language(c.language);
+        MeterFixture f;
+        const auto shapes = f.draw();
+        const Shape* left = text_shape(shapes, c.left);
+        const Shape* right = text_shape(shapes, c.right);
+        ASSERT_NE(left, nullptr);
+        ASSERT_NE(right, nullptr);
+        EXPECT_LT(left->rect.center().y, right->rect.center().y) << "the left channel's bar is the upper one";
+        EXPECT_NE(text_shape(shapes, c.caption), nullptr);
+    }
 }
 
 TEST(MasterMeter, TheLoadWellShowsOnlyWithAStreamAndAsksForTheAudioSettings) {

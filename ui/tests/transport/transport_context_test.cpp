@@ -46,13 +46,13 @@ TEST(ActionTooltip, NamesTheFirstBindingOfTheAction) {
     }
 }
 
-TEST(ActionTooltip, TranslatesTheLabelButNotTheShortcut) {
+TEST(ActionTooltip, TranslatesTheLabelAndTheShortcutAsFrenchKeyboardsNameIt) {
     EnglishAfter english_after;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
-    // The French table does not name every transport action yet: Save it does.
     const std::string label(editors::tr(action_label(Action::Save)));
     ASSERT_NE(label, action_label(Action::Save));
-    EXPECT_EQ(action_tooltip({ bind(Action::Save, "R", true, true) }, false, Action::Save), label + " (Ctrl+Shift+R)");
+    // Shift is "Maj" there; the letter is the key's own.
+    EXPECT_EQ(action_tooltip({ bind(Action::Save, "R", true, true) }, false, Action::Save), label + " (Ctrl+Maj+R)");
 }
 
 TEST(StatusChip, FillsAFaintRoundedFrameOfItsColour) {

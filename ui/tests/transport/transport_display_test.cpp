@@ -6,13 +6,16 @@
 #include "transport/transport_display.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "support/drawn_glyphs.hpp"
 
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/engine/engine.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvella::ui {
 namespace {
@@ -148,6 +151,138 @@ TEST(TransportBar, ANarrowRowDropsTheChipsBeforeTheMeter) {
     EXPECT_FALSE(shows(shapes, "Monitoring 7.0 ms"));
     EXPECT_TRUE(shows(shapes, "LUFS short-term"));
     EXPECT_FALSE(shows(shapes, "DSP")); // no stream, no load well
+}
+
+TEST(TransportFolds, ARowTooNarrowFoldsTheTempoThenTheLoadThenTheSwitchesThenTheCounter) {
+    struct Case {
+        float width;
+        float scale;
+        bool with_load;
+        TransportFolds folds;
+    };
+    constexpr TransportFolds none{};
+    constexpr TransportFolds tempo{ .tempo = true };
+    constexpr TransportFolds tempo_load{ .tempo = true, .load = true };
+    constexpr TransportFolds tempo_switches{ .switches = true, .tempo = true };
+    constexpr TransportFolds three{ .switches = true, .tempo = true, .load = true };
+    constexpr TransportFolds all_but_load{ .switches = true, .counter = true, .tempo = true };
+    constexpr TransportFolds all{ .switches = true, .counter = true, .tempo = true, .load = true };
+    const Case cases[] = {
+        // 830 points of groups, 10 to the meter, 268 of meter: the row as
+        // it always was from 1108 points on.
+        { 1108.0f, 1.0f, false, none },
+        { 1107.0f, 1.0f, false, tempo },
+        // The counter, 44 points of menu button, then the meter.
+        { 920.0f, 1.0f, false, tempo },
+        { 919.0f, 1.0f, false, tempo_switches },
+        // The smallest window's row.
+        { 784.0f, 1.0f, false, tempo_switches },
+        { 730.0f, 1.0f, false, tempo_switches },
+        { 729.0f, 1.0f, false, all_but_load },
+        { 100.0f, 1.0f, false, all_but_load },
+        // The load well's 122 points go before the switches.
+        { 1230.0f, 1.0f, true, none },
+        { 1229.0f, 1.0f, true, tempo },
+        { 1042.0f, 1.0f, true, tempo },
+        { 1041.0f, 1.0f, true, tempo_load },
+        { 920.0f, 1.0f, true, tempo_load },
+        { 919.0f, 1.0f, true, three },
+        { 784.0f, 1.0f, true, three },
+        { 729.0f, 1.0f, true, all },
+        // The large transport at the smallest window keeps the buttons.
+        { 784.0f, 1.4f, true, all },
+        { 2000.0f, 1.4f, true, none },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(transport_folds(c.width, c.scale, c.with_load), c.folds)
+            << c.width << " at " << c.scale << (c.with_load ? " with the load well" : "");
+}
+
+/** The row's wells and frames: the rectangles 40 and 38 points high. */
+std::vector<editors::Rect> groups_of(const editors::PaintRecording& shapes) {
+    std::vector<editors::Rect> found;
+    for (const Shape& s : shapes)
+        if (s.kind == Shape::Kind::Rect &&
+            (std::abs(s.rect.height() - 40.0f) < 0.01f || std::abs(s.rect.height() - 38.0f) < 0.01f))
+            found.push_back(s.rect);
+    return found;
+}
+
+const Shape* text_of(const editors::PaintRecording& shapes, std::string_view text) {
+    const auto found = std::find_if(shapes.begin(), shapes.end(),
+                                    [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
+    return found == shapes.end() ? nullptr : &*found;
+}
+
+TEST(TransportBar, ANarrowRowKeepsEveryGroupApartAndTheFoldedOnesInItsMenu) {
+    struct Case {
+        float width;
+        bool stream;
+        bool menu;
+    };
+    const Case cases[] = {
+        { 1108.0f, false, false }, { 1107.0f, false, true }, { 784.0f, false, true },
+        { 1230.0f, true, false },  { 784.0f, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        RowFixture f(c.width);
+        if (c.stream)
+            f.status.stream = StreamLoad{ 2, 0.3f, 0.3f };
+        const auto shapes = f.draw();
+        const std::vector<editors::Rect> groups = groups_of(shapes);
+        ASSERT_GE(groups.size(), 4u);
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            EXPECT_GE(groups[i].min.x, 0.0f);
+            EXPECT_LE(groups[i].max.x, c.width);
+            for (std::size_t j = i + 1; j < groups.size(); ++j)
+                EXPECT_TRUE(groups[i].max.x <= groups[j].min.x || groups[j].max.x <= groups[i].min.x)
+                    << "groups " << i << " and " << j << " overlap";
+        }
+        EXPECT_EQ(text_of(shapes, "\u00BB") != nullptr, c.menu);
+        EXPECT_EQ(text_of(shapes, "BPM") != nullptr, !c.menu) << "the tempo panel is in the row or the menu";
+    }
+}
+
+TEST(TransportBar, TheMenuOfFoldedGroupsHoldsThemWorkingAndLightsForASwitchOn) {
+    RowFixture f(784.0f);
+    f.status.stream = StreamLoad{ 2, 0.3f, 0.3f };
+    const auto body = [&](editors::Ui& ui) { transport_bar(ui, f.inputs()); };
+    auto shapes = f.draw();
+    const Shape* more = text_of(shapes, "\u00BB");
+    ASSERT_NE(more, nullptr);
+    const auto button_fill = [&](const editors::PaintRecording& rec) {
+        const Shape* glyph = text_of(rec, "\u00BB");
+        const auto button = std::find_if(rec.begin(), rec.end(), [&](const Shape& s) {
+            return s.kind == Shape::Kind::Rect && std::abs(s.rect.height() - 26.0f) < 0.01f &&
+                   s.rect.min.x <= glyph->rect.min.x && s.rect.max.x >= glyph->rect.max.x;
+        });
+        return button == rec.end() ? editors::Rgba{} : button->fill;
+    };
+    const editors::Rgba accent = editors::at_opacity(editors::ui_palette(f.h.ui()).accent, 0.85f);
+    EXPECT_NE(button_fill(shapes), accent) << "every switch off";
+    f.document.history.project.metronome.enabled = true;
+    EXPECT_EQ(button_fill(f.draw()), accent) << "the folded metronome is on";
+
+    f.h.click(more->rect.center());
+    f.h.frames_until_idle(body);
+    const ImDrawData* data = f.h.frame(body);
+    shapes = f.draw();
+    // The switches, the tempo panel with its TAP and the load well.
+    for (const char* text : { "REF", "BPM", "Signature", "DSP" })
+        EXPECT_NE(text_of(shapes, text), nullptr) << text;
+    EXPECT_EQ(test::drawn_text(data, "TAP").size(), 1u);
+    const Shape* reference = text_of(shapes, "REF");
+    ASSERT_NE(reference, nullptr);
+    // Loop: the first symbol button on the switches' line.
+    const auto loop = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& s) {
+        return s.kind == Shape::Kind::Rect && std::abs(s.rect.width() - 30.0f) < 0.01f &&
+               std::abs(s.rect.center().y - reference->rect.center().y) < 1.0f;
+    });
+    ASSERT_NE(loop, shapes.end());
+    f.h.click(loop->rect.center());
+    f.h.frames_until_idle(body);
+    EXPECT_EQ(f.actions, std::vector<Action>{ Action::ToggleLoop });
 }
 
 TEST(TransportBar, ThePlayheadComesAtTheProjectsRate) {

@@ -6,6 +6,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 #include "document/export/render_progress.hpp"
+#include "document/notice_text.hpp"
 
 #include <fmt/format.h>
 
@@ -19,6 +20,7 @@
 namespace orvella::ui {
 
 namespace fs = std::filesystem;
+using detail::notice_text;
 
 namespace {
 
@@ -56,7 +58,7 @@ void collect(Document& document, ExportJob& job, EndedRender& ended) {
     if (ended.thread.joinable())
         ended.thread.join();
     if (ended.result->crash || !ended.result->outcome) {
-        job.errors.emplace_back("the export thread crashed");
+        job.errors.push_back(notice_text("the export thread crashed"));
         return;
     }
     if (auto* error = std::get_if<std::string>(&*ended.result->outcome)) {
@@ -94,7 +96,7 @@ void start_next(Document& document, ExportJob& job) {
             run_export_body(*cell, [&] { return export_thread_main(std::move(input)); });
         });
     } catch (const std::system_error& e) {
-        job.errors.push_back(fmt::format("cannot start the export thread: {}", e.what()));
+        job.errors.push_back(notice_text("cannot start the export thread: {error}", { { "error", e.what() } }));
         ++job.rendered;
         return;
     }
@@ -327,8 +329,10 @@ Status<std::string> export_track(Document& document, std::uint64_t track_id, con
 
 Status<std::string> add_to_render_queue(Document& document, const ExportSettings& settings, const fs::path& chosen) {
     const fs::path base = with_extension(chosen, settings.format);
-    std::string label = base.has_filename() ? base.filename().string() : std::string();
-    label += fmt::format(" ({}{})", media::export_format_label(settings.format), settings.stems ? ", stems" : "");
+    const std::string format(editors::tr(media::export_format_label(settings.format)));
+    std::string label = notice_text(settings.stems ? "{file} ({format}, stems)" : "{file} ({format})",
+                                    { { "file", base.has_filename() ? base.filename().string() : std::string() },
+                                      { "format", format } });
     auto files = export_job_list(document, settings, chosen);
     if (!files)
         return fail(std::move(files).error());
@@ -377,7 +381,7 @@ void cancel_export(Document& document) {
         return;
     if (job->running)
         job->running->cancel->store(true, std::memory_order_relaxed);
-    document.push_notice("Export cancelled");
+    document.push_notice(notice_text("Export cancelled"));
     // Dropping the job detaches its threads: they end by themselves.
 }
 
@@ -389,8 +393,9 @@ std::optional<std::pair<float, std::string>> export_progress_text(const Document
     const double fraction =
         std::min((static_cast<double>(job.rendered) + p) / static_cast<double>(std::max<std::uint64_t>(job.total, 1)),
                  1.0);
-    std::string text = job.running ? fmt::format("Rendering {}", job.running->path.filename().string())
-                                   : std::string("Writing files");
+    std::string text = job.running
+                           ? notice_text("Rendering {file}", { { "file", job.running->path.filename().string() } })
+                           : notice_text("Writing files");
     return std::pair{ static_cast<float>(fraction), std::move(text) };
 }
 
@@ -418,9 +423,9 @@ void poll_export(Document& document) {
         return;
     }
     for (const auto& error : job.errors)
-        document.push_notice(fmt::format("Export failed: {}", error));
+        document.push_notice(notice_text("Export failed: {error}", { { "error", error } }));
     if (job.succeeded > 0 && !job.quiet)
-        document.push_notice(fmt::format("Exported {} file(s)", job.succeeded));
+        document.push_notice(notice_text("Exported {count} file(s)", { { "count", std::to_string(job.succeeded) } }));
 }
 
 } // namespace orvella::ui

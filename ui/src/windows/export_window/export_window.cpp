@@ -354,8 +354,10 @@ void body(editors::Ui& ui, const ExportWindowInputs& in) {
     format_section(ui, in.settings);
     level_section(ui, in.settings);
     range_section(ui, in.document.project(), in.settings);
+    // The export's refusals are English, as the assistants read them: they
+    // are translated as shown.
     if (in.error)
-        colored_text(ui, *in.error, k_error);
+        colored_text(ui, tr(*in.error), k_error);
     if (!in.queue.empty())
         queue_section(ui, in);
 }
@@ -445,7 +447,7 @@ void export_window_frame(editors::Ui& ui, Document& document, ExportWindowOwner&
     DialogSpec spec;
     spec.title = std::string(tr("Export"));
     spec.subtitle = editors::fill_placeholders(tr("{project}: the mix and the stems to files"),
-                                               { { "project", document.title() } });
+                                               { { "project", document.shown_title() } });
     spec.id = "export";
     spec.width = 560.0f;
     spec.modal = false;

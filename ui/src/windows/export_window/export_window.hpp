@@ -81,6 +81,8 @@ struct ExportWindowInputs {
     /** The queued exports: label and number of files. */
     const std::vector<std::pair<std::string, std::size_t>>& queue;
     ExportWindowRequests& requests;
+    /** Why the last export or queue request was refused, in English
+        ("there is nothing to export"); shown translated. */
     const std::optional<std::string>& error;
     /** The running job's fraction and line, none when no job runs. */
     const std::optional<std::pair<float, std::string>>& progress;

@@ -186,7 +186,10 @@ std::string device_choice_text(const std::vector<AudioDevice>& devices, bool inp
 
 std::string device_entry_text(const AudioDevice& device, bool input) {
     const std::uint32_t way = input ? device.inputs : device.outputs;
-    return way > 0 ? device.name + " (" + std::to_string(way) + " ch)" : device.name;
+    if (way == 0)
+        return device.name;
+    return editors::fill_placeholders(tr("{device} ({count} ch)"),
+                                      { { "device", device.name }, { "count", std::to_string(way) } });
 }
 
 void device_choice(editors::Ui& ui, const std::vector<AudioDevice>& devices, bool input,
@@ -300,9 +303,11 @@ AudioChange system_check_panel(editors::Ui& ui, AudioPanelState& state, AudioHos
     space(4.0f);
     ImGui::PushID("meters");
     for (std::size_t i = 0; i < state.input_levels.size(); ++i)
-        channel_meter_row(ui, "In " + std::to_string(i + 1), state.input_levels[i]);
+        channel_meter_row(ui, editors::fill_placeholders(tr("In {input}"), { { "input", std::to_string(i + 1) } }),
+                          state.input_levels[i]);
     for (std::size_t i = 0; i < state.output_levels.size(); ++i)
-        channel_meter_row(ui, "Out " + std::to_string(i + 1), state.output_levels[i]);
+        channel_meter_row(ui, editors::fill_placeholders(tr("Out {output}"), { { "output", std::to_string(i + 1) } }),
+                          state.output_levels[i]);
     ImGui::PopID();
 
     space(12.0f);

@@ -175,7 +175,8 @@ std::string crash_report_message(std::size_t count) {
 }
 
 std::string feedback_note() {
-    return text("Neither audio nor projects are ever sent. Sent through ") + site_domain() + ".";
+    return editors::fill_placeholders(editors::tr("Neither audio nor projects are ever sent. Sent through {site}."),
+                                      { { "site", site_domain() } });
 }
 
 bool feedback_ready(const FeedbackForm& form) {

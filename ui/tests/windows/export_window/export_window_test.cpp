@@ -293,6 +293,29 @@ TEST_F(WindowFixture, QueueRowsErrorsAndTheRunningJob) {
     EXPECT_TRUE(requests.cancel_requested);
 }
 
+TEST_F(WindowFixture, TheExportsRefusalsShowInTheInterfaceLanguage) {
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } english;
+    // The job's own words, which the assistants read in English.
+    const std::pair<const char*, const char*> refusals[] = {
+        { "an export is already running", "un export est d\u00E9j\u00E0 en cours" },
+        { "there is nothing to export", "il n'y a rien \u00E0 exporter" },
+        { "choose the mix, the stems or both", "choisissez le mix, les stems ou les deux" },
+        { "the render queue is empty", "la file de rendu est vide" },
+        { "disk full", "disk full" }, // no entry: shown as it came
+    };
+    for (const auto& [refusal, shown] : refusals) {
+        SCOPED_TRACE(refusal);
+        error = refusal;
+        const PaintRecording rec = draw();
+        const Shape* red = painted_text(rec, shown);
+        ASSERT_NE(red, nullptr);
+        EXPECT_EQ(red->fill, Rgba::rgb(220, 70, 60));
+    }
+}
+
 /** The frame's side over a real document, with scripted save dialogs. */
 struct FrameFixture : WindowFixture {
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();

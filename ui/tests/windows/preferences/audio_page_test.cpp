@@ -14,6 +14,7 @@
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/io/diagnostics.hpp"
 
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <variant>
@@ -340,6 +342,44 @@ TEST(ChannelMeters, RowsForEachChannelAndTheirBarsInPixels) {
     EXPECT_NEAR(lit.g, 180, 2);
     EXPECT_NEAR(lit.b, 90, 2);
     EXPECT_NE(renderer.pixel(bar_left + 240, y), lit) << "the rest of the bar stays dark";
+}
+
+TEST(ChannelMeters, TheChannelsAndTheDevicesCountsReadInTheInterfaceLanguage) {
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } restore;
+    struct Case {
+        editors::InterfaceLanguage language;
+        std::vector<std::string> rows;
+        const char* device;
+    };
+    const Case cases[] = {
+        { editors::InterfaceLanguage::English, { "In 1", "In 12", "Out 1", "Out 2" }, "USB Mic (2 ch)" },
+        { editors::InterfaceLanguage::French,
+          { "Entr\u00E9e 1", "Entr\u00E9e 12", "Sortie 1", "Sortie 2" },
+          "USB Mic (2 can.)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        editors::set_language(c.language);
+        EXPECT_EQ(device_entry_text({ "mic", "USB Mic", 2, 0, false, false }, true), c.device);
+        PageRig r;
+        r.host.running = StreamInfo{ 48000, 256, 12, 2, "Dummy", "dummy" };
+        r.host.inputs = std::make_shared<PeakCells>(12);
+        r.host.outputs = std::make_shared<PeakCells>(2);
+        const auto rec = r.record();
+        for (const std::string& row : c.rows) {
+            const editors::Shape* label = test::painted_text(rec, row);
+            ASSERT_NE(label, nullptr) << row;
+            // The row's bar: a label wider than its cell would run under it.
+            const auto bar = std::find_if(rec.begin(), rec.end(), [&](const editors::Shape& s) {
+                return s.kind == editors::Shape::Kind::Rect && std::abs(s.rect.width() - 260.0f) < 0.01f &&
+                       s.rect.min.y < label->rect.center().y && s.rect.max.y > label->rect.center().y;
+            });
+            ASSERT_NE(bar, rec.end()) << row;
+            EXPECT_LT(label->rect.max.x, bar->rect.min.x) << row;
+        }
+    }
 }
 
 TEST(SystemCheck, FindingsTheirFixesAndCopy) {

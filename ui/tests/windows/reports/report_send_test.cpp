@@ -5,6 +5,10 @@
 #include "support/local_site.hpp"
 #include "support/temp_folder.hpp"
 
+#include "dialogs/site_address.hpp"
+
+#include <orvella/editors/text/translation.hpp>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -149,6 +153,26 @@ TEST(FeedbackForm, OpeningStartsFreshUnlessAlreadyOpenAndBlanksAreNotReady) {
 TEST(CrashReportWindow, TheMessageCountsTheFiles) {
     EXPECT_EQ(crash_report_message(1).rfind("Orvella stopped on an error. The report holds", 0), 0u);
     EXPECT_EQ(crash_report_message(12).rfind("Orvella stopped on an error 12 times. The reports hold", 0), 0u);
+}
+
+TEST(FeedbackWindow, TheNoteNamesTheSitesDomainInOneSentence) {
+    struct Restore {
+        ~Restore() {
+            override_site_address(std::nullopt);
+            editors::set_language(editors::InterfaceLanguage::English);
+        }
+    } restore;
+    override_site_address("https://reports.example.org:8443/orvella");
+    const std::pair<editors::InterfaceLanguage, const char*> cases[] = {
+        { editors::InterfaceLanguage::English,
+          "Neither audio nor projects are ever sent. Sent through reports.example.org." },
+        { editors::InterfaceLanguage::French,
+          "Ni l'audio ni les projets ne sont jamais envoy\u00E9s. Envoi via reports.example.org." },
+    };
+    for (const auto& [language, note] : cases) {
+        editors::set_language(language);
+        EXPECT_EQ(feedback_note(), note);
+    }
 }
 
 } // namespace

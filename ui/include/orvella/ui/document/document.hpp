@@ -607,9 +607,14 @@ public:
         the window that would ask about unsaved changes is gone. None when
         nothing was due or there is nowhere to write.  [ui] */
     std::optional<Status<ProjectFileError>> write_autosave_now();
-    /** The tab and window title: the file's name without its extension
-        (untitled: the project's name), then " *" while unsaved.  [any] */
+    /** The title: the file's name without its extension (untitled: the
+        project's name), then " *" while unsaved. As log lines write it.  [any] */
     std::string title() const;
+    /** The title as the tabs, the window's title and the dialogs show it:
+        a project never saved that still has the name new projects get,
+        "Untitled", shows that name in the interface's language. The
+        project, its files and the logs keep "Untitled".  [any] */
+    std::string shown_title() const;
 
     const Project& project() const noexcept { return history.project; }
     bool unsaved() const noexcept { return history.unsaved(); }

@@ -109,6 +109,7 @@ struct ExportJob {
 };
 
 struct RenderQueueEntry {
+    /** "mix.wav (WAV 24-bit, stems)", translated when the entry is added. */
     std::string label{};
     std::vector<ExportFile> files{};
 };
@@ -258,11 +259,17 @@ void remove_from_render_queue(Document& document, std::size_t index);
 Status<std::string> start_render_queue(Document& document);
 /** Replaces whatever job the slot holds with a quiet one of `files`.  [ui] */
 void start_render_job(Document& document, std::vector<ExportFile> files);
-/** Drops the job; a running render stops by itself within one block.  [ui] */
+/** Drops the job, with the notice "Export cancelled"; a running render
+    stops by itself within one block.  [ui] */
 void cancel_export(Document& document);
-/** The job's progress, 0 to 1, with its line.  [ui] */
+/** The job's progress, 0 to 1, with its line ("Rendering {file}",
+    "Writing files"), translated.  [ui] */
 std::optional<std::pair<float, std::string>> export_progress_text(const Document& document);
-/** The per-frame driver of the job slot.  [ui] */
+/** The per-frame driver of the job slot. A job that ends leaves a notice
+    per failed file ("Export failed: {error}") and, unless quiet, one for
+    the files written ("Exported {count} file(s)"), translated: the
+    assistants read them only from sessions without a window, which stay
+    English.  [ui] */
 void poll_export(Document& document);
 
 } // namespace orvella::ui
