@@ -613,6 +613,40 @@ TEST_F(SessionFixture, AHeadlessImportThatCannotCopyAnswersTheError) {
               "no file " + (dir / "none.wav").string());
 }
 
+// A headless import fails only on a notice that reports a failure, not on
+// one whose file name holds a word that failures use.
+TEST_F(SessionFixture, AHeadlessImportFailsOnItsFailuresNotOnItsFileNames) {
+    fs::create_directories(dir / "in");
+    std::ofstream(dir / "in" / "error notes.wav") << "not audio";
+    struct Case {
+        const char* file;
+        std::size_t channels; ///< 0: the file above, which is no audio
+        const char* error;    ///< the start of the error, or none
+    };
+    const Case cases[] = {
+        { "failed take.wav", 1, nullptr },
+        { "Error.wav", 4, nullptr },
+        { "cannot stop.wav", 3, nullptr },
+        { "error notes.wav", 0, "Cannot import " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file =
+            c.channels == 0 ? dir / "in" / c.file : test::write_tone(dir / "in" / c.file, c.channels, k_rate, 4800);
+        const std::size_t before = document.project().tracks.size();
+        const auto outcome = call(document, "import_audio", json{ { "paths", { file.string() } } });
+        if (c.error == nullptr) {
+            EXPECT_EQ(outcome.error, std::nullopt);
+            EXPECT_EQ(outcome.answer.value_or(json()).size(), before + 1);
+        } else {
+            EXPECT_TRUE(outcome.error.value_or("").starts_with(c.error + file.string() + ": "))
+                << outcome_text(outcome);
+            EXPECT_EQ(document.project().tracks.size(), before);
+        }
+        EXPECT_TRUE(document.notices.empty()) << "taken, as the window would";
+    }
+}
+
 // The window says so in a notice, which an assistant does not see: the
 // answer says it on the track, for the files of this import only.
 TEST_F(SessionFixture, AnImportOfMoreThanTwoChannelsSaysOnlyTheFirstTwoPlay) {

@@ -4,6 +4,7 @@
 // selected track.
 #include "support/app_rig.hpp"
 #include "support/device_fakes.hpp"
+#include "support/notice_texts.hpp"
 
 #include "orvella/ui/panes/opening_layout.hpp"
 
@@ -39,13 +40,13 @@ TEST(FrameLogicSteps, TheCrashNoticeComesOnceAndAutomaticMonitoringWithEveryAppl
     const std::vector<std::string> notice{
         "Big Synth crashed Orvella while loading: it is ignored while the plugin sandbox is off"
     };
-    EXPECT_EQ(app.document()->notices, notice);
+    EXPECT_EQ(notice_texts(app.document()->notices), notice);
     EXPECT_EQ(r.rig.engine->auto_monitoring, std::vector<bool>{ true });
 
     app.prefs_mut().auto_monitoring = false;
     app.save_layout(std::string("{}"));
     ASSERT_TRUE(app.apply_settings_if_due(toolkit));
-    EXPECT_EQ(app.document()->notices, notice) << "the crash is told once per run";
+    EXPECT_EQ(notice_texts(app.document()->notices), notice) << "the crash is told once per run";
     EXPECT_EQ(r.rig.engine->auto_monitoring, (std::vector<bool>{ true, false }));
 }
 
@@ -65,7 +66,7 @@ TEST(FrameLogicSteps, TheCrashNoticeOutlivesTheEmptyStartTheReopenedTabsReplace)
     app.tab_logic();
     ASSERT_EQ(app.tab_count(), 1u);
     ASSERT_EQ(app.document()->path, song);
-    EXPECT_EQ(app.document()->notices, std::vector<std::string>{
+    EXPECT_EQ(notice_texts(app.document()->notices), std::vector<std::string>{
         "Big Synth crashed Orvella while loading: it is ignored while the plugin sandbox is off" });
 }
 

@@ -2,6 +2,7 @@
 // each operation, where tabs go, what a recording refuses, and that each
 // tab keeps its own timeline.
 #include "support/app_rig.hpp"
+#include "support/notice_texts.hpp"
 
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/editors_testing/harness.hpp"
@@ -115,7 +116,7 @@ TEST(ProjectTabs, OperationsMoveTheActiveTab) {
         EXPECT_EQ(strip_of(t.app), c.expected);
         EXPECT_EQ(t.app.view().timeline.clipboard.span, 777u) << "the clipboard stays with the window";
         const auto& notices = c.notices.empty() ? t.app.document()->notices : before_active->notices;
-        EXPECT_EQ(notices, c.notices);
+        EXPECT_EQ(notice_texts(notices), c.notices);
         EXPECT_FALSE(t.app.pending_request());
         // Exactly one empty slot, the active one.
         for (std::size_t place = 0; place < t.app.tab_count(); ++place)

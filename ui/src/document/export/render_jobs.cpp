@@ -470,7 +470,8 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
     if (purpose.kind == RenderKind::ProcessClip && purpose.flags[0] != 0) {
         auto decoded = media::decode_file(rendered.path);
         if (!decoded) {
-            document.push_notice(notice_text("Cannot reverse: {error}", { { "error", decoded.error().text() } }));
+            document.push_notice(notice_text("Cannot reverse: {error}", { { "error", decoded.error().text() } }),
+                                 NoticeKind::Failure);
             return;
         }
         const std::uint32_t rate = decoded->sample_rate;
@@ -479,7 +480,8 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
             std::reverse(channel.begin(), channel.end());
         if (auto written = media::write_wav_f32(rendered.path, media::AudioData::create(std::move(channels), rate));
             !written) {
-            document.push_notice(notice_text("Cannot reverse: {error}", { { "error", written.error().message } }));
+            document.push_notice(notice_text("Cannot reverse: {error}", { { "error", written.error().message } }),
+                                 NoticeKind::Failure);
             return;
         }
     }
@@ -497,7 +499,7 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
             const std::uint64_t source = register_source(p);
             p.track_mut(a)->frozen = Frozen{ source, 0 };
         });
-        document.push_notice(notice_text("Track frozen"));
+        document.push_notice(notice_text("Track frozen"), NoticeKind::Info);
         break;
     case RenderKind::Bounce:
         document.history.edit(notice_text("Bounce track"), std::nullopt, [&](Project& p) {
@@ -522,7 +524,7 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
                     after = i + 1;
             p.tracks.insert(p.tracks.begin() + static_cast<std::ptrdiff_t>(after), std::move(moved));
         });
-        document.push_notice(notice_text("Track bounced to a new track"));
+        document.push_notice(notice_text("Track bounced to a new track"), NoticeKind::Info);
         break;
     case RenderKind::Consolidate: {
         const std::uint64_t start = purpose.values[1];
@@ -534,7 +536,7 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
                 if (Clip* clip = main_clip_mut(p, *clip_id))
                     clip->length = std::min(clip->length, end - start);
         });
-        document.push_notice(notice_text("Clips consolidated"));
+        document.push_notice(notice_text("Clips consolidated"), NoticeKind::Info);
         break;
     }
     case RenderKind::ConvertToStereo: {
@@ -556,7 +558,7 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
                 (void)p.remove_track(right);
             p.prune_sources();
         });
-        document.push_notice(notice_text("Converted to a stereo track"));
+        document.push_notice(notice_text("Converted to a stereo track"), NoticeKind::Info);
         break;
     }
     case RenderKind::ProcessClip: {
