@@ -35,6 +35,7 @@ struct Ids {
     std::uint64_t gtr_clip = 0;
     std::uint64_t bass_clip = 0;
     std::uint64_t gtr_eq = 0; ///< an insert on gtr
+    std::uint64_t plugin = 0; ///< a hosted plug-in's insert on bass, when a case adds one
 };
 
 struct Outcome {
@@ -247,6 +248,28 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
               EXPECT_TRUE(eq->bypass);
               EXPECT_EQ(eq->params.at("b2_gain"), -2.5f);
           } },
+        // A plug-in's values are taken as given, but one no 32-bit float holds
+        // would reach it, and the project, as infinity.
+        { "a plug-in's value beyond a float", "set_insert",
+          [](const Ids& i) {
+              return json{ { "track", "Bass" }, { "insert", i.plugin }, { "params", { { "3", 1e300 } } } };
+          },
+          "error: lv2:urn:x's parameter '3' takes a number a 32-bit float holds (not 1e+300)", 0, {},
+          [](Project& p, Ids& i) { i.plugin = *p.add_insert(ChainOwner::track(i.bass), "lv2:urn:x", {}); } },
+        { "a built-in's value beyond a float", "set_insert",
+          [](const Ids& i) {
+              return json{ { "track", "Gtr" }, { "insert", i.gtr_eq }, { "params", { { "b2_gain", -1e300 } } } };
+          },
+          "error: eq's parameter 'b2_gain' is from -30 to 30 dB (not -1e+300)", 0 },
+        { "a plug-in's value as given", "set_insert",
+          [](const Ids& i) {
+              return json{ { "track", "Bass" }, { "insert", i.plugin }, { "params", { { "3", -1e30 } } } };
+          },
+          R"("ok")", 1,
+          [](const Project& p, const Ids& i) {
+              EXPECT_EQ(p.insert(ChainOwner::track(i.bass), i.plugin)->params.at("3"), -1e30f);
+          },
+          [](Project& p, Ids& i) { i.plugin = *p.add_insert(ChainOwner::track(i.bass), "lv2:urn:x", {}); } },
         { "a named marker", "add_marker", [](const Ids&) { return json{ { "at", 1.5 }, { "name", "Chorus" } }; },
           R"("ok")", 1,
           [](const Project& p, const Ids&) {
