@@ -5,6 +5,7 @@
 #include "audio/window_audio_host.hpp"
 
 #include "support/test_backends.hpp"
+#include "support/notice_texts.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/frame/app.hpp"
 
@@ -126,7 +127,7 @@ TEST(WindowDeviceWatch, TheFrameShowsDeviceChangesInOrderAndNotesDropoutsOfAReco
     EXPECT_EQ(probe->port_reads, 1) << "the ports are read at the start, then not before 2 s";
     frame_after(2000ms);
     EXPECT_EQ(probe->port_reads, 2);
-    EXPECT_EQ(notices, (std::vector<std::string>{ "Audio device disconnected: USB Audio",
+    EXPECT_EQ(notice_texts(notices), (std::vector<std::string>{ "Audio device disconnected: USB Audio",
                                                   "Audio device connected: USB Audio", "Audio restarted",
                                                   "MIDI device connected: Keys" }));
 

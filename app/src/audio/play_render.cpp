@@ -164,7 +164,7 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
     }
 
     for (const auto& notice : std::exchange(document->notices, {}))
-        write_out(out, notice + "\n");
+        write_out(out, notice.text + "\n");
     for (const ui::MissingMedia& missing : document->media_files())
         write_out(out, fmt::format("Missing media {}: {}\n", missing.path, missing.error));
     return std::move(*document);

@@ -11,6 +11,7 @@
 #include "orvella/ui/state/chain_preset.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvella::ui {
 
@@ -92,6 +93,10 @@ ToolResult<json> save_preset_tool(ToolContext& context, const json& args) {
     const Insert* insert = project.insert(ref->owner, ref->insert);
     if (insert == nullptr)
         return fail("no such insert");
+    // The store refuses it too, but in the interface's language.
+    for (const auto& [param, value] : insert->params)
+        if (!std::isfinite(value))
+            return fail("the value of " + param + " is not a finite number");
     const std::optional<std::filesystem::path> presets = user_presets_folder(context);
     if (!presets)
         return fail("no configuration folder");

@@ -1,6 +1,5 @@
 #include "orvella/ui/control/tool_dispatch.hpp"
 
-#include "orvella/editors/text/translation.hpp"
 #include "control/argument_check.hpp"
 #include "control/clip_tools.hpp"
 #include "control/listening.hpp"
@@ -239,12 +238,14 @@ std::optional<std::string> settle_and_collect_messages(Document& document, const
     if (auto timed_out = wait_for_media_or_render(document, env))
         return timed_out;
     std::string joined;
+    // Read from the notice itself: a success that names a file "error.wav"
+    // is no failure.
     for (auto& notice : std::exchange(document.notices, {})) {
-        if (!editors::is_error_text(notice))
+        if (!notice.failure())
             continue;
         if (!joined.empty())
             joined += "; ";
-        joined += notice;
+        joined += notice.text;
     }
     if (joined.empty())
         return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvella::ui {
 
@@ -204,8 +205,16 @@ ToolResult<std::map<std::string, float>> effect_params_arg(const json& args, std
             return fail(std::string(effect) + " has no parameter '" + name + "'");
         if (!value.is_number())
             return fail(std::string(effect) + "'s parameter '" + name + "' takes a number");
-        const auto number = static_cast<float>(value.get<double>());
+        const double given = value.get<double>();
+        // Parameters are floats: a larger value would come out as infinity.
+        const bool fits = std::fabs(given) <= std::numeric_limits<float>::max();
+        const float number = fits ? static_cast<float>(given) : std::numeric_limits<float>::infinity();
         if (!index) {
+            // Nothing else bounds a plug-in's value: it would be stored,
+            // saved and played as it came.
+            if (!fits)
+                return fail(fmt::format("{}'s parameter '{}' takes a number a 32-bit float holds (not {})", effect,
+                                        name, given));
             params[name] = number;
             continue;
         }
@@ -215,7 +224,7 @@ ToolResult<std::map<std::string, float>> effect_params_arg(const json& args, std
             const std::string unit =
                 spec.unit.empty() ? std::string() : (spec.unit.front() == ':' ? spec.unit : " " + spec.unit);
             return fail(fmt::format("{}'s parameter '{}' is from {} to {}{} (not {})", effect, name, spec.min,
-                                    spec.max, unit, value.get<double>()));
+                                    spec.max, unit, given));
         }
         params[spec.id] = number;
     }

@@ -239,7 +239,8 @@ void learn_binding(Document& document, const MidiLearnTarget& armed, std::uint8_
     document.history.merge_open = false;
     document.push_notice(notice_text("Mapped controller {controller} (channel {channel})",
                                      { { "controller", std::to_string(controller) },
-                                       { "channel", std::to_string(channel + 1) } }));
+                                       { "channel", std::to_string(channel + 1) } }),
+                         NoticeKind::Info);
 }
 
 std::string target_merge_text(const AutomationTarget& target) {
@@ -312,7 +313,7 @@ std::optional<float> current_control_value(const Document& document, ChainOwner 
 void start_midi_learn(Document& document, ChainOwner owner, const AutomationTarget& target, float min,
                       float max) {
     document.learn_target = MidiLearnTarget{ owner, target, min, max };
-    document.push_notice(notice_text("MIDI learn: move a controller"));
+    document.push_notice(notice_text("MIDI learn: move a controller"), NoticeKind::Info);
 }
 
 std::optional<std::pair<std::uint8_t, std::uint8_t>> find_midi_mapping(Document& document, ChainOwner owner,

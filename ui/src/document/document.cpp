@@ -206,7 +206,8 @@ Result<Document, ProjectFileError> Document::open(const fs::path& path, AppFolde
     doc.history.edit(std::string(notice_text("Recover takes")), std::nullopt,
                      [&](Project& p) { file_recorded_takes(p, std::move(placed), {}, {}); });
     doc.push_notice(notice_text("{count} take(s) of a recording cut short were put back on their tracks.",
-                                { { "count", std::to_string(count) } }));
+                                { { "count", std::to_string(count) } }),
+                    NoticeKind::Info);
     return doc;
 }
 
@@ -360,7 +361,14 @@ void Document::select_track(std::uint64_t id, std::uint8_t mode) {
     selected_tracks.push_back(id);
 }
 
-void Document::push_notice(std::string text) { notices.push_back(std::move(text)); }
+Notice notice_of_text(std::string text) {
+    const NoticeKind kind = editors::is_error_text(text) ? NoticeKind::Failure : NoticeKind::Info;
+    return Notice{ std::move(text), kind };
+}
+
+void Document::push_notice(std::string text, NoticeKind kind) { notices.push_back(Notice{ std::move(text), kind }); }
+
+void Document::push_notice(std::string text) { notices.push_back(notice_of_text(std::move(text))); }
 
 std::string excerpt_span_text(std::uint64_t frames, double start_seconds, std::uint32_t sample_rate) {
     const double end = start_seconds + static_cast<double>(frames) / std::max<std::uint32_t>(sample_rate, 1);

@@ -76,18 +76,22 @@ Status<> Document::archive(const fs::path& archive_path) {
 void run_collect_media(Document& document) {
     auto copied = document.collect_media();
     if (!copied)
-        document.push_notice(notice_text("Cannot collect the media: {error}", { { "error", copied.error().message } }));
+        document.push_notice(notice_text("Cannot collect the media: {error}", { { "error", copied.error().message } }),
+                             NoticeKind::Failure);
     else if (*copied == 0)
-        document.push_notice(notice_text("Everything the project uses is already in its folder"));
+        document.push_notice(notice_text("Everything the project uses is already in its folder"), NoticeKind::Info);
     else
         document.push_notice(notice_text("{count} file(s) copied into the project folder",
-                                         { { "count", std::to_string(*copied) } }));
+                                         { { "count", std::to_string(*copied) } }),
+                             NoticeKind::Info);
 }
 
 void start_archive(Document& document, const fs::path& chosen) {
     auto started = document.archive(archive_destination(chosen));
     if (!started)
-        document.push_notice(notice_text("Cannot archive the project: {error}", { { "error", started.error().message } }));
+        document.push_notice(
+            notice_text("Cannot archive the project: {error}", { { "error", started.error().message } }),
+            NoticeKind::Failure);
 }
 
 } // namespace orvella::ui

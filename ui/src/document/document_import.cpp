@@ -44,7 +44,7 @@ void Document::import_media(const std::vector<fs::path>& paths, ImportPlacement 
         bool copied = false;
         auto placed = place_file(path, file, &copied);
         if (!placed) {
-            push_notice(placed.error().message);
+            push_notice(placed.error().message, NoticeKind::Failure);
             continue;
         }
         media_pool->add(placed->second);
@@ -66,7 +66,7 @@ void Document::import_media(const std::vector<fs::path>& paths, ImportPlacement 
 void Document::relink_media(std::uint64_t source_id, const fs::path& file) {
     auto placed = place_file(path, file);
     if (!placed) {
-        push_notice(placed.error().message);
+        push_notice(placed.error().message, NoticeKind::Failure);
         return;
     }
     media_pool->add(placed->second);
@@ -91,7 +91,8 @@ void Document::poll_imports() {
             break;
         if (entry->state == engine::LoadState::Failed) {
             push_notice(notice_text("Cannot import {path}: {error}",
-                                    { { "path", import.chosen_path }, { "error", entry->error } }));
+                                    { { "path", import.chosen_path }, { "error", entry->error } }),
+                        NoticeKind::Failure);
             take_back_failed_import(done);
             continue;
         }
@@ -103,9 +104,10 @@ void Document::poll_imports() {
         auto names = std::move(imported_names);
         imported_names.clear();
         if (names.size() == 1)
-            push_notice(notice_text("Imported {name}", { { "name", names.front() } }));
+            push_notice(notice_text("Imported {name}", { { "name", names.front() } }), NoticeKind::Info);
         else
-            push_notice(notice_text("{count} files imported", { { "count", std::to_string(names.size()) } }));
+            push_notice(notice_text("{count} files imported", { { "count", std::to_string(names.size()) } }),
+                        NoticeKind::Info);
     }
 }
 
@@ -155,7 +157,8 @@ void Document::place_import(const PendingImport& import, const engine::MediaEntr
     // and the rest would otherwise go unheard without a word.
     if (audio->channel_count() > 2)
         push_notice(notice_text("{name} has {count} channels: only the first two play",
-                                { { "name", name }, { "count", std::to_string(audio->channel_count()) } }));
+                                { { "name", name }, { "count", std::to_string(audio->channel_count()) } }),
+                    NoticeKind::Info);
     imported_names.push_back(name);
 }
 

@@ -52,7 +52,8 @@ void Document::poll() {
                 preview_armed = false;
             } else if (entry->state == engine::LoadState::Failed) {
                 push_notice(notice_text("Cannot play {path}: {error}",
-                                        { { "path", *preview_path }, { "error", entry->error } }));
+                                        { { "path", *preview_path }, { "error", entry->error } }),
+                            NoticeKind::Failure);
                 preview_path.reset();
             }
         }
@@ -113,9 +114,10 @@ void Document::poll_archive() {
     task.thread.join();
     const auto& result = task.outcome->result;
     if (result)
-        push_notice(notice_text("Project archived to {path}", { { "path", result->string() } }));
+        push_notice(notice_text("Project archived to {path}", { { "path", result->string() } }), NoticeKind::Info);
     else
-        push_notice(notice_text("Cannot archive the project: {error}", { { "error", result.error().message } }));
+        push_notice(notice_text("Cannot archive the project: {error}", { { "error", result.error().message } }),
+                    NoticeKind::Failure);
 }
 
 void Document::poll_reference() {
@@ -214,7 +216,8 @@ void Document::poll_autosave() {
         return;
     auto outcome = autosave_tick(autosave, history, *target, env.now());
     if (outcome && !*outcome)
-        push_notice(notice_text("Autosave failed: {error}", { { "error", outcome->error().display() } }));
+        push_notice(notice_text("Autosave failed: {error}", { { "error", outcome->error().display() } }),
+                    NoticeKind::Failure);
 }
 
 std::optional<Status<ProjectFileError>> Document::write_autosave_now() {

@@ -221,10 +221,11 @@ void Document::poll_recording(std::uint32_t stream_rate) {
             return;
         RecorderOutcome outcome = recorder->stop();
         for (const auto& error : outcome.errors)
-            push_notice(notice_text("Recording error: {error}", { { "error", error } }));
+            push_notice(notice_text("Recording error: {error}", { { "error", error } }), NoticeKind::Failure);
         if (outcome.lost_frames != 0)
             push_notice(notice_text("{count} frames were lost while recording: the disk did not keep up.",
-                                    { { "count", std::to_string(outcome.lost_frames) } }));
+                                    { { "count", std::to_string(outcome.lost_frames) } }),
+                        NoticeKind::Info);
         for (const auto& take : outcome.takes) {
             auto [source, clip] = take_clip(take, stream_rate, ended.offset);
             clips.push_back({ std::move(source), std::move(clip), take.track, printed, 0 });
@@ -245,7 +246,7 @@ void Document::poll_recording(std::uint32_t stream_rate) {
     const std::size_t count = clips.size();
     history.edit(notice_text("Record"), std::nullopt,
                  [&](Project& p) { file_recorded_takes(p, std::move(clips), printed_names, ended.dropouts); });
-    push_notice(notice_text("Recorded {count} take(s)", { { "count", std::to_string(count) } }));
+    push_notice(notice_text("Recorded {count} take(s)", { { "count", std::to_string(count) } }), NoticeKind::Info);
 }
 
 } // namespace orvella::ui

@@ -123,7 +123,7 @@ Status<std::string> export_document_midi_file(const Document& document, const st
             tracks.push_back(std::move(out));
     }
     if (tracks.empty())
-        return fail(detail::notice_text("there are no MIDI notes to export"));
+        return fail(std::string("there are no MIDI notes to export"));
     auto bytes = midi::export_midi_file(tracks, project.tempo.bpm_at(0.0));
     if (!bytes)
         return fail(bytes.error().message);
@@ -142,7 +142,7 @@ Result<std::size_t, std::string> import_document_midi_file(Document& document, c
     if (!tracks)
         return fail(tracks.error().message);
     if (tracks->empty())
-        return fail(detail::notice_text("the file has no notes"));
+        return fail(std::string("the file has no notes"));
 
     const std::uint32_t rate = document.project().sample_rate;
     const std::uint64_t position = playhead_at_project_rate(document.transport, rate);

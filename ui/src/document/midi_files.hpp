@@ -2,7 +2,8 @@
 /** Standard MIDI files of a document: the notes and controller points of its
     MIDI clips written out in beats, and a file's tracks read in as new
     instrument tracks at the playhead. Both run on the interface thread and
-    hand their failure back as a text for the caller to show.  [ui] */
+    hand their failure back as an English text: an assistant's tool gives it
+    as it is, the window translates it.  [ui] */
 
 #include "orvella/core/result.hpp"
 

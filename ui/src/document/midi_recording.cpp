@@ -89,7 +89,7 @@ void Document::close_midi_part() {
     const std::uint64_t end = std::max(saturating_add(start, 1), playhead);
     const RecordedMidi got = recorded_midi_notes(midi.pending, start, end, now.sample_rate / 10);
     if (got.notes.empty() && got.controls.empty()) {
-        push_notice(notice_text("No MIDI was received while recording"));
+        push_notice(notice_text("No MIDI was received while recording"), NoticeKind::Info);
         return;
     }
     history.edit(notice_text("Record MIDI"), std::nullopt, [&](Project& p) {
@@ -97,7 +97,8 @@ void Document::close_midi_part() {
             p.place_clip_over(track, add_recorded_midi_clip(track_name(p, track), start, end - start, got.notes,
                                                             got.controls));
     });
-    push_notice(notice_text("Recorded {count} MIDI note(s)", { { "count", std::to_string(got.notes.size()) } }));
+    push_notice(notice_text("Recorded {count} MIDI note(s)", { { "count", std::to_string(got.notes.size()) } }),
+                NoticeKind::Info);
 }
 
 void Document::finish_midi_loop_take(std::uint64_t end, bool final) {
@@ -166,7 +167,8 @@ void Document::finish_midi_loop_take(std::uint64_t end, bool final) {
         recording->midi.reset();
         push_notice(total == 0 ? notice_text("No MIDI was received while recording")
                                : notice_text("Recorded {count} MIDI note(s) in loop",
-                                             { { "count", std::to_string(total) } }));
+                                             { { "count", std::to_string(total) } }),
+                    NoticeKind::Info);
     }
 }
 

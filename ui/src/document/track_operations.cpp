@@ -155,7 +155,8 @@ void add_vca(Document& document) {
     if (!members.empty())
         select_only(document, id);
     else
-        document.push_notice(notice_text("VCA added: assign tracks from their output menu (→ Master)"));
+        document.push_notice(notice_text("VCA added: assign tracks from their output menu (→ Master)"),
+                             NoticeKind::Info);
 }
 
 void group_tracks(Document& document, const std::vector<std::uint64_t>& tracks) {

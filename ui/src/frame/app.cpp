@@ -230,7 +230,7 @@ void App::take_plugin_scan_result() {
     const std::size_t failed = newly_failed_plugin_files(plugin_database(*document_->engine), *database);
     document_->engine->set_plugin_database(std::move(*database));
     if (auto notice = failed_plugin_files_notice(failed))
-        document_->push_notice(std::move(*notice));
+        document_->push_notice(std::move(*notice), NoticeKind::Info);
 }
 
 void App::take_note_edit_request() {

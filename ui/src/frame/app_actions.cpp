@@ -521,12 +521,13 @@ void App::dispatch(editors::Ui* ui, Action action) {
         if (d.latency_threshold) {
             d.latency_threshold.reset();
             d.engine->set_latency_threshold(std::nullopt);
-            d.push_notice(text("Low latency mode off"));
+            d.push_notice(text("Low latency mode off"), NoticeKind::Info);
         } else {
             d.latency_threshold = latency_threshold_of(d.engine->stream_rate());
             d.engine->set_latency_threshold(d.latency_threshold);
             d.push_notice(text("Low latency mode: effects adding more than 1 ms on the master and on the folders "
-                               "of the tracks being played are bypassed"));
+                               "of the tracks being played are bypassed"),
+                          NoticeKind::Info);
         }
         return;
     case Action::ReduceLatency:
@@ -626,7 +627,8 @@ void App::dispatch(editors::Ui* ui, Action action) {
         h.project.groups_off = !h.project.groups_off;
         ++h.change_count;
         d.push_notice(h.project.groups_off ? text("Groups off: every track behaves on its own")
-                                           : text("Groups on"));
+                                           : text("Groups on"),
+                      NoticeKind::Info);
         return;
     case Action::RouteToNewBus: {
         Ids ids;
@@ -636,7 +638,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
                 ids.push_back(id);
         }
         if (ids.empty()) {
-            d.push_notice(text("Select the tracks to route to a new bus"));
+            d.push_notice(text("Select the tracks to route to a new bus"), NoticeKind::Info);
             return;
         }
         if (auto refusal = add_bus_for_tracks(d, ids))
@@ -712,7 +714,8 @@ void App::reduce_latency() {
     }
     const std::uint32_t frames = audio_host_ ? audio_host_->prefs().buffer_size.value_or(256) : 256;
     d.push_notice(notice_text("Audio buffer of {frames} samples, low latency mode on",
-                              { { "frames", std::to_string(frames) } }));
+                              { { "frames", std::to_string(frames) } }),
+                  NoticeKind::Info);
 }
 
 std::chrono::milliseconds App::repaint_delay() {

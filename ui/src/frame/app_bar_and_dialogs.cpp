@@ -45,8 +45,8 @@ void App::add_bar_and_overlay_steps(editors::Ui& ui, FrameHost& host, std::chron
     };
     steps.dialogs = [this, &ui] { dialogs(ui); };
     steps.notices = [this, &ui, &host, &delay] {
-        std::vector<std::string> none;
-        std::vector<std::string>& pushed = document_ ? document_->notices : none;
+        std::vector<Notice> none;
+        std::vector<Notice>& pushed = document_ ? document_->notices : none;
         const bool archiving = document_ && document_->archive_thread.has_value();
         const ImVec2 display = ImGui::GetIO().DisplaySize;
         const editors::Vec2 corner = notices_corner(layout_, central_area(), { display.x, display.y });

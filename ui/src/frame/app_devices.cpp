@@ -25,7 +25,7 @@ void App::watch_devices() {
         return;
     Document& d = *document_;
     for (auto& text : notices)
-        d.push_notice(std::move(text));
+        d.push_notice(std::move(text), NoticeKind::Info);
 
     if (!d.recording || !audio_host_)
         return;

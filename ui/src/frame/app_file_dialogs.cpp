@@ -107,15 +107,17 @@ void App::poll_file_dialogs() {
         document_->import_media(*answer, import_target(*document_));
     if (auto answer = dialogs.take_answer("import-midi"); answer && *answer && document_) {
         if (auto imported = import_document_midi_file(*document_, **answer); !imported)
-            error_message_ = detail::notice_text("Cannot import {file}: {error}",
-                                    { { "file", (*answer)->string() }, { "error", imported.error() } });
+            error_message_ = detail::notice_text(
+                "Cannot import {file}: {error}",
+                { { "file", (*answer)->string() }, { "error", std::string(editors::tr(imported.error())) } });
     }
     if (auto answer = dialogs.take_answer("export-midi"); answer && *answer && document_) {
         const Track* track = last_selected(*document_);
         const auto written = export_document_midi_file(*document_, **answer,
                                                        track != nullptr ? std::optional(track->id) : std::nullopt);
         if (!written)
-            error_message_ = detail::notice_text("Cannot export MIDI: {error}", { { "error", written.error() } });
+            error_message_ = detail::notice_text("Cannot export MIDI: {error}",
+                                                 { { "error", std::string(editors::tr(written.error())) } });
     }
     if (auto answer = dialogs.take_answer("export-track")) {
         const auto track = std::exchange(export_track_id_, std::nullopt);

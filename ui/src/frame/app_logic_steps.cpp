@@ -35,7 +35,8 @@ void App::after_settings_applied() {
     if (auto crashed = last_crash_ ? last_crash_() : plugins::take_last_crash())
         document_->push_notice(editors::fill_placeholders(
             editors::tr("{name} crashed Orvella while loading: it is ignored while the plugin sandbox is off"),
-            { { "name", *crashed } }));
+            { { "name", *crashed } }),
+                               NoticeKind::Info);
     document_->engine->set_auto_monitoring(prefs_.auto_monitoring);
     connect_midi_inputs();
 }

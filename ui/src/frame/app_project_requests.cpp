@@ -151,7 +151,7 @@ void App::continue_after_save(bool saved) {
 bool App::report_save_error(const Result<SaveReport>& saved) {
     if (saved) {
         if (const auto& missing = saved->version_not_kept; missing && document_)
-            document_->push_notice(version_not_kept_notice(*missing, true));
+            document_->push_notice(version_not_kept_notice(*missing, true), NoticeKind::Info);
         return true;
     }
     error_message_ = notice_text("Cannot save: {error}", { { "error", saved.error().message } });
@@ -272,7 +272,7 @@ void App::add_recent(const fs::path& path) {
 bool App::can_change_tab() {
     if (!recording())
         return true;
-    document_->push_notice(std::string(editors::tr("Stop recording before changing tabs")));
+    document_->push_notice(std::string(editors::tr("Stop recording before changing tabs")), NoticeKind::Info);
     return false;
 }
 

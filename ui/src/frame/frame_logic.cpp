@@ -164,6 +164,7 @@ void note_recording_dropouts(Recording& recording, std::uint64_t dropouts, std::
 }
 
 // ---- assistant requests --------------------------------------------------------
+// Their answers go to assistants: English whatever the interface's language.
 
 void remember_tool_call(std::deque<RecentToolCall>& recent, std::string tool, std::chrono::system_clock::time_point at) {
     recent.push_front(RecentToolCall{ std::move(tool), at });
@@ -189,8 +190,7 @@ Result<nlohmann::json, std::string> run_action_tool(const nlohmann::json& args,
     }
     const auto action = action_from_label(name);
     if (!action)
-        return fail(editors::fill_placeholders(editors::tr("no action {name} (see list_actions)"),
-                                               { { "name", name } }));
+        return fail("no action " + name + " (see list_actions)");
     if (run_action)
         run_action(*action);
     return nlohmann::json("ok");
@@ -208,9 +208,9 @@ Result<ShowSelection, std::string> read_show_request(const Project& project, con
                 return fail(owner.error());
             switch (owner->kind) {
             case ChainOwner::Kind::Master:
-                return fail(std::string(editors::tr("the master has no clips")));
+                return fail(std::string("the master has no clips"));
             case ChainOwner::Kind::Clip:
-                return fail(std::string(editors::tr("a track is needed here, not a clip")));
+                return fail(std::string("a track is needed here, not a clip"));
             case ChainOwner::Kind::Track:
                 ids.push_back(owner->id);
                 break;

@@ -34,9 +34,9 @@ void row_text(const NoticeRow& row) {
 
 } // namespace
 
-void NoticeBoard::take(std::vector<std::string>& document_notices, NoticeClock::time_point now) {
-    for (std::string& text : document_notices)
-        shown_.push_back({std::move(text), now});
+void NoticeBoard::take(std::vector<Notice>& document_notices, NoticeClock::time_point now) {
+    for (Notice& notice : document_notices)
+        shown_.push_back({std::move(notice.text), now, notice.kind});
     document_notices.clear();
     std::erase_if(shown_, [&](const ShownNotice& n) {
         return now >= n.received && std::chrono::duration_cast<std::chrono::seconds>(now - n.received) >= k_notice_life;
@@ -69,7 +69,7 @@ std::vector<NoticeRow> notice_rows(const NoticeBoard& board, bool archiving, con
     if (scan_line)
         rows.push_back({NoticeRow::Kind::Scan, *scan_line, accent, 1.0f});
     for (const ShownNotice& n : board.shown())
-        rows.push_back({NoticeRow::Kind::Notice, n.text, editors::is_error_text(n.text) ? k_error_text_color : accent,
+        rows.push_back({NoticeRow::Kind::Notice, n.text, n.kind == NoticeKind::Failure ? k_error_text_color : accent,
                         notice_opacity(n.received, now)});
     return rows;
 }
@@ -137,7 +137,7 @@ void notice_frame(editors::Ui& ui, float opacity, Rgba color, const std::functio
 }
 
 std::optional<std::chrono::milliseconds> notices_overlay(editors::Ui& ui, NoticeBoard& board,
-                                                         std::vector<std::string>& document_notices, bool archiving,
+                                                         std::vector<Notice>& document_notices, bool archiving,
                                                          const std::optional<ScanCount>& scan,
                                                          NoticeClock::time_point now, std::optional<editors::Vec2> corner) {
     board.take(document_notices, now);

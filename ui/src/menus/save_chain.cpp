@@ -91,10 +91,12 @@ void save_chain_and_report(Document& document, const std::optional<std::filesyst
                            const SaveChainState& state) {
     const Result<std::string> saved = save_chain_file(folder, state.name, state.inserts);
     if (saved.ok())
-        document.push_notice(editors::fill_placeholders(editors::tr("Chain \"{name}\" saved"), { { "name", *saved } }));
+        document.push_notice(editors::fill_placeholders(editors::tr("Chain \"{name}\" saved"), { { "name", *saved } }),
+                             NoticeKind::Info);
     else
         document.push_notice(editors::fill_placeholders(editors::tr("Cannot save the chain: {e}"),
-                                                        { { "e", saved.error().message } }));
+                                                        { { "e", saved.error().message } }),
+                             NoticeKind::Failure);
 }
 
 } // namespace orvella::ui

@@ -37,7 +37,8 @@ void missing_media_row(editors::Ui& ui, const MissingMedia& missing, Document& d
         launch.kind = FileDialogKind::LocateAudio;
         if (const auto opened = dialogs->open(std::move(launch)); !opened)
             document.push_notice(
-                detail::notice_text("Cannot open the file dialog: {error}", { { "error", opened.error() } }));
+                detail::notice_text("Cannot open the file dialog: {error}", { { "error", opened.error() } }),
+                NoticeKind::Failure);
     }
     // A cancelled dialog leaves its slot empty-handed and changes nothing.
     if (auto answer = dialogs->take_answer(key); answer && *answer)

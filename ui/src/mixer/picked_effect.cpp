@@ -87,7 +87,7 @@ void add_chain(Document& document, const PickedEffect& picked, const std::option
                                   return count;
                               });
     if (pasted == 0)
-        document.push_notice(notice_text("This track cannot hold effects"));
+        document.push_notice(notice_text("This track cannot hold effects"), NoticeKind::Info);
 }
 
 /** Where a new instrument goes in the track's chain, and whether the first

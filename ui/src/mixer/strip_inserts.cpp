@@ -381,7 +381,7 @@ void apply_insert_drop(PaneState& view, editors::Ui& ui, Document& document) {
             return p.copy_or_move_insert(source.owner, source.insert, place->owner, place->monitor, position, copy);
         });
     if (!done) {
-        document.push_notice(std::string(editors::tr("This track cannot hold effects")));
+        document.push_notice(std::string(editors::tr("This track cannot hold effects")), NoticeKind::Info);
         return;
     }
     if (copy || within)

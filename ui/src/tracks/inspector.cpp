@@ -171,7 +171,7 @@ void output_row(editors::Ui& ui, Document& document, const Track& track, std::ui
         ImGui::OpenPopup("inspector-output-menu");
     if (ImGui::BeginPopup("inspector-output-menu")) {
         if (std::optional<std::string> message = output_menu(ui, document, snapshot, { id }))
-            document.notices.push_back(std::move(*message));
+            document.push_notice(std::move(*message));
         ImGui::EndPopup();
     }
 }

@@ -332,7 +332,7 @@ TEST(MediaBrowser, AFileThatCannotBeDecodedIsReportedAndStaysSelected) {
     rig.load("bad.wav");
     take_loads(d);
     ASSERT_EQ(d.notices.size(), 1u);
-    EXPECT_TRUE(d.notices[0].starts_with("Cannot play " + bad.string() + ": ")) << d.notices[0];
+    EXPECT_TRUE(d.notices[0].text.starts_with("Cannot play " + bad.string() + ": ")) << d.notices[0].text;
     EXPECT_EQ(b.selected, bad);
     EXPECT_FALSE(previewing(d, bad));
 }

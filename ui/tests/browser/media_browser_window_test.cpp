@@ -203,7 +203,8 @@ TEST(MediaBrowserWindow, ClicksSelectListenAndImportFileByFile) {
     w.rig.load_all();
     w.frame(2);
     ASSERT_FALSE(doc.notices.empty());
-    EXPECT_TRUE(doc.notices.back().starts_with("Cannot play " + broken.string() + ": ")) << doc.notices.back();
+    EXPECT_TRUE(doc.notices.back().text.starts_with("Cannot play " + broken.string() + ": "))
+        << doc.notices.back().text;
     EXPECT_EQ(w.browser.selected, broken);
     EXPECT_FALSE(previewing(doc, broken));
 }

@@ -35,6 +35,7 @@ struct Ids {
     std::uint64_t gtr_clip = 0;
     std::uint64_t bass_clip = 0;
     std::uint64_t gtr_eq = 0; ///< an insert on gtr
+    std::uint64_t plugin = 0; ///< a hosted plug-in's insert on bass, when a case adds one
 };
 
 struct Outcome {
@@ -247,6 +248,28 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
               EXPECT_TRUE(eq->bypass);
               EXPECT_EQ(eq->params.at("b2_gain"), -2.5f);
           } },
+        // A plug-in's values are taken as given, but one no 32-bit float holds
+        // would reach it, and the project, as infinity.
+        { "a plug-in's value beyond a float", "set_insert",
+          [](const Ids& i) {
+              return json{ { "track", "Bass" }, { "insert", i.plugin }, { "params", { { "3", 1e300 } } } };
+          },
+          "error: lv2:urn:x's parameter '3' takes a number a 32-bit float holds (not 1e+300)", 0, {},
+          [](Project& p, Ids& i) { i.plugin = *p.add_insert(ChainOwner::track(i.bass), "lv2:urn:x", {}); } },
+        { "a built-in's value beyond a float", "set_insert",
+          [](const Ids& i) {
+              return json{ { "track", "Gtr" }, { "insert", i.gtr_eq }, { "params", { { "b2_gain", -1e300 } } } };
+          },
+          "error: eq's parameter 'b2_gain' is from -30 to 30 dB (not -1e+300)", 0 },
+        { "a plug-in's value as given", "set_insert",
+          [](const Ids& i) {
+              return json{ { "track", "Bass" }, { "insert", i.plugin }, { "params", { { "3", -1e30 } } } };
+          },
+          R"("ok")", 1,
+          [](const Project& p, const Ids& i) {
+              EXPECT_EQ(p.insert(ChainOwner::track(i.bass), i.plugin)->params.at("3"), -1e30f);
+          },
+          [](Project& p, Ids& i) { i.plugin = *p.add_insert(ChainOwner::track(i.bass), "lv2:urn:x", {}); } },
         { "a named marker", "add_marker", [](const Ids&) { return json{ { "at", 1.5 }, { "name", "Chorus" } }; },
           R"("ok")", 1,
           [](const Project& p, const Ids&) {
@@ -611,6 +634,40 @@ TEST_F(SessionFixture, AHeadlessImportThatCannotCopyAnswersTheError) {
     EXPECT_TRUE(document.notices.empty());
     EXPECT_EQ(error("import_audio", { { "paths", { (dir / "none.wav").string() } } }),
               "no file " + (dir / "none.wav").string());
+}
+
+// A headless import fails only on a notice that reports a failure, not on
+// one whose file name holds a word that failures use.
+TEST_F(SessionFixture, AHeadlessImportFailsOnItsFailuresNotOnItsFileNames) {
+    fs::create_directories(dir / "in");
+    std::ofstream(dir / "in" / "error notes.wav") << "not audio";
+    struct Case {
+        const char* file;
+        std::size_t channels; ///< 0: the file above, which is no audio
+        const char* error;    ///< the start of the error, or none
+    };
+    const Case cases[] = {
+        { "failed take.wav", 1, nullptr },
+        { "Error.wav", 4, nullptr },
+        { "cannot stop.wav", 3, nullptr },
+        { "error notes.wav", 0, "Cannot import " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file =
+            c.channels == 0 ? dir / "in" / c.file : test::write_tone(dir / "in" / c.file, c.channels, k_rate, 4800);
+        const std::size_t before = document.project().tracks.size();
+        const auto outcome = call(document, "import_audio", json{ { "paths", { file.string() } } });
+        if (c.error == nullptr) {
+            EXPECT_EQ(outcome.error, std::nullopt);
+            EXPECT_EQ(outcome.answer.value_or(json()).size(), before + 1);
+        } else {
+            EXPECT_TRUE(outcome.error.value_or("").starts_with(c.error + file.string() + ": "))
+                << outcome_text(outcome);
+            EXPECT_EQ(document.project().tracks.size(), before);
+        }
+        EXPECT_TRUE(document.notices.empty()) << "taken, as the window would";
+    }
 }
 
 // The window says so in a notice, which an assistant does not see: the

@@ -94,7 +94,7 @@ TEST_F(DispatchFixture, ABusyDocumentTimesOutHeadlessOnly) {
     EXPECT_GT(wait.now - start, std::chrono::seconds(600));
     EXPECT_LT(wait.now - start, std::chrono::seconds(600) + std::chrono::milliseconds(20));
 
-    document.notices = { "Export failed: the export thread crashed" };
+    document.notices = { Notice{ "Export failed: the export thread crashed", NoticeKind::Failure } };
     ToolContext headless{ document, false, wait.env() };
     EXPECT_EQ(settle_for_tool(headless), "timed out waiting for media or a render");
     ToolContext window{ document, true, wait.env() };
@@ -115,15 +115,23 @@ TEST_F(DispatchFixture, PendingImportsAndLoadingMediaKeepTheWaitGoing) {
 }
 
 TEST_F(DispatchFixture, HeadlessSettlingReportsOnlyFailureNotices) {
+    constexpr NoticeKind info = NoticeKind::Info;
+    constexpr NoticeKind failure = NoticeKind::Failure;
     struct Case {
-        std::vector<std::string> notices;
+        std::vector<Notice> notices;
         std::optional<std::string> expect;
     };
+    // Told by what each notice says it is, not by its words: a file the
+    // user named "error take" was imported all right.
     const Case cases[] = {
-        { { "Imported x" }, std::nullopt },
-        { { "Export failed: the export thread crashed" }, "Export failed: the export thread crashed" },
-        { { "Imported x", "Cannot read y.wav", "Saved", "Export failed: disk full" },
+        { { { "Imported x", info } }, std::nullopt },
+        { { { "Export failed: the export thread crashed", failure } }, "Export failed: the export thread crashed" },
+        { { { "Imported x", info }, { "Cannot read y.wav", failure }, { "Saved", info },
+            { "Export failed: disk full", failure } },
           "Cannot read y.wav; Export failed: disk full" },
+        { { { "Imported error take", info }, { "failed.wav has 4 channels: only the first two play", info } },
+          std::nullopt },
+        { { { "The disk is full", failure } }, "The disk is full" },
         { {}, std::nullopt },
     };
     for (const auto& c : cases) {

@@ -80,9 +80,9 @@ TEST(MidiLearn, TheNextControllerIsBoundAndARelearnReplacesTheOldBindingInTheFil
     const AutomationTarget utility_gain = AutomationTarget::param_of(10, "gain");
 
     start_midi_learn(*f.doc, k_track, fader, -60.0f, 12.0f);
-    EXPECT_EQ(f.doc->notices.back(), "MIDI learn: move a controller");
+    EXPECT_EQ(f.doc->notices.back().text, "MIDI learn: move a controller");
     f.frame_cc(0, 7, 100);
-    EXPECT_EQ(f.doc->notices.back(), "Mapped controller 7 (channel 1)");
+    EXPECT_EQ(f.doc->notices.back().text, "Mapped controller 7 (channel 1)");
     EXPECT_FALSE(f.doc->learn_target);
     EXPECT_EQ(f.project().track(1)->gain_db, 0.0f) << "the learning message moves nothing";
     EXPECT_EQ(f.project().midi_map, (std::vector<MidiMapping>{ { 0, 7, 1, fader, -60.0f, 12.0f } }));
@@ -103,7 +103,7 @@ TEST(MidiLearn, TheNextControllerIsBoundAndARelearnReplacesTheOldBindingInTheFil
     // A second controller for the same parameter replaces the first.
     start_midi_learn(*f.doc, k_track, utility_gain, -48.0f, 24.0f);
     f.frame_cc(2, 9, 0);
-    EXPECT_EQ(f.doc->notices.back(), "Mapped controller 9 (channel 3)");
+    EXPECT_EQ(f.doc->notices.back().text, "Mapped controller 9 (channel 3)");
     EXPECT_EQ(learn_file(file), (std::vector<Learned>{ { 2, 9, "utility", "gain", -48.0f, 24.0f } }));
     EXPECT_EQ(find_midi_mapping(*f.doc, k_track, utility_gain), (std::pair<std::uint8_t, std::uint8_t>(2, 9)));
 

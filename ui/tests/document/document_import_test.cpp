@@ -1,4 +1,5 @@
 #include "support/document_fixture.hpp"
+#include "support/notice_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST_F(DocumentImport, FilesArePlacedInCallOrderOnceEachHasLoaded) {
     rig.load("b.flac");
     doc.poll();
     EXPECT_TRUE(doc.pending_imports.empty());
-    EXPECT_EQ(doc.notices, std::vector<std::string>{ "3 files imported" });
+    EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ "3 files imported" });
 
     const auto clips = placed_clips(doc.project());
     ASSERT_EQ(clips.size(), 3u);
@@ -81,8 +82,8 @@ TEST_F(DocumentImport, AFileOfMoreThanTwoChannelsSaysOnlyItsFirstTwoPlay) {
     doc.import_media({ wide, a }, ImportPlacement::new_tracks());
     rig.load_all();
     doc.poll();
-    EXPECT_EQ(doc.notices,
-              (std::vector<std::string>{ "wide has 6 channels: only the first two play", "2 files imported" }));
+    EXPECT_EQ(doc.notices, (std::vector<Notice>{ { "wide has 6 channels: only the first two play", NoticeKind::Info },
+                                                 { "2 files imported", NoticeKind::Info } }));
     ASSERT_EQ(doc.project().tracks.size(), 2u);
     const Track& track = *doc.project().tracks[0];
     EXPECT_TRUE(track.stereo);
@@ -112,7 +113,7 @@ TEST_F(DocumentImport, UntitledProjectsUseFilesWhereTheyLie) {
     doc.import_media({ c }, ImportPlacement::new_tracks_at(500));
     rig.load_all();
     doc.poll();
-    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Imported c" });
+    EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ "Imported c" });
     EXPECT_EQ(doc.project().sources.begin()->second.path, FilePath(c));
     EXPECT_EQ(placed_clips(doc.project()).front().start, 500u);
     EXPECT_FALSE(fs::exists(dir / "in" / "Audio Files"));
@@ -123,11 +124,36 @@ TEST_F(DocumentImport, AFailedCopyIsReportedOnceAndTheRestImport) {
     const fs::path missing = dir / "in" / "missing.wav";
     doc.import_media({ a, missing, c }, ImportPlacement::new_tracks());
     ASSERT_EQ(doc.notices.size(), 1u);
-    EXPECT_TRUE(doc.notices[0].starts_with("Cannot copy " + missing.string() + ": ")) << doc.notices[0];
+    EXPECT_TRUE(doc.notices[0].text.starts_with("Cannot copy " + missing.string() + ": ")) << doc.notices[0].text;
     rig.load_all();
     doc.poll();
     EXPECT_EQ(doc.project().tracks.size(), 2u);
-    EXPECT_EQ(doc.notices.back(), "2 files imported");
+    EXPECT_EQ(doc.notices.back().text, "2 files imported");
+}
+
+// The window colours failures and a headless tool fails on them: a user's
+// file name must not turn its import into one.
+TEST_F(DocumentImport, ImportsOfFilesNamedLikeFailuresReportNoFailure) {
+    struct Case {
+        const char* file;
+        std::size_t channels;
+        std::vector<Notice> notices;
+    };
+    const Case cases[] = {
+        { "failed take.wav", 1, { { "Imported failed take", NoticeKind::Info } } },
+        { "error.wav",
+          3,
+          { { "error has 3 channels: only the first two play", NoticeKind::Info },
+            { "Imported error", NoticeKind::Info } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Document doc = Document::untitled(AppFolders{}, rig.env());
+        doc.import_media({ test::write_tone(dir / "in" / c.file, c.channels, 48000, 960) }, ImportPlacement::new_tracks());
+        rig.load_all();
+        doc.poll();
+        EXPECT_EQ(doc.notices, c.notices);
+    }
 }
 
 TEST_F(DocumentImport, ALoadFailureDropsOnlyThatFile) {
@@ -138,8 +164,9 @@ TEST_F(DocumentImport, ALoadFailureDropsOnlyThatFile) {
     rig.load_all();
     doc.poll();
     ASSERT_EQ(doc.notices.size(), 2u);
-    EXPECT_TRUE(doc.notices[0].starts_with("Cannot import " + broken.string() + ": ")) << doc.notices[0];
-    EXPECT_EQ(doc.notices[1], "Imported c");
+    EXPECT_TRUE(doc.notices[0].text.starts_with("Cannot import " + broken.string() + ": ")) << doc.notices[0].text;
+    EXPECT_EQ(doc.notices[0].kind, NoticeKind::Failure);
+    EXPECT_EQ(doc.notices[1], (Notice{ "Imported c", NoticeKind::Info }));
 }
 
 // A file that does not decode leaves nothing behind in the project: the copy
@@ -165,7 +192,8 @@ TEST_F(DocumentImport, AFileThatDoesNotDecodeLeavesNoCopyButKeepsTheUsersFiles) 
     const std::vector<fs::path> given = { text, theirs, same_bytes, text };
     ASSERT_EQ(doc.notices.size(), given.size());
     for (std::size_t i = 0; i < given.size(); ++i)
-        EXPECT_TRUE(doc.notices[i].starts_with("Cannot import " + given[i].string() + ": ")) << doc.notices[i];
+        EXPECT_TRUE(doc.notices[i].text.starts_with("Cannot import " + given[i].string() + ": "))
+            << doc.notices[i].text;
     EXPECT_FALSE(fs::exists(media / "text.wav")) << "the copy the import made";
     EXPECT_FALSE(fs::exists(media / "text (2).wav"));
     EXPECT_TRUE(fs::exists(text)) << "the file the user chose";
@@ -178,7 +206,7 @@ TEST_F(DocumentImport, AFileThatDoesNotDecodeLeavesNoCopyButKeepsTheUsersFiles) 
     doc.import_media({ text }, ImportPlacement::new_tracks());
     rig.load_all();
     doc.poll();
-    EXPECT_EQ(doc.notices.back(), "Imported text");
+    EXPECT_EQ(doc.notices.back().text, "Imported text");
     EXPECT_EQ(doc.project().tracks.size(), 1u);
     EXPECT_TRUE(fs::exists(media / "text.wav"));
 }
@@ -203,7 +231,7 @@ TEST_F(DocumentImport, RelinkPointsAKnownSourceAtTheNewFileAsOneStep) {
     doc.relink_media(id, dir / "in" / "nothing.wav");
     EXPECT_EQ(doc.history.undo_stack.size(), 1u);
     ASSERT_EQ(doc.notices.size(), 1u);
-    EXPECT_TRUE(doc.notices[0].starts_with("Cannot copy ")) << doc.notices[0];
+    EXPECT_TRUE(doc.notices[0].text.starts_with("Cannot copy ")) << doc.notices[0].text;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/document_fixture.hpp"
+#include "support/notice_texts.hpp"
 
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/autosave.hpp"
@@ -178,7 +179,7 @@ TEST(DocumentLifecycle, OpenPutsBackTheTakesOfTracksThatStillExist) {
     ASSERT_EQ(doc.history.undo_stack.size(), 1u);
     EXPECT_EQ(doc.history.undo_stack.back().label, "Recover takes");
     EXPECT_TRUE(doc.unsaved());
-    ASSERT_EQ(doc.notices, std::vector<std::string>{
+    ASSERT_EQ(notice_texts(doc.notices), std::vector<std::string>{
                                "1 take(s) of a recording cut short were put back on their tracks." });
     const Track* track = doc.project().track(vocals);
     ASSERT_EQ(track->clips.size(), 1u);
@@ -444,7 +445,7 @@ TEST(DocumentPoll, AutosaveComes30SecondsAfterTheLastAttemptAndFailuresReportOnc
         rig.advance(std::chrono::seconds(1));
     }
     ASSERT_EQ(doc.notices.size(), 2u) << "at 30 s and 60 s only";
-    EXPECT_TRUE(doc.notices[0].starts_with("Autosave failed: ")) << doc.notices[0];
+    EXPECT_TRUE(doc.notices[0].text.starts_with("Autosave failed: ")) << doc.notices[0].text;
 }
 
 TEST(DocumentPoll, ArchiveResultIsReportedOnceItsThreadHasEnded) {
@@ -477,7 +478,7 @@ TEST(DocumentPoll, ArchiveResultIsReportedOnceItsThreadHasEnded) {
             std::this_thread::yield();
         doc.poll();
         EXPECT_FALSE(doc.archive_thread.has_value());
-        EXPECT_EQ(doc.notices, std::vector<std::string>{ c.notice });
+        EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ c.notice });
     }
 }
 
@@ -489,8 +490,8 @@ TEST(DocumentPoll, RunUntilIdleEndsOnceAMissingFileHasFailed) {
     doc.import_media({ dir / "missing.wav" }, ImportPlacement::new_tracks());
     EXPECT_TRUE(run_document_until_idle(doc, std::chrono::seconds(20)));
     ASSERT_EQ(doc.notices.size(), 1u);
-    EXPECT_TRUE(doc.notices[0].starts_with("Cannot import " + (dir / "missing.wav").string() + ": "))
-        << doc.notices[0];
+    EXPECT_TRUE(doc.notices[0].text.starts_with("Cannot import " + (dir / "missing.wav").string() + ": "))
+        << doc.notices[0].text;
 }
 
 TEST(DocumentPoll, ExtraMediaSyncThePoolOnlyWhenTheListChanges) {
@@ -536,7 +537,7 @@ TEST(DocumentPoll, APreviewPlaysOnceLoadedAndAFailedOneIsReported) {
     EXPECT_EQ(rig.engine->previews, 1);
     EXPECT_FALSE(doc.preview_path);
     ASSERT_EQ(doc.notices.size(), 1u);
-    EXPECT_TRUE(doc.notices[0].starts_with("Cannot play " + missing.string() + ": ")) << doc.notices[0];
+    EXPECT_TRUE(doc.notices[0].text.starts_with("Cannot play " + missing.string() + ": ")) << doc.notices[0].text;
 }
 
 struct FakeRecorder final : RecorderLink {
@@ -580,7 +581,7 @@ TEST(DocumentPoll, AStoppedRecordingIsPlacedOnceTheAudioThreadLetsGo) {
     *printer_free = true;
     doc.poll();
     EXPECT_FALSE(doc.recording);
-    EXPECT_EQ(doc.notices, (std::vector<std::string>{
+    EXPECT_EQ(notice_texts(doc.notices), (std::vector<std::string>{
                                "Recording error: disk on fire",
                                "120 frames were lost while recording: the disk did not keep up.",
                                "Recorded 2 take(s)" }));
@@ -615,7 +616,7 @@ TEST(DocumentPoll, ATakeLeftWithNoLengthAddsNothingYetCountsAsWritten) {
     doc.recording->recorder = std::move(recorder);
     doc.poll();
 
-    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Recorded 2 take(s)" });
+    EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ "Recorded 2 take(s)" });
     const Track& track = *doc.project().track(vocals);
     ASSERT_EQ(track.clips.size(), 1u);
     EXPECT_EQ(track.clips[0].name, "Kept");

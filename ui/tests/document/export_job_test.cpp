@@ -8,6 +8,7 @@
 
 #include "support/document_fixture.hpp"
 #include "support/real_engine_fixture.hpp"
+#include "support/notice_texts.hpp"
 
 #include "orvella/engine/host_loader.hpp"
 #include "orvella/media/decode_file.hpp"
@@ -182,7 +183,7 @@ TEST_F(ExportFixture, ExportedFilesDecodeWithRangeAndTailAtTheirRate) {
         s.tail = 0.1f; // 4800 frames more at 48 kHz
         ASSERT_TRUE(start_export(doc, s, dir / c.name));
         ASSERT_TRUE(run_job());
-        ASSERT_EQ(doc.notices.back(), "Exported 1 file(s)") << c.name;
+        ASSERT_EQ(doc.notices.back().text, "Exported 1 file(s)") << c.name;
         auto decoded = media::decode_file(dir / c.name);
         ASSERT_TRUE(decoded) << c.name << ": " << decoded.error().text();
         EXPECT_EQ(decoded->sample_rate, c.decoded_rate) << c.name;
@@ -217,7 +218,7 @@ TEST_F(ExportFixture, QueueRunsAsOneJobAndCopiesTheProjectWhenAdded) {
     ASSERT_TRUE(start_render_queue(doc));
     EXPECT_TRUE(doc.render_queue.entries.empty());
     ASSERT_TRUE(run_job());
-    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Exported 7 file(s)" });
+    EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ "Exported 7 file(s)" });
     EXPECT_TRUE(fs::exists(dir / "three - Guitar 2.wav"));
 }
 
@@ -229,8 +230,8 @@ TEST_F(ExportFixture, AFailedFileIsReportedAndTheOthersStillWritten) {
     ASSERT_TRUE(start_render_queue(doc));
     ASSERT_TRUE(run_job());
     ASSERT_EQ(doc.notices.size(), 2u);
-    EXPECT_TRUE(doc.notices[0].starts_with("Export failed: " + bad.string() + ": ")) << doc.notices[0];
-    EXPECT_EQ(doc.notices[1], "Exported 2 file(s)");
+    EXPECT_TRUE(doc.notices[0].text.starts_with("Export failed: " + bad.string() + ": ")) << doc.notices[0].text;
+    EXPECT_EQ(doc.notices[1].text, "Exported 2 file(s)");
     EXPECT_TRUE(fs::exists(dir / "c.wav"));
 }
 
@@ -242,7 +243,7 @@ TEST_F(ExportFixture, CancelBetweenFilesDropsTheRest) {
     EXPECT_EQ(progress->second, "Writing files");
     cancel_export(doc);
     EXPECT_FALSE(doc.export_job);
-    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Export cancelled" });
+    EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ "Export cancelled" });
     EXPECT_FALSE(fs::exists(dir / "s.wav"));
     cancel_export(doc); // nothing left to cancel
     EXPECT_EQ(doc.notices.size(), 1u);
@@ -301,7 +302,7 @@ TEST_F(ExportFixture, NothingStartsWhileMediaLoad) {
     EXPECT_EQ(export_progress_text(doc)->second, "Writing files");
     rig.load_all();
     ASSERT_TRUE(run_job());
-    EXPECT_EQ(doc.notices.back(), "Exported 1 file(s)");
+    EXPECT_EQ(doc.notices.back().text, "Exported 1 file(s)");
     // The loaded tone is what plays: the file is not silent.
     auto decoded = media::decode_file(dir / "m.wav");
     ASSERT_TRUE(decoded);
@@ -323,7 +324,7 @@ TEST_F(ExportFixture, CancelWhileRenderingAndOneTrackExports) {
     while (!cell->done.load() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(cell->done.load());
-    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Export cancelled" });
+    EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ "Export cancelled" });
     EXPECT_FALSE(fs::exists(dir / "r - Guitar.wav"));
 
     const std::uint64_t lead = doc.project().tracks[1]->id;
@@ -337,7 +338,7 @@ TEST_F(ExportFixture, CancelWhileRenderingAndOneTrackExports) {
     EXPECT_TRUE(file.project.tracks[1]->solo);
     EXPECT_FALSE(file.project.tracks[0]->solo);
     ASSERT_TRUE(run_job());
-    EXPECT_EQ(doc.notices.back(), "Exported 1 file(s)");
+    EXPECT_EQ(doc.notices.back().text, "Exported 1 file(s)");
     EXPECT_TRUE(fs::exists(dir / "lead.flac"));
 }
 
@@ -358,7 +359,8 @@ TEST_F(ExportFixture, ACrashedRenderIsReportedAndTheJobGoesOn) {
     job.pending.push_back(std::move(after->front()));
     doc.export_job = std::move(job);
     ASSERT_TRUE(run_job());
-    EXPECT_EQ(doc.notices, (std::vector<std::string>{ "Export failed: the export thread crashed", "Exported 1 file(s)" }));
+    EXPECT_EQ(notice_texts(doc.notices),
+              (std::vector<std::string>{ "Export failed: the export thread crashed", "Exported 1 file(s)" }));
     EXPECT_TRUE(fs::exists(dir / "after.wav"));
 }
 
@@ -374,7 +376,7 @@ TEST_F(ExportFixture, ARenderThatCannotBeMadeIsAFailedFile) {
         big.poll();
     ASSERT_FALSE(big.export_job);
     ASSERT_EQ(big.notices.size(), 1u);
-    EXPECT_TRUE(big.notices[0].starts_with("Export failed: not enough memory to render ")) << big.notices[0];
+    EXPECT_TRUE(big.notices[0].text.starts_with("Export failed: not enough memory to render ")) << big.notices[0].text;
     EXPECT_FALSE(fs::exists(dir / "huge.wav"));
 }
 

@@ -1,4 +1,5 @@
 #include "support/document_fixture.hpp"
+#include "support/notice_texts.hpp"
 
 #include "orvella/ui/document/media_collection.hpp"
 
@@ -130,7 +131,7 @@ TEST_F(MediaCollection, CollectCopiesOutsideFilesOnceAsOneStep) {
     Document doc = Document::create(p, project_file, AppFolders{}, false, rig.env());
 
     run_collect_media(doc);
-    EXPECT_EQ(doc.notices, std::vector<std::string>{ "3 file(s) copied into the project folder" });
+    EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ "3 file(s) copied into the project folder" });
     EXPECT_EQ(read_text(dir / "Song" / "Audio Files" / "kick.wav"), "1");
     EXPECT_EQ(read_text(dir / "Song" / "Audio Files" / "kick (2).wav"), "2");
     EXPECT_EQ(read_text(dir / "Song" / "Models" / "set" / "deep" / "b.wav"), "b");
@@ -141,7 +142,8 @@ TEST_F(MediaCollection, CollectCopiesOutsideFilesOnceAsOneStep) {
     // Everything inside now: nothing copied, no step.
     doc.notices.clear();
     run_collect_media(doc);
-    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Everything the project uses is already in its folder" });
+    EXPECT_EQ(notice_texts(doc.notices),
+              std::vector<std::string>{ "Everything the project uses is already in its folder" });
     EXPECT_EQ(doc.history.undo_stack.size(), 1u);
 }
 
@@ -160,8 +162,8 @@ TEST_F(MediaCollection, CollectFailuresLeaveTheProjectAsItWas) {
     Document doc = Document::create(p, project_file, AppFolders{}, false, rig.env());
     run_collect_media(doc);
     ASSERT_EQ(doc.notices.size(), 1u);
-    EXPECT_TRUE(doc.notices[0].starts_with("Cannot collect the media: " + (dir / "one" / "kick.wav").string() + ": "))
-        << doc.notices[0];
+    EXPECT_TRUE(doc.notices[0].text.starts_with("Cannot collect the media: " + (dir / "one" / "kick.wav").string() + ": "))
+        << doc.notices[0].text;
     EXPECT_EQ(doc.project(), p);
     EXPECT_TRUE(doc.history.undo_stack.empty());
 }
@@ -193,9 +195,10 @@ TEST_F(MediaCollection, ArchiveHoldsTheProjectThenItsMediaUnderOneFolder) {
     const fs::path archive = dir / "out" / "backup.tar.gz";
     fs::create_directories(archive.parent_path());
     start_archive(doc, dir / "out" / "backup.zip");
-    ASSERT_TRUE(doc.archive_thread.has_value()) << (doc.notices.empty() ? "" : doc.notices[0]);
+    ASSERT_TRUE(doc.archive_thread.has_value()) << (doc.notices.empty() ? "" : doc.notices[0].text);
     start_archive(doc, archive);
-    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Cannot archive the project: an archive is already being written" });
+    EXPECT_EQ(notice_texts(doc.notices),
+              std::vector<std::string>{ "Cannot archive the project: an archive is already being written" });
     doc.notices.clear();
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -203,7 +206,7 @@ TEST_F(MediaCollection, ArchiveHoldsTheProjectThenItsMediaUnderOneFolder) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         doc.poll();
     }
-    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Project archived to " + archive.string() });
+    EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ "Project archived to " + archive.string() });
     EXPECT_EQ(archive.filename(), "backup.tar.gz");
 
     const auto [listed, names] = run("tar -tzf " + quoted(archive));

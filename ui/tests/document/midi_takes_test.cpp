@@ -3,6 +3,7 @@
 // or pass by pass of the loop, on a stand-in engine and on a real one.
 
 #include "support/document_fixture.hpp"
+#include "support/notice_texts.hpp"
 
 #include "orvella/engine/audio_buffers.hpp"
 #include "orvella/engine/engine.hpp"
@@ -200,7 +201,7 @@ TEST(MidiTake, OneTakeOnEveryArmedInstrumentTrackOrANoticeOfNothing) {
         r.frame(false, 96000); // the transport stopped: the take is made
 
         ASSERT_FALSE(r.doc.notices.empty());
-        EXPECT_EQ(r.doc.notices.back(), c.notice);
+        EXPECT_EQ(r.doc.notices.back().text, c.notice);
         EXPECT_FALSE(r.doc.recording && r.doc.recording->midi);
         EXPECT_TRUE(r.doc.project().track(f.voice)->clips.empty()) << "an audio track records no MIDI";
         if (!c.notes && !c.controls) {
@@ -248,7 +249,7 @@ TEST(MidiTake, ALongTakeKeepsEveryNoteAlthoughTheQueueHoldsOnly1024) {
     }
     r.frame(false, 120 * 48000);
     ASSERT_FALSE(r.doc.notices.empty());
-    EXPECT_EQ(r.doc.notices.back(), "Recorded 4000 MIDI note(s)");
+    EXPECT_EQ(r.doc.notices.back().text, "Recorded 4000 MIDI note(s)");
     const Clip* clip = r.only_clip(f.keys);
     ASSERT_NE(clip, nullptr);
     const NoteList notes = notes_of(*clip);
@@ -288,7 +289,7 @@ TEST(MidiTake, LoopPassesMergeIntoOneClipAndOneStep) {
     r.frame(false, 150000);
 
     ASSERT_FALSE(r.doc.notices.empty());
-    EXPECT_EQ(r.doc.notices.back(), "Recorded 6 MIDI note(s) in loop");
+    EXPECT_EQ(r.doc.notices.back().text, "Recorded 6 MIDI note(s) in loop");
     ASSERT_EQ(r.doc.history.undo_stack.size(), 1u);
     EXPECT_EQ(r.doc.history.undo_stack.back().label, "Record MIDI");
     EXPECT_EQ(r.doc.history.undo_stack.back().merge_id, std::optional<std::string>("midi-loop-record"));
@@ -393,7 +394,7 @@ PlayedTake record_on_a_real_engine(std::size_t workers) {
     doc.finish_midi_recording();
     block(1);
 
-    PlayedTake out{ doc.notices, {}, {}, {} };
+    PlayedTake out{ notice_texts(doc.notices), {}, {}, {} };
     for (const auto& step : doc.history.undo_stack)
         out.labels.push_back(step.label);
     for (auto [track, notes] : { std::pair{ f.keys, &out.keys }, std::pair{ f.pad, &out.pad } })

@@ -141,7 +141,7 @@ TEST_F(RenderFixture, FreezeTwiceBounceAndUnfreeze) {
         ASSERT_TRUE(run_job(doc));
         EXPECT_TRUE(fs::exists(media() / file)) << file;
         EXPECT_EQ(last_label(doc), "Freeze track");
-        EXPECT_EQ(doc.notices.back(), "Track frozen");
+        EXPECT_EQ(doc.notices.back().text, "Track frozen");
     }
     const std::optional<Frozen> frozen = doc.project().track(id)->frozen;
     ASSERT_TRUE(frozen);
@@ -164,7 +164,7 @@ TEST_F(RenderFixture, FreezeTwiceBounceAndUnfreeze) {
     ASSERT_TRUE(freeze_track(doc, id, RenderPurpose{ RenderKind::Bounce, {}, { id, 0, 0 } }, "bounce"));
     ASSERT_TRUE(run_job(doc));
     EXPECT_TRUE(fs::exists(media() / "Vox (bounce 1).wav"));
-    EXPECT_EQ(doc.notices.back(), "Track bounced to a new track");
+    EXPECT_EQ(doc.notices.back().text, "Track bounced to a new track");
 }
 
 TEST_F(RenderFixture, BouncingABusRendersItsFeedersAndLandsAfterThem) {
@@ -224,7 +224,7 @@ TEST_F(RenderFixture, ConsolidateAndItsRefusals) {
     ASSERT_TRUE(consolidate_clips(doc, { { id, 500, 4000 } }));
     ASSERT_TRUE(run_job(doc));
     EXPECT_TRUE(fs::exists(media() / "Bass _consolidated_ 1.wav"));
-    EXPECT_EQ(doc.notices.back(), "Clips consolidated");
+    EXPECT_EQ(doc.notices.back().text, "Clips consolidated");
     EXPECT_EQ(last_label(doc), "Consolidate");
     std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
     for (const Clip& c : doc.project().track(id)->clips)
@@ -268,7 +268,7 @@ TEST_F(RenderFixture, ConvertToStereoKeepsTheLeftSideWhateverTheOrder) {
 
     ASSERT_TRUE(convert_to_stereo(doc, r, l));
     ASSERT_TRUE(run_job(doc));
-    EXPECT_EQ(doc.notices.back(), "Converted to a stereo track");
+    EXPECT_EQ(doc.notices.back().text, "Converted to a stereo track");
     EXPECT_EQ(last_label(doc), "Convert to a stereo track");
     EXPECT_EQ(doc.project().track(r), nullptr);
     const Track* piano = doc.project().track(l);

@@ -73,7 +73,8 @@ TEST(AddVca, NamesFollowersSelectionAndNotice) {
         if (c.notice) {
             EXPECT_EQ(t.doc.selected_tracks, before);
             ASSERT_FALSE(t.doc.notices.empty());
-            EXPECT_EQ(t.doc.notices.back(), "VCA added: assign tracks from their output menu (\xE2\x86\x92 Master)");
+            EXPECT_EQ(t.doc.notices.back().text,
+                      "VCA added: assign tracks from their output menu (\xE2\x86\x92 Master)");
         } else {
             EXPECT_EQ(t.doc.selected_tracks, std::vector{ vca.id });
             EXPECT_TRUE(t.doc.notices.empty());

@@ -218,11 +218,11 @@ TEST(EffectFileRow, ClicksOpenOneDialogPerSlotAndEachAnswerReachesItsSlot) {
     r.frame();
     EXPECT_EQ(r.loaded, (std::vector<bool>{ false, false }));
     ASSERT_EQ(r.slots.doc->notices.size(), 1u);
-    EXPECT_EQ(r.slots.doc->notices.back(), "Cannot load /: not a file");
+    EXPECT_EQ(r.slots.doc->notices.back().text, "Cannot load /: not a file");
 
     r.dialogs.refuse = "no threads left";
     r.click({ 40, 35 });
-    EXPECT_EQ(r.slots.doc->notices.back(), "Cannot open the file dialog: no threads left");
+    EXPECT_EQ(r.slots.doc->notices.back().text, "Cannot open the file dialog: no threads left");
 }
 
 TEST(FileSlotStatusLine, ShowsTheFileWithoutItsExtensionAndTheEnginesWord) {

@@ -232,7 +232,7 @@ TEST(InsertParamHost, LiveValuesRateTempoAndNotices) {
     EXPECT_DOUBLE_EQ(host.tempo(), 120.0);
 
     host.notify("The EQ has 16 bands at most");
-    EXPECT_EQ(r.doc->notices.back(), "The EQ has 16 bands at most");
+    EXPECT_EQ(r.doc->notices.back().text, "The EQ has 16 bands at most");
     EXPECT_EQ(host.fine_settings_name("eq"), std::nullopt);
     EXPECT_EQ(host.id(), k_eq);
 }

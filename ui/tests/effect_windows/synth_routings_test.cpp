@@ -169,7 +169,7 @@ TEST(ModulationSlots, RefusedAndFullAddsPostWhyAndWriteNothing) {
     RoutingRig r;
     r.add(k_lfo1, k_reverb);
     ASSERT_EQ(r.doc->notices.size(), 1u);
-    EXPECT_EQ(r.doc->notices[0],
+    EXPECT_EQ(r.doc->notices[0].text,
               "Only the macros and the mod wheel move this control: it is the whole instrument's, not each note's");
     EXPECT_TRUE(active_slots(r.host()).empty());
     r.add(k_wheel, k_reverb);
@@ -182,7 +182,7 @@ TEST(ModulationSlots, RefusedAndFullAddsPostWhyAndWriteNothing) {
     r.add(k_env2, k_cutoff);
     EXPECT_EQ(r.steps(), before);
     ASSERT_EQ(r.doc->notices.size(), 2u);
-    EXPECT_EQ(r.doc->notices[1], "Every modulation slot is in use: remove one first");
+    EXPECT_EQ(r.doc->notices[1].text, "Every modulation slot is in use: remove one first");
 }
 
 std::vector<float> render(const std::vector<float>& values) {

@@ -52,7 +52,7 @@ struct DispatchRig {
         if (doc().history.undo_stack.size() > undo_before)
             out.undo = doc().history.undo_stack.back().label;
         if (doc().notices.size() > notices_before)
-            out.notice = doc().notices.back();
+            out.notice = doc().notices.back().text;
         out.error = app.error_message();
         out.commands = r.rig.engine->commands;
         return out;

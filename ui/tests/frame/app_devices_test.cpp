@@ -3,6 +3,7 @@
 // during a recording, all seen on the active document.
 #include "support/app_rig.hpp"
 #include "support/device_fakes.hpp"
+#include "support/notice_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ struct DeviceApp {
         *now = FrameClock::time_point(5000h) + at;
         app.tab_logic();
     }
-    const std::vector<std::string>& notices() { return app.document()->notices; }
+    std::vector<std::string> notices() { return notice_texts(app.document()->notices); }
 };
 
 TEST(DeviceLogic, NoticesComeInOrderOnTheActiveDocumentAndPortsAreReadEveryTwoSeconds) {

@@ -4,7 +4,10 @@
 // selected track.
 #include "support/app_rig.hpp"
 #include "support/device_fakes.hpp"
+#include "support/notice_texts.hpp"
 
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/midi/midi_file.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
 
 #include <gtest/gtest.h>
@@ -39,13 +42,13 @@ TEST(FrameLogicSteps, TheCrashNoticeComesOnceAndAutomaticMonitoringWithEveryAppl
     const std::vector<std::string> notice{
         "Big Synth crashed Orvella while loading: it is ignored while the plugin sandbox is off"
     };
-    EXPECT_EQ(app.document()->notices, notice);
+    EXPECT_EQ(notice_texts(app.document()->notices), notice);
     EXPECT_EQ(r.rig.engine->auto_monitoring, std::vector<bool>{ true });
 
     app.prefs_mut().auto_monitoring = false;
     app.save_layout(std::string("{}"));
     ASSERT_TRUE(app.apply_settings_if_due(toolkit));
-    EXPECT_EQ(app.document()->notices, notice) << "the crash is told once per run";
+    EXPECT_EQ(notice_texts(app.document()->notices), notice) << "the crash is told once per run";
     EXPECT_EQ(r.rig.engine->auto_monitoring, (std::vector<bool>{ true, false }));
 }
 
@@ -65,7 +68,7 @@ TEST(FrameLogicSteps, TheCrashNoticeOutlivesTheEmptyStartTheReopenedTabsReplace)
     app.tab_logic();
     ASSERT_EQ(app.tab_count(), 1u);
     ASSERT_EQ(app.document()->path, song);
-    EXPECT_EQ(app.document()->notices, std::vector<std::string>{
+    EXPECT_EQ(notice_texts(app.document()->notices), std::vector<std::string>{
         "Big Synth crashed Orvella while loading: it is ignored while the plugin sandbox is off" });
 }
 
@@ -257,9 +260,10 @@ TEST(FrameLogicSteps, RunActionFindsActionsByTheirLabelsAndListActionsNamesThemA
     EXPECT_EQ(answer_text(app.answer_tool_call("no_such_tool", json::object())), "error: unknown tool no_such_tool");
 }
 
-TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
-    AppRig r;
-    Project p = Project::create("Show", 48000);
+/** The track Gtr (id 2) holding the clip 21, one second of a file that is
+    nowhere; ids from 100 on are free. */
+Project project_with_a_take(std::string name) {
+    Project p = Project::create(std::move(name), 48000);
     p.sources[1] = Source{ FilePath("/nowhere/take.wav"), 1, 48000, 480000 };
     Track t;
     t.id = 2;
@@ -267,7 +271,67 @@ TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
     t.clips = { Clip{ .id = 21, .source = 1, .name = "take", .start = 0, .offset = 0, .length = 48000 } };
     p.tracks.emplace_back(std::move(t));
     p.next_id = 100;
+    return p;
+}
+
+// Assistants read the answers whatever language the window speaks: with
+// French active, every refusal a tool gives or passes on stays English.
+TEST(FrameLogicSteps, ToolAnswersStayEnglishWithTheInterfaceInFrench) {
+    AppRig r;
+    Project p = project_with_a_take("Song");
+    // As a plug-in that misbehaves could leave it.
+    p.track_mut(2)->inserts.push_back(Insert{ .id = 7, .effect = "eq", .params = { { "b2_gain", std::nanf("") } } });
+    Track empty;
+    empty.id = 3;
+    empty.name = "Empty";
+    p.tracks.emplace_back(std::move(empty));
     App app = r.make(Document::create(std::move(p), std::nullopt, r.folders(), false, r.rig.env()));
+    const std::filesystem::path no_notes = r.dir.path() / "silent.mid";
+    {
+        const std::vector<midi::MidiFileTrack> silent = { { "Silent", {}, {} } };
+        const auto bytes = midi::export_midi_file(silent, 120.0);
+        ASSERT_TRUE(bytes);
+        std::ofstream(no_notes, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    }
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } restore;
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+
+    struct Case {
+        const char* tool;
+        json args;
+        const char* answer;
+    };
+    const Case cases[] = {
+        { "run_action", { { "name", "Nope" } }, "error: no action Nope (see list_actions)" },
+        { "show", { { "tracks", { "master" } } }, "error: the master has no clips" },
+        { "show", { { "tracks", { { { "clip", 21 } } } } }, "error: a track is needed here, not a clip" },
+        { "consolidate", { { "track", "Gtr" }, { "start", 1.0 }, { "end", 0.5 } }, "error: nothing to consolidate" },
+        { "process_clips", { { "track", "Empty" }, { "process", "reverse" } }, "error: select audio clips to process" },
+        { "import_midi_file", { { "path", no_notes.string() } }, "error: the file has no notes" },
+        { "export_midi_file", { { "path", (r.dir.path() / "out.mid").string() } },
+          "error: there are no MIDI notes to export" },
+        { "save_preset", { { "track", "Gtr" }, { "insert", 7 }, { "name", "Mine" } },
+          "error: the value of b2_gain is not a finite number" },
+        // The render this one starts goes on while the next calls come.
+        { "consolidate", { { "track", "Gtr" }, { "start", 0.0 }, { "end", 0.5 } }, "\"ok\"" },
+        { "consolidate", { { "track", "Gtr" }, { "start", 0.0 }, { "end", 0.5 } },
+          "error: wait for the current render to finish" },
+        { "process_clips", { { "track", "Gtr" }, { "process", "reverse" } },
+          "error: wait for the current render to finish" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool + (" " + c.args.dump()));
+        // As read from an assistant's text: whole numbers not below 0 are unsigned.
+        EXPECT_EQ(answer_text(app.answer_tool_call(c.tool, json::parse(c.args.dump()))), c.answer);
+    }
+}
+
+TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
+    AppRig r;
+    App app = r.make(Document::create(project_with_a_take("Show"), std::nullopt, r.folders(), false, r.rig.env()));
     Document& d = *app.document();
     TimelineView& view = app.view().timeline;
 

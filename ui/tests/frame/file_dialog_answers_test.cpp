@@ -1,4 +1,5 @@
 #include "support/app_rig.hpp"
+#include "support/notice_texts.hpp"
 
 #include <chrono>
 #include <thread>
@@ -55,7 +56,8 @@ TEST(FileDialogAnswers, ArchivesEndInTarGz) {
         t.r.dialogs->answer("archive", out / c.chosen);
         t.app.poll_file_dialogs();
         t.finish_archive();
-        EXPECT_EQ(t.doc().notices, std::vector<std::string>{ "Project archived to " + (out / c.written).string() });
+        EXPECT_EQ(notice_texts(t.doc().notices),
+                  std::vector<std::string>{ "Project archived to " + (out / c.written).string() });
         EXPECT_TRUE(fs::exists(out / c.written));
     }
 
@@ -67,7 +69,7 @@ TEST(FileDialogAnswers, ArchivesEndInTarGz) {
     t.app.run_action(t.ui, Action::ArchiveProject);
     t.r.dialogs->answer("archive", t.r.dir.path() / "b");
     t.app.poll_file_dialogs();
-    EXPECT_EQ(t.doc().notices,
+    EXPECT_EQ(notice_texts(t.doc().notices),
               std::vector<std::string>{ "Cannot archive the project: an archive is already being written" });
     EXPECT_EQ(t.app.error_message(), std::nullopt);
     t.finish_archive();

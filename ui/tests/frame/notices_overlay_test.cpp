@@ -25,7 +25,7 @@ std::vector<std::string> texts_of(const NoticeBoard& board) {
 
 TEST(NoticeBoard, ANoticeLivesEightWholeSecondsFromTheFrameItWasTaken) {
     NoticeBoard board;
-    std::vector<std::string> document{"Imported a.wav"};
+    std::vector<Notice> document{{"Imported a.wav", NoticeKind::Info}};
     board.take(document, t0);
     EXPECT_TRUE(document.empty());
     struct Step {
@@ -35,7 +35,7 @@ TEST(NoticeBoard, ANoticeLivesEightWholeSecondsFromTheFrameItWasTaken) {
     const Step steps[] = {{0ms, 1}, {7999ms, 1}, {-5000ms, 1} /* the clock went back: it stays */, {8000ms, 0}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.at.count());
-        std::vector<std::string> none;
+        std::vector<Notice> none;
         board.take(none, t0 + s.at);
         EXPECT_EQ(board.shown().size(), s.shown);
     }
@@ -44,14 +44,14 @@ TEST(NoticeBoard, ANoticeLivesEightWholeSecondsFromTheFrameItWasTaken) {
 TEST(NoticeBoard, TenNoticesShowOldestFirstAndExpireInOrder) {
     NoticeBoard board;
     for (int i = 0; i < 10; ++i) {
-        std::vector<std::string> document{"n" + std::to_string(i)};
+        std::vector<Notice> document{{"n" + std::to_string(i), NoticeKind::Info}};
         board.take(document, t0 + i * 100ms);
     }
     const auto rows = notice_rows(board, false, std::nullopt, accent, t0 + 1s);
     ASSERT_EQ(rows.size(), 10u);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(rows[static_cast<std::size_t>(i)].text, "n" + std::to_string(i));
-    std::vector<std::string> none;
+    std::vector<Notice> none;
     board.take(none, t0 + 8050ms);
     EXPECT_EQ(texts_of(board).front(), "n1");
     board.take(none, t0 + 8450ms);
@@ -74,15 +74,26 @@ TEST(NoticeOpacity, OpaqueForSevenSecondsThenFades) {
 
 TEST(NoticeRows, FailuresInTheErrorColourLastingLinesFirst) {
     NoticeBoard board;
-    std::vector<std::string> document{"Export failed: disk full", "Erreur de lecture", "Imported a.wav"};
+    // The colour comes with the notice, whatever its words: a file the user
+    // named "failed take" was imported all right, and a failure need not say
+    // so. A text passed on alone is read by its words.
+    std::vector<Notice> document{{"Export failed: disk full", NoticeKind::Failure},
+                                 notice_of_text("Erreur de lecture"),
+                                 {"Imported a.wav", NoticeKind::Info},
+                                 {"Imported failed take", NoticeKind::Info},
+                                 {"The disk is full", NoticeKind::Failure},
+                                 notice_of_text("Imported error.wav")};
     board.take(document, t0);
     const auto rows = notice_rows(board, true, std::string("Scanning plugins: 3 of 10"), accent, t0 + 7500ms);
-    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[0], (NoticeRow{NoticeRow::Kind::Archive, "Archiving the project…", accent, 1.0f}));
     EXPECT_EQ(rows[1], (NoticeRow{NoticeRow::Kind::Scan, "Scanning plugins: 3 of 10", accent, 1.0f}));
-    EXPECT_EQ(rows[2].color, Rgba::rgb(220, 70, 60));
-    EXPECT_EQ(rows[3].color, Rgba::rgb(220, 70, 60));
-    EXPECT_EQ(rows[4].color, accent);
+    const Rgba error = Rgba::rgb(220, 70, 60);
+    const Rgba colours[] = {error, error, accent, accent, error, error};
+    for (std::size_t i = 0; i < std::size(colours); ++i) {
+        SCOPED_TRACE(rows[i + 2].text);
+        EXPECT_EQ(rows[i + 2].color, colours[i]);
+    }
     EXPECT_FLOAT_EQ(rows[4].opacity, 0.5f);
 }
 
@@ -147,18 +158,18 @@ TEST(NoticesOverlay, ShowsTheNextFrameRepaintsAndGoesUnprompted) {
     editors::testing::Harness h;
     h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     NoticeBoard board;
-    std::vector<std::string> first_tab{"Imported a.wav"};
-    std::vector<std::string> second_tab;
+    std::vector<Notice> first_tab{{"Imported a.wav", NoticeKind::Info}};
+    std::vector<Notice> second_tab;
     std::optional<std::chrono::milliseconds> delay;
     NoticeClock::time_point now = t0;
-    std::vector<std::string>* active = &first_tab;
+    std::vector<Notice>* active = &first_tab;
     const auto body = [&](editors::Ui& ui) { delay = notices_overlay(ui, board, *active, false, std::nullopt, now); };
     h.frame(body);
     EXPECT_EQ(delay, 250ms);
     EXPECT_TRUE(first_tab.empty());
     // The tab changes: the notice stays, the new document's list is read.
     active = &second_tab;
-    second_tab.push_back("Track frozen");
+    second_tab.push_back({"Track frozen", NoticeKind::Info});
     now = t0 + 4s;
     h.frame(body);
     EXPECT_EQ(texts_of(board), (std::vector<std::string>{"Imported a.wav", "Track frozen"}));

@@ -289,7 +289,7 @@ TEST(ProjectRequests, ASaveThatCannotKeepAVersionIsMadeAndSaysWhere) {
     EXPECT_FALSE(app.error_message());
     EXPECT_FALSE(app.document()->unsaved());
     ASSERT_FALSE(app.document()->notices.empty());
-    EXPECT_EQ(app.document()->notices.back(), "Saved, but the previous version could not be kept in " +
+    EXPECT_EQ(app.document()->notices.back().text, "Saved, but the previous version could not be kept in " +
                                                   (r.dir.path() / "Versions").string() +
                                                   ": Not a directory (os error 20)");
 }

@@ -3,6 +3,7 @@
 // tab keeps its own timeline.
 #include "support/app_rig.hpp"
 #include "support/drawn_glyphs.hpp"
+#include "support/notice_texts.hpp"
 
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/editors_testing/harness.hpp"
@@ -118,7 +119,7 @@ TEST(ProjectTabs, OperationsMoveTheActiveTab) {
         EXPECT_EQ(strip_of(t.app), c.expected);
         EXPECT_EQ(t.app.view().timeline.clipboard.span, 777u) << "the clipboard stays with the window";
         const auto& notices = c.notices.empty() ? t.app.document()->notices : before_active->notices;
-        EXPECT_EQ(notices, c.notices);
+        EXPECT_EQ(notice_texts(notices), c.notices);
         EXPECT_FALSE(t.app.pending_request());
         // Exactly one empty slot, the active one.
         for (std::size_t place = 0; place < t.app.tab_count(); ++place)

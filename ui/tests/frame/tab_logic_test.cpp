@@ -3,6 +3,7 @@
 // piano roll's request to edit a clip, the processing commands, all on the
 // active tab only.
 #include "support/app_rig.hpp"
+#include "support/notice_texts.hpp"
 
 #include "orvella/ui/frame/frame_logic.hpp"
 #include "timeline/processing/processing_commands.hpp"
@@ -216,7 +217,7 @@ TEST(TabLogic, AFinishedScanReachesTheActiveTabsEngineOnce) {
     ASSERT_EQ(t.engine_b->databases.size(), 1u);
     EXPECT_EQ(t.engine_b->databases[0].files.size(), 2u);
     EXPECT_TRUE(t.engine_a->databases.empty());
-    EXPECT_EQ(t.app.document()->notices,
+    EXPECT_EQ(notice_texts(t.app.document()->notices),
               std::vector<std::string>{ "1 plugin file(s) could not be loaded and are ignored: see Preferences, Plugins" });
     EXPECT_FALSE(t.app.plugin_scan());
     t.app.tab_logic();
@@ -335,7 +336,7 @@ TEST(TabLogic, ProcessingActionsWorkOnTheActiveTimeline) {
 
         app.run_action(ui, c.action);
         EXPECT_EQ(app.document()->project().tracks[0]->clips.size(), c.clips_after);
-        EXPECT_EQ(app.document()->notices, c.notices);
+        EXPECT_EQ(notice_texts(app.document()->notices), c.notices);
         EXPECT_EQ(app.view().timeline.processing.strip_silence.job, c.strip);
         EXPECT_EQ(app.view().timeline.processing.process_clips.choice, c.process);
         EXPECT_EQ(app.tab_document(0)->project().tracks[0]->clips.size(), 2u);

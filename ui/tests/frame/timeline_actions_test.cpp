@@ -737,7 +737,7 @@ TEST(TimelineActions, RangeSectionAndMidiActionsReachTheirCommands) {
     EXPECT_EQ(t.commands(), std::vector<std::string>{ "Seek 1000" });
 
     t.run(Action::CropToSelection);
-    EXPECT_EQ(t.doc().notices.back(), "Select a passage first: Shift+drag across the tracks, or set a loop");
+    EXPECT_EQ(t.doc().notices.back().text, "Select a passage first: Shift+drag across the tracks, or set a loop");
 
     t.r.rig.engine->transport.position = 100000;
     t.doc().selected_tracks = { t.b };

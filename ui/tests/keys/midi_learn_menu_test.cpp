@@ -4,6 +4,7 @@
 #include "keys/midi_learn_menu.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/notice_texts.hpp"
 
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/editors_testing/harness.hpp"
@@ -141,7 +142,7 @@ TEST(MidiLearnMenu, LearningOnTwoControlsLeavesOnlyTheSecondPending) {
     EXPECT_EQ(m.doc->learn_target->target, AutomationTarget::gain());
     EXPECT_EQ(m.doc->learn_target->min, -60.0f);
     EXPECT_EQ(m.doc->learn_target->max, 12.0f);
-    EXPECT_EQ(m.doc->notices,
+    EXPECT_EQ(notice_texts(m.doc->notices),
               (std::vector<std::string>{ "MIDI learn: move a controller", "MIDI learn: move a controller" }));
     EXPECT_TRUE(m.doc->history.undo_stack.empty());
 }

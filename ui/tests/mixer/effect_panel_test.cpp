@@ -233,7 +233,7 @@ TEST(EffectPanel, ASavedChainIsPastedInOrderWithFreshIds) {
     t.pick({ ChainOwner::track(t.vca), false }, "chain:Vox Lead", "Vox Lead");
     EXPECT_EQ(t.doc().history.undo_stack.size(), steps);
     ASSERT_FALSE(t.doc().notices.empty());
-    EXPECT_EQ(t.doc().notices.back(), "This track cannot hold effects");
+    EXPECT_EQ(t.doc().notices.back().text, "This track cannot hold effects");
 
     t.pick({ ChainOwner::master(), true }, "chain:Vox Lead", "Vox Lead");
     const std::vector<Insert>& master = t.chain(ChainOwner::master());

@@ -275,7 +275,7 @@ TEST(SaveChainTest, TheTrimmedNameIsSavedWithTheEffectsOfTheMomentChosen) {
     ASSERT_EQ(chain->inserts.size(), 4u) << "the reverb added while it was open is not in it";
     EXPECT_FALSE(chain->inserts[0].bypass) << "nor the bypass";
     ASSERT_FALSE(s.doc.notices.empty());
-    EXPECT_EQ(s.doc.notices.back(), "Chain \"Drums\" saved");
+    EXPECT_EQ(s.doc.notices.back().text, "Chain \"Drums\" saved");
 }
 
 TEST(SaveChainTest, TheNameOfASavedChainIsWarnedOfAndReplaced) {
@@ -346,7 +346,7 @@ TEST(SaveChainTest, AFailedSaveClosesTheDialogAndLeavesTheOldFile) {
     s.click_in_dialog("Save");
     EXPECT_EQ(save_chain_state(s.popup.h.ui()), nullptr);
     ASSERT_FALSE(s.doc.notices.empty());
-    EXPECT_EQ(s.doc.notices.back().rfind("Cannot save the chain: ", 0), 0u) << s.doc.notices.back();
+    EXPECT_EQ(s.doc.notices.back().text.rfind("Cannot save the chain: ", 0), 0u) << s.doc.notices.back().text;
     std::stringstream after;
     after << std::ifstream(file).rdbuf();
     EXPECT_EQ(after.str(), before.str());

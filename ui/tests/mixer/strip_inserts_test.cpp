@@ -305,7 +305,7 @@ TEST(StripInsertsSection, DragsReorderCopyAndMove) {
     s.drag(Inserts::slot(0, 0), { 2 * k_strip_step + 50.0f, 9.0f });
     EXPECT_EQ(s.project(), before);
     ASSERT_FALSE(s.doc.notices.empty());
-    EXPECT_EQ(s.doc.notices.back(), "This track cannot hold effects");
+    EXPECT_EQ(s.doc.notices.back().text, "This track cannot hold effects");
 
     s.drag(Inserts::slot(0, 0), { 125.0f, 310.0f });
     EXPECT_EQ(s.project(), before) << "released outside every strip";

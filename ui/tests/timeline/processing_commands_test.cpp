@@ -5,6 +5,7 @@
 #include "timeline/processing/processing_commands.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/notice_texts.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors/theme/palette.hpp"
@@ -147,7 +148,7 @@ TEST(ProcessingCommands, HealWithNothingToJoinSaysSo) {
         d.view.range = c.range;
         const Project before = d.doc->project();
         heal_command(d.view, *d.doc);
-        EXPECT_EQ(d.doc->notices, std::vector<std::string>{ k_heal_nothing });
+        EXPECT_EQ(notice_texts(d.doc->notices), std::vector<std::string>{ k_heal_nothing });
         EXPECT_EQ(d.doc->project(), before);
         EXPECT_TRUE(d.doc->history.undo_stack.empty());
         EXPECT_EQ(d.view.selected_clips, c.selected);
@@ -162,7 +163,7 @@ TEST(ProcessingCommands, ConsolidateRefusalsNameTheReasonAndEmptyTheSelection) {
     busy.view.selected_clips = { 11, 12 };
     busy.view.range = TimeRange{ { 1 }, 0, 3000 };
     consolidate_command(busy.view, *busy.doc);
-    EXPECT_EQ(busy.doc->notices,
+    EXPECT_EQ(notice_texts(busy.doc->notices),
               std::vector<std::string>{ "Cannot consolidate: wait for the current render to finish" });
     EXPECT_TRUE(busy.view.selected_clips.empty());
     EXPECT_EQ(busy.view.range, (TimeRange{ { 1 }, 0, 3000 }));
@@ -171,14 +172,15 @@ TEST(ProcessingCommands, ConsolidateRefusalsNameTheReasonAndEmptyTheSelection) {
     Desk gone;
     gone.view.selected_clips = { 98, 99 };
     consolidate_command(gone.view, *gone.doc);
-    EXPECT_EQ(gone.doc->notices, std::vector<std::string>{ "Cannot consolidate: nothing to consolidate" });
+    EXPECT_EQ(notice_texts(gone.doc->notices),
+              std::vector<std::string>{ "Cannot consolidate: nothing to consolidate" });
     EXPECT_TRUE(gone.view.selected_clips.empty());
 
     // A range over a track that has gone.
     Desk unknown;
     unknown.view.range = TimeRange{ { 77 }, 0, 3000 };
     consolidate_command(unknown.view, *unknown.doc);
-    EXPECT_EQ(unknown.doc->notices, std::vector<std::string>{ "Cannot consolidate: unknown track" });
+    EXPECT_EQ(notice_texts(unknown.doc->notices), std::vector<std::string>{ "Cannot consolidate: unknown track" });
 }
 
 TEST(ProcessingCommands, DialogsOpenOnClipsOrSayWhatToSelect) {
@@ -189,7 +191,7 @@ TEST(ProcessingCommands, DialogsOpenOnClipsOrSayWhatToSelect) {
     empty.view.processing.process_clips.clip_ids = { 5 };
     open_strip_silence(empty.view, *empty.doc);
     open_process_clips(empty.view, *empty.doc);
-    EXPECT_EQ(empty.doc->notices, (std::vector<std::string>{ k_select_first, k_select_first }));
+    EXPECT_EQ(notice_texts(empty.doc->notices), (std::vector<std::string>{ k_select_first, k_select_first }));
     EXPECT_EQ(empty.view.processing.strip_silence.job, StripSilenceState::Job::Closed);
     EXPECT_EQ(empty.view.processing.process_clips.choice, ProcessClipsState::Choice::Reverse);
     EXPECT_EQ(empty.view.processing.process_clips.clip_ids, (std::vector<std::uint64_t>{ 5 }));

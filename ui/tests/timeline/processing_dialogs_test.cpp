@@ -370,7 +370,7 @@ TEST_F(Desk, ProcessClipsRendersOnceAndReportsARefusalPerClick) {
     click("Render");
     EXPECT_EQ(view.processing.process_clips.choice, ProcessClipsState::Choice::Reverse);
     ASSERT_EQ(doc->notices.size(), notices + 2);
-    EXPECT_EQ(doc->notices.back(), "Cannot process: wait for the current render to finish");
+    EXPECT_EQ(doc->notices.back().text, "Cannot process: wait for the current render to finish");
 
     // The first render replaces the clip.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);

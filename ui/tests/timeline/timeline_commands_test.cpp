@@ -1,5 +1,6 @@
 #include "support/document_fixture.hpp"
 #include "support/clip_fixtures.hpp"
+#include "support/notice_texts.hpp"
 
 #include "timeline/menus/timeline_commands.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
@@ -95,7 +96,7 @@ TEST(RangeCommand, RefusalsSayWhyAndChangeNothing) {
 
         range_command(tab.view, *tab.document, c.action);
 
-        EXPECT_EQ(tab.document->notices, std::vector<std::string>{ std::string(c.notice) });
+        EXPECT_EQ(notice_texts(tab.document->notices), std::vector<std::string>{ std::string(c.notice) });
         EXPECT_EQ(tab.view.range, c.range);
         EXPECT_EQ(tab.view.selected_clips, c.selected);
         EXPECT_TRUE(tab.history().undo_stack.empty());
@@ -258,7 +259,8 @@ TEST(SectionCommand, WithoutAPassageEachOneSaysSo) {
 
             section_command(tab.view, *tab.document, action);
 
-            EXPECT_EQ(tab.document->notices, std::vector<std::string>{ std::string(k_select_passage_or_loop) });
+            EXPECT_EQ(notice_texts(tab.document->notices),
+                      std::vector<std::string>{ std::string(k_select_passage_or_loop) });
             EXPECT_EQ(tab.project(), before);
             EXPECT_EQ(tab.view.selected_clips, Ids{ 40 });
             EXPECT_EQ(tab.view.range.has_value(), empty_range);

@@ -439,7 +439,7 @@ TEST(TrackHeaderSwitches, BusFreezesUnlessAnExportRuns) {
     c.at(third_at(0)).click(third_at(0));
     c.run();
     ASSERT_FALSE(c.doc->notices.empty());
-    EXPECT_EQ(c.doc->notices.back(), "Cannot freeze: wait for the current export to finish");
+    EXPECT_EQ(c.doc->notices.back().text, "Cannot freeze: wait for the current export to finish");
     // Without one the bus is rendered with its tracks.
     c.doc->export_job.reset();
     c.at(third_at(0)).click(third_at(0));

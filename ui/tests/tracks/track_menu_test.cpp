@@ -331,7 +331,7 @@ TEST(TrackMenuOperations, FreezeNeedsContentAndReportsARunningExport) {
     bus.click("Freeze");
     EXPECT_FALSE(bus.shown);
     ASSERT_EQ(bus.doc.notices.size(), 1u);
-    EXPECT_EQ(bus.doc.notices.back(), "Cannot freeze: wait for the current export to finish");
+    EXPECT_EQ(bus.doc.notices.back().text, "Cannot freeze: wait for the current export to finish");
 }
 
 TEST(TrackMenuOperations, LaneSwitchesChangeTheProjectOutsideTheHistory) {

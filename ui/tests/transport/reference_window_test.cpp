@@ -307,7 +307,7 @@ TEST_F(ReferenceHost, ADialogThatCannotStartBecomesANotice) {
     dialogs.refuse = "no threads left";
     click("Choose a song…");
     ASSERT_FALSE(doc.notices.empty());
-    EXPECT_EQ(doc.notices.back(), "Cannot open the file dialog: no threads left");
+    EXPECT_EQ(doc.notices.back().text, "Cannot open the file dialog: no threads left");
 }
 
 TEST_F(ReferenceHost, RemoveMatchingAndListeningEachAsTheyShould) {

@@ -294,7 +294,7 @@ TEST_F(VersionsHost, ADoubleClickRestoresAtOnceKeepingTheWindowOpenAndTheRowSele
     ASSERT_EQ(doc.history.undo_stack.size(), 1u);
     EXPECT_EQ(doc.history.undo_stack.back().label, "Restore Song v7");
     ASSERT_FALSE(doc.notices.empty());
-    EXPECT_EQ(doc.notices.back(), "Version 7 restored");
+    EXPECT_EQ(doc.notices.back().text, "Version 7 restored");
     EXPECT_TRUE(open());
     ASSERT_NE(selected(), nullptr);
     EXPECT_EQ(*selected(), version(7));
@@ -302,11 +302,11 @@ TEST_F(VersionsHost, ADoubleClickRestoresAtOnceKeepingTheWindowOpenAndTheRowSele
     // The same version again: nothing recorded, the same notice.
     click("Restore version 7");
     EXPECT_EQ(doc.history.undo_stack.size(), 1u);
-    EXPECT_EQ(doc.notices.back(), "Version 7 restored");
+    EXPECT_EQ(doc.notices.back().text, "Version 7 restored");
 
     double_click("Version 6");
-    EXPECT_TRUE(doc.notices.back().starts_with("Cannot restore this version: not an Orvella project: "))
-        << doc.notices.back();
+    EXPECT_TRUE(doc.notices.back().text.starts_with("Cannot restore this version: not an Orvella project: "))
+        << doc.notices.back().text;
     EXPECT_EQ(doc.project().tracks.size(), 3u);
     EXPECT_TRUE(open());
 }

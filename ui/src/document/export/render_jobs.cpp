@@ -257,7 +257,7 @@ std::string stereo_track_name(const Project& project, std::uint64_t first, std::
 
 Status<std::string> consolidate_clips(Document& document, const std::vector<ConsolidateItem>& items) {
     if (document.export_job)
-        return fail(notice_text("wait for the current render to finish"));
+        return fail(std::string("wait for the current render to finish"));
     std::vector<ExportFile> files;
     std::vector<fs::path> taken;
     for (const ConsolidateItem& item : items) {
@@ -265,10 +265,10 @@ Status<std::string> consolidate_clips(Document& document, const std::vector<Cons
             continue;
         const Track* track = document.project().track(item.track);
         if (track == nullptr)
-            return fail(notice_text("unknown track"));
+            return fail(std::string("unknown track"));
         auto project = render_project_for(document, item.track);
         if (!project)
-            return fail(notice_text("unknown track"));
+            return fail(std::string("unknown track"));
         only_first_track(*project).inserts.clear();
         auto path = render_job_file_path(document, track->name + " (consolidated)", taken);
         if (!path)
@@ -279,7 +279,7 @@ Status<std::string> consolidate_clips(Document& document, const std::vector<Cons
                                     item.start, item.end, render_settings(0.0f) });
     }
     if (files.empty())
-        return fail(notice_text("nothing to consolidate"));
+        return fail(std::string("nothing to consolidate"));
     start_render_job(document, std::move(files));
     return k_ok;
 }
@@ -374,7 +374,7 @@ Status<std::string> convert_to_stereo(Document& document, std::uint64_t first, s
 Status<std::string> process_clips(Document& document, const std::vector<std::uint64_t>& clip_ids,
                                   const ProcessSpec& spec) {
     if (document.export_job)
-        return fail(notice_text("wait for the current render to finish"));
+        return fail(std::string("wait for the current render to finish"));
     document.store_plugin_states();
     std::vector<ExportFile> files;
     std::vector<fs::path> taken;
@@ -392,7 +392,7 @@ Status<std::string> process_clips(Document& document, const std::vector<std::uin
             const auto id = trial.add_insert(ChainOwner::track(track_id), spec.effect, spec.params);
             const Insert* added = id ? trial.insert(ChainOwner::track(track_id), *id) : nullptr;
             if (added == nullptr)
-                return fail(notice_text("unknown effect"));
+                return fail(std::string("unknown effect"));
             effect = *added;
         }
 
@@ -403,7 +403,7 @@ Status<std::string> process_clips(Document& document, const std::vector<std::uin
 
         auto project = render_project_for(document, track_id);
         if (!project)
-            return fail(notice_text("unknown track"));
+            return fail(std::string("unknown track"));
         Track& track = only_first_track(*project);
         std::erase_if(track.clips, [&](const Clip& c) { return c.id != clip_id; });
         track.inserts.clear();
@@ -423,7 +423,7 @@ Status<std::string> process_clips(Document& document, const std::vector<std::uin
             clip.start, clip.end(), std::move(settings) });
     }
     if (files.empty())
-        return fail(notice_text("select audio clips to process"));
+        return fail(std::string("select audio clips to process"));
     start_render_job(document, std::move(files));
     return k_ok;
 }
@@ -465,7 +465,8 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
     if (purpose.kind == RenderKind::ProcessClip && purpose.flags[0] != 0) {
         auto decoded = media::decode_file(rendered.path);
         if (!decoded) {
-            document.push_notice(notice_text("Cannot reverse: {error}", { { "error", decoded.error().text() } }));
+            document.push_notice(notice_text("Cannot reverse: {error}", { { "error", decoded.error().text() } }),
+                                 NoticeKind::Failure);
             return;
         }
         const std::uint32_t rate = decoded->sample_rate;
@@ -474,7 +475,8 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
             std::reverse(channel.begin(), channel.end());
         if (auto written = media::write_wav_f32(rendered.path, media::AudioData::create(std::move(channels), rate));
             !written) {
-            document.push_notice(notice_text("Cannot reverse: {error}", { { "error", written.error().message } }));
+            document.push_notice(notice_text("Cannot reverse: {error}", { { "error", written.error().message } }),
+                                 NoticeKind::Failure);
             return;
         }
     }
@@ -492,7 +494,7 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
             const std::uint64_t source = register_source(p);
             p.track_mut(a)->frozen = Frozen{ source, 0 };
         });
-        document.push_notice(notice_text("Track frozen"));
+        document.push_notice(notice_text("Track frozen"), NoticeKind::Info);
         break;
     case RenderKind::Bounce:
         document.history.edit(notice_text("Bounce track"), std::nullopt, [&](Project& p) {
@@ -517,7 +519,7 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
                     after = i + 1;
             p.tracks.insert(p.tracks.begin() + static_cast<std::ptrdiff_t>(after), std::move(moved));
         });
-        document.push_notice(notice_text("Track bounced to a new track"));
+        document.push_notice(notice_text("Track bounced to a new track"), NoticeKind::Info);
         break;
     case RenderKind::Consolidate: {
         const std::uint64_t start = purpose.values[1];
@@ -529,7 +531,7 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
                 if (Clip* clip = main_clip_mut(p, *clip_id))
                     clip->length = std::min(clip->length, end - start);
         });
-        document.push_notice(notice_text("Clips consolidated"));
+        document.push_notice(notice_text("Clips consolidated"), NoticeKind::Info);
         break;
     }
     case RenderKind::ConvertToStereo: {
@@ -551,7 +553,7 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
                 (void)p.remove_track(right);
             p.prune_sources();
         });
-        document.push_notice(notice_text("Converted to a stereo track"));
+        document.push_notice(notice_text("Converted to a stereo track"), NoticeKind::Info);
         break;
     }
     case RenderKind::ProcessClip: {

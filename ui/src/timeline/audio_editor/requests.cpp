@@ -284,10 +284,10 @@ void run_editor_request(TimelineView& view, Document& document, const Clip& clip
         const std::size_t moved = line_up(placements, mapping, request.action == 5 ? onto_magnet : onto_grid,
                                           tolerance, analysis->frames.length);
         if (moved == 0) {
-            document.notices.push_back(std::string(editors::tr("Every hit is in place already")));
+            document.push_notice(std::string(editors::tr("Every hit is in place already")));
             return;
         }
-        document.notices.push_back(
+        document.push_notice(
             editors::fill_placeholders(editors::tr("{count} hits lined up"), { { "count", std::to_string(moved) } }));
         AudioEditor::set_hit_moves(view, document.history, clip.id, &clip, mapping, analysis->frames.length,
                                    std::move(placements), std::string(editors::tr("Line up the hits")));

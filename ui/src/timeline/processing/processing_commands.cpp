@@ -76,10 +76,10 @@ void heal_command(TimelineView& view, Document& document) {
 void consolidate_command(TimelineView& view, Document& document) {
     const auto spans = selected_or_range_spans(view, document.project().tracks);
     if (auto started = consolidate_clips(document, spans); !started) {
-        // The document's reason comes translated already; the frame around
-        // it is translated before it is filled in.
+        // The document's reason comes in English, as assistants get it: it
+        // is translated here, as is the frame around it, before the filling.
         document.push_notice(editors::fill_placeholders(editors::tr("Cannot consolidate: {error}"),
-                                                        { { "error", started.error() } }));
+                                                        { { "error", std::string(editors::tr(started.error())) } }));
     }
     view.selected_clips.clear();
 }

@@ -413,7 +413,8 @@ void process_clips_host(TimelineView& view, editors::Ui& ui, Document& document)
             return;
         } else {
             document.push_notice(
-                editors::fill_placeholders(tr("Cannot process: {error}"), { { "error", started.error() } }));
+                editors::fill_placeholders(tr("Cannot process: {error}"),
+                                           { { "error", std::string(tr(started.error())) } }));
         }
     }
     if (closed)

@@ -160,7 +160,7 @@ void apply_express_mix(ExpressMixState& state, Document& document, ExpressMixMod
         }
     });
     if (!choices.single && choices.lower && !state.master_limited)
-        document.push_notice(express_mix_lowered_notice(choices.amount));
+        document.push_notice(express_mix_lowered_notice(choices.amount), NoticeKind::Info);
 
     state.mode = k_express_mix_closed;
     state.job.reset();

@@ -135,7 +135,8 @@ TEST(CabinetSection, TheImpulseButtonOpensOneDialogAndLoadsItsAnswer) {
     c.record();
     EXPECT_EQ(c.r.steps(), 0u);
     ASSERT_EQ(c.r.doc->notices.size(), 1u);
-    EXPECT_TRUE(c.r.doc->notices[0].starts_with("Cannot load " + missing.string() + ": ")) << c.r.doc->notices[0];
+    EXPECT_TRUE(c.r.doc->notices[0].text.starts_with("Cannot load " + missing.string() + ": "))
+        << c.r.doc->notices[0].text;
 
     const std::filesystem::path room = c.r.dir.path() / "room.wav";
     std::ofstream(room) << "RIFF";

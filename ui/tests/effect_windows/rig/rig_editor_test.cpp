@@ -11,6 +11,7 @@
 #include "support/painted_text.hpp"
 #include "support/rig_document.hpp"
 #include "support/scoped_env.hpp"
+#include "support/notice_texts.hpp"
 
 #include <orvella/editors/toolkit/keys.hpp>
 #include <orvella/editors_testing/harness.hpp>
@@ -263,7 +264,7 @@ TEST(RigEditor, AFileThatCannotBeCopiedIsANoticeAndChangesNothing) {
     EXPECT_EQ(r.steps(), 0u);
     EXPECT_EQ(r.param("amp"), 3.0f);
     ASSERT_EQ(r.doc->notices.size(), 1u);
-    EXPECT_TRUE(r.doc->notices[0].starts_with("Cannot load " + missing.string() + ": ")) << r.doc->notices[0];
+    EXPECT_TRUE(r.doc->notices[0].text.starts_with("Cannot load " + missing.string() + ": ")) << r.doc->notices[0].text;
 }
 
 TEST(RigEditor, EffectCapturesAimAtTheSlotAfterTheLastPedal) {
@@ -285,7 +286,8 @@ TEST(RigEditor, EffectCapturesAimAtTheSlotAfterTheLastPedal) {
             EXPECT_EQ(*e.state.picker, (OpenPicker{ PickerMode::Effect, *c.slot }));
         } else {
             EXPECT_FALSE(e.state.picker);
-            EXPECT_EQ(e.r.doc->notices, (std::vector<std::string>{ "The pedalboard is full: remove a pedal first." }));
+            EXPECT_EQ(notice_texts(e.r.doc->notices),
+                      (std::vector<std::string>{ "The pedalboard is full: remove a pedal first." }));
         }
     }
 }

@@ -331,7 +331,7 @@ TEST_F(TriggerRoad, AFailedLoadIsANoticeAndTheChoiceStillMoves) {
     click(card_titled(rec, "Gone").center());
     EXPECT_EQ(param("kick"), 6.0f);
     ASSERT_EQ(doc->notices.size(), notices + 1);
-    EXPECT_NE(doc->notices.back().find("not a file"), std::string::npos) << doc->notices.back();
+    EXPECT_NE(doc->notices.back().text.find("not a file"), std::string::npos) << doc->notices.back().text;
 }
 
 TEST(TriggerSoundCredits, TheSentenceIsTranslatedTheNamesAndLicencesKept) {

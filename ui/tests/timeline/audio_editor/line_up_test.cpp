@@ -89,7 +89,7 @@ TEST(AudioEditorLineUp, TheClipMovesWhereItLinesUpBestAndTheNoticeSaysWhatWasDon
         pane.document->notices.clear();
         line_up_clip(*pane.document, project, *project.clip(50), editor, 2);
         ASSERT_EQ(pane.document->notices.size(), 1u);
-        EXPECT_EQ(pane.document->notices.back(), c.notice);
+        EXPECT_EQ(pane.document->notices.back().text, c.notice);
         EXPECT_EQ(pane.clip(50)->start, c.start_after);
         EXPECT_EQ(pane.steps(), c.step ? 1u : 0u);
         if (c.step) {

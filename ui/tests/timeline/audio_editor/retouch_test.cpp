@@ -185,15 +185,15 @@ TEST(AudioEditorRequests, SwitchTakeOutAndRepairTheKindsEntry) {
 TEST(AudioEditorRequests, HitsLineUpWithTheMagnetsWithinReach) {
     Editing t;
     t.request(ChipKind::Hits, 5, 0.0f, { 12000, 24000, 36000 });
-    EXPECT_EQ(t.pane.document->notices.back(), "Every hit is in place already");
+    EXPECT_EQ(t.pane.document->notices.back().text, "Every hit is in place already");
     t.request(ChipKind::Hits, 5, 0.0f, {});
-    EXPECT_EQ(t.pane.document->notices.back(), "Every hit is in place already") << "no Under track";
+    EXPECT_EQ(t.pane.document->notices.back().text, "Every hit is in place already") << "no Under track";
     t.request(ChipKind::Hits, 5, 0.0f, { 28800 }); // 100 ms off every hit
-    EXPECT_EQ(t.pane.document->notices.back(), "Every hit is in place already");
+    EXPECT_EQ(t.pane.document->notices.back().text, "Every hit is in place already");
     EXPECT_TRUE(t.history().undo_stack.empty());
 
     t.request(ChipKind::Hits, 5, 0.0f, { 24960 }); // 20 ms after the second hit
-    EXPECT_EQ(t.pane.document->notices.back(), "1 hits lined up");
+    EXPECT_EQ(t.pane.document->notices.back().text, "1 hits lined up");
     ASSERT_EQ(t.entries().size(), 1u);
     EXPECT_EQ(std::get<AudioEdits::Moves>(t.entries()[0].repair).hits,
               (std::vector<HitMove>{ { 12000, 12000 }, { 24000, 24960 }, { 36000, 36000 } }));

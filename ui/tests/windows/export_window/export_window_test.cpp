@@ -426,7 +426,7 @@ TEST_F(FrameFixture, ATrackExportShowsTheWindowAndClosingCancelsIt) {
     EXPECT_FALSE(doc.export_job);
     EXPECT_FALSE(open);
     ASSERT_FALSE(doc.notices.empty());
-    EXPECT_EQ(doc.notices.back(), "Export cancelled");
+    EXPECT_EQ(doc.notices.back().text, "Export cancelled");
     EXPECT_FALSE(export_window_shown(open, doc));
 }
 
@@ -500,7 +500,7 @@ TEST_F(FrameFixture, StreamingWritesATwentyFourBitFileAtMinusFourteen) {
     doc.poll();
     click("Cancel");
     EXPECT_FALSE(doc.export_job);
-    EXPECT_EQ(doc.notices.back(), "Export cancelled");
+    EXPECT_EQ(doc.notices.back().text, "Export cancelled");
 }
 
 } // namespace

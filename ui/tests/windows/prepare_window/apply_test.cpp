@@ -2,6 +2,7 @@
 
 #include "support/express_mix_song.hpp"
 #include "support/prepare_rows.hpp"
+#include "support/notice_texts.hpp"
 #include "windows/prepare_window/proposed_moves.hpp"
 
 #include <gtest/gtest.h>
@@ -247,7 +248,7 @@ TEST_F(ApplyFixture, AClippingMixIsLoweredWithANotice) {
     apply_express_mix(state, *document, ExpressMixMode::Both);
     ASSERT_TRUE(lowered().has_value());
     EXPECT_FLOAT_EQ(*lowered(), 1.1f);
-    EXPECT_EQ(document->notices,
+    EXPECT_EQ(notice_texts(document->notices),
               std::vector<std::string>{ "Express Mix lowered the mix by 1.1 dB on the master: it would have clipped" });
 }
 

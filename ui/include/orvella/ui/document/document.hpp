@@ -8,7 +8,8 @@
     the archive writer). `poll` is its per-frame work: it never blocks, joins
     a background thread only once its result shows it has ended, and rebuilds
     the engine only when the project or the media pool moved. Everything the
-    user should learn about lands in `notices` as a translated text.
+    user should learn about lands in `notices` as a translated text, marked
+    when it reports a failure.
 
     Every Document lives on the interface thread; only the archive writer's
     body runs elsewhere, owning all it uses.  [ui] */
@@ -21,6 +22,7 @@
 #include "orvella/ui/document/export_job.hpp"
 #include "orvella/ui/document/live_control.hpp"
 #include "orvella/ui/document/midi_takes.hpp"
+#include "orvella/ui/document/notice.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/core/result.hpp"
@@ -511,6 +513,10 @@ public:
     /** Mode 0: only this track; 1: toggle; anything else: a range in visible
         order from the current track, the clicked one moved last.  [ui] */
     void select_track(std::uint64_t id, std::uint8_t mode);
+    /** Queues a notice whose maker knows whether it reports a failure.  [ui] */
+    void push_notice(std::string text, NoticeKind kind);
+    /** Queues a text passed on from elsewhere (`notice_of_text`): its
+        wording tells whether it reports a failure.  [ui] */
     void push_notice(std::string text);
 
     /** The per-frame work (selection, MIDI controllers, preview, transport,
@@ -632,7 +638,8 @@ public:
     std::vector<engine::MediaReach> media_reaches{};
     /** Whether the read-ahead was last asked for anything. */
     bool media_wanted = false;
-    std::vector<std::string> notices{};
+    /** Translated, oldest first; the window takes them each frame. */
+    std::vector<Notice> notices{};
     std::vector<std::uint64_t> selected_tracks{};
     /** The meters as update_master_meters (meter_ballistics.hpp) last
         advanced them: the master's, each metered track's by id, and when.

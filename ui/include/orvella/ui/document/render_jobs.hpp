@@ -78,6 +78,10 @@ std::optional<std::pair<bool, std::string>> stereo_pair_name(std::string_view na
 /** The base name of a matching pair, else "{first} / {second}".  [any] */
 std::string stereo_track_name(const Project& project, std::uint64_t first, std::uint64_t second);
 
+/** Renders each range into one new clip "{name} (consolidated)". Refuses
+    in English ("nothing to consolidate", "wait for the current render to
+    finish"...): an assistant's tool answers with the reason as it is, the
+    window translates it.  [ui] */
 Status<std::string> consolidate_clips(Document& document, const std::vector<ConsolidateItem>& items);
 /** Freeze or bounce (the payload's kind), the file named with `word`.  [ui] */
 Status<std::string> freeze_track(Document& document, std::uint64_t track_id, RenderPurpose payload,
@@ -85,6 +89,8 @@ Status<std::string> freeze_track(Document& document, std::uint64_t track_id, Ren
 /** One undo step "Unfreeze track"; the file stays on disk.  [ui] */
 void unfreeze_track(Document& document, std::uint64_t track_id);
 Status<std::string> convert_to_stereo(Document& document, std::uint64_t first, std::uint64_t second);
+/** Renders each audio clip through the process into a new file that
+    replaces it. Refuses in English, as consolidate_clips does.  [ui] */
 Status<std::string> process_clips(Document& document, const std::vector<std::uint64_t>& clip_ids,
                                   const ProcessSpec& spec);
 /** Renders a range (of one track as it sounds alone, or of the whole mix)

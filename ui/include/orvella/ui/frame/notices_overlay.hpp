@@ -7,6 +7,7 @@
     Interface thread only; the board's clock is handed in, so the fading is
     tested with a fake clock.  [ui] */
 
+#include "orvella/ui/document/notice.hpp"
 #include "orvella/ui/panes/tile_layout.hpp"
 
 #include <orvella/editors/theme/rgba.hpp>
@@ -30,12 +31,13 @@ using NoticeClock = std::chrono::steady_clock;
 /** How long a notice lives, and the repaint pace while any shows. */
 inline constexpr std::chrono::seconds k_notice_life{8};
 inline constexpr std::chrono::milliseconds k_notice_repaint{250};
-/** Texts that read as failures. */
+/** Notices that report failures. */
 inline constexpr editors::Rgba k_error_text_color = editors::Rgba::rgb(220, 70, 60);
 
 struct ShownNotice {
     std::string text;
     NoticeClock::time_point received;
+    NoticeKind kind = NoticeKind::Info;
 };
 
 /** The notices on screen, oldest first. */
@@ -45,7 +47,7 @@ public:
         with the time `now` (the document's list is left empty), then drops
         every notice 8 whole seconds old or more; a notice received after
         `now` (the clock went back) stays.  [ui] */
-    void take(std::vector<std::string>& document_notices, NoticeClock::time_point now);
+    void take(std::vector<Notice>& document_notices, NoticeClock::time_point now);
     const std::vector<ShownNotice>& shown() const noexcept { return shown_; }
 
 private:
@@ -82,7 +84,7 @@ struct NoticeRow {
 };
 
 /** The rows: the archive line, the scan line, then each notice oldest first
-    in the error colour when it reads as a failure, else in `accent`.  [ui] */
+    in the error colour when it reports a failure, else in `accent`.  [ui] */
 std::vector<NoticeRow> notice_rows(const NoticeBoard& board, bool archiving, const std::optional<std::string>& scan_line,
                                    editors::Rgba accent, NoticeClock::time_point now);
 
@@ -108,7 +110,7 @@ editors::Vec2 notices_corner(const LayoutTree& tree, TileRect area, editors::Vec
     corner), on top of everything. Returns the repaint delay while
     something shows, none when nothing does.  [ui] */
 std::optional<std::chrono::milliseconds> notices_overlay(editors::Ui& ui, NoticeBoard& board,
-                                                         std::vector<std::string>& document_notices, bool archiving,
+                                                         std::vector<Notice>& document_notices, bool archiving,
                                                          const std::optional<ScanCount>& scan,
                                                          NoticeClock::time_point now,
                                                          std::optional<editors::Vec2> corner = std::nullopt);
