@@ -46,8 +46,8 @@ TEST_F(RealEngineFixture, EveryRenderPathRefusesAMixThatIsNotFinite) {
     };
     const auto job_failure = [](Document& doc) -> std::optional<std::string> {
         for (const auto& notice : doc.notices)
-            if (notice.starts_with("Export failed: "))
-                return notice;
+            if (notice.failure() && notice.text.starts_with("Export failed: "))
+                return notice.text;
         return std::nullopt;
     };
     const auto tool_failure = [](RealEngineFixture& f, Document& doc, std::string_view name,

@@ -278,15 +278,15 @@ TEST_F(ExportFixture, InFrenchTheNoticesProgressAndQueueLabelsAreTranslatedWhole
     ASSERT_TRUE(run_job());
     ASSERT_EQ(doc.notices.size(), 2u);
     const std::string failed = "\u00C9chec de l'export : " + (dir / "no such folder" / "b.wav").string() + ": ";
-    EXPECT_TRUE(doc.notices[0].starts_with(failed)) << doc.notices[0];
-    EXPECT_TRUE(editors::is_error_text(doc.notices[0]));
-    EXPECT_EQ(doc.notices[1], "5 fichier(s) export\u00E9(s)");
-    EXPECT_FALSE(editors::is_error_text(doc.notices[1]));
+    EXPECT_TRUE(doc.notices[0].text.starts_with(failed)) << doc.notices[0].text;
+    EXPECT_TRUE(doc.notices[0].failure());
+    EXPECT_EQ(doc.notices[1].text, "5 fichier(s) export\u00E9(s)");
+    EXPECT_FALSE(doc.notices[1].failure());
 
     doc.notices.clear();
     ASSERT_TRUE(start_export(doc, settings(ExportFormat::Wav16, true, false), dir / "c.wav"));
     cancel_export(doc);
-    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Export annul\u00E9" });
+    EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ "Export annul\u00E9" });
 }
 
 TEST_F(ExportFixture, NothingStartsWhileMediaLoad) {
@@ -669,7 +669,7 @@ TEST_F(RealEngineFixture, EveryFileOfEveryRenderHasTheClickAtItsTimelineFrame) {
         }
         ASSERT_TRUE(run_job(doc));
         for (const auto& notice : doc.notices)
-            EXPECT_FALSE(notice.starts_with("Export failed")) << notice;
+            EXPECT_FALSE(notice.failure()) << notice.text;
         EXPECT_TRUE(doc.engine->handle()->plugins.failed.empty());
         for (const fs::path& file : written) {
             SCOPED_TRACE(file.filename().string());
