@@ -312,7 +312,8 @@ TEST(ChannelStripControls, TheCompressorTypesHoverTextsFollowALanguageChange) {
         strip_comp_type_buttons(ui, h);
     };
     const auto hover_text = [&](std::string_view needle) {
-        const Shape* opto = test::painted_text(r.harness.record(body), "Opto");
+        const auto shapes = r.harness.record(body);
+        const Shape* opto = test::painted_text(shapes, "Opto");
         EXPECT_NE(opto, nullptr);
         r.harness.move_to(opto != nullptr ? opto->rect.center() : Vec2{});
         r.harness.frames_until_idle(body);
