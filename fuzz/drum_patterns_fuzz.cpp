@@ -39,14 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 broken("drum_patterns", "a pattern clip read with more bars than a pattern keeps");
             if (whole->bars.size() != bars)
                 broken("drum_patterns", "a bar list not of one value per bar");
+            const NoteList& notes = **clip.notes;
+            const double swing = ui::drums::detect_swing(notes, whole->grid, 50.0).value_or(50.0);
             // A run at the start, one the input places, and one past the end.
             for (const std::uint64_t first : { std::uint64_t{ 0 }, first_pick % bars, bars - 1, bars + first_pick }) {
-                const auto view = ui::drums::drum_clip_grid(project, clip, first, count_pick);
+                const std::vector<std::uint8_t> view =
+                    ui::drums::bar_variations_in(clip.variations, notes, whole->grid, swing, first, count_pick);
                 const std::uint64_t from = std::min(first, bars);
                 const std::uint64_t to = std::min(from + count_pick, bars);
                 const std::vector<std::uint8_t> expected(whole->bars.begin() + static_cast<std::ptrdiff_t>(from),
                                                          whole->bars.begin() + static_cast<std::ptrdiff_t>(to));
-                if (!view || view->bars != expected || view->first_bar != first)
+                if (view != expected)
                     broken("drum_patterns", "the bars in a view differ from the same bars of the whole list");
             }
         });

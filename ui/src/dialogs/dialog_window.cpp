@@ -1,6 +1,7 @@
 #include "orvella/ui/dialogs/dialog_window.hpp"
 
 #include "dialogs/dialog_controls.hpp"
+#include "keys/keyboard_filters.hpp"
 
 #include <orvella/editors/paint/painting.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -112,13 +113,6 @@ void rounded_outline(Rect r, float radius, std::vector<Vec2>& out) {
 
 // The panel colour of the footer strip (`paint_panel`), so header and footer match.
 Rgba band_colour(const Palette& p) { return p.dark ? editors::mix(p.surface, p.widget_fill, 0.3f) : editors::white; }
-
-bool escape_pressed(const editors::Ui& ui) {
-    for (const auto& e : ui.input().events)
-        if (e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Escape)
-            return true;
-    return false;
-}
 
 // Header, content and footer touching, `width` wide.
 bool frame_layout(editors::Ui& ui, const DialogSpec& spec, const Palette& palette, float width,

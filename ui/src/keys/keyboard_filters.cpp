@@ -114,6 +114,13 @@ std::vector<Action> take_bound_keys(std::vector<InputEvent>& events, const Keyma
     return actions;
 }
 
+bool escape_pressed(const editors::Ui& ui) {
+    const auto& events = ui.input().events;
+    return std::any_of(events.begin(), events.end(), [](const InputEvent& e) {
+        return e.kind == InputEvent::Kind::Key && e.pressed && e.key == Key::Escape;
+    });
+}
+
 void close_popup_on_escape(editors::Ui& ui) {
     if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) || ui.widget_holds_keyboard())
         return;

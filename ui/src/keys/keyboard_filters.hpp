@@ -57,6 +57,9 @@ std::vector<Action> take_bound_keys(std::vector<editors::InputEvent>& events, co
 /** `take_bound_keys` on the input of the window whose frame runs.  [ui] */
 std::vector<Action> take_bound_keys(editors::Ui& ui, const Keymap& keymap);
 
+/** Whether the frame's input holds a press of Escape, left in it.  [ui] */
+bool escape_pressed(const editors::Ui& ui);
+
 /** Between a popup's content and its end: a press of Escape closes it and
     is taken, unless a popup opened from it or a text field being typed
     into is there to take the press first.  [ui] */

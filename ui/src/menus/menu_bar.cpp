@@ -1,5 +1,7 @@
 #include "orvella/ui/menus/menu_bar.hpp"
 
+#include "keys/keyboard_filters.hpp"
+
 #include <orvella/core/text.hpp>
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/paint/painting.hpp>
@@ -314,12 +316,6 @@ void audio_state(editors::Ui& ui, const MenuBarValues& values, float row_height,
         ImGui::SetTooltip("%s", values.audio_failure->c_str());
     if (label.clicked)
         report.audio_settings = true;
-}
-
-bool escape_pressed(const editors::Ui& ui) {
-    return std::any_of(ui.input().events.begin(), ui.input().events.end(), [](const editors::InputEvent& e) {
-        return e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Escape;
-    });
 }
 
 } // namespace

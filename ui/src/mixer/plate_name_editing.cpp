@@ -1,5 +1,6 @@
 #include "mixer/plate_name_editing.hpp"
 
+#include "keys/keyboard_filters.hpp"
 #include "tracks/track_icons.hpp"
 
 #include "orvella/core/text.hpp"
@@ -62,12 +63,6 @@ void icon_chooser(editors::Ui& ui, Document& document, const Track& track, const
             ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
-}
-
-bool escape_pressed(editors::Ui& ui) {
-    return std::any_of(ui.input().events.begin(), ui.input().events.end(), [](const editors::InputEvent& e) {
-        return e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Escape;
-    });
 }
 
 void rename_field(PaneState& view, editors::Ui& ui, Document& document, const Track& track, const Rect& name) {

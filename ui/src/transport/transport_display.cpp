@@ -5,6 +5,8 @@
 #include "transport/tempo_panel.hpp"
 #include "transport/transport_buttons.hpp"
 
+#include "keys/keyboard_filters.hpp"
+
 #include "orvella/ui/document/document.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
@@ -183,11 +185,7 @@ void folded_groups_menu(editors::Ui& ui, TransportContext& context, const Transp
                                    ImGuiWindowFlags_NoSavedSettings))
         return;
     // Escape closes it, as it closes the menus of the menu bar.
-    const auto& events = ui.input().events;
-    const bool escape = std::any_of(events.begin(), events.end(), [](const editors::InputEvent& e) {
-        return e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Escape;
-    });
-    if (!folds.any() || escape) {
+    if (!folds.any() || escape_pressed(ui)) {
         ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         return;

@@ -51,7 +51,7 @@ void vectorscope(Ui& ui, float size, const Palette& pal, std::span<const float> 
     p.circle_stroke({cx, cy}, rho, grid);
     p.line_segment({cx, cy - rho}, {cx, cy + rho}, grid);
     p.line_segment({cx - rho, cy}, {cx + rho, cy}, grid);
-    // Channel names, the same in every language.
+    // The channel letters: L and R, G and D in French.
     p.text({cx - rho, cy - rho}, left_top, tr("L"), corner_font, pal.text_weak);
     p.text({cx + rho, cy - rho}, {Align::Max, Align::Min}, tr("R"), corner_font, pal.text_weak);
 

@@ -385,16 +385,14 @@ std::vector<std::uint8_t> bar_variations(const std::vector<std::uint8_t>& stored
     return bar_variations_in(stored, notes, grid, swing, 0, bar_count(grid));
 }
 
-std::optional<DrumClipGrid> drum_clip_grid(const Project& project, const Clip& clip, std::uint64_t first_bar,
-                                           std::uint64_t bar_limit) {
+std::optional<DrumClipGrid> drum_clip_grid(const Project& project, const Clip& clip) {
     if (!is_pattern_clip(clip))
         return std::nullopt;
     const NoteList& notes = **clip.notes;
     DrumClipGrid out;
     out.grid = step_grid(project, clip);
-    out.first_bar = first_bar;
     const double swing = detect_swing(notes, out.grid, 50.0).value_or(50.0);
-    out.bars = bar_variations_in(clip.variations, notes, out.grid, swing, first_bar, bar_limit);
+    out.bars = bar_variations(clip.variations, notes, out.grid, swing);
     return out;
 }
 

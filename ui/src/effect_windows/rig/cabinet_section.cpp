@@ -30,6 +30,7 @@ namespace orvella::ui {
 using editors::Rect;
 using editors::Rgba;
 using editors::Vec2;
+using rig_texts::fill;
 
 namespace {
 
@@ -58,7 +59,7 @@ void impulse_button(editors::Ui& ui, InsertParamHost& host, Vec2 centre, FileDia
     if (refused)
         label = status->error().message;
     else if (auto name = slot_display_name(host, "ir", nullptr))
-        label = editors::fill_placeholders(editors::tr("IR: {name}"), { { "name", *name } });
+        label = fill("IR: {name}", { { "name", *name } });
     else
         label = std::string(editors::tr("Load impulse…"));
 
@@ -71,8 +72,7 @@ void impulse_button(editors::Ui& ui, InsertParamHost& host, Vec2 centre, FileDia
     painter.text(rect.center(), editors::center_center, editors::fit_text(ui.fonts(), label, 206.0f, font), font,
                  refused ? k_error_red : palette.text);
     if (refused)
-        editors::attach_tooltip(response, editors::fill_placeholders(editors::tr("Cannot load: {error}"),
-                                                                     { { "error", status->error().message } }));
+        editors::attach_tooltip(response, fill("Cannot load: {error}", { { "error", status->error().message } }));
     if (response.hovered)
         ui.set_cursor(editors::CursorIcon::PointingHand);
     if (dialogs == nullptr)
@@ -83,8 +83,7 @@ void impulse_button(editors::Ui& ui, InsertParamHost& host, Vec2 centre, FileDia
         launch.key = key;
         launch.kind = FileDialogKind::RigIr;
         if (auto opened = dialogs->open(std::move(launch)); !opened)
-            host.notify(editors::fill_placeholders(editors::tr("Cannot open the file dialog: {error}"),
-                                                   { { "error", opened.error() } }));
+            host.notify(fill("Cannot open the file dialog: {error}", { { "error", opened.error() } }));
     }
 }
 
@@ -98,9 +97,8 @@ void collect_impulse(InsertParamHost& host, FileDialogs* dialogs) {
         return;
     const std::filesystem::path chosen = std::move(**answer);
     if (auto loaded = load_sound_file(host.document(), host.owner(), host.id(), "ir", chosen); !loaded)
-        host.notify(editors::fill_placeholders(editors::tr("Cannot load {file}: {error}"),
-                                               { { "file", utf8_lossy(chosen.native()) },
-                                                 { "error", loaded.error().message } }));
+        host.notify(fill("Cannot load {file}: {error}", { { "file", utf8_lossy(chosen.native()) },
+                                                          { "error", loaded.error().message } }));
 }
 
 } // namespace

@@ -27,6 +27,7 @@ namespace orvella::ui {
 using editors::Rect;
 using editors::Rgba;
 using editors::Vec2;
+using rig_texts::fill;
 
 namespace {
 
@@ -124,9 +125,8 @@ void pedal_knob(editors::Ui& ui, InsertParamHost& host, std::uint64_t slot, int 
         size -= 0.5f;
     painter.text({ centre.x, label_top }, { editors::Align::Center, editors::Align::Min },
                  shown, { editors::proportional_family, size }, lettering);
-    editors::attach_tooltip(response, editors::fill_placeholders(editors::tr("{label}: {value}"),
-                                                                 { { "label", std::string(shown) },
-                                                                   { "value", one_decimal(v) } }));
+    editors::attach_tooltip(response, fill("{label}: {value}", { { "label", std::string(shown) },
+                                                                 { "value", one_decimal(v) } }));
     insert_param_knob(host, name, changed ? std::optional<float>(value) : std::nullopt, response);
 }
 
@@ -235,18 +235,17 @@ void draw_pedal(editors::Ui& ui, InsertParamHost& host, RigEditorState& state, s
     // The body's hover text names where the pedal comes from.
     std::string hover;
     if (type == k_capture_pedal) {
-        hover = editors::fill_placeholders(editors::tr("{name}, a capture from your library"), { { "name", name } });
+        hover = fill("{name}, a capture from your library", { { "name", name } });
         Document& document = host.document();
         const engine::Engine* engine = document.engine ? document.engine->handle() : nullptr;
         const Result<std::string>* status =
             engine != nullptr ? engine->file_slot_status(host.id(), "pedal" + std::to_string(slot + 1)) : nullptr;
         if (status != nullptr && !status->ok())
-            hover += "\n" + editors::fill_placeholders(editors::tr("Cannot load: {error}"),
-                                                       { { "error", status->error().message } });
+            hover += "\n" + fill("Cannot load: {error}", { { "error", status->error().message } });
         hover += "\n" + std::string(editors::tr("Drag to move it on the pedalboard"));
     } else {
-        hover = editors::fill_placeholders(editors::tr("Based on the {gear}\nDrag to move it on the pedalboard"),
-                                           { { "gear", known(type) ? std::string(editors::tr(row.gear)) : std::string() } });
+        hover = fill("Based on the {gear}\nDrag to move it on the pedalboard",
+                     { { "gear", known(type) ? std::string(editors::tr(row.gear)) : std::string() } });
     }
     if (!state.dragged_pedal)
         editors::attach_tooltip(body, hover);

@@ -372,13 +372,14 @@ void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Docume
     if (clip.is_midi()) {
         paint_clip_notes(clipped, content, **clip.notes, clip.offset, clip.length, spp, C);
         if (is_pattern_clip(clip)) {
-            const double step = drums::step_grid(project, clip).step;
-            const StripBars shown = drum_strip_bars(content, clipped.clip_rect(), step, spp);
+            const drums::StepGrid grid = drums::step_grid(project, clip);
+            const StripBars shown = drum_strip_bars(content, clipped.clip_rect(), grid.step, spp);
             if (shown.count > 0) {
-                if (const auto grid = drums::drum_clip_grid(project, clip, shown.first, shown.count)) {
-                    paint_drum_strip(clipped, content, grid->grid.step, grid->first_bar, grid->bars,
-                                     clip.variation_names, spp);
-                }
+                const NoteList& notes = **clip.notes;
+                const double swing = drums::detect_swing(notes, grid, 50.0).value_or(50.0);
+                paint_drum_strip(clipped, content, grid.step, shown.first,
+                                 drums::bar_variations_in(clip.variations, notes, grid, swing, shown.first, shown.count),
+                                 clip.variation_names, spp);
             }
         }
     } else {

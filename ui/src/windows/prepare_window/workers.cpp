@@ -90,8 +90,9 @@ RenderOutcome poll_render_job(RenderJob& job) {
     if (!job.worker.take())
         return analysis_failed();
     auto finished = job.render->finish();
-    if (!finished)
-        return std::move(finished).error().message;
+    if (!finished) // the engine's reason, in English as the render command gives it
+        return editors::fill_placeholders(editors::tr("The render was refused: {reason}"),
+                                          { { "reason", finished.error().message } });
     engine::RenderResult result = std::move(*finished);
     RenderedTrack out;
     out.rate = result.audio.sample_rate;

@@ -161,8 +161,9 @@ Result<RenderJob, std::string> start_mix_render(Document& document);
 
 /** Services the render's plug-ins and, once its worker has finished, joins
     it and gives the audio ("The analysis failed" when the worker threw or
-    the render gave no channel, the render's own text when it refused
-    samples that are not finite). Never waits for the worker.  [ui] */
+    the render gave no channel, "The render was refused: {reason}" with the
+    render's own text when it refused samples that are not finite). Never
+    waits for the worker.  [ui] */
 RenderOutcome poll_render_job(RenderJob& job);
 
 /** Analyses a rendered track on a worker; the rendered audio is freed

@@ -1,6 +1,7 @@
 // The Express Mix workers on real projects: WAV clips through the document's
 // media pool, built-in and packaged LV2 instruments, renders of one track
-// and of the whole mix, and workers that throw or are still running.
+// and of the whole mix, a mix refused for samples that are not finite, and
+// workers that throw or are still running.
 
 #include "windows/prepare_window/workers.hpp"
 
@@ -8,6 +9,7 @@
 #include "support/document_fixture.hpp"
 
 #include "orvella/dsp/processor_factory.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/engine/host_loader.hpp"
 #include "orvella/engine/plugin_loader.hpp"
 #include "orvella/media/decode_file.hpp"
@@ -256,6 +258,33 @@ TEST_F(WorkersFixture, ARenderWorkerThatThrowsIsTheAnalysisFailing) {
     const RenderOutcome outcome = run(*started);
     ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
     EXPECT_EQ(std::get<std::string>(outcome), "The analysis failed");
+}
+
+// The engine's refusal comes in English, as the render command prints it;
+// the window says in its own language that the render was refused.
+TEST_F(WorkersFixture, AMixThatIsNotFiniteIsRefusedInTheWindowsLanguage) {
+    Project p = base();
+    const std::uint64_t track = audio_track(p, "Tone");
+    AutomationLane gain{ .target = AutomationTarget::gain() };
+    AutomationLane::set_point(gain.points, 0, CurveShape::Linear, 1e30f);
+    p.track_mut(track)->automation.push_back(std::move(gain));
+    Document doc = open(std::move(p));
+    const struct {
+        editors::InterfaceLanguage language;
+        const char* text;
+    } cases[] = {
+        { editors::InterfaceLanguage::English, "The render was refused: the mix held samples that are not finite" },
+        { editors::InterfaceLanguage::French, "Le rendu a été refusé : the mix held samples that are not finite" },
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(editors::set_language(c.language), c.language == editors::InterfaceLanguage::French);
+        auto started = start_mix_render(doc);
+        ASSERT_TRUE(started) << started.error();
+        const RenderOutcome outcome = run(*started);
+        const std::string* text = std::get_if<std::string>(&outcome);
+        EXPECT_EQ(text ? *text : std::string("no failure"), c.text);
+    }
+    editors::set_language(editors::InterfaceLanguage::English);
 }
 
 TEST_F(WorkersFixture, ARenderedTrackIsAnalysed) {

@@ -120,19 +120,16 @@ std::vector<std::uint8_t> bar_variations_in(const std::vector<std::uint8_t>& sto
                                             const StepGrid& grid, double swing, std::uint64_t first,
                                             std::uint64_t count);
 
-/** A drum clip's grid and the variation of each of its bars, from
-    `first_bar` on. */
+/** A drum clip's grid and the variation of each of its bars. */
 struct DrumClipGrid {
     StepGrid grid{};
-    std::uint64_t first_bar = 0;
     std::vector<std::uint8_t> bars{};
 };
 
 /** Nothing unless the clip is a drum pattern; else its grid and the values
-    of up to `bar_limit` bars from `first_bar` on (all bars by default), read
-    with the swing its notes show (50 when they show none).  [ui] */
-std::optional<DrumClipGrid> drum_clip_grid(const Project& project, const Clip& clip, std::uint64_t first_bar = 0,
-                                           std::uint64_t bar_limit = UINT64_MAX);
+    of its bars, read with the swing its notes show (50 when they show
+    none).  [ui] */
+std::optional<DrumClipGrid> drum_clip_grid(const Project& project, const Clip& clip);
 
 /** The distinct values of `values`, ascending, without 255.  [any] */
 std::vector<std::uint8_t> used_variations(const std::vector<std::uint8_t>& values);
