@@ -8,6 +8,7 @@
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/editors/text/translation.hpp"
+#include "orvella/editors_testing/english_after.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/midi/midi_file.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
@@ -372,9 +373,7 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
 }
 
 TEST_F(ToolsFixture, ProjectToolLabelsAreTranslatedAndClipToolLabelsAreNot) {
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
     Ids ids;
     Document document = open(start(ids));

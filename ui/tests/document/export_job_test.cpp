@@ -19,6 +19,7 @@
 #include <orvella/engine_testing/lv2_database.hpp>
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 
 #include <gtest/gtest.h>
 
@@ -251,9 +252,7 @@ TEST_F(ExportFixture, CancelBetweenFilesDropsTheRest) {
 
 TEST_F(ExportFixture, InFrenchTheNoticesProgressAndQueueLabelsAreTranslatedWhole) {
     editors::set_language(editors::InterfaceLanguage::French);
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } english;
+    editors::testing::EnglishAfter english;
     ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Flac16, true, true), dir / "one.wav"));
     ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Wav24, true, false), dir / "no such folder" / "b"));
     ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Mp3, true, false), dir / "three"));

@@ -15,6 +15,7 @@
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/window/secondary_windows.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 #include <orvella/media/wav_writer.hpp>
 
 #include <gtest/gtest.h>
@@ -31,10 +32,6 @@ namespace {
 
 using editors::Vec2;
 
-struct English {
-    ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-};
-
 /** Two seconds of a quiet tone. */
 std::filesystem::path tone_wav(const std::filesystem::path& file) {
     std::vector<float> samples(96000);
@@ -49,7 +46,7 @@ std::filesystem::path tone_wav(const std::filesystem::path& file) {
     on the project "Retouche": the track "Voix" holding the clip 11 on a
     tone, and the track "Basse"; both selected. */
 struct FrenchApp {
-    English restore{};
+    editors::testing::EnglishAfter restore{};
     std::filesystem::path wav{};
     WindowRig t;
 
