@@ -6,12 +6,12 @@
 #include "orvella/core/project_file/project_writer.hpp"
 #include "support/project_file_fixture.hpp"
 
+#include <orvella/testing/file_size_limit.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +19,7 @@ namespace orvella {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
 using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
@@ -29,27 +30,6 @@ std::vector<std::uint32_t> numbers(const std::vector<VersionEntry>& list) {
         out.push_back(v.number);
     return out;
 }
-
-/** Makes writes beyond `bytes` fail with EFBIG for the life of the object;
-    a limit that holds for root too, unlike file permissions. */
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
 
 TEST(AtomicWrite, CreatesFoldersAndReplacesTheTarget) {
     TempDir dir;
