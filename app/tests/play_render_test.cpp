@@ -11,6 +11,7 @@
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/plugins/scan_database.hpp"
 #include "orvella/testing/file_size_limit.hpp"
+#include "orvella/testing/sparse_file.hpp"
 #include "orvella/testing/float_wav.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/run_orvella.hpp"
@@ -246,8 +247,7 @@ TEST_F(PlayRender, BadProjectsAndOutputsEndWithTheReasonAndNoFile) {
     std::ofstream(blocker) << "a file, not a folder";
     // A sparse 64 GiB project ended the render with bad_alloc (status 134).
     const fs::path huge = dir / "huge.kesto";
-    std::ofstream(huge).close();
-    fs::resize_file(huge, std::uintmax_t{ 64 } << 30);
+    ASSERT_TRUE(orvella::testing::make_sparse(huge, orvella::testing::k_sparse_huge_bytes));
     const fs::path out = dir / "out.wav";
 
     struct Case {

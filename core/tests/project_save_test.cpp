@@ -7,19 +7,21 @@
 #include "support/project_file_fixture.hpp"
 
 #include <orvella/testing/file_size_limit.hpp>
+#include <orvella/testing/sparse_file.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvella {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FileSizeLimit;
+using testing::k_sparse_huge_bytes;
+using testing::make_sparse;
 using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
@@ -202,14 +204,6 @@ TEST(ProjectSave, PathsThatAreNotFilesAreRefusedAtOnce) {
     EXPECT_FALSE(fs::exists(backup_path(fifo)));
 }
 
-/** A sparse file of `bytes`: any size, at no cost of disk. */
-void make_sparse(const fs::path& path, std::uint64_t bytes) {
-    write_text(path, "");
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes)), 0) << path;
-}
-
-constexpr std::uint64_t k_sparse_huge = std::uint64_t{ 64 } << 30;
-
 // A 64 GiB sparse project, preference or MIDI file reserved its whole size
 // before a byte was read, and the program ended with bad_alloc. The bound is
 // applied first and allocates nothing, so the sanitizers' allocator agrees.
@@ -223,7 +217,7 @@ TEST(ReadWholeFile, AFileOverTheBoundOfItsKindIsRefusedByName) {
         const char* refusal; ///< after the path; none when it reads
     };
     const Case cases[] = {
-        { "huge.kesto", k_sparse_huge, k_max_project_file_bytes, " is larger than 256 MB" },
+        { "huge.kesto", k_sparse_huge_bytes, k_max_project_file_bytes, " is larger than 256 MB" },
         { "over.toml", 4 * mb + 1, 4 * mb, " is larger than 4 MB" },
         { "at.toml", 4 * mb, 4 * mb, nullptr },
         { "empty.json", 0, 4 * mb, nullptr },
@@ -231,7 +225,7 @@ TEST(ReadWholeFile, AFileOverTheBoundOfItsKindIsRefusedByName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = dir / c.name;
-        make_sparse(path, c.size);
+        ASSERT_TRUE(make_sparse(path, c.size)) << path;
         const auto read = read_whole_file(path, c.bound);
         if (c.refusal == nullptr) {
             ASSERT_TRUE(read.ok()) << read.error().display();
@@ -261,7 +255,8 @@ TEST(ProjectSave, TheNewestVersionIsComparedBySizeThenPieceByPiece) {
         bool new_version;
     };
     const Case cases[] = {
-        { "a sparse 64 GiB version", [](const fs::path& p) { make_sparse(p, k_sparse_huge); }, true },
+        { "a sparse 64 GiB version",
+          [](const fs::path& p) { ASSERT_TRUE(make_sparse(p, k_sparse_huge_bytes)) << p; }, true },
         { "the same size, another byte late on", [&](const fs::path& p) { write_text(p, same_size); }, true },
         { "the same bytes", [&](const fs::path& p) { write_text(p, old_text); }, false },
     };
@@ -309,11 +304,11 @@ TEST(ProjectSave, AVersionThatCannotBeWrittenCostsTheHistoryNotTheSave) {
 TEST(ProjectSave, AnOldFileOverTheProjectBoundIsNeitherReadNorReplaced) {
     TempDir dir;
     const fs::path target = dir / "song.kesto";
-    make_sparse(target, k_sparse_huge);
+    ASSERT_TRUE(make_sparse(target, k_sparse_huge_bytes)) << target;
     auto saved = save_project_file(Project::create("Song", 48000), target);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().display(), target.string() + " is larger than 256 MB");
-    EXPECT_EQ(fs::file_size(target), k_sparse_huge);
+    EXPECT_EQ(fs::file_size(target), k_sparse_huge_bytes);
     EXPECT_FALSE(fs::exists(backup_path(target)));
     EXPECT_FALSE(fs::exists(dir / "Versions"));
 }

@@ -1,3 +1,4 @@
+#include "orvella/testing/sparse_file.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/captures/capture_library.hpp"
 #include "support/capture_files.hpp"
@@ -215,8 +216,7 @@ TEST(CaptureFile, RefusedWithItsReason) {
 
     // Sized beyond a model without writing its bytes.
     const fs::path huge = dir / "huge.nam";
-    test::write_text(huge, "");
-    fs::resize_file(huge, max_capture_file_bytes + 1);
+    ASSERT_TRUE(testing::make_sparse(huge, max_capture_file_bytes + 1));
     const auto refused = read_capture_file(huge);
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.error().message.find(std::to_string(max_capture_file_bytes + 1) + " bytes"), std::string::npos);
