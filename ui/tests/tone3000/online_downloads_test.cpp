@@ -129,7 +129,7 @@ TEST(OnlineDownloads, AFailedDownloadLeavesTheLibraryAsItWas) {
         { "streams too long", { 200, "", false, 0, k_model_size_limit + 1 }, "cannot download bad: " },
         { "not a capture", { 200, "{\"hello\": 1}" }, "cannot download bad: " },
         { "a model the rig cannot run",
-          { 200, R"({"version":"0.5.0","architecture":"Linear","config":{},"weights":[1,2]})" },
+          { 200, k_linear_capture },
           "cannot download bad: the architecture \"Linear\" is not supported" },
         { "refused", { 404, "gone" }, "cannot download bad: 404 Not Found" },
         { "a redirect loop", { 302, "", true, 0, 0, false, "/m/bad.nam" }, "Number of redirects" },
