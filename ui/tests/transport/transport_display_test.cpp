@@ -248,6 +248,10 @@ TEST(TransportBar, TheMenuOfFoldedGroupsHoldsThemWorkingAndLightsForASwitchOn) {
     ASSERT_NE(more, nullptr);
     const auto button_fill = [&](const editors::PaintRecording& rec) {
         const Shape* glyph = text_shape(rec, "\u00BB");
+        if (glyph == nullptr) {
+            ADD_FAILURE() << "no \u00BB in the row";
+            return editors::Rgba{};
+        }
         const auto button = std::find_if(rec.begin(), rec.end(), [&](const Shape& s) {
             return s.kind == Shape::Kind::Rect && std::abs(s.rect.height() - 26.0f) < 0.01f &&
                    s.rect.min.x <= glyph->rect.min.x && s.rect.max.x >= glyph->rect.max.x;
