@@ -7,11 +7,13 @@
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/engine/media/media_loader.hpp"
+#include "orvella/engine_testing/loudest.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/plugins/scan_database.hpp"
 #include "orvella/testing/file_size_limit.hpp"
 #include "orvella/testing/float_wav.hpp"
+#include "orvella/testing/sparse_file.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/run_orvella.hpp"
 
@@ -246,8 +248,7 @@ TEST_F(PlayRender, BadProjectsAndOutputsEndWithTheReasonAndNoFile) {
     std::ofstream(blocker) << "a file, not a folder";
     // A sparse 64 GiB project ended the render with bad_alloc (status 134).
     const fs::path huge = dir / "huge.kesto";
-    std::ofstream(huge).close();
-    fs::resize_file(huge, std::uintmax_t{ 64 } << 30);
+    ASSERT_TRUE(orvella::testing::make_sparse(huge, orvella::testing::k_sparse_huge_bytes));
     const fs::path out = dir / "out.wav";
 
     struct Case {
@@ -405,10 +406,9 @@ TEST_F(PlayRender, ALatencyOnTheMasterLeavesTheMixOnTheTimeline) {
         const media::AudioData mix = decode(out);
         ASSERT_EQ(mix.frames, c.frames);
         for (const auto& channel : mix.channels) {
-            const auto loudest = std::max_element(channel.begin(), channel.end(),
-                                                  [](float a, float b) { return std::fabs(a) < std::fabs(b); });
-            EXPECT_EQ(loudest - channel.begin(), 1000);
-            EXPECT_GT(std::fabs(*loudest), 0.1f);
+            const std::size_t click = engine::testing::loudest(channel);
+            EXPECT_EQ(click, 1000u);
+            EXPECT_GT(std::fabs(channel[click]), 0.1f);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "orvella/editors/presets/preset_lookups.hpp"
 #include "orvella/media/audio_data.hpp"
 #include "orvella/media/wav_writer.hpp"
+#include "orvella/testing/sparse_file.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/run_orvella.hpp"
 
@@ -282,8 +283,7 @@ TEST(PresetListFile, NumbersPastTheFloatRangeReadAsTheLargestFloatAndWriteBackAs
     // A sparse 64 GiB list was read whole.
     orvella::testing::TempDir dir;
     const fs::path huge = dir / "huge.json";
-    std::ofstream(huge).close();
-    fs::resize_file(huge, std::uintmax_t{ 64 } << 30);
+    ASSERT_TRUE(orvella::testing::make_sparse(huge, orvella::testing::k_sparse_huge_bytes));
     const auto refused = read_preset_list(huge);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().full_text(), huge.string() + ": " + huge.string() + " is larger than 64 MB");

@@ -69,8 +69,6 @@ void put_le32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
         bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-std::uint64_t float_wav_data_offset(FloatWavLayout layout) { return header(layout, 48000, 0).size(); }
-
 bool write_float_wav(const std::filesystem::path& path, std::span<const float> samples, std::uint32_t rate,
                      FloatWavLayout layout) {
     Bytes file = header(layout, rate, static_cast<std::uint32_t>(samples.size()));

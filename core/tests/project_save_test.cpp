@@ -6,19 +6,22 @@
 #include "orvella/core/project_file/project_writer.hpp"
 #include "support/project_file_fixture.hpp"
 
+#include <orvella/testing/file_size_limit.hpp>
+#include <orvella/testing/sparse_file.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvella {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
+using testing::k_sparse_huge_bytes;
+using testing::make_sparse;
 using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
@@ -29,27 +32,6 @@ std::vector<std::uint32_t> numbers(const std::vector<VersionEntry>& list) {
         out.push_back(v.number);
     return out;
 }
-
-/** Makes writes beyond `bytes` fail with EFBIG for the life of the object;
-    a limit that holds for root too, unlike file permissions. */
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
 
 TEST(AtomicWrite, CreatesFoldersAndReplacesTheTarget) {
     TempDir dir;
@@ -222,14 +204,6 @@ TEST(ProjectSave, PathsThatAreNotFilesAreRefusedAtOnce) {
     EXPECT_FALSE(fs::exists(backup_path(fifo)));
 }
 
-/** A sparse file of `bytes`: any size, at no cost of disk. */
-void make_sparse(const fs::path& path, std::uint64_t bytes) {
-    write_text(path, "");
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes)), 0) << path;
-}
-
-constexpr std::uint64_t k_sparse_huge = std::uint64_t{ 64 } << 30;
-
 // A 64 GiB sparse project, preference or MIDI file reserved its whole size
 // before a byte was read, and the program ended with bad_alloc. The bound is
 // applied first and allocates nothing, so the sanitizers' allocator agrees.
@@ -243,7 +217,7 @@ TEST(ReadWholeFile, AFileOverTheBoundOfItsKindIsRefusedByName) {
         const char* refusal; ///< after the path; none when it reads
     };
     const Case cases[] = {
-        { "huge.kesto", k_sparse_huge, k_max_project_file_bytes, " is larger than 256 MB" },
+        { "huge.kesto", k_sparse_huge_bytes, k_max_project_file_bytes, " is larger than 256 MB" },
         { "over.toml", 4 * mb + 1, 4 * mb, " is larger than 4 MB" },
         { "at.toml", 4 * mb, 4 * mb, nullptr },
         { "empty.json", 0, 4 * mb, nullptr },
@@ -251,7 +225,7 @@ TEST(ReadWholeFile, AFileOverTheBoundOfItsKindIsRefusedByName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = dir / c.name;
-        make_sparse(path, c.size);
+        ASSERT_TRUE(make_sparse(path, c.size)) << path;
         const auto read = read_whole_file(path, c.bound);
         if (c.refusal == nullptr) {
             ASSERT_TRUE(read.ok()) << read.error().display();
@@ -281,7 +255,8 @@ TEST(ProjectSave, TheNewestVersionIsComparedBySizeThenPieceByPiece) {
         bool new_version;
     };
     const Case cases[] = {
-        { "a sparse 64 GiB version", [](const fs::path& p) { make_sparse(p, k_sparse_huge); }, true },
+        { "a sparse 64 GiB version",
+          [](const fs::path& p) { ASSERT_TRUE(make_sparse(p, k_sparse_huge_bytes)) << p; }, true },
         { "the same size, another byte late on", [&](const fs::path& p) { write_text(p, same_size); }, true },
         { "the same bytes", [&](const fs::path& p) { write_text(p, old_text); }, false },
     };
@@ -329,11 +304,11 @@ TEST(ProjectSave, AVersionThatCannotBeWrittenCostsTheHistoryNotTheSave) {
 TEST(ProjectSave, AnOldFileOverTheProjectBoundIsNeitherReadNorReplaced) {
     TempDir dir;
     const fs::path target = dir / "song.kesto";
-    make_sparse(target, k_sparse_huge);
+    ASSERT_TRUE(make_sparse(target, k_sparse_huge_bytes)) << target;
     auto saved = save_project_file(Project::create("Song", 48000), target);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().display(), target.string() + " is larger than 256 MB");
-    EXPECT_EQ(fs::file_size(target), k_sparse_huge);
+    EXPECT_EQ(fs::file_size(target), k_sparse_huge_bytes);
     EXPECT_FALSE(fs::exists(backup_path(target)));
     EXPECT_FALSE(fs::exists(dir / "Versions"));
 }

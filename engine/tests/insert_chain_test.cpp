@@ -5,6 +5,7 @@
 #include "orvella/dsp/processor_factory.hpp"
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/media/wav_writer.hpp"
+#include "orvella/testing/sparse_file.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -294,10 +295,7 @@ TEST(FileSlots, OnlyRegularFilesOfABoundedSizeAreRead) {
     // read past 2 GB.
     ASSERT_EQ(::mkfifo((dir / "pipe.nam").c_str(), 0600), 0);
     std::filesystem::create_directory(dir / "folder.nam");
-    {
-        std::ofstream big(dir / "big.nam");
-    }
-    std::filesystem::resize_file(dir / "big.nam", (std::uintmax_t { 64 } << 20) + 1);
+    ASSERT_TRUE(testing::make_sparse(dir / "big.nam", (std::uintmax_t { 64 } << 20) + 1));
     std::filesystem::create_directory(dir / "caps");
     std::ofstream(dir / "caps" / "a.nam") << "A";
     ASSERT_EQ(::mkfifo((dir / "caps" / "b.nam").c_str(), 0600), 0);

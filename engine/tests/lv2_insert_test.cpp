@@ -6,6 +6,7 @@
 #include "orvella/engine/host_loader.hpp"
 
 #include "orvella/engine_testing/lv2_database.hpp"
+#include "orvella/engine_testing/loudest.hpp"
 #include "support/finished_render.hpp"
 #include "support/project_fixture.hpp"
 
@@ -22,6 +23,7 @@
 namespace orvella::engine {
 namespace {
 
+using testing::loudest;
 using testing::ProjectRig;
 
 const std::string k_nodelay = "lv2:http://gareus.org/oss/lv2/nodelay";
@@ -73,14 +75,6 @@ struct Lv2Rig : ProjectRig {
         return testing::finished(**r);
     }
 };
-
-std::size_t loudest(const std::vector<float>& channel) {
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < channel.size(); ++i)
-        if (std::fabs(channel[i]) > std::fabs(channel[best]))
-            best = i;
-    return best;
-}
 
 TEST(Lv2Insert, ReportedLatencyIsCompensatedAgainstADryTrack) {
     ORVELLA_LV2_DATABASE_OR_SKIP(database, "nodelay.lv2");

@@ -4,6 +4,7 @@
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/presets/preset_store.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 
 #include <gtest/gtest.h>
 
@@ -638,9 +639,7 @@ TEST(FactoryPresets, BuildersSetExactlyWhatTheTablesName) {
 }
 
 TEST(FactoryPresets, NamesFollowTheInterfaceLanguageInTheSameOrder) {
-    struct English {
-        ~English() { set_language(InterfaceLanguage::English); }
-    } restore;
+    testing::EnglishAfter restore;
     const auto english = default_preset("compressor");
     ASSERT_TRUE(set_language(InterfaceLanguage::French));
     const auto french = default_preset("compressor");

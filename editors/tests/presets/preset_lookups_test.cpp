@@ -3,6 +3,7 @@
 #include <orvella/editors/presets/factory_presets.hpp>
 #include <orvella/editors/presets/preset_store.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 
 #include <orvella/testing/temp_dir.hpp>
 
@@ -45,7 +46,7 @@ protected:
         for (const char* id : { "synth", "drums", "trigger" })
             register_instrument_presets(id, nullptr);
     }
-    testing::TempDir folder;
+    orvella::testing::TempDir folder;
 };
 
 TEST_F(PresetLookups, InstrumentsGiveTheirOwnTablesWithoutDefault) {
@@ -122,9 +123,7 @@ TEST_F(PresetLookups, WithoutFactoryPresetsOnlyTheUsersOwnAndNoDefault) {
 }
 
 TEST_F(PresetLookups, DefaultIsTranslated) {
-    struct English {
-        ~English() { set_language(InterfaceLanguage::English); }
-    } restore;
+    testing::EnglishAfter restore;
     ASSERT_TRUE(set_language(InterfaceLanguage::French));
     const std::vector<Preset> listed = preset_names(std::nullopt, "eq");
     ASSERT_FALSE(listed.empty());

@@ -1,3 +1,4 @@
+#include "orvella/testing/sparse_file.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/captures/capture_library.hpp"
 #include "support/capture_files.hpp"
@@ -138,7 +139,7 @@ TEST(CaptureWalk, FindsCapturesAndImpulseResponses) {
     test::write_text(root / ".nam", test::small_capture());
     test::write_text(root / "broken.nam", "{");
     test::write_text(root / "no model.nam", "{}");
-    test::write_text(root / "linear.nam", R"({"version":"0.5.0","architecture":"Linear","config":{},"weights":[1,2]})");
+    test::write_text(root / "linear.nam", test::k_linear_capture);
     test::write_text(root / "notes.txt", test::small_capture());
     test::write_text(root / ".hidden/h.nam", test::small_capture());
     fs::path deep = root;
@@ -194,8 +195,7 @@ TEST(CaptureFile, RefusedWithItsReason) {
         const char* reason;
     };
     const Model models[] = {
-        { R"({"version":"0.5.0","architecture":"Linear","config":{},"weights":[1,2]})",
-          "the architecture \"Linear\" is not supported" },
+        { test::k_linear_capture, "the architecture \"Linear\" is not supported" },
         { R"({"metadata": {"name": "A"}})", "the model names no architecture" },
         { R"({"architecture":"WaveNet","config":{"layers":[{"input_size":1,"condition_size":1,"head_size":1,)"
           R"("channels":1,"kernel_size":1,"dilations":[1],"activation":"Tanh","gated":false,"head_bias":false}],)"
@@ -215,8 +215,7 @@ TEST(CaptureFile, RefusedWithItsReason) {
 
     // Sized beyond a model without writing its bytes.
     const fs::path huge = dir / "huge.nam";
-    test::write_text(huge, "");
-    fs::resize_file(huge, max_capture_file_bytes + 1);
+    ASSERT_TRUE(testing::make_sparse(huge, max_capture_file_bytes + 1));
     const auto refused = read_capture_file(huge);
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.error().message.find(std::to_string(max_capture_file_bytes + 1) + " bytes"), std::string::npos);

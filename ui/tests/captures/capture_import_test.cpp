@@ -20,8 +20,6 @@ std::string capture(std::string_view name, std::string_view gear_type = "amp", i
                                variant);
 }
 
-const std::string k_linear = R"({"version":"0.5.0","architecture":"Linear","config":{},"weights":[1,2]})";
-
 struct ImportRig {
     testing::TempDir dir;
     CapturePlaces places{ dir / "config", dir / "home" };
@@ -87,7 +85,7 @@ TEST(CaptureImport, NoConfigurationNoCapturesAndFilesThatAreNoCaptures) {
 
     // Refused by the scan's own reader, each with its reason, nothing copied.
     const fs::path text = r.chosen("notes.nam", "just some notes");
-    const fs::path linear = r.chosen("bogus.nam", k_linear);
+    const fs::path linear = r.chosen("bogus.nam", test::k_linear_capture);
     const fs::path missing = r.dir / "chosen/gone.nam";
     struct Case {
         std::vector<fs::path> files;

@@ -109,7 +109,7 @@ TEST(CaptureScan, ScansTheFoldersOnDisk) {
     for (const char* name : { "Clean.nam", "Crunch.nam" })
         std::ofstream(gear / name) << test::small_capture(R"("gear_make": "Fender", "gear_model": "Deluxe", "gain": 4)");
     // A model the rig cannot run is no card, not even one of its own.
-    std::ofstream(gear / "Linear.nam") << R"({"version":"0.5.0","architecture":"Linear","config":{},"weights":[1,2]})";
+    std::ofstream(gear / "Linear.nam") << test::k_linear_capture;
     fs::create_directories(dir / "config/orvella");
     std::ofstream(dir / "config/orvella/captures.json") << "{\"" << gear.string() << "\": {\"favorite\": true}}";
     std::ofstream(dir / "config/orvella/nam-folders.json") << "[]";

@@ -8,8 +8,10 @@
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/editors/text/translation.hpp"
+#include "orvella/editors_testing/english_after.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/midi/midi_file.hpp"
+#include "orvella/testing/sparse_file.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 #include "control/project_tools.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
@@ -372,9 +374,7 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
 }
 
 TEST_F(ToolsFixture, ProjectToolLabelsAreTranslatedAndClipToolLabelsAreNot) {
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
     Ids ids;
     Document document = open(start(ids));
@@ -590,15 +590,15 @@ TEST_F(SessionFixture, FailedOpensKeepTheDocument) {
           "project saved by a newer Orvella (format 5, this version reads up to 4)" },
         { "damaged.kesto", "{}", "not an Orvella project: missing format marker" },
         { "missing.kesto", "", "No such file or directory (os error 2)" },
-        { "huge.kesto", "", (dir / "huge.kesto").string() + " is larger than 256 MB", std::uintmax_t{ 64 } << 30 },
+        { "huge.kesto", "", (dir / "huge.kesto").string() + " is larger than 256 MB",
+          orvella::testing::k_sparse_huge_bytes },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         if (!c.text.empty())
             std::ofstream(dir / c.file) << c.text;
         if (c.sparse != 0) {
-            std::ofstream(dir / c.file).close();
-            fs::resize_file(dir / c.file, c.sparse);
+            ASSERT_TRUE(orvella::testing::make_sparse(dir / c.file, c.sparse));
         }
         EXPECT_EQ(error("open_project", { { "path", (dir / c.file).string() } }), c.expect);
         EXPECT_EQ(document.project().name, "Kept");

@@ -17,8 +17,10 @@
 #include "orvella/ui/document/render_jobs.hpp"
 
 #include <orvella/engine_testing/lv2_database.hpp>
+#include <orvella/engine_testing/loudest.hpp>
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using media::ExportFormat;
+using engine::testing::loudest;
 using test::RealEngineFixture;
 using test::Rig;
 using test::settings;
@@ -251,9 +254,7 @@ TEST_F(ExportFixture, CancelBetweenFilesDropsTheRest) {
 
 TEST_F(ExportFixture, InFrenchTheNoticesProgressAndQueueLabelsAreTranslatedWhole) {
     editors::set_language(editors::InterfaceLanguage::French);
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } english;
+    editors::testing::EnglishAfter english;
     ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Flac16, true, true), dir / "one.wav"));
     ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Wav24, true, false), dir / "no such folder" / "b"));
     ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Mp3, true, false), dir / "three"));
@@ -589,12 +590,6 @@ TEST_F(ToneFixture, SameLoudnessMeasuresOnceTheProjectRestsAndIsHeardUnderTheByp
     doc.poll();
     EXPECT_FALSE(doc.fx_match.gain);
     EXPECT_EQ(rig.engine->fx_match, 0.0f);
-}
-
-std::size_t loudest(const std::vector<float>& channel) {
-    const auto at = std::max_element(channel.begin(), channel.end(),
-                                     [](float a, float b) { return std::fabs(a) < std::fabs(b); });
-    return static_cast<std::size_t>(at - channel.begin());
 }
 
 // Plug-ins and processors that report a latency used to shift the whole

@@ -2,6 +2,7 @@
 #include "document/track_operations.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 
 #include <gtest/gtest.h>
 
@@ -93,9 +94,7 @@ TEST(TrackIconTable, KeysGlyphsAndLabelsFollowTheTableOrder) {
 }
 
 TEST(TrackIconTable, LabelsAreTranslatedWhenFrenchIsActive) {
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } english;
+    editors::testing::EnglishAfter english;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
     for (std::size_t i = 0; i < track_icon_count; ++i) {
         const TrackIcon icon = *track_icon_at(i);

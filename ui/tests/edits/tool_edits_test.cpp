@@ -1,6 +1,7 @@
 #include "orvella/ui/edits/tool_edits.hpp"
 
 #include "orvella/editors/text/translation.hpp"
+#include "orvella/editors_testing/english_after.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 
 #include <gtest/gtest.h>
@@ -600,9 +601,7 @@ TEST(ToolEdits, EachChangingCallIsOneStepThatUndoRestores) {
 }
 
 TEST(ToolEdits, SongAndMixLabelsStayEnglishUnderFrench) {
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
     ASSERT_NE(editors::tr("Loop off"), "Loop off");
 

@@ -3,6 +3,7 @@
 // switched on from it (and refused when the port is taken), an assistant
 // application set up, the configuration copied for another one, the port
 // requests the frame carries out after drawing, and the latest calls.
+#include "support/free_port.hpp"
 #include "support/scoped_env.hpp"
 #include "support/window_rig.hpp"
 
@@ -30,22 +31,6 @@ namespace orvella::ui::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-/** A port nothing listens on now. Asked of a socket that only binds: a
-    listener that is stopped leaves the port waiting out its last
-    connection, where a start then finds it in use. */
-std::uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound ? ntohs(address.sin_port) : std::uint16_t{ 47700 };
-}
 
 struct AssistantsRig {
     testing::TempDir dir{};

@@ -7,6 +7,7 @@
 #include "support/notice_texts.hpp"
 
 #include "orvella/editors/text/translation.hpp"
+#include "orvella/editors_testing/english_after.hpp"
 #include "orvella/midi/midi_file.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
 
@@ -294,9 +295,7 @@ TEST(FrameLogicSteps, ToolAnswersStayEnglishWithTheInterfaceInFrench) {
         std::ofstream(no_notes, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
     }
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
 
     struct Case {

@@ -19,6 +19,7 @@
 #include "windows/setup_assistant/setup_assistant.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 #include <orvella/plugins/plugin_discovery.hpp>
 #include <orvella/plugins/plugin_scanner.hpp>
 #include <orvella/testing/temp_dir.hpp>
@@ -33,10 +34,6 @@
 
 namespace orvella::ui::test {
 namespace {
-
-struct English {
-    ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-};
 
 /** A key press and release sent the way the window system delivers them:
     through the App's input hook first. */
@@ -71,7 +68,7 @@ WindowRig default_keys_rig() {
 }
 
 TEST(AppPreferences, ACapturedKeyBindsOnceAndNeverReachesTheWindow) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     WindowRig w = default_keys_rig();
     if (!w.ready())
         GTEST_SKIP() << w.error;
@@ -126,7 +123,7 @@ TEST(AppPreferences, EscapeCancelsAndClosingEndsTheCaptureAndTheCustomThemeWindo
 }
 
 TEST(AppPreferences, AnEditInTheCustomThemeWindowChoosesCustomAndSavesAtOnce) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     WindowRig w;
     if (!w.ready())
         GTEST_SKIP() << w.error;
@@ -298,7 +295,7 @@ struct FileRig {
 };
 
 TEST(AppPreferences, TheActionsOpenTheWindowOnTheirPage) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     WindowRig w;
     if (!w.ready())
         GTEST_SKIP() << w.error;
@@ -333,7 +330,7 @@ TEST(AppPreferences, TheWindowIsAsWideAsTheMainWindowAllowsAndItsBodyRow560High)
 }
 
 TEST(AppPreferences, AChangeIsWrittenThatFrameAndOnlyAChange) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     FileRig f;
     WindowRig& w = f.w;
     if (!w.ready())
@@ -361,7 +358,7 @@ TEST(AppPreferences, AChangeIsWrittenThatFrameAndOnlyAChange) {
 }
 
 TEST(AppPreferences, DoneAndTheCloseButtonBothCloseAndKeepEveryChange) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     for (const bool done : { true, false }) {
         SCOPED_TRACE(done);
         WindowRig w({ 1200, 800 });
@@ -399,7 +396,7 @@ plugins::FileEntry failed_file(const char* text) {
 }
 
 TEST(AppPreferences, ThePluginsPageAsksForAScanAndCountsWhatTheFinishedScanFound) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     std::vector<std::pair<bool, std::shared_ptr<PluginScanProgress>>> scans;
     WindowRig w({ 1200, 800 }, [&](AppRig& r) {
         r.adjust = [&r, &scans](AppStart& start) {
@@ -487,7 +484,7 @@ std::shared_ptr<void> real_scan(std::vector<std::filesystem::path> folders, bool
 
 TEST(AppPreferences, ThePluginsPageListsWhatARealScanOfAFolderFound) {
     namespace fs = std::filesystem;
-    English restore;
+    editors::testing::EnglishAfter restore;
     // Packaged plug-ins of other makers, installed by scripts/install-deps.
     const fs::path packaged[] = { "/usr/lib/lv2/fil4.lv2", "/usr/lib/lv2/eg-amp.lv2", "/usr/lib/vst/MVerb-vst.so",
                                   "/usr/lib/vst/lsp-plugins/comp-delay-mono.so" };
@@ -592,7 +589,7 @@ TEST(AppPreferences, ThePluginsPageListsWhatARealScanOfAFolderFound) {
 #endif
 
 TEST(AppPreferences, TheGeneralPageShowsTheSectionsOfItsEnvironment) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     struct Case {
         const char* name;
         std::optional<std::string> wayland;
@@ -630,7 +627,7 @@ TEST(AppPreferences, TheGeneralPageShowsTheSectionsOfItsEnvironment) {
 // vanished into its card. Each box stands out of the card around it as a
 // button stands out of the window.
 TEST(AppPreferences, EveryCheckBoxOfTheDarkThemeStandsOutOfItsCard) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     WindowRig w({ 1200, 800 });
     if (!w.ready())
         GTEST_SKIP() << w.error;
@@ -672,7 +669,7 @@ TEST(AppPreferences, EveryCheckBoxOfTheDarkThemeStandsOutOfItsCard) {
 }
 
 TEST(AppPreferences, TheSearchLeadsToItsPages) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     WindowRig w({ 1200, 800 });
     if (!w.ready())
         GTEST_SKIP() << w.error;
@@ -699,7 +696,7 @@ TEST(AppPreferences, TheSearchLeadsToItsPages) {
 }
 
 TEST(AppPreferences, ATallPageScrollsAndEveryPageKeepsItsScroll) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     WindowRig w({ 700, 800 });
     if (!w.ready())
         GTEST_SKIP() << w.error;
@@ -754,7 +751,7 @@ std::optional<editors::Vec2> drawn_on_row(std::string_view text, editors::Rect r
 /** The App on the Keyboard shortcuts page with the program's own keys,
     saving into a real preferences file. */
 struct ShortcutsRig {
-    English restore{};
+    editors::testing::EnglishAfter restore{};
     FileRig f{};
     WindowRig& w = f.w;
     bool ready() const { return w.ready(); }
@@ -919,7 +916,7 @@ TEST(ShortcutsPageWindow, ResetAllAndTheSearch) {
 
 /** The App on `page`, saving into a real preferences file. */
 struct RowsRig {
-    English restore{};
+    editors::testing::EnglishAfter restore{};
     FileRig f{};
     WindowRig& w = f.w;
     bool ready() const { return w.ready(); }
@@ -1018,7 +1015,7 @@ protected:
         if (!w.ready())
             GTEST_SKIP() << w.error;
     }
-    English restore{};
+    editors::testing::EnglishAfter restore{};
     WindowRig w{ { 1000, 760 } };
 };
 
@@ -1035,7 +1032,7 @@ protected:
 };
 
 TEST(AppSetup, AFirstStartOpensTheWelcomePageAndKeepsWhatsNewShut) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     WindowRig w({ 1000, 700 });
     if (!w.ready())
         GTEST_SKIP() << w.error;
@@ -1062,7 +1059,7 @@ TEST(AppSetup, AFirstStartOpensTheWelcomePageAndKeepsWhatsNewShut) {
 }
 
 TEST(AppSetup, SubtitlesFollowThePage) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     const std::pair<std::size_t, std::string_view> cases[] = {
         { 0, "Your language, your look and the shortcuts you know" },
         { 1, "The sound card Orvella plays and records through" },
@@ -1221,7 +1218,7 @@ struct LayoutCase {
 };
 
 TEST(AppSetup, TheLayoutPageProposesByTheMonitorsFound) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     const editors::Rect screen{ { 0, 0 }, { 1920, 1080 } };
     const editors::Rect right{ { 1920, 0 }, { 3840, 1080 } };
     const LayoutCase cases[] = {
@@ -1283,7 +1280,7 @@ TEST(AppSetup, TheLayoutPageProposesByTheMonitorsFound) {
 // The monitors as the window system lists them, on Xorg's dummy driver with
 // both outputs on: the Help menu's assistant proposes the two-screen layout.
 TEST(AppSetup, OnTwoOutputsTheHelpMenusAssistantOpensWithTheTwoScreenCardChosen) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     std::optional<std::string> display;
     if (const char* d = std::getenv("DISPLAY"))
         display = d;

@@ -9,6 +9,8 @@
 
 #include "orvella/ui/windows/crash_capture.hpp"
 
+#include <orvella/testing/sparse_file.hpp>
+
 #include <imgui_internal.h>
 
 #include <fcntl.h>
@@ -217,17 +219,11 @@ TEST(AppReports, WhatIsSentShowsEachLineOfTheReportBelowTheOneBefore) {
 // A crash file a gigabyte long: read once when the window starts, its
 // start and its end only; the frames that show it and the send read no file.
 TEST(AppReports, AHugeCrashFileIsReadOnceAtStartOnlyAtItsStartAndEnd) {
-    constexpr off_t size = off_t{ 1 } << 30;
+    constexpr std::uint64_t size = std::uint64_t{ 1 } << 30;
     const std::string head = "Orvella 0.2.0 (official build)\nPanic: first words\n";
     const std::string tail = "\nLog:\nthe last words\n";
     ReportsRig u(1, std::nullopt, 204, [&](const fs::path& folder) {
-        const int fd = ::open((folder / "crash-2.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, size), 0);
-        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-        ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size())),
-                  static_cast<ssize_t>(tail.size()));
-        ::close(fd);
+        ASSERT_TRUE(orvella::testing::make_sparse(folder / "crash-2.txt", size, head, tail));
     });
     if (!u.w().ready())
         GTEST_SKIP() << u.w().error;

@@ -5,6 +5,7 @@
 #include "support/window_rig.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -12,13 +13,9 @@
 namespace orvella::ui::test {
 namespace {
 
-struct English {
-    ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-};
-
 /** A run whose preferences remember `seen` as the version last seen. */
 struct NotesRig {
-    English restore{};
+    editors::testing::EnglishAfter restore{};
     std::optional<WindowRig> t{};
 
     explicit NotesRig(std::optional<std::string> seen, bool first_run = false) {

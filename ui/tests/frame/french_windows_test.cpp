@@ -15,7 +15,7 @@
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/window/secondary_windows.hpp>
-#include <orvella/media/wav_writer.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 
 #include <gtest/gtest.h>
 
@@ -31,31 +31,17 @@ namespace {
 
 using editors::Vec2;
 
-struct English {
-    ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-};
-
-/** Two seconds of a quiet tone. */
-std::filesystem::path tone_wav(const std::filesystem::path& file) {
-    std::vector<float> samples(96000);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.2f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
-    std::filesystem::create_directories(file.parent_path());
-    EXPECT_TRUE(media::write_wav_f32(file, media::AudioData::create({ samples }, 48000)));
-    return file;
-}
-
 /** The App started with French (or `language`) chosen in its preferences,
     on the project "Retouche": the track "Voix" holding the clip 11 on a
     tone, and the track "Basse"; both selected. */
 struct FrenchApp {
-    English restore{};
+    editors::testing::EnglishAfter restore{};
     std::filesystem::path wav{};
     WindowRig t;
 
     explicit FrenchApp(Vec2 size, editors::InterfaceLanguage language = editors::InterfaceLanguage::French)
         : t(size, [this, language](AppRig& r) {
-              wav = tone_wav(r.dir.path() / "media" / "tone.wav");
+              wav = write_tone(r.dir.path() / "media" / "tone.wav", 1, 48000, 96000, 0.2f);
               r.adjust = [&r, this, language](AppStart& start) {
                   start.prefs.language = language;
                   Project p = Project::create("Retouche", 48000);
@@ -174,10 +160,6 @@ ImGuiWindow* window_named(WindowRig& t, std::string_view name) {
     return nullptr;
 }
 
-bool inside(editors::Rect outer, editors::Vec2 p) {
-    return p.x >= outer.min.x && p.x <= outer.max.x && p.y >= outer.min.y && p.y <= outer.max.y;
-}
-
 /** Every text of the catalogs, English and French: a text ending in "…" that
     is none of them was shortened to fit. */
 const std::set<std::string, std::less<>>& whole_texts() {
@@ -198,7 +180,7 @@ const std::set<std::string, std::less<>>& whole_texts() {
     out, and so, when `scrolls`, are those crossing the area's own side
     edges, where the list scrolls. */
 std::optional<std::string> cut(const editors::Shape& s, editors::Rect area, bool scrolls) {
-    if (s.kind != editors::Shape::Kind::Text || s.text.empty() || s.fill.a == 0 || !inside(area, s.rect.center()))
+    if (s.kind != editors::Shape::Kind::Text || s.text.empty() || s.fill.a == 0 || !area.contains(s.rect.center()))
         return std::nullopt;
     const float slack = 0.5f;
     if (s.rect.min.y < s.clip.min.y - slack || s.rect.max.y > s.clip.max.y + slack)
@@ -221,7 +203,8 @@ std::vector<std::string> cuts_in(const editors::PaintRecording& rec, const ImGui
     std::vector<std::string> out;
     const editors::Rect area{ window.InnerClipRect.Min, window.InnerClipRect.Max };
     for (const editors::Shape& s : rec) {
-        if (apart != nullptr && inside({ apart->InnerClipRect.Min, apart->InnerClipRect.Max }, s.rect.center()))
+        if (apart != nullptr &&
+            editors::Rect{ apart->InnerClipRect.Min, apart->InnerClipRect.Max }.contains(s.rect.center()))
             continue;
         if (const auto fault = cut(s, area, scrolls))
             out.push_back(*fault);
@@ -348,7 +331,7 @@ std::vector<std::string> transport_faults(WindowRig& t) {
         out.push_back("the bar drawn off the window at " + at);
     std::vector<editors::Rect> groups;
     for (const editors::Shape& s : rec)
-        if (s.kind == editors::Shape::Kind::Rect && inside(area, s.rect.center()) &&
+        if (s.kind == editors::Shape::Kind::Rect && area.contains(s.rect.center()) &&
             (std::abs(s.rect.height() - 40.0f) < 0.01f || std::abs(s.rect.height() - 38.0f) < 0.01f))
             groups.push_back(s.rect);
     for (std::size_t i = 0; i < groups.size(); ++i)
@@ -360,7 +343,7 @@ std::vector<std::string> transport_faults(WindowRig& t) {
     if (!drawn_text(ImGui::GetDrawData(), tap).empty())
         return out;
     const auto more = WindowRig::painted(rec, "\u00BB");
-    if (!more || !inside(area, more->center())) {
+    if (!more || !area.contains(more->center())) {
         out.push_back("TAP is not in the bar, and the bar has no menu");
         return out;
     }

@@ -10,6 +10,7 @@
 #include "orvella/ui/prefs/preferences_file.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 
 #include <fstream>
 
@@ -289,9 +290,7 @@ TEST(ProjectTabs, TheStripsRequests) {
 }
 
 TEST(ProjectTabs, ANewTabsNameShowsInTheInterfaceLanguageAndStaysEnglishInTheProject) {
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     struct Case {
         editors::InterfaceLanguage language;
         const char* tab;

@@ -2,6 +2,7 @@
 #include "support/key_events.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 
 #include <gtest/gtest.h>
 
@@ -52,9 +53,7 @@ TEST(ShortcutText, WordsAndSymbolsInModifierOrder) {
 }
 
 TEST(ShortcutText, FrenchNamesTheKeysAsFrenchKeyboardsPrintThem) {
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     editors::set_language(editors::InterfaceLanguage::French);
     struct Case {
         Shortcut shortcut;

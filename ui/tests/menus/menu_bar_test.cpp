@@ -6,6 +6,7 @@
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -422,9 +423,7 @@ TEST(MenuBar, ARowAppendsItsActionForAfterTheFrameAndClosesTheMenus) {
 }
 
 TEST(MenuBar, InFrenchTitlesCaptionAndRowsAreTranslated) {
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
     Bar b;
     const editors::PaintRecording rec = b.record();

@@ -6,6 +6,7 @@
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/testing/log_capture.hpp>
 
@@ -90,9 +91,7 @@ TEST(MenuRows, ShortcutsReadInWordsOrSymbols) {
 }
 
 TEST(MenuRows, FrenchLabelsComeFromTheCatalogueAndCallersTextsStandAsGiven) {
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
     RowsInAPopup t;
     t.rows = [&](editors::Ui& ui, const MenuKeys& keys) {

@@ -1,4 +1,5 @@
 #include "orvella/testing/log_capture.hpp"
+#include "orvella/testing/sparse_file.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
 #include "orvella/ui/prefs/preferences_text.hpp"
@@ -88,9 +89,8 @@ TEST(PreferencesFile, UnusableTextIsSetAsideBeforeTheFirstSave) {
 TEST(PreferencesFile, AFileTooLargeToBePreferencesIsIgnoredAndKept) {
     testing::TempDir dir;
     const fs::path path = dir / "preferences.toml";
-    test::write_text(path, "");
-    const std::uintmax_t huge = std::uintmax_t{ 64 } << 30;
-    fs::resize_file(path, huge);
+    const std::uintmax_t huge = testing::k_sparse_huge_bytes;
+    ASSERT_TRUE(testing::make_sparse(path, huge));
     LogCapture log("orvella::prefs");
     PreferencesFile file(path);
     EXPECT_EQ(file.load(), Preferences{});

@@ -3,6 +3,7 @@
 #include "orvella/ui/state/pane_layout.hpp"
 
 #include "orvella/editors/text/translation.hpp"
+#include "orvella/editors_testing/english_after.hpp"
 
 #include <gtest/gtest.h>
 
@@ -137,9 +138,7 @@ TEST(InterfaceHelpers, ExpressMixAmountWords) {
     for (const Case& c : cases)
         EXPECT_EQ(c.words(c.amount), c.word) << c.control << " at " << c.amount;
 
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
     EXPECT_EQ(space_amount_text(0.5f), "De l'espace");
     EXPECT_EQ(balance_amount_text(1.0f), "Équilibré");

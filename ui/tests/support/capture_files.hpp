@@ -9,6 +9,9 @@
 
 namespace orvella::ui::test {
 
+/** A capture of an architecture the rig's loader does not run. */
+inline constexpr char k_linear_capture[] = R"({"version":"0.5.0","architecture":"Linear","config":{},"weights":[1,2]})";
+
 inline std::string small_capture(std::string_view metadata_members = {}, int variant = 1) {
     return R"({"version":"0.5.0","architecture":"WaveNet","metadata":{)" + std::string(metadata_members) +
            R"(},"config":{"layers":[{"input_size":1,"condition_size":1,"head_size":1,"channels":1,"kernel_size":1,)"

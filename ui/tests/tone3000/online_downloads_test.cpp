@@ -8,13 +8,11 @@
 #include "tone3000/online_service.hpp"
 #include "tone3000/online_session.hpp"
 
+#include <orvella/testing/file_size_limit.hpp>
 #include <orvella/testing/temp_dir.hpp>
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -131,7 +129,7 @@ TEST(OnlineDownloads, AFailedDownloadLeavesTheLibraryAsItWas) {
         { "streams too long", { 200, "", false, 0, k_model_size_limit + 1 }, "cannot download bad: " },
         { "not a capture", { 200, "{\"hello\": 1}" }, "cannot download bad: " },
         { "a model the rig cannot run",
-          { 200, R"({"version":"0.5.0","architecture":"Linear","config":{},"weights":[1,2]})" },
+          { 200, k_linear_capture },
           "cannot download bad: the architecture \"Linear\" is not supported" },
         { "refused", { 404, "gone" }, "cannot download bad: 404 Not Found" },
         { "a redirect loop", { 302, "", true, 0, 0, false, "/m/bad.nam" }, "Number of redirects" },
@@ -169,24 +167,9 @@ TEST(OnlineDownloads, AFullDiskSaysSoAndLeavesNothing) {
     rig.server.answer("/m/big.nam", { 200, "", true, 0, 4 << 20 });
     rig.models(8, R"({"data":[{"id":1,"name":"big","model_url":")" + rig.url("/m/big.nam") + R"("}]})");
     // A file size limit stands for the full disk: the writes past it fail.
-    struct FileSizeLimit {
-        rlimit old{};
-        void (*old_signal)(int) = nullptr;
-        FileSizeLimit() {
-            ::getrlimit(RLIMIT_FSIZE, &old);
-            old_signal = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit small = old;
-            small.rlim_cur = 1 << 20;
-            ::setrlimit(RLIMIT_FSIZE, &small);
-        }
-        ~FileSizeLimit() {
-            ::setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, old_signal);
-        }
-    };
     std::optional<std::string> failure;
     {
-        FileSizeLimit limit;
+        orvella::testing::FileSizeLimit limit(1 << 20);
         failure = download_tone_models("Bearer tok", 8, "Big", rig.library(), rig.cell);
     }
     ASSERT_TRUE(failure);

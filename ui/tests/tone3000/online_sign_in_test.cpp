@@ -2,6 +2,7 @@
 // scripted browser that gets the authorize address and then calls the
 // listener on 127.0.0.1 as a real browser would.
 #include "support/capture_files.hpp"
+#include "support/free_port.hpp"
 #include "support/https_test_server.hpp"
 
 #include "dialogs/open_in_browser.hpp"
@@ -34,19 +35,6 @@ using namespace std::chrono_literals;
 const std::string k_nam = small_capture();
 
 const std::string k_client = "0123456789012345678901234567890123456789";
-
-/** A port nobody listens on just now. */
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 /** Opens a connection to the listener; -1 when it cannot. */
 int connect_to(int port) {

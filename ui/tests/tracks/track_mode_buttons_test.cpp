@@ -10,6 +10,7 @@
 #include "support/painted_text.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -69,9 +70,7 @@ TEST(AutomationModeButton, ReadsItsModeInItsColourWhateverTheLanguage) {
     EXPECT_EQ(name->fill, editors::Rgba::rgb(220, 70, 60));
     EXPECT_EQ(m.response.tooltip, "Automation: Write. Write: records every control during the whole playback");
 
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
     const editors::PaintRecording french = m.h.record(m.automation(m.lone));
     EXPECT_NE(test::painted_text(french, "Write"), nullptr) << "the short name stays English";

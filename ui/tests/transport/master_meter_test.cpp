@@ -6,6 +6,7 @@
 #include "orvella/ui/document/document.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/engine/engine.hpp>
 #include <orvella/engine/engine_processor.hpp>
@@ -203,9 +204,7 @@ TEST(MasterMeter, ShortTermLoudnessReadsRedAboveMinusNine) {
 }
 
 TEST(MasterMeter, TheChannelLettersReadInTheInterfaceLanguage) {
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     struct Case {
         editors::InterfaceLanguage language;
         const char* left;

@@ -22,6 +22,7 @@ namespace {
 
 using editors::Shape;
 using editors::testing::Harness;
+using editors::testing::text_shape;
 
 TransportStatus armed_status(float latency_ms, std::uint64_t mode = 1) {
     TransportStatus status;
@@ -208,12 +209,6 @@ std::vector<editors::Rect> groups_of(const editors::PaintRecording& shapes) {
     return found;
 }
 
-const Shape* text_of(const editors::PaintRecording& shapes, std::string_view text) {
-    const auto found = std::find_if(shapes.begin(), shapes.end(),
-                                    [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
-    return found == shapes.end() ? nullptr : &*found;
-}
-
 TEST(TransportBar, ANarrowRowKeepsEveryGroupApartAndTheFoldedOnesInItsMenu) {
     struct Case {
         float width;
@@ -239,8 +234,8 @@ TEST(TransportBar, ANarrowRowKeepsEveryGroupApartAndTheFoldedOnesInItsMenu) {
                 EXPECT_TRUE(groups[i].max.x <= groups[j].min.x || groups[j].max.x <= groups[i].min.x)
                     << "groups " << i << " and " << j << " overlap";
         }
-        EXPECT_EQ(text_of(shapes, "\u00BB") != nullptr, c.menu);
-        EXPECT_EQ(text_of(shapes, "BPM") != nullptr, !c.menu) << "the tempo panel is in the row or the menu";
+        EXPECT_EQ(text_shape(shapes, "\u00BB") != nullptr, c.menu);
+        EXPECT_EQ(text_shape(shapes, "BPM") != nullptr, !c.menu) << "the tempo panel is in the row or the menu";
     }
 }
 
@@ -249,10 +244,14 @@ TEST(TransportBar, TheMenuOfFoldedGroupsHoldsThemWorkingAndLightsForASwitchOn) {
     f.status.stream = StreamLoad{ 2, 0.3f, 0.3f };
     const auto body = [&](editors::Ui& ui) { transport_bar(ui, f.inputs()); };
     auto shapes = f.draw();
-    const Shape* more = text_of(shapes, "\u00BB");
+    const Shape* more = text_shape(shapes, "\u00BB");
     ASSERT_NE(more, nullptr);
     const auto button_fill = [&](const editors::PaintRecording& rec) {
-        const Shape* glyph = text_of(rec, "\u00BB");
+        const Shape* glyph = text_shape(rec, "\u00BB");
+        if (glyph == nullptr) {
+            ADD_FAILURE() << "no \u00BB in the row";
+            return editors::Rgba{};
+        }
         const auto button = std::find_if(rec.begin(), rec.end(), [&](const Shape& s) {
             return s.kind == Shape::Kind::Rect && std::abs(s.rect.height() - 26.0f) < 0.01f &&
                    s.rect.min.x <= glyph->rect.min.x && s.rect.max.x >= glyph->rect.max.x;
@@ -270,9 +269,9 @@ TEST(TransportBar, TheMenuOfFoldedGroupsHoldsThemWorkingAndLightsForASwitchOn) {
     shapes = f.draw();
     // The switches, the tempo panel with its TAP and the load well.
     for (const char* text : { "REF", "BPM", "Signature", "DSP" })
-        EXPECT_NE(text_of(shapes, text), nullptr) << text;
+        EXPECT_NE(text_shape(shapes, text), nullptr) << text;
     EXPECT_EQ(test::drawn_text(data, "TAP").size(), 1u);
-    const Shape* reference = text_of(shapes, "REF");
+    const Shape* reference = text_shape(shapes, "REF");
     ASSERT_NE(reference, nullptr);
     // Loop: the first symbol button on the switches' line.
     const auto loop = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& s) {

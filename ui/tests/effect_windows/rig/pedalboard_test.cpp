@@ -12,6 +12,7 @@
 #include "support/rig_document.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,7 @@ TEST(Pedalboard, KnobLabelsAreTranslatedAndTheirHoverTextIsOneTemplate) {
 }
 
 TEST(Pedalboard, NoKnobLabelRunsIntoItsNeighbourInEitherLanguage) {
+    editors::testing::EnglishAfter restore;
     for (const auto language : { editors::InterfaceLanguage::English, editors::InterfaceLanguage::French }) {
         editors::set_language(language);
         for (float type = 1; type < 22; ++type) {
@@ -225,6 +227,7 @@ TEST(Pedalboard, NoKnobLabelRunsIntoItsNeighbourInEitherLanguage) {
             for (const Shape& s : rec)
                 if (s.kind == Shape::Kind::Text && std::abs(s.rect.min.y - (12.0f + 61.0f)) < 2.0f)
                     captions.push_back(s.rect);
+            ASSERT_FALSE(captions.empty()) << "type " << type;
             std::sort(captions.begin(), captions.end(), [](Rect a, Rect b) { return a.min.x < b.min.x; });
             for (std::size_t i = 1; i < captions.size(); ++i)
                 EXPECT_LE(captions[i - 1].max.x, captions[i].min.x)
@@ -233,7 +236,6 @@ TEST(Pedalboard, NoKnobLabelRunsIntoItsNeighbourInEitherLanguage) {
             EXPECT_LE(captions.back().max.x, 12.0f + 124.0f) << "type " << type;
         }
     }
-    editors::set_language(editors::InterfaceLanguage::English);
 }
 
 TEST(Pedalboard, TheFootswitchBypassesAStepAClick) {

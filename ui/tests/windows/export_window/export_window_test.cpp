@@ -14,6 +14,7 @@
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -131,9 +132,7 @@ TEST(ExportTexts, RatesDurationsAndTheSummary) {
 
 TEST(ExportTexts, MP3AndOpusNamesStayEnglishInFrench) {
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } english;
+    editors::testing::EnglishAfter english;
     const SaveDialogRequest mp3 = export_save_request("Song", "Exporter", ExportFormat::Mp3);
     EXPECT_EQ(mp3.filter_label, "MP3 320 kbps");
     EXPECT_EQ(mp3.extension, "mp3");
@@ -295,9 +294,7 @@ TEST_F(WindowFixture, QueueRowsErrorsAndTheRunningJob) {
 
 TEST_F(WindowFixture, TheExportsRefusalsShowInTheInterfaceLanguage) {
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } english;
+    editors::testing::EnglishAfter english;
     // The job's own words, which the assistants read in English.
     const std::pair<const char*, const char*> refusals[] = {
         { "an export is already running", "un export est d\u00E9j\u00E0 en cours" },

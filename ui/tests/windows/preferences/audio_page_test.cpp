@@ -16,6 +16,7 @@
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -345,9 +346,7 @@ TEST(ChannelMeters, RowsForEachChannelAndTheirBarsInPixels) {
 }
 
 TEST(ChannelMeters, TheChannelsAndTheDevicesCountsReadInTheInterfaceLanguage) {
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     struct Case {
         editors::InterfaceLanguage language;
         std::vector<std::string> rows;

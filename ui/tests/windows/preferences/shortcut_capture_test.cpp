@@ -5,6 +5,7 @@
 #include "windows/preferences/preferences_window.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 
 #include <gtest/gtest.h>
 
@@ -117,9 +118,7 @@ TEST(ShortcutCapture, TheActionsOwnKeyShowsNoNoticeAndLeavesOneBinding) {
 }
 
 TEST(ShortcutCapture, TheNoticeSpeaksTheInterfaceLanguage) {
-    struct English {
-        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-    } restore;
+    editors::testing::EnglishAfter restore;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
     EXPECT_EQ(reassignment_notice({ .command = true, .key = "S" }, Action::Save, Action::Export),
               "Ctrl+S servait à « Enregistrer » ; il lance maintenant « Exporter… ».");

@@ -185,12 +185,7 @@ struct MixFixture : ::testing::Test {
         if (real_engine)
             env.make_engine = [] { return make_engine_link(); };
         Document d = Document::create(std::move(p), dir / "song.kesto", AppFolders{}, false, env);
-        // The first polls ask for the media; the loads then run here.
-        for (int i = 0; i < 200 && (i < 3 || d.media_pool->any_loading() || !rig.jobs->empty()); ++i) {
-            d.poll();
-            rig.load_all();
-        }
-        d.poll();
+        rig.load_media(d);
         return d;
     }
     Project song(float amplitude) {

@@ -9,6 +9,7 @@
 
 #include <orvella/core/folders.hpp>
 #include <orvella/core/log.hpp>
+#include <orvella/testing/sparse_file.hpp>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ namespace orvella::ui::test {
 namespace {
 
 namespace fs = std::filesystem;
+using orvella::testing::make_sparse;
 
 struct ChildEnd {
     bool aborted = false;
@@ -312,18 +314,6 @@ TEST(CrashReports, ReadingAndRemovingEachFileOnItsOwn) {
     EXPECT_EQ(report_header(), "Orvella 0.2.0 (official build)\nSystem: linux x86_64\n");
 }
 
-/** A file of `size` bytes holding `head` at its start and `tail` at its
-    end; the rest is a hole, so a file of gigabytes costs nothing. */
-void write_sparse(const fs::path& path, const std::string& head, std::uint64_t size, const std::string& tail) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-    ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())),
-              static_cast<ssize_t>(tail.size()));
-    ::close(fd);
-}
-
 TEST(CrashReports, AFileLongerThanAReportIsReadOnlyAtItsStartAndEnd) {
     constexpr std::size_t both = k_report_head_bytes + k_report_tail_bytes;
     const auto left_out = [](std::uint64_t n) { return "[" + std::to_string(n) + " bytes left out]\n"; };
@@ -361,11 +351,11 @@ TEST(CrashReports, AFileLongerThanAReportIsReadOnlyAtItsStartAndEnd) {
           start_and_end(lines.substr(0, both + 1)) },
         { "300 kB of lines", [&](const fs::path& p) { write_file(p, lines); }, start_and_end(lines) },
         { "a gigabyte, all of it a hole but its first lines and its log",
-          [&](const fs::path& p) { write_sparse(p, header, gigabyte, "cut\nLog:\nlast line\n"); },
+          [&](const fs::path& p) { ASSERT_TRUE(make_sparse(p, gigabyte, header, "cut\nLog:\nlast line\n")); },
           header + left_out(gigabyte - header.size() - 15) + "Log:\nlast line\n" },
         { "no line break", [&](const fs::path& p) { write_file(p, accents); },
           accents_head + left_out(accents.size() - accents_head.size() - accents_tail.size()) + accents_tail },
-        { "ill-formed in its end", [&](const fs::path& p) { write_sparse(p, header, 1 << 20, "\nbad \xFF\n"); },
+        { "ill-formed in its end", [&](const fs::path& p) { ASSERT_TRUE(make_sparse(p, 1 << 20, header, "\nbad \xFF\n")); },
           std::nullopt },
     };
     TempFolder dir("orvella-reports-");

@@ -4,6 +4,7 @@
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -55,10 +56,6 @@ TEST(WhatsNewBlocks, TheShippedSectionsAreFiveBulletsAndOneParagraph) {
     }
 }
 
-struct English {
-    ~English() { editors::set_language(editors::InterfaceLanguage::English); }
-};
-
 /** The window's card shown every frame in a headless context. */
 struct Shown {
     Harness h{ { 900, 700 } };
@@ -98,7 +95,7 @@ struct Shown {
 };
 
 TEST(WhatsNewBody, SectionsAreHeadedByTheirVersionAndNotesShowAsWritten) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     Shown d(whats_new_sections(WHATS_NEW_EN));
     const auto rec = d.record();
     const auto texts = test::painted_texts(rec);
@@ -121,7 +118,7 @@ TEST(WhatsNewBody, SectionsAreHeadedByTheirVersionAndNotesShowAsWritten) {
 }
 
 TEST(WhatsNewBody, InFrenchTheLabelsAreTranslated) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
     Shown d(whats_new_sections(WHATS_NEW_FR));
     const auto rec = d.record();
@@ -133,7 +130,7 @@ TEST(WhatsNewBody, InFrenchTheLabelsAreTranslated) {
 }
 
 TEST(WhatsNewBody, TheFootersCloseAsksToCloseAndTheNotesScrollPast420Points) {
-    English restore;
+    editors::testing::EnglishAfter restore;
     {
         Shown d(whats_new_sections(WHATS_NEW_EN));
         ImGuiWindow* area = d.notes_area();

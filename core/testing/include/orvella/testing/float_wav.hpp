@@ -19,9 +19,6 @@ enum class FloatWavLayout : std::uint8_t {
 void put_le16(std::vector<std::uint8_t>& bytes, std::uint16_t value);
 void put_le32(std::vector<std::uint8_t>& bytes, std::uint32_t value);
 
-/** The byte at which the samples of a file of `layout` start. */
-std::uint64_t float_wav_data_offset(FloatWavLayout layout);
-
 /** Writes `samples` at `rate` as a file of `layout`; false when it cannot
     be written. */
 bool write_float_wav(const std::filesystem::path& path, std::span<const float> samples, std::uint32_t rate,
