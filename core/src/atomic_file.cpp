@@ -40,6 +40,10 @@ int sync_folder(const std::filesystem::path& folder) noexcept {
     return error == EINVAL ? 0 : error;
 }
 
+std::string file_too_large_text(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    return utf8_lossy(path.native()) + " is larger than " + std::to_string(max_bytes >> 20) + " MB";
+}
+
 } // namespace
 
 namespace project_file {
@@ -109,10 +113,6 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
     if (int error = sync_folder(parent); error != 0)
         return fail(ProjectFileError::io(error));
     return k_ok;
-}
-
-std::string file_too_large_text(const std::filesystem::path& path, std::uint64_t max_bytes) {
-    return utf8_lossy(path.native()) + " is larger than " + std::to_string(max_bytes >> 20) + " MB";
 }
 
 Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::path& path,
