@@ -1,38 +1,21 @@
 #include "orvella/core/atomic_file.hpp"
 
+#include "orvella/core/file_copy.hpp"
 #include "orvella/core/sync_calls.hpp"
 #include "orvella/core/text.hpp"
+
+#include "file_descriptor.hpp"
 
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace orvella {
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const noexcept { return fd_; }
-    /** Closes now and reports the error of close itself. */
-    int close_checked() noexcept {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 project_file::SyncCalls g_sync_calls{ ::fsync, ::rename };
 
@@ -55,6 +38,10 @@ int sync_folder(const std::filesystem::path& folder) noexcept {
     // A file system that cannot sync folders at all says EINVAL; there is
     // nothing more to be had there, and refusing every save would lose more.
     return error == EINVAL ? 0 : error;
+}
+
+std::string file_too_large_text(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    return utf8_lossy(path.native()) + " is larger than " + std::to_string(max_bytes >> 20) + " MB";
 }
 
 } // namespace
@@ -112,20 +99,9 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
     if (fd.get() < 0)
         return fail(ProjectFileError::io(errno));
 
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd.get(), data, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(ProjectFileError::io(errno));
-        }
-        if (n == 0)
-            return fail(ProjectFileError::io_text("failed to write whole buffer"));
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    if (const WriteOutcome wrote = write_all(fd.get(), std::as_bytes(std::span(bytes))); wrote.error)
+        return fail(wrote.took_nothing ? ProjectFileError::io_text("failed to write whole buffer")
+                                       : ProjectFileError::io(wrote.error.value()));
     // The data reach the disk before the name points at them; a failed sync
     // leaves the old file in place.
     if (int error = sync_retrying(fd.get()); error != 0)
@@ -137,10 +113,6 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
     if (int error = sync_folder(parent); error != 0)
         return fail(ProjectFileError::io(error));
     return k_ok;
-}
-
-std::string file_too_large_text(const std::filesystem::path& path, std::uint64_t max_bytes) {
-    return utf8_lossy(path.native()) + " is larger than " + std::to_string(max_bytes >> 20) + " MB";
 }
 
 Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::path& path,

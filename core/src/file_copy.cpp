@@ -1,5 +1,7 @@
 #include "orvella/core/file_copy.hpp"
 
+#include "file_descriptor.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,40 +14,30 @@ std::error_code system_error(int number) {
     return { number, std::generic_category() };
 }
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+} // namespace
 
-std::error_code write_all(int fd, const char* data, std::size_t left) {
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
+WriteOutcome write_all(int fd, std::span<const std::byte> bytes) noexcept {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return system_error(errno);
+            return { system_error(errno), false };
         }
         if (n == 0) // took nothing and gave no reason
-            return std::make_error_code(std::errc::io_error);
-        data += n;
-        left -= static_cast<std::size_t>(n);
+            return { std::make_error_code(std::errc::io_error), true };
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
     return {};
 }
 
-} // namespace
-
 std::error_code copy_file_bytes(const std::filesystem::path& from, const std::filesystem::path& to,
                                 bool replace) {
-    Descriptor in;
-    in.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in.fd < 0)
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (in.get() < 0)
         return system_error(errno);
     struct stat source {};
-    if (::fstat(in.fd, &source) != 0)
+    if (::fstat(in.get(), &source) != 0)
         return system_error(errno);
     if (!S_ISREG(source.st_mode))
         return std::make_error_code(std::errc::not_supported);
@@ -62,16 +54,16 @@ std::error_code copy_file_bytes(const std::filesystem::path& from, const std::fi
     }
 
     const mode_t mode = source.st_mode & 07777;
-    Descriptor out;
-    out.fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), mode);
-    if (out.fd < 0)
+    FileDescriptor out(
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), mode));
+    if (out.get() < 0)
         return system_error(errno);
-    if (::fchmod(out.fd, mode) != 0)
+    if (::fchmod(out.get(), mode) != 0)
         return system_error(errno);
 
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -79,13 +71,12 @@ std::error_code copy_file_bytes(const std::filesystem::path& from, const std::fi
         }
         if (n == 0)
             break;
-        if (auto error = write_all(out.fd, buffer, static_cast<std::size_t>(n)))
-            return error;
+        const auto chunk = std::as_bytes(std::span(buffer, static_cast<std::size_t>(n)));
+        if (const WriteOutcome wrote = write_all(out.get(), chunk); wrote.error)
+            return wrote.error;
     }
-    const int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0)
-        return system_error(errno);
+    if (const int error = out.close_checked(); error != 0)
+        return system_error(error);
     return {};
 }
 

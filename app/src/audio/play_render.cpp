@@ -241,8 +241,7 @@ Result<media::AudioData, ModeError> render_document(ui::Document& document, std:
     // The output lags the timeline by the latency the schedule compensates:
     // that many frames are rendered past the end and dropped at the start,
     // so the file lines up with the project and keeps its length.
-    std::uint64_t lag_left = processor->output_latency();
-    const std::uint64_t lag = lag_left;
+    engine::OutputLag lag(processor->output_latency());
 
     std::uint64_t length = 0;
     if (frames) {
@@ -269,12 +268,10 @@ Result<media::AudioData, ModeError> render_document(ui::Document& document, std:
     engine::OfflineReadAhead read_ahead(engine::media_reaches(engine, document.project(), *document.media_pool), rate);
     bool non_finite = false;
     for (std::uint64_t done = 0; done < length;) {
-        const std::size_t n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(saturating_add(length - done, lag_left), k_render_block));
-        read_ahead.advance(done + (lag - lag_left));
+        const std::size_t n = lag.block_length(length - done, k_render_block);
+        read_ahead.advance(lag.position(done));
         processor->process(buffers.block(n));
-        const std::size_t dropped = static_cast<std::size_t>(std::min<std::uint64_t>(lag_left, n));
-        lag_left -= dropped;
+        const std::size_t dropped = lag.drop(n);
         for (std::size_t c = 0; c < 2; ++c) {
             const std::span<const float> kept(buffers.output[c].data() + dropped, n - dropped);
             non_finite = non_finite || holds_non_finite(kept);

@@ -149,8 +149,18 @@ Result<std::unique_ptr<Render>> Render::create(const Project& project, const Med
     // so that the latency of the schedule that renders is known before it
     // renders: the processor's output lags the timeline by that much.
     r->processor_->apply_commands();
-    r->lag_ = r->lag_left_ = r->processor_->output_latency();
+    r->lag_ = OutputLag(r->processor_->output_latency());
     return r;
+}
+
+std::size_t OutputLag::block_length(std::uint64_t wanted, std::size_t max_block) const noexcept {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(saturating_add(wanted, left_), max_block));
+}
+
+std::size_t OutputLag::drop(std::size_t n) noexcept {
+    const std::size_t dropped = static_cast<std::size_t>(std::min<std::uint64_t>(left_, n));
+    left_ -= dropped;
+    return dropped;
 }
 
 void Render::set_idle_workers() noexcept {
@@ -165,13 +175,11 @@ bool Render::render(std::uint64_t frames) {
     while (done_ < end) {
         // The frames still to drop come first, and the render runs as far
         // past the end: its length is the range and the tail all the same.
-        const std::size_t n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(saturating_add(end - done_, lag_left_), k_render_block));
+        const std::size_t n = lag_.block_length(end - done_, k_render_block);
         if (read_ahead_)
-            read_ahead_->advance(start_ + done_ + (lag_ - lag_left_));
+            read_ahead_->advance(start_ + lag_.position(done_));
         processor_->process(buffers_.block(n));
-        const std::size_t dropped = static_cast<std::size_t>(std::min<std::uint64_t>(lag_left_, n));
-        lag_left_ -= dropped;
+        const std::size_t dropped = lag_.drop(n);
         const std::size_t kept = n - dropped;
         const float* l = buffers_.output[0].data() + dropped;
         const float* rr = buffers_.output[1].data() + dropped;

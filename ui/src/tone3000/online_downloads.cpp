@@ -7,6 +7,7 @@
 
 #include "orvella/ui/captures/capture_library.hpp"
 
+#include <orvella/core/file_copy.hpp>
 #include <orvella/core/file_path.hpp>
 #include <orvella/core/project_file/project_file_error.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -67,20 +68,6 @@ std::size_t count_entries(const fs::path& folder) {
     return n;
 }
 
-/** Writes all of `bytes`; the error number of the write that failed (a
-    full disk says so), 0 when all went. */
-int write_all(int fd, std::span<const std::byte> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 /** Streams one model into `file`, cut at the size limit. */
 std::optional<std::string> fetch_model(const RemoteModel& model, const std::string& authorization, const fs::path& file) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -100,7 +87,7 @@ std::optional<std::string> fetch_model(const RemoteModel& model, const std::stri
             too_long = true;
             return false;
         }
-        write_error = write_all(fd, chunk);
+        write_error = write_all(fd, chunk).error.value();
         return write_error == 0;
     };
     // The bearer token is the service's: it goes to a model only on the

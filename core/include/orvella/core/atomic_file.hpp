@@ -37,16 +37,13 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
     error number of the failed sync.  [ui] [worker] */
 int sync_to_disk(int fd) noexcept;
 
-/** "{path} is larger than {n} MB", n the bound in whole MB (2^20 bytes):
-    how a reader words a file past its bound.  [any] */
-std::string file_too_large_text(const std::filesystem::path& path, std::uint64_t max_bytes);
-
 /** The whole content of a file, or the Io error of opening or reading it.
     Only a regular file is read: a folder, FIFO, device or socket is refused
     at once with "not a regular file", without blocking. A file of more than
-    `max_bytes` is refused before anything is allocated, with
-    file_too_large_text and the error number EFBIG; each caller passes the
-    bound of its kind of file.  [ui] [worker] */
+    `max_bytes` is refused before anything is allocated, with "{path} is
+    larger than {n} MB" (n the bound in whole MB, 2^20 bytes) and the error
+    number EFBIG; each caller passes the bound of its kind of file.
+    [ui] [worker] */
 Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::path& path,
                                                       std::uint64_t max_bytes);
 

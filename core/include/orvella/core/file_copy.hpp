@@ -2,13 +2,29 @@
 /** copy_file_bytes: a regular file's bytes copied to a new name, reporting
     the system's own reason when the copy is cut short. The standard
     library's copy reports any short copy as "Input/output error", so a full
-    disk would never be named as one. Blocks on the file system; call from
-    the interface thread or a worker.  [ui] [worker] */
+    disk would never be named as one. write_all, the write loop under it,
+    serves every writer that must say why a write stopped. Blocks on the file
+    system; call from the interface thread or a worker.  [ui] [worker] */
 
+#include <cstddef>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 namespace orvella {
+
+/** How write_all ended: `error` empty when every byte went; else the
+    system's reason (as an error number of the generic category), or
+    io_error with `took_nothing` when a write took no byte and gave no
+    reason, for callers that word that case apart. */
+struct WriteOutcome {
+    std::error_code error{};
+    bool took_nothing = false;
+};
+
+/** Writes all of `bytes` to `fd`, resuming after a signal and after partial
+    writes.  [ui] [worker] */
+WriteOutcome write_all(int fd, std::span<const std::byte> bytes) noexcept;
 
 /** Copies `from` (a regular file) to `to`, which gets the source's
     permission bits. An existing `to` is replaced when `replace`, else the

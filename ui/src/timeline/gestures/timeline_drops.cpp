@@ -9,6 +9,7 @@
 #include "orvella/ui/effect_windows/drums/new_pattern.hpp"
 #include "orvella/ui/effect_windows/drums/rhythm_library.hpp"
 
+#include <orvella/core/pattern_clip.hpp>
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
@@ -46,12 +47,8 @@ void place_rhythm(Project& project, std::optional<std::uint64_t> target, std::ui
     if (index >= drums::k_rhythm_count)
         return;
     const drums::Rhythm& rhythm = drums::RHYTHMS[index];
-    const std::uint32_t rate = project.sample_rate == 0 ? 1 : project.sample_rate;
     const std::uint64_t start = drums::pattern_bar_start(project, time);
-    const double beat = project.tempo.sample_to_beat(start, rate);
-    const double beat_length = static_cast<double>(project.tempo.beat_to_sample(rate, beat + 1.0)) -
-                               static_cast<double>(project.tempo.beat_to_sample(rate, beat));
-    const double step = std::max(beat_length * 0.25, 1.0);
+    const double step = pattern_step_samples(project.tempo, project.sample_rate, start);
     drums::RhythmNotes written = drums::rhythm_notes(rhythm, 4, step);
     const auto length = static_cast<std::uint64_t>(std::llround(step * 64.0));
     const std::optional<std::uint64_t> clip =

@@ -65,6 +65,33 @@ std::optional<std::string> non_finite_failure(const Engine& engine, const TrackN
 /** Frames a render asks of its processor per block. */
 inline constexpr std::size_t k_render_block = 4096;
 
+/** The latency by which a render's output lags the timeline, and what of it
+    is still to be dropped: that many frames are rendered past the end and
+    dropped from the start, so that the audio lines up with the project and
+    keeps its length. Each offline render loop holds one, taken from the
+    schedule it renders before its first block.  [worker] */
+class OutputLag {
+public:
+    OutputLag() = default;
+    explicit OutputLag(std::uint64_t frames) noexcept : lag_(frames), left_(frames) {}
+
+    /** Frames the next block asks of the processor with `wanted` frames
+        still to keep: those still to drop come first, and the whole is at
+        most `max_block`. */
+    std::size_t block_length(std::uint64_t wanted, std::size_t max_block) const noexcept;
+    /** The timeline frame, from the render's start, that the next block's
+        output comes from once `kept` frames are kept: the processor runs
+        ahead of them by what it has dropped. */
+    std::uint64_t position(std::uint64_t kept) const noexcept { return kept + (lag_ - left_); }
+    /** How many frames at the start of a block of `n` just rendered are
+        dropped, counted off what is left; the other n - drop(n) are kept. */
+    std::size_t drop(std::size_t n) noexcept;
+
+private:
+    std::uint64_t lag_ = 0;
+    std::uint64_t left_ = 0;
+};
+
 /** The worker count a render is made with: one fewer than the processors
     this process may use, at most 7; 0 when that cannot be told.  [any] */
 std::size_t render_worker_count() noexcept;
@@ -127,10 +154,8 @@ private:
     std::uint64_t start_ = 0;
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
-    /** The output latency the render started with, and what of it is
-        still to be dropped. */
-    std::uint64_t lag_ = 0;
-    std::uint64_t lag_left_ = 0;
+    /** The output latency the render started with. */
+    OutputLag lag_;
     float peak_ = 0.0f;
     bool non_finite_ = false;
     std::uint32_t sample_rate_ = 48000;
