@@ -157,21 +157,20 @@ std::vector<AutomationLane>* lanes_mut(Project& p, ChainOwner owner) {
     return nullptr;
 }
 
-// The track an insert of the owner lives on, as MIDI mappings record it.
-std::optional<std::uint64_t> mapping_track(const Project& p, ChainOwner owner) {
-    switch (owner.kind) {
-    case ChainOwner::Kind::Track: return owner.id;
-    case ChainOwner::Kind::Master: return std::nullopt;
-    case ChainOwner::Kind::Clip: return p.track_of_clip(owner.id);
-    }
-    return std::nullopt;
-}
-
 bool is_top_level(const std::vector<Insert>& chain, std::uint64_t id) {
     return std::any_of(chain.begin(), chain.end(), [&](const Insert& i) { return i.id == id; });
 }
 
 } // namespace
+
+std::optional<std::uint64_t> Project::track_of_owner(ChainOwner owner) const noexcept {
+    switch (owner.kind) {
+    case ChainOwner::Kind::Track: return owner.id;
+    case ChainOwner::Kind::Master: return std::nullopt;
+    case ChainOwner::Kind::Clip: return track_of_clip(owner.id);
+    }
+    return std::nullopt;
+}
 
 bool Project::accepts_inserts(ChainOwner owner) const noexcept {
     switch (owner.kind) {
@@ -324,7 +323,7 @@ std::optional<std::uint64_t> Project::copy_or_move_insert(ChainOwner from, std::
             if (!lanes.empty())
                 std::erase_if(*lanes_mut(*this, from),
                               [&](const AutomationLane& l) { return l.target.is_param_of(insert_id); });
-            const auto track = mapping_track(*this, to);
+            const auto track = track_of_owner(to);
             for (auto& mapping : midi_map)
                 if (mapping.target.is_param_of(insert_id))
                     mapping.track = track;

@@ -1,5 +1,6 @@
 #include "orvella/core/project_file/project_loader.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/project_migration.hpp"
 #include "orvella/core/project_file/read/json_tree.hpp"
 #include "orvella/core/project_file/read/record_readers.hpp"
@@ -85,6 +86,13 @@ Result<Project, ProjectFileError> project_from_json(std::string_view bytes) {
     project.normalize_midi_clips();
     project.dedupe_insert_ids();
     return project;
+}
+
+Result<Project, ProjectFileError> read_project_file(const std::filesystem::path& path) {
+    auto bytes = read_whole_file(path, k_max_project_file_bytes);
+    if (!bytes)
+        return fail(std::move(bytes).error());
+    return project_from_json(*bytes);
 }
 
 } // namespace orvella

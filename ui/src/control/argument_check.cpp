@@ -1,9 +1,9 @@
 #include "control/argument_check.hpp"
 
+#include "orvella/core/text.hpp"
 #include "orvella/ui/control/tool_catalogue.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -11,12 +11,6 @@
 namespace orvella::ui {
 
 namespace {
-
-bool case_blind_equal(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 // As JSON Schema has it, 4.0 is an integer: the tool's own reader then says
 // whether it takes it (an id must be written 4).
@@ -59,7 +53,7 @@ std::string enum_listed(const json& values) {
 bool enum_holds(const json& value, const json& values, bool any_case) {
     return std::any_of(values.begin(), values.end(), [&](const json& allowed) {
         if (any_case && value.is_string() && allowed.is_string())
-            return case_blind_equal(value.get_ref<const std::string&>(), allowed.get_ref<const std::string&>());
+            return equal_ignoring_ascii_case(value.get_ref<const std::string&>(), allowed.get_ref<const std::string&>());
         return value == allowed;
     });
 }

@@ -75,23 +75,20 @@ ToolResult<json> open_project(ToolContext& context, const json& args) {
 
 ToolResult<json> save_project(ToolContext& context, const json& args) {
     Document& document = context.document;
-    SaveReport report;
-    if (const auto path = string_arg(args, "path")) {
+    const auto path = string_arg(args, "path");
+    if (!path && !document.path)
+        return fail("the project has no file yet: give a `path`");
+    auto saved = [&] {
+        if (!path)
+            return document.save();
         fs::path file(*path);
         if (file.has_filename())
             file.replace_extension("kesto");
-        auto saved = document.save_as(file);
-        if (!saved)
-            return fail(std::move(saved).error().message);
-        report = std::move(saved).value();
-    } else {
-        if (!document.path)
-            return fail("the project has no file yet: give a `path`");
-        auto saved = document.save();
-        if (!saved)
-            return fail(std::move(saved).error().message);
-        report = std::move(saved).value();
-    }
+        return document.save_as(file);
+    }();
+    if (!saved)
+        return fail(std::move(saved).error().message);
+    const SaveReport report = std::move(saved).value();
     json answer{ { "file", document.path ? json(document.path->string()) : json(nullptr) } };
     if (report.version_not_kept)
         answer["notice"] = version_not_kept_notice(*report.version_not_kept, false);

@@ -95,12 +95,12 @@ ToolResult<AutomationTarget> target_arg(const Project& project, const json* valu
     the id); a plug-in's goes by number and, once the plug-in runs, must be
     one it has. A lane the engine would never find, or a value far past
     what the target takes (a gain of 1e308 dB), would be answered as written
-    and then play as nothing or as NaN.  [ui] */
-ToolResult<TargetRange> lane_value_range(Document& document, ChainOwner owner, AutomationTarget& target) {
-    if (target.kind != AutomationTarget::Kind::Param)
-        return target_range(target.kind);
+    and then play as nothing or as NaN. `insert` is the one a Param target
+    names, found by the caller; none for the other targets, which take
+    their kind's range.  [ui] */
+ToolResult<TargetRange> lane_value_range(Document& document, ChainOwner owner, AutomationTarget& target,
+                                         const Insert* insert) {
     const TargetRange any = target_range(target.kind);
-    const Insert* insert = document.project().insert(owner, target.id);
     if (insert == nullptr)
         return any;
     if (const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(insert->effect)) {
@@ -210,9 +210,13 @@ ToolResult<json> write_automation_tool(ToolContext& context, const json& args) {
     auto target = target_arg(project, member_arg(args, "target"));
     if (!target)
         return fail(std::move(target).error());
-    if (target->kind == AutomationTarget::Kind::Param && project.insert(*owner, target->id) == nullptr)
-        return fail("no insert " + std::to_string(target->id) + " on that track");
-    auto range = lane_value_range(document, *owner, *target);
+    const Insert* insert = nullptr;
+    if (target->kind == AutomationTarget::Kind::Param) {
+        insert = project.insert(*owner, target->id);
+        if (insert == nullptr)
+            return fail("no insert " + std::to_string(target->id) + " on that track");
+    }
+    auto range = lane_value_range(document, *owner, *target, insert);
     if (!range)
         return fail(std::move(range).error());
     const std::string mode = string_arg(args, "mode").value_or("replace");

@@ -99,11 +99,7 @@ ToolResult<json> set_sidechain_tool(ToolContext& context, const json& args) {
             return fail(std::move(id).error());
         // The engine cannot feed an insert from a track its own audio reaches:
         // the key would wait on the insert's output. Told here, not skipped there.
-        std::optional<std::uint64_t> home;
-        if (ref->owner.kind == ChainOwner::Kind::Track)
-            home = ref->owner.id;
-        else if (ref->owner.kind == ChainOwner::Kind::Clip)
-            home = project.track_of_clip(ref->owner.id);
+        const std::optional<std::uint64_t> home = project.track_of_owner(ref->owner);
         if (home && *home == *id)
             return fail("an insert cannot take its sidechain from its own track");
         if (home && project.reaches(*home, *id))

@@ -6,18 +6,11 @@
 #include "orvella/editors/text/text_case.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace orvella::ui {
 
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 std::string no_track_text(const json* value) {
     return "no track " + (value ? value->dump() : std::string("null"));
@@ -132,13 +125,13 @@ ToolResult<ChainOwner> resolve_track_arg(const Project& project, const json* val
     }
     if (value->is_string()) {
         const auto& name = value->get_ref<const std::string&>();
-        if (equals_ignoring_ascii_case(name, "master"))
+        if (equal_ignoring_ascii_case(name, "master"))
             return ChainOwner::master();
         for (const auto& track : project.tracks)
             if (track->name == name)
                 return ChainOwner::track(track->id);
         for (const auto& track : project.tracks)
-            if (equals_ignoring_ascii_case(track->name, name))
+            if (equal_ignoring_ascii_case(track->name, name))
                 return ChainOwner::track(track->id);
         return fail(no_track_text(value));
     }

@@ -1,6 +1,7 @@
 // The assistant's tools for tracks, inserts, sends, tempo and markers.
 #include "control/project_tools.hpp"
 
+#include "orvella/core/numeric.hpp"
 #include "orvella/core/routing.hpp"
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors/text/translation.hpp"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace orvella::ui {
 
@@ -205,16 +205,15 @@ ToolResult<std::map<std::string, float>> effect_params_arg(const json& args, std
             return fail(std::string(effect) + " has no parameter '" + name + "'");
         if (!value.is_number())
             return fail(std::string(effect) + "'s parameter '" + name + "' takes a number");
-        const double given = value.get<double>();
-        // Parameters are floats: a larger value would come out as infinity.
-        const bool fits = std::fabs(given) <= std::numeric_limits<float>::max();
-        const float number = fits ? static_cast<float>(given) : std::numeric_limits<float>::infinity();
+        const double asked = value.get<double>();
+        // Parameters are floats: a larger value comes out as infinity.
+        const float number = narrow_to_f32(asked);
         if (!index) {
             // Nothing else bounds a plug-in's value: it would be stored,
             // saved and played as it came.
-            if (!fits)
+            if (!std::isfinite(number))
                 return fail(fmt::format("{}'s parameter '{}' takes a number a 32-bit float holds (not {})", effect,
-                                        name, given));
+                                        name, asked));
             params[name] = number;
             continue;
         }
@@ -224,7 +223,7 @@ ToolResult<std::map<std::string, float>> effect_params_arg(const json& args, std
             const std::string unit =
                 spec.unit.empty() ? std::string() : (spec.unit.front() == ':' ? spec.unit : " " + spec.unit);
             return fail(fmt::format("{}'s parameter '{}' is from {} to {}{} (not {})", effect, name, spec.min,
-                                    spec.max, unit, given));
+                                    spec.max, unit, asked));
         }
         params[spec.id] = number;
     }

@@ -52,16 +52,6 @@ std::optional<PresetRequest::Kind> preset_step(const AutomationTarget& target) {
     return std::nullopt;
 }
 
-// A mapping's track: the owner's, the clip's holder, none for the master.
-std::optional<std::uint64_t> mapping_track(const Project& project, ChainOwner owner) {
-    switch (owner.kind) {
-    case ChainOwner::Kind::Track: return owner.id;
-    case ChainOwner::Kind::Clip: return project.track_of_clip(owner.id);
-    case ChainOwner::Kind::Master: break;
-    }
-    return std::nullopt;
-}
-
 // The insert a Param target names in its owner's chain.
 const Insert* target_insert(const Project& project, ChainOwner owner, const AutomationTarget& target) {
     return target.kind == AutomationTarget::Kind::Param ? project.insert(owner, target.id) : nullptr;
@@ -220,7 +210,7 @@ std::vector<ControlBinding> default_bindings(const Project& project, std::uint8_
 void learn_binding(Document& document, const MidiLearnTarget& armed, std::uint8_t channel,
                    std::uint8_t controller) {
     const Project& project = document.project();
-    const std::optional<std::uint64_t> track = mapping_track(project, armed.owner);
+    const std::optional<std::uint64_t> track = project.track_of_owner(armed.owner);
     const Insert* insert = target_insert(project, armed.owner, armed.target);
     const auto same_control = [&](const MidiMapping& m) {
         return (m.channel == channel && m.controller == controller) || (m.track == track && m.target == armed.target);
@@ -322,7 +312,7 @@ std::optional<std::pair<std::uint8_t, std::uint8_t>> find_midi_mapping(Document&
     if (const Insert* insert = target_insert(project, owner, target))
         if (auto learned = document.learned().find(insert->effect, target.param))
             return learned;
-    const std::optional<std::uint64_t> track = mapping_track(project, owner);
+    const std::optional<std::uint64_t> track = project.track_of_owner(owner);
     for (const MidiMapping& m : project.midi_map)
         if (m.track == track && m.target == target)
             return std::pair(m.channel, m.controller);
@@ -333,7 +323,7 @@ void forget_midi_mapping(Document& document, ChainOwner owner, const AutomationT
     const Project& project = document.project();
     if (const Insert* insert = target_insert(project, owner, target))
         document.learned().forget(insert->effect, target.param);
-    const std::optional<std::uint64_t> track = mapping_track(project, owner);
+    const std::optional<std::uint64_t> track = project.track_of_owner(owner);
     document.history.edit(std::string(editors::tr("Forget MIDI mapping")), std::nullopt, [&](Project& p) {
         std::erase_if(p.midi_map, [&](const MidiMapping& m) { return m.track == track && m.target == target; });
     });

@@ -4,7 +4,6 @@
 #include "document/notice_text.hpp"
 #include "orvella/ui/state/midi_learn.hpp"
 
-#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/base64.hpp"
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/numeric.hpp"
@@ -184,10 +183,7 @@ std::string Document::shown_title() const {
 }
 
 Result<Document, ProjectFileError> Document::open(const fs::path& path, AppFolders folders, DocumentEnv env) {
-    auto text = read_whole_file(path, k_max_project_file_bytes);
-    if (!text)
-        return Failure<ProjectFileError>{ text.error() };
-    auto project = project_from_json(*text);
+    auto project = read_project_file(path);
     if (!project)
         return Failure<ProjectFileError>{ project.error() };
     Document doc = create(std::move(*project), path, std::move(folders), false, std::move(env));
@@ -213,10 +209,7 @@ Result<Document, ProjectFileError> Document::open(const fs::path& path, AppFolde
 
 Result<Document, ProjectFileError> Document::from_autosave(const fs::path& file, std::optional<fs::path> project,
                                                           AppFolders folders, DocumentEnv env) {
-    auto text = read_whole_file(file, k_max_project_file_bytes);
-    if (!text)
-        return Failure<ProjectFileError>{ text.error() };
-    auto read = project_from_json(*text);
+    auto read = read_project_file(file);
     if (!read)
         return Failure<ProjectFileError>{ read.error() };
     const bool untitled = !project;

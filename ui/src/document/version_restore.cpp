@@ -2,7 +2,6 @@
 
 #include "orvella/ui/document/document.hpp"
 
-#include <orvella/core/atomic_file.hpp>
 #include <orvella/core/project_file/project_loader.hpp>
 #include <orvella/core/text.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -12,10 +11,7 @@
 namespace orvella::ui {
 
 std::optional<std::string> restore_version(Document& document, const std::filesystem::path& version) {
-    auto bytes = read_whole_file(version, k_max_project_file_bytes);
-    if (!bytes.ok())
-        return bytes.error().display();
-    auto loaded = project_from_json(bytes.value());
+    auto loaded = read_project_file(version);
     if (!loaded.ok())
         return loaded.error().display();
     const std::string label = editors::fill_placeholders(

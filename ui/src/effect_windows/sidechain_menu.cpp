@@ -11,11 +11,7 @@
 namespace orvella::ui {
 
 std::vector<SidechainCandidate> sidechain_candidates(const Project& project, ChainOwner owner) {
-    std::optional<std::uint64_t> excluded;
-    if (owner.kind == ChainOwner::Kind::Track)
-        excluded = owner.id;
-    else if (owner.kind == ChainOwner::Kind::Clip)
-        excluded = project.track_of_clip(owner.id);
+    const std::optional<std::uint64_t> excluded = project.track_of_owner(owner);
     std::vector<SidechainCandidate> out;
     for (const auto& shared : project.tracks) {
         const Track& track = *shared;

@@ -21,10 +21,9 @@ void App::fit_strip_to_content(TileRect central) {
     // of this frame's drawing.
     const auto placed = place_tiles(layout_, central);
     const auto row_width = [&](TileId id) -> std::optional<float> {
-        const auto at = std::find_if(placed.begin(), placed.end(), [&](const auto& tile) { return tile.first == id; });
-        if (at == placed.end())
-            return std::nullopt;
-        return at->second.width;
+        if (const TileRect* rect = placed_rect(placed, id))
+            return rect->width;
+        return std::nullopt;
     };
     if (fit_track_strip(layout_, view_.strip_content_width, row_width))
         strip_fit_request_ = false;

@@ -98,7 +98,7 @@ ToolResult<json> App::answer_tool_call(const std::string& tool, const json& args
     remember_tool_call(recent_tool_calls_, tool, std::chrono::system_clock::now());
     if (tool == "list_actions")
         return list_actions_tool();
-    if (tool == "list_actions" || tool == "run_action" || tool == "show")
+    if (tool == "run_action" || tool == "show")
         if (auto wrong = tool_argument_error(tool, args))
             return fail(std::move(*wrong));
     if (tool == "run_action") {

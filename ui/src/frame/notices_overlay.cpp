@@ -79,19 +79,14 @@ editors::Vec2 notices_corner(const LayoutTree& tree, TileRect area, editors::Vec
     if (!mixer)
         return display;
     const auto placed = place_tiles(tree, area);
-    const auto rect_of = [&](TileId id) -> const TileRect* {
-        for (const auto& [placed_id, rect] : placed)
-            if (placed_id == id)
-                return &rect;
-        return nullptr;
-    };
-    const TileRect* group = rect_of(*mixer);
+    const TileRect* group = placed_rect(placed, *mixer);
     if (group == nullptr)
         return display;
     if (const auto parent = parent_of(tree, *mixer)) {
         const Tile* tile = find_tile(tree, *parent);
-        if (tile != nullptr && std::holds_alternative<TabsTile>(*tile) && rect_of(*parent) != nullptr)
-            group = rect_of(*parent);
+        if (tile != nullptr && std::holds_alternative<TabsTile>(*tile))
+            if (const TileRect* tabs = placed_rect(placed, *parent))
+                group = tabs;
     }
     // Within the gaps and margins of the panes' edge.
     constexpr float near = 8.0f;

@@ -24,13 +24,6 @@ TabsTile* tabs_of(LayoutTree& tree, TileId id) {
     return nullptr;
 }
 
-const TileRect* rect_of(const std::vector<std::pair<TileId, TileRect>>& placed, TileId id) {
-    for (const auto& [tile_id, rect] : placed)
-        if (tile_id == id)
-            return &rect;
-    return nullptr;
-}
-
 /** The tab bar of one group: a tab for each child the layout shows (a
     hidden pane, or one in a window of its own, has none), lit for the one
     whose body is drawn; a click activates a tab, a right click offers its
@@ -86,12 +79,12 @@ void gaps(LayoutTree& tree, TileId id, const LinearTile& linear,
     std::vector<float> lengths;
     const bool across = linear.dir == LinearDir::Horizontal;
     for (TileId child : linear.children)
-        if (const TileRect* r = rect_of(placed, child)) {
+        if (const TileRect* r = placed_rect(placed, child)) {
             shown.push_back(child);
             lengths.push_back(across ? r->width : r->height);
         }
     for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
-        const TileRect& r = *rect_of(placed, shown[i]);
+        const TileRect& r = *placed_rect(placed, shown[i]);
         const ImVec2 at = across ? ImVec2{ r.x + r.width, r.y } : ImVec2{ r.x, r.y + r.height };
         const ImVec2 size = across ? ImVec2{ k_tile_gap, r.height } : ImVec2{ r.width, k_tile_gap };
         const ImVec2 reach = across ? ImVec2{ k_gap_reach, 0.0f } : ImVec2{ 0.0f, k_gap_reach };
@@ -208,7 +201,7 @@ std::optional<Pane> show_panes(LayoutTree& tree, TileRect area, const std::funct
             const auto children = std::get<TabsTile>(*tile).children;
             std::optional<TileId> shown;
             for (TileId child : children)
-                if (rect_of(placed, child) != nullptr)
+                if (placed_rect(placed, child) != nullptr)
                     shown = child;
             tab_bar(tree, id, rect, shown, own_window, dragged);
         } else if (const auto* linear = std::get_if<LinearTile>(tile)) {

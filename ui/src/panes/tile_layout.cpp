@@ -288,6 +288,13 @@ std::vector<std::pair<TileId, TileRect>> place_tiles(const LayoutTree& tree, Til
     return out;
 }
 
+const TileRect* placed_rect(const std::vector<std::pair<TileId, TileRect>>& placed, TileId id) {
+    for (const auto& [tile_id, rect] : placed)
+        if (tile_id == id)
+            return &rect;
+    return nullptr;
+}
+
 namespace {
 
 /** Takes `id` out of whichever container lists it; its own tile stays. */

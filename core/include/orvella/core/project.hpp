@@ -335,6 +335,9 @@ struct Project {
     Clip* clip_mut(std::uint64_t id);
     /** The id of the track whose main lane holds the clip.  [ui] */
     std::optional<std::uint64_t> track_of_clip(std::uint64_t id) const noexcept;
+    /** The track the owner's inserts live on: the track itself, the clip's
+        holder; none for the master.  [ui] */
+    std::optional<std::uint64_t> track_of_owner(ChainOwner owner) const noexcept;
 
     /** The owner's chain; an empty chain when the owner does not exist.  [ui] */
     const std::vector<Insert>& inserts(ChainOwner owner) const noexcept;

@@ -381,7 +381,7 @@ void cancel_export(Document& document) {
         return;
     if (job->running)
         job->running->cancel->store(true, std::memory_order_relaxed);
-    document.push_notice(notice_text("Export cancelled"));
+    document.push_notice(notice_text("Export cancelled"), NoticeKind::Info);
     // Dropping the job detaches its threads: they end by themselves.
 }
 
@@ -423,9 +423,10 @@ void poll_export(Document& document) {
         return;
     }
     for (const auto& error : job.errors)
-        document.push_notice(notice_text("Export failed: {error}", { { "error", error } }));
+        document.push_notice(notice_text("Export failed: {error}", { { "error", error } }), NoticeKind::Failure);
     if (job.succeeded > 0 && !job.quiet)
-        document.push_notice(notice_text("Exported {count} file(s)", { { "count", std::to_string(job.succeeded) } }));
+        document.push_notice(notice_text("Exported {count} file(s)", { { "count", std::to_string(job.succeeded) } }),
+                             NoticeKind::Info);
 }
 
 } // namespace orvella::ui

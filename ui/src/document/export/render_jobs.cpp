@@ -88,12 +88,6 @@ bool pair_separator(char c) {
     return c == ' ' || c == '(' || c == '-' || c == '.' || c == '_';
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool is_taken(const fs::path& candidate, std::span<const fs::path> taken) {
     if (std::find(taken.begin(), taken.end(), candidate) != taken.end())
         return true;

@@ -4,9 +4,9 @@
     "format" marker and the version, migrate older trees, read the records,
     apply the record fixes of older versions, check the sample rate and the
     ids, clamp every value into its range (sanitize_project), and run the two
-    normalisation passes. Never touches the disk and never returns a partly
-    loaded project; callers read the bytes and wrap their read errors as Io.
-    Pure; runs on the caller's thread.  [any] */
+    normalisation passes. Never returns a partly loaded project. Only
+    read_project_file touches the disk; everything else is pure. Runs on
+    the caller's thread.  [any] */
 
 #include "orvella/core/automation_lane.hpp"
 #include "orvella/core/project.hpp"
@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ inline constexpr std::uint64_t k_max_project_file_bytes = std::uint64_t{ 256 } <
 
 /** Reads the whole text of a project file.  [any] */
 Result<Project, ProjectFileError> project_from_json(std::string_view bytes);
+
+/** Reads the project file (a project, its autosave or a kept version) at
+    `path`, refused beyond k_max_project_file_bytes, and loads it with
+    project_from_json; a read failure is read_whole_file's error.  [ui] [worker] */
+Result<Project, ProjectFileError> read_project_file(const std::filesystem::path& path);
 
 /** A reader's message with its place: "{} at line {} column {}", or the
     message alone when the line is 0 (errors found in the value tree).  [any] */

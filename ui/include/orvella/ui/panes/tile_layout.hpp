@@ -43,6 +43,9 @@ void simplify_layout(LayoutTree& tree);
     the bar.  [ui] */
 std::vector<std::pair<TileId, TileRect>> place_tiles(const LayoutTree& tree, TileRect area);
 
+/** The rectangle `place_tiles` gave the tile `id`; null when it placed none.  [ui] */
+const TileRect* placed_rect(const std::vector<std::pair<TileId, TileRect>>& placed, TileId id);
+
 /** Whether a tile takes room in the layout: it is not invisible and, for a
     container, some child takes room.  [ui] */
 bool tile_takes_room(const LayoutTree& tree, TileId id);
