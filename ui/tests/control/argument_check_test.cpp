@@ -151,6 +151,8 @@ TEST_F(ArgumentCheckFixture, CallsInsideTheirSchemaReachTheirToolsAsBefore) {
         { "add_track", R"({"kind": "bus", "name": "Drums"})", nullptr },
         { "set_tempo", R"({"bpm": 96.5, "numerator": 7, "denominator": 8})", nullptr },
         { "list_plugins", R"({"filter": "reverb"})", nullptr },
+        // As many tracks as the schema's maxItems, one more being refused above.
+        { "render_spectrum", R"({"tracks": ["Lead", "Lead", "master"]})", nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.args);
