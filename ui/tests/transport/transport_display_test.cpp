@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace orvella::ui {
 namespace {
@@ -239,30 +240,60 @@ TEST(TransportBar, ANarrowRowKeepsEveryGroupApartAndTheFoldedOnesInItsMenu) {
     }
 }
 
-TEST(TransportBar, TheMenuOfFoldedGroupsHoldsThemWorkingAndLightsForASwitchOn) {
+/** The fill of the row's "»" button, or none when the row has none. */
+std::optional<editors::Rgba> folded_groups_fill(const editors::PaintRecording& rec) {
+    const Shape* glyph = text_shape(rec, "\u00BB");
+    if (glyph == nullptr)
+        return std::nullopt;
+    const auto button = std::find_if(rec.begin(), rec.end(), [&](const Shape& s) {
+        return s.kind == Shape::Kind::Rect && std::abs(s.rect.height() - 26.0f) < 0.01f &&
+               s.rect.min.x <= glyph->rect.min.x && s.rect.max.x >= glyph->rect.max.x;
+    });
+    return button == rec.end() ? editors::Rgba{} : button->fill;
+}
+
+// The button speaks for the switches only when they are folded into its
+// menu: a switch on in the row, beside a folded tempo panel, lights nothing.
+TEST(TransportBar, TheFoldedGroupsButtonLightsOnlyForASwitchFoldedIntoItsMenu) {
+    struct Case {
+        const char* what;
+        float width;
+        bool stream;
+        bool metronome;
+        bool punch;
+        bool lit;
+    };
+    const Case cases[] = {
+        { "switches folded, every switch off", 784.0f, true, false, false, false },
+        { "switches folded, the metronome on", 784.0f, true, true, false, true },
+        { "switches folded, the punch range on", 784.0f, false, false, true, true },
+        { "only the tempo folded, the metronome on", 1107.0f, false, true, false, false },
+        { "the tempo and the load folded, the punch range on", 1041.0f, true, false, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RowFixture f(c.width);
+        if (c.stream)
+            f.status.stream = StreamLoad{ 2, 0.3f, 0.3f };
+        f.document.history.project.metronome.enabled = c.metronome;
+        if (c.punch)
+            f.document.history.project.punch_range = SampleRange{ 0, 48000 };
+        const auto shapes = f.draw();
+        EXPECT_EQ(shows(shapes, "REF"), c.width > 1000.0f) << "the switches are in the row or the menu";
+        const std::optional<editors::Rgba> fill = folded_groups_fill(shapes);
+        ASSERT_TRUE(fill) << "no \u00BB in the row";
+        const editors::Rgba accent = editors::at_opacity(editors::ui_palette(f.h.ui()).accent, 0.85f);
+        EXPECT_EQ(*fill == accent, c.lit);
+    }
+}
+
+TEST(TransportBar, TheMenuOfFoldedGroupsHoldsThemWorking) {
     RowFixture f(784.0f);
     f.status.stream = StreamLoad{ 2, 0.3f, 0.3f };
     const auto body = [&](editors::Ui& ui) { transport_bar(ui, f.inputs()); };
     auto shapes = f.draw();
     const Shape* more = text_shape(shapes, "\u00BB");
     ASSERT_NE(more, nullptr);
-    const auto button_fill = [&](const editors::PaintRecording& rec) {
-        const Shape* glyph = text_shape(rec, "\u00BB");
-        if (glyph == nullptr) {
-            ADD_FAILURE() << "no \u00BB in the row";
-            return editors::Rgba{};
-        }
-        const auto button = std::find_if(rec.begin(), rec.end(), [&](const Shape& s) {
-            return s.kind == Shape::Kind::Rect && std::abs(s.rect.height() - 26.0f) < 0.01f &&
-                   s.rect.min.x <= glyph->rect.min.x && s.rect.max.x >= glyph->rect.max.x;
-        });
-        return button == rec.end() ? editors::Rgba{} : button->fill;
-    };
-    const editors::Rgba accent = editors::at_opacity(editors::ui_palette(f.h.ui()).accent, 0.85f);
-    EXPECT_NE(button_fill(shapes), accent) << "every switch off";
-    f.document.history.project.metronome.enabled = true;
-    EXPECT_EQ(button_fill(f.draw()), accent) << "the folded metronome is on";
-
     f.h.click(more->rect.center());
     f.h.frames_until_idle(body);
     const ImDrawData* data = f.h.frame(body);
