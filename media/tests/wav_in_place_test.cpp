@@ -104,6 +104,8 @@ TEST(WavInPlace, OnlyFilesHoldingARecordsSamplesAreMappedAndTheyMatchTheDecoder)
     const Chunk list{ "LIST", Bytes(10, 'i'), std::nullopt };
     const Chunk fact{ "fact", Bytes(4, 0), std::nullopt };
     const Chunk info{ "LIST", Bytes(26, 'i'), std::nullopt };
+    // An odd size is followed by its pad byte, which the stated size leaves out.
+    const Chunk odd{ "LIST", Bytes(5, 'i'), std::nullopt };
     struct Case {
         const char* name;
         std::vector<Chunk> chunks;
@@ -114,6 +116,7 @@ TEST(WavInPlace, OnlyFilesHoldingARecordsSamplesAreMappedAndTheyMatchTheDecoder)
         { "mono float, extensible", { format(3, 1, 44100, 32, 3), data(x) }, true },
         { "a chunk before the data", { format(3, 1, 48000, 32), fact, data(x) }, true },
         { "a chunk after the data", { format(3, 1, 48000, 32), data(x), list }, true },
+        { "an odd-sized chunk and its pad byte before the data", { format(3, 1, 48000, 32), odd, data(x) }, true },
         // The samples start where the chunks before them end, at any byte.
         { "data at a 2-byte boundary", { format(3, 1, 48000, 32, std::nullopt, true), data(x) }, true },
         { "sox's layout: data at byte 58", { format(3, 1, 48000, 32, std::nullopt, true), fact, data(x) }, true },
