@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvella::editors {
@@ -150,6 +152,34 @@ TEST(SegmentedChoice, TitlesAndDescriptionsAreLaidOutInTheCard) {
     EXPECT_EQ(last.substr(last.size() - 3), "\xE2\x80\xA6");
     for (const Shape* s : {in_first[1], in_first[2]}) {
         EXPECT_LE(s->rect.width(), first.width() - 24.0f);
+    }
+}
+
+// A cell centred by last frame's height is asked for any fraction of a point
+// down; its body must start on a whole point and measure the same, or the
+// cell steps a point up and down each frame and drops a drag on its knobs.
+TEST(InCell, TheBodyStartsWholePointsDownAndMeasuresTheSameAtAnyFraction) {
+    Harness h = themed_harness(true, {400, 300});
+    const Rect cell = Rect::from_min_size({20, 30}, {200, 160});
+    const auto draw = [&](float down) {
+        std::pair<float, float> top_and_height{};
+        h.frame([&](Ui&) {
+            top_and_height.second = in_cell("cell", cell, down, [&] {
+                top_and_height.first = ImGui::GetCursorScreenPos().y;
+                ImGui::TextUnformatted("Feedback");
+                ImGui::TextUnformatted("Time");
+            });
+        });
+        return top_and_height;
+    };
+    const auto [top, height] = draw(0.0f);
+    ASSERT_GT(height, 0.0f);
+    for (const float down : {0.25f, 0.5f, 0.75f, 3.4f, 10.999f, 12.0f}) {
+        SCOPED_TRACE(down);
+        const auto [shifted_top, shifted_height] = draw(down);
+        EXPECT_EQ(shifted_top, std::floor(shifted_top)) << "on a whole point";
+        EXPECT_EQ(shifted_top - top, std::floor(down));
+        EXPECT_EQ(shifted_height, height);
     }
 }
 
