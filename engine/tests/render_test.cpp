@@ -7,6 +7,8 @@
 #include "support/finished_render.hpp"
 #include "support/project_fixture.hpp"
 
+#include "orvella/engine_testing/loudest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -475,6 +477,76 @@ TEST(Render, AKeyedCompressorDucksTheBassAfterEveryKickAndNotWhenOff) {
             else
                 EXPECT_LT(std::fabs(before - after), 0.5) << "nothing ducked";
         }
+    }
+}
+
+// A track behind inserts of latency (Kesto-Pitch dry, each 2788 frames at a
+// 100 ms window) and a dry track beside it, each with a click at frame 2000
+// over a tone that grows louder halfway: the render drops the latency in
+// whole, even over several blocks and in slices of any size, so that both
+// clicks land where the timeline has them and the audio keeps the range's
+// length; and its peak and loudness are those of the frames it returns, as
+// measuring its output again finds them.
+TEST(Render, ALatencyIsDroppedWholeAndTheMeasuresAreOfTheFramesReturned) {
+    constexpr std::uint64_t k_frames = 96000, k_click = 2000;
+    std::vector<float> take(k_frames);
+    for (std::size_t i = 0; i < k_frames; ++i)
+        take[i] = static_cast<float>((i < k_frames / 2 ? 0.05 : 0.3) *
+                                     std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / 48000.0));
+    take[k_click] = 0.9f;
+    struct Case {
+        const char* what;
+        int inserts;
+        std::uint64_t slice;
+    };
+    const Case cases[] = {
+        { "no latency", 0, k_frames },
+        { "2788 frames, inside one block", 1, k_frames },
+        { "5576 frames, past one block", 2, k_frames },
+        { "5576 frames, in slices of 1000", 2, 1000 },
+        { "8364 frames, past two blocks, in slices of a block", 3, k_render_block },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectRig rig;
+        const std::uint64_t source = rig.add_samples("/media/take.wav", take);
+        const std::uint64_t wet = rig.add_track("Wet");
+        const std::uint64_t dry = rig.add_track("Dry");
+        rig.add_clip(wet, source, 0, k_frames);
+        rig.add_clip(dry, source, 0, k_frames);
+        rig.track(wet).pan = -1.0f;
+        rig.track(dry).pan = 1.0f;
+        for (int i = 0; i < c.inserts; ++i) {
+            Insert pitch;
+            pitch.id = rig.project.alloc_id();
+            pitch.effect = "pitch";
+            pitch.params = { { "window", 100.0f }, { "mix", 0.0f } };
+            rig.track(wet).inserts.push_back(pitch);
+        }
+        auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, k_frames, 0.0 }, 0);
+        ASSERT_TRUE(r);
+        while (!(*r)->render(c.slice)) {
+        }
+        const RenderResult out = testing::finished(**r);
+        ASSERT_EQ(out.audio.channels.size(), 2u);
+        const std::vector<float>& left = out.audio.channels[0];
+        const std::vector<float>& right = out.audio.channels[1];
+        ASSERT_EQ(left.size(), k_frames) << "the latency is rendered past the end";
+        ASSERT_EQ(right.size(), k_frames);
+        EXPECT_EQ(loudest(left), k_click) << "the click through the inserts";
+        EXPECT_EQ(loudest(right), k_click) << "the dry click, waiting for them";
+        EXPECT_GT(std::fabs(left[k_click]), 0.5f);
+
+        float peak = 0.0f;
+        for (const std::vector<float>* channel : { &left, &right })
+            for (const float v : *channel)
+                peak = std::max(peak, std::fabs(v));
+        EXPECT_EQ(out.peak, peak);
+        LoudnessHistory again(48000);
+        again.process(left, right);
+        const std::optional<double> measured = integrated_loudness(again.blocks);
+        ASSERT_TRUE(measured && out.loudness);
+        EXPECT_EQ(*out.loudness, *measured);
     }
 }
 
