@@ -351,10 +351,39 @@ TEST(AppAssistants, RunActionOpensWhatTheMenuOpensOrSaysWhyNot) {
             EXPECT_TRUE(c.opened(a));
         }
     }
-    // Outside a frame's logic step there is no window to open one in.
-    const auto bare = a.w().app->answer_tool_call("run_action", { { "name", "Metronome settings…" } });
-    ASSERT_FALSE(bare);
-    EXPECT_EQ(bare.error(), "Metronome settings… opens a window, and none is being drawn");
+}
+
+// Outside a frame's logic step there is no window to open one in: every menu
+// item that only opens a window says so rather than answering "ok" for
+// nothing, and the others still run there.
+TEST(AppAssistants, EveryActionThatOpensAWindowIsRefusedOutsideAFrame) {
+    AssistantsRig a{ { 1280, 800 } };
+    if (!a.w().ready())
+        GTEST_SKIP() << a.w().error;
+    a.w().frame(2);
+    struct Case {
+        Action action;
+        bool opens_a_window;
+    };
+    const Case cases[] = {
+        { Action::ProjectVersions, true },
+        { Action::MetronomeSettings, true },
+        { Action::ReferenceTrack, true },
+        { Action::AddTracks, true },
+        // With no reference track yet, it opens the window to choose one.
+        { Action::ListenToReference, true },
+        { Action::ToggleMetronome, false },
+        { Action::Preferences, false },
+    };
+    for (const Case& c : cases) {
+        const std::string label(action_label(c.action));
+        SCOPED_TRACE(label);
+        const auto answer = a.w().app->answer_tool_call("run_action", { { "name", label } });
+        if (c.opens_a_window)
+            EXPECT_EQ(answer ? answer->dump() : answer.error(), label + " opens a window, and none is being drawn");
+        else
+            EXPECT_EQ(answer ? answer->dump() : "error: " + answer.error(), "\"ok\"");
+    }
 }
 
 TEST(AppAssistants, NineCallsShowTheEightNewestNewestFirst) {
