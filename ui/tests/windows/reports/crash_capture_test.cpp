@@ -84,6 +84,16 @@ void write_file(const fs::path& path, const std::string& bytes) {
     ::_exit(0);
 }
 
+/** Seconds since 1970 by the clock the report is stamped with. time()
+    reads the kernel's coarse clock instead, which lags it by up to a tick:
+    a report written just after a second began could then seem to come
+    from after the child ended. */
+long realtime_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long>(now.tv_sec);
+}
+
 struct Failure {
     const char* name;
     std::function<void()> fail;
@@ -115,13 +125,13 @@ TEST(CrashCapture, EachFailureLeavesOneReportOfTheFixedLayout) {
         const fs::path crashes = dir.path / "config" / "orvella" / "crashes";
         const fs::path log = dir.path / "orvella.log";
         write_file(log, "first line\nlast line\n");
-        const auto before = std::time(nullptr);
+        const long before = realtime_seconds();
         const ChildEnd end = run_child(dir.path, [&] {
             // The main thread unnamed: it still reads "main".
             install_panic_hook(log, crashes);
             c.fail();
         });
-        const auto after = std::time(nullptr);
+        const long after = realtime_seconds();
         EXPECT_TRUE(end.aborted);
         EXPECT_NE(end.err.find(c.standard), std::string::npos) << end.err;
         const auto files = files_in(crashes);
