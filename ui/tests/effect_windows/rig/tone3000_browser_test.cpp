@@ -452,34 +452,48 @@ TEST_F(CardWindow, AnAmpWithoutStyleWordsIsABlackfaceHeadUntilItsPictureCoversIt
     tone.gear = "amp";
     tone.image_url = server.address() + "/p/wide.png";
     open();
-    session->frame(app);
-    EXPECT_NE(painted_text(rec, "Blackface"), nullptr);
-    const auto textured = [&]() -> const Shape* {
-        for (const Shape& sh : rec)
-            if (sh.kind == Shape::Kind::Mesh && sh.mesh.texture != nullptr && sh.mesh.uvs.size() == 4)
+    // The picture spans the card's whole 228 × 128 picture area. The head
+    // drawn in its place has textured meshes of its own (its covering,
+    // once that texture is made), which are no picture.
+    const auto cover = [&]() -> const Shape* {
+        for (const Shape& sh : rec) {
+            if (sh.kind != Shape::Kind::Mesh || sh.mesh.texture == nullptr || sh.mesh.uvs.size() != 4 ||
+                sh.mesh.vertices.size() != 4)
+                continue;
+            const Vec2 from = sh.mesh.vertices[0].pos;
+            const Vec2 to = sh.mesh.vertices[2].pos;
+            if (std::abs(to.x - from.x - 228.0f) < 0.01f && std::abs(to.y - from.y - 128.0f) < 0.01f)
                 return &sh;
+        }
         return nullptr;
     };
+    // Frames until the picture is fetched, decoded and drawn, however busy
+    // the machine; the bound only ends a run whose picture never comes. The
+    // first frame asks for it, so at least that one shows the head.
+    int without_picture = 0;
     const bool arrived = [&] {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             session->frame(app);
-            if (textured() != nullptr)
+            if (cover() != nullptr)
                 return true;
+            ++without_picture;
+            EXPECT_NE(painted_text(rec, "Blackface"), nullptr) << "the head stands in for the picture";
             std::this_thread::sleep_for(10ms);
         }
         return false;
     }();
     override_trusted_authorities(std::nullopt);
     ASSERT_TRUE(arrived);
+    EXPECT_GT(without_picture, 0);
     EXPECT_EQ(painted_text(rec, "Blackface"), nullptr);
     // The 160 × 40 thumbnail over the 228 × 128 area keeps its full height
     // and the middle (228 / 160) / (128 / 40) of its width.
-    const Shape* cover = textured();
+    const Shape* picture = cover();
     const float kept = (228.0f / 160.0f) / (128.0f / 40.0f);
-    EXPECT_NEAR(cover->mesh.uvs[0].x, (1.0f - kept) / 2.0f, 0.001f);
-    EXPECT_NEAR(cover->mesh.uvs[2].x, (1.0f + kept) / 2.0f, 0.001f);
-    EXPECT_FLOAT_EQ(cover->mesh.uvs[0].y, 0.0f);
-    EXPECT_FLOAT_EQ(cover->mesh.uvs[2].y, 1.0f);
+    EXPECT_NEAR(picture->mesh.uvs[0].x, (1.0f - kept) / 2.0f, 0.001f);
+    EXPECT_NEAR(picture->mesh.uvs[2].x, (1.0f + kept) / 2.0f, 0.001f);
+    EXPECT_FLOAT_EQ(picture->mesh.uvs[0].y, 0.0f);
+    EXPECT_FLOAT_EQ(picture->mesh.uvs[2].y, 1.0f);
 }
 
 } // namespace
