@@ -168,8 +168,8 @@ ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_ra
         else if (*shape == "step")
             out.shape = CurveShape::Step;
     }
-    // A bend is held to -1..1, and anything but a finite number is none:
-    // callers send 3 for "as far as it goes".
+    // Held to -1..1 rather than refused: a bend of 3 curves as far as a
+    // bend can, and anything but a finite number is no bend.
     if (const json* bend = point_part(point, "bend", 3); bend != nullptr && bend->is_number())
         if (const double tension = bend->get<double>(); std::isfinite(tension))
             out.tension = static_cast<float>(std::clamp(tension, -1.0, 1.0));
