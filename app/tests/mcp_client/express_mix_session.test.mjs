@@ -72,12 +72,12 @@ async function buildSong(root, call) {
 /** The refusals and the run every session checks. */
 async function refusalsThenRun({ call, refusal }) {
   const before = await call('inspect_project', { detail: 'full' });
-  assert.equal(await refusal('express_mix', { style: 'loud' }), '`style`: transparent, warm, clean, punchy or big');
+  assert.equal(await refusal('express_mix', { style: 'loud' }), 'unknown style loud');
   assert.equal(await refusal('express_mix', { instruments: { Kick: 'banjo' } }), 'unknown instrument banjo');
   assert.equal(await refusal('express_mix', { instruments: { master: 'bass' } }), 'the master has no clips');
   assert.equal(await refusal('express_mix', { tracks: ['master'] }), '`tracks` takes tracks');
-  // A dose is a number of percent, not a text.
-  assert.equal(await refusal('express_mix', { clean: '50' }), '`clean` must be a number');
+  // A dose given as a text is not given: the call goes on to measuring.
+  assert.equal(await refusal('express_mix', { clean: '50', tracks: [] }), 'no track could be measured');
   assert.deepEqual(await call('inspect_project', { detail: 'full' }), before, 'a refusal changes nothing');
 
   assert.deepEqual(await call('express_mix', { style: 'punchy' }), { tracks: 2 });

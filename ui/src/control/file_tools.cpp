@@ -43,10 +43,6 @@ void replace_document(ToolContext& context, Document next) {
 }
 
 ToolResult<json> new_project(ToolContext& context, const json& args) {
-    if (auto wrong = kind_error(args, "name", ArgKind::Text))
-        return fail(std::move(*wrong));
-    if (auto wrong = kind_error(args, "sample_rate", ArgKind::WholeNumber))
-        return fail(std::move(*wrong) + " of Hz");
     const std::string name = string_arg(args, "name").value_or("Untitled");
     const std::uint64_t rate = id_number(member_arg(args, "sample_rate")).value_or(k_new_project_rate);
     // The rates a project file may declare: any other could not be saved

@@ -10,8 +10,6 @@
 #include "orvella/ui/edits/tool_edits.hpp"
 #include "orvella/ui/timeline/automation_targets.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -170,14 +168,11 @@ ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_ra
         else if (*shape == "step")
             out.shape = CurveShape::Step;
     }
-    if (const json* bend = point_part(point, "bend", 3); bend != nullptr && bend->is_number()) {
-        const double tension = bend->get<double>();
-        // Refused, not held to the range: a bend of 99 is another curve than
-        // asked for, likely a percent.
-        if (!(tension >= -1.0 && tension <= 1.0))
-            return fail(fmt::format("each point's bend is from -1 to 1 (not {})", tension));
-        out.tension = static_cast<float>(tension);
-    }
+    // Held to -1..1 rather than refused: a bend of 3 curves as far as a
+    // bend can, and anything but a finite number is no bend.
+    if (const json* bend = point_part(point, "bend", 3); bend != nullptr && bend->is_number())
+        if (const double tension = bend->get<double>(); std::isfinite(tension))
+            out.tension = static_cast<float>(std::clamp(tension, -1.0, 1.0));
     return out;
 }
 

@@ -86,35 +86,6 @@ std::optional<std::uint64_t> position_arg(const json& args, std::uint32_t sample
     return std::nullopt;
 }
 
-std::optional<std::string> position_range_error(const json& args, std::string_view key) {
-    const json* value = member_arg(args, key);
-    if (value == nullptr)
-        return std::nullopt;
-    const json* samples = value->is_object() ? member_arg(*value, "samples") : nullptr;
-    const bool before_start = (value->is_number() && value->get<double>() < 0.0) ||
-                              (samples != nullptr && samples->is_number() && samples->get<double>() < 0.0);
-    if (!before_start)
-        return std::nullopt;
-    return "`" + std::string(key) + "` is out of range: positions start at 0 (seconds, or {\"samples\": n})";
-}
-
-std::optional<std::string> kind_error(const json& args, std::string_view key, ArgKind kind) {
-    const json* value = member_arg(args, key);
-    if (value == nullptr)
-        return std::nullopt;
-    switch (kind) {
-    case ArgKind::Number:
-        return value->is_number() ? std::nullopt : std::optional("`" + std::string(key) + "` must be a number");
-    case ArgKind::Boolean:
-        return value->is_boolean() ? std::nullopt : std::optional("`" + std::string(key) + "` must be true or false");
-    case ArgKind::Text:
-        return value->is_string() ? std::nullopt : std::optional("`" + std::string(key) + "` must be a text");
-    case ArgKind::WholeNumber:
-        break;
-    }
-    return id_number(value) ? std::nullopt : std::optional("`" + std::string(key) + "` must be a whole number");
-}
-
 ToolResult<ChainOwner> resolve_track_arg(const Project& project, const json* value) {
     if (!value)
         return fail("a track is needed");

@@ -9,14 +9,10 @@
 #include "orvella/ui/control/project_inspection.hpp"
 #include "control/project_tools.hpp"
 #include "orvella/ui/control/song_tools.hpp"
-#include "orvella/ui/control/tool_catalogue.hpp"
 #include "orvella/ui/document/export_job.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <map>
-#include <vector>
 
 namespace orvella::ui {
 
@@ -149,37 +145,6 @@ ToolResult<json> add_midi_clip_call(ToolContext& context, const json& args) {
     return add_midi_clip_tool(context.document, owner->id, *at, member_arg(args, "notes"), count);
 }
 
-/** The arguments each tool reads as positions, from the catalogue's schemas
-    (the window's list and the headless one together).  [any] */
-const std::map<std::string, std::vector<std::string>, std::less<>>& position_arguments() {
-    static const auto* const table = [] {
-        auto* keys = new std::map<std::string, std::vector<std::string>, std::less<>>;
-        const json position = position_schema();
-        for (const bool in_window : { false, true })
-            for (const json& tool : project_tool_catalogue(in_window))
-                for (const auto& [key, schema] : tool["inputSchema"]["properties"].items()) {
-                    auto& listed = (*keys)[tool["name"].get<std::string>()];
-                    if (schema == position && std::find(listed.begin(), listed.end(), key) == listed.end())
-                        listed.push_back(key);
-                }
-        return keys;
-    }();
-    return *table;
-}
-
-/** A position before the start would be read as no position at all, and
-    the tool would say the argument is missing or act without it.  */
-std::optional<std::string> position_before_start(std::string_view name, const json& args) {
-    const auto& table = position_arguments();
-    const auto found = table.find(name);
-    if (found == table.end())
-        return std::nullopt;
-    for (const std::string& key : found->second)
-        if (auto error = position_range_error(args, key))
-            return error;
-    return std::nullopt;
-}
-
 struct ProjectToolEntry {
     std::string_view name;
     ProjectTool run;
@@ -265,11 +230,9 @@ ToolResult<json> dispatch_tool(ToolContext& context, std::string_view name, cons
         poll(context.document, context.wait);
     static const json no_members = json::object();
     const json& arguments = args.is_object() ? args : no_members;
-    // Before any tool reads them: a value outside its schema would otherwise
-    // be read as not given, and the call answered for another meaning.
+    // Before any tool reads them, for what no reader answers: the readers
+    // say what every other value means, in their own words.
     if (auto error = tool_argument_error(name, arguments))
-        return fail(std::move(*error));
-    if (auto error = position_before_start(name, arguments))
         return fail(std::move(*error));
     // The mix tools answer first, then the song tools; an empty error text
     // means not theirs.

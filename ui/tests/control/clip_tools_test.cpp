@@ -278,7 +278,7 @@ TEST_F(ClipToolsFixture, SetClipChecksBeforeChangingAndSkipsMidiPitch) {
 
     const auto wrong = call("set_clip", json{ { "clips", { sound } }, { "gain_db", 3 }, { "fade_shape", "Linear" } });
     ASSERT_FALSE(wrong);
-    EXPECT_EQ(wrong.error(), "`fade_shape`: equal_power, linear, fast, slow or s_curve");
+    EXPECT_EQ(wrong.error(), "unknown fade shape Linear: equal_power, linear, fast, slow, s_curve");
     EXPECT_EQ(call("set_clip", json{ { "clips", { sound, 404u } }, { "gain_db", 3 } }).error(), "no clip 404");
     ASSERT_TRUE(call("set_clip", json{ { "clips", { sound } }, { "colour", "red" } }));
     EXPECT_EQ(steps(), before);

@@ -36,15 +36,15 @@ TEST_F(ExpressMixToolFixture, RefusedArgumentsChangeNothing) {
         const char* error;
     };
     const Case cases[] = {
-        { R"({"style": "loud"})", "`style`: transparent, warm, clean, punchy or big" },
-        { R"({"style": ""})", "`style`: transparent, warm, clean, punchy or big" },
+        // A style is one of the five names in any letter case, else the tool's words.
+        { R"({"style": "loud"})", "unknown style loud" },
+        { R"({"style": ""})", "unknown style " },
         { R"({"instruments": {"Gtr": "banjo"}})", "unknown instrument banjo" },
         { R"({"instruments": {"Gtr": 7}})", "unknown instrument " },
         { R"({"instruments": {"master": "bass"}})", "the master has no clips" },
         { R"({"instruments": {"Nobody": "bass"}})", "no track \"Nobody\"" },
         { R"({"tracks": ["master"]})", "`tracks` takes tracks" },
         { R"({"tracks": ["Gtr", 999]})", "no track 999" },
-        { R"({"clean": "50"})", "`clean` must be a number" },
     };
     const Project before = document.project();
     const std::size_t steps = document.history.undo_stack.size();

@@ -438,7 +438,8 @@ TEST_F(ListeningFixture, SongToolsListenWithoutChangingTheProject) {
     const auto unread = call(d, "compare_to_reference", { { "path", missing }, { "track", "nobody" } });
     ASSERT_FALSE(unread);
     EXPECT_TRUE(unread.error().starts_with("cannot read " + missing + ": ")) << unread.error();
-    EXPECT_EQ(call(d, "compare_to_reference", { { "path", 7 } }).error(), "`path` must be a text");
+    // A path that is no text is not given.
+    EXPECT_EQ(call(d, "compare_to_reference", { { "path", 7 } }).error(), "`path` is needed");
     EXPECT_EQ(call(d, "compare_to_reference", json::object()).error(), "`path` is needed");
 
     d.history.edit("Markers", std::nullopt, [](Project& q) {

@@ -99,9 +99,12 @@ TEST_F(TransformFixture, QuantizeMovesByTheStrengthOnTheSongGrid) {
         { R"({"quantize": 0.25})", 18000 },
         { R"({"quantize": 0.25, "strength": 7})", 18000 },
         { R"({"quantize": 0.25, "strength": -1})", 19440 },
+        // An option of the wrong type counts as absent: strength 1, no quantize.
+        { R"({"quantize": 0.25, "strength": "half"})", 18000 },
         { R"({"quantize": 1})", 24000 },
         { R"({"quantize": 0})", 19440 },
         { R"({"quantize": -0.25})", 19440 },
+        { R"({"quantize": "0.25"})", 19440 },
     };
     const auto clip = add_clip(0, { { 19440, 3000, 60, 100 } });
     for (const auto& c : cases) {
@@ -171,6 +174,8 @@ TEST_F(TransformFixture, TransposeAndVelocityClampToTheMidiRange) {
         { R"({"transpose": 12})", 127, 22, 100 },
         { R"({"transpose": -200})", 0, 0, 100 },
         { R"({"transpose": 12.0})", 120, 10, 100 },
+        // Of the wrong type, each option counts as absent.
+        { R"({"transpose": "12"})", 120, 10, 100 },
         { R"({"transpose": 1e1})", 120, 10, 100 },
         { R"({"transpose": 9223372036854775808})", 120, 10, 100 },
         { R"({"transpose": 9223372036854775807})", 127, 127, 100 },
@@ -181,6 +186,7 @@ TEST_F(TransformFixture, TransposeAndVelocityClampToTheMidiRange) {
         { R"({"velocity": {"scale": 0.505}})", 120, 10, 51 },
         { R"({"velocity": {"scale": 0.5, "set": 64.5, "add": 1000}})", 120, 10, 65 },
         { R"({"velocity": {"scale": "2"}})", 120, 10, 100 },
+        { R"({"velocity": 2})", 120, 10, 100 },
     };
     const auto clip = add_clip(0, { { 0, 100, 10, 100 }, { 0, 100, 120, 100 } });
     for (const auto& c : cases) {
@@ -285,17 +291,13 @@ TEST_F(TransformFixture, ChecksComeFirstAndNoChangeLeavesNoStep) {
     const Case cases[] = {
         { R"({"transpose": 1})",
           "error: `clips` (ids, from inspect_project with detail \"full\") is needed" },
-        { R"({"clips": ["a"], "transpose": 1})", "error: each of `clips` must be a whole number" },
-        { R"({"clips": [)" + m + R"(], "transpose": "12"})", "error: `transpose` must be a whole number" },
-        { R"({"clips": [)" + m + R"(], "quantize": 0.25, "strength": "half"})", "error: `strength` must be a number" },
-        { R"({"clips": [)" + m + R"(], "humanize": []})", "error: `humanize` must be an object" },
-        { R"({"clips": [)" + m + R"(], "quantize": "0.25"})", "error: `quantize` must be a number" },
-        { R"({"clips": [)" + m + R"(], "velocity": 2})", "error: `velocity` must be an object" },
+        // A clip list's members that are no ids are skipped.
+        { R"({"clips": ["a"], "transpose": 1})", "error: no clip given" },
         { R"({"clips": [)" + m + ", 999], \"transpose\": 1}", "error: no clip 999" },
         { R"({"clips": [)" + m + ", " + a + "], \"transpose\": 1}",
           "error: clip " + a + " is audio, not MIDI" },
         { R"({"clips": [)" + m + "]}", R"({"notes_changed":3})" },
-        { R"({"clip": )" + m + R"(, "velocity": {}, "humanize": {}, "length": {}, "transpose": 0})",
+        { R"({"clip": )" + m + R"(, "velocity": {}, "humanize": [], "length": {}, "transpose": 0})",
           R"({"notes_changed":3})" },
     };
     for (const auto& c : cases) {

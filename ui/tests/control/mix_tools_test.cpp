@@ -108,12 +108,13 @@ TEST_F(MixToolsFixture, SharedArgumentsAndTheirErrors) {
         { "read_automation", R"("Gtr")", "a track is needed" },
         { "load_preset", R"({"track": "Gtr", "insert": 3.0})", "`insert` id is needed" },
         { "load_preset", R"({"track": "Gtr", "insert": -1})", "`insert` id is needed" },
-        { "load_preset", R"({"track": "Gtr", "insert": "3"})", "`insert` must be a whole number" },
+        { "load_preset", R"({"track": "Gtr", "insert": "3"})", "`insert` id is needed" },
         { "load_preset", R"({"track": "Bass", "insert": )" + std::to_string(eq) + "}",
           "no insert " + std::to_string(eq) + " there" },
         { "set_routing", R"({"track": "Gtr", "parent": "master"})", "the master has no clips" },
-        { "set_console", R"({"model": "Iron"})", "`model`: clean, iron, imperial, discrete, velvet or none" },
-        { "set_console", R"({"model": "tube"})", "`model`: clean, iron, imperial, discrete, velvet or none" },
+        // Models are matched exactly, in lower case, with the tool's own words.
+        { "set_console", R"({"model": "Iron"})", "unknown console Iron" },
+        { "set_console", R"({"model": "tube"})", "unknown console tube" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.args);
@@ -145,11 +146,11 @@ TEST_F(PresetFixture, SavedPresetsKeepTheirNameAndStayInTheFolder) {
     const std::string at = R"("track": "Gtr", "insert": )" + std::to_string(eq);
     EXPECT_EQ(ok("save_preset", ("{" + at + R"(, "name": " Lead "})").c_str()),
               (json{ { "effect", "eq" }, { "saved", " Lead " } }));
-    for (const char* blank : { R"("   ")", R"("\u3000\t")" }) {
+    // A name that is no text is not given.
+    for (const char* blank : { R"("   ")", R"("\u3000\t")", "7" }) {
         SCOPED_TRACE(blank);
         EXPECT_EQ(error("save_preset", ("{" + at + R"(, "name": )" + blank + "}").c_str()), "`name` is needed");
     }
-    EXPECT_EQ(error("save_preset", ("{" + at + R"(, "name": 7})").c_str()), "`name` must be a text");
     EXPECT_EQ(ok("save_preset", ("{" + at + R"(, "name": "a/b"})").c_str())["saved"], "a/b");
 
     const json listed = ok("list_presets", R"({"effect": "eq"})");
@@ -377,15 +378,6 @@ TEST_F(MixToolsFixture, AutomationValuesAreHeldToWhatTheirTargetTakes) {
                         (R"({"track": "Gtr", "target": )" + c.target + R"(, "points": [[1, 0]]})").c_str()),
                   c.value);
     }
-    for (const char* points : { "[[1, 0, \"linear\", 99]]", "[[1, 0, \"linear\", -1.5]]",
-                                "[{\"at\": 1, \"value\": 0, \"bend\": 1.01}]" }) {
-        SCOPED_TRACE(points);
-        const std::string text = error("write_automation",
-                                       (std::string(R"({"track": "Gtr", "target": "gain", "points": )") + points + "}").c_str());
-        EXPECT_TRUE(text.starts_with("each point's bend is from -1 to 1 (not ")) << text;
-    }
-    EXPECT_EQ(error("write_automation", R"({"track": "Gtr", "target": "gain", "points": [[1, 0, "linear", 99]]})"),
-              "each point's bend is from -1 to 1 (not 99)");
     EXPECT_EQ(labels().size(), steps);
     EXPECT_EQ(get(gtr).automation.size(), lanes);
 }
@@ -550,7 +542,7 @@ TEST_F(MixToolsFixture, ExpressMixIsReachedAsAMixTool) {
         const char* error;
     };
     const Case cases[] = {
-        { R"({"style": "loud"})", "`style`: transparent, warm, clean, punchy or big" },
+        { R"({"style": "loud"})", "unknown style loud" },
         { R"({"instruments": {"Gtr": 7}})", "unknown instrument " },
         { R"({"tracks": ["master"]})", "`tracks` takes tracks" },
     };

@@ -84,6 +84,8 @@ TEST_F(PictureToolsFixture, AnswersWithAPictureAndAnExactCaption) {
     const Case cases[] = {
         { "render_spectrum", json::object(), "Spectrum of master, 0.0 s to 1.0 s" + one },
         { "render_spectrum", { { "tracks", json::array() } }, "Spectrum of master, 0.0 s to 1.0 s" + one },
+        // Tracks that are not a list: the master alone.
+        { "render_spectrum", { { "tracks", "Tone" } }, "Spectrum of master, 0.0 s to 1.0 s" + one },
         { "render_spectrum", { { "tracks", { "Tone" } }, { "start", 0.25 } }, "Spectrum of Tone, 0.3 s to 1.0 s" + one },
         { "render_spectrum", { { "tracks", { "Tone", "Quiet" } } }, "Spectrum of Tone, Quiet, 0.0 s to 1.0 s" + more },
         { "render_spectrogram", { { "track", "Tone" }, { "start", 0.5 } },
@@ -144,10 +146,9 @@ TEST_F(PictureToolsFixture, ArgumentAndRenderErrorsComeBackAsTheyAre) {
     };
     const Case cases[] = {
         { "render_spectrum", { { "tracks", { "Tone", "Nope" } } }, "no track \"Nope\"" },
-        // Drawing the first three of four, or the master for a text, would
-        // answer a picture of something else than was asked for.
+        // Drawing the first three of four would answer a picture of
+        // something else than was asked for.
         { "render_spectrum", { { "tracks", { "Tone", "Quiet", "master", "Tone" } } }, "`tracks` takes at most 3 items" },
-        { "render_spectrum", { { "tracks", "Tone" } }, "`tracks` must be an array" },
         { "render_spectrogram", { { "track", "Nope" } }, "no track \"Nope\"" },
         { "render_waveform", { { "track", 999 } }, "no track 999" },
     };

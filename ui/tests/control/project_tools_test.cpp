@@ -110,8 +110,13 @@ std::string outcome_text(const Outcome& outcome) {
 
 TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
     const Case cases[] = {
-        { "a kind that is not listed adds nothing", "add_track", [](const Ids&) { return json{ { "kind", "midi" } }; },
-          "error: `kind`: audio, instrument, bus or vca", 0 },
+        // Any kind but the three others makes an audio track.
+        { "a MIDI kind makes an audio track", "add_track", [](const Ids&) { return json{ { "kind", "midi" } }; },
+          R"({"id":8})", 1,
+          [](const Project& p, const Ids&) {
+              EXPECT_EQ(p.tracks.back()->name, "Audio 4");
+              EXPECT_EQ(p.tracks.back()->kind, TrackKind::Audio);
+          } },
         { "a bus after three tracks is Bus 4", "add_track", [](const Ids&) { return json{ { "kind", "bus" } }; },
           R"({"id":8})", 1,
           [](const Project& p, const Ids&) {
@@ -157,9 +162,13 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
               EXPECT_TRUE(p.track(i.gtr)->solo);
               EXPECT_EQ(p.track(i.gtr)->name, "Lead");
           } },
+        // A switch that is no boolean is not given; the rest still applies.
         { "a value of the wrong kind", "set_track",
-          [](const Ids&) { return json{ { "track", "gtr" }, { "mute", true }, { "solo", 1 } }; },
-          "error: `solo` must be true or false", 0 },
+          [](const Ids&) { return json{ { "track", "gtr" }, { "mute", true }, { "solo", 1 } }; }, R"("ok")", 1,
+          [](const Project& p, const Ids& i) {
+              EXPECT_TRUE(p.track(i.gtr)->mute);
+              EXPECT_FALSE(p.track(i.gtr)->solo);
+          } },
         { "the master cannot be deleted", "delete_track", [](const Ids&) { return json{ { "track", "master" } }; },
           "error: the master has no clips", 0 },
         { "a track is deleted", "delete_track", [](const Ids&) { return json{ { "track", "Bass" } }; }, R"("ok")",
@@ -235,7 +244,7 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
           [](const Ids& i) { return json{ { "track", "Bass" }, { "insert", i.gtr_eq } }; }, "error: no insert 7 there",
           0 },
         { "an insert id that is no id number", "set_insert",
-          [](const Ids&) { return json{ { "track", "Gtr" }, { "insert", "7" } }; }, "error: `insert` must be a whole number",
+          [](const Ids&) { return json{ { "track", "Gtr" }, { "insert", "7" } }; }, "error: `insert` id is needed",
           0 },
         { "an insert removed", "remove_insert",
           [](const Ids& i) { return json{ { "track", "Gtr" }, { "insert", i.gtr_eq } }; }, R"("ok")", 1,
@@ -286,8 +295,9 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
               EXPECT_EQ(p.markers[0].position, 7u);
               EXPECT_EQ(p.markers[0].name, "Marker 1");
           } },
+        // A position before the start counts as not given.
         { "a marker before the start", "add_marker", [](const Ids&) { return json{ { "at", -1 } }; },
-          "error: `at` is out of range: positions start at 0 (seconds, or {\"samples\": n})", 0 },
+          "error: `at` is needed", 0 },
         { "a marker without a place", "add_marker", [](const Ids&) { return json::object(); },
           "error: `at` is needed", 0 },
         { "a split 10 samples after a start", "split",
@@ -341,7 +351,7 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
         { "a save without a file", "save_project", [](const Ids&) { return json::object(); },
           "error: the project has no file yet: give a `path`", 0 },
         { "audio paths as one string", "import_audio", [](const Ids&) { return json{ { "paths", "a.wav" } }; },
-          "error: `paths` must be an array", 0 },
+          "error: `paths` is a list of files", 0 },
         { "a MIDI export without a path", "export_midi_file", [](const Ids&) { return json::object(); },
           "error: `path` is needed", 0 },
         { "a MIDI export of a project without notes", "export_midi_file",
@@ -425,7 +435,8 @@ TEST_F(SessionFixture, AHeadlessSessionBuildsExportsSavesAndReopens) {
 
     const fs::path a = test::write_tone(dir / "in" / "a.wav", 2, 48000, 96000);
     const fs::path b = test::write_tone(dir / "in" / "b.wav", 1, 44100, 44100);
-    const json tracks = ok("import_audio", { { "paths", { a.string(), b.string() } } });
+    // A member of the list that is no text is skipped.
+    const json tracks = ok("import_audio", { { "paths", { a.string(), 3, b.string() } } });
     ASSERT_EQ(tracks.size(), 2u) << tracks.dump();
     const std::uint64_t ta = tracks[0]["id"], tb = tracks[1]["id"];
     ASSERT_EQ(document.project().track(ta)->clips.size(), 1u);
@@ -545,6 +556,9 @@ TEST_F(SessionFixture, NewProjectRates) {
     const Case cases[] = {
         { R"({"sample_rate": 44100})", 44100 }, { R"({"sample_rate": 8000})", 8000 },
         { R"({"sample_rate": 768000})", 768000 }, { R"({})", 48000 },
+        // A rate that is no id number is not given, and the name with it.
+        { R"({"sample_rate": 44100.0})", 48000 }, { R"({"sample_rate": "96000"})", 48000 },
+        { R"({"sample_rate": -44100, "name": 5})", 48000 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -556,15 +570,12 @@ TEST_F(SessionFixture, NewProjectRates) {
         EXPECT_FALSE(document.unsaved());
         EXPECT_EQ(ok("undo", json::object()), (json{ { "undone", nullptr } }));
     }
-    // A rate the project cannot have, or given as something else than a
-    // whole number, is refused and the document stays.
-    const std::string whole = "`sample_rate` must be a whole number of Hz";
+    // A rate the project cannot have is refused and the document stays.
     const std::string range = "`sample_rate` must be from 8000 to 768000 Hz";
     const std::pair<const char*, std::string> refused[] = {
-        { R"({"sample_rate": 44100.0})", whole }, { R"({"sample_rate": "96000"})", "`sample_rate` must be a whole number" },
-        { R"({"sample_rate": -44100})", whole },  { R"({"sample_rate": 0})", range },
-        { R"({"sample_rate": 7999})", range },    { R"({"sample_rate": 4294967296})", range },
-        { R"({"sample_rate": 96000, "name": 5})", "`name` must be a text" },
+        { R"({"sample_rate": 0})", range },
+        { R"({"sample_rate": 7999})", range },
+        { R"({"sample_rate": 4294967296})", range },
     };
     ok("add_track", json::object());
     for (const auto& [args, error] : refused) {
@@ -831,9 +842,12 @@ TEST_F(ToolsFixture, StripSilenceByModeAndHealWhatWasCut) {
           { { 6000, 12000 }, { 30000, 12000 } } },
         // 5 ms before and 30 ms after each burst stay.
         { R"({"track": "Vox"})", R"({"clips":2})", "Strip silence", { { 5760, 13680 }, { 29760, 13680 } } },
-        // A mode in capitals is refused, not taken for the default.
-        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "Extract"})",
-          "error: `mode`: strip, extract or separate", nullptr, {} },
+        // Settings that are no numbers keep their defaults.
+        { R"({"track": "Vox", "pad_before_ms": "0", "pad_after_ms": "0"})", R"({"clips":2})", "Strip silence",
+          { { 5760, 13680 }, { 29760, 13680 } } },
+        // Any mode but the two others, "Extract" in capitals included, strips.
+        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "Extract"})", R"({"clips":2})",
+          "Strip silence", { { 6000, 12000 }, { 30000, 12000 } } },
         { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "extract"})", R"({"clips":3})",
           "Extract silence", { { 0, 6000 }, { 18000, 12000 }, { 42000, 6000 } } },
         { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "separate"})", R"({"clips":5})",

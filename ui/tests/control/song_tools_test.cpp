@@ -92,7 +92,8 @@ TEST_F(SongToolsFixture, TransportRefusesBadActionsAndPositions) {
         { R"({"action": 1})", "`action`: play, stop, locate, loop or loop_off" },
         { R"({"action": "pause"})", "`action`: play, stop, locate, loop or loop_off" },
         { R"({"action": "locate"})", "`at` is needed" },
-        { R"({"action": "locate", "at": -1})", "`at` is out of range: positions start at 0 (seconds, or {\"samples\": n})" },
+        // A position before the start counts as not given.
+        { R"({"action": "locate", "at": -1})", "`at` is needed" },
         { R"({"action": "locate", "at": "2"})", "`at` is needed" },
         { R"({"action": "loop", "end": 2})", "`start` is needed" },
         { R"({"action": "loop", "start": 2})", "`end` is needed" },
@@ -315,7 +316,8 @@ TEST_F(SongToolsFixture, SetMarkerFindsRenamesMovesAndDeletes) {
           "",
           { { intro, 0, "Intro" }, { bridge, 2880000, "Brücke" } },
           true },
-        { R"({"marker": )" + v + R"(, "delete": "yes"})", "`delete` must be true or false", initial, false },
+        // Only true deletes.
+        { R"({"marker": )" + v + R"(, "delete": "yes"})", "", initial, false },
         { R"({"marker": )" + b + R"(, "at": 10})",
           "",
           { { intro, 0, "Intro" }, { bridge, 480000, "Brücke" }, { verse, 1440000, "Verse" } },
@@ -330,8 +332,11 @@ TEST_F(SongToolsFixture, SetMarkerFindsRenamesMovesAndDeletes) {
             { intro, 1920000, "Intro" },
             { bridge, 2880000, "Brücke" } },
           true },
+        // A place before the start is left out, and the rest still applies.
         { R"({"marker": "verse", "at": -3, "name": "Bridge"})",
-          "`at` is out of range: positions start at 0 (seconds, or {\"samples\": n})", initial, false },
+          "",
+          { { intro, 0, "Intro" }, { verse, 1440000, "Bridge" }, { bridge, 2880000, "Brücke" } },
+          true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -385,7 +390,7 @@ TEST_F(SongToolsFixture, TempoMapChecksEveryEntryBeforeAnyChange) {
     };
     const Case cases[] = {
         { R"({})", "`tempos` is needed" },
-        { R"({"tempos": {"beat": 0, "bpm": 120}})", "`tempos` must be an array" },
+        { R"({"tempos": {"beat": 0, "bpm": 120}})", "`tempos` is needed" },
         { R"({"tempos": [5]})", "each tempo needs a `beat`" },
         { R"({"tempos": [{"bpm": 120}]})", "each tempo needs a `beat`" },
         { R"({"tempos": [{"beat": "0", "bpm": 120}]})", "each tempo needs a `beat`" },
@@ -397,7 +402,8 @@ TEST_F(SongToolsFixture, TempoMapChecksEveryEntryBeforeAnyChange) {
         { R"({"tempos": [{"beat": 0, "bpm": 9.99}]})", "each tempo needs a `bpm` from 10 to 999" },
         { R"({"tempos": [{"beat": 0, "bpm": 999.5}]})", "each tempo needs a `bpm` from 10 to 999" },
         { R"({"tempos": []})", "`tempos` is empty" },
-        { R"({"tempos": [], "signatures": "4/4"})", "`signatures` must be an array" },
+        // Signatures that are not a list are left out.
+        { R"({"tempos": [], "signatures": "4/4"})", "`tempos` is empty" },
         { R"({"tempos": [], "signatures": [{"denominator": 3}]})",
           "a `denominator` is 1, 2, 4, 8 or 16" },
         { R"({"tempos": [{"beat": 0, "bpm": 120}], "signatures": [{"bar": 0}, {"denominator": 0}]})",

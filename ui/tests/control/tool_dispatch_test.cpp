@@ -164,22 +164,19 @@ TEST_F(DispatchFixture, OnlyLowerCaseFullGivesTheFullLevel) {
     document.history.edit("Add track", std::nullopt, [](Project& p) { p.add_track("Lead"); });
     struct Case {
         const char* args;
-        std::optional<bool> full; // none: refused
+        bool full;
     };
+    // Any other text, a value of another type or none give the summary.
     const Case cases[] = {
-        { R"({"detail": "full"})", true },     { R"({"detail": "FULL"})", std::nullopt },
-        { R"({"detail": "Full"})", std::nullopt }, { R"({"detail": "summary"})", false },
-        { R"({"detail": true})", std::nullopt }, { R"({"detail": null})", false }, { R"({})", false },
+        { R"({"detail": "full"})", true },     { R"({"detail": "FULL"})", false }, { R"({"detail": "Full"})", false },
+        { R"({"detail": "summary"})", false }, { R"({"detail": true})", false },   { R"({"detail": null})", false },
+        { R"({})", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         const auto answer = call("inspect_project", json::parse(c.args));
-        ASSERT_EQ(answer.ok(), c.full.has_value());
-        if (!answer) {
-            EXPECT_EQ(answer.error(), "`detail`: summary or full");
-            continue;
-        }
-        EXPECT_EQ((*answer)["tracks"][0]["clips"].is_array(), *c.full);
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ((*answer)["tracks"][0]["clips"].is_array(), c.full);
     }
 }
 

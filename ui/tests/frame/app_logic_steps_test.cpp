@@ -244,7 +244,7 @@ TEST(FrameLogicSteps, RunActionFindsActionsByTheirLabelsAndListActionsNamesThemA
         { "a label that needs its ellipsis", { { "name", "Save as" } },
           "error: no action Save as (see list_actions)", true, { "save-project:Song" } },
         { "no name", json::object(), "error: no action  (see list_actions)", true, { "save-project:Song" } },
-        { "a name that is no string", { { "name", 3 } }, "error: `name` must be a text", true,
+        { "a name that is no string counts as none", { { "name", 3 } }, "error: no action  (see list_actions)", true,
           { "save-project:Song" } },
     };
     for (const Case& c : cases) {
@@ -337,9 +337,6 @@ TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
     EXPECT_EQ(answer_text(app.answer_tool_call("show", { { "tracks", json::array({ "master" }) }, { "clips", { 21 } } })),
               "error: the master has no clips");
     EXPECT_TRUE(view.selected_clips.empty()) << "an error changes nothing";
-    EXPECT_EQ(answer_text(app.answer_tool_call("show", { { "clips", { 21, "21" } } })),
-              "error: each of `clips` must be a whole number");
-    EXPECT_TRUE(view.selected_clips.empty());
 
     struct Step {
         const char* what;
@@ -355,6 +352,8 @@ TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
         { "samples", R"({"start": {"samples": 100}, "end": {"samples": 4410}})", { 2 }, {}, TimeRange{ {}, 100, 4410 } },
         { "negative seconds", R"({"clips": [21], "start": -1.0, "end": 2.0})", { 2 }, { 21 }, std::nullopt },
         { "unknown clips only", R"({"clips": [999]})", { 2 }, {}, std::nullopt },
+        // Members that are no ids are left out.
+        { "a clip id as a text", R"({"clips": [21, "21"]})", { 2 }, { 21 }, std::nullopt },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);

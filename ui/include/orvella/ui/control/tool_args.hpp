@@ -63,19 +63,6 @@ ToolResult<std::uint64_t> required_arg(const json& args, std::string_view key);
     {"samples": id number}; anything else counts as absent.  [any] */
 std::optional<std::uint64_t> position_arg(const json& args, std::uint32_t sample_rate, std::string_view key);
 
-/** "`{key}` is out of range: ..." for a position given before the start (a
-    negative number of seconds or of samples); none for any other value, which
-    `position_arg` reads or counts as absent.  [any] */
-std::optional<std::string> position_range_error(const json& args, std::string_view key);
-
-/** What a member must hold, for `kind_error`. */
-enum class ArgKind { Number, Boolean, Text, WholeNumber };
-
-/** "`{key}` must be a number" ("true or false", "a text", "a whole number")
-    when the member is there with a value of another kind; none when it is
-    absent or fits. A whole number is an id number.  [any] */
-std::optional<std::string> kind_error(const json& args, std::string_view key, ArgKind kind);
-
 /** A track by id number or name, the master by "master" in any case, or a
     clip by {"clip": id}.  [ui] */
 ToolResult<ChainOwner> resolve_track_arg(const Project& project, const json* value);
