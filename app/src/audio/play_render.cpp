@@ -205,10 +205,11 @@ Result<RenderedMix, ModeError> render_document(ui::Document& document, std::uint
 
     const Project& project = document.project();
     // `--seconds` plays that long from the start, past the project's end if
-    // need be: an empty range and that much tail is the same render.
+    // need be: an empty range and that much tail is the same render. The
+    // half frame keeps the tail's ⌊seconds × rate⌋ from rounding down a frame.
     engine::RenderRange range{ 0, project.end(), 0.0 };
     if (frames) {
-        range = engine::RenderRange{ 0, 0, static_cast<double>(*frames) / rate };
+        range = engine::RenderRange{ 0, 0, (static_cast<double>(*frames) + 0.5) / rate };
     } else if (engine::convert_frames(range.end, rate, project.sample_rate) > k_max_wav_frames) {
         return fail(ModeError(fmt::format("the project is too long for a WAV file at {} Hz", rate)));
     }
