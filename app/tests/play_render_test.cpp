@@ -203,10 +203,10 @@ TEST_F(PlayRender, EveryTrackIsHeardAfterManySeparateLoads) {
 
     auto mix = render_document(doc, 48000, std::nullopt);
     ASSERT_TRUE(mix) << mix.error().full_text();
-    ASSERT_EQ(mix->frames, k_frames);
+    ASSERT_EQ(mix->audio.frames, k_frames);
     for (std::size_t i = 0; i < k_frames; ++i)
         for (std::size_t c = 0; c < 2; ++c)
-            ASSERT_NEAR(mix->channels[c][i], expect[2 * i + c], 1e-5) << "channel " << c << " frame " << i;
+            ASSERT_NEAR(mix->audio.channels[c][i], expect[2 * i + c], 1e-5) << "channel " << c << " frame " << i;
 }
 
 TEST_F(PlayRender, LengthFollowsSecondsOrTheProjectEndAtTheRenderRate) {
@@ -521,7 +521,7 @@ TEST_F(PlayRender, ARenderMakesNoPeaksAndWritesTheInterfacesMix) {
 
     auto mix = render_document(doc, 48000, std::nullopt);
     ASSERT_TRUE(mix) << mix.error().full_text();
-    ASSERT_TRUE(media::write_wav_f32(dir / "interface.wav", *mix));
+    ASSERT_TRUE(media::write_wav_f32(dir / "interface.wav", mix->audio));
     std::ifstream a(out, std::ios::binary), b(dir / "interface.wav", std::ios::binary);
     const std::string command_bytes((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
     const std::string interface_bytes((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());

@@ -1,5 +1,6 @@
 #include "orvella/engine/chunk_runner.hpp"
 
+#include "orvella/core/numeric.hpp"
 #include "orvella/engine/realtime.hpp"
 #include "orvella/engine/recorder_sink.hpp"
 #include "orvella/engine/schedule.hpp"
@@ -12,13 +13,17 @@
 
 namespace orvella::engine {
 
-void apply_automation(const AutomationTable& table, std::uint64_t position) noexcept {
+void apply_automation(const AutomationTable& table, std::uint64_t position, std::size_t frames) noexcept {
+    const std::uint64_t end = saturating_add(position, frames);
     for (const AutomationBinding& b : table) {
         if (b.hold && load(b.hold))
             continue;
         if (!b.curve || !b.target)
             continue;
-        const double t = static_cast<double>(position) / b.divisor;
+        // A node ramps from the value the last chunk reached to the one
+        // written now: read at the chunk's start, every ramp would end on
+        // the curve one chunk late, by a different amount at each block size.
+        const double t = static_cast<double>(b.ramps ? end : position) / b.divisor;
         std::uint64_t time = 0;
         if (t >= 18446744073709551615.0)
             time = UINT64_MAX;
@@ -47,7 +52,7 @@ bool next_use_workers(bool current, std::uint64_t elapsed_ns, std::size_t frames
 void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
     Schedule& s = *c.schedule;
     if (c.automation)
-        apply_automation(*c.automation, r.position);
+        apply_automation(*c.automation, r.position, r.frames);
 
     if (c.playing && !r.count_in && c.recorder) {
         const float* channels[k_hardware_channels];

@@ -135,6 +135,7 @@ TEST(ChunkRunner, AutomationWritesTargetsUnlessHeld) {
         std::uint64_t position;
         double divisor;
         float expected;
+        bool ramps = false;
     };
     const Case cases[] = {
         { 0, false, 0, 1.0, -6.0f },
@@ -142,6 +143,8 @@ TEST(ChunkRunner, AutomationWritesTargetsUnlessHeld) {
         { 2, false, 0, 1.0, 0.50118723f },
         { 0, false, 1000, 2.0, -3.0f },  // curve time = position / divisor
         { 0, true, 0, 1.0, 42.0f },
+        { 0, false, 0, 1.0, -5.616f, true },  // a ramping target: read at the chunk's end, frame 64
+        { 0, false, 872, 2.0, -3.192f, true },  // (872 + 64) / 2
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.conversion);
@@ -152,7 +155,8 @@ TEST(ChunkRunner, AutomationWritesTargetsUnlessHeld) {
         table[0].target = make_cell(42.0f);
         table[0].hold = make_cell(c.hold);
         table[0].divisor = c.divisor;
-        apply_automation(table, c.position);
+        table[0].ramps = c.ramps;
+        apply_automation(table, c.position, 64);
         EXPECT_NEAR(load(table[0].target), c.expected, 1e-6);
     }
 }

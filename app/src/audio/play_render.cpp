@@ -6,11 +6,8 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/project_paths.hpp"
-#include "orvella/engine/audio_buffers.hpp"
 #include "orvella/engine/engine.hpp"
-#include "orvella/engine/engine_processor.hpp"
 #include "orvella/engine/export/render.hpp"
-#include "orvella/engine/media/read_ahead.hpp"
 #include "orvella/io/backend.hpp"
 #include "orvella/media/wav_writer.hpp"
 
@@ -21,7 +18,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <span>
 #include <thread>
 #include <utility>
 
@@ -33,7 +29,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto k_load_limit = 600s;
-constexpr std::size_t k_render_block = 1024;
 /** The most frames a two-channel 32-bit float WAV file can hold: its data
     chunk's size is a 32-bit count of bytes. */
 constexpr std::uint64_t k_max_wav_frames = (std::uint64_t{ 0xFFFFFFFF } - 44) / 8;
@@ -170,10 +165,6 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
     return std::move(*document);
 }
 
-bool holds_non_finite(std::span<const float> samples) noexcept {
-    return std::any_of(samples.begin(), samples.end(), [](float x) { return !std::isfinite(x); });
-}
-
 /** The inserts a render played without, in the project's order: the
     hosted plug-ins the engine could not load, each with its key, id and
     place.  [ui] */
@@ -195,35 +186,14 @@ std::vector<std::string> left_out_inserts(const engine::Engine& engine, const Pr
     return left_out;
 }
 
-Result<media::AudioData, ModeError> render_document(ui::Document& document, std::uint32_t rate,
-                                                    std::optional<std::uint64_t> frames) {
-    engine::Engine* handle = document.engine->handle();
-    if (handle == nullptr)
-        return fail(ModeError("the engine cannot render"));
-    engine::Engine& engine = *handle;
-    // A mix file holds neither the metronome nor inserts meant for monitoring only.
-    engine.offline = true;
-    // The tracks' work is shared with the render's workers, as an export's
-    // is; the live count comes back for whatever plays this engine next.
-    const std::optional<std::size_t> live_workers = std::exchange(engine.workers, engine::render_worker_count());
-    auto processor = document.build_processor(rate, k_render_block);
-    engine.workers = live_workers;
-    // Nothing shows or polls a command-line render's meters: the strips and
-    // the master chain skip them, which leaves the mix as it is.
-    processor->metering = false;
-    engine::AudioBuffers buffers(0, 2, k_render_block);
-
-    // Waiting for the media (resampled for a new rate), a block with the
-    // transport stopped follows every poll: each graph update is taken in
-    // before the next, so no player's ring overflows and drops a clip list.
-    auto stopped_block = [&] {
-        processor->process(buffers.block(k_render_block));
-        engine.reclaim_retired();
-    };
+Result<RenderedMix, ModeError> render_document(ui::Document& document, std::uint32_t rate,
+                                              std::optional<std::uint64_t> frames) {
+    // The media are what the render plays, at the render's rate: it waits
+    // for every load (a resample for a new rate among them).
+    document.media_pool->set_sample_rate(rate);
     const auto deadline = std::chrono::steady_clock::now() + k_load_limit;
     for (;;) {
         document.poll();
-        stopped_block();
         if (auto failed = no_system_failure(document); !failed)
             return fail(std::move(failed).error());
         if (document.pending_imports.empty() && !document.media_pool->any_loading())
@@ -232,61 +202,34 @@ Result<media::AudioData, ModeError> render_document(ui::Document& document, std:
             return fail(ModeError("timed out preparing media"));
         std::this_thread::sleep_for(10ms);
     }
-    // One more update sends again whatever a full ring dropped before.
-    document.engine_synced.reset();
-    document.poll();
-    stopped_block();
-    engine.playing = true;
-    engine.send(engine::EngineCommand::play());
-    // The output lags the timeline by the latency the schedule compensates:
-    // that many frames are rendered past the end and dropped at the start,
-    // so the file lines up with the project and keeps its length.
-    engine::OutputLag lag(processor->output_latency());
 
-    std::uint64_t length = 0;
+    const Project& project = document.project();
+    // `--seconds` plays that long from the start, past the project's end if
+    // need be: an empty range and that much tail is the same render. The
+    // half frame keeps the tail's ⌊seconds × rate⌋ from rounding down a frame.
+    engine::RenderRange range{ 0, project.end(), 0.0 };
     if (frames) {
-        length = *frames;
-    } else {
-        const std::uint64_t end = document.project().end();
-        const std::uint32_t project_rate = document.project().sample_rate;
-        length = project_rate != 0 && project_rate != rate
-                     ? round_to_u64(static_cast<double>(end) * rate / project_rate)
-                     : end;
-        if (length > k_max_wav_frames)
-            return fail(ModeError(fmt::format("the project is too long for a WAV file at {} Hz", rate)));
+        range = engine::RenderRange{ 0, 0, (static_cast<double>(*frames) + 0.5) / rate };
+    } else if (engine::convert_frames(range.end, rate, project.sample_rate) > k_max_wav_frames) {
+        return fail(ModeError(fmt::format("the project is too long for a WAV file at {} Hz", rate)));
     }
-
-    std::vector<std::vector<float>> mix(2);
-    try {
-        mix[0].reserve(length);
-        mix[1].reserve(length);
-    } catch (const std::bad_alloc&) {
-        return fail(ModeError(fmt::format("not enough memory to render {} frames", length)));
+    // The one render every export, freeze and tool uses: the plug-ins report
+    // their latency before the first frame and the mix lines up with the
+    // timeline as the window's export does.
+    auto made = engine::Render::create(project, *document.media_pool, document.path, range,
+                                       engine::render_worker_count(), ui::plugin_database(*document.engine));
+    if (!made)
+        return fail(ModeError(made.error().message));
+    engine::Render& render = **made;
+    while (!render.render(engine::k_render_block)) {
     }
-    // The mapped media ahead are asked for and those behind let go, so that
-    // a long project renders in bounded memory.
-    engine::OfflineReadAhead read_ahead(engine::media_reaches(engine, document.project(), *document.media_pool), rate);
-    bool non_finite = false;
-    for (std::uint64_t done = 0; done < length;) {
-        const std::size_t n = lag.block_length(length - done, k_render_block);
-        read_ahead.advance(lag.position(done));
-        processor->process(buffers.block(n));
-        const std::size_t dropped = lag.drop(n);
-        for (std::size_t c = 0; c < 2; ++c) {
-            const std::span<const float> kept(buffers.output[c].data() + dropped, n - dropped);
-            non_finite = non_finite || holds_non_finite(kept);
-            mix[c].insert(mix[c].end(), kept.begin(), kept.end());
-        }
-        done += n - dropped;
-    }
-
-    processor.reset();
-    engine.reclaim_retired();
-    // Such a render is no success even when the engine silenced the blocks:
-    // the file would be quietly wrong.
-    if (auto failure = engine::non_finite_failure(engine, engine::track_names(document.project()), non_finite))
-        return fail(ModeError(*failure + "; nothing was written"));
-    return media::AudioData::create(std::move(mix), rate);
+    auto finished = render.finish();
+    if (!finished)
+        return fail(ModeError(finished.error().message + "; nothing was written"));
+    RenderedMix mix;
+    mix.audio = std::move(finished->audio);
+    mix.left_out = left_out_inserts(render.engine, project);
+    return mix;
 }
 
 Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
@@ -320,17 +263,14 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     auto rendered = render_document(document, rate, asked);
     if (!rendered)
         return fail(std::move(rendered).error());
-    const media::AudioData& audio = *rendered;
+    const media::AudioData& audio = rendered->audio;
     if (auto written = media::write_wav_f32(output, audio); !written)
         return fail(ModeError(written.error().message).within(fmt::format("cannot write {}", output.string())));
     std::string report = fmt::format("Rendered {:.1f} s at {} Hz to {}", static_cast<double>(audio.frames) / rate,
                                      rate, output.string());
     // The warnings above scroll by; the last line is the one read.
-    if (const engine::Engine* engine = document.engine->handle()) {
-        const std::vector<std::string> left_out = left_out_inserts(*engine, document.project());
-        if (!left_out.empty())
-            report += fmt::format(", leaving out what did not load: {}", fmt::join(left_out, ", "));
-    }
+    if (!rendered->left_out.empty())
+        report += fmt::format(", leaving out what did not load: {}", fmt::join(rendered->left_out, ", "));
     write_out(out, report + "\n");
     return k_ok;
 }

@@ -5,9 +5,9 @@
     Both open the named files as a `Document` (`open_command_line_document`):
     the first ".kesto" file opens as it is, every other file is imported onto
     a track of its own. Play runs the engine as the block callback of an audio
-    stream and rewrites a progress line in place; render drives the engine's
-    processor itself in blocks of 1024 frames, as fast as it goes, into a
-    stereo 32-bit float WAV file.
+    stream and rewrites a progress line in place; render mixes through the
+    engine's offline render, the one the window's exports use, as fast as it
+    goes, into a stereo 32-bit float WAV file.
 
     Everything here runs on the main thread; only the stream's callback runs on
     the back-end's real-time thread, sharing the engine's rings and cells.  [ui] */
@@ -67,11 +67,20 @@ Status<ModeError> check_wait_seconds(const std::optional<double>& seconds);
 /** Plays the files on the audio device with a progress line.  [ui] */
 Status<ModeError> run_play(const AudioOptions& options, std::FILE* out);
 
-/** Mixes the document's project offline at `rate`, in blocks of 1024
-    frames: `frames` long, or as long as the project at that rate. Builds
-    the engine's processor and waits for the media first.  [ui] */
-Result<media::AudioData, ModeError> render_document(ui::Document& document, std::uint32_t rate,
-                                                    std::optional<std::uint64_t> frames);
+/** A command-line mix: its audio, and the hosted plug-ins it played
+    without, each as "{key} (insert {id}) on {place}". */
+struct RenderedMix {
+    media::AudioData audio;
+    std::vector<std::string> left_out;
+};
+
+/** Mixes the document's project offline at `rate` through the engine's
+    render, as the window's export does: `frames` long, or as long as the
+    project at that rate. Waits for the media at that rate first. Fails with
+    the render's reason and "; nothing was written" when its samples are not
+    finite.  [ui] */
+Result<RenderedMix, ModeError> render_document(ui::Document& document, std::uint32_t rate,
+                                              std::optional<std::uint64_t> frames);
 
 /** Mixes the files offline into `options.output`.  [ui] */
 Status<ModeError> run_render(const AudioOptions& options, std::FILE* out);

@@ -192,6 +192,21 @@ const dsp::ParamSpec* param_range(Engine& e, ChainOwner owner, const AutomationT
     return spec == d->params.end() ? nullptr : &*spec;
 }
 
+// Whether the node of a target ramps to a new value across the chunk: the
+// strips' gain and pan, the sends, and a built-in's continuous parameters.
+// A mute, a switch, a choice and a hosted plug-in's parameter step at the
+// chunk's start instead.
+bool ramps_across_chunk(const AutomationTarget& target, const dsp::ParamSpec* range) {
+    switch (target.kind) {
+    case AutomationTarget::Kind::Gain:
+    case AutomationTarget::Kind::Pan:
+    case AutomationTarget::Kind::Send: return true;
+    case AutomationTarget::Kind::Param: return range != nullptr && !range->is_switch() && !range->is_choice();
+    case AutomationTarget::Kind::Mute: return false;
+    }
+    return false;
+}
+
 // Points come from the file as they were stored; far outside a built-in
 // parameter's range many processors put out NaN or infinity, so the copies
 // the audio thread plays hold values brought into the range.
@@ -301,7 +316,7 @@ void bind_curves(GraphUpdate& u) {
                 points = shared_points(key, std::move(moved));
             }
             table.push_back({ static_cast<std::int32_t>(cell->rule), cell->offset, std::move(points), cell->cell,
-                              e.live_value_entry(key), ratio });
+                              e.live_value_entry(key), ratio, ramps_across_chunk(lane.target, range) });
         }
         if (!mute_lane)
             if (EngineChannel* s = e.strip(owner))
@@ -329,7 +344,7 @@ void bind_curves(GraphUpdate& u) {
         const TargetKey key { ChainOwner::track(track.id), AutomationTarget::gain() };
         table.push_back({ static_cast<std::int32_t>(CellRule::WithVcaOffset), 0.0f,
                           shared_points(key, std::move(points)), state->second.strip.cells.gain_db,
-                          e.live_value_entry(key), ratio });
+                          e.live_value_entry(key), ratio, true });
     }
 
     std::erase_if(e.live_values,

@@ -26,6 +26,12 @@ struct AutomationBinding {
     F32Cell target;
     BoolCell hold;
     double divisor = 1.0;
+    /** The target's node ramps to the value across the chunk (gains, pans,
+        sends, a built-in's continuous parameter), so the curve is read at
+        the chunk's end and each ramp ends on it. A value that holds for the
+        whole chunk from its start (a mute step, a hosted plug-in's
+        parameter, a switch) is read at the chunk's start. */
+    bool ramps = false;
 };
 
 using AutomationTable = std::vector<AutomationBinding>;
@@ -61,7 +67,9 @@ void run_chunk(ChunkContext& context, const ChunkRequest& request) noexcept;
 bool next_use_workers(bool current, std::uint64_t elapsed_ns, std::size_t frames,
                       std::uint32_t sample_rate) noexcept;
 
-/** Writes the automated values of the chunk starting at `position`.  [audio] */
-void apply_automation(const AutomationTable& table, std::uint64_t position) noexcept;
+/** Writes the automated values of the chunk of `frames` frames starting at
+    `position`: a ramping target's at `position + frames`, any other's at
+    `position`.  [audio] */
+void apply_automation(const AutomationTable& table, std::uint64_t position, std::size_t frames) noexcept;
 
 } // namespace orvella::engine

@@ -1,0 +1,225 @@
+// `orvella render` and the window's renders mix through one render: a click
+// stays on its frame through packaged plug-ins that report a latency only
+// once they have run, in the command's file and in export_mix's alike, and
+// the demo comes out of the command and the export window bit for bit alike.
+
+#include "audio/play_render.hpp"
+
+#include "orvella/core/project_file/project_save.hpp"
+#include "orvella/engine/host_loader.hpp"
+#include "orvella/engine_testing/loudest.hpp"
+#include "orvella/media/decode_file.hpp"
+#include "orvella/media/wav_writer.hpp"
+#include "orvella/plugins/lv2_host.hpp"
+#include "orvella/plugins/plugin_loading.hpp"
+#include "orvella/plugins/scan_database.hpp"
+#include "orvella/plugins/vst2_host.hpp"
+#include "orvella/testing/temp_dir.hpp"
+#include "orvella/ui/control/tool_dispatch.hpp"
+#include "orvella/ui/document/export_job.hpp"
+#include "support/run_orvella.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <bit>
+#include <thread>
+
+namespace orvella::app {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+const std::string k_nodelay = "lv2:http://gareus.org/oss/lv2/nodelay";
+const fs::path k_nodelay_bundle = "/usr/lib/lv2/nodelay.lv2";
+const fs::path k_lsp_limiter = "/usr/lib/vst/lsp-plugins/limiter-stereo.so";
+const fs::path k_demo = fs::path(ORVELLA_BINARY_DIR) / "demo" / "Demo.kesto";
+
+constexpr std::size_t k_click = 1000;
+
+class RenderAlignment : public ::testing::Test {
+protected:
+    orvella::testing::TempDir dir;
+
+    Args env() const {
+        Args e{ "HOME=" + (dir / "home").string(), "TMPDIR=" + dir.path().string() };
+        for (const char* pass : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
+            if (const char* value = std::getenv(pass))
+                e.push_back(std::string(pass) + "=" + value);
+        return e;
+    }
+
+    media::AudioData decode(const fs::path& file) const {
+        auto decoded = media::decode_file(file);
+        EXPECT_TRUE(decoded) << file;
+        return decoded ? std::move(*decoded) : media::AudioData{};
+    }
+
+    /** The command's render of `project` for one second. */
+    media::AudioData command_render(const fs::path& project) const {
+        const fs::path out = dir / "command.wav";
+        const auto result = testing::run_orvella({ "render", project.string(), "--output", out.string(),
+                                                   "--seconds", "1" },
+                                                 env());
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(result.out.find("leaving out"), std::string::npos) << "every plug-in loaded: " << result.out;
+        return decode(out);
+    }
+
+    /** The assistant's export_mix of `project` as a 32-bit float WAV. */
+    media::AudioData export_mix(const fs::path& project, const plugins::Database& database) const {
+        auto opened = ui::Document::open(project, ui::AppFolders{});
+        EXPECT_TRUE(opened);
+        if (!opened)
+            return {};
+        ui::Document& doc = *opened;
+        doc.engine->set_plugin_database(database);
+        EXPECT_TRUE(ui::run_document_until_idle(doc, std::chrono::seconds(60)));
+        // The export's engine loads what the document's did.
+        if (const engine::Engine* handle = doc.engine->handle()) {
+            EXPECT_TRUE(handle->plugins.failed.empty()) << "every plug-in loaded";
+        }
+        const fs::path out = dir / "export_mix.wav";
+        ui::ToolContext context{ doc, false, ui::ToolWaitEnv::system(), std::nullopt };
+        auto answer = ui::dispatch_tool(context, "export_mix", { { "path", out.string() }, { "format", "wav32" } });
+        EXPECT_TRUE(answer) << (answer ? "" : answer.error());
+        return decode(out);
+    }
+};
+
+/** A scan of the packaged plug-ins the table uses; none when one is missing. */
+std::optional<plugins::Database> packaged_plugins() {
+    if (!fs::exists(k_nodelay_bundle) || !fs::exists(k_lsp_limiter))
+        return std::nullopt;
+    plugins::Database database;
+    database.version = 1;
+    auto lv2 = plugins::scan_lv2_bundle(k_nodelay_bundle);
+    auto vst2 = plugins::scan_vst2_file(k_lsp_limiter);
+    if (!lv2 || !vst2 || vst2->size() != 1)
+        return std::nullopt;
+    database.files.emplace(k_nodelay_bundle, plugins::FileEntry{ .format = plugins::Format::Lv2, .result = *lv2 });
+    database.files.emplace(k_lsp_limiter, plugins::FileEntry{ .format = plugins::Format::Vst2, .result = *vst2 });
+    return database;
+}
+
+// nodelay reports no latency after its first run and its delay from the
+// second on; the LSP limiter looks ahead 240 frames. The command took its
+// latency before the plug-ins had run and started that much late (1300,
+// 1240), and with nodelay on one of two tracks its mix held two clicks.
+TEST_F(RenderAlignment, TheClickKeepsItsFrameThroughPlugInsThatReportTheirLatencyLate) {
+    const std::optional<plugins::Database> database = packaged_plugins();
+    if (!database)
+        GTEST_SKIP() << "packaged plug-ins missing: install x42-plugins and lsp-plugins-vst";
+    std::string lsp_key;
+    for (const auto& [path, entry] : database->files)
+        if (entry.format == plugins::Format::Vst2)
+            lsp_key = entry.result.value().front().key();
+    ASSERT_TRUE(database->save(dir / "home" / ".cache" / "orvella" / "plugins.json"));
+    // The window's renders host the plug-ins in this process.
+    plugins::set_plugin_hosting_enabled(true);
+    plugins::set_sandbox_host(std::nullopt);
+    if (!engine::default_plugin_loader())
+        engine::set_default_plugin_loader(std::make_shared<engine::HostLoader>());
+
+    std::vector<float> samples(48000, 0.0f);
+    samples[k_click] = 0.5f;
+    const fs::path click = dir / "click.wav";
+    ASSERT_TRUE(media::write_wav_f32(click, media::AudioData::create({ samples, samples }, 48000)));
+
+    const Insert nodelay{ .id = 100, .effect = k_nodelay, .params = { { "0", 300.0f } } };
+    const Insert limiter{ .id = 101, .effect = "limiter" };
+    const Insert lsp{ .id = 102, .effect = lsp_key };
+    struct Case {
+        const char* name;
+        std::vector<Insert> track;
+        std::vector<Insert> master;
+        bool dry_track;  ///< the click on a second track without inserts
+    };
+    const Case cases[] = {
+        { "the built-in limiter on the master", {}, { limiter }, false },
+        { "nodelay on the track", { nodelay }, {}, false },
+        { "nodelay on the master", {}, { nodelay }, false },
+        { "nodelay on the track and the limiter on the master", { nodelay }, { limiter }, false },
+        { "the LSP limiter on the track", { lsp }, {}, false },
+        { "nodelay on one of two tracks", { nodelay }, {}, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p = Project::create("Song", 48000);
+        p.sources[1] = Source{ FilePath(click), 2, 48000, samples.size() };
+        p.next_id = 10;
+        const auto wet = p.add_track("Wet");
+        ASSERT_TRUE(p.add_audio_clip(wet, 1, 0));
+        p.track_mut(wet)->inserts = c.track;
+        if (c.dry_track) {
+            const auto dry = p.add_track("Dry");
+            ASSERT_TRUE(p.add_audio_clip(dry, 1, 0));
+        }
+        p.master.inserts = c.master;
+        p.next_id = 200;
+        const fs::path file = dir / "song" / "Song.kesto";
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(save_project_file(p, file));
+
+        for (const auto& [how, mix] : { std::pair{ "render", command_render(file) },
+                                        std::pair{ "export_mix", export_mix(file, *database) } }) {
+            SCOPED_TRACE(how);
+            ASSERT_EQ(mix.channels.size(), 2u);
+            ASSERT_GE(mix.frames, 48000u) << "a second, and export_mix's tail";
+            for (const auto& channel : mix.channels) {
+                const std::size_t loudest = engine::testing::loudest(channel);
+                EXPECT_EQ(loudest, k_click);
+                EXPECT_GT(std::fabs(channel[loudest]), 0.1f);
+                // One click: nothing else of it anywhere, 300 frames on least of all.
+                float rest = 0.0f;
+                for (std::size_t i = 0; i < channel.size(); ++i)
+                    if (i + 16 < k_click || i > k_click + 16)
+                        rest = std::max(rest, std::fabs(channel[i]));
+                EXPECT_LT(rest, 0.05f * std::fabs(channel[loudest]));
+            }
+        }
+    }
+}
+
+// The demo's Bass gain ramps: read per block, a ramp differs by block size,
+// and the command (1024) and the window's export (4096) differed by up to
+// -26.6 dBFS. Both now run the one render.
+TEST_F(RenderAlignment, TheDemoRendersToTheSameSamplesThroughTheCommandAndTheExportWindow) {
+    const fs::path command = dir / "command.wav";
+    const auto result = testing::run_orvella({ "render", k_demo.string(), "--output", command.string() }, env());
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+    auto opened = ui::Document::open(k_demo, ui::AppFolders{});
+    ASSERT_TRUE(opened);
+    ui::Document& doc = *opened;
+    ASSERT_TRUE(ui::run_document_until_idle(doc, std::chrono::seconds(60)));
+    ui::ExportSettings settings;
+    settings.format = media::ExportFormat::Wav32Float;
+    settings.mix = true;
+    settings.stems = false;
+    settings.tail = 0.0f;
+    const fs::path window = dir / "window.wav";
+    ASSERT_TRUE(ui::start_export(doc, settings, window));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (doc.export_job) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the export did not end";
+        doc.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    doc.poll();
+
+    const media::AudioData a = decode(command);
+    const media::AudioData b = decode(window);
+    ASSERT_EQ(a.frames, b.frames);
+    ASSERT_EQ(a.channels.size(), b.channels.size());
+    for (std::size_t c = 0; c < a.channels.size(); ++c)
+        for (std::size_t i = 0; i < a.frames; ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.channels[c][i]), std::bit_cast<std::uint32_t>(b.channels[c][i]))
+                << "channel " << c << " frame " << i;
+}
+
+} // namespace
+} // namespace orvella::app
