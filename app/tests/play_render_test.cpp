@@ -300,7 +300,8 @@ TEST_F(PlayRender, NonFiniteSamplesFailTheRenderNamingTheInsert) {
     std::vector<float> samples(4800, 0.25f);
     samples[1000] = std::numeric_limits<float>::quiet_NaN();
     const fs::path audio = dir / "nan.wav";
-    ASSERT_TRUE(media::write_wav_f32(audio, media::AudioData::create({ samples }, 48000)));
+    // Written as another program would: the program's own writers refuse it.
+    ASSERT_TRUE(orvella::testing::write_float_wav(audio, samples, 48000, orvella::testing::FloatWavLayout::Sox));
     struct Case {
         const char* name;
         std::vector<Insert> inserts;

@@ -125,9 +125,15 @@ Status<MediaError> encode_in_place(const std::filesystem::path& path, const Audi
 Status<MediaError> encode_export(const std::filesystem::path& path, const AudioData& audio,
                                  ExportFormat format, bool dither) {
     // A failed export (a full disk, a refused encoding) keeps the file it
-    // would have replaced; the float WAV writer does that on its own.
+    // would have replaced; the float WAV writer does that on its own, and
+    // refuses samples that are not finite itself.
     if (format == ExportFormat::Wav32Float)
         return encode_in_place(path, audio, format, dither);
+    // Checked here, on what the encoders are given after every gain, since
+    // quantising would pass such samples as full scale or silence and an
+    // encoder as noise.
+    if (auto refused = non_finite_refusal(audio))
+        return fail(MediaError::io(std::move(*refused)));
     return write_replacing<MediaError>(
         path, [&](const std::filesystem::path& to) { return encode_in_place(to, audio, format, dither); },
         &MediaError::io);

@@ -7,8 +7,12 @@
 #include <bit>
 #include <cassert>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <span>
+#include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -248,7 +252,28 @@ Status<IoError> write_wav_f32_in_place(const std::filesystem::path& path, const 
 
 } // namespace
 
+std::optional<IoError> non_finite_refusal(const AudioData& audio) {
+    // The earliest frame over all channels: the one a listener would meet.
+    std::optional<std::pair<std::uint64_t, std::size_t>> first;
+    for (std::size_t c = 0; c < audio.channels.size(); ++c) {
+        const ChannelFloats samples = audio.channels[c].floats();
+        const std::span<const float> span = samples.span();
+        const std::size_t end = first ? std::min(static_cast<std::size_t>(first->first), span.size()) : span.size();
+        // NaN and both infinities fail this test.
+        const auto found = std::find_if(span.begin(), span.begin() + static_cast<std::ptrdiff_t>(end),
+                                        [](float x) { return !(std::fabs(x) <= std::numeric_limits<float>::max()); });
+        if (found != span.begin() + static_cast<std::ptrdiff_t>(end))
+            first = std::pair{ static_cast<std::uint64_t>(found - span.begin()), c };
+    }
+    if (!first)
+        return std::nullopt;
+    return IoError{ 0, "samples that are not finite cannot be written (the first at frame " +
+                           std::to_string(first->first) + " of channel " + std::to_string(first->second + 1) + ")" };
+}
+
 Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio) {
+    if (auto refused = non_finite_refusal(audio))
+        return fail(std::move(*refused));
     return write_replacing<IoError>(
         path, [&](const std::filesystem::path& to) { return write_wav_f32_in_place(to, audio); },
         +[](IoError error) { return error; });

@@ -1,5 +1,6 @@
 #include <orvella/media/decode_file.hpp>
 #include <orvella/media/export_encoding.hpp>
+#include <orvella/media/wav_writer.hpp>
 
 #include "dither.hpp"
 #include "support/media_fixtures.hpp"
@@ -105,7 +106,6 @@ TEST_F(ExportEncoding, IntegerFormatsAreExactAndRepeatable) {
         { ExportFormat::Flac24, 24, "d.flac" },
     };
     auto channels = testing::sine(2, 44100, 10'000, 440.0, 0.9).copy_channels();
-    channels[1][5] = std::numeric_limits<float>::quiet_NaN();
     channels[0][6] = 1.7f;
     const auto audio = AudioData::create(std::move(channels), 44100);
     for (const auto& c : cases) {
@@ -197,6 +197,55 @@ TEST_F(ExportEncoding, AFailedExportKeepsTheFileItWouldHaveReplaced) {
         EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "mix.out.tmp")));
     }
+}
+
+// A normalising gain towards an absurd target once made NaN and infinities
+// that the float WAV kept, the integer formats turned into full-scale noise
+// and Opus into silence, each answered as written.
+TEST_F(ExportEncoding, SamplesThatAreNotFiniteAreRefusedAndLeaveTheOldFile) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::uint64_t frame;
+        std::size_t channel;
+        float value;
+        std::string expect;
+    };
+    const Case cases[] = {
+        { "NaN", 700, 1, std::numeric_limits<float>::quiet_NaN(),
+          "samples that are not finite cannot be written (the first at frame 700 of channel 2)" },
+        { "infinity at the first frame", 0, 0, inf,
+          "samples that are not finite cannot be written (the first at frame 0 of channel 1)" },
+        { "minus infinity at the last frame", 47999, 0, -inf,
+          "samples that are not finite cannot be written (the first at frame 47999 of channel 1)" },
+    };
+    const std::vector<std::uint8_t> old_bytes(3000, 0x5a);
+    for (const auto& c : cases) {
+        auto channels = testing::sine(2, 48000, 48000, 440.0, 0.5).copy_channels();
+        channels[c.channel][c.frame] = c.value;
+        // A later one in the other channel is not the one named.
+        channels[1 - c.channel][47999] = std::numeric_limits<float>::quiet_NaN();
+        const auto audio = AudioData::create(std::move(channels), 48000);
+        for (const ExportFormat format : k_export_formats) {
+            SCOPED_TRACE(::testing::Message() << c.what << " in " << export_format_label(format));
+            const auto path = dir / "mix.out";
+            testing::write_bytes(path, old_bytes);
+            auto encoded = encode_export(path, audio, format, true);
+            ASSERT_FALSE(encoded.ok());
+            EXPECT_EQ(encoded.error().text(), c.expect);
+            EXPECT_EQ(testing::read_bytes(path), old_bytes);
+            EXPECT_FALSE(std::filesystem::exists(dir / "mix.out.tmp"));
+        }
+        SCOPED_TRACE(c.what);
+        auto written = write_wav_f32(dir / "new.wav", audio);
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().message, c.expect);
+        EXPECT_FALSE(std::filesystem::exists(dir / "new.wav"));
+    }
+    const float largest = std::numeric_limits<float>::max();
+    const auto finite = AudioData::create({ { largest, -largest, 0.0f } }, 48000);
+    EXPECT_TRUE(encode_export(dir / "loud.wav", finite, ExportFormat::Wav16, true).ok()) << "loud, but finite";
+    EXPECT_TRUE(write_wav_f32(dir / "loud.wav", finite).ok());
 }
 
 struct OggPacket {

@@ -10,23 +10,54 @@
 #include "orvella/ui/edits/tool_edits.hpp"
 #include "menus/panel_text.hpp"
 
+#include <fmt/format.h>
+
+#include <cmath>
 #include <filesystem>
+#include <string>
 
 namespace orvella::ui {
 
 namespace {
 
+/** The highest normalisation targets a render can reach. */
+constexpr float k_highest_lufs = 0.0f;
+constexpr float k_highest_peak_db = 24.0f;
+
 std::uint32_t rate_of(const ToolContext& context) {
     return context.document.project().sample_rate;
 }
 
+/** Whether the window waits for the job a tool started before it answers. */
+enum class InWindow { AnswerAtOnce, AnswerWhenDone };
+
 /** Headless, a job started by the tool is waited for and its failure
-    notices become the tool's error; in the window the job goes on. */
-ToolResult<json> after_job(ToolContext& context, json answer) {
-    if (!context.in_window)
+    notices become the tool's error. In the window a job that answers when
+    done is waited for too, and the failures among the notices from
+    `notices_from` on (those of the job) become the error while the window
+    still shows them; otherwise the job goes on. */
+ToolResult<json> after_job(ToolContext& context, json answer, InWindow in_window = InWindow::AnswerAtOnce,
+                           std::size_t notices_from = 0) {
+    if (!context.in_window) {
         if (auto failed = settle_and_collect_messages(context.document, context.wait))
             return fail(std::move(*failed));
+    } else if (in_window == InWindow::AnswerWhenDone) {
+        if (auto failed = settle_and_read_messages(context.document, context.wait, notices_from))
+            return fail(std::move(*failed));
+    }
     return answer;
+}
+
+/** A normalisation target no render reaches in finite samples is refused
+    before anything renders: a loudness above 0 LUFS or a peak above +24 dB
+    asks for more gain than any mix can take, and what is not finite none
+    at all. `value` is the target as the render stores it (32 bits). */
+std::optional<std::string> unreachable_target(std::string_view key, float value, float highest,
+                                              std::string_view unit) {
+    if (std::isfinite(value) && value <= highest)
+        return std::nullopt;
+    return "`" + std::string(key) + "` must be a finite number of at most " + fmt::format("{:g}", highest) + " " +
+           std::string(unit);
 }
 
 ToolResult<json> split(ToolContext& context, const json& args) {
@@ -99,7 +130,10 @@ ToolResult<json> process_clips_tool(ToolContext& context, const json& args) {
     if (*process == "reverse") {
         spec = ProcessSpec::reverse();
     } else if (*process == "normalize") {
-        spec = ProcessSpec::normalize(number_arg_or(args, "peak_db", -1.0f));
+        const float peak_db = number_arg_or(args, "peak_db", -1.0f);
+        if (auto refused = unreachable_target("peak_db", peak_db, k_highest_peak_db, "dB"))
+            return fail(std::move(*refused));
+        spec = ProcessSpec::normalize(peak_db);
     } else {
         if (dsp::find_descriptor(*process) == nullptr)
             return fail("unknown process " + *process);
@@ -109,9 +143,10 @@ ToolResult<json> process_clips_tool(ToolContext& context, const json& args) {
         spec = ProcessSpec::effect_of(*process, std::move(*params), bool_arg(args, "tail").value_or(false));
     }
     const auto clips = clip_ids_of_track(context.document.project(), *track);
+    const std::size_t notices_from = context.document.notices.size();
     if (auto started = process_clips(context.document, clips, spec); !started)
         return fail(std::move(started).error());
-    return after_job(context, "ok");
+    return after_job(context, "ok", InWindow::AnswerWhenDone, notices_from);
 }
 
 /** `path` with the format's extension in place of its own (or added). */
@@ -140,6 +175,12 @@ ToolResult<json> export_mix(ToolContext& context, const json& args) {
         settings.normalize = { ExportNormalize::Kind::Loudness, static_cast<float>(lufs->get<double>()) };
     else if (peak != nullptr && peak->is_number())
         settings.normalize = { ExportNormalize::Kind::Peak, static_cast<float>(peak->get<double>()) };
+    if (settings.normalize.kind == ExportNormalize::Kind::Loudness)
+        if (auto refused = unreachable_target("lufs", settings.normalize.level, k_highest_lufs, "LUFS"))
+            return fail(std::move(*refused));
+    if (settings.normalize.kind == ExportNormalize::Kind::Peak)
+        if (auto refused = unreachable_target("peak_db", settings.normalize.level, k_highest_peak_db, "dB"))
+            return fail(std::move(*refused));
     auto format = export_format_arg(string_arg(args, "format"));
     if (!format)
         return fail(std::move(format).error());
@@ -156,10 +197,11 @@ ToolResult<json> export_mix(ToolContext& context, const json& args) {
     const std::filesystem::path file = export_file_name(*path, *format);
     if (auto failed = settle_for_tool(context))
         return fail(std::move(*failed));
+    const std::size_t notices_from = context.document.notices.size();
     // The export makes the file's extension itself from the path as given.
     if (auto started = start_export(context.document, settings, *path); !started)
         return fail(std::move(started).error());
-    return after_job(context, json{ { "file", file.string() } });
+    return after_job(context, json{ { "file", file.string() } }, InWindow::AnswerWhenDone, notices_from);
 }
 
 using Tool = ToolResult<json> (*)(ToolContext&, const json&);

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <span>
 
 namespace orvella::ui {
 
@@ -199,13 +200,14 @@ std::optional<std::string> wait_for_media_or_render(Document& document, const To
     return std::nullopt;
 }
 
-std::optional<std::string> settle_and_collect_messages(Document& document, const ToolWaitEnv& env) {
-    if (auto timed_out = wait_for_media_or_render(document, env))
-        return timed_out;
+namespace {
+
+/** The failures among `notices`, joined with "; "; none when there are none. */
+std::optional<std::string> failure_texts(std::span<const Notice> notices) {
     std::string joined;
     // Read from the notice itself: a success that names a file "error.wav"
     // is no failure.
-    for (auto& notice : std::exchange(document.notices, {})) {
+    for (const Notice& notice : notices) {
         if (!notice.failure())
             continue;
         if (!joined.empty())
@@ -215,6 +217,22 @@ std::optional<std::string> settle_and_collect_messages(Document& document, const
     if (joined.empty())
         return std::nullopt;
     return joined;
+}
+
+} // namespace
+
+std::optional<std::string> settle_and_collect_messages(Document& document, const ToolWaitEnv& env) {
+    if (auto timed_out = wait_for_media_or_render(document, env))
+        return timed_out;
+    return failure_texts(std::exchange(document.notices, {}));
+}
+
+std::optional<std::string> settle_and_read_messages(Document& document, const ToolWaitEnv& env,
+                                                    std::size_t from) {
+    if (auto timed_out = wait_for_media_or_render(document, env))
+        return timed_out;
+    const std::span<const Notice> all = document.notices;
+    return failure_texts(all.subspan(std::min(from, all.size())));
 }
 
 std::optional<std::string> settle_for_tool(ToolContext& context) {

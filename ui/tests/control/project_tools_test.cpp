@@ -11,14 +11,19 @@
 #include "orvella/editors_testing/english_after.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/midi/midi_file.hpp"
+#include "orvella/testing/float_wav.hpp"
 #include "orvella/testing/sparse_file.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 #include "control/project_tools.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
+#include "orvella/ui/control/window_bridge.hpp"
+#include "support/control_host.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <set>
 
 namespace orvella::ui {
@@ -708,7 +713,7 @@ TEST_F(SessionFixture, AnImportAnswersTheTracksItMadeInBothSettings) {
     }
 }
 
-TEST_F(SessionFixture, RendersAnswerOnceStartedInTheWindowAndWhenDoneHeadless) {
+TEST_F(SessionFixture, RendersAnswerWhenDoneAndConsolidateOnceStartedInTheWindow) {
     ok("save_project", { { "path", (dir / "song.kesto").string() } });
     const fs::path quiet = test::write_tone(dir / "in" / "quiet.wav", 1, 48000, 24000, 0.1f);
     const json tracks = ok("import_audio", { { "paths", { quiet.string() } } });
@@ -736,18 +741,90 @@ TEST_F(SessionFixture, RendersAnswerOnceStartedInTheWindowAndWhenDoneHeadless) {
     EXPECT_EQ(consolidated->length, 12000u);
     EXPECT_EQ(document.project().sources.at(consolidated->source).path.file_name(), "quiet _consolidated_ 1.wav");
 
+    // An export answers once its file is written, in the window too.
     const json answer = ok("export_mix", { { "path", (dir / "loud.wav").string() }, { "format", "flac" },
                                            { "lufs", -14 }, { "peak_db", -1 } },
                            true);
     EXPECT_EQ(answer, (json{ { "file", (dir / "loud.flac").string() } }));
-    EXPECT_TRUE(document.export_job);
-    EXPECT_EQ(wait_for_media_or_render(document, wait()), std::nullopt);
+    EXPECT_FALSE(document.export_job);
     auto loud = media::decode_file(dir / "loud.flac");
     ASSERT_TRUE(loud) << loud.error().message;
     const auto report =
         dsp::analyze_audio_report(loud->channels[0].floats(), loud->channels[1].floats(), loud->sample_rate);
     ASSERT_TRUE(report.integrated_lufs);
     EXPECT_NEAR(*report.integrated_lufs, -14.0f, 0.5f);
+}
+
+// Normalising towards 1000 LUFS once wrote NaN and infinities and answered
+// success; in the window an export answered {"file": ...} before its job ran,
+// so a failed one was told as written.
+TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
+    ok("save_project", { { "path", (dir / "song.kesto").string() } });
+    const fs::path tone = test::write_tone(dir / "in" / "tone.wav", 1, 48000, 24000, 0.5f);
+    // A take holding one NaN, as another program wrote it; the decoder reads it as it is.
+    std::vector<float> samples(24000, 0.25f);
+    samples[1000] = std::numeric_limits<float>::quiet_NaN();
+    const fs::path broken = dir / "in" / "broken.wav";
+    ASSERT_TRUE(orvella::testing::write_float_wav(broken, samples, 48000, orvella::testing::FloatWavLayout::Sox));
+    const json tracks = ok("import_audio", { { "paths", { tone.string() } } });
+    const std::uint64_t track = tracks[0]["id"];
+
+    test::ControlHost host([&](ToolCall& call) {
+        ToolContext context{ document, true, wait() };
+        call.answer(dispatch_tool(context, call.tool(), call.arguments()));
+    });
+    WindowBridge bridge(host.port(), host.token_path());
+    const auto outcome = [&](std::string_view tool, const json& args) {
+        const auto answer = bridge.call(tool, json::parse(args.dump()));
+        return answer ? "ok " + answer->dump() : "error " + answer.error();
+    };
+    const fs::path old_file = dir / "out" / "mix.wav";
+    fs::create_directories(old_file.parent_path());
+    std::ofstream(old_file) << "an older mix";
+
+    struct Case {
+        const char* what;
+        json args;
+        std::string expect;
+    };
+    const Case refusals[] = {
+        { "a loudness above 0 LUFS", { { "path", old_file.string() }, { "lufs", 1000 } },
+          "error `lufs` must be a finite number of at most 0 LUFS" },
+        { "a loudness beyond 32 bits", { { "path", old_file.string() }, { "lufs", -1e300 } },
+          "error `lufs` must be a finite number of at most 0 LUFS" },
+        { "a peak above +24 dB", { { "path", old_file.string() }, { "peak_db", 24.5 } },
+          "error `peak_db` must be a finite number of at most 24 dB" },
+        { "a peak beyond 32 bits", { { "path", old_file.string() }, { "peak_db", 1e308 } },
+          "error `peak_db` must be a finite number of at most 24 dB" },
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(outcome("export_mix", c.args), c.expect);
+        EXPECT_FALSE(document.export_job) << "refused before anything renders";
+    }
+    EXPECT_EQ(outcome("process_clips", { { "track", track }, { "process", "normalize" }, { "peak_db", 1000 } }),
+              "error `peak_db` must be a finite number of at most 24 dB");
+    EXPECT_FALSE(document.export_job);
+
+    // The highest targets still render.
+    const json top{ { "file", (dir / "out" / "top.wav").string() } };
+    EXPECT_EQ(outcome("export_mix", { { "path", (dir / "out" / "top").string() }, { "lufs", 0 } }), "ok " + top.dump());
+    EXPECT_TRUE(fs::exists(dir / "out" / "top.wav")) << "written before the answer";
+
+    const std::size_t steps = document.history.undo_stack.size();
+    EXPECT_EQ(outcome("process_clips", { { "track", track }, { "process", "normalize" }, { "peak_db", 24 } }), "ok \"ok\"");
+    EXPECT_FALSE(document.export_job);
+    EXPECT_EQ(document.history.undo_stack.size(), steps + 1) << "the clips are replaced before the answer";
+
+    ok("import_audio", { { "paths", { broken.string() } } });
+    const std::size_t shown = document.notices.size();
+    EXPECT_EQ(outcome("export_mix", { { "path", old_file.string() }, { "format", "wav32" } }),
+              "error Export failed: the mix held samples that are not finite");
+    EXPECT_FALSE(document.export_job);
+    std::ifstream kept(old_file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older mix");
+    ASSERT_EQ(document.notices.size(), shown + 1) << "the window shows the failure too";
+    EXPECT_TRUE(document.notices.back().failure());
 }
 
 TEST_F(SessionFixture, MidiFilesGoInAndComeBackOut) {

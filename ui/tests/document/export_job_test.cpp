@@ -28,7 +28,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -596,6 +598,57 @@ TEST_F(ToneFixture, SameLoudnessMeasuresOnceTheProjectRestsAndIsHeardUnderTheByp
 // file by it: the click came at 1095 under the built-in limiter and at 1300
 // behind nodelay, and the stem of a track without any plug-in came 300 late
 // against its own source.
+// A normalising gain towards an absurd target (a preferences file's, a
+// caller's) once turned a finite render into NaN and infinities after its
+// check, and the files were written as if nothing had happened.
+TEST_F(RealEngineFixture, AGainThatLeavesTheFiniteRangeFailsEveryFileItWouldWrite) {
+    Project p = base();
+    const std::uint64_t track = p.add_track("First");
+    ASSERT_TRUE(p.add_audio_clip(track, 1, 0));
+    Document doc = open(std::move(p));
+    const Project before = doc.project();
+    const std::string refusal = "samples that are not finite cannot be written (the first at frame 0 of channel 1)";
+
+    struct Case {
+        const char* what;
+        ExportNormalize normalize;
+        ExportFormat format;
+    };
+    const Case cases[] = {
+        { "a loudness of 1000 LUFS in float", { ExportNormalize::Kind::Loudness, 1000.0f }, ExportFormat::Wav32Float },
+        { "a loudness of 1e30 LUFS in FLAC", { ExportNormalize::Kind::Loudness, 1e30f }, ExportFormat::Flac16 },
+        { "a peak of 1000 dB in MP3", { ExportNormalize::Kind::Peak, 1000.0f }, ExportFormat::Mp3 },
+        { "a peak of 1000 dB in Opus", { ExportNormalize::Kind::Peak, 1000.0f }, ExportFormat::Opus },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportSettings s = settings(c.format, true, true);
+        s.normalize = c.normalize;
+        const fs::path mix = dir / "out" / ("mix." + std::string(export_format_extension(c.format)));
+        const fs::path stem = dir / "out" / ("mix - First." + std::string(export_format_extension(c.format)));
+        fs::create_directories(mix.parent_path());
+        std::ofstream(mix) << "an older mix";
+        const auto left = files();
+        ASSERT_TRUE(start_export(doc, s, mix));
+        ASSERT_TRUE(run_job(doc));
+        EXPECT_EQ(notice_texts(std::exchange(doc.notices, {})),
+                  (std::vector<std::string>{ "Export failed: " + mix.string() + ": " + refusal,
+                                             "Export failed: " + stem.string() + ": " + refusal }));
+        EXPECT_EQ(files(), left) << "nothing new is left behind";
+        std::ifstream kept(mix);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older mix");
+    }
+
+    const auto left = files();
+    ASSERT_TRUE(process_clips(doc, { doc.project().tracks[0]->clips[0].id }, ProcessSpec::normalize(1000.0f)));
+    ASSERT_TRUE(run_job(doc));
+    ASSERT_EQ(doc.notices.size(), 1u);
+    EXPECT_TRUE(doc.notices[0].failure());
+    EXPECT_TRUE(doc.notices[0].text.ends_with(refusal)) << doc.notices[0].text;
+    EXPECT_EQ(files(), left);
+    EXPECT_EQ(doc.project(), before) << "the clip keeps its audio";
+}
+
 TEST_F(RealEngineFixture, EveryFileOfEveryRenderHasTheClickAtItsTimelineFrame) {
     const std::optional<plugins::Database> database = engine::testing::lv2_database({ "nodelay.lv2" });
     if (!database)

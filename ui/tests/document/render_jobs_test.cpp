@@ -7,6 +7,7 @@
 #include "support/document_fixture.hpp"
 
 #include "orvella/media/decode_file.hpp"
+#include "orvella/testing/float_wav.hpp"
 #include "orvella/ui/document/document.hpp"
 
 #include <gtest/gtest.h>
@@ -395,7 +396,9 @@ TEST_F(RenderFixture, NormalisingClipsSetsGainsFromThePeakOfTheirSpan) {
     for (std::size_t i = 0; i < loud_then_quiet.size(); ++i)
         loud_then_quiet[i] = (i < k_len ? 0.8f : 0.1f) * (i % 2 ? 1.0f : -1.0f);
     loud_then_quiet[k_len + 7] = std::numeric_limits<float>::quiet_NaN();
-    const fs::path file = write_samples(dir / "media" / "lq.wav", { loud_then_quiet });
+    // Written as another program would: the program's own writers refuse the NaN.
+    const fs::path file = dir / "media" / "lq.wav";
+    ASSERT_TRUE(orvella::testing::write_float_wav(file, loud_then_quiet, 48000, orvella::testing::FloatWavLayout::Sox));
     const fs::path faint = write_samples(dir / "media" / "faint.wav", { std::vector<float>(100, 0.001f) });
     const fs::path later = write_samples(dir / "media" / "later.wav", { std::vector<float>(100, 0.5f) });
 

@@ -34,7 +34,9 @@ std::string_view export_format_name(ExportFormat format) noexcept;
 std::optional<ExportFormat> export_format_from_name(std::string_view name) noexcept;
 
 /** Encodes `audio` (already at the export's rate and normalised) to `path`.
-    `dither` applies to the integer formats only (WAV 16/24, FLAC, MP3).  [worker] */
+    `dither` applies to the integer formats only (WAV 16/24, FLAC, MP3).
+    Audio holding a sample that is not finite is refused with the text of
+    `non_finite_refusal` before any file is touched.  [worker] */
 Status<MediaError> encode_export(const std::filesystem::path& path, const AudioData& audio,
                                  ExportFormat format, bool dither);
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvella::media {
@@ -85,10 +86,19 @@ private:
     std::uint16_t bytes_per_sample_ = 0;
 };
 
+/** The refusal of audio holding a sample that is not finite (NaN or an
+    infinity), in words that name the first such sample's frame and channel:
+    "samples that are not finite cannot be written (the first at frame
+    {frame} of channel {channel})"; none when every sample is finite. The
+    file writers ask it of everything they are given before they create
+    anything, so no such sample reaches a file, whatever gain came before.  [any] */
+std::optional<IoError> non_finite_refusal(const AudioData& audio);
+
 /** Writes the whole record as a 32-bit float WAV file (format tag 3),
     through a temporary file beside `path` renamed over it on success: a
     failed write leaves an old file as it was and no partial one. A device
-    or pipe is written in place.  [worker] */
+    or pipe is written in place. Audio holding a sample that is not finite
+    is refused (`non_finite_refusal`) and nothing is touched.  [worker] */
 Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio);
 
 /** Mends a take that a crash left with open sizes: rebuilds both size fields

@@ -65,6 +65,11 @@ std::optional<std::string> wait_for_media_or_render(Document& document, const To
     joined with "; " (every notice is taken out of the document).  [ui] */
 std::optional<std::string> settle_and_collect_messages(Document& document, const ToolWaitEnv& env);
 
+/** In the window, after a job the tool started: the wait's time-out, or
+    the failure notices from the `from`th on joined with "; ", left in the
+    document for the window to show.  [ui] */
+std::optional<std::string> settle_and_read_messages(Document& document, const ToolWaitEnv& env, std::size_t from);
+
 /** In the window the wait with its time-out dropped; headless
     settle_and_collect_messages.  [ui] */
 std::optional<std::string> settle_for_tool(ToolContext& context);
