@@ -64,6 +64,7 @@ std::error_code copy_file_bytes(const std::filesystem::path& from, const std::fi
 
     char buffer[1 << 16];
     for (;;) {
+        // [streams] a copy, piece by piece.
         const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
@@ -87,6 +88,7 @@ namespace {
 ssize_t read_piece(int fd, char* out, std::size_t size) noexcept {
     std::size_t got = 0;
     while (got < size) {
+        // [streams] a comparison, piece by piece.
         const ssize_t n = ::read(fd, out + got, size - got);
         if (n < 0 && errno == EINTR)
             continue;

@@ -351,7 +351,7 @@ TEST(Recorder, AMarkerPastItsBoundIsPassedOver) {
         ASSERT_EQ(restored.size(), 1u);
         EXPECT_EQ(restored[0].track, 8u);
         EXPECT_FALSE(fs::exists(dir / "Vocals-03.wav.take"));
-        EXPECT_TRUE(log.contains("passing over take marker " + (dir / "Vocals-03.wav.take").string() +
+        EXPECT_TRUE(log.contains("passing over a take marker: " + (dir / "Vocals-03.wav.take").string() +
                                  " is larger than 256 bytes"));
     }
 }

@@ -129,10 +129,12 @@ TEST(CrashGuard, AFilePastItsBoundIsSetAsideAndTheStartGoesOn) {
         EXPECT_EQ(check_crashed_plugins(dir.path()), c.notice);
         EXPECT_EQ(read_file(list), c.list_after);
         EXPECT_FALSE(fs::exists(marker));
-        const fs::path kept = (c.list_bytes != 0 ? list : marker).string() + ".invalid";
+        const fs::path aside = c.list_bytes != 0 ? list : marker;
+        const fs::path kept = aside.string() + ".invalid";
         ASSERT_TRUE(fs::exists(kept));
         EXPECT_EQ(fs::file_size(kept), c.list_bytes != 0 ? c.list_bytes : c.marker_bytes);
-        EXPECT_TRUE(log.contains("setting aside " + (c.list_bytes != 0 ? list : marker).string() + " is larger than"));
+        EXPECT_TRUE(log.contains("setting aside " + aside.string() + " as " + kept.string() + ": " + aside.string() +
+                                 " is larger than"));
     }
 }
 

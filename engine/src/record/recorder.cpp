@@ -565,7 +565,7 @@ std::vector<RestoredTake> read_takes_in_folder(const std::filesystem::path& fold
         if (auto read = read_whole_file(marker, k_max_take_marker_bytes); read)
             text = std::move(read).value();
         else if (read.error().os_error == EFBIG)
-            detail::warn_with(detail::k_log_recorder, "passing over take marker ", read.error().display());
+            detail::warn_with(detail::k_log_recorder, "passing over a take marker: ", read.error().display());
         const std::vector<std::uint64_t> numbers = take_marker_numbers(text);
         std::error_code removed;
         std::filesystem::remove(marker, removed);

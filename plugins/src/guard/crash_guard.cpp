@@ -60,7 +60,7 @@ std::optional<std::string> read_text(const fs::path& file, std::uint64_t max_byt
     if (text)
         return std::move(text).value();
     if (text.error().os_error == EFBIG) {
-        log::warn(k_target, "setting aside " + text.error().display());
+        log::warn(k_target, "setting aside " + file.string() + " as " + file.string() + ".invalid: " + text.error().display());
         if (set_aside_as_invalid(file) != 0) {
             std::error_code ec;
             fs::remove(file, ec);
