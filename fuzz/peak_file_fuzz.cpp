@@ -1,7 +1,7 @@
 // Peak cache files: any bytes are refused with a reason or decode to peaks
 // whose every level has a block and one entry list per channel, and which
 // encode to a file that decodes to the same peaks. Read from a file, a file
-// past the bound of the audio it is for is refused before it is decoded.
+// past the size of the audio it describes is refused before it is decoded.
 #include "invariant.hpp"
 #include "memory_file.hpp"
 
@@ -33,10 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             broken("peak_file", "peaks written back read different");
     }
 
-    // The bound of some audio: the input's first bytes pick its length.
-    const std::uint64_t frames = size > 0 ? std::uint64_t{ data[0] } * 700 : 0;
-    const std::uint64_t channels = size > 1 ? data[1] % 4 + 1 : 1;
-    const std::uint64_t bound = media::peak_file_max_bytes(frames, channels);
+    // Read for the audio its header describes, as the media loader reads a
+    // cache for its audio: a file holding more than that is refused unread.
+    const std::uint64_t bound = decoded ? media::peak_file_max_bytes(decoded->frames, decoded->channel_count) : size;
     fuzzing::MemoryFile file(data, size);
     const auto read = media::read_peak_file(file.path(), bound);
     if (size > bound) {
