@@ -117,14 +117,16 @@ TEST(CrashGuard, AFilePastItsBoundIsSetAsideAndTheStartGoesOn) {
         orvella::testing::TempDir dir;
         const fs::path list = dir / "plugins-crashed";
         const fs::path marker = dir / "plugin-loading";
-        if (c.list_bytes != 0)
+        if (c.list_bytes != 0) {
             ASSERT_TRUE(make_sparse(list, c.list_bytes, "vst3:x\n"));
-        else
+        } else {
             write_file(list, "vst3:x");
-        if (c.marker_bytes != 0)
+        }
+        if (c.marker_bytes != 0) {
             ASSERT_TRUE(make_sparse(marker, c.marker_bytes, "clap:a\nSynth"));
-        else
+        } else {
             write_file(marker, "clap:a\nSynth");
+        }
 
         EXPECT_EQ(check_crashed_plugins(dir.path()), c.notice);
         EXPECT_EQ(read_file(list), c.list_after);
