@@ -538,7 +538,12 @@ Result<Fingerprint, ModeError> read_fingerprint_file(const fs::path& path) {
     // A fingerprint is a few numbers per band and file: far below this.
     auto read = read_whole_file(path, std::uint64_t{ 16 } << 20);
     if (!read) {
-        const int error = read.error().os_error;
+        // A folder is named as the system names it; a pipe or a device is
+        // refused unread rather than waited on.
+        std::error_code ec;
+        const int error = read.error().os_error != 0 ? read.error().os_error
+                          : fs::is_directory(path, ec) ? EISDIR
+                                                       : 0;
         return fail(ModeError(error != 0 && error != EFBIG ? os_text(error) : read.error().display())
                         .within(shown(path)));
     }

@@ -230,7 +230,8 @@ Result<CaptureInfo> read_capture_file(const fs::path& path) {
         if (error == EFBIG) {
             std::error_code ec;
             const auto size = fs::file_size(path, ec);
-            return refused((ec ? std::string("more") : std::to_string(size)) + " bytes, more than a capture can hold");
+            return refused(std::to_string(ec ? max_capture_file_bytes + 1 : size) + (ec ? "+" : "") +
+                           " bytes, more than a capture can hold");
         }
         return refused(error != 0 ? std::strerror(error) : "not a regular file");
     }
