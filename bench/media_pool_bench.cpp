@@ -110,7 +110,7 @@ void BM_load_flac_to_48k_ffmpeg(benchmark::State& state) {
 
 void BM_peaks_of_an_hour_read_cache(benchmark::State& state) {
     for (auto _ : state) {
-        auto peaks = media::read_peak_file(fixture().cache);
+        auto peaks = media::read_peak_file(fixture().cache, std::uint64_t{ 1 } << 30);
         if (!peaks)
             state.SkipWithError("the cache could not be read");
         benchmark::DoNotOptimize(peaks);

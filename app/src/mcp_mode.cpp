@@ -37,6 +37,7 @@ protected:
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
         for (;;) {
+            // [streams] standard input, read as lines come.
             const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
             if (got > 0) {
                 setg(buffer_.data(), buffer_.data(), buffer_.data() + got);

@@ -1,5 +1,6 @@
 #include "measure_report.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/json/strict_json.hpp"
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/text.hpp"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fcntl.h>
 #include <functional>
 #include <limits>
@@ -533,25 +535,19 @@ Result<Fingerprint, std::string> parse_fingerprint(std::string_view text) {
 }
 
 Result<Fingerprint, ModeError> read_fingerprint_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(ModeError(os_text(errno)).within(shown(path)));
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            return fail(ModeError(os_text(error)).within(shown(path)));
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+    // A fingerprint is a few numbers per band and file: far below this.
+    auto read = read_whole_file(path, std::uint64_t{ 16 } << 20);
+    if (!read) {
+        // A folder is named as the system names it; a pipe or a device is
+        // refused unread rather than waited on.
+        std::error_code ec;
+        const int error = read.error().os_error != 0 ? read.error().os_error
+                          : fs::is_directory(path, ec) ? EISDIR
+                                                       : 0;
+        return fail(ModeError(error != 0 && error != EFBIG ? os_text(error) : read.error().display())
+                        .within(shown(path)));
     }
-    ::close(fd);
+    const std::string& bytes = *read;
     auto parsed = parse_fingerprint(bytes);
     if (!parsed)
         return fail(ModeError(parsed.error()).within(shown(path) + ": not a fingerprint"));

@@ -7,6 +7,7 @@
 #include "file_descriptor.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <fcntl.h>
 #include <span>
@@ -41,7 +42,11 @@ int sync_folder(const std::filesystem::path& folder) noexcept {
 }
 
 std::string file_too_large_text(const std::filesystem::path& path, std::uint64_t max_bytes) {
-    return utf8_lossy(path.native()) + " is larger than " + std::to_string(max_bytes >> 20) + " MB";
+    // A marker's bound is a few hundred bytes: "0 MB" would say nothing.
+    const std::string bound = max_bytes >= (std::uint64_t{ 1 } << 20)
+                                  ? std::to_string(max_bytes >> 20) + " MB"
+                                  : std::to_string(max_bytes) + " bytes";
+    return utf8_lossy(path.native()) + " is larger than " + bound;
 }
 
 } // namespace
@@ -156,6 +161,27 @@ Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::pat
         out.append(buffer, static_cast<std::size_t>(n));
     }
     return out;
+}
+
+int set_aside_as_invalid(const std::filesystem::path& path) noexcept {
+    std::string kept = path.native();
+    kept += ".invalid";
+    if (::rename(path.c_str(), kept.c_str()) != 0 && errno != ENOENT)
+        return errno;
+    return 0;
+}
+
+Result<std::string, ProjectFileError> read_first_line(const std::filesystem::path& path,
+                                                      std::uint64_t max_bytes) {
+    auto text = read_whole_file(path, max_bytes);
+    if (!text)
+        return text;
+    std::string line = std::move(text).value();
+    if (const auto end = line.find('\n'); end != std::string::npos)
+        line.resize(end);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
 }
 
 } // namespace orvella

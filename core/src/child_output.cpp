@@ -37,6 +37,7 @@ std::optional<std::string> run_for_output(const std::filesystem::path& program, 
     std::string output;
     char buffer[4096];
     for (;;) {
+        // [streams] a child's output pipe, bounded by the caller.
         const ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
         if (got > 0)
             output.append(buffer, static_cast<std::size_t>(got));

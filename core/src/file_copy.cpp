@@ -3,6 +3,7 @@
 #include "file_descriptor.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,7 @@ std::error_code copy_file_bytes(const std::filesystem::path& from, const std::fi
 
     char buffer[1 << 16];
     for (;;) {
+        // [streams] a copy, piece by piece.
         const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
@@ -78,6 +80,55 @@ std::error_code copy_file_bytes(const std::filesystem::path& from, const std::fi
     if (const int error = out.close_checked(); error != 0)
         return system_error(error);
     return {};
+}
+
+namespace {
+
+/** Reads up to `size` bytes, fewer only at the end of the file.  */
+ssize_t read_piece(int fd, char* out, std::size_t size) noexcept {
+    std::size_t got = 0;
+    while (got < size) {
+        // [streams] a comparison, piece by piece.
+        const ssize_t n = ::read(fd, out + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+} // namespace
+
+Result<bool, ProjectFileError> same_file_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    FileDescriptor fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fa.get() < 0)
+        return fail(ProjectFileError::io(errno));
+    FileDescriptor fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fb.get() < 0)
+        return fail(ProjectFileError::io(errno));
+    struct stat sa {}, sb {};
+    if (::fstat(fa.get(), &sa) != 0 || ::fstat(fb.get(), &sb) != 0)
+        return fail(ProjectFileError::io(errno));
+    if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode))
+        return fail(ProjectFileError::io_text("not a regular file (a folder, device, pipe or socket)"));
+    if (sa.st_size != sb.st_size)
+        return false;
+    char piece_a[1 << 15];
+    char piece_b[1 << 15];
+    for (;;) {
+        const ssize_t na = read_piece(fa.get(), piece_a, sizeof piece_a);
+        const ssize_t nb = read_piece(fb.get(), piece_b, sizeof piece_b);
+        if (na < 0 || nb < 0)
+            return fail(ProjectFileError::io(errno));
+        if (na != nb || std::memcmp(piece_a, piece_b, static_cast<std::size_t>(na)) != 0)
+            return false;
+        if (na == 0)
+            return true;
+    }
 }
 
 } // namespace orvella

@@ -18,6 +18,7 @@ Status<> read_random_device(std::uint8_t* out, std::size_t count) {
         return fail(error_text(errno));
     std::size_t filled = 0;
     while (filled < count) {
+        // [streams] the random device, as many bytes as asked.
         const ssize_t got = ::read(fd, out + filled, count - filled);
         if (got < 0 && errno == EINTR)
             continue;

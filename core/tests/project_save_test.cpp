@@ -221,6 +221,8 @@ TEST(ReadWholeFile, AFileOverTheBoundOfItsKindIsRefusedByName) {
         { "over.toml", 4 * mb + 1, 4 * mb, " is larger than 4 MB" },
         { "at.toml", 4 * mb, 4 * mb, nullptr },
         { "empty.json", 0, 4 * mb, nullptr },
+        { "over.take", 257, 256, " is larger than 256 bytes" },
+        { "at.take", 256, 256, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

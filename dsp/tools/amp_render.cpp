@@ -6,6 +6,7 @@
 //   orvella_amp_render <row 1..13> <gain 0..10> <in.wav> <out.wav>
 //       [bass middle treble presence]        (each 0..10, default 5)
 
+#include <orvella/core/atomic_file.hpp>
 #include <orvella/dsp/simulated_amp.hpp>
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +33,13 @@ struct Wav {
 
 // Mono 32-bit float only: the trainer writes exactly that.
 std::optional<Wav> read_wav(const char* path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The trainer's renders are minutes of mono audio at most.
+    const auto read = orvella::read_whole_file(path, std::uint64_t{ 1 } << 30);
+    if (!read) {
+        error = read.error().display();
+        return std::nullopt;
+    }
+    const std::vector<unsigned char> bytes(read->begin(), read->end());
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
         error = "not a WAV file";
         return std::nullopt;

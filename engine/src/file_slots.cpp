@@ -1,5 +1,6 @@
 #include "file_slots.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/media/decode_file.hpp"
 
 #include <algorithm>
@@ -8,10 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvella::engine {
 
@@ -23,45 +20,17 @@ constexpr std::uint64_t k_max_slot_file_bytes = std::uint64_t { 64 } << 20;
 constexpr std::uint64_t k_max_slot_folder_bytes = 4 * k_max_slot_file_bytes;
 
 Result<std::vector<std::uint8_t>> read_bytes(const std::filesystem::path& path) {
-    // Opened without blocking and read only when a regular file: a FIFO
-    // would hang the interface thread for good and a device never ends.
     if (path.native().find('\0') != std::string::npos)
         return fail(std::string("the path holds a NUL byte"));
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return fail(std::generic_category().message(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer { fd };
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return fail(std::generic_category().message(errno));
-    if (!S_ISREG(info.st_mode))
-        return fail(std::string("not a regular file (a folder, device, pipe or socket)"));
-    const std::string too_large = "larger than " + std::to_string(k_max_slot_file_bytes >> 20) + " MB";
-    if (static_cast<std::uint64_t>(info.st_size) > k_max_slot_file_bytes)
-        return fail(too_large);
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(std::generic_category().message(errno));
-        }
-        if (got == 0)
-            break;
-        // The size can grow after the fstat.
-        if (bytes.size() + static_cast<std::size_t>(got) > k_max_slot_file_bytes)
-            return fail(too_large);
-        bytes.insert(bytes.end(), buffer, buffer + got);
+    auto read = read_whole_file(path, k_max_slot_file_bytes);
+    if (!read) {
+        // The slot's own words: the path is shown beside them by the caller.
+        const int error = read.error().os_error;
+        if (error == EFBIG)
+            return fail("larger than " + std::to_string(k_max_slot_file_bytes >> 20) + " MB");
+        return fail(error != 0 ? std::generic_category().message(error) : read.error().display());
     }
-    return bytes;
+    return std::vector<std::uint8_t>(read->begin(), read->end());
 }
 
 std::string lower_extension(const std::filesystem::path& path) {

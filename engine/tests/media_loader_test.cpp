@@ -12,6 +12,7 @@
 #include "orvella/media/peak_file.hpp"
 #include "orvella/media/resample.hpp"
 #include "orvella/testing/log_capture.hpp"
+#include "orvella/testing/sparse_file.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -158,6 +160,36 @@ TEST(MediaLoader, DecodingFailuresBecomeTheResult) {
     EXPECT_EQ(files_in(dir / "Peaks"), 0u);
 }
 
+// A 64 GiB sparse cache (a damaged one is enough) was reserved whole and the
+// file failed to load with bad_alloc. A cache past the size its audio gives,
+// even one that would parse, counts as absent and is written again.
+TEST(MediaLoader, ACachePastTheSizeOfItsAudioIsRebuilt) {
+    TempDir dir;
+    Loader loader;
+    const fs::path peaks = dir / "Peaks";
+    const fs::path path = write_file(dir, "tone.wav", tone(48000, 5000), media::ExportFormat::Wav24);
+    const auto cache = peak_cache_path(peaks, path.string());
+    ASSERT_TRUE(cache);
+    const media::Peaks right = media::compute_peaks(tone(48000, 5000));
+    std::vector<std::uint8_t> padded = media::encode_peak_file(right);
+    padded.push_back(0);
+    ASSERT_EQ(padded.size(), media::peak_file_max_bytes(5000, 2) + 1);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "sparse 64 GiB", [&] { ASSERT_TRUE(orvella::testing::make_sparse(*cache, orvella::testing::k_sparse_huge_bytes, "PKSF")); } },
+        { "one byte past", [&] { std::ofstream(*cache, std::ios::binary | std::ios::trunc)
+                                     .write(reinterpret_cast<const char*>(padded.data()), static_cast<std::streamsize>(padded.size())); } },
+    };
+    for (const auto& [name, plant] : cases) {
+        SCOPED_TRACE(name);
+        fs::create_directories(peaks);
+        plant();
+        LoadResult result = loader.run(loader.job(path.string(), 48000, peaks));
+        ASSERT_TRUE(result.outcome.ok()) << result.outcome.error().message;
+        EXPECT_EQ(*result.outcome->peaks, media::compute_peaks(*result.outcome->audio));
+        EXPECT_EQ(fs::file_size(*cache), padded.size() - 1);
+    }
+}
+
 TEST(MediaLoader, UnchangedFileReadsItsCacheAndATouchedOneGetsANewName) {
     TempDir dir;
     Loader loader;
@@ -173,7 +205,7 @@ TEST(MediaLoader, UnchangedFileReadsItsCacheAndATouchedOneGetsANewName) {
     LoadResult first = loader.run(loader.job(path.string(), 48000, peaks));
     ASSERT_TRUE(first.outcome.ok());
     ASSERT_TRUE(fs::exists(*cache));
-    EXPECT_EQ(*media::read_peak_file(*cache), *first.outcome->peaks);
+    EXPECT_EQ(*media::read_peak_file(*cache, std::uint64_t{ 1 } << 30), *first.outcome->peaks);
 
     // Plant different peaks under the same name: a second load must take them.
     const media::Peaks planted = media::compute_peaks(tone(22050, 77, 1));
@@ -187,7 +219,7 @@ TEST(MediaLoader, UnchangedFileReadsItsCacheAndATouchedOneGetsANewName) {
     LoadResult third = loader.run(loader.job(path.string(), 48000, peaks));
     ASSERT_TRUE(third.outcome.ok());
     EXPECT_EQ(*third.outcome->peaks, media::compute_peaks(*third.outcome->audio));
-    EXPECT_TRUE(media::read_peak_file(*cache).ok());
+    EXPECT_TRUE(media::read_peak_file(*cache, std::uint64_t{ 1 } << 30).ok());
 
     fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
     const auto touched = peak_cache_path(peaks, path.string());

@@ -7,6 +7,8 @@
 #include "orvella/core/realtime_alloc.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
+#include "orvella/testing/log_capture.hpp"
+#include "orvella/testing/sparse_file.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -322,6 +324,36 @@ TEST(Recorder, RecoveryRepairsMarkedTakes) {
         EXPECT_EQ(audio->frames, 1001u);
     }
     EXPECT_TRUE(read_takes_in_folder("/nonexistent/orvella/takes").empty());
+}
+
+// A 64 GiB sparse marker, as it may come with a project folder from elsewhere,
+// was read whole and opening the project ended with bad_alloc. Past its bound
+// a marker reads as empty: passed over with a warning, removed, the folder's
+// other takes still repaired.
+TEST(Recorder, AMarkerPastItsBoundIsPassedOver) {
+    const std::string numbers = "7 96000 48000 2";
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+    };
+    const Case cases[] = { { "sparse 64 GiB", orvella::testing::k_sparse_huge_bytes },
+                           { "one byte past the bound", k_max_take_marker_bytes + 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        log::testing::LogCapture log("orvella_engine::record");
+        write_cut_take(dir / "Vocals-03.wav", 1001, 0);
+        ASSERT_TRUE(orvella::testing::make_sparse(dir / "Vocals-03.wav.take", c.size, numbers));
+        write_cut_take(dir / "Keys-01.wav", 500, 0);
+        { std::ofstream(dir / "Keys-01.wav.take") << "8 0 48000 2"; }
+
+        const std::vector<RestoredTake> restored = read_takes_in_folder(dir.path());
+        ASSERT_EQ(restored.size(), 1u);
+        EXPECT_EQ(restored[0].track, 8u);
+        EXPECT_FALSE(fs::exists(dir / "Vocals-03.wav.take"));
+        EXPECT_TRUE(log.contains("passing over a take marker: " + (dir / "Vocals-03.wav.take").string() +
+                                 " is larger than 256 bytes"));
+    }
 }
 
 TEST(Recorder, TakesCutShortByACrashComeBack) {

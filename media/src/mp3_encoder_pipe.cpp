@@ -100,6 +100,7 @@ Status<IoError> drain(FileDescriptor out, FileDescriptor err, ChildOutput& outpu
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
+            // [streams] the encoder's pipes.
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n < 0) {
                 if (errno == EINTR || errno == EAGAIN)

@@ -15,6 +15,7 @@ namespace {
 
 Status<IoError> read_exact(int fd, std::uint8_t* out, std::size_t count) {
     while (count > 0) {
+        // [streams] a header's fields, a few bytes at a time.
         const ssize_t n = ::read(fd, out, count);
         if (n < 0) {
             if (errno == EINTR)

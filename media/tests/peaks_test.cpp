@@ -247,7 +247,7 @@ TEST(PeakFile, ZeroFrameStereoIsHeaderAndThreeLevelHeads) {
     EXPECT_EQ(testing::u32_le(bytes, 16), 3u);
     EXPECT_EQ(testing::u32_le(bytes, 28), 256u);
     EXPECT_EQ(testing::u32_le(bytes, 32), 0u);
-    auto back = read_peak_file(path);
+    auto back = read_peak_file(path, peak_file_max_bytes(peaks.frames, peaks.channel_count));
     ASSERT_TRUE(back.ok()) << back.error().message;
     EXPECT_EQ(*back, peaks);
 }
@@ -265,7 +265,7 @@ TEST(PeakFile, ComputedPeaksReadBackEqual) {
     const Peaks peaks = compute_peaks(AudioData::create({ a, b, c }, 96000));
     const auto path = dir / "round.peaks";
     ASSERT_TRUE(write_peak_file(peaks, path).ok());
-    auto back = read_peak_file(path);
+    auto back = read_peak_file(path, peak_file_max_bytes(peaks.frames, peaks.channel_count));
     ASSERT_TRUE(back.ok()) << back.error().message;
     EXPECT_EQ(*back, peaks);
     EXPECT_EQ(read_bytes(path).size(),
@@ -351,12 +351,12 @@ TEST(PeakFile, EmptyLevelIsFollowedDirectlyByTheNextHead) {
 
 TEST(PeakFile, FileSystemErrorsComeBackAsTheyAre) {
     TempDir dir;
-    auto missing = read_peak_file(dir / "absent.peaks");
+    auto missing = read_peak_file(dir / "absent.peaks", 1 << 20);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().os_error, ENOENT);
     // A FIFO without a writer blocked the read, and the media load with it.
     ASSERT_EQ(::mkfifo((dir / "pipe.peaks").c_str(), 0600), 0);
-    auto pipe = read_peak_file(dir / "pipe.peaks");
+    auto pipe = read_peak_file(dir / "pipe.peaks", 1 << 20);
     ASSERT_FALSE(pipe.ok());
     EXPECT_EQ(pipe.error().message, "not a regular file (a folder, device, pipe or socket)");
     write_bytes(dir / "file", { 1 });

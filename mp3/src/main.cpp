@@ -25,6 +25,7 @@ void print_error(const std::string& text) {
 bool read_all(int fd, std::vector<std::uint8_t>& out, int& error) {
     std::uint8_t buffer[64 * 1024];
     for (;;) {
+        // [streams] standard input, encoded as it comes.
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0)
             return true;

@@ -65,6 +65,7 @@ Status<> reject_windows_binary(const fs::path& file) {
     unsigned char head[4]{};
     std::size_t got = 0;
     while (got < sizeof head) {
+        // [streams] the first four bytes of a plug-in binary.
         ssize_t n = ::read(fd, head + got, sizeof head - got);
         if (n < 0 && errno == EINTR)
             continue;

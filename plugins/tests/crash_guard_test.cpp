@@ -2,6 +2,7 @@
 #include "orvella/plugins/plugin_settings.hpp"
 
 #include "orvella/testing/log_capture.hpp"
+#include "orvella/testing/sparse_file.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,54 @@ TEST(CrashGuard, ListAndMarkerLineEnds) {
         EXPECT_EQ(read_file(dir / "plugins-crashed"), c.list_after);
         EXPECT_FALSE(fs::exists(dir / "plugin-loading"));
         EXPECT_EQ(is_crashed(clap("b", "")), c.bass_refused);
+    }
+}
+
+// A 64 GiB sparse crash list ended every start with bad_alloc and a crash
+// report. Past its bound a file is set aside as ".invalid", kept for the user,
+// and the start goes on as if it were absent.
+TEST(CrashGuard, AFilePastItsBoundIsSetAsideAndTheStartGoesOn) {
+    using orvella::testing::k_sparse_huge_bytes;
+    using orvella::testing::make_sparse;
+    struct Case {
+        const char* name;
+        std::uint64_t list_bytes;   ///< sparse when not 0
+        std::uint64_t marker_bytes; ///< sparse when not 0
+        std::optional<std::string> notice;
+        std::string list_after;
+    };
+    const Case cases[] = {
+        { "a huge list, a marker", k_sparse_huge_bytes, 0, "Synth", "clap:a" },
+        { "a list one byte past 4 MB", (std::uint64_t{ 4 } << 20) + 1, 0, "Synth", "clap:a" },
+        { "a list, a huge marker", 0, k_sparse_huge_bytes, std::nullopt, "vst3:x" },
+        { "a marker one byte past 64 KB", 0, (std::uint64_t{ 64 } << 10) + 1, std::nullopt, "vst3:x" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log::testing::LogCapture log("orvella_plugins::guard");
+        orvella::testing::TempDir dir;
+        const fs::path list = dir / "plugins-crashed";
+        const fs::path marker = dir / "plugin-loading";
+        if (c.list_bytes != 0) {
+            ASSERT_TRUE(make_sparse(list, c.list_bytes, "vst3:x\n"));
+        } else {
+            write_file(list, "vst3:x");
+        }
+        if (c.marker_bytes != 0) {
+            ASSERT_TRUE(make_sparse(marker, c.marker_bytes, "clap:a\nSynth"));
+        } else {
+            write_file(marker, "clap:a\nSynth");
+        }
+
+        EXPECT_EQ(check_crashed_plugins(dir.path()), c.notice);
+        EXPECT_EQ(read_file(list), c.list_after);
+        EXPECT_FALSE(fs::exists(marker));
+        const fs::path aside = c.list_bytes != 0 ? list : marker;
+        const fs::path kept = aside.string() + ".invalid";
+        ASSERT_TRUE(fs::exists(kept));
+        EXPECT_EQ(fs::file_size(kept), c.list_bytes != 0 ? c.list_bytes : c.marker_bytes);
+        EXPECT_TRUE(log.contains("setting aside " + aside.string() + " as " + kept.string() + ": " + aside.string() +
+                                 " is larger than"));
     }
 }
 

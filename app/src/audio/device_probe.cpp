@@ -1,19 +1,18 @@
 #include "audio/device_probe.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/midi/midi_ports.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 
 namespace orvella::app {
 
 namespace {
 
+// The system's card lists: a few kilobytes however many cards there are.
 std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto text = read_whole_file(path, std::uint64_t{ 1 } << 20);
+    return text ? std::move(text).value() : std::string();
 }
 
 } // namespace

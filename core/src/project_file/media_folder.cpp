@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cerrno>
-#include <fstream>
 #include <string>
 
 namespace orvella {
@@ -54,25 +53,6 @@ std::string clash_name(std::string_view name, std::uint64_t n) {
     return out;
 }
 
-// Whether two files of equal size hold the same bytes. Same-sized but
-// different takes must not share one copy: the second would play the first.
-Result<bool, ProjectFileError> same_bytes(const fs::path& a, const fs::path& b) {
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    if (!fa || !fb)
-        return fail(ProjectFileError::io(errno != 0 ? errno : EIO));
-    std::vector<char> ba(1 << 16), bb(1 << 16);
-    while (true) {
-        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
-        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
-        const std::streamsize na = fa.gcount(), nb = fb.gcount();
-        if (na != nb || !std::equal(ba.begin(), ba.begin() + na, bb.begin()))
-            return false;
-        if (na == 0 || fa.eof() || fb.eof())
-            return fa.eof() == fb.eof();
-        if (fa.bad() || fb.bad())
-            return fail(ProjectFileError::io(EIO));
-    }
-}
 
 } // namespace
 
@@ -126,7 +106,9 @@ Result<FilePath, ProjectFileError> import_media_file(const fs::path& project_fil
         }
         if (!fs::is_regular_file(fs::status(candidate, ec)) || fs::file_size(candidate, ec) != size || ec)
             continue;
-        auto same = same_bytes(audio_file, candidate);
+        // Same-sized but different takes must not share one copy: the second
+        // would play the first.
+        auto same = same_file_bytes(audio_file, candidate);
         if (!same)
             return fail(same.error());
         if (*same)

@@ -106,6 +106,7 @@ bool holds_bytes(const std::filesystem::path& path, std::string_view bytes) {
     char piece[1 << 16];
     std::size_t at = 0;
     for (;;) {
+        // [streams] a comparison, piece by piece.
         const ssize_t n = ::read(fd, piece, sizeof piece);
         if (n < 0) {
             if (errno == EINTR)

@@ -1,8 +1,9 @@
 #include "toolkit/packaged_fonts.hpp"
 
+#include "orvella/core/atomic_file.hpp"
+
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,18 +28,12 @@ bool looks_like_truetype(const std::vector<unsigned char>& bytes) {
 }
 
 std::vector<unsigned char> read_font(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    auto text = read_whole_file(path, k_largest_font);
+    if (!text) {
         return {};
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size == 0 || size > k_largest_font) {
-        return {};
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in || !looks_like_truetype(bytes)) {
+    std::vector<unsigned char> bytes(text->begin(), text->end());
+    if (!looks_like_truetype(bytes)) {
         return {};
     }
     return bytes;

@@ -362,7 +362,9 @@ private:
 
 SharedPeaks make_peaks(const AudioData& audio, const std::optional<std::filesystem::path>& cache) {
     if (cache) {
-        auto cached = media::read_peak_file(*cache);
+        // Past the size its audio gives, or not parsing, a cache is absent:
+        // computed again and written over.
+        auto cached = media::read_peak_file(*cache, media::peak_file_max_bytes(audio.frames, audio.channels.size()));
         if (cached)
             return std::make_shared<const Peaks>(std::move(cached).value());
     }

@@ -2,6 +2,7 @@
 
 #include "log.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/media/wav_writer.hpp"
 
@@ -13,9 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <pthread.h>
-#include <sstream>
 #include <unistd.h>
 #include <utf8proc.h>
 
@@ -527,6 +526,27 @@ std::string take_name_base(std::string_view name) {
     return base.substr(first, last - first + 1);
 }
 
+std::vector<std::uint64_t> take_marker_numbers(std::string_view text) {
+    std::vector<std::uint64_t> numbers;
+    std::size_t at = 0;
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (at < text.size()) {
+        while (at < text.size() && blank(text[at]))
+            ++at;
+        std::size_t end = at;
+        while (end < text.size() && !blank(text[end]))
+            ++end;
+        if (end == at)
+            break;
+        std::uint64_t value = 0;
+        const auto [stop, err] = std::from_chars(text.data() + at, text.data() + end, value);
+        if (err == std::errc() && stop == text.data() + end)
+            numbers.push_back(value);
+        at = end;
+    }
+    return numbers;
+}
+
 std::vector<RestoredTake> read_takes_in_folder(const std::filesystem::path& folder) {
     std::vector<RestoredTake> restored;
     std::error_code ec;
@@ -539,23 +559,14 @@ std::vector<RestoredTake> read_takes_in_folder(const std::filesystem::path& fold
         const std::filesystem::path marker = it->path();
         if (marker.extension() != ".take" || marker.stem().empty())
             continue;
+        // A marker from elsewhere may be anything; past its bound it reads as
+        // empty, is passed over with a notice and removed like any other.
         std::string text;
-        {
-            std::ifstream in(marker, std::ios::binary);
-            if (in) {
-                std::ostringstream all;
-                all << in.rdbuf();
-                text = all.str();
-            }
-        }
-        std::vector<std::uint64_t> numbers;
-        std::istringstream tokens(text);
-        for (std::string token; tokens >> token;) {
-            std::uint64_t value = 0;
-            const auto [end, err] = std::from_chars(token.data(), token.data() + token.size(), value);
-            if (err == std::errc() && end == token.data() + token.size())
-                numbers.push_back(value);
-        }
+        if (auto read = read_whole_file(marker, k_max_take_marker_bytes); read)
+            text = std::move(read).value();
+        else if (read.error().os_error == EFBIG)
+            detail::warn_with(detail::k_log_recorder, "passing over a take marker: ", read.error().display());
+        const std::vector<std::uint64_t> numbers = take_marker_numbers(text);
         std::error_code removed;
         std::filesystem::remove(marker, removed);
         if (numbers.size() != 4)

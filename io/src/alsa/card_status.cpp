@@ -1,11 +1,11 @@
 #include "orvella/io/alsa_backend.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/text.hpp"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdint>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 namespace orvella::io {
@@ -13,15 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The card's status files are a few lines each.
 std::optional<std::string> read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    auto text = read_whole_file(path, std::uint64_t{ 1 } << 20);
+    if (!text)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return text.str();
+    return std::move(text).value();
 }
 
 std::vector<std::string> kept_lines(std::string_view text, std::initializer_list<std::string_view> prefixes) {

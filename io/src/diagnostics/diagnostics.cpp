@@ -1,16 +1,16 @@
 #include "orvella/io/diagnostics.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/child_output.hpp"
 #include "orvella/core/text.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace orvella::io {
 namespace {
@@ -20,24 +20,19 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t k_rtprio_wanted = 70;
 constexpr std::uint64_t k_memlock_wanted = 4194304;
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+// The system's own files read here (a kernel configuration, the group list,
+// the process status) are well under this.
+constexpr std::uint64_t k_max_system_file_bytes = std::uint64_t{ 16 } << 20;
 
 std::optional<std::string> read_text_if_any(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    auto text = read_whole_file(path, k_max_system_file_bytes);
+    if (!text)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return text.str();
+    return std::move(text).value();
+}
+
+std::string read_text(const fs::path& path) {
+    return read_text_if_any(path).value_or(std::string());
 }
 
 bool is_space(char c) {

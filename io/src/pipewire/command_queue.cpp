@@ -30,6 +30,7 @@ std::optional<PipeWireCommand> CommandQueue::send(PipeWireCommand command) {
 std::deque<PipeWireCommand> CommandQueue::take_all() {
     std::lock_guard lock(mutex_);
     char byte;
+    // [streams] the wake-up pipe, one byte.
     [[maybe_unused]] auto ignored = ::read(fds_[0], &byte, 1);
     return std::exchange(queue_, {});
 }

@@ -68,6 +68,7 @@ Status<MediaError> pwrite_all(int fd, const void* data, std::size_t bytes, std::
 }
 
 Status<MediaError> pread_all(int fd, void* data, std::size_t bytes, std::uint64_t offset) {
+    // [streams] ranges of a large media file.
     return whole([fd](std::uint8_t* at, std::size_t n, off_t o) { return ::pread(fd, at, n, o); },
                  static_cast<std::uint8_t*>(data), bytes, offset, "cannot read the decoded audio cache",
                  IoError::unexpected_eof);

@@ -36,6 +36,7 @@ std::uint32_t u32(const std::uint8_t* at) {
 bool read_at(int fd, void* out, std::size_t bytes, std::uint64_t offset) {
     auto* at = static_cast<std::uint8_t*>(out);
     while (bytes > 0) {
+        // [streams] ranges of a large media file.
         const ssize_t n = ::pread(fd, at, bytes, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;

@@ -1,11 +1,15 @@
 #include <orvella/media/peak_file.hpp>
 
+#include <orvella/core/atomic_file.hpp>
+
 #include "file_descriptor.hpp"
 #include "little_endian.hpp"
 
 #include <bit>
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -47,36 +51,6 @@ void put_u64(std::uint8_t* out, std::uint64_t value) noexcept {
 
 std::uint32_t narrow_u32(std::uint64_t value) noexcept {
     return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
-}
-
-Result<std::vector<std::uint8_t>, IoError> read_whole_file(const std::filesystem::path& path) {
-    // A peak file comes with a project folder from anywhere: a FIFO under its
-    // name would hold the loader thread for good.
-    auto file = open_regular_file(path, O_RDONLY);
-    if (!file)
-        return fail(std::move(file).error());
-    struct stat info {};
-    if (::fstat(file->get(), &info) != 0)
-        return fail(IoError::from_errno(errno));
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
-    // Read to the end rather than trusting the size: the file may still grow.
-    std::size_t used = 0;
-    for (;;) {
-        if (bytes.size() - used < 4096)
-            bytes.resize(std::max<std::size_t>(bytes.capacity(), used + 65536));
-        const ssize_t got = ::read(file->get(), bytes.data() + used, bytes.size() - used);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(IoError::from_errno(errno));
-        }
-        if (got == 0)
-            break;
-        used += static_cast<std::size_t>(got);
-    }
-    bytes.resize(used);
-    return bytes;
 }
 
 } // namespace
@@ -185,11 +159,27 @@ Status<IoError> write_peak_file(const Peaks& peaks, const std::filesystem::path&
     return write_whole_file(path, bytes);
 }
 
-Result<Peaks, IoError> read_peak_file(const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
-    if (!bytes)
-        return fail(std::move(bytes).error());
-    return decode_peak_file(*bytes);
+std::uint64_t peak_file_max_bytes(std::uint64_t frames, std::uint64_t channels) noexcept {
+    // Past 2^48 frames (years of audio) no bound is worth having, and below
+    // it the sum cannot overflow.
+    if (frames > (std::uint64_t{ 1 } << 48))
+        return std::numeric_limits<std::uint64_t>::max();
+    channels = std::min<std::uint64_t>(channels, k_peak_file_max_channels);
+    std::uint64_t bytes = k_header_bytes;
+    for (const std::uint32_t block : k_peak_blocks)
+        bytes += k_level_head_bytes + channels * ((frames + block - 1) / block) * k_entry_bytes;
+    return bytes;
+}
+
+Result<Peaks, IoError> read_peak_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    // A peak file comes with a project folder from anywhere: a FIFO under its
+    // name would hold the loader thread for good, and a sparse one claim more
+    // than the machine's memory.
+    auto text = read_whole_file(path, max_bytes);
+    if (!text)
+        return fail(IoError{ text.error().os_error, text.error().display() });
+    const std::string& bytes = *text;
+    return decode_peak_file(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 } // namespace orvella::media

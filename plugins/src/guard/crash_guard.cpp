@@ -2,12 +2,13 @@
 
 #include "orvella/plugins/plugin_settings.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/log.hpp"
 
+#include <cerrno>
+#include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 
 namespace orvella::plugins {
@@ -46,14 +47,26 @@ std::vector<ForwardedKey>& keys() {
     return list;
 }
 
-std::optional<std::string> read_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return text;
+// A key is a format, a path and an identifier: a list of thousands of them
+// stays far below this, and the marker holds one key and one name.
+constexpr std::uint64_t k_max_list_bytes = std::uint64_t{ 4 } << 20;
+constexpr std::uint64_t k_max_marker_bytes = std::uint64_t{ 64 } << 10;
+
+/** The file's text, or none when it cannot be read. A file past `max_bytes`
+    is set aside as "{file}.invalid" (or, when not even that works, removed)
+    so that no later start meets it again.  */
+std::optional<std::string> read_text(const fs::path& file, std::uint64_t max_bytes) {
+    auto text = read_whole_file(file, max_bytes);
+    if (text)
+        return std::move(text).value();
+    if (text.error().os_error == EFBIG) {
+        log::warn(k_target, "setting aside " + file.string() + " as " + file.string() + ".invalid: " + text.error().display());
+        if (set_aside_as_invalid(file) != 0) {
+            std::error_code ec;
+            fs::remove(file, ec);
+        }
+    }
+    return std::nullopt;
 }
 
 bool write_text(const fs::path& file, std::string_view text) {
@@ -93,13 +106,13 @@ LoadGuard::~LoadGuard() {
 
 std::optional<std::string> check_crashed_plugins(const fs::path& folder) {
     std::vector<std::string> crashed;
-    if (auto list = read_text(folder / k_list))
+    if (auto list = read_text(folder / k_list, k_max_list_bytes))
         for (auto& line : lines_of(*list))
             if (!line.empty())
                 crashed.push_back(std::move(line));
 
     std::optional<std::string> last_crash;
-    if (auto marker = read_text(folder / k_marker)) {
+    if (auto marker = read_text(folder / k_marker, k_max_marker_bytes)) {
         std::error_code ec;
         fs::remove(folder / k_marker, ec);
         std::size_t feed = marker->find('\n');

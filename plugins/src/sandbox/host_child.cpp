@@ -100,6 +100,7 @@ void read_requests(std::shared_ptr<RequestChannel> channel) {
     char buffer[65536];
     bool ended = false;
     while (!ended) {
+        // [streams] the host's pipe on standard input.
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;

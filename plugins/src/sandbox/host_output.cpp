@@ -119,6 +119,7 @@ void read_host_output(int fd, std::shared_ptr<AnswerChannel> answers, std::strin
     HostOutputReader reader(answers, std::move(name), max_line_bytes);
     char buffer[8192];
     for (;;) {
+        // [streams] the sandbox child's output pipe.
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;

@@ -50,6 +50,7 @@ std::future<PipeText> read_pipe_text(int fd, std::size_t limit, bool keep_tail) 
         std::string& bytes = out.text;
         char buffer[65536];
         for (;;) {
+            // [streams] the scanner child's output pipe.
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR)
                 continue;

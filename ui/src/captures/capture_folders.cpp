@@ -224,48 +224,18 @@ Result<CaptureInfo> read_capture(const fs::path& path, std::string_view text) {
 
 Result<CaptureInfo> read_capture_file(const fs::path& path) {
     const auto refused = [&](const std::string& why) { return fail(path.string() + ": " + why); };
-    // Not blocking on a FIFO: only a regular file is read, and its size is
-    // checked before a byte of it is held.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return refused(std::strerror(errno));
-    struct stat info {};
-    std::string bytes;
-    std::string problem;
-    if (::fstat(fd, &info) != 0)
-        problem = std::strerror(errno);
-    else if (!S_ISREG(info.st_mode))
-        problem = "not a regular file";
-    else if (static_cast<std::uintmax_t>(info.st_size) > max_capture_file_bytes)
-        problem = std::to_string(info.st_size) + " bytes, more than a capture can hold";
-    else {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (problem.empty()) {
-            if (done == bytes.size()) {
-                // The file grew since: read on, up to the cap.
-                if (bytes.size() >= max_capture_file_bytes + 1)
-                    break;
-                bytes.resize(std::min<std::size_t>(max_capture_file_bytes + 1, bytes.size() + 65536));
-            }
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                problem = std::strerror(errno);
-            else if (n == 0)
-                break;
-            else
-                done += static_cast<std::size_t>(n);
+    auto bytes = read_whole_file(path, max_capture_file_bytes);
+    if (!bytes) {
+        const int error = bytes.error().os_error;
+        if (error == EFBIG) {
+            std::error_code ec;
+            const auto size = fs::file_size(path, ec);
+            return refused(std::to_string(ec ? max_capture_file_bytes + 1 : size) + (ec ? "+" : "") +
+                           " bytes, more than a capture can hold");
         }
-        bytes.resize(done);
+        return refused(error != 0 ? std::strerror(error) : "not a regular file");
     }
-    ::close(fd);
-    if (!problem.empty())
-        return refused(problem);
-    if (bytes.size() > max_capture_file_bytes)
-        return refused(std::to_string(bytes.size()) + "+ bytes, more than a capture can hold");
-    auto read = read_capture(path, bytes);
+    auto read = read_capture(path, *bytes);
     if (!read.ok())
         return refused(read.error().message);
     return read;

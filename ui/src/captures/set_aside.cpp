@@ -2,6 +2,7 @@
 
 #include "state/state_file.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/log.hpp"
 
 #include <cerrno>
@@ -22,8 +23,8 @@ Status<> set_aside_unreadable(const std::filesystem::path& file,
     std::filesystem::path kept = file;
     kept += ".invalid";
     log::warn("capture-library", "setting aside unreadable " + file.string() + " as " + kept.string() + ": " + *why);
-    if (std::rename(file.c_str(), kept.c_str()) != 0 && errno != ENOENT)
-        return fail("cannot set aside " + file.string() + ": " + std::strerror(errno));
+    if (const int error = set_aside_as_invalid(file); error != 0)
+        return fail("cannot set aside " + file.string() + ": " + std::strerror(error));
     return k_ok;
 }
 

@@ -1,5 +1,6 @@
 #include "control/assistant_integrations.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/file_copy.hpp"
 #include "orvella/core/folders.hpp"
 #include "orvella/core/text.hpp"
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -27,6 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view k_server_name = "orvella";
+constexpr std::uint64_t k_max_config_bytes = std::uint64_t{ 16 } << 20;
 
 std::string system_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
@@ -104,6 +107,7 @@ Result<CommandRun, std::string> run_command(const fs::path& program, const std::
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
+            // [streams] a child's output pipes.
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
@@ -331,36 +335,21 @@ json mcp_server_entry(std::uint16_t port) {
 }
 
 Result<json, std::string> read_config_json(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    // An assistant's settings are a few kilobytes; past this it is no such file.
+    auto read = read_whole_file(path, k_max_config_bytes);
+    if (!read) {
+        const int error = read.error().os_error;
+        if (error == ENOENT)
             return json::object();
-        return fail(system_error(errno));
-    }
-    std::string text;
-    int code = 0;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        code = errno;
-    } else if (!S_ISREG(info.st_mode)) {
-        code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    } else {
-        char buffer[65536];
-        while (true) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                text.append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                code = errno;
-                break;
-            }
+        if (error == EFBIG)
+            return fail(read.error().display());
+        if (error == 0) {
+            std::error_code ec;
+            return fail(system_error(fs::is_directory(path, ec) ? EISDIR : EINVAL));
         }
+        return fail(system_error(error));
     }
-    ::close(fd);
-    if (code != 0)
-        return fail(system_error(code));
+    const std::string& text = *read;
     if (!is_valid_utf8(text))
         return fail(system_error(EILSEQ));
     if (trim_white_space(text).empty())

@@ -1,6 +1,7 @@
 // The assistant's tools that edit the arrangement or render audio: split,
 // delete a range, consolidate, process clips and export the mix.
 #include "control/project_tools.hpp"
+#include "control/unloaded_sources.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors/text/translation.hpp"
@@ -201,7 +202,10 @@ ToolResult<json> export_mix(ToolContext& context, const json& args) {
     // The export makes the file's extension itself from the path as given.
     if (auto started = start_export(context.document, settings, *path); !started)
         return fail(std::move(started).error());
-    return after_job(context, json{ { "file", file.string() } }, InWindow::AnswerWhenDone, notices_from);
+    // The mix goes out without what could not be loaded.
+    json answer{ { "file", file.string() } };
+    note_unloaded_sources(context.document, answer);
+    return after_job(context, std::move(answer), InWindow::AnswerWhenDone, notices_from);
 }
 
 using Tool = ToolResult<json> (*)(ToolContext&, const json&);

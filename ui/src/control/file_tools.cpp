@@ -4,6 +4,7 @@
 
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
+#include "control/unloaded_sources.hpp"
 #include "document/midi_files.hpp"
 
 #include "orvella/core/text.hpp"
@@ -66,7 +67,9 @@ ToolResult<json> open_project(ToolContext& context, const json& args) {
     replace_document(context, std::move(*opened));
     if (auto failed = settle_and_collect_messages(context.document, context.wait))
         return fail(std::move(*failed));
-    return inspect_project_json(context.document, false);
+    json answer = inspect_project_json(context.document, false);
+    note_unloaded_sources(context.document, answer);
+    return answer;
 }
 
 ToolResult<json> save_project(ToolContext& context, const json& args) {
@@ -91,21 +94,28 @@ ToolResult<json> save_project(ToolContext& context, const json& args) {
     return answer;
 }
 
-/** Says on each track of `tracks` that got a clip of a newly imported file
-    of more than two channels that only the first two play: the window says
-    it in a notice, which the assistant does not see. */
-void note_unheard_channels(const Project& project, const std::set<std::uint64_t>& sources_before, json& tracks) {
+/** Says on each track of `tracks` what of its clips goes unheard: that only
+    the first two channels play of a newly imported file of more than two,
+    and each source of its clips that could not be loaded. The window says it
+    in its notices, which the assistant does not see. */
+void note_unheard_sources(const Document& document, const std::set<std::uint64_t>& sources_before, json& tracks) {
+    const Project& project = document.project();
     for (const auto& track : project.tracks) {
-        std::string note;
+        std::vector<std::string> notes;
+        std::set<std::uint64_t> sources;
         for (const Clip& clip : track->clips) {
+            sources.insert(clip.source);
             const auto source = project.sources.find(clip.source);
             if (source == project.sources.end() || source->second.channels <= 2 || sources_before.contains(clip.source))
                 continue;
-            note = "only the first two of the " + std::to_string(source->second.channels) + " channels of " +
-                   utf8_lossy(source->second.path.file_name()) + " play";
+            notes.assign(1, "only the first two of the " + std::to_string(source->second.channels) + " channels of " +
+                                utf8_lossy(source->second.path.file_name()) + " play");
         }
-        if (note.empty())
+        for (std::string& unloaded : unloaded_source_notes(document, &sources))
+            notes.push_back(std::move(unloaded));
+        if (notes.empty())
             continue;
+        const std::string note = joined_notes(notes);
         for (json& entry : tracks)
             if (entry.is_object() && entry.value("id", std::uint64_t{ 0 }) == track->id)
                 entry["note"] = note;
@@ -147,7 +157,7 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
     const auto tracks = summary.find("tracks");
     if (tracks == summary.end())
         return json(nullptr);
-    note_unheard_channels(context.document.project(), sources_before, *tracks);
+    note_unheard_sources(context.document, sources_before, *tracks);
     return json(std::move(*tracks));
 }
 

@@ -7,6 +7,7 @@
 
 #include "orvella/core/insert.hpp"
 #include "orvella/dsp/audio_report.hpp"
+#include "control/unloaded_sources.hpp"
 #include "plots/listening_bands.hpp"
 #include "orvella/ui/control/song_tools.hpp"
 #include "orvella/ui/control/tool_args.hpp"
@@ -94,12 +95,16 @@ ToolResult<json> detect_key_run(Document& document, const json& args);
 ToolResult<json> compare_to_reference_run(Document& document, const json& args);
 
 /** A listening tool `Run` as the dispatcher calls it: it renders what is
-    loaded, so imports, media and renders are waited for first.  [ui] */
+    loaded, so imports, media and renders are waited for first, and its
+    answer names each source it could not hear because it failed to load.  [ui] */
 template <ToolResult<json> (*Run)(Document&, const json&)>
 ToolResult<json> settled(ToolContext& context, const json& args) {
     if (auto failed = settle_for_tool(context))
         return fail(std::move(*failed));
-    return Run(context.document, args);
+    auto answer = Run(context.document, args);
+    if (answer)
+        note_unloaded_sources(context.document, *answer);
+    return answer;
 }
 
 } // namespace orvella::ui

@@ -479,6 +479,7 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
         answer.clear();
         // getline drops the line feed; whether one was there does not matter
         // to what follows, since an unterminated last line is served the same.
+        // [streams] the assistant's requests on standard input, line by line.
         if (!std::getline(in, raw)) {
             if (in.bad())
                 return fail(std::string("cannot read standard input"));

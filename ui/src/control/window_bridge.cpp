@@ -1,6 +1,7 @@
 #include "orvella/ui/control/window_bridge.hpp"
 
 #include "control/control_io.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/json/bounded_json.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/ui/control/control_port.hpp"
@@ -10,13 +11,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <system_error>
 
 namespace orvella::ui {
 
 namespace {
+
+constexpr std::uint64_t k_max_control_token_bytes = 64;
 
 } // namespace
 
@@ -34,12 +36,12 @@ ToolResult<WindowBridge::Connection> WindowBridge::connect() const {
     const auto path = token_path_ ? token_path_ : control_token_path();
     if (!path)
         return fail(std::string(k_window_refusal));
-    std::ifstream file(*path, std::ios::binary);
-    if (!file)
+    // The window writes 32 characters; a file past the bound is no token of
+    // its, and unreadable like a missing one.
+    const auto read = read_whole_file(*path, k_max_control_token_bytes);
+    if (!read || !is_valid_utf8(*read))
         return fail(std::string(k_window_refusal));
-    const std::string text{ std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
-    if (file.bad() || !is_valid_utf8(text))
-        return fail(std::string(k_window_refusal));
+    const std::string& text = *read;
 
     Connection connection;
     connection.writer = control_detail::connect_loopback(port_);

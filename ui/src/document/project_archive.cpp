@@ -117,6 +117,7 @@ Status<> add_from_disk(archive* out, const fs::path& source, const std::string& 
             return fail(fmt::format("{}: {}", found, std::strerror(errno)));
         la_int64_t left = archive_entry_size(entry.get());
         while (left > 0) {
+            // [streams] a copy into the archive, piece by piece.
             const ssize_t got = ::read(fd.get(), buffer.data(),
                                        static_cast<std::size_t>(std::min<la_int64_t>(left, buffer.size())));
             if (got < 0 && errno == EINTR)

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -34,27 +33,8 @@ constexpr editors::Rgba k_error_red = editors::Rgba::rgb(220, 70, 60);
 
 // Whether two files hold the same bytes; false when either cannot be read.
 bool same_bytes(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    const auto size_a = fs::file_size(a, ec);
-    if (ec)
-        return false;
-    const auto size_b = fs::file_size(b, ec);
-    if (ec || size_a != size_b)
-        return false;
-    std::ifstream in_a(a, std::ios::binary);
-    std::ifstream in_b(b, std::ios::binary);
-    if (!in_a || !in_b)
-        return false;
-    std::array<char, 1 << 15> buffer_a{};
-    std::array<char, 1 << 15> buffer_b{};
-    while (in_a && in_b) {
-        in_a.read(buffer_a.data(), buffer_a.size());
-        in_b.read(buffer_b.data(), buffer_b.size());
-        if (in_a.gcount() != in_b.gcount() ||
-            !std::equal(buffer_a.begin(), buffer_a.begin() + in_a.gcount(), buffer_b.begin()))
-            return false;
-    }
-    return in_a.eof() && in_b.eof();
+    const auto same = same_file_bytes(a, b);
+    return same && *same;
 }
 
 // Whether `path` lies in `folder`: the folder's components lead its own.

@@ -1,5 +1,6 @@
 #include "orvella/ui/frame/video_capture.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/ui/dialogs/dialog_window.hpp"
@@ -21,7 +22,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 namespace orvella::ui {
@@ -84,13 +84,11 @@ std::optional<editors::Rect> record_rect(std::string_view text) {
 }
 
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A capture script is a few lines; a megabyte is no script of ours.
+    auto text = read_whole_file(path, std::uint64_t{ 1 } << 20);
+    if (!text || !is_valid_utf8(*text))
         return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !is_valid_utf8(text))
-        return std::nullopt;
-    return text;
+    return std::move(text).value();
 }
 
 double json_number(const state_json::Value& v) {

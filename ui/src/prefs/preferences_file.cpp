@@ -56,10 +56,8 @@ bool PreferencesFile::save(const Preferences& preferences) {
     if (!text.ok())
         return failed(text.error().message);
     if (set_aside_) {
-        fs::path kept = *path_;
-        kept += ".invalid";
-        if (std::rename(path_->c_str(), kept.c_str()) != 0 && errno != ENOENT)
-            return failed(ProjectFileError::io(errno).display());
+        if (const int error = set_aside_as_invalid(*path_); error != 0)
+            return failed(ProjectFileError::io(error).display());
         set_aside_ = false;
     }
     auto written = write_file_atomically(*path_, *text);

@@ -108,10 +108,8 @@ Status<> TriggerSoundsSlot::save() {
         return fail(error);
     };
     if (set_aside_) {
-        std::filesystem::path kept = *file;
-        kept += ".invalid";
-        if (std::rename(file->c_str(), kept.c_str()) != 0 && errno != ENOENT)
-            return failed(std::error_code(errno, std::generic_category()).message());
+        if (const int error = set_aside_as_invalid(*file); error != 0)
+            return failed(std::error_code(error, std::generic_category()).message());
         set_aside_ = false;
     }
     auto written = write_file_atomically(*file, *text);

@@ -7,6 +7,7 @@
 
 #include "orvella/ui/captures/capture_library.hpp"
 
+#include <orvella/core/atomic_file.hpp>
 #include <orvella/core/file_copy.hpp>
 #include <orvella/core/file_path.hpp>
 #include <orvella/core/project_file/project_file_error.hpp>
@@ -19,7 +20,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace orvella::ui {
@@ -37,12 +37,14 @@ std::string cannot_download(const std::string& name, const std::string& why) {
 
 fs::path marker_of(const fs::path& store, const std::string& folder_name) { return store / ("." + folder_name + ".tone-id"); }
 
+// The marker holds one tone number; past this it is no marker of ours.
+constexpr std::uint64_t k_max_marker_bytes = 256;
+
 std::optional<std::int64_t> read_marker(const fs::path& marker) {
-    std::ifstream in(marker, std::ios::binary);
-    if (!in)
+    auto line = read_first_line(marker, k_max_marker_bytes);
+    if (!line)
         return std::nullopt;
-    std::string text;
-    std::getline(in, text);
+    const std::string& text = *line;
     try {
         std::size_t used = 0;
         long long n = std::stoll(text, &used);
@@ -175,12 +177,11 @@ std::optional<std::string> check_model(const fs::path& file, const std::string& 
             return cannot_download(name, decoded.error().text());
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string text = s.str();
+    auto text = read_whole_file(file, max_capture_file_bytes);
+    if (!text)
+        return cannot_download(name, text.error().display());
     // The library's own test, so that a downloaded tone is always listed.
-    if (auto info = read_capture(file, text); !info.ok())
+    if (auto info = read_capture(file, *text); !info.ok())
         return cannot_download(name, info.error().message);
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "tone3000/online_service.hpp"
 #include "state/state_file.hpp"
 
+#include <orvella/core/atomic_file.hpp>
 #include <orvella/core/project_file/project_file_error.hpp>
 #include <orvella/editors/text/translation.hpp>
 
@@ -18,7 +19,7 @@ namespace orvella::ui {
 namespace {
 
 /** A session file is a few tokens long; anything far larger is not one. */
-constexpr std::size_t k_tokens_file_limit = 1u << 20;
+constexpr std::uint64_t k_tokens_file_limit = 1u << 20;
 
 std::mutex g_clock_lock;
 std::optional<std::uint64_t> g_clock;
@@ -38,25 +39,14 @@ std::uint64_t now_s() {
 std::string os_error_text(int error_number) { return ProjectFileError::io(error_number).display(); }
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    // A link under the secrets' name is not followed: it may lead anywhere.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec))
         return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 || text.size() + static_cast<std::size_t>(got) > k_tokens_file_limit) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return text;
+    auto text = read_whole_file(path, k_tokens_file_limit);
+    if (!text)
+        return std::nullopt;
+    return std::move(text).value();
 }
 
 /** Writes the secrets into an owner-only temporary beside the file and

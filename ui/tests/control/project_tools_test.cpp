@@ -4,6 +4,7 @@
 #include "support/document_fixture.hpp"
 #include "support/plugin_database.hpp"
 
+#include "orvella/core/project_paths.hpp"
 #include "orvella/dsp/audio_report.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
@@ -19,12 +20,19 @@
 #include "orvella/ui/control/window_bridge.hpp"
 #include "support/control_host.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <set>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace orvella::ui {
 namespace {
@@ -637,6 +645,86 @@ TEST_F(SessionFixture, ASaveThatCannotKeepAVersionSaysWhereAndStillSaves) {
                      { "notice", "Saved, but the previous version could not be kept in " + (dir / "Versions").string() +
                                      ": Not a directory (os error 20)" } }));
     EXPECT_FALSE(document.unsaved());
+    EXPECT_EQ(ok("open_project", { { "path", file.string() } })["tracks"].size(), 1u);
+}
+
+// A project whose audio failed to load (here a file cut to nothing) was
+// opened, heard and exported as if all were well: -120 LUFS, the reason only
+// in the log. Every answer built on it names the source and why.
+TEST_F(SessionFixture, ASourceThatFailsToLoadIsNamedInTheAnswers) {
+    Ids ids;
+    document = open(start(ids));
+    const fs::path file = dir / "song.kesto";
+    ASSERT_EQ(ok("save_project", { { "path", file.string() } }), (json{ { "file", file.string() } }));
+    const Project saved = document.project();
+    ASSERT_EQ(saved.sources.size(), 1u);
+    const fs::path media = resolve_media_path(file, saved.sources.begin()->second.path.fs());
+    fs::resize_file(media, 0);
+
+    const json summary = ok("open_project", { { "path", file.string() } });
+    const std::vector<MissingMedia> failed = document.media_files();
+    ASSERT_EQ(failed.size(), 1u);
+    ASSERT_FALSE(failed[0].error.empty());
+    const std::string note = "cannot load " + media.string() + ": " + failed[0].error;
+    EXPECT_EQ(summary.value("note", ""), note) << summary.dump();
+
+    const json analysis = ok("analyze_audio", json::object());
+    ASSERT_TRUE(analysis.contains("notes")) << analysis.dump();
+    EXPECT_NE(std::find(analysis["notes"].begin(), analysis["notes"].end(), json(note)), analysis["notes"].end())
+        << analysis.dump();
+    const json compared = ok("compare_audio", { { "a", "Gtr" }, { "b", "Bass" } });
+    EXPECT_EQ(compared.value("note", ""), note) << compared.dump();
+    const json waveform = ok("render_waveform", json::object());
+    EXPECT_TRUE(waveform.value("text", "").ends_with("; " + note)) << waveform.value("text", "");
+    const json exported = ok("export_mix", { { "path", (dir / "mix.wav").string() }, { "format", "wav16" } });
+    EXPECT_EQ(exported, (json{ { "file", (dir / "mix.wav").string() }, { "note", note } }));
+
+    // An import says it on the tracks that hold the source, not on others.
+    const fs::path fresh = test::write_tone(dir / "in" / "fresh.wav", 1, k_rate, 4800);
+    const json tracks = ok("import_audio", { { "paths", { fresh.string() } }, { "track", "Empty" } });
+    ASSERT_EQ(tracks.size(), 3u) << tracks.dump();
+    for (const json& track : tracks) {
+        SCOPED_TRACE(track.dump());
+        EXPECT_EQ(track.value("note", ""), track["name"] == "Empty" ? "" : note);
+    }
+}
+
+// Folder modes do not stop root, so a Versions folder that cannot be written
+// is made for real: a read-only tmpfs mounted over it, in a mount namespace
+// of this test's own. The test runs itself again under `unshare -m` and
+// mounts there; the outer run only says whether it could.
+constexpr const char* k_inside_namespace = "ORVELLA_TEST_READ_ONLY_VERSIONS";
+
+TEST_F(SessionFixture, ASaveWhoseVersionsLieOnAReadOnlyFileSystemStillSaves) {
+    if (std::getenv(k_inside_namespace) == nullptr) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root: only root may mount, and a read-only mount is what refuses root's writes";
+        if (std::system("unshare -m --propagation private true >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "a private mount namespace (unshare -m) is not allowed here";
+        const fs::path self = fs::read_symlink("/proc/self/exe");
+        const std::string command = std::string(k_inside_namespace) + "=1 unshare -m --propagation private '" +
+                                    self.string() +
+                                    "' --gtest_filter=SessionFixture.ASaveWhoseVersionsLieOnAReadOnlyFileSystemStillSaves";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return;
+    }
+    const fs::path file = dir / "song.kesto";
+    const fs::path versions = dir / "Versions";
+    ASSERT_EQ(ok("save_project", { { "path", file.string() } }), (json{ { "file", file.string() } }));
+    fs::create_directories(versions);
+    ASSERT_EQ(::mount("tmpfs", versions.c_str(), "tmpfs", MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{ versions };
+
+    ok("add_track", json::object());
+    EXPECT_EQ(ok("save_project", json::object()),
+              (json{ { "file", file.string() },
+                     { "notice", "Saved, but the previous version could not be kept in " + versions.string() +
+                                     ": Read-only file system (os error 30)" } }));
+    EXPECT_FALSE(document.unsaved());
+    EXPECT_TRUE(fs::is_empty(versions));
     EXPECT_EQ(ok("open_project", { { "path", file.string() } })["tracks"].size(), 1u);
 }
 

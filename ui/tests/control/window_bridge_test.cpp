@@ -3,6 +3,7 @@
 // against the real control port for restarts.
 #include "orvella/ui/control/window_bridge.hpp"
 
+#include "orvella/testing/sparse_file.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/control/tool_catalogue.hpp"
 #include "support/control_host.hpp"
@@ -119,6 +120,33 @@ TEST(WindowBridge, NoWindowGivesTheRefusal) {
         EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "error " + std::string(k_window_refusal));
         EXPECT_EQ(bridge.tools(), project_tool_catalogue(true)) << "listing needs no window";
     }
+}
+
+// A 64 GiB sparse token file ended `mcp --connect` with bad_alloc at its first
+// tool call. A token file past its bound is unreadable: the refusal, at once,
+// and the window is never reached.
+TEST(WindowBridge, ATokenFilePastItsBoundGivesTheRefusal) {
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+    };
+    const Case cases[] = { { "sparse 64 GiB", testing::k_sparse_huge_bytes }, { "one byte past", 65 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const auto path = dir / "control-token";
+        ASSERT_TRUE(testing::make_sparse(path, c.size, token));
+        FakeWindow window({ "{\"ok\":1}\n" });
+        WindowBridge bridge(window.port(), path);
+        EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "error " + std::string(k_window_refusal));
+        EXPECT_EQ(window.connections(), 0);
+    }
+    // At the bound, blanks around it, the token still reads.
+    TokenFile padded(token + std::string(64 - token.size(), ' '));
+    FakeWindow window({ "{\"ok\":1}\n" });
+    WindowBridge bridge(window.port(), padded.path);
+    EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "ok 1");
 }
 
 TEST(WindowBridge, RecoversByItselfWhenTheWindowMovesItsPort) {

@@ -9,6 +9,7 @@
 #include "tone3000/online_session.hpp"
 
 #include <orvella/testing/file_size_limit.hpp>
+#include <orvella/testing/sparse_file.hpp>
 #include <orvella/testing/temp_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,20 @@ TEST(OnlineDownloads, AnotherToneOfTheSameTitleGetsItsOwnFolder) {
     auto second = rig.run("Clean", 77);
     EXPECT_EQ(first, (OnlineJobState{ JobDownloaded{ rig.store() / "Clean", 1 } }));
     EXPECT_EQ(second, (OnlineJobState{ JobDownloaded{ rig.store() / "Clean (77)", 1 } }));
+}
+
+// A 1 GB marker of a tone's folder was read whole on every download (9 s and
+// 2.3 GB). Past its bound it names no owner: the download goes on.
+TEST(OnlineDownloads, AMarkerPastItsBoundIsNoOwner) {
+    for (const std::uint64_t size : { orvella::testing::k_sparse_huge_bytes, std::uint64_t{ 257 } }) {
+        SCOPED_TRACE(size);
+        DownloadRig rig;
+        rig.server.answer("/m/a.nam", { 200, k_nam });
+        rig.models(1, R"({"data":[{"id":1,"name":"a","model_url":")" + rig.url("/m/a.nam") + R"("}]})");
+        fs::create_directories(rig.store());
+        ASSERT_TRUE(orvella::testing::make_sparse(rig.store() / ".Clean.tone-id", size, "77"));
+        EXPECT_EQ(rig.run("Clean", 1), (OnlineJobState{ JobDownloaded{ rig.store() / "Clean", 1 } }));
+    }
 }
 
 TEST(OnlineDownloads, TheTokenNeverLeavesTheService) {

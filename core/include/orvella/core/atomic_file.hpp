@@ -41,10 +41,24 @@ int sync_to_disk(int fd) noexcept;
     Only a regular file is read: a folder, FIFO, device or socket is refused
     at once with "not a regular file", without blocking. A file of more than
     `max_bytes` is refused before anything is allocated, with "{path} is
-    larger than {n} MB" (n the bound in whole MB, 2^20 bytes) and the error
-    number EFBIG; each caller passes the bound of its kind of file.
+    larger than {n} MB" (n the bound in whole MB, 2^20 bytes; a bound under
+    1 MB is given as "{n} bytes") and the error number EFBIG; each caller
+    passes the bound of its kind of file. This is the one reader of whole
+    files: what streams (a pipe, a socket, a copy) says so where it reads.
     [ui] [worker] */
 Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::path& path,
+                                                      std::uint64_t max_bytes);
+
+/** Sets aside a file that could not be taken (too large, not parsing) so
+    that a new one can be written without losing it: renames it to its name
+    with ".invalid" appended, replacing a file set aside before. 0 when done
+    or when the file is already gone, else the error number.  [ui] [worker] */
+int set_aside_as_invalid(const std::filesystem::path& path) noexcept;
+
+/** The first line of a small file (a marker, a token), read whole through
+    read_whole_file with the same refusals: the text up to the first line
+    feed, one carriage return before it dropped.  [ui] [worker] */
+Result<std::string, ProjectFileError> read_first_line(const std::filesystem::path& path,
                                                       std::uint64_t max_bytes);
 
 } // namespace orvella

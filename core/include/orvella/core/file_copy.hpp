@@ -6,6 +6,9 @@
     serves every writer that must say why a write stopped. Blocks on the file
     system; call from the interface thread or a worker.  [ui] [worker] */
 
+#include "orvella/core/project_file/project_file_error.hpp"
+#include "orvella/core/result.hpp"
+
 #include <cstddef>
 #include <filesystem>
 #include <span>
@@ -34,5 +37,10 @@ WriteOutcome write_all(int fd, std::span<const std::byte> bytes) noexcept;
     place for the caller to remove.  [ui] [worker] */
 std::error_code copy_file_bytes(const std::filesystem::path& from, const std::filesystem::path& to,
                                 bool replace);
+
+/** Whether two files hold the same bytes, read side by side a piece at a
+    time (streams: neither is ever held whole). Files of different sizes
+    differ at once. The error is the system's error number.  [ui] [worker] */
+Result<bool, ProjectFileError> same_file_bytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
 } // namespace orvella

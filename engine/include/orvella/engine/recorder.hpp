@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -164,10 +165,19 @@ public:
     an empty result is "Take".  [any] */
 std::string take_name_base(std::string_view name);
 
+/** Bound of a take marker: four numbers of at most 20 digits fill 83 bytes,
+    the rest is room for stray white space. */
+inline constexpr std::uint64_t k_max_take_marker_bytes = 256;
+
+/** The numbers of a take marker's text: split at white space, the tokens
+    that read whole as u64, in order; others are skipped.  [any] */
+std::vector<std::uint64_t> take_marker_numbers(std::string_view text);
+
 /** Repairs the takes a cut-short recording left in `folder` (each marked by
     a "{take}.take" file holding track, start, rate and channels), removing
     every marker. Takes without frames are deleted; unreadable takes are
-    logged and skipped. Directory order.  [ui] */
+    logged and skipped; a marker past k_max_take_marker_bytes reads as empty,
+    with a warning. Directory order.  [ui] */
 std::vector<RestoredTake> read_takes_in_folder(const std::filesystem::path& folder);
 
 } // namespace orvella::engine

@@ -33,8 +33,14 @@ Result<Peaks, IoError> decode_peak_file(std::span<const std::uint8_t> bytes);
     atomic: a crash can leave a partial file, which reads as "truncated".  [worker] */
 Status<IoError> write_peak_file(const Peaks& peaks, const std::filesystem::path& path);
 
-/** Reads and decodes the whole file; the system's error when it cannot be
-    read.  [worker] */
-Result<Peaks, IoError> read_peak_file(const std::filesystem::path& path);
+/** The size of the peak file of audio of `frames` frames and `channels`
+    channels (the channels capped at k_peak_file_max_channels): a file past it
+    does not describe that audio, so a reader need hold no more.  [any] */
+std::uint64_t peak_file_max_bytes(std::uint64_t frames, std::uint64_t channels) noexcept;
+
+/** Reads and decodes the whole file, refusing a file of more than
+    `max_bytes` (peak_file_max_bytes of the audio it is for) or one that is
+    not a regular file; the system's error when it cannot be read.  [worker] */
+Result<Peaks, IoError> read_peak_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 } // namespace orvella::media

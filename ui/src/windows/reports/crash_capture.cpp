@@ -120,6 +120,7 @@ std::string_view read_log_end(const char* path, char* buffer) noexcept {
     const std::uint64_t start = size > k_log_tail_bytes ? size - k_log_tail_bytes : 0;
     std::size_t got = 0;
     while (got < k_log_tail_bytes) {
+        // [streams] the tail of the log, a bounded range.
         const ssize_t n = ::pread(fd, buffer + got, k_log_tail_bytes - got, static_cast<off_t>(start + got));
         if (n < 0 && errno == EINTR)
             continue;
@@ -414,6 +415,7 @@ bool read_at(int fd, std::uint64_t offset, std::size_t size, std::string& out) {
     out.resize(size);
     std::size_t got = 0;
     while (got < size) {
+        // [streams] a bounded range of a file.
         const ssize_t n = ::pread(fd, out.data() + got, size - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
