@@ -126,6 +126,10 @@ Result<CliCommand> parse_window(const Args& args, std::size_t first) {
             options.profile = args[++i];
         } else if (arg == "--disable-third-party-plugins") {
             options.disable_third_party_plugins = true;
+        } else if (arg == "--version") {
+            // Among the window's options as in first place, the rest
+            // ignored: `orvella --profile DIR --version` asks the version.
+            return CliCommand(cli::Version{});
         } else if (!arg.empty() && arg[0] == '-') {
             return fail(quoted_unknown(arg));
         } else {

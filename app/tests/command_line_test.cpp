@@ -77,6 +77,9 @@ TEST(CommandLine, ParsesEveryCommandIntoItsRecord) {
         { { "help", "render", "--bogus" }, cli::Help{ "render" } },
         { { "help", "plugin-host" }, cli::Help{ "plugin-host" } },
         { { "--version", "x" }, cli::Version{} },
+        // Among the window's options too, whatever comes after it.
+        { { "--profile", "p", "--version" }, cli::Version{} },
+        { { "song.kesto", "--version", "--bogus" }, cli::Version{} },
         { { "render", "a.wav", "--output", "o.wav", "--rate", "8000", "--rate", "768000" },
           cli::Render{ audio([](auto& o) {
               o.files = { "a.wav" };

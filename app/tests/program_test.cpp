@@ -88,10 +88,15 @@ TEST_F(Program, HelpWritesTheUsageToStandardOutput) {
 }
 
 TEST_F(Program, VersionAndTheHelpOfOneCommandGoToStandardOutput) {
-    const auto version = run_orvella({ "--version" }, env());
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "Orvella " + std::string(k_version) + "\n");
-    EXPECT_EQ(version.err, "");
+    // After a window option as alone: the version, no window, no profile made.
+    for (const Args& args : { Args{ "--version" }, Args{ "--profile", (root_ / "profile").string(), "--version" } }) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const auto version = run_orvella(args, env());
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "Orvella " + std::string(k_version) + "\n");
+        EXPECT_EQ(version.err, "");
+    }
+    EXPECT_EQ(created(), k_untouched);
 
     const auto render = run_orvella({ "help", "render" }, env());
     EXPECT_EQ(render.status, 0);

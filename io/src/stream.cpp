@@ -24,6 +24,16 @@ std::string debug_text(const StreamInfo& i) {
            " }";
 }
 
+std::string device_label(const std::optional<std::string>& capture, const std::optional<std::string>& playback) {
+    return "in: " + capture.value_or("none") + ", out: " + playback.value_or("none");
+}
+
+void set_devices(StreamInfo& info, std::optional<std::string> capture, std::optional<std::string> playback) {
+    info.device = device_label(capture, playback);
+    info.capture_device = std::move(capture);
+    info.playback_device = std::move(playback);
+}
+
 std::string debug_text(const StreamStatus& s) {
     constexpr auto r = std::memory_order_relaxed;
     std::string out = "StreamStatus { cycles: " + std::to_string(s.cycles.load(r));

@@ -98,6 +98,8 @@ TEST_F(JackStreamTest, OneCapturePortFeedsEveryInput) {
     auto stream = open(config);
     ASSERT_TRUE(stream) << stream.error().message();
     EXPECT_EQ((*stream)->info().device, "in: system, out: none");
+    EXPECT_EQ((*stream)->info().capture_device, "system");
+    EXPECT_EQ((*stream)->info().playback_device, std::nullopt);
     const auto pairs = server->connections();
     EXPECT_TRUE(connected(pairs, "system:capture_1", "Orvella:in_1"));
     EXPECT_TRUE(connected(pairs, "system:capture_1", "Orvella:in_2"));

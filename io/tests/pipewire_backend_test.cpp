@@ -224,7 +224,7 @@ TEST_F(PipeWireBackendTest, ToneReachesTheDefaultSinkThroughTheOrvellaNode) {
     auto stream = open_stream(pw, stereo(256, 2, 2), std::make_unique<ToneCallback>(shared));
     ASSERT_TRUE(stream) << stream.error().message();
     const StreamInfo expected { BackendKind::PipeWire, "in: Test Source, out: Test Sink", 48000,
-                                256, 2, 2 };
+                                256, 2, 2, "Test Source", "Test Sink" };
     EXPECT_EQ((*stream)->info(), expected);
     EXPECT_NE((*stream)->debug_text().find("PipeWireStream { id: 1, info: StreamInfo {"),
               std::string::npos);
@@ -315,6 +315,8 @@ TEST_F(PipeWireBackendTest, ChangingTheDefaultSinkRelinksTheStream) {
     auto stream = open_stream(**backend, stereo(256), std::make_unique<ToneCallback>(shared));
     ASSERT_TRUE(stream) << stream.error().message();
     EXPECT_EQ((*stream)->info().device, "in: none, out: Sink A");
+    EXPECT_EQ((*stream)->info().capture_device, std::nullopt);
+    EXPECT_EQ((*stream)->info().playback_device, "Sink A");
     ASSERT_TRUE(PipeWireServer::wait_until(
         [&] { return links_of(server, "orvella:out_2").size() == 1; }, 5s));
     EXPECT_EQ(links_of(server, "orvella:out_1"),

@@ -5,6 +5,12 @@
 
 namespace orvella::media {
 
+namespace {
+
+constexpr std::string_view k_reason = "{reason}";
+
+} // namespace
+
 IoError IoError::from_errno(int os_error) {
     // strerror_r has two signatures; std::strerror is fine here because the
     // GNU C library keeps its texts in static storage per error number.
@@ -39,18 +45,24 @@ MediaError MediaError::resample(std::string message) {
     return { MediaErrorKind::Resample, std::move(message), 0 };
 }
 
-std::string MediaError::text() const {
+std::string_view MediaError::wording(MediaErrorKind kind) {
     switch (kind) {
     case MediaErrorKind::Io:
-        return message;
+        break;
     case MediaErrorKind::Unsupported:
-        return "unsupported file: " + message;
+        return "unsupported file: {reason}";
     case MediaErrorKind::Decode:
-        return "decoding failed: " + message;
+        return "decoding failed: {reason}";
     case MediaErrorKind::Resample:
-        return "resampling failed: " + message;
+        return "resampling failed: {reason}";
     }
-    return message;
+    return k_reason;
+}
+
+std::string MediaError::text() const {
+    const std::string_view around = wording(kind);
+    const std::size_t at = around.find(k_reason);
+    return std::string(around.substr(0, at)) + message + std::string(around.substr(at + k_reason.size()));
 }
 
 } // namespace orvella::media

@@ -200,7 +200,8 @@ std::optional<ui::StreamInfo> WindowAudioHost::stream() const {
         return std::nullopt;
     const auto& info = stream_->info();
     return ui::StreamInfo{ info.sample_rate, info.buffer_size, info.inputs, info.outputs,
-                           std::string(io::display_name(info.backend)), info.device };
+                           std::string(io::display_name(info.backend)), info.device, info.capture_device,
+                           info.playback_device };
 }
 
 std::optional<std::uint64_t> WindowAudioHost::dropouts() const {

@@ -415,8 +415,8 @@ BackendResult<std::unique_ptr<Stream>> AlsaBackend::open(const StreamConfig& con
 
     StreamInfo info;
     info.backend = BackendKind::Alsa;
-    info.device = "in: " + (capture ? capture_name : std::string("none")) + ", out: " +
-                  (playback ? playback_name : std::string("none"));
+    set_devices(info, capture ? std::optional(capture_name) : std::nullopt,
+                playback ? std::optional(playback_name) : std::nullopt);
     info.sample_rate = playback ? playback->rate : capture ? capture->rate : rate;
     info.buffer_size = static_cast<std::uint32_t>(playback ? playback->period : capture ? capture->period : 0);
     info.inputs = config.inputs;

@@ -233,7 +233,7 @@ BackendResult<std::unique_ptr<Stream>> JackBackend::open(const StreamConfig& con
 
     StreamInfo info;
     info.backend = BackendKind::Jack;
-    info.device = "in: " + capture->value_or("none") + ", out: " + playback->value_or("none");
+    set_devices(info, *capture, *playback);
     info.sample_rate = rate;
     info.buffer_size = lib_.get_buffer_size(client.get());
     info.inputs = config.inputs;

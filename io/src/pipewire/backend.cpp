@@ -144,8 +144,10 @@ BackendResult<std::unique_ptr<Stream>> PipeWireBackend::open(const StreamConfig&
                 output_route = pipewire::resolve_default_output(g);
             }
         }
-        info.device = "in: " + pipewire::route_label(g, input_route) +
-                      ", out: " + pipewire::route_label(g, output_route);
+        const auto named = [&g](pipewire::Route route) {
+            return route ? std::optional(pipewire::route_label(g, route)) : std::nullopt;
+        };
+        set_devices(info, named(input_route), named(output_route));
         info.sample_rate = config.sample_rate.value_or(pipewire::graph_rate(g).value_or(48000));
     }
     info.backend = BackendKind::PipeWire;

@@ -91,7 +91,7 @@ void Document::poll_imports() {
             break;
         if (entry->state == engine::LoadState::Failed) {
             push_notice(notice_text("Cannot import {path}: {error}",
-                                    { { "path", import.chosen_path }, { "error", entry->error } }),
+                                    { { "path", import.chosen_path }, { "error", detail::load_error_text(entry->error) } }),
                         NoticeKind::Failure);
             take_back_failed_import(done);
             continue;

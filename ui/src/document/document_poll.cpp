@@ -52,7 +52,7 @@ void Document::poll() {
                 preview_armed = false;
             } else if (entry->state == engine::LoadState::Failed) {
                 push_notice(notice_text("Cannot play {path}: {error}",
-                                        { { "path", *preview_path }, { "error", entry->error } }),
+                                        { { "path", *preview_path }, { "error", detail::load_error_text(entry->error) } }),
                             NoticeKind::Failure);
                 preview_path.reset();
             }

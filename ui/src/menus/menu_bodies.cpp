@@ -18,14 +18,18 @@ using A = Action;
 bool holds(std::span<const Pane> panes, Pane pane) { return std::find(panes.begin(), panes.end(), pane) != panes.end(); }
 
 // An Undo or Redo row: named after its step, or greyed under the action's
-// own label when there is none. The stored label is shown as it is.
+// own label when there is none.
 void history_row(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen, Action action,
                  std::string_view text, const std::optional<std::string>& step) {
     if (!step) {
         menu_action_row(ui, keys, chosen, action, std::nullopt, false);
         return;
     }
-    const std::string label = editors::fill_placeholders(editors::tr(text), { { "action", *step } });
+    // A step keeps the label it was recorded with: the English of the
+    // assistants' edits, or one recorded before the language changed, is
+    // translated here; a label already in French has no entry and stays.
+    const std::string label =
+        editors::fill_placeholders(editors::tr(text), { { "action", std::string(editors::tr(*step)) } });
     menu_action_row(ui, keys, chosen, action, label, true);
 }
 

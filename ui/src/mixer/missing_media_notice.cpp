@@ -24,7 +24,7 @@ void missing_media_row(editors::Ui& ui, const MissingMedia& missing, Document& d
     const editors::Palette pal = editors::ui_palette(ui);
     editors::Response path =
         editors::label(ui, missing.path, ui.style().font(editors::TextStyle::Body), pal.text);
-    editors::attach_tooltip(path, missing.error);
+    editors::attach_tooltip(path, detail::load_error_text(missing.error));
     ImGui::SameLine();
     const editors::Response locate = dialog_button_fill(ui, editors::tr("Locate\xE2\x80\xA6"), std::nullopt);
     ImGui::EndGroup();

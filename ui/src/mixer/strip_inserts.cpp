@@ -1,5 +1,6 @@
 #include "mixer/strip_inserts.hpp"
 
+#include "dialogs/dialog_controls.hpp"
 #include "effect_windows/effect_names.hpp"
 #include "mixer/insert_slot_menu.hpp"
 #include "mixer/strip_helpers.hpp"
@@ -490,9 +491,13 @@ void strip_inserts_section(PaneState& view, editors::Ui& ui, Document& document,
         insert_drop_target(view, ui, end, add.rect, false);
         if (rows > 0) {
             space(8.0f);
-            editors::label(ui, editors::tr("Drag an effect to reorder the chain. Click to edit, right-click for more."),
-                           editors::FontId{ editors::proportional_family, 9.5f },
-                           editors::scale_opacity(pal.text_weak, 0.8f));
+            // In lines as wide as the list: the French is longer than the
+            // popover is wide.
+            ImGui::PushTextWrapPos(0.0f);
+            dialog_wrapped_text(ui, editors::tr("Drag an effect to reorder the chain. Click to edit, right-click for more."),
+                                editors::FontId{ editors::proportional_family, 9.5f },
+                                editors::scale_opacity(pal.text_weak, 0.8f));
+            ImGui::PopTextWrapPos();
         }
     }
     if (add_clicked)

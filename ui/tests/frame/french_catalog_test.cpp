@@ -1,14 +1,17 @@
 // The texts that reach `tr` from tables rather than from literals at the call
-// (scripts/check-catalogs finds those): each has its French entry, or the
-// French interface shows it in English.
+// (scripts/check-catalogs finds those), or from a library below the interface
+// (the pads' names, the media errors' wording): each has its French entry, or
+// the French interface shows it in English.
 
 #include "orvella/ui/actions/action.hpp"
+#include "orvella/ui/effect_windows/drums/drum_voices.hpp"
 #include "orvella/ui/effect_windows/drums/rhythm_library.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/effects/synth/synth_presets.hpp>
 #include <orvella/editors/presets/factory_presets.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/media/media_error.hpp>
 
 #include <gtest/gtest.h>
 
@@ -54,12 +57,19 @@ std::vector<Source> table_texts() {
         rhythms.texts.emplace_back(genre);
     for (const drums::Rhythm& rhythm : drums::RHYTHMS)
         rhythms.texts.emplace_back(rhythm.name);
-    for (Source* s : {&processors, &params, &units, &choices, &presets, &actions, &rhythms})
+    Source pads{"drum pads", {}};
+    for (const drums::DrumVoice& voice : drums::drum_voices)
+        pads.texts.emplace_back(voice.name);
+    Source media_errors{"media error wordings", {}};
+    for (const auto kind : {media::MediaErrorKind::Unsupported, media::MediaErrorKind::Decode,
+                            media::MediaErrorKind::Resample})
+        media_errors.texts.emplace_back(media::MediaError::wording(kind));
+    for (Source* s : {&processors, &params, &units, &choices, &presets, &actions, &rhythms, &pads, &media_errors})
         sources.push_back(std::move(*s));
     return sources;
 }
 
-TEST(FrenchCatalog, EveryTextOfTheProcessorPresetActionAndRhythmTablesHasAnEntry) {
+TEST(FrenchCatalog, EveryTextOfTheProcessorPresetActionRhythmPadAndMediaErrorTablesHasAnEntry) {
     const editors::CatalogMap catalog = editors::build_catalog();
     for (const Source& source : table_texts()) {
         SCOPED_TRACE(source.what);

@@ -1,6 +1,8 @@
 // The real App in French in a window on a private X server: the windows read
 // back in French (a text that reaches a window without `tr`, or whose entry
-// is lost, shows in English), and at the smallest window size, in French and
+// is lost, shows in English), the Edit menu names in French the steps kept
+// in English, a failed import's notice puts French around the decoder's
+// words, and at the smallest window size, in French and
 // in English, no text of the menus, the transport bar or the mixer strips is
 // cut by a control too narrow for it, nor shortened with "…", and every
 // control of the transport bar lies within the window.
@@ -13,6 +15,8 @@
 #include "windows/preferences/preferences_pages.hpp"
 #include "windows/prepare_window/express_mix_window.hpp"
 
+#include "orvella/ui/edits/tool_edits.hpp"
+
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/window/secondary_windows.hpp>
 #include <orvella/editors_testing/english_after.hpp>
@@ -21,6 +25,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -123,6 +129,23 @@ TEST(FrenchWindows, EachWindowPaintsItsTextsInFrench) {
               return express_mix_body(a.t);
           },
           { "Annuler", "Écouter", "Vérifier les pistes", "Continuer", "Avant", "Après" } },
+        { "the audio page's devices",
+          [](FrenchApp& a) {
+              a.t.r.audio->running =
+                  StreamInfo{ 48000, 256, 0, 2, "PipeWire", "in: none, out: Speakers", std::nullopt, "Speakers" };
+              a.t.app->preferences().open = true;
+              a.t.app->preferences().page = PreferencesPage::Audio;
+              a.t.frame(3);
+              return a.t.record();
+          },
+          { "entrée : aucun, sortie : Speakers" } },
+        { "export",
+          [](FrenchApp& a) {
+              a.t.app->run_action(a.t.ui(), Action::Export);
+              a.t.frame(3);
+              return a.t.record();
+          },
+          { "Projet entier", "Plage de boucle" } },
         { "audio retouch editor",
           [](FrenchApp& a) {
               a.t.app->view().timeline.selected_clips = { 11 };
@@ -411,6 +434,72 @@ void smallest_window_checks(WindowRig& t) {
         t.frame(2);
         ASSERT_EQ(open_popup(*t.ui().context(), 0), nullptr);
     }
+}
+
+TEST(FrenchWindows, ThePanesTabsAreNamedInFrench) {
+    FrenchApp a({ 1200, 800 });
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    a.t.frame(2);
+    EXPECT_FALSE(drawn_text(ImGui::GetDrawData(), "Chronologie").empty());
+    EXPECT_TRUE(drawn_text(ImGui::GetDrawData(), "Timeline").empty());
+}
+
+TEST(FrenchWindows, TheEditMenuNamesInFrenchTheStepsRecordedInEnglish) {
+    FrenchApp a({ 1200, 800 });
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    // One step recorded while the interface was English, one by an
+    // assistant's edit, which keeps its English label.
+    a.document().history.edit("Add marker", std::nullopt, [](Project& p) { p.add_marker(4800); });
+    edit_set_loop(a.document().history, 0, 96000);
+    a.t.frame(2);
+    const auto rows = [&a] {
+        ImGuiWindow* menu = open_menu(a.t, editors::tr("Edit"));
+        std::vector<std::string> texts;
+        const editors::PaintRecording rec = a.t.record();
+        if (menu != nullptr)
+            for (const editors::Shape* s : texts_in(rec, *menu))
+                texts.push_back(s->text);
+        a.t.key(editors::Key::Escape);
+        a.t.frame(2);
+        return texts;
+    };
+    const auto holds = [](const std::vector<std::string>& texts, std::string_view text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    std::vector<std::string> shown = rows();
+    EXPECT_TRUE(holds(shown, "Annuler : Boucle")) << ::testing::PrintToString(shown);
+    a.t.app->run_action(a.t.ui(), Action::Undo);
+    a.t.frame(2);
+    shown = rows();
+    EXPECT_TRUE(holds(shown, "Annuler : Ajouter un marqueur")) << ::testing::PrintToString(shown);
+    EXPECT_TRUE(holds(shown, "Rétablir : Boucle")) << ::testing::PrintToString(shown);
+}
+
+TEST(FrenchWindows, AFailedImportsNoticeSaysInFrenchWhatFailedAroundTheDecodersReason) {
+    FrenchApp a({ 1200, 800 });
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    // A WAV file at 1 Hz, which no decoder is asked to take.
+    const std::filesystem::path file = a.t.r.dir.path() / "media" / "one-hertz.wav";
+    {
+        const unsigned char header[44] = { 'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                           16, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 2, 0, 0, 0,
+                                           2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0 };
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header), sizeof header);
+    }
+    a.document().import_media({ file }, ImportPlacement::new_tracks());
+    a.t.frame(2);
+    a.t.r.rig.load_all();
+    a.t.frame(2);
+    ASSERT_EQ(a.t.app->notice_board().shown().size(), 1u);
+    EXPECT_EQ(a.t.app->notice_board().shown()[0].text,
+              "Impossible d'importer " + file.string() +
+                  " : fichier non pris en charge : sample rate 1 Hz is outside 1000 to 1536000 Hz");
+    EXPECT_FALSE(drawn_text(ImGui::GetDrawData(), "fichier non pris en charge :").empty());
+    EXPECT_TRUE(drawn_text(ImGui::GetDrawData(), "unsupported file").empty());
 }
 
 TEST(FrenchWindows, AtTheSmallestSizeNoTextOfTheMenusTransportOrMixerStripsIsCut) {

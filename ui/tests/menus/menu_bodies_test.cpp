@@ -89,16 +89,18 @@ TEST(EditMenu, SeparatorsStandBetweenItsGroupsAndPreferencesComesLast) {
     EXPECT_EQ(b.chosen, std::vector<Action>{ Action::Cut });
 }
 
-TEST(EditMenu, InFrenchTheStepLabelStandsAsStoredInTheTranslatedText) {
+TEST(EditMenu, InFrenchTheStepLabelIsTranslatedWhenStoredInEnglishAndStandsWhenNot) {
     French french;
     Bar b;
+    // An English label (an assistant's edit) has its entry; one stored in
+    // French has none and stands.
     b.values.edit.undo_label = "Move track";
-    b.values.edit.redo_label = "Move track";
+    b.values.edit.redo_label = "Déplacer la piste";
     b.record();
     const std::vector<std::string> rows = b.open("Édition");
     ASSERT_GE(rows.size(), 2u);
-    EXPECT_EQ(rows[0], "Annuler : Move track");
-    EXPECT_EQ(rows[1], "Rétablir : Move track");
+    EXPECT_EQ(rows[0], "Annuler : Déplacer la piste");
+    EXPECT_EQ(rows[1], "Rétablir : Déplacer la piste");
     for (const char* title : { "Sélection", "Décaler", "Projet entier", "Outils", "Mode d'édition et grille" })
         EXPECT_NE(std::find(rows.begin(), rows.end(), title), rows.end()) << title;
 }

@@ -225,7 +225,7 @@ TEST(MasterStripLayout, FrenchLabelsKeepToTheirPillsAndTheMonitorColumn) {
     const PaintRecording french = m.record();
     editors::set_language(editors::InterfaceLanguage::English);
     for (const auto& [en, fr] : { std::pair{ "Bypass master", "Contourner" }, std::pair{ "Global bypass", "Tout contourner" },
-                                  std::pair{ "Same loudness", "Même intensité" } }) {
+                                  std::pair{ "Same loudness", "Même sonie" } }) {
         const auto [box, text] = box_of(french, fr);
         EXPECT_EQ(box, box_of(english, en).first) << fr;
         EXPECT_LE(text.width(), box.width()) << fr;

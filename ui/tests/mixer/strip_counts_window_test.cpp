@@ -1,7 +1,8 @@
 // A strip's effects counter near the bottom of a real window on a private X
 // server: the popover it opens with four inserts is taller than the room
 // under the counter, and stays inside the window, "+ Add an effect or a
-// plugin" included; in a window too low for it, it scrolls. The track
+// plugin" included; in a window too low for it, it scrolls. In French its
+// hint under the list is whole, in lines within it. The track
 // header's menus, opened from a box in the same place, do the same.
 
 #include "mixer/strip_counts.hpp"
@@ -13,7 +14,9 @@
 #include "support/key_events.hpp"
 #include "support/test_window.hpp"
 
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/window/window_loop.hpp>
+#include <orvella/editors_testing/english_after.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -124,6 +127,36 @@ TEST(StripCountsWindow, ThePopoverOfACounterNearTheBottomStaysInsideTheWindow) {
             EXPECT_LT(add.front().y + 12.0f, shown.Max.y) << "the last row lies inside the popover";
         }
     }
+}
+
+TEST(StripCountsWindow, InFrenchTheEffectsPopoversHintIsWholeWithinIt) {
+    editors::testing::EnglishAfter restore;
+    editors::set_language(editors::InterfaceLanguage::French);
+    Window w({ 420, 900 });
+    if (!w.server.running())
+        GTEST_SKIP() << "no private X server: " << w.server.error();
+    ASSERT_NE(w.session, nullptr);
+    w.move(w.frames->counter.center());
+    w.button(true);
+    w.button(false);
+    w.frame(4);
+    editors::PaintRecording rec;
+    w.session->ui().set_recording(&rec);
+    w.frame();
+    w.session->ui().set_recording(nullptr);
+    ImGuiWindow* popover = w.popover();
+    ASSERT_NE(popover, nullptr) << "the click opened the popover";
+    const editors::Rect inside{ popover->InnerClipRect.Min, popover->InnerClipRect.Max };
+    // The hint, in the small font under the list, in as many lines as it takes.
+    std::string hint;
+    for (const editors::Shape& s : rec) {
+        if (s.kind != editors::Shape::Kind::Text || s.font.size != 9.5f || !inside.contains(s.rect.center()))
+            continue;
+        EXPECT_GE(s.rect.min.x, inside.min.x - 0.5f) << s.text;
+        EXPECT_LE(s.rect.max.x, inside.max.x + 0.5f) << s.text;
+        hint += (hint.empty() ? "" : " ") + s.text;
+    }
+    EXPECT_EQ(hint, "Glisser un effet pour réordonner la chaîne. Cliquer pour modifier, clic droit pour plus.");
 }
 
 TEST(StripCountsWindow, EscapeClosesTheEffectsPopoverAndFirstTheMenuOpenedFromIt) {

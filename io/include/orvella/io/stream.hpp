@@ -37,16 +37,28 @@ std::string debug_text(const StreamConfig& config);
 /** What an open stream really runs at.  [any] */
 struct StreamInfo {
     BackendKind backend = BackendKind::Dummy;
-    std::string device; ///< "in: {}, out: {}" for PipeWire, JACK and ALSA
+    std::string device; ///< "in: {}, out: {}" for PipeWire, JACK and ALSA (`device_label`)
     std::uint32_t sample_rate = 0;
     std::uint32_t buffer_size = 0;
     std::uint32_t inputs = 0;
     std::uint32_t outputs = 0;
+    /** The capture and playback devices `device` names, none for a side not
+        opened; both none for the back-ends that name no device.  [any] */
+    std::optional<std::string> capture_device{};
+    std::optional<std::string> playback_device{};
 
     friend bool operator==(const StreamInfo&, const StreamInfo&) = default;
 };
 
 std::string debug_text(const StreamInfo& info);
+
+/** "in: {}, out: {}" with the capture and the playback device, "none" for a
+    side not opened: the devices of a stream as the logs and the assistants
+    read them.  [any] */
+std::string device_label(const std::optional<std::string>& capture, const std::optional<std::string>& playback);
+
+/** Sets `info`'s devices and the label naming them.  [any] */
+void set_devices(StreamInfo& info, std::optional<std::string> capture, std::optional<std::string> playback);
 
 /** Live health of one stream. Every field is an atomic cell, zero when made.
     The audio side (guard and back-end) writes; anyone reads without a lock.  [any] */

@@ -9,6 +9,7 @@
 #include <orvella/core/result.hpp>
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace orvella::media {
@@ -49,6 +50,11 @@ struct MediaError {
     /** The text shown to the user: "unsupported file: {}", "decoding failed: {}",
         "resampling failed: {}", or the system's text for Io.  [any] */
     std::string text() const;
+
+    /** The wording `text` puts around the carried text of `kind`, "{reason}"
+        standing for it ("unsupported file: {reason}"); "{reason}" alone for
+        Io. The window translates it and keeps the reason as it is.  [any] */
+    static std::string_view wording(MediaErrorKind kind);
 
     friend bool operator==(const MediaError&, const MediaError&) = default;
 };

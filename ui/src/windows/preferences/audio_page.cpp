@@ -151,6 +151,17 @@ void status_line(editors::Ui& ui, const AudioHost& host) {
     }
 }
 
+// The devices in the interface's language; the back-end's own text, which
+// the logs and the assistants read in English, when it names no side.
+std::string device_line(const StreamInfo& stream) {
+    if (!stream.capture_device && !stream.playback_device)
+        return stream.device;
+    const std::string none(tr("none"));
+    return editors::fill_placeholders(tr("in: {capture}, out: {playback}"),
+                                      { { "capture", stream.capture_device.value_or(none) },
+                                        { "playback", stream.playback_device.value_or(none) } });
+}
+
 } // namespace
 
 std::string buffer_size_text(std::uint32_t sample_rate, std::uint32_t frames) {
@@ -291,7 +302,7 @@ AudioChange system_check_panel(editors::Ui& ui, AudioPanelState& state, AudioHos
     space(8.0f);
     status_line(ui, host);
     if (const auto stream = host.stream())
-        editors::label(ui, stream->device, ui.style().font(editors::TextStyle::Body), palette.text_weak);
+        editors::label(ui, device_line(*stream), ui.style().font(editors::TextStyle::Body), palette.text_weak);
 
     space(8.0f);
     const auto now = state.clock ? state.clock() : std::chrono::steady_clock::now();

@@ -3,7 +3,8 @@
 // press and its report on every frame of the hold, the badge, the glow and
 // the rest state of the cells; the editor's rows, tab strip and cell
 // geometry, the notes a held pad sends on a track and nowhere else, and
-// the Pattern tab reached from its tab.
+// the Pattern tab reached from its tab; in French, the pads' names and
+// their tuning.
 
 #include "effect_windows/drums/drum_machine_editor.hpp"
 #include "effect_windows/drums/pad_cells.hpp"
@@ -17,7 +18,9 @@
 #include "support/session_input.hpp"
 #include "support/test_window.hpp"
 
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/toolkit/painter.hpp"
+#include "orvella/editors_testing/english_after.hpp"
 #include "orvella/editors/theme/rgba.hpp"
 #include "orvella/ui/effect_windows/drums/drum_voices.hpp"
 #include "orvella/ui/effect_windows/drums/pad_overview.hpp"
@@ -305,6 +308,32 @@ TEST_F(EditorWindow, ThreeEqualTabsTheFirstNamedAfterTheSelectedPad) {
         }
         session.reset();
     }
+}
+
+TEST_F(EditorWindow, InFrenchEveryPadIsNamedInFrenchAndItsTuningIsAnAccordage) {
+    editors::testing::EnglishAfter restore;
+    editors::set_language(editors::InterfaceLanguage::French);
+    open_editor();
+    // In the rows' order: the kicks, the snares, clap and rim shot, the hats,
+    // the toms, the cymbals, the percussion.
+    const std::vector<std::string> french = { "Grosse caisse",    "Grosse caisse 2",   "Caisse claire", "Caisse claire 2",
+                                              "Clap",             "Rimshot",           "Charleston fermé",
+                                              "Charleston ouvert", "Tom grave",        "Tom médium",    "Tom aigu",
+                                              "Crash",            "Ride",              "Tambourin",     "Cloche",
+                                              "Clave" };
+    std::vector<std::string> names;
+    for (const Shape& s : recorded())
+        if (s.kind == Shape::Kind::Text && s.font.size == 12.5f && s.rect.max.y < 10.0f + 4.0f * 66.0f)
+            names.push_back(s.text);
+    EXPECT_EQ(names, french);
+
+    state.drum_tab = DrumTab::PadSound;
+    std::vector<std::string> labels;
+    for (const Shape& s : recorded())
+        if (s.kind == Shape::Kind::Text)
+            labels.push_back(s.text);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Accordage"), labels.end()) << "the pad's tuning knob";
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "Accord"), labels.end()) << "a chord, not a tuning";
 }
 
 TEST_F(EditorWindow, AHeldPadSendsOneNoteOnAndOneNoteOffAndPatternShowsTheClip) {

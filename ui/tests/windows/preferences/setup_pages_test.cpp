@@ -42,15 +42,15 @@ struct CardCase {
 TEST(LayoutCards, PictureNameAndDescriptionInFrenchOutlinedByTheChoiceAndVeiledWhenUnusable) {
     InFrench french;
     const CardCase cases[] = {
-        { "classic, chosen", LayoutPreset::Classic, true, true, "Classique", "Le mixeur sous la timeline" },
+        { "classic, chosen", LayoutPreset::Classic, true, true, "Classique", "Le mixeur sous la chronologie" },
         { "strip, not chosen", LayoutPreset::StripLeft, false, true, "Tranche à gauche",
-          "La tranche de la piste sélectionnée à côté de la timeline, comme dans Logic Pro" },
+          "La tranche de la piste sélectionnée à côté de la chronologie, comme dans Logic Pro" },
         { "uncluttered", LayoutPreset::Uncluttered, false, true, "Épuré",
-          "La timeline seule, les autres panneaux à une touche" },
+          "La chronologie seule, les autres panneaux à une touche" },
         { "two screens, usable and chosen", LayoutPreset::TwoScreens, true, true, "Mixeur sur le second écran",
-          "La timeline ici, le mixeur en plein écran sur l'autre" },
+          "La chronologie ici, le mixeur en plein écran sur l'autre" },
         { "two screens, one found", LayoutPreset::TwoScreens, false, false, "Mixeur sur le second écran",
-          "La timeline ici, le mixeur en plein écran sur l'autre" },
+          "La chronologie ici, le mixeur en plein écran sur l'autre" },
     };
     for (const CardCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -49,6 +49,10 @@ struct StreamInfo {
     std::string backend{};
     /** The devices in use as the back-end names them ("in: …, out: …"). */
     std::string device{};
+    /** The capture and playback devices of that text, none for a side not
+        opened; both none when the back-end names no device. */
+    std::optional<std::string> capture_device{};
+    std::optional<std::string> playback_device{};
 
     friend bool operator==(const StreamInfo&, const StreamInfo&) = default;
 };
