@@ -34,11 +34,14 @@ void switches_column(PaneState& view, editors::Ui& ui, Document& document, const
     // height, would never settle.
     ImGui::BeginGroup();
     const float block = switches_height(ui, track);
-    const float block_top = top.y + std::max(0.0f, height - block);
+    // The upper part ends 6 points above the switch block. A fader too short
+    // for both makes the column taller than it, the block under the upper
+    // part, rather than drawing the one over the other.
+    const float upper = 18.0f * 3.0f + k_row_gap * 2.0f;
+    const float column = std::max(height, upper + 6.0f + block);
+    const float block_top = top.y + std::max(0.0f, column - block);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, k_row_gap });
 
-    // The upper part ends 6 points above the switch block.
-    const float upper = 18.0f * 3.0f + k_row_gap * 2.0f;
     const float upper_top = std::max(top.y, block_top - 6.0f - upper);
     ImGui::SetCursorScreenPos({ top.x, upper_top });
     ImGui::BeginGroup();
@@ -59,9 +62,9 @@ void switches_column(PaneState& view, editors::Ui& ui, Document& document, const
         ui.store_memory(switches_key(track.id), measured);
         ui.request_repaint();
     }
-    // The column takes its whole width and the fader's height.
+    // The column takes its whole width and the fader's height, or its own.
     ImGui::SetCursorScreenPos(top);
-    ImGui::Dummy({ k_switches_column_width, height });
+    ImGui::Dummy({ k_switches_column_width, column });
     ImGui::EndGroup();
 }
 
