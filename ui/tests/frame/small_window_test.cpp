@@ -127,14 +127,18 @@ std::vector<std::string> controls_over_each_other(const editors::PaintRecording&
 
 TEST(SmallWindow, NoControlOfTheMixersStripsIsDrawnOverAnother) {
     at_small_sizes([](WindowRig& t) {
-        // The mixer alone under the transport bar: the strips from top to bottom.
-        t.app->run_action(t.ui(), Action::ShowTimeline);
-        t.frame(4);
-        const editors::PaintRecording rec = t.record();
-        ImGuiWindow* strips = window_named(t, "##mixer-strips");
-        ASSERT_NE(strips, nullptr);
-        ASSERT_TRUE(WindowRig::painted(rec, "Drums")) << "the strips are drawn";
-        EXPECT_EQ(controls_over_each_other(rec, area_of(*strips)), std::vector<std::string>{});
+        // Under the timeline, then alone under the transport bar.
+        for (const char* arrangement : { "under the timeline", "alone" }) {
+            SCOPED_TRACE(arrangement);
+            if (arrangement[0] == 'a')
+                t.app->run_action(t.ui(), Action::ShowTimeline);
+            t.frame(4);
+            const editors::PaintRecording rec = t.record();
+            ImGuiWindow* strips = window_named(t, "##mixer-strips");
+            ASSERT_NE(strips, nullptr);
+            ASSERT_TRUE(WindowRig::painted(rec, "Drums")) << "the strips are drawn";
+            EXPECT_EQ(controls_over_each_other(rec, area_of(*strips)), std::vector<std::string>{});
+        }
     });
 }
 
