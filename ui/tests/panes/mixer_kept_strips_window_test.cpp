@@ -33,7 +33,7 @@ namespace orvella::ui {
 namespace {
 
 constexpr int k_width = 560;
-constexpr int k_height = 720;
+constexpr int k_height = 760;
 
 enum class Expect {
     any,
