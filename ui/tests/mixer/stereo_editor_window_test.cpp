@@ -157,7 +157,7 @@ TEST(StereoEditorWindow, AUtilitysBalanceReadingFollowsTheLoopFromLeftToRight) {
             right = right || balance->text.ends_with("dB to the right");
         }
         return left && right;
-    });
+    }, 3000); // frames run faster than the loop plays: as many as it takes to reach its second half
     EXPECT_TRUE(both) << "to the left " << left << ", to the right " << right;
 }
 
