@@ -190,6 +190,14 @@ float dialog_width(float wanted, float screen_width) noexcept {
     return std::min(wanted, room);
 }
 
+float dialog_content_height(float wanted, float screen_height) noexcept {
+    const float room =
+        screen_height - 32.0f - k_dialog_header_height - k_dialog_footer_height - 2 * k_content_margin_y;
+    if (std::isnan(room))
+        return wanted;
+    return std::max(std::min(wanted, room), 1.0f);
+}
+
 Mesh card_shadow_mesh(Rect card, const CardLook& look) {
     Mesh mesh;
     build_card_shadow(card, look, mesh);

@@ -97,6 +97,13 @@ editors::Vec2 notices_corner(const LayoutTree& tree, TileRect area, editors::Vec
     return { display.x, std::max(group->y, area.y + k_notices_room_above) };
 }
 
+Rgba notice_plate(const editors::Palette& palette) noexcept {
+    // Whatever lies under the corner (the overview's red lines, a clip's
+    // waveform) must not show through: the plate is opaque, and as far from
+    // the texts' colours as the theme goes.
+    return palette.dark ? editors::mix(palette.well, editors::black, 0.5f) : editors::white;
+}
+
 void notice_frame(editors::Ui& ui, float opacity, Rgba color, const std::function<void()>& content) {
     const float k = std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 1.0f;
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -118,12 +125,8 @@ void notice_frame(editors::Ui& ui, float opacity, Rgba color, const std::functio
     {
         editors::Painter painter = ui.painter();
         painter.multiply_opacity(k);
-        const ImVec4 edge = style.Colors[ImGuiCol_Border];
-        painter.rect(frame, style.FrameRounding, editors::at_opacity(color, 0.5f),
-                     {1.0f, editors::scale_opacity(Rgba::rgb(static_cast<std::uint8_t>(edge.x * 255.0f + 0.5f),
-                                                             static_cast<std::uint8_t>(edge.y * 255.0f + 0.5f),
-                                                             static_cast<std::uint8_t>(edge.z * 255.0f + 0.5f)),
-                                                   edge.w)});
+        painter.rect(frame, style.FrameRounding, notice_plate(editors::ui_palette(ui)),
+                     {1.0f, editors::at_opacity(color, 0.5f)});
     }
     list->ChannelsMerge();
     ImGui::SetCursorScreenPos(ImVec2(origin.x, frame.max.y));

@@ -17,6 +17,9 @@ namespace {
 
 constexpr float k_counter_width = 42.0f;
 constexpr float k_row_gap = 3.0f;
+// The compact button and the two counters, and their gap to the switch block.
+constexpr float k_upper_height = 18.0f * 3.0f + k_row_gap * 2.0f;
+constexpr float k_upper_gap = 6.0f;
 
 ImGuiID switches_key(std::uint64_t track) { return ImHashData(&track, sizeof track, ImHashStr("switches-height")); }
 
@@ -34,12 +37,12 @@ void switches_column(PaneState& view, editors::Ui& ui, Document& document, const
     // height, would never settle.
     ImGui::BeginGroup();
     const float block = switches_height(ui, track);
+    // The fader is never shorter than the column (switches_column_height):
+    // its upper part ends 6 points above the switch block.
     const float block_top = top.y + std::max(0.0f, height - block);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, k_row_gap });
 
-    // The upper part ends 6 points above the switch block.
-    const float upper = 18.0f * 3.0f + k_row_gap * 2.0f;
-    const float upper_top = std::max(top.y, block_top - 6.0f - upper);
+    const float upper_top = std::max(top.y, block_top - k_upper_gap - k_upper_height);
     ImGui::SetCursorScreenPos({ top.x, upper_top });
     ImGui::BeginGroup();
     const ChainOwner owner = ChainOwner::track(track.id);
@@ -72,6 +75,14 @@ float initial_switches_height(const Track& track) noexcept { return track.kind =
 float switches_height(const editors::Ui& ui, const Track& track) {
     const float* kept = ui.find_memory<float>(switches_key(track.id));
     return kept != nullptr ? *kept : initial_switches_height(track);
+}
+
+float switches_column_height(const editors::Ui& ui, const Project& project) {
+    float tallest = 0.0f;
+    for (const auto& track : project.tracks)
+        if (track->kind != TrackKind::Vca)
+            tallest = std::max(tallest, k_upper_height + k_upper_gap + switches_height(ui, *track));
+    return tallest;
 }
 
 void strip_fader_column(PaneState& view, editors::Ui& ui, Document& document, const Project& project,

@@ -29,6 +29,11 @@ float initial_switches_height(const Track& track) noexcept;
     height.  [ui] */
 float switches_height(const editors::Ui& ui, const Track& track);
 
+/** The shortest fader beside which every track's switches column of
+    `project` holds its counters above its switch block (VCAs, which have
+    none, left out); 0 without such tracks.  [ui] */
+float switches_column_height(const editors::Ui& ui, const Project& project);
+
 /** The fader column of `track` (taken from the caller's copy of the project
     for the frame, `project`): the wide gain fader at `effective_db`, and for
     a track that is no VCA its meter (`meter`) and, unless the view is tall,

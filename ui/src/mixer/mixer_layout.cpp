@@ -35,7 +35,7 @@ SectionRows section_rows(const Project& project) {
     return rows;
 }
 
-SectionRooms update_strip_layout(PaneState& state, float available_height, SectionRows rows) {
+SectionRooms update_strip_layout(PaneState& state, float available_height, SectionRows rows, float switches_floor) {
     const float h = available_height - 16.0f;
     const bool was_tall = state.tall;
     const StripLayout stored = state.strip_layout;
@@ -102,7 +102,7 @@ SectionRooms update_strip_layout(PaneState& state, float available_height, Secti
     float fader = state.scroll_metrics
                       ? state.scroll_metrics->second - state.scroll_metrics->first - 1.0f + state.fader_height
                       : h - state.measured_top - state.measured_bottom - margin - 6.0f;
-    fader = std::round(std::max(fader, state.tall ? 116.0f : 144.0f));
+    fader = std::round(std::max(fader, state.tall ? 116.0f : std::max(144.0f, switches_floor)));
     if (std::abs(fader - state.fader_height) >= 1.0f)
         state.fader_height = fader;
 

@@ -35,7 +35,10 @@ struct SectionRooms {
     left for the strips), the previous frame's measures and `rows`; stores
     `tall`, `strip_layout`, `fader_height` and the learnt fixed heights,
     moves the measures on to their previous values and clears the insert
-    drop targets. Returns the rooms it split, for the caller's checks.  [ui] */
-SectionRooms update_strip_layout(PaneState& state, float available_height, SectionRows rows);
+    drop targets. The fader of strips that are not tall is never shorter
+    than `switches_floor`, so that the switches column beside it holds all
+    it shows. Returns the rooms it split, for the caller's checks.  [ui] */
+SectionRooms update_strip_layout(PaneState& state, float available_height, SectionRows rows,
+                                 float switches_floor = 0.0f);
 
 } // namespace orvella::ui

@@ -1,6 +1,7 @@
 #include "mixer/mixer_window.hpp"
 
 #include "mixer/channel_strip.hpp"
+#include "mixer/fader_column.hpp"
 #include "mixer/master_strip.hpp"
 #include "mixer/mixer_layout.hpp"
 #include "mixer/missing_media_notice.hpp"
@@ -316,7 +317,7 @@ void mixer_window(PaneState& state, editors::Ui& ui, Rect area, FileDialogs* dia
 
     const float top = ImGui::GetCursorScreenPos().y;
     const float height = std::max(area.max.y - top, 1.0f);
-    update_strip_layout(state, height, section_rows(snapshot));
+    update_strip_layout(state, height, section_rows(snapshot), switches_column_height(ui, snapshot));
     start_plate_frame(state);
     clear_insert_drop_targets(state);
 

@@ -5,6 +5,7 @@
 #include "orvella/editors/controls/widgets.hpp"
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "dialogs/dialog_controls.hpp"
 #include "effect_windows/effect_names.hpp"
 #include "mixer/rack/channel_strip_unit.hpp"
 #include "mixer/rack/rack_header.hpp"
@@ -90,7 +91,10 @@ void markers_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
     const editors::Palette palette = editors::current_palette(ui);
     const editors::FontId body = ui.style().font(editors::TextStyle::Body);
     if (copy.markers.empty()) {
-        editors::label(ui, editors::tr(k_no_markers_text), body, palette.text_weak);
+        // A narrow pane wraps the hint rather than cutting it at its edge.
+        ImGui::PushTextWrapPos(area.x + area.width - ImGui::GetWindowPos().x);
+        dialog_wrapped_text(ui, editors::tr(k_no_markers_text), body, palette.text_weak);
+        ImGui::PopTextWrapPos();
         return;
     }
     const ImVec2 at = ImGui::GetCursorScreenPos();

@@ -185,18 +185,20 @@ TEST(NoticesOverlay, ShowsTheNextFrameRepaintsAndGoesUnprompted) {
     EXPECT_EQ(delay, 250ms);
 }
 
-TEST(NoticeFrame, FillsWithHalfTheColourAtTheGivenOpacity) {
+TEST(NoticeFrame, StandsOnTheOpaquePlateEdgedWithHalfTheColourAtTheGivenOpacity) {
     editors::testing::Harness h;
     h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+    const Rgba plate = notice_plate(editors::dark_palette());
+    ASSERT_EQ(plate.a, 255);
     struct Case {
         float opacity;
         Rgba fill;
     };
     const Case cases[] = {
-        {0.5f, editors::scale_opacity(Rgba{100, 50, 0, 128}, 0.5f)},
-        {1.0f, Rgba{100, 50, 0, 128}},
-        {std::numeric_limits<float>::quiet_NaN(), Rgba{100, 50, 0, 128}},
-        {3.0f, Rgba{100, 50, 0, 128}},
+        {0.5f, editors::scale_opacity(plate, 0.5f)},
+        {1.0f, plate},
+        {std::numeric_limits<float>::quiet_NaN(), plate},
+        {3.0f, plate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.opacity);

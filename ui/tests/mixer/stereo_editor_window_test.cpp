@@ -22,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace orvella::ui {
@@ -34,9 +35,11 @@ constexpr std::uint64_t k_loop = k_rate;
 constexpr std::uint64_t k_insert = 50;
 const editors::Rgba k_red = editors::Rgba::rgb(232, 72, 72);
 
-// A 250 Hz sine in each channel: `right_gain` scales the right one, which
-// lags the left by `delay` samples.
-std::filesystem::path write_loop(const std::filesystem::path& file, float right_gain, std::size_t delay) {
+// A 250 Hz sine in each channel: `right_gain` scales the right one (in the
+// loop's second half `later_gain`, when given), which lags the left by
+// `delay` samples.
+std::filesystem::path write_loop(const std::filesystem::path& file, float right_gain, std::size_t delay,
+                                 std::optional<float> later_gain = std::nullopt) {
     std::vector<float> left(k_loop);
     std::vector<float> right(k_loop);
     const auto sine = [](std::size_t i) {
@@ -45,22 +48,23 @@ std::filesystem::path write_loop(const std::filesystem::path& file, float right_
     };
     for (std::size_t i = 0; i < k_loop; ++i) {
         left[i] = sine(i);
-        right[i] = right_gain * sine(i + k_loop - delay);
+        right[i] = (i >= k_loop / 2 ? later_gain.value_or(right_gain) : right_gain) * sine(i + k_loop - delay);
     }
     EXPECT_TRUE(media::write_wav_f32(file, media::AudioData::create({ left, right }, k_rate)));
     return file;
 }
 
 struct Playing : test::InsertRowsClipWindow {
-    Playing(const std::string& effect, float right_gain, std::size_t delay)
+    Playing(const std::string& effect, float right_gain, std::size_t delay,
+            std::optional<float> later_gain = std::nullopt)
         : InsertRowsClipWindow([&](std::uint64_t& t, const std::filesystem::path& dir) {
-              return project(t, dir, effect, right_gain, delay);
+              return project(t, dir, effect, right_gain, delay, later_gain);
           }, "Loop", true) {}
     static Project project(std::uint64_t& loop, const std::filesystem::path& dir, const std::string& effect,
-                           float right_gain, std::size_t delay) {
+                           float right_gain, std::size_t delay, std::optional<float> later_gain) {
         Project p = Project::create("Stereo", k_rate);
         loop = p.add_track("Loop");
-        test::add_stereo_clip(p, loop, write_loop(dir / "loop.wav", right_gain, delay), k_loop);
+        test::add_stereo_clip(p, loop, write_loop(dir / "loop.wav", right_gain, delay, later_gain), k_loop);
         test::add_track_insert(p, Insert{ .id = k_insert, .effect = effect, .params = {} });
         p.loop_range = SampleRange{ 0, k_loop };
         return p;
@@ -134,6 +138,27 @@ TEST(StereoEditorWindow, AUtilityReadsALouderLeftChannelWithARedDot) {
     for (const editors::Shape& s : m.watch.shown)
         red += s.kind == editors::Shape::Kind::Circle && s.rounding == 6.0f && s.fill == k_red ? 1 : 0;
     EXPECT_EQ(red, 1) << "the balance dot warns, the correlation dot does not";
+}
+
+// The read-outs follow the processor's meters while the loop plays: its
+// right channel 6 dB under the left for half a second, then 6 dB over it.
+TEST(StereoEditorWindow, AUtilitysBalanceReadingFollowsTheLoopFromLeftToRight) {
+    Playing m("utility", 0.5f, 0, 2.0f);
+    if (!m.server.running())
+        GTEST_SKIP() << "no private X server: " << m.server.error();
+    m.open("Utility");
+    if (HasFatalFailure())
+        return;
+    bool left = false;
+    bool right = false;
+    const bool both = m.frames_until(k_insert, [&] {
+        if (const editors::Shape* balance = text_starting(m.watch.shown, "Balance ")) {
+            left = left || balance->text.ends_with("dB to the left");
+            right = right || balance->text.ends_with("dB to the right");
+        }
+        return left && right;
+    }, 3000); // frames run faster than the loop plays: as many as it takes to reach its second half
+    EXPECT_TRUE(both) << "to the left " << left << ", to the right " << right;
 }
 
 } // namespace

@@ -33,7 +33,9 @@ namespace orvella::ui {
 namespace {
 
 constexpr int k_width = 560;
-constexpr int k_height = 720;
+// Tall enough for the strips under the lanes to show whole, name plates
+// included: their faders are never shorter than their switches columns.
+constexpr int k_height = 760;
 
 enum class Expect {
     any,

@@ -91,7 +91,8 @@ TEST(TimelineKeptLanes, KeptLanesShowThePixelsOfLanesPaintedIntoEveryFrame) {
         std::function<void()> change;
         // With the mixer's four strips below the lanes: kept as pictures too
         // once they show the same in two frames running (the mixer's layout
-        // settles over the first frames), in the dark theme only (the light
+        // settles over the first frames, its faders held to the switches
+        // columns' height, by the gain edit), in the dark theme only (the light
         // one's cards cast shadows past their edges).
         std::uint64_t painted; ///< lanes and strips whose picture is painted again: those that changed
         std::size_t kept;      ///< lanes and strips kept as pictures
@@ -104,8 +105,8 @@ TEST(TimelineKeptLanes, KeptLanesShowThePixelsOfLanesPaintedIntoEveryFrame) {
               document->history.edit("Gain", std::nullopt, [&](Project& p) {
                   p.track_mut(second_track)->clips[1].gain_db = 3.0f;
               });
-          }, 1, 3 },
-        { "zoomed in", [](TimelineView& v) { v.samples_per_pixel *= 0.73; }, {}, 3 + 4, 3 + 4 },
+          }, 1 + 4, 3 + 4 },
+        { "zoomed in", [](TimelineView& v) { v.samples_per_pixel *= 0.73; }, {}, 3, 3 + 4 },
         { "scrolled by part of a pixel", [](TimelineView& v) { v.scroll_samples += 0.43 * v.samples_per_pixel; }, {},
           3, 3 + 4 },
         { "scrolled down by part of a pixel", [](TimelineView& v) { v.scroll_y += 3.6f; }, {}, 2, 2 + 4 },

@@ -23,6 +23,8 @@ using editors::Response;
 using editors::Vec2;
 
 constexpr float k_spacing = 2.0f;
+// The "»" and 7 points either side of it.
+constexpr float k_overflow_button_width = 22.0f;
 constexpr std::uint8_t k_first_tool_action = static_cast<std::uint8_t>(Action::ToolSmart);
 constexpr std::uint8_t k_first_mode_action = static_cast<std::uint8_t>(Action::ModeSlip);
 
@@ -135,7 +137,7 @@ void overflow_button(editors::Ui& ui, ToolbarCursor& row, std::span<const Toolba
     static constexpr std::string_view more = "\xc2\xbb";
     const editors::FontId font{ editors::semibold_family, 14.0f };
     row.place(24.0f);
-    Response r = ui.allocate({ ui.fonts().text_size(more, font).x + 14.0f, 24.0f }, editors::Sense::Click);
+    Response r = ui.allocate({ k_overflow_button_width, 24.0f }, editors::Sense::Click);
     const ToolbarColors colors = toolbar_colors(ui.dark_mode());
     editors::Painter painter = ui.painter();
     if (r.pressed)
@@ -194,11 +196,16 @@ void timeline_toolbar(editors::Ui& ui, TimelineView& view, TimelineSettings& set
         command_buttons(ui, row, k_transport_commands, out);
     else
         folded.insert(folded.end(), k_transport_commands.begin(), k_transport_commands.end());
+
+    // 11. The zoom group against the right end, as much of it as fits
+    // beside the rest: what does not goes into the "»" menu too.
+    const float overflow_width = folded.empty() ? 0.0f : k_overflow_button_width + k_spacing;
+    const ZoomGroup zoom = zoom_group_for(right - row.x - overflow_width);
+    if (zoom == ZoomGroup::WaveformsOnly)
+        folded.insert(folded.end(), k_zoom_commands.begin(), k_zoom_commands.end());
     if (!folded.empty())
         overflow_button(ui, row, folded, out);
-
-    // 11. The zoom group against the right end.
-    zoom_controls(ui, view, out.actions, right, mid);
+    zoom_controls(ui, view, out.actions, zoom, right, mid);
 }
 
 void timeline_toolbar_row(editors::Ui& ui, Rect strip, TimelineView& view, TimelineSettings& settings,

@@ -62,11 +62,22 @@ struct ZoomRow : ToolbarCursor {
 
 } // namespace
 
-float zoom_controls_width() noexcept {
+float zoom_controls_width(ZoomGroup group) noexcept {
+    if (group == ZoomGroup::WaveformsOnly)
+        return k_tool_button_size.x;
+    const bool sliders = group == ZoomGroup::Whole;
     constexpr int buttons = 7;
-    constexpr int items = buttons + 2 + 2;
-    return static_cast<float>(buttons) * k_tool_button_size.x + k_zoom_slider_width + k_height_slider_width +
-           2.0f * k_toolbar_separator_width + static_cast<float>(items - 1) * k_menu_spacing;
+    const int items = buttons + 2 + (sliders ? 2 : 0);
+    return static_cast<float>(buttons) * k_tool_button_size.x +
+           (sliders ? k_zoom_slider_width + k_height_slider_width : 0.0f) + 2.0f * k_toolbar_separator_width +
+           static_cast<float>(items - 1) * k_menu_spacing;
+}
+
+ZoomGroup zoom_group_for(float room) noexcept {
+    for (const ZoomGroup group : { ZoomGroup::Whole, ZoomGroup::Buttons })
+        if (zoom_controls_width(group) <= room)
+            return group;
+    return ZoomGroup::WaveformsOnly;
 }
 
 float zoom_position(double samples_per_pixel) noexcept {
@@ -91,8 +102,10 @@ float height_at_position(float position) noexcept {
     return std::clamp(k_min_track_height * std::exp(position * k_height_span), k_min_track_height, k_max_track_height);
 }
 
-void zoom_controls(editors::Ui& ui, TimelineView& view, std::vector<Action>& actions, float right, float mid) {
-    ZoomRow row{ ui, actions, right - zoom_controls_width(), mid };
+void zoom_controls(editors::Ui& ui, TimelineView& view, std::vector<Action>& actions, ZoomGroup group, float right,
+                   float mid) {
+    const bool sliders = group == ZoomGroup::Whole;
+    ZoomRow row{ ui, actions, right - zoom_controls_width(group), mid };
 
     // Waveforms, with its popup below it.
     row.place(k_tool_button_size.y);
@@ -102,23 +115,29 @@ void zoom_controls(editors::Ui& ui, TimelineView& view, std::vector<Action>& act
     row.next();
     popup_below("timeline-waveform-menu", waves.rect, waves.clicked,
                 [&] { waveform_menu(ui, view.waveform_zoom, view.wave_view, actions); });
+    if (group == ZoomGroup::WaveformsOnly)
+        return;
     row.separator();
 
     row.button(ToolIcon::ShorterTracks, editors::tr("Shorter tracks"), Action::ShorterTracks,
                editors::tr(k_height_gesture));
-    const ZoomSliderChange height = row.slider(editors::tr("Track height"), k_height_gesture,
-                                               height_position(view.track_height), k_height_slider_width);
-    if (height.changed)
-        view.track_height = height_at_position(height.position);
+    if (sliders) {
+        const ZoomSliderChange height = row.slider(editors::tr("Track height"), k_height_gesture,
+                                                   height_position(view.track_height), k_height_slider_width);
+        if (height.changed)
+            view.track_height = height_at_position(height.position);
+    }
     row.button(ToolIcon::TallerTracks, editors::tr("Taller tracks"), Action::TallerTracks,
                editors::tr(k_height_gesture));
     row.separator();
 
     row.button(ToolIcon::ZoomOut, editors::tr("Zoom out"), Action::ZoomOut, editors::tr(k_zoom_gesture));
-    const ZoomSliderChange zoom = row.slider(editors::tr("Horizontal zoom"), k_zoom_gesture,
-                                             zoom_position(view.samples_per_pixel), k_zoom_slider_width);
-    if (zoom.changed)
-        apply_zoom_position(view, zoom.position);
+    if (sliders) {
+        const ZoomSliderChange zoom = row.slider(editors::tr("Horizontal zoom"), k_zoom_gesture,
+                                                 zoom_position(view.samples_per_pixel), k_zoom_slider_width);
+        if (zoom.changed)
+            apply_zoom_position(view, zoom.position);
+    }
     row.button(ToolIcon::ZoomIn, editors::tr("Zoom in"), Action::ZoomIn, editors::tr(k_zoom_gesture));
     row.button(ToolIcon::ZoomToFit, editors::tr("Zoom to fit session"), Action::ZoomToFit, std::nullopt);
     row.button(ToolIcon::ZoomToSelection, editors::tr("Zoom to the selection (again: back)"), Action::ZoomToSelection,

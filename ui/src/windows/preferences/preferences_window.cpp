@@ -179,17 +179,28 @@ void preferences_body(editors::Ui& ui, PreferencesInputs& in) {
     const editors::Palette palette = editors::ui_palette(ui);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
+    // A window too low for the whole row shortens it, so that the footer
+    // and its Done stay on the screen; both columns scroll what they lose.
+    const float body_height = dialog_content_height(k_preferences_body_height, ImGui::GetIO().DisplaySize.y);
+    const float navigation_height = std::min(k_navigation_height, body_height - 2 * k_column_margin);
 
     // The navigation column, in its frame.
     const editors::Rect column{ { origin.x, origin.y },
                                 { origin.x + k_navigation_width + 2 * k_column_margin,
-                                  origin.y + k_navigation_height + 2 * k_column_margin } };
+                                  origin.y + navigation_height + 2 * k_column_margin } };
     ui.painter().rect(column, std::min(static_cast<float>(palette.corner_radius) + 2.0f, 10.0f), column_fill(palette),
                       { 1.0f, column_border(palette) });
     ImGui::SetCursorScreenPos({ origin.x + k_column_margin, origin.y + k_column_margin });
-    ImGui::BeginGroup();
-    preferences_navigation(ui, in.state, in.environment);
-    ImGui::EndGroup();
+    if (navigation_height < k_navigation_height) {
+        ImGui::BeginChild("##preferences-navigation", { k_navigation_width, std::max(navigation_height, 1.0f) }, false,
+                          ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
+        preferences_navigation(ui, in.state, in.environment);
+        ImGui::EndChild();
+    } else {
+        ImGui::BeginGroup();
+        preferences_navigation(ui, in.state, in.environment);
+        ImGui::EndGroup();
+    }
 
     // The page column over the rest of the width.
     const float left = column.max.x + 24.0f;
@@ -206,7 +217,7 @@ void preferences_body(editors::Ui& ui, PreferencesInputs& in) {
         const float used = ImGui::GetCursorScreenPos().y - origin.y;
         char id[32];
         std::snprintf(id, sizeof id, "##preferences-page-%u", static_cast<unsigned>(page));
-        if (ImGui::BeginChild(id, { page_width, std::max(k_preferences_body_height - used, 1.0f) })) {
+        if (ImGui::BeginChild(id, { page_width, std::max(body_height - used, 1.0f) })) {
             const ColumnRightEdge content(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - 12.0f);
             ImGui::PushTextWrapPos(0.0f);
             preferences_window(ui, in);
@@ -219,7 +230,7 @@ void preferences_body(editors::Ui& ui, PreferencesInputs& in) {
 
     // The row takes exactly its height, whatever the pages drew.
     ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy({ width, k_preferences_body_height });
+    ImGui::Dummy({ width, body_height });
 }
 
 void preferences_footer(editors::Ui& ui, PreferencesInputs& in) {

@@ -103,6 +103,44 @@ TEST(TimelineToolbar, TheCommandGroupsFoldIntoTheMoreMenuByTheStripWidth) {
     }
 }
 
+TEST(TimelineToolbar, AShortBarDropsTheZoomSlidersThenFoldsTheZoomButtonsIntoTheMoreMenu) {
+    EXPECT_EQ(zoom_group_for(zoom_controls_width(ZoomGroup::Whole)), ZoomGroup::Whole);
+    EXPECT_EQ(zoom_group_for(zoom_controls_width(ZoomGroup::Whole) - 1.0f), ZoomGroup::Buttons);
+    EXPECT_EQ(zoom_group_for(zoom_controls_width(ZoomGroup::Buttons) - 1.0f), ZoomGroup::WaveformsOnly);
+
+    // The rows only the zoom group gives the menu (a label the other
+    // commands share is counted with them).
+    const std::vector<std::string> others = command_labels();
+    std::vector<std::string> zoom_labels;
+    for (const ToolbarCommand& c : k_zoom_commands)
+        if (const std::string label(action_label(static_cast<Action>(c.action)));
+            std::find(others.begin(), others.end(), label) == others.end())
+            zoom_labels.push_back(label);
+    ASSERT_GE(zoom_labels.size(), 5u);
+    struct Case {
+        float width;
+        bool folded;
+    };
+    // The bar's other controls end with the "»" about 505 points in: the
+    // whole group, its buttons, then Waveforms alone fit beside them.
+    for (const Case c : { Case{ 1000, false }, Case{ 800, false }, Case{ 700, true } }) {
+        SCOPED_TRACE(c.width);
+        Bar bar(c.width);
+        bar.settle();
+        const std::optional<Rect> more = bar.text(k_more);
+        ASSERT_TRUE(more);
+        // Every shape of the zoom group lies right of the "»".
+        for (const Shape& s : bar.shapes) {
+            if (s.rect.center().x > more->max.x && s.rect.max.y <= 32.0f && s.rect.width() < 200.0f) {
+                EXPECT_GE(s.rect.min.x, more->max.x) << "a shape at " << s.rect.min.x;
+            }
+        }
+        const std::size_t before = bar.count_texts(zoom_labels);
+        bar.click(more->center());
+        EXPECT_EQ(bar.count_texts(zoom_labels) - before, c.folded ? zoom_labels.size() : 0u);
+    }
+}
+
 TEST(TimelineToolbar, AToolClickChangesTheToolInsideTheBarAndQueuesNothing) {
     Bar bar(1348);
     bar.settle();

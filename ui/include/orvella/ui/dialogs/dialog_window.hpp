@@ -73,6 +73,11 @@ CardLook card_look(const editors::Palette& palette) noexcept;
 /** The card's width: the smaller of `wanted` and the screen less 32 points;
     `wanted` when that difference is not a number.  [any] */
 float dialog_width(float wanted, float screen_width) noexcept;
+/** The height a card's content may take: the smaller of `wanted` and what
+    leaves the card, with its header, footer and margins, 16 points inside
+    a screen `screen_height` tall (at least 1); `wanted` when that is not a
+    number.  [any] */
+float dialog_content_height(float wanted, float screen_height) noexcept;
 
 /** The shadow under a card: a core at full shadow colour fading to nothing
     over the blur width, centred on the card's outline moved by the offset.

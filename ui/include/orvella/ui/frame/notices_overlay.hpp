@@ -10,6 +10,7 @@
 #include "orvella/ui/document/notice.hpp"
 #include "orvella/ui/panes/tile_layout.hpp"
 
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/theme/rgba.hpp>
 #include <orvella/editors/toolkit/geometry.hpp>
 
@@ -88,9 +89,13 @@ struct NoticeRow {
 std::vector<NoticeRow> notice_rows(const NoticeBoard& board, bool archiving, const std::optional<std::string>& scan_line,
                                    editors::Rgba accent, NoticeClock::time_point now);
 
+/** The opaque plate a notice stands on: the palette's deepest shade halfway
+    to black in a dark theme, white in a light one.  [any] */
+editors::Rgba notice_plate(const editors::Palette& palette) noexcept;
+
 /** A notice's frame: the area's opacity times `opacity` when it is finite,
-    margins 12 by 8, a 1-point edge and corners from the style, filled with
-    `color` at half strength, around `content`.  [ui] */
+    margins 12 by 8, corners from the style, filled with the plate, its
+    1-point edge `color` at half strength, around `content`.  [ui] */
 void notice_frame(editors::Ui& ui, float opacity, editors::Rgba color, const std::function<void()>& content);
 
 /** Room the notices keep under the top of the panes' area when the mixer

@@ -79,13 +79,33 @@ double scroll_showing_playhead(std::uint64_t playhead, double samples_per_pixel,
 
 // --- the zoom group and the view popups ------------------------------------
 
-/** Width of the zoom group, its spacing included. */
-float zoom_controls_width() noexcept;
+/** How much of the zoom group a bar has room for: all of it; its buttons
+    without the two sliders (the buttons beside them take their steps);
+    Waveforms alone, the height and zoom buttons then in the "»" menu. */
+enum class ZoomGroup : std::uint8_t { Whole, Buttons, WaveformsOnly };
+
+/** The height and zoom buttons as the "»" menu lists them when the bar
+    shows Waveforms alone. */
+inline constexpr std::array<ToolbarCommand, 6> k_zoom_commands{ {
+    { static_cast<std::uint8_t>(Action::ShorterTracks), 28 },
+    { static_cast<std::uint8_t>(Action::TallerTracks), 29 },
+    { static_cast<std::uint8_t>(Action::ZoomOut), 24 },
+    { static_cast<std::uint8_t>(Action::ZoomIn), 25 },
+    { static_cast<std::uint8_t>(Action::ZoomToFit), 26 },
+    { static_cast<std::uint8_t>(Action::ZoomToSelection), 27 } } };
+
+/** Width of the zoom group as shown, its spacing included. */
+float zoom_controls_width(ZoomGroup group = ZoomGroup::Whole) noexcept;
+
+/** The most of the zoom group that fits in `room` points.  [any] */
+ZoomGroup zoom_group_for(float room) noexcept;
 
 /** The zoom group, left to right: Waveforms | Shorter tracks, track height,
     Taller tracks | Zoom out, zoom, Zoom in, Zoom to fit session, Zoom to
-    the selection, ending at `right`, centred on `mid`.  [ui] */
-void zoom_controls(editors::Ui& ui, TimelineView& view, std::vector<Action>& actions, float right, float mid);
+    the selection (as much of it as `group` says), ending at `right`,
+    centred on `mid`.  [ui] */
+void zoom_controls(editors::Ui& ui, TimelineView& view, std::vector<Action>& actions, ZoomGroup group, float right,
+                   float mid);
 
 /** The zoom slider's position for a zoom: 1 at 0.05 samples per pixel, 0 at
     200000, on a logarithmic law.  [any] */

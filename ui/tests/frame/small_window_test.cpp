@@ -1,0 +1,246 @@
+// The real App in a small window on a private X server, at 1100×650 and at
+// the smallest size the window allows, in English and in French: no control
+// of the mixer's strips is drawn over another, nothing of the timeline's
+// tool bar over the grid's value, the markers pane's empty text is not cut,
+// and the preferences' footer lies in the window, its Done closing them. A
+// failed import's notice stands on a plate of its own: opaque, its text
+// legible on it, in the dark and in the light theme.
+#include "support/drawn_glyphs.hpp"
+#include "support/window_rig.hpp"
+
+#include "orvella/ui/frame/main_window.hpp"
+#include "orvella/ui/frame/notices_overlay.hpp"
+
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors_testing/english_after.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace orvella::ui::test {
+namespace {
+
+using editors::InterfaceLanguage;
+using editors::Rect;
+using editors::Shape;
+using editors::Vec2;
+
+/** The App on three audio tracks, "Keys" sending to "Bass", in `language`
+    and `theme`. */
+struct SmallApp {
+    editors::testing::EnglishAfter restore{};
+    WindowRig t;
+
+    SmallApp(Vec2 size, InterfaceLanguage language, ThemeChoice theme = ThemeChoice::Dark)
+        : t(size, [language, theme](AppRig& r) {
+              r.adjust = [&r, language, theme](AppStart& start) {
+                  start.prefs.language = language;
+                  start.prefs.theme = theme;
+                  Project p = Project::create("Small", 48000);
+                  (void)p.add_track("Keys");
+                  const std::uint64_t bass = p.add_track("Bass");
+                  (void)p.add_track("Drums");
+                  track_make_mut(p.tracks[0]).sends.push_back(TrackSend{ .target = bass });
+                  start.document = std::make_shared<Document>(
+                      Document::create(std::move(p), std::nullopt, r.folders(), false, r.rig.env()));
+              };
+          }) {
+        if (t.ready())
+            t.frame(3);
+    }
+};
+
+struct Size {
+    const char* name;
+    Vec2 size;
+};
+
+std::vector<Size> small_sizes() {
+    const MainWindowOptions options;
+    return { { "1100x650", { 1100.0f, 650.0f } }, { "the smallest", { options.min_size.first, options.min_size.second } } };
+}
+
+/** Runs `check` on a fresh App at each small size in each language. */
+template <class Check>
+void at_small_sizes(Check&& check) {
+    for (const Size& size : small_sizes())
+        for (const auto language : { InterfaceLanguage::English, InterfaceLanguage::French }) {
+            SCOPED_TRACE(std::string(size.name) + (language == InterfaceLanguage::French ? " in French" : " in English"));
+            SmallApp a(size.size, language);
+            if (!a.t.ready())
+                GTEST_SKIP() << a.t.error;
+            check(a.t);
+        }
+}
+
+/** The toolkit window drawn in the last frame whose own name (after its
+    parents') starts with `name`; null when none. */
+ImGuiWindow* window_named(WindowRig& t, std::string_view name) {
+    for (ImGuiWindow* w : t.ui().context()->Windows) {
+        const std::string_view full(w->Name);
+        const std::size_t slash = full.rfind('/');
+        if (w->Active && full.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with(name))
+            return w;
+    }
+    return nullptr;
+}
+
+Rect area_of(const ImGuiWindow& w) { return { w.Pos, { w.Pos.x + w.Size.x, w.Pos.y + w.Size.y } }; }
+
+std::string at(Rect r) {
+    return std::to_string(static_cast<int>(r.min.x)) + "," + std::to_string(static_cast<int>(r.min.y)) + " " +
+           std::to_string(static_cast<int>(r.width())) + "x" + std::to_string(static_cast<int>(r.height()));
+}
+
+/** Whether `a` and `b` share more than a sliver, neither holding the other. */
+bool over(Rect a, Rect b) {
+    const float slack = 0.5f;
+    const bool cross = a.min.x < b.max.x - slack && b.min.x < a.max.x - slack && a.min.y < b.max.y - slack &&
+                       b.min.y < a.max.y - slack;
+    const auto holds = [&](Rect outer, Rect inner) {
+        return outer.min.x <= inner.min.x + slack && outer.min.y <= inner.min.y + slack &&
+               outer.max.x >= inner.max.x - slack && outer.max.y >= inner.max.y - slack;
+    };
+    return cross && !holds(a, b) && !holds(b, a);
+}
+
+/** The small controls painted in `area` (a strip's buttons, counters and
+    switches: rectangles up to 80 points wide and 12 to 30 high) that lie
+    partly over one another. */
+std::vector<std::string> controls_over_each_other(const editors::PaintRecording& rec, Rect area) {
+    std::vector<Rect> controls;
+    for (const Shape& s : rec)
+        if (s.kind == Shape::Kind::Rect && area.contains(s.rect.center()) && s.rect.width() <= 80.0f &&
+            s.rect.height() >= 12.0f && s.rect.height() <= 30.0f && (s.fill.a > 0 || s.stroke.width > 0.0f))
+            controls.push_back(s.rect);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = i + 1; j < controls.size(); ++j)
+            if (over(controls[i], controls[j]))
+                out.push_back(at(controls[i]) + " over " + at(controls[j]));
+    return out;
+}
+
+TEST(SmallWindow, NoControlOfTheMixersStripsIsDrawnOverAnother) {
+    at_small_sizes([](WindowRig& t) {
+        // Under the timeline, then alone under the transport bar.
+        for (const char* arrangement : { "under the timeline", "alone" }) {
+            SCOPED_TRACE(arrangement);
+            if (arrangement[0] == 'a')
+                t.app->run_action(t.ui(), Action::ShowTimeline);
+            t.frame(4);
+            const editors::PaintRecording rec = t.record();
+            ImGuiWindow* strips = window_named(t, "##mixer-strips");
+            ASSERT_NE(strips, nullptr);
+            ASSERT_TRUE(WindowRig::painted(rec, "Drums")) << "the strips are drawn";
+            EXPECT_EQ(controls_over_each_other(rec, area_of(*strips)), std::vector<std::string>{});
+        }
+    });
+}
+
+TEST(SmallWindow, NothingOfTheTimelinesToolBarIsDrawnOverTheGridsValue) {
+    at_small_sizes([](WindowRig& t) {
+        // The markers pane beside the timeline leaves its tool bar the least room.
+        if (!t.app->pane_shown(Pane::Markers))
+            t.app->toggle_pane(Pane::Markers);
+        t.frame(4);
+        const editors::PaintRecording rec = t.record();
+        ImGui::SetCurrentContext(t.ui().context());
+        const std::vector<Vec2> grid = drawn_text(ImGui::GetDrawData(), "1/4");
+        ASSERT_EQ(grid.size(), 1u) << "the grid's value, once";
+        const ImVec2 size = ImGui::CalcTextSize("1/4");
+        const Rect value = Rect::from_min_size(grid[0], { size.x, size.y });
+        std::vector<std::string> over_it;
+        for (const Shape& s : rec) {
+            const Rect r = s.kind == Shape::Kind::Line && s.points.size() == 2
+                               ? Rect{ { std::min(s.points[0].x, s.points[1].x), std::min(s.points[0].y, s.points[1].y) },
+                                       { std::max(s.points[0].x, s.points[1].x), std::max(s.points[0].y, s.points[1].y) } }
+                               : s.rect;
+            // The bar's own background holds the value whole.
+            if (over(r, value) || (value.contains(r.center()) && r.width() < value.width()))
+                over_it.push_back(at(r) + (s.text.empty() ? "" : " " + s.text));
+        }
+        EXPECT_EQ(over_it, std::vector<std::string>{}) << "over the grid's value at " << at(value);
+    });
+}
+
+TEST(SmallWindow, TheMarkersPanesEmptyTextIsWhole) {
+    at_small_sizes([](WindowRig& t) {
+        if (!t.app->pane_shown(Pane::Markers))
+            t.app->toggle_pane(Pane::Markers);
+        t.frame(4);
+        const editors::PaintRecording rec = t.record();
+        const std::string text(editors::tr("No markers. Add one at the playhead with the button above or its shortcut."));
+        std::string shown;
+        for (const Shape& s : rec)
+            if (s.kind == Shape::Kind::Text && !s.text.empty() && text.find(s.text) != std::string::npos &&
+                s.text.size() > 3) {
+                shown += (shown.empty() ? "" : " ") + s.text;
+                EXPECT_TRUE(s.rect.min.x >= s.clip.min.x - 0.5f && s.rect.max.x <= s.clip.max.x + 0.5f)
+                    << "cut: " << s.text << " at " << at(s.rect) << " in " << at(s.clip);
+            }
+        EXPECT_EQ(shown, text) << "every word shows, in order";
+    });
+}
+
+TEST(SmallWindow, ThePreferencesFooterLiesInTheWindowAndItsDoneClosesThem) {
+    at_small_sizes([](WindowRig& t) {
+        t.app->preferences().open = true;
+        t.frame(4);
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        const Rect screen{ { 0.0f, 0.0f }, { display.x, display.y } };
+        const ImGuiWindow* card = t.shown("###dialog/preferences");
+        ASSERT_NE(card, nullptr);
+        const Rect box = area_of(*card);
+        EXPECT_TRUE(box.min.y >= -0.5f && box.max.y <= screen.max.y + 0.5f) << "the card at " << at(box);
+        const auto done = WindowRig::painted(t.record(), editors::tr("Done"));
+        ASSERT_TRUE(done);
+        ASSERT_TRUE(screen.contains(done->center())) << "Done at " << at(*done);
+        t.click(done->center());
+        EXPECT_FALSE(t.app->preferences().open);
+    });
+}
+
+TEST(SmallWindow, AFailedImportsNoticeStandsOnAnOpaquePlateItsTextLegible) {
+    for (const auto theme : { ThemeChoice::Dark, ThemeChoice::Light }) {
+        SCOPED_TRACE(theme == ThemeChoice::Dark ? "dark" : "light");
+        SmallApp a({ 1100.0f, 650.0f }, InterfaceLanguage::English, theme);
+        WindowRig& t = a.t;
+        if (!t.ready())
+            GTEST_SKIP() << t.error;
+        const std::filesystem::path dropped = t.r.dir / "in" / "text.wav";
+        std::filesystem::create_directories(dropped.parent_path());
+        std::ofstream(dropped) << "hello\n";
+        editors::InputEvent drop;
+        drop.kind = editors::InputEvent::Kind::Drop;
+        drop.pos = { 500.0f, 200.0f };
+        drop.paths = { dropped.string() };
+        t.push(drop);
+        t.frame(2);
+        t.r.rig.load_all();
+        t.frame(2);
+        ASSERT_EQ(t.app->notice_board().shown().size(), 1u);
+        ASSERT_EQ(t.app->notice_board().shown()[0].kind, NoticeKind::Failure);
+
+        const editors::PaintRecording rec = t.record();
+        ImGui::SetCurrentContext(t.ui().context());
+        const std::vector<Vec2> text = drawn_text(ImGui::GetDrawData(), "Cannot import");
+        ASSERT_EQ(text.size(), 1u) << "the notice's text";
+        const Vec2 in_text{ text[0].x + 2.0f, text[0].y + 4.0f };
+        const Shape* plate = nullptr;
+        for (const Shape& s : rec)
+            if (s.kind == Shape::Kind::Rect && s.rect.contains(in_text) && s.rect.width() >= 400.0f &&
+                s.rect.width() < 500.0f)
+                plate = &s;
+        ASSERT_NE(plate, nullptr) << "the notice's plate";
+        EXPECT_EQ(plate->fill.a, 255) << "nothing under the corner shows through";
+        EXPECT_GE(editors::contrast_ratio(k_error_text_color, plate->fill), 4.0f);
+    }
+}
+
+} // namespace
+} // namespace orvella::ui::test
