@@ -1,0 +1,168 @@
+// The real App in a window on a private X server, fed scripted clicks and
+// keys: what a window, an editor or a dialog above the timeline takes never
+// reaches the timeline beneath it, and a key one of them takes acts there
+// only.
+#include "support/window_rig.hpp"
+
+#include "orvella/ui/keys/editor_keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orvella::ui::test {
+namespace {
+
+using editors::Vec2;
+
+/** The App on the project "Walk": the track "Keys" holding the MIDI clip
+    11, then "Bass" and "Drums" holding the audio clips 21 and 31 on a
+    tone, each four seconds from the start. */
+struct WalkApp {
+    std::filesystem::path wav{};
+    WindowRig t;
+
+    explicit WalkApp(Vec2 size = { 1200, 800 })
+        : t(size, [this](AppRig& r) {
+              wav = write_tone(r.dir.path() / "media" / "tone.wav", 1, 48000, 192000, 0.2f);
+              r.adjust = [&r, this](AppStart& start) {
+                  Project p = Project::create("Walk", 48000);
+                  p.sources[7] = Source{ FilePath(wav.string()), 1, 48000, 192000 };
+                  const std::uint64_t keys = p.add_track("Keys");
+                  p.add_midi_clip(keys, 0, 192000, { Note{ .start = 0, .length = 24000, .key = 60 } });
+                  for (const char* name : { "Bass", "Drums" }) {
+                      const std::uint64_t track = p.add_track(name);
+                      Clip c;
+                      c.id = p.next_id++;
+                      c.name = name;
+                      c.source = 7;
+                      c.length = 192000;
+                      p.track_mut(track)->clips.push_back(c);
+                  }
+                  start.document = std::make_shared<Document>(
+                      Document::create(std::move(p), std::nullopt, r.folders(), false, r.rig.env()));
+              };
+          }) {
+        if (t.ready())
+            t.frame(3);
+    }
+    Document& document() { return *t.app->document(); }
+    TimelineView& timeline() { return t.app->view().timeline; }
+    std::uint64_t clip_of(std::string_view track) {
+        for (const auto& tr : document().project().tracks)
+            if (tr->name == track)
+                return tr->clips.front().id;
+        return 0;
+    }
+    /** Selects the clip of `track` alone, as a click on it does. */
+    void select(std::string_view track) {
+        timeline().selected_clips = { clip_of(track) };
+        for (const auto& tr : document().project().tracks)
+            if (tr->name == track)
+                document().selected_tracks = { tr->id };
+        t.frame(2);
+    }
+};
+
+/** What a click on the timeline would change. */
+struct TimelineMarks {
+    std::vector<std::uint64_t> clips;
+    std::vector<std::uint64_t> tracks;
+    std::uint64_t playhead = 0;
+    bool operator==(const TimelineMarks&) const = default;
+};
+
+void PrintTo(const TimelineMarks& m, std::ostream* out) {
+    *out << "clips " << ::testing::PrintToString(m.clips) << ", tracks " << ::testing::PrintToString(m.tracks)
+         << ", playhead " << m.playhead;
+}
+
+TimelineMarks marks_of(WalkApp& a) {
+    return { a.timeline().selected_clips, a.document().selected_tracks, a.document().transport.position };
+}
+
+/** The toolkit window drawn in the last frame whose name ends with `id`. */
+ImGuiWindow* window_ending(WindowRig& t, std::string_view id) {
+    for (ImGuiWindow* w : t.ui().context()->Windows)
+        if (w->Active && std::string_view(w->Name).ends_with(id))
+            return w;
+    return nullptr;
+}
+
+/** The middle of the close button the toolkit draws in `w`'s title bar. */
+Vec2 close_button_of(const ImGuiWindow& w) {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiStyle& style = g.Style;
+    const ImRect bar = w.TitleBarRect();
+    const float half = g.FontSize * 0.5f + style.FramePadding.x;
+    return { bar.Max.x - style.FramePadding.x - 2.0f * half + half, bar.Min.y + g.FontSize * 0.5f + style.FramePadding.y };
+}
+
+// ---- presses over the timeline -------------------------------------------------
+
+TEST(WindowInput, APressAWindowTakesNeverReachesTheTimelineBeneath) {
+    struct Case {
+        const char* window;
+        /** Shows the window and gives the point to click on it. */
+        std::function<std::optional<Vec2>(WalkApp&)> show;
+        /** Whether the click is to close the window. */
+        bool closes;
+    };
+    const Case cases[] = {
+        { "the note editor's close button",
+          [](WalkApp& a) -> std::optional<Vec2> {
+              a.select("Keys");
+              a.t.app->run_action(a.t.ui(), Action::NoteEditor);
+              a.t.frame(4);
+              const ImGuiWindow* w = window_ending(a.t, "###note-editor");
+              return w ? std::optional(close_button_of(*w)) : std::nullopt;
+          },
+          true },
+        { "a preset of Strip Silence",
+          [](WalkApp& a) -> std::optional<Vec2> {
+              a.select("Drums");
+              a.t.app->run_action(a.t.ui(), Action::StripSilence);
+              a.t.frame(4);
+              const auto speech = WindowRig::painted(a.t.record(), "Speech");
+              return speech ? std::optional(speech->center()) : std::nullopt;
+          },
+          false },
+        { "the plain card of Export",
+          [](WalkApp& a) -> std::optional<Vec2> {
+              a.select("Bass");
+              a.t.app->run_action(a.t.ui(), Action::Export);
+              a.t.frame(4);
+              const ImGuiWindow* w = window_ending(a.t, "###dialog/export");
+              if (w == nullptr)
+                  return std::nullopt;
+              // In the card's margin, left of its controls, where it covers the canvas.
+              return Vec2{ w->Pos.x + 6.0f, std::max(w->Pos.y + 6.0f, a.timeline().clip_area.min.y + 10.0f) };
+          },
+          false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        WalkApp a;
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        const std::optional<Vec2> at = c.show(a);
+        ASSERT_TRUE(at.has_value());
+        // The ruler seeks and the canvas selects: either one beneath shows the fault.
+        ASSERT_TRUE(a.timeline().clip_area.contains(*at) || a.timeline().ruler_rect.contains(*at))
+            << "the window lies over the timeline there";
+        const TimelineMarks before = marks_of(a);
+        a.t.click(*at);
+        a.t.frame(2);
+        EXPECT_EQ(marks_of(a), before) << "neither the selection nor the playhead follows the click";
+        if (c.closes) {
+            EXPECT_EQ(window_ending(a.t, "###note-editor"), nullptr) << "the click still closed the window";
+        }
+    }
+}
+
+} // namespace
+} // namespace orvella::ui::test
