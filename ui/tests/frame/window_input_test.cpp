@@ -5,6 +5,9 @@
 #include "support/window_rig.hpp"
 
 #include "orvella/ui/keys/editor_keys.hpp"
+#include "orvella/ui/piano_roll/ops.hpp"
+#include "orvella/ui/piano_roll/transform.hpp"
+#include "piano_roll/transform_window.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +24,7 @@ using editors::Vec2;
 
 /** The App on the project "Walk": the track "Keys" holding the MIDI clip
     11, then "Bass" and "Drums" holding the audio clips 21 and 31 on a
-    tone, each four seconds from the start. */
+    tone, each four seconds from the start; the keys bound as they come. */
 struct WalkApp {
     std::filesystem::path wav{};
     WindowRig t;
@@ -30,6 +33,7 @@ struct WalkApp {
         : t(size, [this](AppRig& r) {
               wav = write_tone(r.dir.path() / "media" / "tone.wav", 1, 48000, 192000, 0.2f);
               r.adjust = [&r, this](AppStart& start) {
+                  start.prefs.keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
                   Project p = Project::create("Walk", 48000);
                   p.sources[7] = Source{ FilePath(wav.string()), 1, 48000, 192000 };
                   const std::uint64_t keys = p.add_track("Keys");
@@ -162,6 +166,32 @@ TEST(WindowInput, APressAWindowTakesNeverReachesTheTimelineBeneath) {
             EXPECT_EQ(window_ending(a.t, "###note-editor"), nullptr) << "the click still closed the window";
         }
     }
+}
+
+// ---- Escape --------------------------------------------------------------------
+
+TEST(WindowInput, EscapeInANoteTransformsPreviewCancelsThePreviewOnly) {
+    WalkApp a;
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    a.select("Keys");
+    a.t.app->reveal_pane(&a.t.ui(), Pane::PianoRoll);
+    a.t.frame(3);
+    const std::vector<std::uint64_t> selected = a.timeline().selected_clips;
+    // As Piano roll ▸ Transform ▸ Strum leaves it, the pane having the keys.
+    PianoRollView& roll = a.t.app->view().roll_notes;
+    const std::optional<NoteEditContext> context = note_edit_context(roll);
+    ASSERT_TRUE(context.has_value()) << "the piano roll edits the Keys clip";
+    roll.focused = true;
+    begin_note_transform(roll, default_transform_params(TransformKind::Strum, transform_grid_step(roll.grid_division)),
+                         *context);
+    a.t.frame(2);
+    ASSERT_TRUE(roll.transform_preview.has_value()) << "Strum previews on the notes";
+    a.t.key(editors::Key::Escape);
+    a.t.frame(3);
+    EXPECT_FALSE(roll.transform_preview.has_value()) << "Escape cancels the preview";
+    EXPECT_EQ(a.timeline().selected_clips, selected) << "and leaves the clip selected";
+    EXPECT_FALSE(a.t.paints("Select a MIDI clip to edit its notes.")) << "the piano roll still shows the clip";
 }
 
 } // namespace
