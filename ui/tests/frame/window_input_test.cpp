@@ -168,6 +168,58 @@ TEST(WindowInput, APressAWindowTakesNeverReachesTheTimelineBeneath) {
     }
 }
 
+// ---- dialogs after a resize -----------------------------------------------------
+
+/** Frames until the window has `size` and a few more for the dialogs to settle. */
+bool resize_to(WindowRig& t, Vec2 size) {
+    t.session->window().set_inner_size(size);
+    for (int i = 0; i < 300; ++i) {
+        t.frame();
+        if (t.session->window().inner_size() == size && ImGui::GetIO().DisplaySize.x == size.x &&
+            ImGui::GetIO().DisplaySize.y == size.y) {
+            t.frame(6);
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(WindowInput, EveryDialogLiesInsideTheWindowAfterAResize) {
+    struct Case {
+        const char* what;
+        bool open_first; ///< shown before the sizes change, else after
+        std::vector<Vec2> sizes;
+    };
+    const Case cases[] = {
+        { "opened after the window was made small and large again", false, { { 1100, 650 }, { 1600, 1000 } } },
+        { "open while the window is made small", true, { { 1100, 650 } } },
+        { "open while the window is made small and large again", true, { { 1100, 650 }, { 1600, 1000 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WalkApp a({ 1600, 1000 });
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        const auto open = [&] {
+            a.t.app->run_action(a.t.ui(), Action::Export);
+            a.t.frame(6);
+        };
+        if (c.open_first)
+            open();
+        for (const Vec2 size : c.sizes)
+            ASSERT_TRUE(resize_to(a.t, size));
+        if (!c.open_first)
+            open();
+        const ImGuiWindow* card = window_ending(a.t, "###dialog/export");
+        ASSERT_NE(card, nullptr);
+        const Vec2 display{ ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y };
+        EXPECT_GE(card->Pos.x, 0.0f);
+        EXPECT_GE(card->Pos.y, 0.0f);
+        EXPECT_LE(card->Pos.x + card->Size.x, display.x) << "its right edge in the window";
+        EXPECT_LE(card->Pos.y + card->Size.y, display.y) << "its footer in the window; " << card->Pos.y << " + " << card->Size.y;
+    }
+}
+
 // ---- Escape --------------------------------------------------------------------
 
 TEST(WindowInput, EscapeInANoteTransformsPreviewCancelsThePreviewOnly) {
