@@ -2,6 +2,7 @@
 // keys: what a window, an editor or a dialog above the timeline takes never
 // reaches the timeline beneath it, and a key one of them takes acts there
 // only.
+#include "support/key_events.hpp"
 #include "support/window_rig.hpp"
 
 #include "orvella/ui/keys/editor_keys.hpp"
@@ -244,6 +245,84 @@ TEST(WindowInput, EscapeInANoteTransformsPreviewCancelsThePreviewOnly) {
     EXPECT_FALSE(roll.transform_preview.has_value()) << "Escape cancels the preview";
     EXPECT_EQ(a.timeline().selected_clips, selected) << "and leaves the clip selected";
     EXPECT_FALSE(a.t.paints("Select a MIDI clip to edit its notes.")) << "the piano roll still shows the clip";
+}
+
+// ---- tooltips ------------------------------------------------------------------
+
+/** Whether the frame just drawn holds a tooltip of the toolkit. */
+bool draws_tooltip(WindowRig& t) {
+    // The frame's draw data lives in the context's one viewport.
+    const ImDrawData* data = &t.ui().context()->Viewports[0]->DrawDataP;
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        const char* owner = data->CmdLists[i]->_OwnerName;
+        if (owner != nullptr && std::string_view(owner).starts_with("##Tooltip") &&
+            data->CmdLists[i]->VtxBuffer.Size > 0)
+            return true;
+    }
+    return false;
+}
+
+TEST(WindowInput, NoTooltipOfWhatLiesBeneathShowsOnceAWindowOpens) {
+    struct Case {
+        const char* window;
+        std::function<void(WalkApp&)> open;
+        const char* id;
+        bool covers_pointer; ///< the window lies over the item under the pointer
+    };
+    const Case cases[] = {
+        { "What's new from the Help menu",
+          [](WalkApp& a) {
+              ASSERT_TRUE(a.t.click_text("Help"));
+              const auto row = WindowRig::painted(a.t.record(), "What's new");
+              ASSERT_TRUE(row.has_value());
+              a.t.click(row->center()); // the transport's REF button lies beneath
+          },
+          "###dialog/whats-new", false },
+        { "Report a bug from the Help menu",
+          [](WalkApp& a) {
+              ASSERT_TRUE(a.t.click_text("Help"));
+              const auto row = WindowRig::painted(a.t.record(), "Report a bug or an idea\u2026");
+              ASSERT_TRUE(row.has_value());
+              a.t.click(row->center());
+          },
+          "###dialog/feedback", false },
+        { "Export by its keys, the pointer resting on a button",
+          [](WalkApp& a) {
+              // Resting on the transport's REF button until its tooltip shows.
+              const auto ref = WindowRig::painted(a.t.record(), "REF");
+              ASSERT_TRUE(ref.has_value());
+              a.t.pointer(ref->center());
+              a.t.frame(4);
+              ASSERT_TRUE(draws_tooltip(a.t));
+              for (const editors::InputEvent& e : key_stroke(editors::Key::E, [] {
+                       editors::Modifiers m = ctrl_held();
+                       m.shift = true;
+                       return m;
+                   }()))
+                  a.t.push(e);
+          },
+          "###dialog/export", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        WalkApp a;
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        c.open(a);
+        for (int i = 0; i < 10 && window_ending(a.t, c.id) == nullptr; ++i)
+            a.t.frame();
+        ASSERT_NE(window_ending(a.t, c.id), nullptr) << "the window opened";
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_FALSE(draws_tooltip(a.t)) << "frame " << i << " after the opening";
+            a.t.frame();
+        }
+        // Moved, the pointer shows the tooltip of what it points at again,
+        // unless the window lies over it.
+        const Vec2 at = *a.t.ui().input().pointer;
+        a.t.pointer({ at.x + 1.0f, at.y });
+        a.t.frame(2);
+        EXPECT_EQ(draws_tooltip(a.t), !c.covers_pointer) << "after the pointer moved";
+    }
 }
 
 } // namespace
