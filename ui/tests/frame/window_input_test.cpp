@@ -2,6 +2,7 @@
 // keys: what a window, an editor or a dialog above the timeline takes never
 // reaches the timeline beneath it, and a key one of them takes acts there
 // only.
+#include "support/drawn_glyphs.hpp"
 #include "support/key_events.hpp"
 #include "support/window_rig.hpp"
 
@@ -219,6 +220,37 @@ TEST(WindowInput, EveryDialogLiesInsideTheWindowAfterAResize) {
         EXPECT_LE(card->Pos.x + card->Size.x, display.x) << "its right edge in the window";
         EXPECT_LE(card->Pos.y + card->Size.y, display.y) << "its footer in the window; " << card->Pos.y << " + " << card->Size.y;
     }
+}
+
+// ---- keys in a dialog's text field --------------------------------------------
+
+TEST(WindowInput, LettersTypedIntoADialogsFieldRunNoShortcut) {
+    WalkApp a;
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    a.select("Bass");
+    a.t.app->run_action(a.t.ui(), Action::ReportIssue);
+    a.t.frame(4);
+    const ImDrawData* drawn = &a.t.ui().context()->Viewports[0]->DrawDataP;
+    ASSERT_FALSE(drawn_text(drawn, "Optional, to be answered").empty()) << "the floating report shows its email field";
+    a.t.click(text_point(drawn, "Optional, to be answered"));
+    const std::uint8_t tool = a.timeline().tool;
+    const double zoom = a.timeline().samples_per_pixel;
+    const auto changes = a.document().history.change_count;
+    // 2 picks the range tool, Z zooms to the selection, Q quantizes, P punches.
+    const std::pair<editors::Key, const char*> letters[] = {
+        { editors::Key::Num2, "2" }, { editors::Key::Z, "z" }, { editors::Key::Q, "q" }, { editors::Key::P, "p" } };
+    for (const auto& [key, text] : letters) {
+        a.t.push(key_event(key, true, {}));
+        a.t.type(text);
+        a.t.push(key_event(key, false, {}));
+        a.t.frame(2);
+    }
+    a.t.frame(2);
+    EXPECT_EQ(a.timeline().tool, tool);
+    EXPECT_EQ(a.timeline().samples_per_pixel, zoom);
+    EXPECT_EQ(a.document().history.change_count, changes) << "no quantize, no punch range";
+    EXPECT_FALSE(drawn_text(&a.t.ui().context()->Viewports[0]->DrawDataP, "2zqp").empty()) << "the field took the letters";
 }
 
 // ---- Escape --------------------------------------------------------------------
