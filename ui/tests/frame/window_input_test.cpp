@@ -1,7 +1,9 @@
 // The real App in a window on a private X server, fed scripted clicks and
-// keys: what a window, an editor or a dialog above the timeline takes never
-// reaches the timeline beneath it, and a key one of them takes acts there
-// only.
+// keys: a press that a window, an editor or a dialog takes reaches neither
+// the timeline nor the mixer beneath it; a key taken by a dialog's field or
+// by a note transform's preview acts there only; a floating dialog stays
+// inside the window after a resize; and a window that opens shows no
+// tooltip of what lay beneath the click.
 #include "support/drawn_glyphs.hpp"
 #include "support/key_events.hpp"
 #include "support/window_rig.hpp"
@@ -79,16 +81,18 @@ struct TimelineMarks {
     std::vector<std::uint64_t> clips;
     std::vector<std::uint64_t> tracks;
     std::uint64_t playhead = 0;
+    std::uint64_t changes = 0;
     bool operator==(const TimelineMarks&) const = default;
 };
 
 void PrintTo(const TimelineMarks& m, std::ostream* out) {
     *out << "clips " << ::testing::PrintToString(m.clips) << ", tracks " << ::testing::PrintToString(m.tracks)
-         << ", playhead " << m.playhead;
+         << ", playhead " << m.playhead << ", changes " << m.changes;
 }
 
 TimelineMarks marks_of(WalkApp& a) {
-    return { a.timeline().selected_clips, a.document().selected_tracks, a.document().transport.position };
+    return { a.timeline().selected_clips, a.document().selected_tracks, a.document().transport.position,
+             a.document().history.change_count };
 }
 
 /** The toolkit window drawn in the last frame whose name ends with `id`. */
@@ -110,13 +114,14 @@ Vec2 close_button_of(const ImGuiWindow& w) {
 
 // ---- presses over the timeline -------------------------------------------------
 
-TEST(WindowInput, APressAWindowTakesNeverReachesTheTimelineBeneath) {
+TEST(WindowInput, APressAWindowTakesReachesNeitherTheTimelineNorTheMixerBeneath) {
     struct Case {
         const char* window;
         /** Shows the window and gives the point to click on it. */
         std::function<std::optional<Vec2>(WalkApp&)> show;
         /** Whether the click is to close the window. */
         bool closes;
+        bool over_mixer = false;
     };
     const Case cases[] = {
         { "the note editor's close button",
@@ -137,6 +142,27 @@ TEST(WindowInput, APressAWindowTakesNeverReachesTheTimelineBeneath) {
               return speech ? std::optional(speech->center()) : std::nullopt;
           },
           false },
+        { "the plain card of Export over a mixer strip",
+          [](WalkApp& a) -> std::optional<Vec2> {
+              a.select("Bass");
+              a.t.app->run_action(a.t.ui(), Action::Export);
+              a.t.frame(4);
+              const ImGuiWindow* w = window_ending(a.t, "###dialog/export");
+              // The strip's name at the foot of the mixer, the lowest "Drums".
+              const editors::PaintRecording rec = a.t.record();
+              std::optional<editors::Rect> strip;
+              for (const editors::Shape& s : rec)
+                  if (s.kind == editors::Shape::Kind::Text && s.text == "Drums" && (!strip || s.rect.min.y > strip->min.y))
+                      strip = s.rect;
+              if (w == nullptr || !strip)
+                  return std::nullopt;
+              const Vec2 at{ w->Pos.x + 6.0f, w->Pos.y + w->Size.y - 30.0f };
+              // The strip lies beneath: the card's margin is within its column, below the timeline.
+              if (at.x < strip->min.x - 40.0f || at.x > strip->max.x + 40.0f || a.timeline().clip_area.contains(at))
+                  return std::nullopt;
+              return at;
+          },
+          false, true },
         { "the plain card of Export",
           [](WalkApp& a) -> std::optional<Vec2> {
               a.select("Bass");
@@ -158,8 +184,10 @@ TEST(WindowInput, APressAWindowTakesNeverReachesTheTimelineBeneath) {
         const std::optional<Vec2> at = c.show(a);
         ASSERT_TRUE(at.has_value());
         // The ruler seeks and the canvas selects: either one beneath shows the fault.
-        ASSERT_TRUE(a.timeline().clip_area.contains(*at) || a.timeline().ruler_rect.contains(*at))
-            << "the window lies over the timeline there";
+        if (!c.over_mixer) {
+            ASSERT_TRUE(a.timeline().clip_area.contains(*at) || a.timeline().ruler_rect.contains(*at))
+                << "the window lies over the timeline there";
+        }
         const TimelineMarks before = marks_of(a);
         a.t.click(*at);
         a.t.frame(2);
