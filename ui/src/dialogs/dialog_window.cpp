@@ -353,7 +353,9 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
         ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
         // Placed once, the card stays where it is: after the window shrank,
         // or the card grew, it comes back inside, its footer in reach.
-        if (const ImGuiWindow* shown = ImGui::FindWindowByName(name.c_str()); shown != nullptr && shown->WasActive) {
+        // A minimized window has no area: the card keeps its place for the restore.
+        const ImGuiWindow* shown = ImGui::FindWindowByName(name.c_str());
+        if (shown != nullptr && shown->WasActive && display.x > 0.0f && display.y > 0.0f) {
             const ImVec2 inside = kept_inside(shown->Pos, shown->Size, display);
             if (inside.x != shown->Pos.x || inside.y != shown->Pos.y)
                 ImGui::SetNextWindowPos(inside, ImGuiCond_Always);
