@@ -376,9 +376,32 @@ void Ui::scroll_hovered_window() {
     }
 }
 
+void Ui::hold_tooltips_after_an_opening() {
+    ImGuiContext& g = *context_;
+    const Vec2 pointer{ g.IO.MousePos.x, g.IO.MousePos.y };
+    // A window opened by a click (a dialog, a menu, an editor) leaves the
+    // pointer over whatever lay beneath the click: its tooltip would show
+    // at once, for an item the user never pointed at, and stay drawn under
+    // the new window. It waits until the pointer moves.
+    const bool opened = std::any_of(g.Windows.begin(), g.Windows.end(), [](const ImGuiWindow* w) {
+        return w->Active && w->Appearing &&
+               (w->Flags & (ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_ChildWindow)) == 0;
+    });
+    if (opened)
+        tooltips_held_at_ = pointer;
+    else if (tooltips_held_at_ && !(*tooltips_held_at_ == pointer))
+        tooltips_held_at_.reset();
+    if (!tooltips_held_at_)
+        return;
+    for (ImGuiWindow* w : g.Windows)
+        if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip) != 0)
+            w->Hidden = true; // left out of this frame's draw data
+}
+
 ImDrawData* Ui::end_frame() {
     ImGui::SetCurrentContext(context_);
     scroll_hovered_window();
+    hold_tooltips_after_an_opening();
     ImGui::Render();
     return ImGui::GetDrawData();
 }

@@ -275,6 +275,17 @@ bool dialog_header(editors::Ui& ui, const DialogSpec& spec, const Palette& palet
     return response.clicked;
 }
 
+namespace {
+
+/** Where a floating card drawn at `pos` with `size` lies wholly inside the
+    window's area; at its top left corner when it is larger than the area. */
+ImVec2 kept_inside(ImVec2 pos, ImVec2 size, ImVec2 display) noexcept {
+    return { std::clamp(pos.x, 0.0f, std::max(0.0f, display.x - size.x)),
+             std::clamp(pos.y, 0.0f, std::max(0.0f, display.y - size.y)) };
+}
+
+} // namespace
+
 bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body) {
     const Palette palette = editors::ui_palette(ui);
     const CardLook look = card_look(palette);
@@ -348,6 +359,15 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
     } else {
         ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
         ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+        // Placed once, the card stays where it is: after the window shrank,
+        // or the card grew, it comes back inside, its footer in reach.
+        // A minimized window has no area: the card keeps its place for the restore.
+        const ImGuiWindow* shown = ImGui::FindWindowByName(name.c_str());
+        if (shown != nullptr && shown->WasActive && display.x > 0.0f && display.y > 0.0f) {
+            const ImVec2 inside = kept_inside(shown->Pos, shown->Size, display);
+            if (inside.x != shown->Pos.x || inside.y != shown->Pos.y)
+                ImGui::SetNextWindowPos(inside, ImGuiCond_Always);
+        }
         if (ImGui::Begin(name.c_str(), nullptr, flags)) {
             paint_window_card(ui, look);
             closed = frame_layout(ui, spec, palette, width, body);

@@ -14,6 +14,7 @@ namespace orvella::ui {
 
 void App::take_keys(editors::Ui& ui, std::vector<Action>& actions) {
     view_.editor_keys.note_editor.open = view_.timeline_notes_open;
+    view_.editor_keys.piano_roll.previewing = view_.roll_notes.transform_preview.has_value() && view_.roll_notes.focused;
     timeline_editor_keys(ui, view_.timeline, view_.editor_keys);
     const auto bound = take_bound_keys(ui, prefs_.keymap);
     actions.insert(actions.end(), bound.begin(), bound.end());

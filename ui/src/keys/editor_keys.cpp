@@ -143,6 +143,12 @@ void editor_keys(editors::Ui& ui, EditorKeyViews& views) {
         if (!ui.widget_holds_keyboard())
             take_tool(ui, keys, v.tool);
     }
+    // The preview's cancel: left in the input, it would also reach the
+    // keymap's Deselect and close the clip the preview stands on.
+    if (views.piano_roll.previewing)
+        escape_for_editor(ui, k_piano_roll_id);
+    else
+        ui.remove_memory(editor_escape_key(k_piano_roll_id));
 }
 
 } // namespace orvella::ui

@@ -169,6 +169,9 @@ void piano_roll_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
     std::vector<std::uint64_t> clips;
     if (const auto clip = piano_roll_clip(document->project(), views.view.timeline.selected_clips))
         clips.push_back(*clip);
+    // The window-level keys took the Escape that cancels an open preview.
+    if (take_escape(ui, k_piano_roll_id))
+        notes.transform_preview.reset();
     piano_roll_canvas(notes, ui, to_rect(area), clips);
 }
 

@@ -185,9 +185,13 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
         return std::any_of(view.editor_window_rects.begin(), view.editor_window_rects.end(),
                            [&](const Rect& r) { return r.contains(p); });
     };
-    // A window above the pane (a floating dialog) takes its own wheel.
-    const bool pane_hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows);
-    if (input.pointer && pane.contains(*input.pointer) && !under_editor(*input.pointer) && pane_hovered) {
+    // A window above the pane (an editor, a dialog, a menu) takes its own
+    // wheel and presses. Asked with an item active too: a click on the
+    // canvas still ends a rename field's edit and lands.
+    const bool pointer_reaches =
+        input.pointer && pane.contains(*input.pointer) && !under_editor(*input.pointer) &&
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    if (pointer_reaches) {
         const WheelInput wheel = wheel_input_of(input);
         if (wheel.dx != 0.0f || wheel.dy != 0.0f || wheel.zoom != 1.0) {
             apply_wheel(view, wheel);
@@ -230,7 +234,7 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
     }
 
     // The pointer gestures, after the tracks are drawn.
-    GestureFrame gestures{ layout.ruler, canvas, std::nullopt, playhead };
+    GestureFrame gestures{ layout.ruler, canvas, std::nullopt, playhead, pointer_reaches };
     if (input.pointer && canvas.contains(*input.pointer))
         gestures.hovered = clip_at(view, project, layout.clip_area, *input.pointer);
     timeline_gestures(view, ui, document, project, settings, gestures);

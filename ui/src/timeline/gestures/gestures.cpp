@@ -276,7 +276,7 @@ void marquee_outline(editors::Ui& ui, Rect canvas, Vec2 from, Vec2 to) {
 }
 
 void no_gesture_frame(editors::Ui& ui, const canvas_gestures::Ctx& c, const PointerReport& report, GestureKeys keys,
-                      TimelineTool tool);
+                      TimelineTool tool, bool pointer_reaches);
 
 } // namespace
 
@@ -297,9 +297,11 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
     // over the canvas or the ruler: the timeline's own menus and those of
     // the menu bar alike, or the row's release selects the track under it
     // before the row's command runs.
+    // So is a press on any window above the timeline: an editor's close
+    // button, a dialog's button, a panel floating over the canvas.
     const bool menu_open =
         context_menu_open() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
-    if (view.gesture_pointer.down && !was_down && menu_open)
+    if (view.gesture_pointer.down && !was_down && (menu_open || !frame.pointer_reaches))
         view.gesture_pointer.on_canvas = view.gesture_pointer.on_ruler = false;
     // A press on an automation lane is the lane's (it opens the editor), not
     // a click on the empty canvas that would clear the selection and seek.
@@ -381,7 +383,7 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
     if (report.drag_stopped && view.gesture)
         commit_gesture(view, document.history);
     if (!view.gesture)
-        no_gesture_frame(ui, c, report, keys, tool);
+        no_gesture_frame(ui, c, report, keys, tool, frame.pointer_reaches);
     fade_gestures::picture(ui, view, displayed, frame, mapping, keys);
     context_menus(ui, view, document, settings);
 }
@@ -389,7 +391,7 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
 namespace {
 
 void no_gesture_frame(editors::Ui& ui, const canvas_gestures::Ctx& c, const PointerReport& report, GestureKeys keys,
-                      TimelineTool tool) {
+                      TimelineTool tool, bool pointer_reaches) {
     TimelineView& view = c.view;
     Document& document = c.document;
     const Project& displayed = c.displayed;
@@ -416,7 +418,7 @@ void no_gesture_frame(editors::Ui& ui, const canvas_gestures::Ctx& c, const Poin
     }
     // A clip envelope near its curve opens its own point menu instead.
     const std::optional<Vec2> at = secondary_release(input);
-    if (at && !clip_envelope_takes(view, displayed, c.canvas, *at)) {
+    if (at && pointer_reaches && !clip_envelope_takes(view, displayed, c.canvas, *at)) {
         if (c.canvas.contains(*at)) {
             canvas_gestures::canvas_secondary_click(c, at);
             open_canvas_menu();

@@ -304,7 +304,8 @@ public:
         event list, then begins the toolkit's frame. */
     void begin_frame(Vec2 display_size, float dt);
     /** Ends the frame: hands the unclaimed scroll to the scroll area under
-        the pointer and renders the toolkit's draw data. */
+        the pointer, holds back the tooltips while the pointer rests where
+        it was when a window opened, and renders the toolkit's draw data. */
     ImDrawData* end_frame();
     const FrameInput& input() const noexcept { return input_; }
     /** This frame's events for the key filters that take some out before the
@@ -402,6 +403,7 @@ private:
     void apply_events();
     void apply_style_if_changed();
     void scroll_hovered_window();
+    void hold_tooltips_after_an_opening();
 
     ImGuiContext* context_ = nullptr;
     std::shared_ptr<SharedFonts> shared_;
@@ -426,6 +428,8 @@ private:
     Vec2 display_size_;
     bool repaint_ = false;
     std::optional<std::chrono::milliseconds> repaint_after_;
+    /** Where the pointer rested when a window last opened, while it still does. */
+    std::optional<Vec2> tooltips_held_at_;
     PaintRecording* recording_ = nullptr;
     ImGuiID double_press_id_ = 0;
     TextureUploader* uploader_ = nullptr;

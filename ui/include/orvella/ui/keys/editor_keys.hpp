@@ -31,6 +31,7 @@ struct EditorKeyViews {
     } note_editor{};
     struct PianoRollPane {
         bool has_keyboard = false;
+        bool previewing = false; ///< a note transform's preview waits there, the pane having the keys
     } piano_roll{};
     struct AudioEditor {
         std::optional<std::uint64_t> clip{}; ///< open on this clip
@@ -49,6 +50,8 @@ struct EditorKeyViews {
 inline constexpr std::string_view k_note_editor_id = "note-editor";
 inline constexpr std::string_view k_audio_editor_id = "audio-editor";
 inline constexpr std::string_view k_automation_editor_id = "automation-editor";
+/** The Piano roll pane's, for the Escape that cancels its transform preview. */
+inline constexpr std::string_view k_piano_roll_id = "piano-roll";
 
 /** Memory keys of an editor: its full-screen switch and the Escape mark its
     full-screen control reads, both booleans.  [ui] */

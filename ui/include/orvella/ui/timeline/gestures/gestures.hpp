@@ -103,6 +103,9 @@ struct GestureFrame {
     std::optional<HoveredClip> hovered{};
     /** The playhead at the project's rate. */
     std::uint64_t playhead = 0;
+    /** Whether the pointer is over the timeline itself, no window, editor,
+        dialog or menu lying above it there. */
+    bool pointer_reaches = true;
 };
 
 /** One frame of the timeline's pointer gestures, after the canvas drew the

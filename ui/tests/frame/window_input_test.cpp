@@ -1,0 +1,389 @@
+// The real App in a window on a private X server, fed scripted clicks and
+// keys: a press that a window, an editor or a dialog takes reaches neither
+// the timeline nor the mixer beneath it; a key taken by a dialog's field or
+// by a note transform's preview acts there only; a floating dialog stays
+// inside the window after a resize; and a window that opens shows no
+// tooltip of what lay beneath the click.
+#include "support/drawn_glyphs.hpp"
+#include "support/key_events.hpp"
+#include "support/window_rig.hpp"
+
+#include "orvella/ui/keys/editor_keys.hpp"
+#include "orvella/ui/piano_roll/ops.hpp"
+#include "orvella/ui/piano_roll/transform.hpp"
+#include "piano_roll/transform_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orvella::ui::test {
+namespace {
+
+using editors::Vec2;
+
+/** The App on the project "Walk": the track "Keys" holding the MIDI clip
+    11, then "Bass" and "Drums" holding the audio clips 21 and 31 on a
+    tone, each four seconds from the start; the keys bound as they come. */
+struct WalkApp {
+    std::filesystem::path wav{};
+    WindowRig t;
+
+    explicit WalkApp(Vec2 size = { 1200, 800 })
+        : t(size, [this](AppRig& r) {
+              wav = write_tone(r.dir.path() / "media" / "tone.wav", 1, 48000, 192000, 0.2f);
+              r.adjust = [&r, this](AppStart& start) {
+                  start.prefs.keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+                  Project p = Project::create("Walk", 48000);
+                  p.sources[7] = Source{ FilePath(wav.string()), 1, 48000, 192000 };
+                  const std::uint64_t keys = p.add_track("Keys");
+                  p.add_midi_clip(keys, 0, 192000, { Note{ .start = 0, .length = 24000, .key = 60 } });
+                  for (const char* name : { "Bass", "Drums" }) {
+                      const std::uint64_t track = p.add_track(name);
+                      Clip c;
+                      c.id = p.next_id++;
+                      c.name = name;
+                      c.source = 7;
+                      c.length = 192000;
+                      p.track_mut(track)->clips.push_back(c);
+                  }
+                  start.document = std::make_shared<Document>(
+                      Document::create(std::move(p), std::nullopt, r.folders(), false, r.rig.env()));
+              };
+          }) {
+        if (t.ready())
+            t.frame(3);
+    }
+    Document& document() { return *t.app->document(); }
+    TimelineView& timeline() { return t.app->view().timeline; }
+    std::uint64_t clip_of(std::string_view track) {
+        for (const auto& tr : document().project().tracks)
+            if (tr->name == track)
+                return tr->clips.front().id;
+        return 0;
+    }
+    /** Selects the clip of `track` alone, as a click on it does. */
+    void select(std::string_view track) {
+        timeline().selected_clips = { clip_of(track) };
+        for (const auto& tr : document().project().tracks)
+            if (tr->name == track)
+                document().selected_tracks = { tr->id };
+        t.frame(2);
+    }
+};
+
+/** What a click on the timeline would change. */
+struct TimelineMarks {
+    std::vector<std::uint64_t> clips;
+    std::vector<std::uint64_t> tracks;
+    std::uint64_t playhead = 0;
+    std::uint64_t changes = 0;
+    bool operator==(const TimelineMarks&) const = default;
+};
+
+void PrintTo(const TimelineMarks& m, std::ostream* out) {
+    *out << "clips " << ::testing::PrintToString(m.clips) << ", tracks " << ::testing::PrintToString(m.tracks)
+         << ", playhead " << m.playhead << ", changes " << m.changes;
+}
+
+TimelineMarks marks_of(WalkApp& a) {
+    return { a.timeline().selected_clips, a.document().selected_tracks, a.document().transport.position,
+             a.document().history.change_count };
+}
+
+/** The toolkit window drawn in the last frame whose name ends with `id`. */
+ImGuiWindow* window_ending(WindowRig& t, std::string_view id) {
+    for (ImGuiWindow* w : t.ui().context()->Windows)
+        if (w->Active && std::string_view(w->Name).ends_with(id))
+            return w;
+    return nullptr;
+}
+
+/** The middle of the close button the toolkit draws in `w`'s title bar. */
+Vec2 close_button_of(const ImGuiWindow& w) {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiStyle& style = g.Style;
+    const ImRect bar = w.TitleBarRect();
+    const float half = g.FontSize * 0.5f + style.FramePadding.x;
+    return { bar.Max.x - style.FramePadding.x - 2.0f * half + half, bar.Min.y + g.FontSize * 0.5f + style.FramePadding.y };
+}
+
+// ---- presses over the timeline -------------------------------------------------
+
+TEST(WindowInput, APressAWindowTakesReachesNeitherTheTimelineNorTheMixerBeneath) {
+    struct Case {
+        const char* window;
+        /** Shows the window and gives the point to click on it. */
+        std::function<std::optional<Vec2>(WalkApp&)> show;
+        /** Whether the click is to close the window. */
+        bool closes;
+        bool over_mixer = false;
+    };
+    const Case cases[] = {
+        { "the note editor's close button",
+          [](WalkApp& a) -> std::optional<Vec2> {
+              a.select("Keys");
+              a.t.app->run_action(a.t.ui(), Action::NoteEditor);
+              a.t.frame(4);
+              const ImGuiWindow* w = window_ending(a.t, "###note-editor");
+              return w ? std::optional(close_button_of(*w)) : std::nullopt;
+          },
+          true },
+        { "a preset of Strip Silence",
+          [](WalkApp& a) -> std::optional<Vec2> {
+              a.select("Drums");
+              a.t.app->run_action(a.t.ui(), Action::StripSilence);
+              a.t.frame(4);
+              const auto speech = WindowRig::painted(a.t.record(), "Speech");
+              return speech ? std::optional(speech->center()) : std::nullopt;
+          },
+          false },
+        { "the plain card of Export over a mixer strip",
+          [](WalkApp& a) -> std::optional<Vec2> {
+              a.select("Bass");
+              a.t.app->run_action(a.t.ui(), Action::Export);
+              a.t.frame(4);
+              const ImGuiWindow* w = window_ending(a.t, "###dialog/export");
+              // The strip's name at the foot of the mixer, the lowest "Drums".
+              const editors::PaintRecording rec = a.t.record();
+              std::optional<editors::Rect> strip;
+              for (const editors::Shape& s : rec)
+                  if (s.kind == editors::Shape::Kind::Text && s.text == "Drums" && (!strip || s.rect.min.y > strip->min.y))
+                      strip = s.rect;
+              if (w == nullptr || !strip)
+                  return std::nullopt;
+              const Vec2 at{ w->Pos.x + 6.0f, w->Pos.y + w->Size.y - 30.0f };
+              // The strip lies beneath: the card's margin is within its column, below the timeline.
+              if (at.x < strip->min.x - 40.0f || at.x > strip->max.x + 40.0f || a.timeline().clip_area.contains(at))
+                  return std::nullopt;
+              return at;
+          },
+          false, true },
+        { "the plain card of Export",
+          [](WalkApp& a) -> std::optional<Vec2> {
+              a.select("Bass");
+              a.t.app->run_action(a.t.ui(), Action::Export);
+              a.t.frame(4);
+              const ImGuiWindow* w = window_ending(a.t, "###dialog/export");
+              if (w == nullptr)
+                  return std::nullopt;
+              // In the card's margin, left of its controls, where it covers the canvas.
+              return Vec2{ w->Pos.x + 6.0f, std::max(w->Pos.y + 6.0f, a.timeline().clip_area.min.y + 10.0f) };
+          },
+          false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        WalkApp a;
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        const std::optional<Vec2> at = c.show(a);
+        ASSERT_TRUE(at.has_value());
+        // The ruler seeks and the canvas selects: either one beneath shows the fault.
+        if (!c.over_mixer) {
+            ASSERT_TRUE(a.timeline().clip_area.contains(*at) || a.timeline().ruler_rect.contains(*at))
+                << "the window lies over the timeline there";
+        }
+        const TimelineMarks before = marks_of(a);
+        a.t.click(*at);
+        a.t.frame(2);
+        EXPECT_EQ(marks_of(a), before) << "neither the selection nor the playhead follows the click";
+        if (c.closes) {
+            EXPECT_EQ(window_ending(a.t, "###note-editor"), nullptr) << "the click still closed the window";
+        }
+    }
+}
+
+// ---- dialogs after a resize -----------------------------------------------------
+
+/** Frames until the window has `size` and a few more for the dialogs to settle. */
+bool resize_to(WindowRig& t, Vec2 size) {
+    t.session->window().set_inner_size(size);
+    for (int i = 0; i < 300; ++i) {
+        t.frame();
+        if (t.session->window().inner_size() == size && ImGui::GetIO().DisplaySize.x == size.x &&
+            ImGui::GetIO().DisplaySize.y == size.y) {
+            t.frame(6);
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(WindowInput, EveryDialogLiesInsideTheWindowAfterAResize) {
+    struct Case {
+        const char* what;
+        bool open_first; ///< shown before the sizes change, else after
+        std::vector<Vec2> sizes;
+    };
+    const Case cases[] = {
+        { "opened after the window was made small and large again", false, { { 1100, 650 }, { 1600, 1000 } } },
+        { "open while the window is made small", true, { { 1100, 650 } } },
+        { "open while the window is made small and large again", true, { { 1100, 650 }, { 1600, 1000 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WalkApp a({ 1600, 1000 });
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        const auto open = [&] {
+            a.t.app->run_action(a.t.ui(), Action::Export);
+            a.t.frame(6);
+        };
+        if (c.open_first)
+            open();
+        for (const Vec2 size : c.sizes)
+            ASSERT_TRUE(resize_to(a.t, size));
+        if (!c.open_first)
+            open();
+        const ImGuiWindow* card = window_ending(a.t, "###dialog/export");
+        ASSERT_NE(card, nullptr);
+        const Vec2 display{ ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y };
+        EXPECT_GE(card->Pos.x, 0.0f);
+        EXPECT_GE(card->Pos.y, 0.0f);
+        EXPECT_LE(card->Pos.x + card->Size.x, display.x) << "its right edge in the window";
+        EXPECT_LE(card->Pos.y + card->Size.y, display.y) << "its footer in the window; " << card->Pos.y << " + " << card->Size.y;
+    }
+}
+
+// ---- keys in a dialog's text field --------------------------------------------
+
+TEST(WindowInput, LettersTypedIntoADialogsFieldRunNoShortcut) {
+    WalkApp a;
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    a.select("Bass");
+    a.t.app->run_action(a.t.ui(), Action::ReportIssue);
+    a.t.frame(4);
+    const ImDrawData* drawn = &a.t.ui().context()->Viewports[0]->DrawDataP;
+    ASSERT_FALSE(drawn_text(drawn, "Optional, to be answered").empty()) << "the floating report shows its email field";
+    a.t.click(text_point(drawn, "Optional, to be answered"));
+    const std::uint8_t tool = a.timeline().tool;
+    const double zoom = a.timeline().samples_per_pixel;
+    const auto changes = a.document().history.change_count;
+    // 2 picks the range tool, Z zooms to the selection, Q quantizes, P punches.
+    const std::pair<editors::Key, const char*> letters[] = {
+        { editors::Key::Num2, "2" }, { editors::Key::Z, "z" }, { editors::Key::Q, "q" }, { editors::Key::P, "p" } };
+    for (const auto& [key, text] : letters) {
+        a.t.push(key_event(key, true, {}));
+        a.t.type(text);
+        a.t.push(key_event(key, false, {}));
+        a.t.frame(2);
+    }
+    a.t.frame(2);
+    EXPECT_EQ(a.timeline().tool, tool);
+    EXPECT_EQ(a.timeline().samples_per_pixel, zoom);
+    EXPECT_EQ(a.document().history.change_count, changes) << "no quantize, no punch range";
+    EXPECT_FALSE(drawn_text(&a.t.ui().context()->Viewports[0]->DrawDataP, "2zqp").empty()) << "the field took the letters";
+}
+
+// ---- Escape --------------------------------------------------------------------
+
+TEST(WindowInput, EscapeInANoteTransformsPreviewCancelsThePreviewOnly) {
+    WalkApp a;
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    a.select("Keys");
+    a.t.app->reveal_pane(&a.t.ui(), Pane::PianoRoll);
+    a.t.frame(3);
+    const std::vector<std::uint64_t> selected = a.timeline().selected_clips;
+    // As Piano roll ▸ Transform ▸ Strum leaves it, the pane having the keys.
+    PianoRollView& roll = a.t.app->view().roll_notes;
+    const std::optional<NoteEditContext> context = note_edit_context(roll);
+    ASSERT_TRUE(context.has_value()) << "the piano roll edits the Keys clip";
+    roll.focused = true;
+    begin_note_transform(roll, default_transform_params(TransformKind::Strum, transform_grid_step(roll.grid_division)),
+                         *context);
+    a.t.frame(2);
+    ASSERT_TRUE(roll.transform_preview.has_value()) << "Strum previews on the notes";
+    a.t.key(editors::Key::Escape);
+    a.t.frame(3);
+    EXPECT_FALSE(roll.transform_preview.has_value()) << "Escape cancels the preview";
+    EXPECT_EQ(a.timeline().selected_clips, selected) << "and leaves the clip selected";
+    EXPECT_FALSE(a.t.paints("Select a MIDI clip to edit its notes.")) << "the piano roll still shows the clip";
+}
+
+// ---- tooltips ------------------------------------------------------------------
+
+/** Whether the frame just drawn holds a tooltip of the toolkit. */
+bool draws_tooltip(WindowRig& t) {
+    // The frame's draw data lives in the context's one viewport.
+    const ImDrawData* data = &t.ui().context()->Viewports[0]->DrawDataP;
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        const char* owner = data->CmdLists[i]->_OwnerName;
+        if (owner != nullptr && std::string_view(owner).starts_with("##Tooltip") &&
+            data->CmdLists[i]->VtxBuffer.Size > 0)
+            return true;
+    }
+    return false;
+}
+
+TEST(WindowInput, NoTooltipOfWhatLiesBeneathShowsOnceAWindowOpens) {
+    struct Case {
+        const char* window;
+        std::function<void(WalkApp&)> open;
+        const char* id;
+        bool covers_pointer; ///< the window lies over the item under the pointer
+    };
+    const Case cases[] = {
+        { "What's new from the Help menu",
+          [](WalkApp& a) {
+              ASSERT_TRUE(a.t.click_text("Help"));
+              const auto row = WindowRig::painted(a.t.record(), "What's new");
+              ASSERT_TRUE(row.has_value());
+              a.t.click(row->center()); // the transport's REF button lies beneath
+          },
+          "###dialog/whats-new", false },
+        { "Report a bug from the Help menu",
+          [](WalkApp& a) {
+              ASSERT_TRUE(a.t.click_text("Help"));
+              const auto row = WindowRig::painted(a.t.record(), "Report a bug or an idea\u2026");
+              ASSERT_TRUE(row.has_value());
+              a.t.click(row->center());
+          },
+          "###dialog/feedback", false },
+        { "Export by its keys, the pointer resting on a button",
+          [](WalkApp& a) {
+              // Resting on the transport's REF button until its tooltip shows.
+              const auto ref = WindowRig::painted(a.t.record(), "REF");
+              ASSERT_TRUE(ref.has_value());
+              a.t.pointer(ref->center());
+              a.t.frame(4);
+              ASSERT_TRUE(draws_tooltip(a.t));
+              for (const editors::InputEvent& e : key_stroke(editors::Key::E, [] {
+                       editors::Modifiers m = ctrl_held();
+                       m.shift = true;
+                       return m;
+                   }()))
+                  a.t.push(e);
+          },
+          "###dialog/export", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        WalkApp a;
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        c.open(a);
+        for (int i = 0; i < 10 && window_ending(a.t, c.id) == nullptr; ++i)
+            a.t.frame();
+        ASSERT_NE(window_ending(a.t, c.id), nullptr) << "the window opened";
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_FALSE(draws_tooltip(a.t)) << "frame " << i << " after the opening";
+            a.t.frame();
+        }
+        // Moved, the pointer shows the tooltip of what it points at again,
+        // unless the window lies over it.
+        const Vec2 at = *a.t.ui().input().pointer;
+        a.t.pointer({ at.x + 1.0f, at.y });
+        a.t.frame(2);
+        EXPECT_EQ(draws_tooltip(a.t), !c.covers_pointer) << "after the pointer moved";
+    }
+}
+
+} // namespace
+} // namespace orvella::ui::test
