@@ -45,9 +45,7 @@ protected:
                                     "XDG_CACHE_HOME=" + (dir / "cache").string(),
                                     "XDG_STATE_HOME=" + (dir / "state").string(), "NO_COLOR=1",
                                     "ORVELLA_LOG=error" };
-        for (const char* pass : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
-            if (const char* value = std::getenv(pass))
-                e.push_back(std::string(pass) + "=" + value);
+        testing::pass_sanitizer_options(e);
         return e;
     }
 

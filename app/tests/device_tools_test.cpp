@@ -292,9 +292,7 @@ protected:
     Args env() const {
         Args e{ "HOME=" + (dir / "home").string(), "TMPDIR=" + dir.path().string(),
                 "JACK_DEFAULT_SERVER=orvella-none-" + std::to_string(::getpid()) };
-        for (const char* pass : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
-            if (const char* value = std::getenv(pass))
-                e.push_back(std::string(pass) + "=" + value);
+        testing::pass_sanitizer_options(e);
         return e;
     }
     testing::RunResult run(const Args& args) const { return testing::run_orvella(args, env()); }

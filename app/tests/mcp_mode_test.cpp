@@ -42,9 +42,7 @@ protected:
                 "XDG_CONFIG_HOME=" + (dir_ / "config").string(), "XDG_DATA_HOME=" + (dir_ / "data").string(),
                 "XDG_CACHE_HOME=" + (dir_ / "cache").string(), "XDG_STATE_HOME=" + (dir_ / "state").string(),
                 "NO_COLOR=1" };
-        for (const char* pass : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
-            if (const char* value = std::getenv(pass))
-                e.push_back(std::string(pass) + "=" + value);
+        testing::pass_sanitizer_options(e);
         e.insert(e.end(), extra.begin(), extra.end());
         return e;
     }

@@ -98,9 +98,7 @@ protected:
     std::vector<std::string> env() const {
         std::vector<std::string> e{ "TMPDIR=" + folder.path().string(), "HOME=" + (folder / "home").string(),
                                     "XDG_CACHE_HOME=" + (folder / "cache").string(), "NO_COLOR=1" };
-        for (const char* pass : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
-            if (const char* value = std::getenv(pass))
-                e.push_back(std::string(pass) + "=" + value);
+        testing::pass_sanitizer_options(e);
         return e;
     }
 

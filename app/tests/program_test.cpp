@@ -50,11 +50,7 @@ protected:
     /** A clean environment: a private home and temporary folder, plus `extra`. */
     Args env(const Args& extra = {}) const {
         Args e{ "HOME=" + home().string(), "TMPDIR=" + tmp().string() };
-        for (const char* pass : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" }) {
-            if (const char* value = std::getenv(pass)) {
-                e.push_back(std::string(pass) + "=" + value);
-            }
-        }
+        testing::pass_sanitizer_options(e);
         e.insert(e.end(), extra.begin(), extra.end());
         return e;
     }

@@ -46,9 +46,7 @@ protected:
 
     Args env() const {
         Args e{ "HOME=" + (dir / "home").string(), "TMPDIR=" + dir.path().string() };
-        for (const char* pass : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
-            if (const char* value = std::getenv(pass))
-                e.push_back(std::string(pass) + "=" + value);
+        testing::pass_sanitizer_options(e);
         return e;
     }
 

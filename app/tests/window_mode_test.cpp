@@ -37,9 +37,7 @@ protected:
     std::vector<std::string> env(const std::vector<std::string>& extra = {}) const {
         std::vector<std::string> e{ "HOME=" + (root_ / "home").string(), "TMPDIR=" + root_.path().string(),
                                     "XDG_CONFIG_HOME=" + (root_ / "config").string(), "NO_COLOR=1" };
-        for (const char* pass : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
-            if (const char* value = std::getenv(pass))
-                e.push_back(std::string(pass) + "=" + value);
+        testing::pass_sanitizer_options(e);
         e.insert(e.end(), extra.begin(), extra.end());
         return e;
     }

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -98,6 +99,12 @@ std::string read_whole(std::FILE* file) {
         text.append(buffer, n);
     }
     return text;
+}
+
+void pass_sanitizer_options(std::vector<std::string>& env) {
+    for (const char* pass : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
+        if (const char* value = std::getenv(pass))
+            env.push_back(std::string(pass) + "=" + value);
 }
 
 RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env) {

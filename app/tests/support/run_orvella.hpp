@@ -18,6 +18,10 @@ struct RunResult {
 /** Everything written to `file` so far, read from its start (flushed first). */
 std::string read_whole(std::FILE* file);
 
+/** Appends the sanitizers' options of this process to `env`, so that a child
+    of a sanitized test reports as the test does. */
+void pass_sanitizer_options(std::vector<std::string>& env);
+
 /** `env` is the child's whole environment ("NAME=value" entries). */
 RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env);
 
