@@ -162,9 +162,15 @@ void strip_counts_popup(PaneState& view, editors::Ui& ui, Document& document, co
         return;
     }
     clear_insert_drop_targets(view);
+    const std::size_t editors_asked = view.insert_order.size() + view.effect_panel.pending_plugin_windows.size();
     strip_inserts_section(view, ui, document, owner, project.inserts(owner), 0.0f, name,
                           kind == StripListKind::Monitoring, false);
     apply_insert_drop(view, ui, document);
+    // A row that opens its editor's window hands the click to that window.
+    // Left open beneath it, the list would take the first click after the
+    // window closes only to close itself.
+    if (view.insert_order.size() + view.effect_panel.pending_plugin_windows.size() > editors_asked)
+        ImGui::CloseCurrentPopup();
 }
 
 } // namespace orvella::ui
