@@ -126,6 +126,19 @@ void strip_counts_row(PaneState& view, editors::Ui& ui, Document& document, cons
     ImGui::PopID();
 }
 
+namespace {
+
+// The windows asked for so far in this frame: editors to show, plug-in
+// windows to open, the effect browser to bring forward.
+std::size_t windows_asked(PaneState& view) {
+    std::size_t asked = view.insert_order.size() + view.effect_panel.pending_plugin_windows.size();
+    if (auto picker = view.effect_panel.picker->try_borrow())
+        asked += picker->focus_requested ? 1 : 0;
+    return asked;
+}
+
+} // namespace
+
 void strip_counts_popup(PaneState& view, editors::Ui& ui, Document& document, const Project& project,
                         ChainOwner owner, StripListKind kind) {
     const editors::Palette pal = editors::ui_palette(ui);
@@ -162,14 +175,14 @@ void strip_counts_popup(PaneState& view, editors::Ui& ui, Document& document, co
         return;
     }
     clear_insert_drop_targets(view);
-    const std::size_t editors_asked = view.insert_order.size() + view.effect_panel.pending_plugin_windows.size();
+    const std::size_t asked = windows_asked(view);
     strip_inserts_section(view, ui, document, owner, project.inserts(owner), 0.0f, name,
                           kind == StripListKind::Monitoring, false);
     apply_insert_drop(view, ui, document);
-    // A row that opens its editor's window hands the click to that window.
-    // Left open beneath it, the list would take the first click after the
-    // window closes only to close itself.
-    if (view.insert_order.size() + view.effect_panel.pending_plugin_windows.size() > editors_asked)
+    // A click that opens a window (an editor, a plug-in's window, the effect
+    // browser) hands over to it. Left open beneath it, the list would take
+    // the first click after that window closes only to close itself.
+    if (windows_asked(view) > asked)
         ImGui::CloseCurrentPopup();
 }
 

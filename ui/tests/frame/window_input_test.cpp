@@ -15,6 +15,7 @@
 #include "piano_roll/transform_window.hpp"
 #include "mixer/effect_editing_area.hpp"
 #include "mixer/strip_helpers.hpp"
+#include "orvella/ui/browser/effect_picker.hpp"
 
 #include <orvella/editors/window/secondary_windows.hpp>
 
@@ -465,31 +466,46 @@ TEST(WindowInput, KestoAmpsEmptyPedalboardShowsOneTooltipAtATime) {
     }
 }
 
-TEST(WindowInput, TheFirstClickAfterAnEffectWindowClosesActs) {
-    WalkApp a;
-    if (!a.t.ready())
-        GTEST_SKIP() << a.t.error;
-    add_amp_to_bass(a);
-    // Opened as a user does: the strip's FX counter, then the row in its list.
-    ASSERT_TRUE(a.t.click_text("FX 1"));
-    ASSERT_TRUE(a.t.click_text("Kesto-Amp"));
-    editors::Ui* amp = amp_window(a);
-    ASSERT_NE(amp, nullptr) << "the amp in a window of its own";
-    // The pointer goes over to the amp's window, which the user then closes.
-    editors::InputEvent gone;
-    gone.kind = editors::InputEvent::Kind::PointerGone;
-    a.t.push(gone);
-    move_in(*amp, { 300.0f, 300.0f });
-    a.t.frame(3);
-    editors::SecondaryWindows& layer = a.t.session->secondary_windows();
-    layer.native_window(insert_window_name(k_amp))->close();
-    for (int i = 0; i < 50 && layer.window_ui(insert_window_name(k_amp)) != nullptr; ++i)
-        a.t.frame();
-    ASSERT_EQ(layer.window_ui(insert_window_name(k_amp)), nullptr) << "the window closed";
-    a.t.pointer({ 300.0f, 300.0f });
-    a.t.frame(2);
-    ASSERT_TRUE(a.t.click_text("Help"));
-    EXPECT_TRUE(a.t.paints("What's new")) << "the first click opened the Help menu";
+TEST(WindowInput, TheFirstClickAfterAWindowOpenedFromTheFxListClosesActs) {
+    struct Case {
+        const char* window;
+        const char* button; ///< what is clicked in the strip's FX list
+        std::string id;     ///< the window's own
+    };
+    const Case cases[] = {
+        { "the editor opened from its row", "Kesto-Amp", insert_window_name(k_amp) },
+        { "the effect browser opened by the list's add button", "+ Add an effect or a plugin",
+          std::string(k_effect_picker_window_id) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        WalkApp a;
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        add_amp_to_bass(a);
+        ASSERT_TRUE(a.t.click_text("FX 1"));
+        ASSERT_TRUE(a.t.click_text(c.button));
+        editors::SecondaryWindows& layer = a.t.session->secondary_windows();
+        for (int i = 0; i < 50 && layer.window_ui(c.id) == nullptr; ++i)
+            a.t.frame();
+        editors::Ui* opened = layer.window_ui(c.id);
+        ASSERT_NE(opened, nullptr) << "in a window of its own";
+        // The pointer goes over to that window, which the user then closes
+        // from the window system's title bar.
+        editors::InputEvent gone;
+        gone.kind = editors::InputEvent::Kind::PointerGone;
+        a.t.push(gone);
+        move_in(*opened, { 300.0f, 300.0f });
+        a.t.frame(3);
+        layer.native_window(c.id)->close();
+        for (int i = 0; i < 50 && layer.window_ui(c.id) != nullptr; ++i)
+            a.t.frame();
+        ASSERT_EQ(layer.window_ui(c.id), nullptr) << "the window closed";
+        a.t.pointer({ 300.0f, 300.0f });
+        a.t.frame(2);
+        ASSERT_TRUE(a.t.click_text("Help"));
+        EXPECT_TRUE(a.t.paints("What's new")) << "the first click opened the Help menu";
+    }
 }
 
 } // namespace
