@@ -43,6 +43,15 @@ ListTexts texts(StripListKind kind) {
 
 bool is_effect(const Insert& insert, bool monitor) { return insert.monitor == monitor && insert.effect != "channel"; }
 
+// The windows asked for so far in this frame: editors to show, plug-in
+// windows to open, the effect browser to bring forward.
+std::size_t windows_asked(PaneState& view) {
+    std::size_t asked = view.insert_order.size() + view.effect_panel.pending_plugin_windows.size();
+    if (auto picker = view.effect_panel.picker->try_borrow())
+        asked += picker->focus_requested ? 1 : 0;
+    return asked;
+}
+
 } // namespace
 
 std::string strip_count_text(StripListKind kind, std::uint64_t count) {
@@ -125,19 +134,6 @@ void strip_counts_row(PaneState& view, editors::Ui& ui, Document& document, cons
     }
     ImGui::PopID();
 }
-
-namespace {
-
-// The windows asked for so far in this frame: editors to show, plug-in
-// windows to open, the effect browser to bring forward.
-std::size_t windows_asked(PaneState& view) {
-    std::size_t asked = view.insert_order.size() + view.effect_panel.pending_plugin_windows.size();
-    if (auto picker = view.effect_panel.picker->try_borrow())
-        asked += picker->focus_requested ? 1 : 0;
-    return asked;
-}
-
-} // namespace
 
 void strip_counts_popup(PaneState& view, editors::Ui& ui, Document& document, const Project& project,
                         ChainOwner owner, StripListKind kind) {
