@@ -43,6 +43,15 @@ ListTexts texts(StripListKind kind) {
 
 bool is_effect(const Insert& insert, bool monitor) { return insert.monitor == monitor && insert.effect != "channel"; }
 
+// The windows asked for so far in this frame: editors to show, plug-in
+// windows to open, the effect browser to bring forward.
+std::size_t windows_asked(PaneState& view) {
+    std::size_t asked = view.insert_order.size() + view.effect_panel.pending_plugin_windows.size();
+    if (auto picker = view.effect_panel.picker->try_borrow())
+        asked += picker->focus_requested ? 1 : 0;
+    return asked;
+}
+
 } // namespace
 
 std::string strip_count_text(StripListKind kind, std::uint64_t count) {
@@ -162,9 +171,15 @@ void strip_counts_popup(PaneState& view, editors::Ui& ui, Document& document, co
         return;
     }
     clear_insert_drop_targets(view);
+    const std::size_t asked = windows_asked(view);
     strip_inserts_section(view, ui, document, owner, project.inserts(owner), 0.0f, name,
                           kind == StripListKind::Monitoring, false);
     apply_insert_drop(view, ui, document);
+    // A click that opens a window (an editor, a plug-in's window, the effect
+    // browser) hands over to it. Left open beneath it, the list would take
+    // the first click after that window closes only to close itself.
+    if (windows_asked(view) > asked)
+        ImGui::CloseCurrentPopup();
 }
 
 } // namespace orvella::ui

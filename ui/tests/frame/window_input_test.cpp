@@ -2,8 +2,9 @@
 // keys: a press that a window, an editor or a dialog takes reaches neither
 // the timeline nor the mixer beneath it; a key taken by a dialog's field or
 // by a note transform's preview acts there only; a floating dialog stays
-// inside the window after a resize; and a window that opens shows no
-// tooltip of what lay beneath the click.
+// inside the window after a resize; a window that opens shows no tooltip
+// of what lay beneath the click; an effect window shows one tooltip at a
+// time, and the first click after it closes acts.
 #include "support/drawn_glyphs.hpp"
 #include "support/key_events.hpp"
 #include "support/window_rig.hpp"
@@ -12,6 +13,11 @@
 #include "orvella/ui/piano_roll/ops.hpp"
 #include "orvella/ui/piano_roll/transform.hpp"
 #include "piano_roll/transform_window.hpp"
+#include "mixer/effect_editing_area.hpp"
+#include "mixer/strip_helpers.hpp"
+#include "orvella/ui/browser/effect_picker.hpp"
+
+#include <orvella/editors/window/secondary_windows.hpp>
 
 #include <gtest/gtest.h>
 
@@ -309,10 +315,10 @@ TEST(WindowInput, EscapeInANoteTransformsPreviewCancelsThePreviewOnly) {
 
 // ---- tooltips ------------------------------------------------------------------
 
-/** Whether the frame just drawn holds a tooltip of the toolkit. */
-bool draws_tooltip(WindowRig& t) {
+/** Whether the frame `ui` just drew holds a tooltip of the toolkit. */
+bool draws_tooltip(editors::Ui& ui) {
     // The frame's draw data lives in the context's one viewport.
-    const ImDrawData* data = &t.ui().context()->Viewports[0]->DrawDataP;
+    const ImDrawData* data = &ui.context()->Viewports[0]->DrawDataP;
     for (int i = 0; i < data->CmdListsCount; ++i) {
         const char* owner = data->CmdLists[i]->_OwnerName;
         if (owner != nullptr && std::string_view(owner).starts_with("##Tooltip") &&
@@ -353,7 +359,7 @@ TEST(WindowInput, NoTooltipOfWhatLiesBeneathShowsOnceAWindowOpens) {
               ASSERT_TRUE(ref.has_value());
               a.t.pointer(ref->center());
               a.t.frame(4);
-              ASSERT_TRUE(draws_tooltip(a.t));
+              ASSERT_TRUE(draws_tooltip(a.t.ui()));
               for (const editors::InputEvent& e : key_stroke(editors::Key::E, [] {
                        editors::Modifiers m = ctrl_held();
                        m.shift = true;
@@ -373,7 +379,7 @@ TEST(WindowInput, NoTooltipOfWhatLiesBeneathShowsOnceAWindowOpens) {
             a.t.frame();
         ASSERT_NE(window_ending(a.t, c.id), nullptr) << "the window opened";
         for (int i = 0; i < 10; ++i) {
-            EXPECT_FALSE(draws_tooltip(a.t)) << "frame " << i << " after the opening";
+            EXPECT_FALSE(draws_tooltip(a.t.ui())) << "frame " << i << " after the opening";
             a.t.frame();
         }
         // Moved, the pointer shows the tooltip of what it points at again,
@@ -381,7 +387,124 @@ TEST(WindowInput, NoTooltipOfWhatLiesBeneathShowsOnceAWindowOpens) {
         const Vec2 at = *a.t.ui().input().pointer;
         a.t.pointer({ at.x + 1.0f, at.y });
         a.t.frame(2);
-        EXPECT_EQ(draws_tooltip(a.t), !c.covers_pointer) << "after the pointer moved";
+        EXPECT_EQ(draws_tooltip(a.t.ui()), !c.covers_pointer) << "after the pointer moved";
+    }
+}
+
+
+// ---- effect windows -------------------------------------------------------------
+
+constexpr std::uint64_t k_amp = 900;
+
+/** Kesto-Amp last on the track "Bass", its window not yet open. */
+std::uint64_t add_amp_to_bass(WalkApp& a) {
+    std::uint64_t bass = 0;
+    for (const auto& tr : a.document().project().tracks)
+        if (tr->name == "Bass")
+            bass = tr->id;
+    a.document().history.edit("Add Kesto-Amp", std::nullopt, [&](Project& p) {
+        p.next_id = std::max<std::uint64_t>(p.next_id, k_amp + 1);
+        for (auto& tr : p.tracks)
+            if (tr->id == bass)
+                track_make_mut(tr).inserts.push_back(Insert{ .id = k_amp, .effect = "amp_rig", .params = {} });
+    });
+    a.t.frame(3);
+    return bass;
+}
+
+/** The amp's window of its own, once it has drawn a few frames; null when none opened. */
+editors::Ui* amp_window(WalkApp& a) {
+    editors::SecondaryWindows& layer = a.t.session->secondary_windows();
+    for (int i = 0; i < 50 && layer.window_ui(insert_window_name(k_amp)) == nullptr; ++i)
+        a.t.frame();
+    a.t.frame(3);
+    return layer.window_ui(insert_window_name(k_amp));
+}
+
+void move_in(editors::Ui& ui, Vec2 at) {
+    editors::InputEvent e;
+    e.kind = editors::InputEvent::Kind::PointerMoved;
+    e.pos = at;
+    ui.push_event(e);
+}
+
+TEST(WindowInput, KestoAmpsEmptyPedalboardShowsOneTooltipAtATime) {
+    WalkApp a;
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    select_item(a.t.app->rack_view(), ChainOwner::track(add_amp_to_bass(a)), k_amp);
+    editors::Ui* amp = amp_window(a);
+    ASSERT_NE(amp, nullptr) << "the amp in a window of its own";
+    const auto frame = [&] {
+        editors::PaintRecording rec;
+        amp->set_recording(&rec);
+        a.t.frame();
+        amp->set_recording(nullptr);
+        return rec;
+    };
+    const auto socket = WindowRig::painted(frame(), "+");
+    ASSERT_TRUE(socket.has_value()) << "the free socket";
+    constexpr std::string_view hint = "Add a pedal: an effect capture, or one from TONE3000";
+    struct Case {
+        const char* where;
+        Vec2 at;
+        bool socket_tooltip;
+    };
+    const Case cases[] = {
+        { "on the free socket", socket->center(), true },
+        { "on the board's empty middle", { socket->center().x + 400.0f, socket->center().y - 50.0f }, false },
+        { "back on the socket", socket->center(), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        move_in(*amp, c.at);
+        a.t.frame(2);
+        const editors::PaintRecording rec = frame();
+        EXPECT_EQ(draws_tooltip(*amp), c.socket_tooltip) << "the socket's own tooltip";
+        // The hint's dark box reads as a second tooltip beside the socket's.
+        EXPECT_EQ(WindowRig::painted(rec, hint).has_value(), !c.socket_tooltip) << "the board's hint in its box";
+    }
+}
+
+TEST(WindowInput, TheFirstClickAfterAWindowOpenedFromTheFxListClosesActs) {
+    struct Case {
+        const char* window;
+        const char* button; ///< what is clicked in the strip's FX list
+        std::string id;     ///< the window's own
+    };
+    const Case cases[] = {
+        { "the editor opened from its row", "Kesto-Amp", insert_window_name(k_amp) },
+        { "the effect browser opened by the list's add button", "+ Add an effect or a plugin",
+          std::string(k_effect_picker_window_id) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        WalkApp a;
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        add_amp_to_bass(a);
+        ASSERT_TRUE(a.t.click_text("FX 1"));
+        ASSERT_TRUE(a.t.click_text(c.button));
+        editors::SecondaryWindows& layer = a.t.session->secondary_windows();
+        for (int i = 0; i < 50 && layer.window_ui(c.id) == nullptr; ++i)
+            a.t.frame();
+        editors::Ui* opened = layer.window_ui(c.id);
+        ASSERT_NE(opened, nullptr) << "in a window of its own";
+        // The pointer goes over to that window, which the user then closes
+        // from the window system's title bar.
+        editors::InputEvent gone;
+        gone.kind = editors::InputEvent::Kind::PointerGone;
+        a.t.push(gone);
+        move_in(*opened, { 300.0f, 300.0f });
+        a.t.frame(3);
+        layer.native_window(c.id)->close();
+        for (int i = 0; i < 50 && layer.window_ui(c.id) != nullptr; ++i)
+            a.t.frame();
+        ASSERT_EQ(layer.window_ui(c.id), nullptr) << "the window closed";
+        a.t.pointer({ 300.0f, 300.0f });
+        a.t.frame(2);
+        ASSERT_TRUE(a.t.click_text("Help"));
+        EXPECT_TRUE(a.t.paints("What's new")) << "the first click opened the Help menu";
     }
 }
 

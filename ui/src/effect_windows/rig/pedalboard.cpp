@@ -307,16 +307,6 @@ void pedalboard(editors::Ui& ui, InsertParamHost& host, RigEditorState& state) {
         drawn.push_back({ used[i], cell(i) });
     }
 
-    if (count == 0) {
-        const std::string hint(editors::tr("Add a pedal: an effect capture, or one from TONE3000"));
-        const editors::FontId font{ editors::proportional_family, 13.0f };
-        const ImVec2 size = ui.fonts().text_size(hint, font);
-        const Vec2 at{ board.min.x + 160.0f, board.center().y - size.y / 2.0f };
-        painter.rect_filled({ { at.x - 10.0f, at.y - 5.0f }, { at.x + size.x + 10.0f, at.y + size.y + 5.0f } }, 6.0f,
-                            Rgba::black_alpha(170));
-        painter.text(at, editors::left_top, hint, font, Rgba::white_alpha(190));
-    }
-
     if (state.dragged_pedal) {
         const std::uint64_t d = *state.dragged_pedal;
         ui.set_cursor(editors::CursorIcon::Grabbing);
@@ -352,6 +342,7 @@ void pedalboard(editors::Ui& ui, InsertParamHost& host, RigEditorState& state) {
     if (!ImGui::IsMouseDown(ImGuiMouseButton_Left))
         state.dragged_pedal.reset();
 
+    bool socket_tooltip = false;
     if (free) {
         const Rect r = cell(count);
         editors::Response add = ui.interact(r, ui.make_id("pedal-add " + std::to_string(*free)), editors::Sense::Click);
@@ -361,6 +352,19 @@ void pedalboard(editors::Ui& ui, InsertParamHost& host, RigEditorState& state) {
         painter.text(r.center(), editors::center_center, "+", editors::semibold_font(24.0f), Rgba::white_alpha(ink));
         editors::attach_tooltip(add, editors::tr("Add a pedal"));
         pedal_menu(ui, host, *free, state, add, used);
+        socket_tooltip = add.hovered;
+    }
+
+    // The hint's dark box reads as a tooltip: beside the socket's own
+    // tooltip it would be a second one, drawn over by the first.
+    if (count == 0 && !socket_tooltip) {
+        const std::string hint(editors::tr("Add a pedal: an effect capture, or one from TONE3000"));
+        const editors::FontId font{ editors::proportional_family, 13.0f };
+        const ImVec2 size = ui.fonts().text_size(hint, font);
+        const Vec2 at{ board.min.x + 160.0f, board.center().y - size.y / 2.0f };
+        painter.rect_filled({ { at.x - 10.0f, at.y - 5.0f }, { at.x + size.x + 10.0f, at.y + size.y + 5.0f } }, 6.0f,
+                            Rgba::black_alpha(170));
+        painter.text(at, editors::left_top, hint, font, Rgba::white_alpha(190));
     }
 }
 
