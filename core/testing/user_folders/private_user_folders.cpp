@@ -8,6 +8,9 @@
 #include "orvella/testing/temp_dir.hpp"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -15,11 +18,18 @@ struct PrivateUserFolders {
     orvella::testing::TempDir root{};
 
     PrivateUserFolders() {
-        ::setenv("HOME", (root / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
+        constexpr std::pair<const char*, const char*> folders[] = { { "HOME", "home" },
+                                                                    { "XDG_CONFIG_HOME", "config" },
+                                                                    { "XDG_DATA_HOME", "data" },
+                                                                    { "XDG_CACHE_HOME", "cache" },
+                                                                    { "XDG_STATE_HOME", "state" } };
+        for (const auto& [name, folder] : folders) {
+            // Made now: the window manager and servers the tests start change
+            // into the home folder and complain when it is missing.
+            std::error_code ignored;
+            std::filesystem::create_directories(root / folder, ignored);
+            ::setenv(name, (root / folder).c_str(), 1);
+        }
     }
 };
 
