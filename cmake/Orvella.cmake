@@ -65,6 +65,16 @@ function(orvella_tests name)
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# Gives a test program a private home and XDG folders of its own process
+# (core/testing/user_folders), so that none of its tests reaches the real
+# folders of the user running them, whether run by ctest or as one program.
+function(orvella_private_user_folders name)
+    if(TARGET orvella_${name}_tests)
+        target_sources(orvella_${name}_tests PRIVATE
+            "${PROJECT_SOURCE_DIR}/core/testing/user_folders/private_user_folders.cpp")
+    endif()
+endfunction()
+
 # Dependencies point one way. Each rule lists link items a library must never
 # reach, directly or through another Orvella library.
 set(ORVELLA_FORBIDDEN_core "pipewire|asound|jack|avformat|avcodec|avutil|soxr|FLAC|opus|ogg|mp3lame|imgui|glfw|GL|orvella_(dsp|engine|io|midi|media|plugins|editors|ui|app)")

@@ -60,12 +60,12 @@ std::optional<fs::path>& profile_cell() {
     return cell;
 }
 
-const FolderEnvironment& process_environment() {
-    // Read once: the environment does not change under a running program, and
-    // getenv is not safe against a concurrent setenv anyway.
-    static const FolderEnvironment env = FolderEnvironment::from_process();
-    return env;
-}
+// Read at each call rather than once per process: a copy taken by whichever
+// caller came first would keep one environment for every later caller, so
+// a program (a test run) that sets its own XDG folders after that first call
+// would still read and write the folders of the environment it started with.
+// The program itself never sets these variables, and the calls are few.
+FolderEnvironment process_environment() { return FolderEnvironment::from_process(); }
 
 std::optional<std::uint32_t> parse_process_id(const std::string& name) {
     std::string_view text = name;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +180,36 @@ TEST_F(ScratchFolder, NarrowsAnOpenParentOfOurOwn) {
     ::chmod((temp_ / "orvella").c_str(), 0777);
     ASSERT_TRUE(make_scratch_dir(temp_, 7, [](std::uint32_t) { return true; }));
     EXPECT_EQ(mode_of(temp_ / "orvella"), 0700u);
+}
+
+// A program that points its folders elsewhere after something has already
+// asked for one (a test fixture does) reads and writes the new ones.
+TEST(Folders, TheProcessFoldersFollowTheEnvironmentAsItStandsAtEachCall) {
+    ASSERT_FALSE(profile_folder()) << "a profile folder would hide the variables";
+    const char* names[] = { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" };
+    std::vector<std::optional<std::string>> kept;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        kept.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    const auto point_all_at = [&](const std::string& root) {
+        for (const char* name : names)
+            ::setenv(name, (root + "/" + name).c_str(), 1);
+    };
+    for (const std::string root : { "/first", "/second" }) {
+        SCOPED_TRACE(root);
+        point_all_at(root);
+        EXPECT_EQ(config_dir(), fs::path(root + "/XDG_CONFIG_HOME"));
+        EXPECT_EQ(data_dir(), fs::path(root + "/XDG_DATA_HOME"));
+        EXPECT_EQ(cache_dir(), fs::path(root + "/XDG_CACHE_HOME"));
+        EXPECT_EQ(state_dir(), fs::path(root + "/XDG_STATE_HOME"));
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i])
+            ::setenv(names[i], kept[i]->c_str(), 1);
+        else
+            ::unsetenv(names[i]);
+    }
 }
 
 TEST(Folders, ProcessRunsSeesThisProcess) {

@@ -57,7 +57,8 @@ bool set_profile_folder(std::filesystem::path folder);
 std::optional<std::filesystem::path> profile_folder();
 
 /** Base folders of this process: the profile's subfolders when a profile is set,
-    else the XDG folders of the process environment; none when neither is known.  [any] */
+    else the XDG folders of the process environment as it stands at the call;
+    none when neither is known.  [any] */
 std::optional<std::filesystem::path> config_dir();
 std::optional<std::filesystem::path> data_dir();
 std::optional<std::filesystem::path> cache_dir();

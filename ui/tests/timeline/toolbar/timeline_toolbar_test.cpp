@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace orvella::ui {
 namespace {
@@ -217,6 +219,131 @@ TEST(TimelineToolbar, CommandButtonsAndMenuRowsQueueTheirActionsButShowThePlayhe
     EXPECT_FALSE(narrow.text("Show the playhead")) << "the row closed the menu";
 
     EXPECT_EQ(scroll_showing_playhead(1000, 10.0, 900.0f), 0.0) << "never before the start";
+}
+
+/** The icon `tool_button` paints in `box` of a recording: the one whose own
+    shapes, painted alone into a box of that size, are exactly the shapes
+    centred in it; none when no icon is. */
+std::optional<std::uint8_t> shown_icon(const PaintRecording& bar, Rect box) {
+    // A line or path is placed by its points, its rectangle being empty.
+    const auto middle = [](const Shape& s) {
+        if (s.points.empty())
+            return s.rect.center();
+        Vec2 sum{ 0, 0 };
+        for (const Vec2& p : s.points)
+            sum = { sum.x + p.x, sum.y + p.y };
+        const auto n = static_cast<float>(s.points.size());
+        return Vec2{ sum.x / n, sum.y / n };
+    };
+    // The strip's own background is centred somewhere along the bar too.
+    std::vector<const Shape*> inside;
+    for (const Shape& s : bar)
+        if (box.contains(middle(s)) && s.rect.width() <= box.width() + 1.0f)
+            inside.push_back(&s);
+    const auto near = [&](Vec2 a, Vec2 b) {
+        return std::abs(a.x + box.min.x - b.x) < 0.01f && std::abs(a.y + box.min.y - b.y) < 0.01f;
+    };
+    Harness alone({ 100, 100 });
+    for (std::uint8_t icon = 0; icon < k_tool_icon_count; ++icon) {
+        const PaintRecording own = alone.record([&](editors::Ui& ui) {
+            editors::Painter painter = ui.painter();
+            paint_tool_icon(painter, { { 0, 0 }, box.size() }, icon, editors::white);
+        });
+        const bool same = own.size() == inside.size() && std::equal(own.begin(), own.end(), inside.begin(), [&](
+                                                                  const Shape& a, const Shape* b) {
+            if (a.kind != b->kind || a.points.size() != b->points.size())
+                return false;
+            return a.points.empty() ? near(a.rect.min, b->rect.min) && near(a.rect.max, b->rect.max)
+                                    : std::equal(a.points.begin(), a.points.end(), b->points.begin(), near);
+        });
+        if (same)
+            return icon;
+    }
+    return std::nullopt;
+}
+
+/** The lines of the tooltip shown with the pointer resting at `at`. */
+std::vector<std::string> tooltip_lines(Bar& bar, Vec2 at) {
+    std::string shown;
+    bar.h.ui().set_clipboard([] { return std::string(); }, [&](const std::string& text) { shown = text; });
+    bar.h.move_to(at);
+    bar.settle();
+    // The toolkit's log sends what it renders, the tooltip's text among it,
+    // to the clipboard once the tooltip's window ends.
+    bar.h.frame([&](editors::Ui& ui) {
+        ImGui::LogToClipboard();
+        bar.body(ui);
+        ImGui::LogFinish();
+    });
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start <= shown.size();) {
+        const std::size_t end = std::min(shown.find('\n', start), shown.size());
+        lines.push_back(shown.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(TimelineToolbar, EveryCommandButtonRunsTheActionItsIconAndTooltipName) {
+    // Left to right, each button's icon and what that icon stands for.
+    struct Button {
+        std::uint8_t icon;
+        std::string_view label;
+    };
+    constexpr Button buttons[] = {
+        { 11, "Split at playhead" },      { 12, "Duplicate" },           { 13, "Delete" },
+        { 14, "Heal separation" },        { 15, "Consolidate clips" },   { 16, "Strip silence\u2026" },
+        { 17, "Process clips\u2026" },     { 21, "Go to start" },         { 19, "Go to previous marker" },
+        { 18, "Add marker at playhead" }, { 20, "Go to next marker" },   { 22, "Go to end" },
+        { 23, "Show the playhead" },
+    };
+    constexpr std::size_t clip_buttons = 7;
+    // The narrow bar's "»" stands where the clip commands' separator begins.
+    Bar narrow(1158);
+    narrow.settle();
+    const std::optional<Rect> more = narrow.text(k_more);
+    ASSERT_TRUE(more);
+    const float first_left = more->center().x - 11.0f + k_toolbar_separator_width + 2.0f;
+
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+        const Button& b = buttons[i];
+        SCOPED_TRACE(b.label);
+        // Each button 28 wide and 2 apart, the transport group after a separator.
+        const float left = first_left + 30.0f * static_cast<float>(i) +
+                           (i >= clip_buttons ? k_toolbar_separator_width + 2.0f : 0.0f);
+        const Rect button{ { left, 4.0f }, { left + 28.0f, 28.0f } };
+        Bar bar(1348);
+        bar.view.samples_per_pixel = 10.0;
+        bar.view.clip_area_width = 900.0f;
+        bar.playhead = 48000;
+        bar.settle();
+        EXPECT_EQ(shown_icon(bar.shapes, { { left + 7.0f, 9.0f }, { left + 21.0f, 23.0f } }), b.icon);
+        const std::vector<std::string> tip = tooltip_lines(bar, button.center());
+        EXPECT_NE(std::find(tip.begin(), tip.end(), b.label), tip.end()) << "the tooltip names it";
+        bar.click(button.center());
+        if (b.icon == 23) {
+            EXPECT_TRUE(bar.view.pending_actions.empty());
+            EXPECT_DOUBLE_EQ(bar.view.scroll_samples, 45000.0);
+        } else {
+            ASSERT_EQ(bar.view.pending_actions.size(), 1u);
+            EXPECT_EQ(action_label(bar.view.pending_actions[0]), b.label);
+        }
+    }
+
+    // Folded into the "»" menu, each row runs the action it names.
+    for (const Button& b : buttons) {
+        if (b.icon == 23)
+            continue;
+        SCOPED_TRACE(b.label);
+        Bar folded(1158);
+        folded.settle();
+        folded.click(folded.text(k_more)->center());
+        const std::optional<Rect> row = folded.text(b.label);
+        ASSERT_TRUE(row);
+        folded.click(row->center());
+        ASSERT_EQ(folded.view.pending_actions.size(), 1u);
+        EXPECT_EQ(action_label(folded.view.pending_actions[0]), b.label);
+    }
 }
 
 TEST(TimelineToolbar, TheGridBoxShowsOneBarTranslatedAndTheFractionsAsTheyAre) {

@@ -36,10 +36,21 @@ struct ToolbarCommand {
     std::uint8_t icon = 0;
 };
 
+/** The button of `action` showing `icon`. The tables name their actions by
+    enumerator: an id written as a number goes on naming whatever action
+    comes to stand at it once a row is added to the action table.  [any] */
+constexpr ToolbarCommand toolbar_command(Action action, std::uint8_t icon) noexcept {
+    return { static_cast<std::uint8_t>(action), icon };
+}
+
 inline constexpr std::array<ToolbarCommand, 7> k_clip_commands{ {
-    { 25, 11 }, { 26, 12 }, { 21, 13 }, { 78, 14 }, { 79, 15 }, { 80, 16 }, { 81, 17 } } };
+    toolbar_command(Action::Split, 11), toolbar_command(Action::Duplicate, 12), toolbar_command(Action::Delete, 13),
+    toolbar_command(Action::Heal, 14), toolbar_command(Action::Consolidate, 15),
+    toolbar_command(Action::StripSilence, 16), toolbar_command(Action::ProcessClips, 17) } };
 inline constexpr std::array<ToolbarCommand, 6> k_transport_commands{ {
-    { 50, 21 }, { 71, 19 }, { 69, 18 }, { 70, 20 }, { 51, 22 }, { 255, 23 } } };
+    toolbar_command(Action::GoToStart, 21), toolbar_command(Action::PreviousMarker, 19),
+    toolbar_command(Action::AddMarker, 18), toolbar_command(Action::NextMarker, 20),
+    toolbar_command(Action::GoToEnd, 22), { 255, 23 } } };
 
 /** Strip widths from which the clip commands, then the transport commands
     as well, are shown as buttons. */
@@ -87,12 +98,9 @@ enum class ZoomGroup : std::uint8_t { Whole, Buttons, WaveformsOnly };
 /** The height and zoom buttons as the "»" menu lists them when the bar
     shows Waveforms alone. */
 inline constexpr std::array<ToolbarCommand, 6> k_zoom_commands{ {
-    { static_cast<std::uint8_t>(Action::ShorterTracks), 28 },
-    { static_cast<std::uint8_t>(Action::TallerTracks), 29 },
-    { static_cast<std::uint8_t>(Action::ZoomOut), 24 },
-    { static_cast<std::uint8_t>(Action::ZoomIn), 25 },
-    { static_cast<std::uint8_t>(Action::ZoomToFit), 26 },
-    { static_cast<std::uint8_t>(Action::ZoomToSelection), 27 } } };
+    toolbar_command(Action::ShorterTracks, 28), toolbar_command(Action::TallerTracks, 29),
+    toolbar_command(Action::ZoomOut, 24), toolbar_command(Action::ZoomIn, 25),
+    toolbar_command(Action::ZoomToFit, 26), toolbar_command(Action::ZoomToSelection, 27) } };
 
 /** Width of the zoom group as shown, its spacing included. */
 float zoom_controls_width(ZoomGroup group = ZoomGroup::Whole) noexcept;
