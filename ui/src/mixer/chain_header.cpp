@@ -23,6 +23,8 @@ using editors::Rgba;
 using editors::tr;
 
 constexpr float k_row_height = 13.0f;
+constexpr FontId k_list_title_font{ editors::proportional_family, 14.0f };
+constexpr FontId k_list_summary_font{ editors::proportional_family, 10.0f };
 
 std::string text(std::string_view english) { return std::string(tr(english)); }
 
@@ -186,10 +188,9 @@ void strip_chain_header(PaneState& view, editors::Ui& ui, Document& document, Ch
 
 void list_popup_caption(editors::Ui& ui, std::string_view title, std::string subtitle, Rgba title_colour,
                         Rgba subtitle_colour, float width) {
-    const FontId title_font{ editors::proportional_family, 14.0f };
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, 1.0f });
-    editors::label(ui, editors::fit_text(ui.fonts(), title, width, title_font), title_font, title_colour);
-    editors::label(ui, subtitle, FontId{ editors::proportional_family, 10.0f }, subtitle_colour);
+    editors::label(ui, editors::fit_text(ui.fonts(), title, width, k_list_title_font), k_list_title_font, title_colour);
+    editors::label(ui, subtitle, k_list_summary_font, subtitle_colour);
     ImGui::PopStyleVar();
 }
 
@@ -217,14 +218,25 @@ void section_header_with_bypass(editors::Ui& ui, std::string_view title, Rgba ti
             add(tr("Same loudness"));
         }
     }
-    // The title keeps clear of the switches by the row's item spacing.
-    const float title_room =
-        with_switches ? std::max(0.0f, width - switches - ImGui::GetStyle().ItemSpacing.x) : width;
+    // The caption keeps clear of the switches by the row's item spacing. When
+    // its summary would not fit beside them, or a title that the row holds
+    // whole would be cut there (the master's three in a narrow list), the
+    // switches take a row of their own beneath it: drawn over the caption,
+    // they hid it. A title too long for the row is cut beside them.
+    const float beside_room = std::max(0.0f, width - switches - ImGui::GetStyle().ItemSpacing.x);
+    const float title_width = ui.fonts().text_size(title, k_list_title_font).x;
+    const bool beside = with_switches && ui.fonts().text_size(summary, k_list_summary_font).x <= beside_room &&
+                        (title_width <= beside_room || title_width > width);
     ImGui::BeginGroup();
-    list_popup_caption(ui, title, std::string(summary), title_colour, summary_colour, title_room);
+    list_popup_caption(ui, title, std::string(summary), title_colour, summary_colour, beside ? beside_room : width);
     ImGui::EndGroup();
     if (!with_switches)
         return;
+    if (!beside) {
+        ImGui::SetCursorScreenPos({ at.x + std::max(0.0f, width - switches), ImGui::GetCursorScreenPos().y });
+        strip_bypass_switch(ui, document, owner, false);
+        return;
+    }
     const float height = ImGui::GetItemRectSize().y;
     const ImVec2 after = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos({ at.x + width - switches, at.y + std::max(0.0f, (height - switch_height) / 2.0f) });

@@ -71,7 +71,9 @@ void list_popup_caption(editors::Ui& ui, std::string_view title, std::string sub
 
 /** The title row of a list popup: its caption (`list_popup_caption`), and
     unless `hide_bypass` the owner's bypass switch in plain style at the
-    row's right end, the title cut short before it.  [ui] */
+    row's right end, the title cut short before it; when the summary, or a
+    title the row holds whole, does not fit beside the switches, they take a
+    row of their own beneath the caption.  [ui] */
 void section_header_with_bypass(editors::Ui& ui, std::string_view title, editors::Rgba title_colour,
                                 std::string_view summary, editors::Rgba summary_colour, bool hide_bypass,
                                 Document& document, ChainOwner owner);

@@ -1,7 +1,8 @@
 // The real App in a small window on a private X server, at 1100×650 and at
 // the smallest size the window allows, in English and in French: no control
-// of the mixer's strips is drawn over another, nothing of the timeline's
-// tool bar over the grid's value, the markers pane's empty text is not cut,
+// of the mixer's strips is drawn over another, nor the switches of the
+// master's FX list over its title, nothing of the timeline's tool bar over
+// the grid's value, the markers pane's empty text is not cut,
 // and the preferences' footer lies in the window, its Done closing them. A
 // failed import's notice stands on a plate of its own: opaque, its text
 // legible on it, in the dark and in the light theme.
@@ -240,6 +241,66 @@ TEST(SmallWindow, AFailedImportsNoticeStandsOnAnOpaquePlateItsTextLegible) {
         EXPECT_EQ(plate->fill.a, 255) << "nothing under the corner shows through";
         EXPECT_GE(editors::contrast_ratio(k_error_text_color, plate->fill), 4.0f);
     }
+}
+
+
+/** The laid-out box of the last text `text` painted in `rec`, or none. */
+std::optional<Rect> last_painted(const editors::PaintRecording& rec, std::string_view text) {
+    std::optional<Rect> found;
+    for (const Shape& s : rec)
+        if (s.kind == Shape::Kind::Text && s.text == text)
+            found = s.rect;
+    return found;
+}
+
+/** Whether `a` and `b` share more than a sliver. */
+bool cross(Rect a, Rect b) {
+    const Rect shared = a.intersect(b);
+    return shared.width() > 0.5f && shared.height() > 0.5f;
+}
+
+TEST(SmallWindow, TheMastersFxListHeaderDrawsItsSwitchesClearOfItsTitleAndInReach) {
+    at_small_sizes([](WindowRig& t) {
+        // The master's strip is the last one drawn: its counter is the last "FX".
+        const std::optional<Rect> counter = last_painted(t.record(), editors::tr("FX"));
+        ASSERT_TRUE(counter.has_value());
+        t.click(counter->center());
+        const editors::PaintRecording rec = t.record();
+        const ImGuiContext& g = *t.ui().context();
+        ASSERT_FALSE(g.OpenPopupStack.empty()) << "the master's FX list opened";
+        const ImGuiWindow* list = g.OpenPopupStack.back().Window;
+        ASSERT_NE(list, nullptr);
+        const Rect inside = area_of(*list);
+        const std::string summary =
+            editors::fill_placeholders(editors::tr("Effects: {count}"), { { "count", "0" } });
+        std::vector<std::pair<std::string, Rect>> caption;
+        for (const std::string& text : { std::string(editors::tr("Master")), summary }) {
+            const std::optional<Rect> box = last_painted(rec, text);
+            ASSERT_TRUE(box.has_value()) << text;
+            caption.emplace_back(text, *box);
+        }
+        std::vector<std::pair<std::string, Rect>> switches;
+        for (const std::string_view label :
+             { editors::tr("Bypass master"), editors::tr("Global bypass"), editors::tr("Same loudness") }) {
+            const std::optional<Rect> box = last_painted(rec, label);
+            ASSERT_TRUE(box.has_value()) << label;
+            switches.emplace_back(std::string(label), *box);
+        }
+        for (const auto& [label, box] : switches) {
+            SCOPED_TRACE(label + " at " + at(box));
+            EXPECT_TRUE(inside.contains(box.min) && inside.contains(box.max)) << "in the list at " << at(inside);
+            for (const auto& [text, title] : caption)
+                EXPECT_FALSE(cross(box, title)) << "over " << text << " at " << at(title);
+            for (const auto& [other, other_box] : switches) {
+                if (other == label)
+                    continue;
+                EXPECT_FALSE(cross(box, other_box)) << "over " << other;
+            }
+        }
+        // In reach: a click on the global bypass turns it on.
+        t.click(switches[1].second.center());
+        EXPECT_TRUE(t.app->document()->project().all_fx_off) << "the global bypass took the click";
+    });
 }
 
 } // namespace
