@@ -170,18 +170,6 @@ TEST(FrenchWindows, EachWindowPaintsItsTextsInFrench) {
 
 // ---- nothing cut at the smallest size -------------------------------------------
 
-/** The toolkit window drawn in the last frame whose own name starts with
-    `name` (a child window's full name begins with its parents' and ends
-    with its own and an id); null when none. */
-ImGuiWindow* window_named(WindowRig& t, std::string_view name) {
-    for (ImGuiWindow* w : t.ui().context()->Windows) {
-        const std::string_view full(w->Name);
-        const std::size_t slash = full.rfind('/');
-        if (w->Active && full.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with(name))
-            return w;
-    }
-    return nullptr;
-}
 
 /** Every text of the catalogs, English and French: a text ending in "…" that
     is none of them was shortened to fit. */
@@ -344,7 +332,7 @@ std::vector<std::string> drawn_outside(const ImGuiWindow& window, editors::Rect 
 std::vector<std::string> transport_faults(WindowRig& t) {
     std::vector<std::string> out;
     const editors::PaintRecording rec = t.record();
-    ImGuiWindow* bar = window_named(t, "##transport");
+    ImGuiWindow* bar = t.window_named("##transport");
     if (bar == nullptr)
         return { "no transport bar" };
     const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -399,10 +387,10 @@ void smallest_window_checks(WindowRig& t) {
     {
         SCOPED_TRACE("the bars and the strips");
         const editors::PaintRecording rec = t.record();
-        ImGuiWindow* menu_bar = window_named(t, "##menu-bar");
-        ImGuiWindow* transport = window_named(t, "##transport");
-        ImGuiWindow* strips = window_named(t, "##mixer-strips");
-        ImGuiWindow* row = window_named(t, "##mixer-strip-row");
+        ImGuiWindow* menu_bar = t.window_named("##menu-bar");
+        ImGuiWindow* transport = t.window_named("##transport");
+        ImGuiWindow* strips = t.window_named("##mixer-strips");
+        ImGuiWindow* row = t.window_named("##mixer-strip-row");
         ASSERT_TRUE(menu_bar && transport && strips && row);
         EXPECT_EQ(cuts_in(rec, *menu_bar, false), std::vector<std::string>{}) << "the menu bar";
         EXPECT_EQ(cuts_in(rec, *transport, false), std::vector<std::string>{}) << "the transport bar";

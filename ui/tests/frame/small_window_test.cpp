@@ -78,17 +78,6 @@ void at_small_sizes(Check&& check) {
         }
 }
 
-/** The toolkit window drawn in the last frame whose own name (after its
-    parents') starts with `name`; null when none. */
-ImGuiWindow* window_named(WindowRig& t, std::string_view name) {
-    for (ImGuiWindow* w : t.ui().context()->Windows) {
-        const std::string_view full(w->Name);
-        const std::size_t slash = full.rfind('/');
-        if (w->Active && full.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with(name))
-            return w;
-    }
-    return nullptr;
-}
 
 Rect area_of(const ImGuiWindow& w) { return { w.Pos, { w.Pos.x + w.Size.x, w.Pos.y + w.Size.y } }; }
 
@@ -135,7 +124,7 @@ TEST(SmallWindow, NoControlOfTheMixersStripsIsDrawnOverAnother) {
                 t.app->run_action(t.ui(), Action::ShowTimeline);
             t.frame(4);
             const editors::PaintRecording rec = t.record();
-            ImGuiWindow* strips = window_named(t, "##mixer-strips");
+            ImGuiWindow* strips = t.window_named("##mixer-strips");
             ASSERT_NE(strips, nullptr);
             ASSERT_TRUE(WindowRig::painted(rec, "Drums")) << "the strips are drawn";
             EXPECT_EQ(controls_over_each_other(rec, area_of(*strips)), std::vector<std::string>{});

@@ -174,6 +174,18 @@ struct WindowRig {
                 return w;
         return nullptr;
     }
+    /** The toolkit window drawn in the last frame whose own name starts with
+        `name` (a child window's full name begins with its parents' and ends
+        with its own and an id); null when none. */
+    ImGuiWindow* window_named(std::string_view name) {
+        for (ImGuiWindow* w : ui().context()->Windows) {
+            const std::string_view full(w->Name);
+            const std::size_t slash = full.rfind('/');
+            if (w->Active && full.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with(name))
+                return w;
+        }
+        return nullptr;
+    }
 };
 
 } // namespace orvella::ui::test
