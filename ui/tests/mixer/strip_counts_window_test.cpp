@@ -87,6 +87,13 @@ struct Window : test::WindowInput {
         frame(3);
     }
     /** The popover's window as drawn in the last frame, or null. */
+    /** Clicks the strip's counter and lets its popover settle. */
+    void click_counter() {
+        move(frames->counter.center());
+        button(true);
+        button(false);
+        frame(4);
+    }
     ImGuiWindow* popover() {
         for (ImGuiWindow* w : session->ui().context()->Windows)
             if ((w->Flags & ImGuiWindowFlags_Popup) != 0 && w->Active && !w->Hidden)
@@ -108,10 +115,7 @@ TEST(StripCountsWindow, ThePopoverOfACounterNearTheBottomStaysInsideTheWindow) {
         if (!w.server.running())
             GTEST_SKIP() << "no private X server: " << w.server.error();
         ASSERT_NE(w.session, nullptr);
-        w.move(w.frames->counter.center());
-        w.button(true);
-        w.button(false);
-        w.frame(4);
+        w.click_counter();
         ImGuiWindow* popover = w.popover();
         ASSERT_NE(popover, nullptr) << "the click opened the popover";
         const ImRect shown = popover->Rect();
@@ -136,10 +140,7 @@ TEST(StripCountsWindow, InFrenchTheEffectsPopoversHintIsWholeWithinIt) {
     if (!w.server.running())
         GTEST_SKIP() << "no private X server: " << w.server.error();
     ASSERT_NE(w.session, nullptr);
-    w.move(w.frames->counter.center());
-    w.button(true);
-    w.button(false);
-    w.frame(4);
+    w.click_counter();
     editors::PaintRecording rec;
     w.session->ui().set_recording(&rec);
     w.frame();
@@ -175,10 +176,7 @@ TEST(StripCountsWindow, EscapeClosesTheEffectsPopoverAndFirstTheMenuOpenedFromIt
             n += (win->Flags & ImGuiWindowFlags_Popup) != 0 && win->Active && !win->Hidden ? 1 : 0;
         return n;
     };
-    w.move(w.frames->counter.center());
-    w.button(true);
-    w.button(false);
-    w.frame(4);
+    w.click_counter();
     ASSERT_EQ(popups(), 1u) << "the click opened the popover";
 
     // An insert's menu, opened with the secondary button on its row.
@@ -206,10 +204,7 @@ TEST(StripCountsWindow, TheTrackHeadersMenusNearTheBottomOpenAboveTheirBox) {
     if (!w.server.running())
         GTEST_SKIP() << "no private X server: " << w.server.error();
     ASSERT_NE(w.session, nullptr);
-    w.move(w.frames->counter.center());
-    w.button(true);
-    w.button(false);
-    w.frame(4);
+    w.click_counter();
     ImGuiWindow* popover = w.popover();
     ASSERT_NE(popover, nullptr) << "the click opened the icon menu";
     const ImRect shown = popover->Rect();
