@@ -290,9 +290,8 @@ protected:
     orvella::testing::TempDir dir;
 
     Args env() const {
-        Args e{ "HOME=" + (dir / "home").string(), "TMPDIR=" + dir.path().string(),
-                "JACK_DEFAULT_SERVER=orvella-none-" + std::to_string(::getpid()) };
-        testing::pass_sanitizer_options(e);
+        Args e = testing::private_home_environment(dir.path());
+        e.push_back("JACK_DEFAULT_SERVER=orvella-none-" + std::to_string(::getpid()));
         return e;
     }
     testing::RunResult run(const Args& args) const { return testing::run_orvella(args, env()); }

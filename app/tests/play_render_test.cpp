@@ -40,11 +40,7 @@ class PlayRender : public ::testing::Test {
 protected:
     orvella::testing::TempDir dir;
 
-    Args env() const {
-        Args e{ "HOME=" + (dir / "home").string(), "TMPDIR=" + dir.path().string() };
-        testing::pass_sanitizer_options(e);
-        return e;
-    }
+    Args env() const { return testing::private_home_environment(dir.path()); }
     testing::RunResult run(const Args& args) const { return testing::run_orvella(args, env()); }
 
     /** A float WAV of `frames` frames: a different sine per channel. */

@@ -44,11 +44,7 @@ class RenderAlignment : public ::testing::Test {
 protected:
     orvella::testing::TempDir dir;
 
-    Args env() const {
-        Args e{ "HOME=" + (dir / "home").string(), "TMPDIR=" + dir.path().string() };
-        testing::pass_sanitizer_options(e);
-        return e;
-    }
+    Args env() const { return testing::private_home_environment(dir.path()); }
 
     media::AudioData decode(const fs::path& file) const {
         auto decoded = media::decode_file(file);

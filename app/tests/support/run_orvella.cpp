@@ -107,6 +107,12 @@ void pass_sanitizer_options(std::vector<std::string>& env) {
             env.push_back(std::string(pass) + "=" + value);
 }
 
+std::vector<std::string> private_home_environment(const std::filesystem::path& root) {
+    std::vector<std::string> env{ "HOME=" + (root / "home").string(), "TMPDIR=" + root.string() };
+    pass_sanitizer_options(env);
+    return env;
+}
+
 RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     return run_orvella_with_input(args, env, std::nullopt);
 }

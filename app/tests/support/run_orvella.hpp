@@ -3,6 +3,7 @@
 // choosing and collects its exit status and both output streams.
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ std::string read_whole(std::FILE* file);
 /** Appends the sanitizers' options of this process to `env`, so that a child
     of a sanitized test reports as the test does. */
 void pass_sanitizer_options(std::vector<std::string>& env);
+
+/** A child's environment of its own: HOME in `root`/home and TMPDIR at
+    `root`, with the sanitizers' options. */
+std::vector<std::string> private_home_environment(const std::filesystem::path& root);
 
 /** `env` is the child's whole environment ("NAME=value" entries). */
 RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env);

@@ -1,5 +1,7 @@
 #include "control/unloaded_sources.hpp"
 
+#include <fmt/format.h>
+
 namespace orvella::ui {
 
 std::vector<std::string> unloaded_source_notes(const Document& document, const std::set<std::uint64_t>* only) {
@@ -13,13 +15,7 @@ std::vector<std::string> unloaded_source_notes(const Document& document, const s
 }
 
 std::string joined_notes(const std::vector<std::string>& notes) {
-    std::string text;
-    for (const std::string& note : notes) {
-        if (!text.empty())
-            text += "; ";
-        text += note;
-    }
-    return text;
+    return fmt::format("{}", fmt::join(notes, "; "));
 }
 
 void note_unloaded_sources(const Document& document, json& answer) {
