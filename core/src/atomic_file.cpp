@@ -71,6 +71,58 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
     return tmp;
 }
 
+int create_new_file(const std::filesystem::path& path, unsigned mode) noexcept {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int create_replacing_file(const std::filesystem::path& path, unsigned mode) noexcept {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        int fd;
+        do {
+            fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return -1;
+    return create_new_file(path, mode);
+}
+
+Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path) {
+    const auto refused = [] {
+        return ProjectFileError::io_text("not a regular file (a folder, device, pipe or socket)");
+    };
+    const std::filesystem::path name = path.filename();
+    if (name.empty() || name == "." || name == "..")
+        return fail(refused());
+    // The name is looked up inside its folder with no link followed, so the
+    // file changed is an entry of that folder and nothing a link points at.
+    const std::filesystem::path parent = path.parent_path();
+    FileDescriptor folder(
+        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return fail(ProjectFileError::io(errno));
+    int fd;
+    do {
+        fd = ::openat(folder.get(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return fail(errno == ELOOP ? ProjectFileError::io_text(std::string(k_link_refused)) : ProjectFileError::io(errno));
+    FileDescriptor file(fd);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        return fail(ProjectFileError::io(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail(refused());
+    return file.release();
+}
+
 Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
                                                std::string_view bytes) {
     std::filesystem::path parent = target.parent_path();
@@ -99,8 +151,7 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
     // file exclusively means we only ever write a file we just made.
     if (::unlink(tmp.c_str()) != 0 && errno != ENOENT)
         return fail(ProjectFileError::io(errno));
-    FileDescriptor fd(
-        ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FileDescriptor fd(create_new_file(tmp));
     if (fd.get() < 0)
         return fail(ProjectFileError::io(errno));
 

@@ -110,6 +110,7 @@ Result<SharedMemory> SharedMemory::open(std::string_view name, std::size_t size,
             return fail("shared memory " + path.string() + " is too small");
         }
     }
+    // [streams] shared memory with the sandbox, not a file of the user's.
     void* address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (address == MAP_FAILED)
         return fail(give_up(errno));
