@@ -123,6 +123,30 @@ Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path) {
     return file.release();
 }
 
+Status<ProjectFileError> write_file_in_place(const std::filesystem::path& path, std::string_view bytes) {
+    int fd = -1;
+    if (auto opened = open_in_place(path); opened) {
+        fd = *opened;
+    } else if (opened.error().os_error == ENOENT) {
+        fd = create_new_file(path);
+        if (fd < 0)
+            return fail(ProjectFileError::io(errno));
+    } else {
+        return fail(std::move(opened).error());
+    }
+    FileDescriptor file(fd);
+    while (::ftruncate(file.get(), 0) != 0) {
+        if (errno != EINTR)
+            return fail(ProjectFileError::io(errno));
+    }
+    if (const WriteOutcome wrote = write_all(file.get(), std::as_bytes(std::span(bytes))); wrote.error)
+        return fail(wrote.took_nothing ? ProjectFileError::io_text("failed to write whole buffer")
+                                       : ProjectFileError::io(wrote.error.value()));
+    if (int error = file.close_checked(); error != 0)
+        return fail(ProjectFileError::io(error));
+    return k_ok;
+}
+
 Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
                                                std::string_view bytes) {
     std::filesystem::path parent = target.parent_path();

@@ -128,6 +128,7 @@ Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t valu
     return write_all(fd, bytes, sizeof bytes);
 }
 
+// [in place] through create_replacing: a link under the name is replaced.
 Status<IoError> write_whole_file(const std::filesystem::path& path,
                                  std::span<const std::uint8_t> bytes) {
     auto file = create_replacing(path);

@@ -70,6 +70,7 @@ Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t valu
     the name is replaced, never written through; mode 0666 before the
     umask) and syncs them to the disk; used by the in-memory encoders on
     the temporary file of write_replacing.  [worker] */
+// [in place] only for write_replacing's temporary file: see above.
 Status<IoError> write_whole_file(const std::filesystem::path& path,
                                  std::span<const std::uint8_t> bytes);
 

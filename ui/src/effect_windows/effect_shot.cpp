@@ -1,6 +1,7 @@
 #include "effect_windows/effect_shot.hpp"
 
 #include "orvella/core/log.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/text.hpp"
 
 #include <imgui.h>
@@ -76,14 +77,10 @@ std::vector<std::uint8_t> effect_screenshot_bytes(const EffectShotRequest& reque
 
 std::optional<std::string> write_picture_file(const std::filesystem::path& path,
                                               std::span<const std::uint8_t> bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return std::strerror(errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int saved = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        return std::strerror(!written ? saved : errno);
+    auto written = write_file_atomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!written)
+        return written.error().os_error != 0 ? std::strerror(written.error().os_error) : written.error().display();
     return std::nullopt;
 }
 

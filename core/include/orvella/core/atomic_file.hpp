@@ -59,6 +59,14 @@ int create_replacing_file(const std::filesystem::path& path, unsigned mode = 066
     descriptor.  [ui] [worker] */
 Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path);
 
+/** Writes `bytes` over a file's contents in place, for a file whose writer
+    wants no temporary file and no rename: an existing regular file of its
+    folder is opened with open_in_place (so a link or anything else there
+    is refused with its text, untouched), emptied and written; a missing
+    one is made with create_new_file. Nothing is synced. The error is
+    always the Io kind.  [ui] [worker] */
+Status<ProjectFileError> write_file_in_place(const std::filesystem::path& path, std::string_view bytes);
+
 /** Why open_in_place passes over a link. */
 inline constexpr std::string_view k_link_refused =
     "a link: only a file of its own folder is changed in place, never what a link points at";
