@@ -124,21 +124,30 @@ Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path) {
 }
 
 Status<ProjectFileError> write_file_in_place(const std::filesystem::path& path, std::string_view bytes) {
-    int fd = -1;
-    if (auto opened = open_in_place(path); opened) {
-        fd = *opened;
-    } else if (opened.error().os_error == ENOENT) {
-        fd = create_new_file(path);
-        if (fd < 0)
-            return fail(ProjectFileError::io(errno));
-    } else {
-        return fail(std::move(opened).error());
-    }
+    const std::filesystem::path name = path.filename();
+    if (name.empty() || name == "." || name == "..")
+        return fail(ProjectFileError::io(EISDIR));
+    const std::filesystem::path parent = path.parent_path();
+    FileDescriptor folder(
+        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return fail(ProjectFileError::io(errno));
+    // No link is followed, a pipe without a reader does not block the
+    // write, and a device (a full disk's stand-in, /dev/full) is written as
+    // it is: truncating is for files.
+    int fd;
+    do {
+        fd = ::openat(folder.get(), name.c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return fail(errno == ELOOP ? ProjectFileError::io_text(std::string(k_link_refused))
+                                   : ProjectFileError::io(errno));
     FileDescriptor file(fd);
-    while (::ftruncate(file.get(), 0) != 0) {
-        if (errno != EINTR)
-            return fail(ProjectFileError::io(errno));
-    }
+    // Opened, the writes may wait again: a short write is no failure.
+    if (const int flags = ::fcntl(file.get(), F_GETFL);
+        flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(ProjectFileError::io(errno));
     if (const WriteOutcome wrote = write_all(file.get(), std::as_bytes(std::span(bytes))); wrote.error)
         return fail(wrote.took_nothing ? ProjectFileError::io_text("failed to write whole buffer")
                                        : ProjectFileError::io(wrote.error.value()));

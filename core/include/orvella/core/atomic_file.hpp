@@ -60,11 +60,12 @@ int create_replacing_file(const std::filesystem::path& path, unsigned mode = 066
 Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path);
 
 /** Writes `bytes` over a file's contents in place, for a file whose writer
-    wants no temporary file and no rename: an existing regular file of its
-    folder is opened with open_in_place (so a link or anything else there
-    is refused with its text, untouched), emptied and written; a missing
-    one is made with create_new_file. Nothing is synced. The error is
-    always the Io kind.  [ui] [worker] */
+    wants no temporary file and no rename: the name is opened inside its
+    folder without following a link (a link there is refused with
+    k_link_refused, untouched), created when missing, emptied when a file,
+    and written; a device under the name is written as it is, a pipe
+    without a reader fails at once. Nothing is synced. The error is always
+    the Io kind.  [ui] [worker] */
 Status<ProjectFileError> write_file_in_place(const std::filesystem::path& path, std::string_view bytes);
 
 /** Why open_in_place passes over a link. */
