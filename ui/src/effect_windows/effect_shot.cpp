@@ -2,6 +2,7 @@
 
 #include "orvella/core/log.hpp"
 #include "orvella/core/atomic_file.hpp"
+#include "orvella/core/file_copy.hpp"
 #include "orvella/core/text.hpp"
 
 #include <imgui.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <utility>
 
 namespace orvella::ui {
@@ -77,10 +79,17 @@ std::vector<std::uint8_t> effect_screenshot_bytes(const EffectShotRequest& reque
 
 std::optional<std::string> write_picture_file(const std::filesystem::path& path,
                                               std::span<const std::uint8_t> bytes) {
-    auto written = write_file_atomically(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!written)
-        return written.error().os_error != 0 ? std::strerror(written.error().os_error) : written.error().display();
+    // A link under the name is replaced, never written through; a missing
+    // folder is not made.
+    const int fd = create_replacing_file(path);
+    if (fd < 0)
+        return std::strerror(errno);
+    const WriteOutcome wrote = write_all(fd, std::as_bytes(bytes));
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    if (wrote.error)
+        return wrote.error.message();
+    if (closed != 0)
+        return std::strerror(closed);
     return std::nullopt;
 }
 

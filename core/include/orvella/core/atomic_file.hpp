@@ -53,9 +53,9 @@ int create_replacing_file(const std::filesystem::path& path, unsigned mode = 066
     name's last part is opened inside its own folder without following a
     link, and without blocking; anything but a regular file there is
     refused before a byte is read or written: a link with k_link_refused, a
-    folder, device, pipe or socket (or a path with no file name) with "not a
-    regular file (a folder, device, pipe or socket)", both without an error
-    number; a failed open is the system's error. The caller owns the
+    device, pipe or socket with "not a regular file (a folder, device, pipe
+    or socket)", both without an error number; a failed open (a folder:
+    EISDIR) is the system's error. The caller owns the
     descriptor.  [ui] [worker] */
 Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path);
 
