@@ -10,6 +10,7 @@
 #include "orvella/testing/float_wav.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/core/project_file/autosave.hpp"
+#include "orvella/ui/prefs/preferences_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -237,11 +238,11 @@ TEST_F(RenderFixture, ConsolidateAndItsRefusals) {
                          { 0, 500 }, { 500, 4000 }, { 4000, 4400 }, { 9000, 9500 } }));
 }
 
-// A project folder made elsewhere may hold a link, to a file outside it or to
-// nowhere, under any name the program writes: each write replaces the link
-// with a file of its own or takes another name, and what the link points at
-// is neither changed nor made.
-TEST_F(RenderFixture, ALinkWhereTheProjectWritesIsReplacedAndWhatItPointsAtIsKept) {
+// A project folder made elsewhere (or a profile) may hold a link, to a file
+// outside it or to nowhere, under any name the program writes: each write
+// replaces the link with a file of its own or takes another name, and what
+// the link points at is neither changed nor made.
+TEST_F(RenderFixture, ALinkWhereTheProgramWritesIsReplacedAndWhatItPointsAtIsKept) {
     struct Case {
         const char* what;
         const char* name; ///< in the project's folder
@@ -265,6 +266,9 @@ TEST_F(RenderFixture, ALinkWhereTheProjectWritesIsReplacedAndWhatItPointsAtIsKep
         { "a copy into the media folder", "Audio Files/tone.wav", [](Document& d, std::uint64_t) {
               ASSERT_TRUE(d.save());
               ASSERT_TRUE(d.collect_media()); } },
+        { "the preferences", "preferences.toml", [](Document& d, std::uint64_t) {
+              PreferencesFile preferences(d.path->parent_path() / "preferences.toml");
+              ASSERT_TRUE(preferences.save(Preferences{})); } },
     };
     int n = 0;
     for (const Case& c : cases) {
