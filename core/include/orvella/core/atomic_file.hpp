@@ -36,8 +36,11 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
     close-on-exec, `mode` before the umask). Nothing under the name is ever
     followed or reused: a file, a link (even one pointing nowhere) or
     anything else there fails the create with EEXIST. The descriptor, or -1
-    with errno set. This and write_file_atomically are how the program makes
-    files; a write in place goes through open_in_place.  [any] */
+    with errno set. This header is the program's one writer of files:
+    write_file_atomically for a whole file, create_new_file and
+    create_replacing_file for a writer that streams, open_in_place and
+    write_file_in_place for what must change in place; the check
+    scripts/check-whole-writes holds every other source to them.  [any] */
 int create_new_file(const std::filesystem::path& path, unsigned mode = 0666) noexcept;
 
 /** Opens `path` to be written from its start, for a writer that streams
