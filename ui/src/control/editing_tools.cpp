@@ -24,8 +24,6 @@ namespace {
 /** The highest normalisation targets a render can reach. */
 constexpr float k_highest_lufs = 0.0f;
 constexpr float k_highest_peak_db = 24.0f;
-/** The program's floor of levels: a peak target below it is silence. */
-constexpr float k_lowest_peak_db = -200.0f;
 
 std::uint32_t rate_of(const ToolContext& context) {
     return context.document.project().sample_rate;
@@ -54,16 +52,11 @@ ToolResult<json> after_job(ToolContext& context, json answer, InWindow in_window
 /** A normalisation target no render reaches in finite samples is refused
     before anything renders: a loudness above 0 LUFS or a peak above +24 dB
     asks for more gain than any mix can take, and what is not finite none
-    at all. With a `lowest`, the refusal names the whole range (a peak
-    below -200 dB is silence). `value` is the target as the render stores
-    it (32 bits). */
+    at all. `value` is the target as the render stores it (32 bits). */
 std::optional<std::string> unreachable_target(std::string_view key, float value, float highest,
-                                              std::string_view unit, std::optional<float> lowest = std::nullopt) {
-    if (std::isfinite(value) && value <= highest && (!lowest || value >= *lowest))
+                                              std::string_view unit) {
+    if (std::isfinite(value) && value <= highest)
         return std::nullopt;
-    if (lowest)
-        return "`" + std::string(key) + "` must be a finite number from " + fmt::format("{:g}", *lowest) + " to " +
-               fmt::format("{:g}", highest) + " " + std::string(unit);
     return "`" + std::string(key) + "` must be a finite number of at most " + fmt::format("{:g}", highest) + " " +
            std::string(unit);
 }
@@ -139,7 +132,7 @@ ToolResult<json> process_clips_tool(ToolContext& context, const json& args) {
         spec = ProcessSpec::reverse();
     } else if (*process == "normalize") {
         const float peak_db = number_arg_or(args, "peak_db", -1.0f);
-        if (auto refused = unreachable_target("peak_db", peak_db, k_highest_peak_db, "dB", k_lowest_peak_db))
+        if (auto refused = unreachable_target("peak_db", peak_db, k_highest_peak_db, "dB"))
             return fail(std::move(*refused));
         spec = ProcessSpec::normalize(peak_db);
     } else {
@@ -187,7 +180,7 @@ ToolResult<json> export_mix(ToolContext& context, const json& args) {
         if (auto refused = unreachable_target("lufs", settings.normalize.level, k_highest_lufs, "LUFS"))
             return fail(std::move(*refused));
     if (settings.normalize.kind == ExportNormalize::Kind::Peak)
-        if (auto refused = unreachable_target("peak_db", settings.normalize.level, k_highest_peak_db, "dB", k_lowest_peak_db))
+        if (auto refused = unreachable_target("peak_db", settings.normalize.level, k_highest_peak_db, "dB"))
             return fail(std::move(*refused));
     auto format = export_format_arg(string_arg(args, "format"));
     if (!format)

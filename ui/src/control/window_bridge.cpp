@@ -22,11 +22,6 @@ constexpr std::uint64_t k_max_control_token_bytes = 64;
 
 } // namespace
 
-std::string token_mismatch_text(const std::filesystem::path& token_path) {
-    return "Orvella is open, but the token in " + utf8_lossy(token_path.native()) +
-           " does not match its own: close Orvella and open it again so that it writes a new token, then try again";
-}
-
 WindowBridge::WindowBridge(std::uint16_t port, std::optional<std::filesystem::path> token_path)
     : port_(port), token_path_(std::move(token_path)) {}
 
@@ -44,16 +39,8 @@ ToolResult<WindowBridge::Connection> WindowBridge::connect() const {
     // The window writes 32 characters; a file past the bound is no token of
     // its, and unreadable like a missing one.
     const auto read = read_whole_file(*path, k_max_control_token_bytes);
-    if (!read || !is_valid_utf8(*read)) {
-        // A file that is there but holds no token is only "not open" when
-        // nothing listens; with the window open, it is the token at fault.
-        const bool missing = !read && read.error().os_error == ENOENT;
-        const int probe = missing ? -1 : control_detail::connect_loopback(port_);
-        if (probe < 0)
-            return fail(std::string(k_window_refusal));
-        ::close(probe);
-        return fail(token_mismatch_text(*path));
-    }
+    if (!read || !is_valid_utf8(*read))
+        return fail(std::string(k_window_refusal));
     const std::string& text = *read;
 
     Connection connection;

@@ -881,13 +881,9 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
         { "a loudness beyond 32 bits", { { "path", old_file.string() }, { "lufs", -1e300 } },
           "error `lufs` must be a finite number of at most 0 LUFS" },
         { "a peak above +24 dB", { { "path", old_file.string() }, { "peak_db", 24.5 } },
-          "error `peak_db` must be a finite number from -200 to 24 dB" },
+          "error `peak_db` must be a finite number of at most 24 dB" },
         { "a peak beyond 32 bits", { { "path", old_file.string() }, { "peak_db", 1e308 } },
-          "error `peak_db` must be a finite number from -200 to 24 dB" },
-        { "a peak beyond 32 bits below", { { "path", old_file.string() }, { "peak_db", -1e308 } },
-          "error `peak_db` must be a finite number from -200 to 24 dB" },
-        { "a peak below -200 dB", { { "path", old_file.string() }, { "peak_db", -200.5 } },
-          "error `peak_db` must be a finite number from -200 to 24 dB" },
+          "error `peak_db` must be a finite number of at most 24 dB" },
     };
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.what);
@@ -895,7 +891,7 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
         EXPECT_FALSE(document.export_job) << "refused before anything renders";
     }
     EXPECT_EQ(outcome("process_clips", { { "track", track }, { "process", "normalize" }, { "peak_db", 1000 } }),
-              "error `peak_db` must be a finite number from -200 to 24 dB");
+              "error `peak_db` must be a finite number of at most 24 dB");
     EXPECT_FALSE(document.export_job);
 
     // The highest targets still render.

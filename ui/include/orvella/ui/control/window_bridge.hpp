@@ -24,10 +24,6 @@ inline constexpr std::string_view k_window_refusal =
     "Orvella is not open, or AI assistants are off in it (Help, AI assistants): open Orvella and switch them on, "
     "then try again";
 
-/** The answer when a window listens but the token file holds no token it
-    would take (past its bound, not text).  [any] */
-std::string token_mismatch_text(const std::filesystem::path& token_path);
-
 class WindowBridge final : public McpBridge {
 public:
     /** `token_path`: where the token is read; none: `control_token_path()`
