@@ -4,7 +4,9 @@
 // back-end: the width editor's scope spreads off its vertical axis and its
 // strip reads a correlation below +1 for a sine whose right channel lags
 // by 1 ms; the utility editor reads a balance to the left, with a red dot,
-// for a loop whose left channel is 6 dB louder.
+// for a loop whose left channel is 6 dB louder; on the demo's Pad, after its
+// equaliser, the utility's read-outs follow the pad as it plays, its balance
+// at full right included.
 
 #include "mixer/strip_helpers.hpp"
 
@@ -12,6 +14,7 @@
 #include "support/insert_rows_window.hpp"
 #include "support/painted_text.hpp"
 
+#include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/media/wav_writer.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
@@ -23,6 +26,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace orvella::ui {
@@ -159,6 +163,91 @@ TEST(StereoEditorWindow, AUtilitysBalanceReadingFollowsTheLoopFromLeftToRight) {
         return left && right;
     }, 3000); // frames run faster than the loop plays: as many as it takes to reach its second half
     EXPECT_TRUE(both) << "to the left " << left << ", to the right " << right;
+}
+
+// The demo project as the demo target builds it, its media named by full
+// paths, with a utility last on the Pad's chain (after its equaliser) at
+// `balance_percent`.
+struct DemoPad : test::InsertRowsWindow {
+    explicit DemoPad(float balance_percent)
+        : InsertRowsWindow([&](std::uint64_t& t) { return project(t, balance_percent); }, "Pad", true) {
+        test::load_media(rig, doc);
+        if (const Track* pad = doc.project().track(track); pad != nullptr && !pad->inserts.empty())
+            utility = pad->inserts.back().id;
+    }
+    static Project project(std::uint64_t& pad, float balance_percent) {
+        const std::filesystem::path demo = std::filesystem::path(ORVELLA_BINARY_DIR) / "demo";
+        auto loaded = read_project_file(demo / "Demo.kesto");
+        EXPECT_TRUE(loaded) << "the demo project, made by the demo_project target";
+        if (!loaded)
+            return Project::create("Empty", k_rate);
+        Project p = std::move(loaded.value());
+        for (auto& [id, source] : p.sources)
+            source.path = FilePath(demo / source.path.fs());
+        for (const auto& t : p.tracks)
+            if (t->name == "Pad")
+                pad = t->id;
+        EXPECT_FALSE(p.track(pad)->inserts.empty()) << "the Pad's own equaliser";
+        EXPECT_TRUE(p.add_insert(ChainOwner::track(pad), "utility", { { "balance", balance_percent } }));
+        return p;
+    }
+    std::uint64_t utility = 0;
+
+    /** Plays, opens the utility's window from its row and gathers the
+        readings it shows over `count` frames. */
+    void read(int count) {
+        ASSERT_NE(session, nullptr);
+        play();
+        ASSERT_TRUE(stream);
+        frames_until(utility, [] { return false; }, 3);
+        const std::optional<Vec2> row = frames.row("Utility");
+        ASSERT_TRUE(row) << "the utility's row in the Pad's inserts";
+        watch.click_main(*row);
+        ASSERT_TRUE(frames_until(utility, [&] { return window_ui(utility) != nullptr && !watch.shown.empty(); }))
+            << "the utility in a window of its own";
+        frames_until(utility, [&] {
+            if (const editors::Shape* c = text_starting(watch.shown, "Correlation "))
+                correlations.insert(c->text);
+            if (const editors::Shape* b = text_starting(watch.shown, "Balance "))
+                balances.insert(b->text);
+            return false;
+        }, count);
+    }
+    /** Every reading shown, for a failure's message. */
+    std::string shown() const {
+        std::string all;
+        for (const std::set<std::string>* texts : { &correlations, &balances })
+            for (const std::string& t : *texts)
+                all += "\n  " + t;
+        return all;
+    }
+    std::set<std::string> correlations;
+    std::set<std::string> balances;
+};
+
+// The pad's sides are the same chord detuned apart, so their correlation
+// drifts while it plays; at full balance its left side is silent, and the
+// read-outs say so instead of resting as for silence.
+TEST(StereoEditorWindow, AUtilityOnTheDemosPadFollowsThePad) {
+    {
+        SCOPED_TRACE("balance 0 %");
+        DemoPad m(0.0f);
+        if (!m.server.running())
+            GTEST_SKIP() << "no private X server: " << m.server.error();
+        m.read(400);
+        if (HasFatalFailure())
+            return;
+        EXPECT_GE(m.correlations.size(), 3u) << "the correlation moves as the sides drift apart; shown:" << m.shown();
+    }
+    {
+        SCOPED_TRACE("balance 100 %");
+        DemoPad m(100.0f);
+        m.read(200);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(m.balances.count("Balance 24.0 dB to the right")) << "the right side alone is heard; shown:" << m.shown();
+        EXPECT_TRUE(m.correlations.count("Correlation +0.00")) << "a silent side shares nothing with the other";
+    }
 }
 
 } // namespace
