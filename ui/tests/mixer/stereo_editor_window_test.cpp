@@ -4,9 +4,9 @@
 // back-end: the width editor's scope spreads off its vertical axis and its
 // strip reads a correlation below +1 for a sine whose right channel lags
 // by 1 ms; the utility editor reads a balance to the left, with a red dot,
-// for a loop whose left channel is 6 dB louder; on the demo's Pad, after its
-// equaliser, the utility's read-outs follow the pad as it plays, its balance
-// at full right included.
+// for a loop whose left channel is 6 dB louder; on the demo's tracks (the Pad
+// after its equaliser, the Bass's mono file) the utility's read-outs follow
+// the signal as it plays, a full balance included.
 
 #include "mixer/strip_helpers.hpp"
 
@@ -28,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace orvella::ui {
 namespace {
@@ -166,16 +167,16 @@ TEST(StereoEditorWindow, AUtilitysBalanceReadingFollowsTheLoopFromLeftToRight) {
 }
 
 // The demo project as the demo target builds it, its media named by full
-// paths, with a utility last on the Pad's chain (after its equaliser) at
-// `balance_percent`.
-struct DemoPad : test::InsertRowsWindow {
-    explicit DemoPad(float balance_percent)
-        : InsertRowsWindow([&](std::uint64_t& t) { return project(t, balance_percent); }, "Pad", true) {
+// paths, with a utility last on the chain of its track `name` (on the Pad
+// after its equaliser, on the Bass alone) at `balance_percent`.
+struct DemoTrack : test::InsertRowsWindow {
+    DemoTrack(const std::string& name, float balance_percent)
+        : InsertRowsWindow([&](std::uint64_t& t) { return project(t, name, balance_percent); }, name, true) {
         test::load_media(rig, doc);
         if (const Track* pad = doc.project().track(track); pad != nullptr && !pad->inserts.empty())
             utility = pad->inserts.back().id;
     }
-    static Project project(std::uint64_t& pad, float balance_percent) {
+    static Project project(std::uint64_t& track, const std::string& name, float balance_percent) {
         const std::filesystem::path demo = std::filesystem::path(ORVELLA_BINARY_DIR) / "demo";
         auto loaded = read_project_file(demo / "Demo.kesto");
         EXPECT_TRUE(loaded) << "the demo project, made by the demo_project target";
@@ -185,10 +186,10 @@ struct DemoPad : test::InsertRowsWindow {
         for (auto& [id, source] : p.sources)
             source.path = FilePath(demo / source.path.fs());
         for (const auto& t : p.tracks)
-            if (t->name == "Pad")
-                pad = t->id;
-        EXPECT_FALSE(p.track(pad)->inserts.empty()) << "the Pad's own equaliser";
-        EXPECT_TRUE(p.add_insert(ChainOwner::track(pad), "utility", { { "balance", balance_percent } }));
+            if (t->name == name)
+                track = t->id;
+        EXPECT_NE(p.track(track), nullptr) << name;
+        EXPECT_TRUE(p.add_insert(ChainOwner::track(track), "utility", { { "balance", balance_percent } }));
         return p;
     }
     std::uint64_t utility = 0;
@@ -201,7 +202,7 @@ struct DemoPad : test::InsertRowsWindow {
         ASSERT_TRUE(stream);
         frames_until(utility, [] { return false; }, 3);
         const std::optional<Vec2> row = frames.row("Utility");
-        ASSERT_TRUE(row) << "the utility's row in the Pad's inserts";
+        ASSERT_TRUE(row) << "the utility's row in the track's inserts";
         watch.click_main(*row);
         ASSERT_TRUE(frames_until(utility, [&] { return window_ui(utility) != nullptr && !watch.shown.empty(); }))
             << "the utility in a window of its own";
@@ -227,26 +228,39 @@ struct DemoPad : test::InsertRowsWindow {
 
 // The pad's sides are the same chord detuned apart, so their correlation
 // drifts while it plays; at full balance its left side is silent, and the
-// read-outs say so instead of resting as for silence.
-TEST(StereoEditorWindow, AUtilityOnTheDemosPadFollowsThePad) {
+// read-outs say so instead of resting as for silence. The Bass plays a mono
+// file on both sides: there the signal really is mono, and the read-outs
+// rest at +1 and Centered until the balance takes a side away.
+TEST(StereoEditorWindow, AUtilityOnTheDemosTracksFollowsTheSignal) {
     {
-        SCOPED_TRACE("balance 0 %");
-        DemoPad m(0.0f);
+        SCOPED_TRACE("Pad, balance 0 %");
+        DemoTrack m("Pad", 0.0f);
         if (!m.server.running())
             GTEST_SKIP() << "no private X server: " << m.server.error();
+        EXPECT_EQ(m.doc.project().track(m.track)->inserts.front().effect, "eq") << "the utility after the Pad's own EQ";
         m.read(400);
         if (HasFatalFailure())
             return;
         EXPECT_GE(m.correlations.size(), 3u) << "the correlation moves as the sides drift apart; shown:" << m.shown();
     }
-    {
-        SCOPED_TRACE("balance 100 %");
-        DemoPad m(100.0f);
+    struct Case {
+        const char* track;
+        float balance_percent;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        { "Pad", 100.0f, { "Balance 24.0 dB to the right", "Correlation +0.00" } },
+        { "Bass", 0.0f, { "Balance Centered", "Correlation +1.00" } },
+        { "Bass", -100.0f, { "Balance 24.0 dB to the left", "Correlation +0.00" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.track << ", balance " << c.balance_percent << " %");
+        DemoTrack m(c.track, c.balance_percent);
         m.read(200);
         if (HasFatalFailure())
             return;
-        EXPECT_TRUE(m.balances.count("Balance 24.0 dB to the right")) << "the right side alone is heard; shown:" << m.shown();
-        EXPECT_TRUE(m.correlations.count("Correlation +0.00")) << "a silent side shares nothing with the other";
+        for (const std::string& text : c.shown)
+            EXPECT_TRUE(m.correlations.count(text) + m.balances.count(text) > 0) << text << "; shown:" << m.shown();
     }
 }
 
