@@ -14,6 +14,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -251,7 +252,7 @@ std::optional<std::string> insert_latency_text(std::uint32_t frames, std::uint32
         std::snprintf(text, sizeof text, "%.1f ms", ms);
     else
         std::snprintf(text, sizeof text, "%.0f ms", std::round(ms));
-    return std::string(text);
+    return editors::shown_decimals(text);
 }
 
 std::string insert_category(const Document& document, std::string_view effect) {
