@@ -244,10 +244,11 @@ TEST_F(ClipToolsFixture, DuplicatesTrimWhatTheyCoverInPart) {
         auto answer = call("duplicate_clips", json{ { "clips", { original } }, { "at", { { "samples", c.at } } } });
         ASSERT_TRUE(answer) << answer.error();
         EXPECT_EQ(steps(), before + 1);
-        const Clip& left = clip(other);
-        EXPECT_EQ(left.start, c.other_start_after);
-        EXPECT_EQ(left.offset, c.other_offset_after);
-        EXPECT_EQ(left.end(), c.other_end_after);
+        const Clip* left = document.project().clip(other);
+        ASSERT_NE(left, nullptr);
+        EXPECT_EQ(left->start, c.other_start_after);
+        EXPECT_EQ(left->offset, c.other_offset_after);
+        EXPECT_EQ(left->end(), c.other_end_after);
         const auto& lane = document.project().track(tracks[0])->clips;
         for (std::size_t i = 1; i < lane.size(); ++i)
             EXPECT_LE(lane[i - 1].end(), lane[i].start) << "clips overlap on one track";
