@@ -383,7 +383,12 @@ void apply_insert_drop(PaneState& view, editors::Ui& ui, Document& document) {
             return p.copy_or_move_insert(source.owner, source.insert, place->owner, place->monitor, position, copy);
         });
     if (!done) {
-        document.push_notice(std::string(editors::tr("This track cannot hold effects")), NoticeKind::Info);
+        // A chain that takes effects refuses one only for a key that would
+        // close a loop there: told in the words every routing refusal uses.
+        const bool holds_effects = document.project().accepts_inserts(place->owner);
+        document.push_notice(holds_effects ? std::string(routing_error_text(RoutingError::FeedbackLoop))
+                                           : std::string(editors::tr("This track cannot hold effects")),
+                             NoticeKind::Info);
         return;
     }
     if (copy || within)
