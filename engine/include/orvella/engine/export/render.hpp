@@ -44,6 +44,9 @@ struct RenderResult {
     std::optional<double> loudness;  ///< integrated, LUFS
     AudioData audio;
     float peak = 0.0f;  ///< linear
+    /** The hosted plug-ins the mix was made without, as `left_out_inserts`
+        names them; empty when every one of them played. */
+    std::vector<std::string> left_out;
 };
 
 /** The names of a project's tracks by id, for the texts that name them. */
@@ -53,6 +56,23 @@ TrackNames track_names(const Project& project);
 /** Where an insert sits, as a render's report names it: "the master",
     "track \"Bass\"" (or "track 12" when it has no name here), "clip 7".  [any] */
 std::string place_name(const TrackNames& names, ChainOwner owner);
+
+/** A hosted plug-in insert of a project: where it sits, its id and key. */
+struct HostedInsert {
+    ChainOwner owner;
+    std::uint64_t insert_id = 0;
+    std::string effect;
+};
+
+/** The hosted plug-in inserts of a project in its order: the master's,
+    then each track's followed by its clips', parallel branches flattened.  [any] */
+std::vector<HostedInsert> hosted_inserts(const Project& project);
+
+/** Those of `hosted` that `engine` plays without (their load failed, they
+    crashed, or they kept asking to be restarted), each as "{key} (insert
+    {id}) on {place}".  [ui] or the render's thread */
+std::vector<std::string> left_out_inserts(const Engine& engine, const std::vector<HostedInsert>& hosted,
+                                          const TrackNames& names);
 
 /** Why a render whose output held samples that are not finite cannot be
     used: "samples that are not finite came out of {inserts}", naming each
@@ -104,11 +124,14 @@ public:
         is rendered yet. Fails with "not enough memory to render {} frames"
         when the output cannot be held, before anything else happens.
         Hosted plug-ins are looked up in `database` and told they render
-        offline; with any loaded, two blocks run with the transport stopped
-        first, so that a latency they only report once running is
-        compensated from the first frame. The latency of the schedule that
-        then renders is what the render drops; one reported later, while it
-        runs, moves what follows but not the start.  [worker] */
+        offline; with any loaded, blocks run with the transport stopped
+        first, serviced as live playback services its plug-ins, until every
+        restart a plug-in asked for is done (one still asking after a few
+        rounds is left out and named in the result), so that a latency they
+        only report once running is compensated from the first frame. The
+        latency of the schedule that then renders is what the render drops;
+        one reported later, while it runs, moves what follows but not the
+        start.  [worker] */
     static Result<std::unique_ptr<Render>> create(const Project& project, const MediaPool& pool,
                                                  const std::optional<std::filesystem::path>& project_file,
                                                  RenderRange range, std::size_t workers,
@@ -122,8 +145,9 @@ public:
         nothing and answers true.  [worker] */
     bool render(std::uint64_t frames);
 
-    /** The rendered audio, its integrated loudness and its peak (of the
-        kept frames); stops the processor. Fails with the text of
+    /** The rendered audio, its integrated loudness, its peak (of the kept
+        frames) and the plug-ins it was made without; stops the processor.
+        The channels move into the result: the mix is held once. Fails with the text of
         `non_finite_failure` when the mix or an insert put out samples
         that are not finite. Once.  [worker] */
     Result<RenderResult> finish();
@@ -151,6 +175,7 @@ private:
     /** Asks for the mapped media ahead and lets go of what lies behind. */
     std::optional<OfflineReadAhead> read_ahead_;
     TrackNames track_names_;
+    std::vector<HostedInsert> hosted_;
     std::uint64_t start_ = 0;
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
