@@ -78,8 +78,8 @@ void settle_plugins(Engine& e, EngineProcessor& processor, AudioBuffers& buffers
         e.plugins.failed.insert_or_assign(detached.insert_id, std::string(k_restarting));
 }
 
-} // namespace
-
+/** The hosted plug-in inserts of a project in its order: the master's,
+    then each track's followed by its clips', parallel branches flattened. */
 std::vector<HostedInsert> hosted_inserts(const Project& project) {
     std::vector<HostedInsert> hosted;
     const auto note = [&](ChainOwner owner, const std::vector<Insert>& chain) {
@@ -96,6 +96,7 @@ std::vector<HostedInsert> hosted_inserts(const Project& project) {
     return hosted;
 }
 
+/** Those of `hosted` that `engine` plays without. */
 std::vector<std::string> left_out_inserts(const Engine& engine, const std::vector<HostedInsert>& hosted,
                                           const TrackNames& names) {
     std::vector<std::string> left_out;
@@ -105,6 +106,8 @@ std::vector<std::string> left_out_inserts(const Engine& engine, const std::vecto
                                place_name(names, insert.owner));
     return left_out;
 }
+
+} // namespace
 
 std::string place_name(const TrackNames& names, ChainOwner owner) {
     switch (owner.kind) {

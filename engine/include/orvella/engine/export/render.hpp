@@ -44,8 +44,10 @@ struct RenderResult {
     std::optional<double> loudness;  ///< integrated, LUFS
     AudioData audio;
     float peak = 0.0f;  ///< linear
-    /** The hosted plug-ins the mix was made without, as `left_out_inserts`
-        names them; empty when every one of them played. */
+    /** The hosted plug-ins the mix was made without (their load failed,
+        they crashed, or they kept asking to be restarted), in the project's
+        order, each as "{key} (insert {id}) on {place}"; empty when every
+        one of them played. */
     std::vector<std::string> left_out;
 };
 
@@ -63,16 +65,6 @@ struct HostedInsert {
     std::uint64_t insert_id = 0;
     std::string effect;
 };
-
-/** The hosted plug-in inserts of a project in its order: the master's,
-    then each track's followed by its clips', parallel branches flattened.  [any] */
-std::vector<HostedInsert> hosted_inserts(const Project& project);
-
-/** Those of `hosted` that `engine` plays without (their load failed, they
-    crashed, or they kept asking to be restarted), each as "{key} (insert
-    {id}) on {place}".  [ui] or the render's thread */
-std::vector<std::string> left_out_inserts(const Engine& engine, const std::vector<HostedInsert>& hosted,
-                                          const TrackNames& names);
 
 /** Why a render whose output held samples that are not finite cannot be
     used: "samples that are not finite came out of {inserts}", naming each
@@ -175,6 +167,7 @@ private:
     /** Asks for the mapped media ahead and lets go of what lies behind. */
     std::optional<OfflineReadAhead> read_ahead_;
     TrackNames track_names_;
+    /** The project's hosted plug-in inserts, for naming those left out. */
     std::vector<HostedInsert> hosted_;
     std::uint64_t start_ = 0;
     std::uint64_t total_ = 0;
