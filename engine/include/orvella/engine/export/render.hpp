@@ -139,9 +139,9 @@ public:
 
     /** The rendered audio, its integrated loudness, its peak (of the kept
         frames) and the plug-ins it was made without; stops the processor.
-        The channels move into the result: the mix is held once. Fails with the text of
-        `non_finite_failure` when the mix or an insert put out samples
-        that are not finite. Once.  [worker] */
+        The channels move into the result: the mix is held once. Fails
+        with the text of `non_finite_failure` when the mix or an insert put
+        out samples that are not finite. Once.  [worker] */
     Result<RenderResult> finish();
 
     /** Makes the engine's workers lower themselves to the idle class at
