@@ -155,7 +155,8 @@ TEST(ChunkRunner, AutomationWritesTargetsUnlessHeld) {
         table[0].target = make_cell(42.0f);
         table[0].hold = make_cell(c.hold);
         table[0].divisor = c.divisor;
-        table[0].ramps = c.ramps;
+        if (c.ramps)
+            table[0].knots = make_chunk_curve();
         apply_automation(table, c.position, 64);
         EXPECT_NEAR(load(table[0].target), c.expected, 1e-6);
     }

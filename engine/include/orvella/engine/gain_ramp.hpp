@@ -27,6 +27,14 @@ struct GainRamp {
         value = target;
     }
 
+    /** Makes a first block start at `first` instead of at its target.  [audio] */
+    void start_at(float first) noexcept {
+        if (!ready) {
+            ready = true;
+            value = first;
+        }
+    }
+
     /** out[i] = in[i] × ramp for one channel; `in` may equal `out`.  [audio] */
     static void apply(const float* in, float* out, std::size_t frames, float start, float step) noexcept {
         // A steady unity gain in place leaves every sample as it is.
