@@ -48,8 +48,11 @@ bool next_use_workers(bool current, std::uint64_t elapsed_ns, std::size_t frames
 
 void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
     Schedule& s = *c.schedule;
+    // A stopped transport or a count-in does not move along the curve: its
+    // chunks hold the value at the playhead, where knots through the
+    // stretch ahead would replay that stretch in every block.
     if (c.automation)
-        apply_automation(*c.automation, r.position, r.frames);
+        apply_automation(*c.automation, r.position, c.playing && !r.count_in ? r.frames : 0);
 
     if (c.playing && !r.count_in && c.recorder) {
         const float* channels[k_hardware_channels];

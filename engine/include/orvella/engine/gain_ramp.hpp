@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace orvella::engine {
 
@@ -45,7 +46,11 @@ struct GainRamp {
                 out[i] = in[i] * start;
             return;
         }
-        for (std::size_t i = 0; i < frames; ++i)
+        // A 32-bit index: its conversion to float vectorises, a 64-bit one's
+        // does not, and every block ramps while automation moves. The
+        // values are the same (a block is far below 2^24 frames).
+        const auto n = static_cast<std::int32_t>(frames);
+        for (std::int32_t i = 0; i < n; ++i)
             out[i] = in[i] * (start + static_cast<float>(i) * step);
     }
 };
