@@ -7,7 +7,8 @@
 //
 // Rounds alternate the two (the order flips each round); the printed ratio
 // is the median of the rounds' own ratios, which a drifting load on the
-// shared machine moves least. The tracks play 8 float WAV files in turn (a
+// shared machine moves least; `cpu` is the same ratio of the process's CPU
+// time, which a busy machine moves less than the wall time. The tracks play 8 float WAV files in turn (a
 // float file is read in place, nothing is decoded); they live in a temporary
 // folder removed at the end. ORVELLA_AUTOMATION_BENCH_SECONDS sets the
 // length (default 180), ORVELLA_AUTOMATION_BENCH_ROUNDS the rounds (5).
@@ -30,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 using namespace orvella;
@@ -47,6 +49,12 @@ long env_count(const char* name, long fallback) {
         if (const long v = std::atol(s); v > 0)
             return v;
     return fallback;
+}
+
+double cpu_seconds() {
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 std::uint64_t seconds() { return static_cast<std::uint64_t>(env_count("ORVELLA_AUTOMATION_BENCH_SECONDS", 180)); }
@@ -116,8 +124,10 @@ struct Fixture {
         std::filesystem::remove_all(folder, ignored);
     }
 
-    /** Renders a project to memory; its wall time in seconds. */
-    double render(const Project& project, std::size_t workers) const {
+    /** Renders a project to memory; its wall time in seconds, and its CPU
+        time in `cpu`. */
+    double render(const Project& project, std::size_t workers, double& cpu) const {
+        const double c0 = cpu_seconds();
         const auto t0 = std::chrono::steady_clock::now();
         auto render = Render::create(project, pool, project_file, { 0, project.end(), 0.0 }, workers);
         if (!render)
@@ -128,6 +138,7 @@ struct Fixture {
         benchmark::DoNotOptimize(result);
         if (!result)
             std::abort();
+        cpu = cpu_seconds() - c0;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 
@@ -148,23 +159,25 @@ double median(std::vector<double> v) {
 void BM_AutomatedRenderAgainstPlain(benchmark::State& state) {
     static Fixture f;
     const auto workers = static_cast<std::size_t>(state.range(0));
-    std::vector<double> ratio, plain_s, automated_s;
+    std::vector<double> ratio, cpu_ratio, plain_s, automated_s;
     for (auto _ : state) {
         for (int round = 0; round < rounds(); ++round) {
-            double a = 0.0, p = 0.0;
+            double a = 0.0, p = 0.0, a_cpu = 0.0, p_cpu = 0.0;
             if (round % 2 == 0) {
-                p = f.render(f.plain, workers);
-                a = f.render(f.automated, workers);
+                p = f.render(f.plain, workers, p_cpu);
+                a = f.render(f.automated, workers, a_cpu);
             } else {
-                a = f.render(f.automated, workers);
-                p = f.render(f.plain, workers);
+                a = f.render(f.automated, workers, a_cpu);
+                p = f.render(f.plain, workers, p_cpu);
             }
             ratio.push_back(a / p);
+            cpu_ratio.push_back(a_cpu / p_cpu);
             plain_s.push_back(p);
             automated_s.push_back(a);
         }
     }
     state.counters["automated/plain"] = median(ratio);
+    state.counters["cpu automated/plain"] = median(cpu_ratio);
     state.counters["plain_s"] = median(plain_s);
     state.counters["automated_s"] = median(automated_s);
     state.counters["seconds_of_audio"] = static_cast<double>(seconds());

@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 
 namespace orvella::engine {
 
@@ -46,11 +45,20 @@ struct GainRamp {
                 out[i] = in[i] * start;
             return;
         }
-        // A 32-bit index: its conversion to float vectorises, a 64-bit one's
-        // does not, and every block ramps while automation moves. The
-        // values are the same (a block is far below 2^24 frames).
-        const auto n = static_cast<std::int32_t>(frames);
-        for (std::int32_t i = 0; i < n; ++i)
+        // In runs of 64 from the ramp's value at each run's start: an add per
+        // sample where start + i × step costs a conversion, a multiply and
+        // an add, and every block ramps while automation moves.
+        constexpr std::size_t k_run = 64;
+        float offsets[k_run];
+        for (std::size_t k = 0; k < k_run; ++k)
+            offsets[k] = static_cast<float>(k) * step;
+        std::size_t i = 0;
+        for (; i + k_run <= frames; i += k_run) {
+            const float base = start + static_cast<float>(i) * step;
+            for (std::size_t k = 0; k < k_run; ++k)
+                out[i + k] = in[i + k] * (base + offsets[k]);
+        }
+        for (; i < frames; ++i)
             out[i] = in[i] * (start + static_cast<float>(i) * step);
     }
 };
