@@ -285,6 +285,8 @@ TEST_F(RenderAlignment, AutomationInsideBlocksRendersAlikeThroughEveryPath) {
     const media::AudioData command = command_render(file);
     ASSERT_EQ(command.channels.size(), 2u);
     ASSERT_GE(command.frames, 48000u);
+    for (const auto& channel : command.channels)
+        ASSERT_GT(std::fabs(channel[engine::testing::loudest(channel)]), 0.01f) << "the mix sounds";
     for (const auto& [how, mix] : { std::pair{ "export_mix", export_mix(file, plugins::Database{}) },
                                     std::pair{ "the export window", window_export(file) } }) {
         SCOPED_TRACE(how);
