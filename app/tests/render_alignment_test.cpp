@@ -89,6 +89,16 @@ protected:
         return decode(out);
     }
 
+    /** Polls the window's job until it ends (or two minutes pass). */
+    static bool job_ended(ui::Document& doc) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (doc.export_job && std::chrono::steady_clock::now() < limit) {
+            doc.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return !doc.export_job;
+    }
+
     /** The window's freeze of the project's first track. */
     media::AudioData freeze(const fs::path& project, const plugins::Database& database) const {
         auto opened = ui::Document::open(project, ui::AppFolders{});
@@ -102,12 +112,7 @@ protected:
         const auto started =
             ui::freeze_track(doc, track, ui::RenderPurpose{ ui::RenderKind::Freeze, {}, { track, 0, 0 } }, "frozen");
         EXPECT_TRUE(started) << (started ? "" : started.error());
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (doc.export_job && std::chrono::steady_clock::now() < limit) {
-            doc.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        EXPECT_FALSE(doc.export_job) << "the freeze did not end";
+        EXPECT_TRUE(job_ended(doc)) << "the freeze did not end";
         for (const auto& notice : doc.notices)
             EXPECT_EQ(notice.text.find("leaving out"), std::string::npos) << notice.text;
         for (const auto& entry : fs::recursive_directory_iterator(project.parent_path()))
@@ -115,6 +120,26 @@ protected:
                 return decode(entry.path());
         ADD_FAILURE() << "no frozen file";
         return {};
+    }
+
+    /** The export window's mix of `project` as a 32-bit float WAV, without a tail. */
+    media::AudioData window_export(const fs::path& project) const {
+        auto opened = ui::Document::open(project, ui::AppFolders{});
+        EXPECT_TRUE(opened);
+        if (!opened)
+            return {};
+        ui::Document& doc = *opened;
+        EXPECT_TRUE(ui::run_document_until_idle(doc, std::chrono::seconds(60)));
+        ui::ExportSettings settings;
+        settings.format = media::ExportFormat::Wav32Float;
+        settings.mix = true;
+        settings.stems = false;
+        settings.tail = 0.0f;
+        const fs::path out = dir / "window.wav";
+        EXPECT_TRUE(ui::start_export(doc, settings, out));
+        EXPECT_TRUE(job_ended(doc)) << "the export did not end";
+        doc.poll();
+        return decode(out);
     }
 };
 
@@ -323,6 +348,66 @@ TEST_F(RenderAlignment, TheDemoRendersToTheSameSamplesThroughTheCommandAndTheExp
         for (std::size_t i = 0; i < a.frames; ++i)
             ASSERT_EQ(std::bit_cast<std::uint32_t>(a.channels[c][i]), std::bit_cast<std::uint32_t>(b.channels[c][i]))
                 << "channel " << c << " frame " << i;
+}
+
+// Automation now moves inside each render block (a ramp's corners, a step
+// on its frame, from the first frame on): the command, export_mix and the
+// export window still mix it through the one render, bit for bit alike.
+TEST_F(RenderAlignment, AutomationInsideBlocksRendersAlikeThroughEveryPath) {
+    std::vector<float> samples(48000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.25f * static_cast<float>(std::sin(static_cast<double>(i) * 0.05));
+    const fs::path tone = dir / "tone.wav";
+    ASSERT_TRUE(media::write_wav_f32(tone, media::AudioData::create({ samples, samples }, 48000)));
+
+    auto lane = [](AutomationTarget target, std::vector<AutomationPoint> points) {
+        AutomationLane l{ .target = std::move(target) };
+        l.points = std::move(points);
+        return l;
+    };
+    constexpr auto step = CurveShape::Step;
+    Project p = Project::create("Song", 48000);
+    p.sources[1] = Source{ FilePath(tone), 2, 48000, samples.size() };
+    p.next_id = 10;
+    const auto lead = p.add_track("Lead");
+    ASSERT_TRUE(p.add_audio_clip(lead, 1, 0));
+    const auto bus = p.add_track("Bus");
+    p.track_mut(bus)->kind = TrackKind::Bus;
+    const auto vca = p.add_track("VCA");
+    p.track_mut(vca)->kind = TrackKind::Vca;
+    Track& t = *p.track_mut(lead);
+    t.vca = vca;
+    t.sends.push_back(TrackSend{ .target = bus, .gain_db = -6.0f, .pre_fader = true });
+    t.inserts = { Insert{ .id = 100, .effect = "utility" } };
+    t.automation = {
+        lane(AutomationTarget::gain(), { { 0, -20.0f }, { 9000, -20.0f }, { 30000, 0.0f }, { 40000, -6.0f } }),
+        lane(AutomationTarget::pan(), { { 0, -0.5f, step }, { 24001, 0.5f } }),
+        lane(AutomationTarget::send(bus), { { 0, -30.0f }, { 48000, 0.0f } }),
+        lane(AutomationTarget::param_of(100, "gain"), { { 0, 0.0f, step }, { 20000, -12.0f } }),
+    };
+    p.track_mut(vca)->automation = { lane(AutomationTarget::gain(), { { 0, 0.0f }, { 48000, -10.0f } }) };
+    p.master.automation = { lane(AutomationTarget::gain(), { { 0, 0.0f, step }, { 36001, -6.0f } }) };
+    p.next_id = 200;
+    const fs::path file = dir / "song" / "Song.kesto";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(save_project_file(p, file));
+
+    const media::AudioData command = command_render(file);
+    ASSERT_EQ(command.channels.size(), 2u);
+    ASSERT_GE(command.frames, 48000u);
+    for (const auto& channel : command.channels)
+        ASSERT_GT(std::fabs(channel[engine::testing::loudest(channel)]), 0.01f) << "the mix sounds";
+    for (const auto& [how, mix] : { std::pair{ "export_mix", export_mix(file, plugins::Database{}) },
+                                    std::pair{ "the export window", window_export(file) } }) {
+        SCOPED_TRACE(how);
+        ASSERT_EQ(mix.channels.size(), 2u);
+        ASSERT_GE(mix.frames, command.frames);
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < command.frames; ++i)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(mix.channels[c][i]),
+                          std::bit_cast<std::uint32_t>(command.channels[c][i]))
+                    << "channel " << c << " frame " << i;
+    }
 }
 
 } // namespace

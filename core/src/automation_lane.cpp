@@ -24,17 +24,10 @@ float segment_fraction(std::uint64_t t, std::uint64_t from, std::uint64_t to) no
 
 } // namespace
 
-std::optional<float> automation_value_at(std::span<const AutomationPoint> points,
-                                         std::uint64_t t) noexcept {
-    if (points.empty())
-        return std::nullopt;
-    if (t <= points.front().time)
-        return points.front().value;
-    const std::size_t i = count_at_or_before(points, t);
-    const AutomationPoint& prev = points[i - 1];
-    if (i == points.size())
-        return prev.value;
-    const AutomationPoint& next = points[i];
+namespace {
+
+// The value of the segment from prev to next at t, prev.time <= t <= next.time.
+float segment_value(const AutomationPoint& prev, const AutomationPoint& next, std::uint64_t t) noexcept {
     const float f = segment_fraction(t, prev.time, next.time);
     const float d = next.value - prev.value;
     switch (prev.shape) {
@@ -51,6 +44,36 @@ std::optional<float> automation_value_at(std::span<const AutomationPoint> points
         break;
     }
     return prev.value + d * (1.0f - std::cos(3.1415927f * f)) * 0.5f;
+}
+
+} // namespace
+
+std::optional<float> automation_value_at(std::span<const AutomationPoint> points,
+                                         std::uint64_t t) noexcept {
+    if (points.empty())
+        return std::nullopt;
+    if (t <= points.front().time)
+        return points.front().value;
+    const std::size_t i = count_at_or_before(points, t);
+    if (i == points.size())
+        return points[i - 1].value;
+    return segment_value(points[i - 1], points[i], t);
+}
+
+std::optional<float> automation_value_before(std::span<const AutomationPoint> points,
+                                             std::uint64_t t) noexcept {
+    if (points.empty())
+        return std::nullopt;
+    // The segment that reaches t from the left: it ends at the first point at
+    // or after t, so a step or a second point at t is not yet taken.
+    const auto it = std::lower_bound(points.begin(), points.end(), t,
+                                     [](const AutomationPoint& p, std::uint64_t time) { return p.time < time; });
+    const auto j = static_cast<std::size_t>(it - points.begin());
+    if (j == 0)
+        return points.front().value;
+    if (j == points.size())
+        return points[j - 1].value;
+    return segment_value(points[j - 1], points[j], t);
 }
 
 std::pair<bool, std::size_t> AutomationLane::find_point(std::span<const AutomationPoint> points,

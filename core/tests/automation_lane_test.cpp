@@ -58,6 +58,28 @@ TEST(AutomationValue, SegmentShapesFromZeroToOneOverOneSecond) {
     }
 }
 
+// Where the curve jumps, the value just before the jump is the one that
+// leads into it; everywhere else it is the value at that time.
+TEST(AutomationValue, TheValueBeforeATimeIsTheOneLeadingIntoAJump) {
+    const std::vector<AutomationPoint> points{ pt(0, 0.0f, CurveShape::Step), pt(100, -20.0f),
+                                               pt(200, -10.0f), pt(200, 5.0f), pt(300, 5.0f) };
+    struct Case { std::uint64_t t; float before, at; };
+    const Case cases[] = {
+        { 0, 0.0f, 0.0f },       // the first point
+        { 50, 0.0f, 0.0f },      // held by the step
+        { 100, 0.0f, -20.0f },   // the step's end
+        { 150, -15.0f, -15.0f }, // inside a ramp: no jump
+        { 200, -10.0f, 5.0f },   // two points at one time
+        { 400, 5.0f, 5.0f },     // after the last point
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_EQ(automation_value_before(points, c.t), c.before);
+        EXPECT_EQ(automation_value_at(points, c.t), c.at);
+    }
+    EXPECT_FALSE(automation_value_before({}, 5));
+}
+
 TEST(AutomationValue, EmptySingleRepeatedTimesAndNoAllocation) {
     EXPECT_FALSE(automation_value_at({}, 5));
 

@@ -1,6 +1,5 @@
 #include "orvella/engine/chunk_runner.hpp"
 
-#include "orvella/core/numeric.hpp"
 #include "orvella/engine/realtime.hpp"
 #include "orvella/engine/recorder_sink.hpp"
 #include "orvella/engine/schedule.hpp"
@@ -14,30 +13,28 @@
 namespace orvella::engine {
 
 void apply_automation(const AutomationTable& table, std::uint64_t position, std::size_t frames) noexcept {
-    const std::uint64_t end = saturating_add(position, frames);
     for (const AutomationBinding& b : table) {
         if (b.hold && load(b.hold))
             continue;
-        if (!b.curve || !b.target)
+        if (!b.curve || !b.target || b.curve->empty())
             continue;
-        // A node ramps from the value the last chunk reached to the one
-        // written now: read at the chunk's start, every ramp would end on
-        // the curve one chunk late, by a different amount at each block size.
-        const double t = static_cast<double>(b.ramps ? end : position) / b.divisor;
+        const CurveConversion conversion { b.conversion, b.bias };
+        if (b.knots) {
+            // The node ramps through the knots from the value the last chunk
+            // reached, so it is on the curve at every frame, not only at the
+            // chunk's ends.
+            store(b.target, write_chunk_curve(*b.knots, *b.curve, b.divisor, conversion, b.max_step, position,
+                                              frames));
+            continue;
+        }
+        const double t = static_cast<double>(position) / b.divisor;
         std::uint64_t time = 0;
         if (t >= 18446744073709551615.0)
             time = UINT64_MAX;
         else if (t > 0.0)
             time = static_cast<std::uint64_t>(t);
-        auto v = automation_value_at(*b.curve, time);
-        if (!v)
-            continue;
-        float out = *v;
-        if (b.conversion == 1)
-            out = *v + b.bias;
-        else if (b.conversion == 2)
-            out = std::pow(10.0f, *v / 20.0f);
-        store(b.target, out);
+        if (const auto v = automation_value_at(*b.curve, time))
+            store(b.target, conversion.apply(*v));
     }
 }
 
@@ -51,8 +48,11 @@ bool next_use_workers(bool current, std::uint64_t elapsed_ns, std::size_t frames
 
 void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
     Schedule& s = *c.schedule;
+    // A stopped transport or a count-in does not move along the curve: its
+    // chunks hold the value at the playhead, where knots through the
+    // stretch ahead would replay that stretch in every block.
     if (c.automation)
-        apply_automation(*c.automation, r.position, r.frames);
+        apply_automation(*c.automation, r.position, c.playing && !r.count_in ? r.frames : 0);
 
     if (c.playing && !r.count_in && c.recorder) {
         const float* channels[k_hardware_channels];

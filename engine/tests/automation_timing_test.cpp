@@ -1,34 +1,40 @@
-// Automation lands on its frame whatever the block size: a node ramps across
-// each chunk from the value the last one reached, so the value in force at
-// every block boundary is the curve's there, and between boundaries only the
-// node's straight ramp differs from the curve. A value that steps at a
-// chunk's start for the whole chunk is not moved earlier.
+// Automation follows its curve at every frame whatever the block size: a
+// ramping target (a gain, a pan, a send, a VCA, a built-in's parameter)
+// ramps through knots inside each chunk, so a corner stays a corner, the
+// first frames are on the curve and a step lands on its frame with a short
+// ramp that starts there. A value that holds for the whole chunk from its
+// start (a mute, a hosted plug-in's parameter) steps at a chunk's start and
+// is not moved earlier.
 
 #include "support/project_fixture.hpp"
+
+#include "orvella/engine_testing/scripted_plugin.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <map>
+#include <numbers>
 
 namespace orvella::engine {
 namespace {
 
 using testing::ProjectRig;
 
-constexpr std::uint64_t k_ramp = 16384;  // frames from the first point to the second
 constexpr std::size_t k_frames = 20480;
 constexpr std::size_t k_block_sizes[] = { 64, 1024, 4096 };
-// Boundaries of every block size above, inside the ramp.
-constexpr std::uint64_t k_boundaries[] = { 4096, 8192, 12288 };
+constexpr std::uint64_t k_step = 10000;  // on no block boundary
+constexpr std::uint64_t k_boundary = 8192;  // a boundary of every block size
+constexpr std::uint32_t k_param = 3;
 
-/** A DC track, hard left, with a send (pre-fader) to a bus hard right: the
-    right channel holds only what the send carries. */
+/** A DC track, hard left, with a pre-fader send to a bus hard right (the
+    right channel holds only what the send carries), a utility on the track
+    and a VCA leading it. */
 struct TimingRig : ProjectRig {
     std::uint64_t source = add_source("/media/dc.wav", k_frames + 8192, 0.25f);
     std::uint64_t track_id = add_track("Source");
     std::uint64_t bus = add_track("Bus", TrackKind::Bus);
+    std::uint64_t vca = add_track("VCA", TrackKind::Vca);
     std::uint64_t utility = 0;
 
     TimingRig() {
@@ -38,15 +44,17 @@ struct TimingRig : ProjectRig {
         insert.effect = "utility";
         utility = insert.id;
         track(track_id).inserts.push_back(insert);
+        track(track_id).pan = -1.0f;
+        track(track_id).vca = vca;
         track(bus).pan = 1.0f;
         track(track_id).sends.push_back({ bus, 0.0f, true, false });
     }
-    /** Renders with the lane on the source track, in blocks of `block`. */
-    std::vector<std::vector<float>> render_with(AutomationLane lane, float pan, std::size_t block) {
-        track(track_id).pan = pan;
-        track(track_id).automation = { std::move(lane) };
-        update();
+
+    /** Plays the project from frame 0 in blocks of `block`. */
+    std::vector<std::vector<float>> play(std::size_t block) {
+        // Built first, so that plug-ins start at this block size.
         auto processor = engine.build_processor(48000, block);
+        update();
         engine.position = 0;
         engine.send(EngineCommand::seek(0));
         engine.send(EngineCommand::play());
@@ -66,83 +74,168 @@ struct TimingRig : ProjectRig {
 
 double db(float x) { return 20.0 * std::log10(std::fabs(static_cast<double>(x))); }
 
-AutomationLane ramp(AutomationTarget target, float from, float to) {
-    AutomationLane lane{ .target = target };
-    AutomationLane::set_point(lane.points, 0, CurveShape::Linear, from);
-    AutomationLane::set_point(lane.points, k_ramp, CurveShape::Linear, to);
-    return lane;
-}
+/** Where a lane goes, and how the value in force is read from the mix. */
+struct Target {
+    const char* name;
+    std::function<void(TimingRig&, std::vector<AutomationPoint>)> place;
+    std::size_t channel;
+    bool pan = false;  ///< read as a pan position, else as dB
 
-AutomationLane constant(AutomationTarget target, float value) {
-    AutomationLane lane{ .target = target };
-    AutomationLane::set_point(lane.points, 0, CurveShape::Linear, value);
-    return lane;
-}
-
-float curve_at(float from, float to, std::uint64_t frame) {
-    return from + (to - from) * static_cast<float>(frame) / static_cast<float>(k_ramp);
-}
-
-TEST(AutomationTiming, EveryRampingTargetMeetsTheCurveAtEachBlockBoundary) {
-    struct Case {
-        const char* name;
-        std::function<AutomationTarget(const TimingRig&)> target;
-        float from, to;
-        float pan;             ///< of the source track
-        std::size_t channel;   ///< the channel the target moves
-    };
-    const Case cases[] = {
-        { "track gain", [](const TimingRig&) { return AutomationTarget::gain(); }, -24.0f, 0.0f, -1.0f, 0 },
-        { "pan", [](const TimingRig&) { return AutomationTarget::pan(); }, -0.8f, 0.8f, 0.0f, 0 },
-        { "send level", [](const TimingRig& r) { return AutomationTarget::send(r.bus); }, -24.0f, 0.0f, -1.0f, 1 },
-        { "the utility's gain", [](const TimingRig& r) { return AutomationTarget::param_of(r.utility, "gain"); },
-          -24.0f, 0.0f, -1.0f, 0 },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TimingRig rig;
-        const AutomationTarget target = c.target(rig);
-        // What the channel holds once the target has stood at a value.
-        std::map<std::uint64_t, double> held_db;
-        for (std::uint64_t frame : k_boundaries) {
-            const auto out = rig.render_with(constant(target, curve_at(c.from, c.to, frame)), c.pan, 1024);
-            held_db[frame] = db(out[c.channel][8000]);
+    /** The value in force at each frame, against the mix without the lane. */
+    std::vector<double> in_force(const std::vector<float>& with, const std::vector<float>& without) const {
+        std::vector<double> v(with.size());
+        for (std::size_t i = 0; i < with.size(); ++i) {
+            if (pan) {
+                // Hard left is sin(π/2) of the law; a position p plays sin((1 − p) π / 4).
+                const double s = std::clamp(static_cast<double>(with[i]) / without[i], -1.0, 1.0);
+                v[i] = 1.0 - 4.0 / std::numbers::pi * std::asin(s);
+            } else {
+                v[i] = db(with[i]) - db(without[i]);
+            }
         }
-        for (std::size_t block : k_block_sizes) {
-            SCOPED_TRACE(block);
-            const auto out = rig.render_with(ramp(target, c.from, c.to), c.pan, block);
-            const std::vector<float>& channel = out[c.channel];
-            for (std::uint64_t frame : k_boundaries) {
-                SCOPED_TRACE(frame);
-                EXPECT_NEAR(db(channel[frame]), held_db[frame], 0.01) << "the ramp is late or early";
-                // Within the block the node's straight ramp runs from this
-                // boundary's value to the next one's.
-                const std::size_t half = block / 2;
-                const float straight = channel[frame] + (channel[frame + block] - channel[frame]) * 0.5f;
-                EXPECT_NEAR(db(channel[frame + half]), db(straight), 0.01);
+        return v;
+    }
+};
+
+AutomationLane lane_of(AutomationTarget target, std::vector<AutomationPoint> points) {
+    AutomationLane lane { .target = std::move(target) };
+    lane.points = std::move(points);
+    return lane;
+}
+
+std::vector<Target> ramping_targets() {
+    return {
+        { "track gain",
+          [](TimingRig& r, auto p) { r.track(r.track_id).automation = { lane_of(AutomationTarget::gain(), p) }; }, 0 },
+        { "master gain",
+          [](TimingRig& r, auto p) { r.project.master.automation = { lane_of(AutomationTarget::gain(), p) }; }, 0 },
+        { "pan",
+          [](TimingRig& r, auto p) { r.track(r.track_id).automation = { lane_of(AutomationTarget::pan(), p) }; }, 0,
+          true },
+        { "send level",
+          [](TimingRig& r, auto p) {
+              r.track(r.track_id).automation = { lane_of(AutomationTarget::send(r.bus), p) };
+          },
+          1 },
+        { "VCA gain",
+          [](TimingRig& r, auto p) { r.track(r.vca).automation = { lane_of(AutomationTarget::gain(), p) }; }, 0 },
+        { "the utility's gain",
+          [](TimingRig& r, auto p) {
+              r.track(r.track_id).automation = { lane_of(AutomationTarget::param_of(r.utility, "gain"), p) };
+          },
+          0 },
+    };
+}
+
+AutomationPoint pt(std::uint64_t t, float v, CurveShape shape = CurveShape::Linear) { return { t, v, shape, 0.0f }; }
+
+/** A curve of the table, from `low` to `high` on the target's scale. */
+struct Curve {
+    const char* name;
+    std::function<std::vector<AutomationPoint>(float low, float high)> points;
+    bool step = false;
+};
+
+const Curve k_curves[] = {
+    // From frame 0, so the first frames of the render are on it.
+    { "a ramp", [](float low, float high) { return std::vector { pt(0, low), pt(16384, high) }; } },
+    { "a ramp with corners",
+      [](float low, float high) {
+          return std::vector { pt(0, low), pt(3000, low), pt(9100, high), pt(15000, (low + high) / 2) };
+      } },
+    { "a step",
+      [](float low, float high) { return std::vector { pt(0, high, CurveShape::Step), pt(k_step, low) }; }, true },
+};
+
+TEST(AutomationTiming, EveryRampingTargetFollowsItsCurveAtEveryFrame) {
+    for (const Target& target : ramping_targets()) {
+        SCOPED_TRACE(target.name);
+        const float low = target.pan ? -0.8f : -20.0f, high = target.pan ? 0.8f : 0.0f;
+        const double tolerance = target.pan ? 0.005 : 0.05;
+        const double before_step = target.pan ? 0.005 : 0.01;
+        TimingRig plain;
+        const std::vector<float> without = plain.play(1024)[target.channel];
+        for (const Curve& curve : k_curves) {
+            SCOPED_TRACE(curve.name);
+            const std::vector<AutomationPoint> points = curve.points(low, high);
+            for (std::size_t block : k_block_sizes) {
+                SCOPED_TRACE(block);
+                TimingRig rig;
+                target.place(rig, points);
+                const std::vector<double> v = target.in_force(rig.play(block)[target.channel], without);
+                double worst = 0.0, worst_before = 0.0;
+                std::size_t at = 0, at_before = 0;
+                for (std::size_t i = 0; i < k_frames; ++i) {
+                    if (curve.step && i >= k_step && i < k_step + k_step_ramp_frames)
+                        continue;
+                    const double off = std::fabs(v[i] - *automation_value_at(points, i));
+                    if (curve.step && i < k_step) {
+                        if (!(off <= worst_before))
+                            worst_before = off, at_before = i;
+                    } else if (!(off <= worst)) {
+                        worst = off, at = i;
+                    }
+                }
+                EXPECT_LE(worst, tolerance) << "off the curve most at frame " << at;
+                if (curve.step) {
+                    EXPECT_LE(worst_before, before_step) << "left the old value early, most at frame " << at_before;
+                }
             }
         }
     }
 }
 
-// A mute takes effect for the whole chunk from its start: read at a chunk's
-// end it would begin a chunk early, so it is read at the start, where the
-// step is on time.
-TEST(AutomationTiming, AMuteStepIsNotTakenEarly) {
-    constexpr std::uint64_t k_step = 8192;
-    TimingRig rig;
-    AutomationLane lane{ .target = AutomationTarget::mute() };
-    AutomationLane::set_point(lane.points, 0, CurveShape::Step, 0.0f);
-    AutomationLane::set_point(lane.points, k_step, CurveShape::Step, 1.0f);
-    const float open = rig.render_with(AutomationLane{ .target = AutomationTarget::gain() }, -1.0f, 1024)[0][8000];
+// A mute and a hosted plug-in's parameter take effect for the whole chunk
+// from its start: read at a chunk's end they would begin a chunk early, so
+// they are read at the start, where a step on a boundary is on time. (A
+// plug-in's parameter changed inside a chunk would cut every plug-in's
+// block.)
+TEST(AutomationTiming, ValuesHeldForAChunkStepAtItsStartNotEarlier) {
+    struct Case {
+        const char* name;
+        std::function<void(TimingRig&)> place;
+    };
+    const Case cases[] = {
+        { "a mute",
+          [](TimingRig& r) {
+              r.track(r.track_id).automation = { lane_of(
+                  AutomationTarget::mute(), { pt(0, 0.0f, CurveShape::Step), pt(k_boundary, 1.0f) }) };
+          } },
+        { "a hosted plug-in's parameter",
+          [](TimingRig& r) {
+              auto loader = std::make_shared<testing::ScriptedLoader>();
+              auto script = loader->add("clap:org.example.gain", "Gain");
+              script->gain_param = k_param;
+              plugins::ParamDesc level;
+              level.id = k_param;
+              level.name = "Level";
+              script->params = { level };
+              r.engine.plugins.loader = loader;
+              Insert insert;
+              insert.id = r.project.alloc_id();
+              insert.effect = "clap:org.example.gain";
+              r.track(r.track_id).inserts.push_back(insert);
+              r.track(r.track_id).automation = { lane_of(
+                  AutomationTarget::param_of(insert.id, std::to_string(k_param)),
+                  { pt(0, 1.0f, CurveShape::Step), pt(k_boundary, 0.0f) }) };
+          } },
+    };
+    TimingRig plain;
+    const float open = plain.play(1024)[0][8000];
     ASSERT_GT(open, 0.0f);
-    for (std::size_t block : k_block_sizes) {
-        SCOPED_TRACE(block);
-        const auto out = rig.render_with(lane, -1.0f, block);
-        EXPECT_FLOAT_EQ(out[0][k_step - 1], open) << "sounding up to the step";
-        EXPECT_EQ(out[0][k_step + block], 0.0f) << "silent a block after it";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t block : k_block_sizes) {
+            SCOPED_TRACE(block);
+            TimingRig rig;
+            c.place(rig);
+            const auto out = rig.play(block);
+            EXPECT_FLOAT_EQ(out[0][k_boundary - 1], open) << "sounding up to the step";
+            EXPECT_EQ(out[0][k_boundary + block], 0.0f) << "silent a block after it";
+        }
     }
 }
 
 } // namespace
 } // namespace orvella::engine
+

@@ -155,9 +155,50 @@ TEST(ChunkRunner, AutomationWritesTargetsUnlessHeld) {
         table[0].target = make_cell(42.0f);
         table[0].hold = make_cell(c.hold);
         table[0].divisor = c.divisor;
-        table[0].ramps = c.ramps;
+        if (c.ramps)
+            table[0].knots = make_chunk_curve();
         apply_automation(table, c.position, 64);
         EXPECT_NEAR(load(table[0].target), c.expected, 1e-6);
+    }
+}
+
+// While the transport stands (or counts in) the playhead does not move
+// along the curve: a ramping target holds the value there, with no knots,
+// instead of replaying the stretch ahead of it in every block.
+TEST(ChunkRunner, AStandingTransportHoldsARampingTargetAtThePlayhead) {
+    Graph g;
+    auto s = Schedule::compile(g, {}, 64);
+    TempoMap tempo = TempoMap::constant(4, 4, 120.0);
+    AudioBuffers b(0, 2, 64);
+    BlockBuffers view = b.block(b.max_frames());
+    AutomationTable table(1);
+    table[0].curve = std::make_shared<std::vector<AutomationPoint>>(std::vector<AutomationPoint> {
+        { 0, 0.0f, CurveShape::Linear, 0.0f }, { 1000, -20.0f, CurveShape::Linear, 0.0f } });
+    table[0].target = make_cell(42.0f);
+    table[0].hold = make_cell(false);
+    table[0].knots = make_chunk_curve();
+    ChunkContext ctx;
+    ctx.buffers = &view;
+    ctx.tempo_map = &tempo;
+    ctx.schedule = s.get();
+    ctx.automation = &table;
+    struct Case {
+        const char* name;
+        bool playing, count_in;
+        float value;
+        bool knots;
+    };
+    const Case cases[] = {
+        { "stopped", false, false, -10.0f, false },
+        { "counting in", true, true, -10.0f, false },
+        { "playing", true, false, -11.28f, true },  // the chunk's end, frame 564
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.playing = c.playing;
+        run_chunk(ctx, ChunkRequest { c.count_in, 0, 0, 64, 500 });
+        EXPECT_NEAR(load(table[0].target), c.value, 1e-5);
+        EXPECT_EQ(table[0].knots->take(64) > 0, c.knots);
     }
 }
 

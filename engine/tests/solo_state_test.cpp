@@ -97,6 +97,32 @@ TEST(VcaCurve, LinearLanesMergeTheirTimes) {
     }
 }
 
+// A step of the VCA's lane, or of the member's own, lands on its frame in
+// the sum; sampled as a curve, it had become a 20 ms ramp ending there.
+TEST(VcaCurve, StepsStayStepsInTheSum) {
+    struct Case {
+        const char* name;
+        bool own_lane;
+        CurveShape vca_shape, own_shape;
+    };
+    const Case cases[] = {
+        { "a VCA step", false, CurveShape::Step, CurveShape::Linear },
+        { "a VCA step over the member's ramp", true, CurveShape::Step, CurveShape::Linear },
+        { "the member's step under the VCA's ramp", true, CurveShape::Linear, CurveShape::Step },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<AutomationPoint> vca { pt(0, 0, c.vca_shape), pt(72000, -20) };
+        const std::vector<AutomationPoint> own { pt(0, -6, c.own_shape), pt(72000, 0) };
+        const auto out = automation_points_for_engine(c.own_lane ? &own : nullptr, vca, 960, -2.0f);
+        for (std::uint64_t t : { 0ull, 36000ull, 71999ull, 72000ull, 80000ull }) {
+            SCOPED_TRACE(t);
+            const float expect = (c.own_lane ? *automation_value_at(own, t) : -2.0f) + *automation_value_at(vca, t);
+            EXPECT_NEAR(*automation_value_at(out, t), expect, 1e-3);
+        }
+    }
+}
+
 TEST(VcaCurve, CurvedSegmentsAreSampled) {
     std::vector<AutomationPoint> vca { pt(0, 0, CurveShape::Smooth), pt(48000, -12) };
     auto out = automation_points_for_engine(nullptr, vca, 48000 / 50, -2.0f);

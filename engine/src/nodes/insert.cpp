@@ -74,8 +74,12 @@ std::pair<std::unique_ptr<InsertNode>, InsertHandle> InsertNode::create(std::uni
     std::vector<float> first(meter_count, 0.0f);
     processor->read_meters(first);
     node->processor_ = std::move(processor);
-    for (float v : values)
+    for (float v : values) {
         node->params_.push_back(make_cell(v));
+        node->param_knots_.push_back(make_chunk_curve());
+    }
+    node->curved_.assign(values.size(), 0);
+    node->readers_.assign(values.size(), KnotReader {});
     node->last_params_.assign(values.size(), k_quiet_nan_bits);
     node->meter_values_.assign(meter_count, 0.0f);
     for (float v : first)
@@ -85,6 +89,7 @@ std::pair<std::unique_ptr<InsertNode>, InsertHandle> InsertNode::create(std::uni
     node->non_finite_ = make_cell(false);
     InsertHandle handle;
     handle.params = node->params_;
+    handle.param_knots = node->param_knots_;
     handle.bypassed = node->bypassed_;
     handle.meter_cells = node->meter_cells_;
     handle.sidechain = node->sidechain_;
@@ -121,6 +126,30 @@ void InsertNode::process_range(std::size_t a, std::size_t b, float* left, float*
         processor_->process(l, r);
 }
 
+void InsertNode::process_through_knots(std::size_t a, std::size_t b, float* left, float* right, bool side) noexcept {
+    // Each stretch is processed toward the value its end is to have: the
+    // processor ramps a parameter across a call as the fader ramps its gain.
+    while (a < b) {
+        std::size_t e = b;
+        for (std::size_t j = 0; j < curved_count_; ++j)
+            e = std::min(e, readers_[j].next_after(a));
+        if (first_frame_at_start_) {
+            // The first frame plays the start value already set, and the
+            // ramps run from there.
+            e = std::min<std::size_t>(e, a + 1);
+            first_frame_at_start_ = false;
+        } else {
+            for (std::size_t j = 0; j < curved_count_; ++j) {
+                const float v = readers_[j].at(e);
+                processor_->set_param(curved_[j], v);
+                last_params_[curved_[j]] = std::bit_cast<std::uint32_t>(v);
+            }
+        }
+        process_range(a, e, left, right, side);
+        a = e;
+    }
+}
+
 void InsertNode::process(const ProcessContext& c) noexcept {
     const std::size_t n = c.frames;
     detail::copy_inputs(c);
@@ -132,13 +161,29 @@ void InsertNode::process(const ProcessContext& c) noexcept {
 
     if (bypass_.steady(bypassed)) {
         // Parameters wait: changes made meanwhile reach the processor when the insert comes back.
+        for (const ChunkCurveCell& knots : param_knots_)
+            (void)knots->take(n);
         detail::discard_midi(midi, shared_midi, *c.time, n);
         output_.meter_bypassed(left, right, n);
         return;
     }
 
     const std::size_t count = std::min(params_.size(), last_params_.size());
+    curved_count_ = 0;
+    first_frame_at_start_ = false;
     for (std::size_t i = 0; i < count; ++i) {
+        if (const std::size_t knots = param_knots_[i]->take(n); knots > 0) {
+            readers_[curved_count_] = KnotReader(param_knots_[i].get(), knots, 0.0f);
+            curved_[curved_count_++] = i;
+            // A processor that never had the value starts on the curve.
+            if (last_params_[i] == k_quiet_nan_bits) {
+                const float start = readers_[curved_count_ - 1].start();
+                processor_->set_param(i, start);
+                last_params_[i] = std::bit_cast<std::uint32_t>(start);
+                first_frame_at_start_ = true;
+            }
+            continue;
+        }
         const float value = load(params_[i]);
         const auto bits = std::bit_cast<std::uint32_t>(value);
         if (bits != last_params_[i]) {
@@ -168,7 +213,7 @@ void InsertNode::process(const ProcessContext& c) noexcept {
     const bool kept = shared_midi && detail::keep_input(keep_left_, keep_right_, left, right, n);
 
     if (!midi && !shared_midi) {
-        process_range(0, side ? s : n, left, right, side);
+        process_through_knots(0, side ? s : n, left, right, side);
     } else {
         // Never past the sidechain buffers, whichever source the events come from.
         const std::size_t g = side ? s : n;
@@ -177,13 +222,13 @@ void InsertNode::process(const ProcessContext& c) noexcept {
         for (const MidiEvent& e : events) {
             const std::size_t at = std::min<std::size_t>(e.frame_offset, g);
             if (at > h) {
-                process_range(h, at, left, right, side);
+                process_through_knots(h, at, left, right, side);
                 h = at;
             }
             processor_->note_event(e);
         }
         if (h < g)
-            process_range(h, g, left, right, side);
+            process_through_knots(h, g, left, right, side);
     }
 
     if (kept)

@@ -92,35 +92,65 @@ void FaderNode::prepare(std::uint32_t rate, std::size_t) {
     meters_[1].ms = 0.0f;
 }
 
+namespace {
+
+// The constant-power pan law times the gain.
+void side_gains(float gain_db, float pan_value, float& left, float& right) noexcept {
+    const double g = std::pow(10.0, static_cast<double>(gain_db) / 20.0);
+    // cos θ written as sin(π/2 − θ): the same law, and a hard pan leaves
+    // the far side exactly silent instead of at 6e-17.
+    const double pan = std::clamp(static_cast<double>(pan_value), -1.0, 1.0);
+    left = static_cast<float>(std::sin((1.0 - pan) * M_PI / 4.0) * g * M_SQRT2);
+    right = static_cast<float>(std::sin((pan + 1.0) * M_PI / 4.0) * g * M_SQRT2);
+}
+
+} // namespace
+
 void FaderNode::process(const ProcessContext& c) noexcept {
     const std::size_t n = c.frames;
-    float left = 0.0f, right = 0.0f;
-    if (!cells.silent(solo_safe)) {
-        const double g = std::pow(10.0, static_cast<double>(load(cells.gain_db)) / 20.0);
-        // cos θ written as sin(π/2 − θ): the same law, and a hard pan leaves
-        // the far side exactly silent instead of at 6e-17.
-        const double pan = std::clamp(static_cast<double>(load(cells.pan)), -1.0, 1.0);
-        left = static_cast<float>(std::sin((1.0 - pan) * M_PI / 4.0) * g * M_SQRT2);
-        right = static_cast<float>(std::sin((pan + 1.0) * M_PI / 4.0) * g * M_SQRT2);
+    const bool silent = cells.silent(solo_safe);
+    // Taken even when silent, so that knots never outlive their chunk.
+    const std::size_t gain_count = cells.gain_knots ? cells.gain_knots->take(n) : 0;
+    const std::size_t pan_count = cells.pan_knots ? cells.pan_knots->take(n) : 0;
+    KnotReader gain(cells.gain_knots.get(), silent ? 0 : gain_count, load(cells.gain_db));
+    KnotReader pan(cells.pan_knots.get(), silent ? 0 : pan_count, load(cells.pan));
+    const float* in_left = c.input_count > 0 ? c.inputs[0] : nullptr;
+    const float* in_right = c.input_count > 1 ? c.inputs[1] : in_left;
+    if (!gain.empty() || !pan.empty()) {
+        float left = 0.0f, right = 0.0f;
+        side_gains(gain.start(), pan.start(), left, right);
+        left_.start_at(left);
+        right_.start_at(right);
     }
-    // The right side first: with one input it reads input 0, which the left
-    // side may overwrite in place.
+    // One straight ramp per stretch between knots; without knots the block
+    // is one stretch. The right side first: with one input it reads input
+    // 0, which the left side may overwrite in place.
+    for (std::size_t a = 0; a < n || a == 0;) {
+        const std::size_t b = std::min({ gain.next_after(a), pan.next_after(a), n });
+        const std::size_t m = b - a;
+        float left = 0.0f, right = 0.0f;
+        if (!silent)
+            side_gains(gain.at(b), pan.at(b), left, right);
+        float start = 0.0f, step = 0.0f;
+        if (c.output_count > 1) {
+            right_.begin(right, m, start, step);
+            if (in_right)
+                GainRamp::apply(in_right + a, c.outputs[1] + a, m, start, step);
+            else
+                std::memset(c.outputs[1] + a, 0, m * sizeof(float));
+        }
+        if (c.output_count > 0) {
+            left_.begin(left, m, start, step);
+            if (in_left)
+                GainRamp::apply(in_left + a, c.outputs[0] + a, m, start, step);
+            else
+                std::memset(c.outputs[0] + a, 0, m * sizeof(float));
+        }
+        if (b == a)
+            break;
+        a = b;
+    }
     float start = 0.0f, step = 0.0f;
-    if (c.output_count > 1) {
-        right_.begin(right, n, start, step);
-        const float* in = c.input_count > 1 ? c.inputs[1] : (c.input_count == 1 ? c.inputs[0] : nullptr);
-        if (in)
-            GainRamp::apply(in, c.outputs[1], n, start, step);
-        else
-            std::memset(c.outputs[1], 0, n * sizeof(float));
-    }
-    if (c.output_count > 0) {
-        left_.begin(left, n, start, step);
-        if (c.input_count > 0)
-            GainRamp::apply(c.inputs[0], c.outputs[0], n, start, step);
-        else
-            std::memset(c.outputs[0], 0, n * sizeof(float));
-    }
     if (c.time == nullptr || c.time->metering) {
         if (c.output_count >= 2)
             LevelMeter::measure_pair(meters_[0], meters_[1], c.outputs[0], c.outputs[1], n, k_, cells.levels.data());
@@ -144,17 +174,26 @@ void FaderNode::process(const ProcessContext& c) noexcept {
 
 // ---- send ---------------------------------------------------------------------
 
-SendNode::SendNode(StripCells source, std::uint8_t mode, F32Cell gain)
-    : gain(std::move(gain)), source_(std::move(source)), mode_(mode) {}
+SendNode::SendNode(StripCells source, std::uint8_t mode, F32Cell gain, ChunkCurveCell knots)
+    : gain(std::move(gain)), knots_(std::move(knots)), source_(std::move(source)), mode_(mode) {}
 
 void SendNode::process(const ProcessContext& c) noexcept {
     const std::size_t n = c.frames;
     const bool muted = mode_ != 2 && source_.silent(mode_ == 1);
-    float start = 0.0f, step = 0.0f;
-    ramp_.begin(muted ? 0.0f : load(gain), n, start, step);
+    const std::size_t count = knots_ ? knots_->take(n) : 0;
+    KnotReader level(knots_.get(), muted ? 0 : count, muted ? 0.0f : load(gain));
+    ramp_.start_at(level.start());
     const std::size_t channels = std::min(c.input_count, c.output_count);
-    for (std::size_t k = 0; k < channels; ++k)
-        GainRamp::apply(c.inputs[k], c.outputs[k], n, start, step);
+    for (std::size_t a = 0; a < n || a == 0;) {
+        const std::size_t b = std::min(level.next_after(a), n);
+        float start = 0.0f, step = 0.0f;
+        ramp_.begin(level.at(b), b - a, start, step);
+        for (std::size_t k = 0; k < channels; ++k)
+            GainRamp::apply(c.inputs[k] + a, c.outputs[k] + a, b - a, start, step);
+        if (b == a)
+            break;
+        a = b;
+    }
     for (std::size_t k = channels; k < c.output_count; ++k)
         std::memset(c.outputs[k], 0, n * sizeof(float));
 }

@@ -90,9 +90,10 @@ std::optional<TargetCell> Engine::target_cell(const Project& project, ChainOwner
         if (s == nullptr)
             return std::nullopt;
         if (target.kind == Kind::Gain)
-            return TargetCell { s->cells.gain_db, CellRule::WithVcaOffset, offset };
-        return TargetCell { target.kind == Kind::Pan ? s->cells.pan : s->cells.mute_automation, CellRule::Direct,
-                            0.0f };
+            return TargetCell { s->cells.gain_db, CellRule::WithVcaOffset, offset, s->cells.gain_knots };
+        if (target.kind == Kind::Pan)
+            return TargetCell { s->cells.pan, CellRule::Direct, 0.0f, s->cells.pan_knots };
+        return TargetCell { s->cells.mute_automation, CellRule::Direct, 0.0f };
     }
     case Kind::Send: {
         if (owner.kind != ChainOwner::Kind::Track)
@@ -102,7 +103,7 @@ std::optional<TargetCell> Engine::target_cell(const Project& project, ChainOwner
             return std::nullopt;
         for (const SendState& send : it->second.sends)
             if (send.target == target.id)
-                return TargetCell { send.gain, CellRule::FromDecibels, 0.0f };
+                return TargetCell { send.gain, CellRule::FromDecibels, 0.0f, send.knots };
         return std::nullopt;
     }
     case Kind::Param: {
@@ -119,7 +120,9 @@ std::optional<TargetCell> Engine::target_cell(const Project& project, ChainOwner
             const auto index = static_cast<std::size_t>(spec - d->params.begin());
             if (spec == d->params.end() || index >= entry->handle.params.size())
                 return std::nullopt;
-            return TargetCell { entry->handle.params[index], CellRule::Direct, 0.0f };
+            const ChunkCurveCell knots
+                = index < entry->handle.param_knots.size() ? entry->handle.param_knots[index] : nullptr;
+            return TargetCell { entry->handle.params[index], CellRule::Direct, 0.0f, knots };
         }
         const std::optional<std::uint32_t> id = parse_param_id(target.param);
         if (!id || !entry->handle.automation)
@@ -205,6 +208,28 @@ bool ramps_across_chunk(const AutomationTarget& target, const dsp::ParamSpec* ra
     case AutomationTarget::Kind::Mute: return false;
     }
     return false;
+}
+
+// The largest move between two knots of a straight stretch: 1/144 of the
+// target's range, 1 dB of a gain or a send, whose curve the node ramps as
+// a gain (a straight line there bends in dB by about 0.015 dB at most).
+float knot_step(const AutomationTarget& target, const dsp::ParamSpec* range) {
+    float low = 0.0f, high = 0.0f;
+    if (range != nullptr) {
+        low = range->min;
+        high = range->max;
+    } else {
+        const AutomationValueRange r = automation_value_range(target.kind);
+        low = r.min;
+        high = r.max;
+    }
+    const float step = (high - low) / 144.0f;
+    return step > 0.0f && std::isfinite(step) ? step : 1.0f;
+}
+
+// The knots a ramping target's node follows; none for any other.
+ChunkCurveCell knots_for(const TargetCell& cell, const AutomationTarget& target, const dsp::ParamSpec* range) {
+    return ramps_across_chunk(target, range) ? cell.knots : nullptr;
 }
 
 // Points come from the file as they were stored; far outside a built-in
@@ -316,7 +341,8 @@ void bind_curves(GraphUpdate& u) {
                 points = shared_points(key, std::move(moved));
             }
             table.push_back({ static_cast<std::int32_t>(cell->rule), cell->offset, std::move(points), cell->cell,
-                              e.live_value_entry(key), ratio, ramps_across_chunk(lane.target, range) });
+                              e.live_value_entry(key), ratio, knots_for(*cell, lane.target, range),
+                              knot_step(lane.target, range) });
         }
         if (!mute_lane)
             if (EngineChannel* s = e.strip(owner))
@@ -344,7 +370,8 @@ void bind_curves(GraphUpdate& u) {
         const TargetKey key { ChainOwner::track(track.id), AutomationTarget::gain() };
         table.push_back({ static_cast<std::int32_t>(CellRule::WithVcaOffset), 0.0f,
                           shared_points(key, std::move(points)), state->second.strip.cells.gain_db,
-                          e.live_value_entry(key), ratio, true });
+                          e.live_value_entry(key), ratio, state->second.strip.cells.gain_knots,
+                          knot_step(AutomationTarget::gain(), nullptr) });
     }
 
     std::erase_if(e.live_values,

@@ -140,13 +140,25 @@ std::vector<AutomationPoint> automation_points_for_engine(const std::vector<Auto
 
     std::vector<AutomationPoint> out;
     out.reserve(all.size());
-    for (std::uint64_t t : all) {
+    auto sum = [&](auto value_of, std::uint64_t t) {
         float a = default_value;
         if (own)
-            if (auto v = automation_value_at(*own, t))
+            if (auto v = value_of(*own, t))
                 a = *v;
-        const float b = automation_value_at(vca, t).value_or(0.0f);
-        out.push_back(AutomationPoint { t, a + b, CurveShape::Linear, 0.0f });
+        return a + value_of(vca, t).value_or(0.0f);
+    };
+    const auto at = [](std::span<const AutomationPoint> p, std::uint64_t t) { return automation_value_at(p, t); };
+    const auto before = [](std::span<const AutomationPoint> p, std::uint64_t t) {
+        return automation_value_before(p, t);
+    };
+    for (std::uint64_t t : all) {
+        // A jump of either lane (a step's end) stays a jump: a point with
+        // the value before it at the same time, so the sum does not ramp
+        // into it from the previous point.
+        const float value = sum(at, t), leading = sum(before, t);
+        if (leading != value && !out.empty())
+            out.push_back(AutomationPoint { t, leading, CurveShape::Linear, 0.0f });
+        out.push_back(AutomationPoint { t, value, CurveShape::Linear, 0.0f });
     }
     return out;
 }

@@ -212,12 +212,13 @@ void update_strip(GraphUpdate& u, const Track& track, TrackState& s) {
             old.erase(kept);
         } else {
             state.gain = make_cell(0.0f);
+            state.knots = make_chunk_curve();
             state.target = send.target;
             state.pre_fader = send.pre_fader;
             // A pre-fader send follows the strip's mute and solo; a
             // post-fader one already hears the fader's result.
-            auto node = send.pre_fader ? std::make_unique<SendNode>(s.strip.cells, 0, state.gain)
-                                       : std::make_unique<SendNode>(StripCells {}, 2, state.gain);
+            auto node = send.pre_fader ? std::make_unique<SendNode>(s.strip.cells, 0, state.gain, state.knots)
+                                       : std::make_unique<SendNode>(StripCells {}, 2, state.gain, state.knots);
             state.node = g.add_node(track.name + " send", NodeKind::Processing, 2, 2, std::move(node));
             u.changed = true;
         }

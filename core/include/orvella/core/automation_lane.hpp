@@ -156,6 +156,13 @@ struct AutomationLane {
 std::optional<float> automation_value_at(std::span<const AutomationPoint> points,
                                          std::uint64_t t) noexcept;
 
+/** The value a curve approaches at `t` from earlier times: the value at `t`
+    except where the curve jumps at `t` (a step's end, two points at one
+    time), where it is the value just before the jump. None for no points.
+    [audio] */
+std::optional<float> automation_value_before(std::span<const AutomationPoint> points,
+                                             std::uint64_t t) noexcept;
+
 /** The first lane of the list for the target, appended (enabled, visible,
     no points) when there is none. The reference lasts until the list
     changes.  [ui] */

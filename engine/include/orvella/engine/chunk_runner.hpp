@@ -6,6 +6,7 @@
 #include "orvella/engine/audio_buffers.hpp"
 #include "orvella/engine/automation.hpp"
 #include "orvella/engine/cell.hpp"
+#include "orvella/engine/chunk_curve.hpp"
 #include "orvella/engine/tempo.hpp"
 
 #include <cstddef>
@@ -26,12 +27,16 @@ struct AutomationBinding {
     F32Cell target;
     BoolCell hold;
     double divisor = 1.0;
-    /** The target's node ramps to the value across the chunk (gains, pans,
-        sends, a built-in's continuous parameter), so the curve is read at
-        the chunk's end and each ramp ends on it. A value that holds for the
-        whole chunk from its start (a mute step, a hosted plug-in's
-        parameter, a switch) is read at the chunk's start. */
-    bool ramps = false;
+    /** Present when the target's node ramps (gains, pans, sends, a
+        built-in's continuous parameter): the node follows the curve inside
+        each chunk through these knots, and the cell holds the value at the
+        chunk's end. Absent for a value that holds for the whole chunk from
+        its start (a mute step, a hosted plug-in's parameter, a switch),
+        which is read at the chunk's start. */
+    ChunkCurveCell knots;
+    /** The largest move, in the curve's units, between two knots of a
+        straight stretch. */
+    float max_step = 1.0f;
 };
 
 using AutomationTable = std::vector<AutomationBinding>;
@@ -68,8 +73,8 @@ bool next_use_workers(bool current, std::uint64_t elapsed_ns, std::size_t frames
                       std::uint32_t sample_rate) noexcept;
 
 /** Writes the automated values of the chunk of `frames` frames starting at
-    `position`: a ramping target's at `position + frames`, any other's at
-    `position`.  [audio] */
+    `position`: a ramping target's knots and, into its cell, its value at
+    `position + frames`; any other's value at `position`.  [audio] */
 void apply_automation(const AutomationTable& table, std::uint64_t position, std::size_t frames) noexcept;
 
 } // namespace orvella::engine

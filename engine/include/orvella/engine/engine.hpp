@@ -9,6 +9,7 @@
     and released objects come back through the return ring to be freed here.  [ui] */
 
 #include "orvella/core/project.hpp"
+#include "orvella/engine/chunk_curve.hpp"
 #include "orvella/engine/engine_command.hpp"
 #include "orvella/engine/graph.hpp"
 #include "orvella/engine/insert_chain.hpp"
@@ -73,6 +74,7 @@ struct NonFiniteInsert {
 /** One send of a track: its linear gain cell, its target track and node. */
 struct SendState {
     F32Cell gain;
+    ChunkCurveCell knots;
     std::uint64_t target = 0;
     NodeId node;
     bool pre_fader = false;
@@ -157,6 +159,9 @@ struct TargetCell {
     F32Cell cell;
     CellRule rule = CellRule::Direct;
     float offset = 0.0f;
+    /** Where the automation step writes the value's course inside a chunk,
+        for a node that follows it; null for a value read once a chunk. */
+    ChunkCurveCell knots = nullptr;
 
     /** Writes a target value by the rule.  [ui] */
     void write(float value) const;

@@ -27,6 +27,14 @@ struct GainRamp {
         value = target;
     }
 
+    /** Makes a first block start at `first` instead of at its target.  [audio] */
+    void start_at(float first) noexcept {
+        if (!ready) {
+            ready = true;
+            value = first;
+        }
+    }
+
     /** out[i] = in[i] × ramp for one channel; `in` may equal `out`.  [audio] */
     static void apply(const float* in, float* out, std::size_t frames, float start, float step) noexcept {
         // A steady unity gain in place leaves every sample as it is.
@@ -37,7 +45,20 @@ struct GainRamp {
                 out[i] = in[i] * start;
             return;
         }
-        for (std::size_t i = 0; i < frames; ++i)
+        // In runs of 64 from the ramp's value at each run's start: an add per
+        // sample where start + i × step costs a conversion, a multiply and
+        // an add, and every block ramps while automation moves.
+        constexpr std::size_t k_run = 64;
+        float offsets[k_run];
+        for (std::size_t k = 0; k < k_run; ++k)
+            offsets[k] = static_cast<float>(k) * step;
+        std::size_t i = 0;
+        for (; i + k_run <= frames; i += k_run) {
+            const float base = start + static_cast<float>(i) * step;
+            for (std::size_t k = 0; k < k_run; ++k)
+                out[i + k] = in[i + k] * (base + offsets[k]);
+        }
+        for (; i < frames; ++i)
             out[i] = in[i] * (start + static_cast<float>(i) * step);
     }
 };

@@ -17,6 +17,7 @@
 
 #include "orvella/dsp/processor.hpp"
 #include "orvella/engine/cell.hpp"
+#include "orvella/engine/chunk_curve.hpp"
 #include "orvella/engine/insert_output.hpp"
 #include "orvella/engine/node.hpp"
 #include "orvella/engine/nodes/bypass.hpp"
@@ -52,6 +53,8 @@ using AutomationSlots = std::shared_ptr<std::array<AutomationSlot, k_automation_
     `params` and `meter_cells`; plug-ins the two rings and `automation`. */
 struct InsertHandle {
     std::vector<F32Cell> params;
+    /** Per parameter, the course of its automation inside a chunk. */
+    std::vector<ChunkCurveCell> param_knots;
     BoolCell bypassed;
     std::vector<F32Cell> meter_cells;
     BoolCell sidechain;
@@ -91,6 +94,7 @@ public:
 private:
     InsertNode() = default;
     void process_range(std::size_t a, std::size_t b, float* left, float* right, bool side) noexcept;
+    void process_through_knots(std::size_t a, std::size_t b, float* left, float* right, bool side) noexcept;
 
     std::vector<float> keep_left_, keep_right_;
     std::vector<float> sidechain_left_, sidechain_right_;
@@ -100,6 +104,12 @@ private:
     std::vector<std::uint32_t> last_params_;
     std::vector<float> meter_values_;
     std::vector<F32Cell> params_;
+    std::vector<ChunkCurveCell> param_knots_;
+    // The parameters following knots in this chunk, and their readers.
+    std::vector<std::size_t> curved_;
+    std::vector<KnotReader> readers_;
+    std::size_t curved_count_ = 0;
+    bool first_frame_at_start_ = false;
     BoolCell bypassed_;
     std::vector<F32Cell> meter_cells_;
     BoolCell sidechain_;

@@ -4,11 +4,14 @@
     and print nodes that complete a track.
 
     Settings and meters live in shared cells written by the interface and
-    read once per block; every gain change ramps linearly over one block.
+    read once per block; every gain change ramps linearly over one block,
+    and automated gain, pan and send levels ramp through the knots the
+    automation step wrote for the block.
     Peak cells are raised with a compare-and-swap maximum so a lower value
     the interface writes is not lost.  [ui] construction, [audio] process */
 
 #include "orvella/engine/cell.hpp"
+#include "orvella/engine/chunk_curve.hpp"
 #include "orvella/engine/console_color.hpp"
 #include "orvella/engine/gain_ramp.hpp"
 #include "orvella/engine/node.hpp"
@@ -26,6 +29,9 @@ namespace orvella::engine {
 struct StripCells {
     F32Cell gain_db = make_cell(0.0f);
     F32Cell pan = make_cell(0.0f);
+    /** The course of automated gain and pan inside a chunk (the fader's). */
+    ChunkCurveCell gain_knots = make_chunk_curve();
+    ChunkCurveCell pan_knots = make_chunk_curve();
     BoolCell mute = make_cell(false);
     F32Cell mute_automation = make_cell(0.0f);
     BoolCell soloed = make_cell(false);
@@ -89,14 +95,15 @@ private:
 class SendNode : public Node {
 public:
     /** Mode 0 follows the source's mute and solo, 1 follows mute only, 2
-        neither.  */
-    SendNode(StripCells source, std::uint8_t mode, F32Cell gain);
+        neither. `knots`, when given, carry the automated level's course.  */
+    SendNode(StripCells source, std::uint8_t mode, F32Cell gain, ChunkCurveCell knots = nullptr);
     void process(const ProcessContext& context) noexcept override;
 
     F32Cell gain;
 
 private:
     GainRamp ramp_;
+    ChunkCurveCell knots_;
     StripCells source_;
     std::uint8_t mode_;
 };

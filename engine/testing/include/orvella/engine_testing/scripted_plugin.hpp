@@ -25,6 +25,8 @@ struct PluginScript {
     std::vector<plugins::PluginRequest> requests;  // handed out by the next poll
     bool holds_on = false;  // deactivation never succeeds, as if its processor still ran
     float gain = 1.0f;
+    /** A parameter whose value, once received, becomes the gain. */
+    std::optional<std::uint32_t> gain_param;
     std::vector<plugins::ParamDesc> params;
     bool has_window = true;
     std::optional<std::string> window_error;
@@ -49,19 +51,26 @@ struct PluginScript {
 
 class ScriptedProcessor final : public plugins::PluginProcessor {
 public:
-    explicit ScriptedProcessor(std::shared_ptr<PluginScript> s) : script_(std::move(s)) { script_->processing = true; }
+    explicit ScriptedProcessor(std::shared_ptr<PluginScript> s) : script_(std::move(s)), gain_(script_->gain) {
+        script_->processing = true;
+    }
     ~ScriptedProcessor() override { script_->processing = false; }
     std::string debug_description() const override { return "scripted"; }
     void set_transport(const plugins::PluginTransport&) noexcept override {}
     void process(std::span<float> left, std::span<float> right, std::span<const plugins::ParamChange> changes,
                  std::span<const dsp::MidiEvent>, plugins::ParamOut) noexcept override {
-        for (const auto& c : changes)
+        for (const auto& c : changes) {
             if (script_->received.size() < script_->received.capacity())
                 script_->received.push_back(c);
+            if (script_->gain_param == c.id)
+                gain_ = static_cast<float>(c.value);
+        }
+        if (!script_->gain_param)
+            gain_ = script_->gain;
         for (float& v : left)
-            v *= script_->gain;
+            v *= gain_;
         for (float& v : right)
-            v *= script_->gain;
+            v *= gain_;
     }
     void process_sidechain(std::span<float> left, std::span<float> right, plugins::SidechainBuffers,
                            std::span<const plugins::ParamChange> changes, std::span<const dsp::MidiEvent> events,
@@ -71,6 +80,7 @@ public:
 
 private:
     std::shared_ptr<PluginScript> script_;
+    float gain_;
 };
 
 class ScriptedInstance final : public plugins::PluginInstance {
