@@ -321,27 +321,8 @@ TEST_F(RenderAlignment, TheDemoRendersToTheSameSamplesThroughTheCommandAndTheExp
     const auto result = testing::run_orvella({ "render", k_demo.string(), "--output", command.string() }, env());
     ASSERT_EQ(result.status, 0) << result.out << result.err;
 
-    auto opened = ui::Document::open(k_demo, ui::AppFolders{});
-    ASSERT_TRUE(opened);
-    ui::Document& doc = *opened;
-    ASSERT_TRUE(ui::run_document_until_idle(doc, std::chrono::seconds(60)));
-    ui::ExportSettings settings;
-    settings.format = media::ExportFormat::Wav32Float;
-    settings.mix = true;
-    settings.stems = false;
-    settings.tail = 0.0f;
-    const fs::path window = dir / "window.wav";
-    ASSERT_TRUE(ui::start_export(doc, settings, window));
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (doc.export_job) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the export did not end";
-        doc.poll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    doc.poll();
-
     const media::AudioData a = decode(command);
-    const media::AudioData b = decode(window);
+    const media::AudioData b = window_export(k_demo);
     ASSERT_EQ(a.frames, b.frames);
     ASSERT_EQ(a.channels.size(), b.channels.size());
     for (std::size_t c = 0; c < a.channels.size(); ++c)

@@ -131,21 +131,18 @@ void FaderNode::process(const ProcessContext& c) noexcept {
         float left = 0.0f, right = 0.0f;
         if (!silent)
             side_gains(gain.at(b), pan.at(b), left, right);
-        float start = 0.0f, step = 0.0f;
-        if (c.output_count > 1) {
-            right_.begin(right, m, start, step);
-            if (in_right)
-                GainRamp::apply(in_right + a, c.outputs[1] + a, m, start, step);
+        const auto ramp_side = [&](auto& ramp, float target, const float* in, float* out) {
+            float start = 0.0f, step = 0.0f;
+            ramp.begin(target, m, start, step);
+            if (in)
+                GainRamp::apply(in + a, out + a, m, start, step);
             else
-                std::memset(c.outputs[1] + a, 0, m * sizeof(float));
-        }
-        if (c.output_count > 0) {
-            left_.begin(left, m, start, step);
-            if (in_left)
-                GainRamp::apply(in_left + a, c.outputs[0] + a, m, start, step);
-            else
-                std::memset(c.outputs[0] + a, 0, m * sizeof(float));
-        }
+                std::memset(out + a, 0, m * sizeof(float));
+        };
+        if (c.output_count > 1)
+            ramp_side(right_, right, in_right, c.outputs[1]);
+        if (c.output_count > 0)
+            ramp_side(left_, left, in_left, c.outputs[0]);
         if (b == a)
             break;
         a = b;
