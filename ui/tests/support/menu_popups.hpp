@@ -85,15 +85,17 @@ inline std::vector<float> separator_heights(const ImGuiWindow& window) {
     return out;
 }
 
-/** The labels of `row_labels` whose rows are painted ticked: filled with
-    `selection` (the visuals' selection colour) on the label's line. */
+/** The labels of `row_labels` whose rows are painted ticked: marked at
+    their left edge with `selection` (the visuals' selection colour) on the
+    label's line. */
 inline std::vector<std::string> ticked_labels(const editors::PaintRecording& rec, const ImGuiWindow& window,
                                               editors::Rgba selection) {
     std::vector<std::string> out;
     for (const editors::Shape* t : row_texts(rec, window)) {
         const bool filled = std::any_of(rec.begin(), rec.end(), [&](const editors::Shape& s) {
+            // The narrow mark at the row's left edge.
             return s.kind == editors::Shape::Kind::Rect && s.fill == selection && s.rect.min.y == t->rect.min.y &&
-                   s.rect.max.x > t->rect.min.x && s.rect.min.x < t->rect.min.x;
+                   s.rect.min.x < t->rect.min.x && s.rect.width() < 8.0f && s.rect.max.x > t->rect.min.x - 8.0f;
         });
         if (filled)
             out.push_back(t->text);
