@@ -4,7 +4,8 @@
 // by a note transform's preview acts there only; a floating dialog stays
 // inside the window after a resize; a window that opens shows no tooltip
 // of what lay beneath the click; an effect window shows one tooltip at a
-// time, and the first click after it closes acts.
+// time, and the first click after it closes acts; no slider's handle lies
+// over its value.
 #include "support/drawn_glyphs.hpp"
 #include "support/key_events.hpp"
 #include "support/window_rig.hpp"
@@ -497,6 +498,92 @@ TEST(WindowInput, TheFirstClickAfterAMixerBarPopoverClosesOpensTheNext) {
         const std::vector<ImGuiID> now = open_popups(a.t);
         ASSERT_EQ(now.size(), 1u) << "the first click opened the next popover";
         EXPECT_NE(now.front(), opened.front());
+    }
+}
+
+// ---- sliders ---------------------------------------------------------------------
+
+/** The handles of the toolkit's sliders drawn in the frame: the runs of
+    vertices in the handle's colour (any opacity: a disabled one is faint,
+    an edge fades out). */
+std::vector<editors::Rect> slider_handles(const ImDrawData* data) {
+    const auto rgb = [](ImU32 c) { return c & 0x00FFFFFFu; };
+    const ImU32 grab = rgb(ImGui::GetColorU32(ImGuiCol_SliderGrab));
+    const ImU32 active = rgb(ImGui::GetColorU32(ImGuiCol_SliderGrabActive));
+    std::vector<editors::Rect> out;
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        // Only dialogs and popovers: the same colour fills other controls.
+        const std::string_view owner = data->CmdLists[i]->_OwnerName ? data->CmdLists[i]->_OwnerName : "";
+        if (!owner.starts_with("###dialog/") && !owner.starts_with("##Popup"))
+            continue;
+        const ImVector<ImDrawVert>& v = data->CmdLists[i]->VtxBuffer;
+        std::optional<editors::Rect> run;
+        for (int k = 0; k <= v.Size; ++k) {
+            // Edges come as pairs of a vertex and its transparent fringe.
+            const bool in = k < v.Size && (rgb(v[k].col) == grab || rgb(v[k].col) == active);
+            if (in) {
+                const Vec2 p{ v[k].pos.x, v[k].pos.y };
+                run = run ? editors::Rect{ { std::min(run->min.x, p.x), std::min(run->min.y, p.y) },
+                                           { std::max(run->max.x, p.x), std::max(run->max.y, p.y) } }
+                          : editors::Rect{ p, p };
+            } else if (run) {
+                // A handle is narrow: a wider run is some other control.
+                if (run->width() > 1.0f && run->height() > 1.0f && run->width() < 30.0f)
+                    out.push_back(*run);
+                run.reset();
+            }
+        }
+    }
+    return out;
+}
+
+/** The vertices of text (the text colour, seen) lying inside `r`. */
+int text_vertices_in(const ImDrawData* data, editors::Rect r) {
+    const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text) & 0x00FFFFFFu;
+    int n = 0;
+    for (int i = 0; i < data->CmdListsCount; ++i)
+        for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
+            if ((v.col & 0x00FFFFFFu) == text && (v.col >> 24) != 0 && v.pos.x > r.min.x && v.pos.x < r.max.x &&
+                v.pos.y > r.min.y && v.pos.y < r.max.y)
+                ++n;
+    return n;
+}
+
+// The toolkit printed a slider's value across its track, the handle over it.
+TEST(WindowInput, NoSliderHandleIsDrawnOverItsValue) {
+    struct Case {
+        const char* where;
+        std::function<void(WalkApp&)> open;
+        const char* value; ///< a value the window shows
+    };
+    const Case cases[] = {
+        { "Strip Silence",
+          [](WalkApp& a) {
+              a.select("Drums");
+              a.t.app->run_action(a.t.ui(), Action::StripSilence);
+              a.t.frame(4);
+          },
+          " ms" },
+        { "the console colour's Amount",
+          [](WalkApp& a) {
+              ASSERT_TRUE(a.t.click_text("Console: Neutral"));
+              a.t.frame(2);
+          },
+          " %" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        WalkApp a;
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        c.open(a);
+        ImGui::SetCurrentContext(a.t.ui().context());
+        const ImDrawData* drawn = &a.t.ui().context()->Viewports[0]->DrawDataP;
+        const std::vector<editors::Rect> handles = slider_handles(drawn);
+        ASSERT_FALSE(handles.empty()) << "its sliders are drawn";
+        EXPECT_FALSE(drawn_text(drawn, c.value).empty()) << "and their values";
+        for (const editors::Rect& h : handles)
+            EXPECT_EQ(text_vertices_in(drawn, h), 0) << "text under the handle at " << h.min.x << "," << h.min.y << " " << h.width() << "x" << h.height();
     }
 }
 
