@@ -1,15 +1,19 @@
 // Take markers: any bytes under a take's name either read within the bound
 // of a marker or are refused by size, and the numbers read from them are the
-// tokens that are whole u64 numbers, which written back read the same.
+// tokens that are whole u64 numbers, which written back read the same; of
+// four numbers, only those within their ranges are taken.
 #include "invariant.hpp"
 #include "memory_file.hpp"
 
 #include <orvella/core/atomic_file.hpp>
+#include <orvella/core/project.hpp>
+#include <orvella/core/project_file/project_loader.hpp>
 #include <orvella/engine/recorder.hpp>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (engine::take_marker_numbers(again) != numbers)
         broken("take_marker", "numbers written back read different");
+    // What is taken from a marker fits its field before it is narrowed; the
+    // rest is passed over, each number with a line of its own.
+    const std::optional<engine::TakeMarker> marker = engine::check_take_marker(numbers);
+    if (marker.has_value() != (numbers.size() == 4))
+        broken("take_marker", "a marker was checked with other than four numbers");
+    if (!marker)
+        return 0;
+    if (marker->start && (*marker->start != numbers[1] || *marker->start > k_max_position))
+        broken("take_marker", "a start outside the project's range was taken");
+    if (marker->rate && (*marker->rate != numbers[2] || *marker->rate < k_lowest_project_rate ||
+                         *marker->rate > k_highest_project_rate))
+        broken("take_marker", "a rate the program does not support was taken");
+    if (marker->channels && (*marker->channels != numbers[3] || *marker->channels < 1 ||
+                             *marker->channels > engine::k_max_take_channels))
+        broken("take_marker", "a channel count outside 1 to the most a take has was taken");
+    const std::size_t passed = std::size_t{ !marker->start } + !marker->rate + !marker->channels;
+    if (marker->passed_over.size() != passed)
+        broken("take_marker", "a number was passed over without a notice, or a notice given for none");
     return 0;
 }

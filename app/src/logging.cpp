@@ -1,6 +1,7 @@
 #include "logging.hpp"
 
 #include "app_paths.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/text.hpp"
 
 #include <spdlog/details/log_msg.h>
@@ -184,12 +185,11 @@ std::FILE* open_log_file(const fs::path& path) {
     previous += ".1";
     // Moves a planted link itself, never its target; failure (no earlier log) is fine.
     ::rename(path.c_str(), previous.c_str());
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = create_replacing_file(path, 0600);
     if (fd < 0) {
         return nullptr;
     }
-    // A file that survived a failed rename keeps its old mode; the log is private.
+    // The log is the owner's alone, whatever the umask left of its mode.
     ::fchmod(fd, 0600);
     std::FILE* file = ::fdopen(fd, "w");
     if (file == nullptr) {

@@ -700,6 +700,7 @@ Status<ModeError> run_measure_report(const std::vector<std::string>& inputs, con
     const std::string page = measure_report_page(prints);
 
     // Replaced in place, not through a temporary file; a missing folder is not made.
+    // [in place] an output named on the command line, rewritten where the user points.
     const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(ModeError(os_text(errno)).within(utf8_lossy(output)));

@@ -224,8 +224,6 @@ TEST_F(AssistantTools, ArgumentsTheToolsCannotTakeAreRefused) {
           "compressor has no parameter 'thresh'" },
         { { "set_insert", { { "track", "T" }, { "insert", insert }, { "params", { { "loudness", 1 } } } } },
           "compressor has no parameter 'loudness'" },
-        { { "set_insert", { { "track", "T" }, { "insert", insert }, { "params", { { "ratio", "high" } } } } },
-          "compressor's parameter 'ratio' takes a number" },
         { { "add_insert", { { "track", "T" }, { "effect", "compressor" }, { "params", { { "threshold", 999 } } } } },
           "compressor's parameter 'threshold' is from -60 to 0 dB (not 999)" },
         { { "set_insert", { { "track", "T" }, { "insert", insert }, { "params", { { "Threshold", -500 } } } } },
@@ -244,8 +242,12 @@ TEST_F(AssistantTools, ArgumentsTheToolsCannotTakeAreRefused) {
         calls.push_back(call);
     calls.push_back({ "inspect_project", { { "detail", "full" } } });
     // What is taken: a value at the end of the parameter's range, its display
-    // name for its id; `at` for new tracks.
-    calls.push_back({ "set_insert", { { "track", "T" }, { "insert", insert }, { "params", { { "Threshold", -60 } } } } });
+    // name for its id (a value that is no number is passed over); `at` for
+    // new tracks.
+    calls.push_back({ "set_insert",
+                      { { "track", "T" },
+                        { "insert", insert },
+                        { "params", { { "Threshold", -60 }, { "ratio", "high" } } } } });
     calls.push_back({ "import_audio", { { "paths", { audio.string() } }, { "at", 2.0 } } });
     calls.push_back({ "inspect_project", { { "detail", "full" } } });
     const auto answers = session(calls);

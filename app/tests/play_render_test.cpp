@@ -213,6 +213,8 @@ TEST_F(PlayRender, LengthFollowsSecondsOrTheProjectEndAtTheRenderRate) {
     const fs::path in = tone("in.wav", 2, 48000, 480);
     const Case cases[] = {
         { { "--seconds", "2.5", "--rate", "44100" }, in.string(), 110250, "Rendered 2.5 s at 44100 Hz" },
+        // 101429 frames, as a tail of 101429 / 44100 s, is 101428.99... frames.
+        { { "--seconds", "2.3", "--rate", "44100" }, in.string(), 101429, "Rendered 2.3 s at 44100 Hz" },
         { { "--seconds", "0" }, in.string(), 0, "Rendered 0.0 s at 48000 Hz" },  // a header and no frames
         { {}, project_ending_at(44100, 441).string(), 480, "Rendered 0.0 s at 48000 Hz" },
         { {}, project_ending_at(44100, 100).string(), 109, "Rendered 0.0 s at 48000 Hz" },

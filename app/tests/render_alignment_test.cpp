@@ -17,6 +17,7 @@
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/document/export_job.hpp"
+#include "orvella/ui/document/render_jobs.hpp"
 #include "support/run_orvella.hpp"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@ using Args = std::vector<std::string>;
 const std::string k_nodelay = "lv2:http://gareus.org/oss/lv2/nodelay";
 const fs::path k_nodelay_bundle = "/usr/lib/lv2/nodelay.lv2";
 const fs::path k_lsp_limiter = "/usr/lib/vst/lsp-plugins/limiter-stereo.so";
+const fs::path k_lsp_lv2_bundle = "/usr/lib/lv2/lsp-plugins.lv2";
+const std::string k_lsp_lv2_limiter = "lv2:http://lsp-plug.in/plugins/lv2/limiter_stereo";
 const fs::path k_demo = fs::path(ORVELLA_BINARY_DIR) / "demo" / "Demo.kesto";
 
 constexpr std::size_t k_click = 1000;
@@ -80,9 +83,48 @@ protected:
         ui::ToolContext context{ doc, false, ui::ToolWaitEnv::system(), std::nullopt };
         auto answer = ui::dispatch_tool(context, "export_mix", { { "path", out.string() }, { "format", "wav32" } });
         EXPECT_TRUE(answer) << (answer ? "" : answer.error());
+        if (answer && answer->is_object()) {
+            EXPECT_FALSE(answer->contains("note")) << "nothing was left out: " << answer->dump();
+        }
         return decode(out);
     }
+
+    /** The window's freeze of the project's first track. */
+    media::AudioData freeze(const fs::path& project, const plugins::Database& database) const {
+        auto opened = ui::Document::open(project, ui::AppFolders{});
+        EXPECT_TRUE(opened);
+        if (!opened)
+            return {};
+        ui::Document& doc = *opened;
+        doc.engine->set_plugin_database(database);
+        EXPECT_TRUE(ui::run_document_until_idle(doc, std::chrono::seconds(60)));
+        const std::uint64_t track = doc.project().tracks.front()->id;
+        const auto started =
+            ui::freeze_track(doc, track, ui::RenderPurpose{ ui::RenderKind::Freeze, {}, { track, 0, 0 } }, "frozen");
+        EXPECT_TRUE(started) << (started ? "" : started.error());
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (doc.export_job && std::chrono::steady_clock::now() < limit) {
+            doc.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(doc.export_job) << "the freeze did not end";
+        for (const auto& notice : doc.notices)
+            EXPECT_EQ(notice.text.find("leaving out"), std::string::npos) << notice.text;
+        for (const auto& entry : fs::recursive_directory_iterator(project.parent_path()))
+            if (entry.path().filename().string().find("frozen") != std::string::npos)
+                return decode(entry.path());
+        ADD_FAILURE() << "no frozen file";
+        return {};
+    }
 };
+
+float peak_of(const media::AudioData& audio) {
+    float peak = 0.0f;
+    for (const auto& channel : audio.channels)
+        for (const float v : channel)
+            peak = std::max(peak, std::fabs(v));
+    return peak;
+}
 
 /** A scan of the packaged plug-ins the table uses; none when one is missing. */
 std::optional<plugins::Database> packaged_plugins() {
@@ -97,6 +139,24 @@ std::optional<plugins::Database> packaged_plugins() {
     database.files.emplace(k_nodelay_bundle, plugins::FileEntry{ .format = plugins::Format::Lv2, .result = *lv2 });
     database.files.emplace(k_lsp_limiter, plugins::FileEntry{ .format = plugins::Format::Vst2, .result = *vst2 });
     return database;
+}
+
+/** The LSP limiter's VST2 key in a database of packaged_plugins. */
+std::string lsp_vst2_key(const plugins::Database& database) {
+    for (const auto& [path, entry] : database.files)
+        if (entry.format == plugins::Format::Vst2)
+            return entry.result.value().front().key();
+    return {};
+}
+
+/** Makes the program's and the window's renders host `database`'s
+    plug-ins in this process, the program reading it from the private home.  */
+void host_in_process(const plugins::Database& database, const fs::path& home_root) {
+    ASSERT_TRUE(database.save(home_root / "home" / ".cache" / "orvella" / "plugins.json"));
+    plugins::set_plugin_hosting_enabled(true);
+    plugins::set_sandbox_host(std::nullopt);
+    if (!engine::default_plugin_loader())
+        engine::set_default_plugin_loader(std::make_shared<engine::HostLoader>());
 }
 
 // nodelay reports no latency after its first run and its delay from the
@@ -175,6 +235,56 @@ TEST_F(RenderAlignment, TheClickKeepsItsFrameThroughPlugInsThatReportTheirLatenc
                 EXPECT_LT(rest, 0.05f * std::fabs(channel[loudest]));
             }
         }
+    }
+}
+
+// The packaged VST2 LSP limiters ask to be restarted while a render warms
+// up. The render took them out for the restart and never back: with the
+// stereo limiter's input gain at the top (+24 dB) every render came out as
+// its input, peaking at -6.02 dBFS, where the limiter's LV2 build holds its
+// 0 dBFS ceiling, and each said it had succeeded.
+TEST_F(RenderAlignment, ThePackagedVst2LimiterLimitsInEveryRenderAsItsLv2BuildDoes) {
+    std::optional<plugins::Database> database = packaged_plugins();
+    if (!database || !fs::exists(k_lsp_lv2_bundle))
+        GTEST_SKIP() << "packaged plug-ins missing: install x42-plugins, lsp-plugins-vst and lsp-plugins-lv2";
+    auto lv2 = plugins::scan_lv2_bundle(k_lsp_lv2_bundle);
+    ASSERT_TRUE(lv2);
+    database->files.emplace(k_lsp_lv2_bundle, plugins::FileEntry{ .format = plugins::Format::Lv2, .result = *lv2 });
+    host_in_process(*database, dir.path());
+
+    std::vector<float> sine(48000);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = static_cast<float>(0.5 * std::sin(2.0 * 3.141592653589793 * 1000.0 * static_cast<double>(i) / 48000.0));
+    const fs::path tone = dir / "tone.wav";
+    ASSERT_TRUE(media::write_wav_f32(tone, media::AudioData::create({ sine, sine }, 48000)));
+    const auto song = [&](const std::string& name, Insert limiter) {
+        Project p = Project::create("Song", 48000);
+        p.sources[1] = Source{ FilePath(tone), 2, 48000, sine.size() };
+        p.next_id = 10;
+        const auto track = p.add_track("Wet");
+        EXPECT_TRUE(p.add_audio_clip(track, 1, 0));
+        limiter.id = 100;
+        p.track_mut(track)->inserts = { limiter };
+        p.next_id = 200;
+        const fs::path file = dir / name / "Song.kesto";
+        fs::create_directories(file.parent_path());
+        EXPECT_TRUE(save_project_file(p, file));
+        return file;
+    };
+    // The VST2 build's input gain runs 0 to 1 over its range, the LV2 build's
+    // is a factor: +24 dB.
+    const fs::path vst2 = song("vst2", Insert{ .effect = lsp_vst2_key(*database), .params = { { "1", 1.0f } } });
+    const fs::path lv2_song = song("lv2", Insert{ .effect = k_lsp_lv2_limiter, .params = { { "5", 15.848932f } } });
+
+    const float ceiling = peak_of(command_render(lv2_song));
+    ASSERT_GT(ceiling, 0.9f) << "the LV2 build limits at its ceiling, far above the input's 0.5";
+    for (const auto& [how, mix] : { std::pair{ "render", command_render(vst2) },
+                                    std::pair{ "export_mix", export_mix(vst2, *database) },
+                                    std::pair{ "freeze", freeze(vst2, *database) } }) {
+        SCOPED_TRACE(how);
+        const float peak = peak_of(mix);
+        EXPECT_NEAR(20.0f * std::log10(peak), 20.0f * std::log10(ceiling), 0.5f)
+            << "peak " << peak << ", the LV2 build's " << ceiling;
     }
 }
 

@@ -71,6 +71,89 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
     return tmp;
 }
 
+int create_new_file(const std::filesystem::path& path, unsigned mode) noexcept {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int create_replacing_file(const std::filesystem::path& path, unsigned mode) noexcept {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        int fd;
+        do {
+            fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return -1;
+    return create_new_file(path, mode);
+}
+
+namespace {
+
+/** Opens the last part of `path` inside its folder, following no link there
+    and not blocking on a pipe: a link is refused with k_link_refused, a
+    path with no file name as the folder it names. */
+Result<int, ProjectFileError> open_in_folder(const std::filesystem::path& path, int flags) {
+    const std::filesystem::path name = path.filename();
+    if (name.empty() || name == "." || name == "..")
+        return fail(ProjectFileError::io(EISDIR));
+    // Looked up inside its folder with no link followed, the file opened is
+    // an entry of that folder and nothing a link points at.
+    const std::filesystem::path parent = path.parent_path();
+    FileDescriptor folder(
+        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return fail(ProjectFileError::io(errno));
+    int fd;
+    do {
+        fd = ::openat(folder.get(), name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return fail(errno == ELOOP ? ProjectFileError::io_text(std::string(k_link_refused))
+                                   : ProjectFileError::io(errno));
+    return fd;
+}
+
+} // namespace
+
+Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path) {
+    auto opened = open_in_folder(path, O_RDWR);
+    if (!opened)
+        return opened;
+    FileDescriptor file(*opened);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        return fail(ProjectFileError::io(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail(ProjectFileError::io_text("not a regular file (a folder, device, pipe or socket)"));
+    return file.release();
+}
+
+Status<ProjectFileError> write_file_in_place(const std::filesystem::path& path, std::string_view bytes) {
+    // A pipe without a reader fails at once, and a device (a full disk's
+    // stand-in, /dev/full) is written as it is: truncating is for files.
+    auto opened = open_in_folder(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!opened)
+        return fail(std::move(opened).error());
+    FileDescriptor file(*opened);
+    // Opened, the writes may wait again: a short write is no failure.
+    if (const int flags = ::fcntl(file.get(), F_GETFL);
+        flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(ProjectFileError::io(errno));
+    if (const WriteOutcome wrote = write_all(file.get(), std::as_bytes(std::span(bytes))); wrote.error)
+        return fail(wrote.took_nothing ? ProjectFileError::io_text("failed to write whole buffer")
+                                       : ProjectFileError::io(wrote.error.value()));
+    if (int error = file.close_checked(); error != 0)
+        return fail(ProjectFileError::io(error));
+    return k_ok;
+}
+
 Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
                                                std::string_view bytes) {
     std::filesystem::path parent = target.parent_path();
@@ -99,8 +182,7 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
     // file exclusively means we only ever write a file we just made.
     if (::unlink(tmp.c_str()) != 0 && errno != ENOENT)
         return fail(ProjectFileError::io(errno));
-    FileDescriptor fd(
-        ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FileDescriptor fd(create_new_file(tmp));
     if (fd.get() < 0)
         return fail(ProjectFileError::io(errno));
 

@@ -126,7 +126,7 @@ Project::clips_with_tracks(const std::vector<std::uint64_t>& ids) const {
     return out;
 }
 
-void Project::carve_under(std::uint64_t track_id, const std::vector<std::uint64_t>& ids) {
+void Project::carve_under(std::uint64_t track_id, const std::vector<std::uint64_t>& ids, PartialCover partial) {
     Track* track = track_mut(track_id);
     if (track == nullptr)
         return;
@@ -162,8 +162,17 @@ void Project::carve_under(std::uint64_t track_id, const std::vector<std::uint64_
                 }
                 if (right)
                     rebuilt.push_back(std::move(*right));
-            } else {
+            } else if (partial == PartialCover::Crossfade) {
                 rebuilt.push_back(std::move(c)); // sticks out on one side: crossfaded below
+            } else if (cs < ms) {
+                // Sticks out on the left: what is left of it keeps its id.
+                if (ms - cs >= lane::k_min_piece) {
+                    keep_left_of(c, ms);
+                    rebuilt.push_back(std::move(c));
+                }
+            } else if (ce - me >= lane::k_min_piece) {
+                // Sticks out on the right: its material stays where it was in time.
+                rebuilt.push_back(right_piece(c, me, c.id));
             }
         }
         track->clips = std::move(rebuilt);
@@ -281,7 +290,8 @@ void Project::move_clips(const std::vector<std::uint64_t>& ids, std::int64_t tim
     refresh_crossfades(moved, earlier);
 }
 
-std::vector<std::uint64_t> Project::duplicate_clips(const std::vector<std::uint64_t>& ids) {
+std::vector<std::uint64_t> Project::duplicate_clips(const std::vector<std::uint64_t>& ids,
+                                                    std::optional<std::uint64_t> at) {
     auto gathered = clips_with_tracks(ids);
     if (gathered.empty())
         return {};
@@ -296,14 +306,16 @@ std::vector<std::uint64_t> Project::duplicate_clips(const std::vector<std::uint6
     std::vector<std::uint64_t> noted;
     for (auto& [track_id, copy] : gathered) {
         copy.id = alloc_id();
-        copy.start = saturating_add(copy.start, span);
+        // Every copy is at or after the earliest start: placing the earliest
+        // at `at` cannot take one below zero.
+        copy.start = at ? saturating_add(copy.start - earliest, *at) : saturating_add(copy.start, span);
         copies.push_back(copy.id);
         track_mut(track_id)->clips.push_back(std::move(copy));
         add_once(noted, track_id);
     }
     for (std::uint64_t track_id : noted) {
         lane::sort(track_mut(track_id)->clips);
-        carve_under(track_id, copies);
+        carve_under(track_id, copies, PartialCover::Trim);
     }
     return copies;
 }

@@ -1,5 +1,7 @@
 #include "orvella/core/file_copy.hpp"
 
+#include "orvella/core/atomic_file.hpp"
+
 #include "file_descriptor.hpp"
 
 #include <cerrno>
@@ -43,20 +45,23 @@ std::error_code copy_file_bytes(const std::filesystem::path& from, const std::fi
     if (!S_ISREG(source.st_mode))
         return std::make_error_code(std::errc::not_supported);
 
+    // The name itself is looked at, not what a link there points at: a link
+    // is replaced by the copy and never written through.
     struct stat existing {};
-    if (::stat(to.c_str(), &existing) == 0) {
-        // Truncating the target would empty the source when both are one file.
+    if (::lstat(to.c_str(), &existing) == 0) {
+        // Removing the target would lose the source when both are one file.
         if (!replace || (existing.st_dev == source.st_dev && existing.st_ino == source.st_ino))
             return std::make_error_code(std::errc::file_exists);
-        if (!S_ISREG(existing.st_mode))
+        if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
             return std::make_error_code(std::errc::not_supported);
+        if (::unlink(to.c_str()) != 0 && errno != ENOENT)
+            return system_error(errno);
     } else if (errno != ENOENT) {
         return system_error(errno);
     }
 
     const mode_t mode = source.st_mode & 07777;
-    FileDescriptor out(
-        ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), mode));
+    FileDescriptor out(create_new_file(to, mode));
     if (out.get() < 0)
         return system_error(errno);
     if (::fchmod(out.get(), mode) != 0)

@@ -20,6 +20,12 @@ public:
             ::close(fd_);
     }
     int get() const noexcept { return fd_; }
+    /** Gives up ownership without closing. */
+    int release() noexcept {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     /** Closes now and reports the error of close itself: 0, or its error
         number. */
     int close_checked() noexcept {

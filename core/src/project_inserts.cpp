@@ -4,6 +4,7 @@
 #include "orvella/core/project.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace orvella {
 namespace {
@@ -301,6 +302,17 @@ std::optional<std::uint64_t> Project::copy_or_move_insert(ChainOwner from, std::
         return std::nullopt;
     Insert placed = *found;
     const bool within = same_owner(from, to);
+    // A key the new chain's own audio reaches would close a loop the engine
+    // can only skip: refused as setting that key would be.
+    bool closes_loop = false;
+    const std::span<const Insert> moving(&placed, 1);
+    if (!within)
+        for_each_insert(moving, [&](const Insert& i) {
+            closes_loop = closes_loop ||
+                          (i.sidechain && sidechain_error(to, *i.sidechain) == RoutingError::FeedbackLoop);
+        });
+    if (closes_loop)
+        return std::nullopt;
     if (!copy && within && placed.monitor == monitor_section) {
         if (auto index = section_index(source, insert_id, monitor_section); index && *index < position)
             --position;

@@ -38,6 +38,18 @@ std::vector<std::uint64_t> Project::destinations(std::uint64_t track_id) const {
 }
 
 bool Project::reaches(std::uint64_t from, std::uint64_t to) const {
+    // The tracks each key feeds, gathered once: a walk that scanned every
+    // chain at each step would grow with the square of the project.
+    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> keyed;
+    for (const auto& t : tracks) {
+        const auto note = [&](const Insert& insert) {
+            if (insert.sidechain)
+                keyed[*insert.sidechain].push_back(t->id);
+        };
+        for_each_insert(t->inserts, note);
+        for (const Clip& clip : t->clips)
+            for_each_insert(clip.inserts, note);
+    }
     std::vector<std::uint64_t> stack{ from };
     std::unordered_set<std::uint64_t> seen;
     while (!stack.empty()) {
@@ -49,8 +61,30 @@ bool Project::reaches(std::uint64_t from, std::uint64_t to) const {
             continue;
         for (std::uint64_t next : destinations(id))
             stack.push_back(next);
+        if (const auto found = keyed.find(id); found != keyed.end())
+            stack.insert(stack.end(), found->second.begin(), found->second.end());
     }
     return false;
+}
+
+RoutingError Project::sidechain_error(ChainOwner owner, std::uint64_t source) const {
+    if (track(source) == nullptr)
+        return RoutingError::UnknownTrack;
+    const std::optional<std::uint64_t> home = track_of_owner(owner);
+    if (home && reaches(*home, source))
+        return RoutingError::FeedbackLoop;
+    return RoutingError::Ok;
+}
+
+RoutingError Project::set_sidechain(ChainOwner owner, std::uint64_t insert_id,
+                                    std::optional<std::uint64_t> source) {
+    if (source)
+        if (const RoutingError error = sidechain_error(owner, *source); error != RoutingError::Ok)
+            return error;
+    const Insert* found = insert(owner, insert_id);
+    if (found != nullptr && found->sidechain != source)
+        insert_mut(owner, insert_id)->sidechain = source;
+    return RoutingError::Ok;
 }
 
 std::vector<std::uint64_t> Project::routed_into(std::span<const Shared<Track>> list,

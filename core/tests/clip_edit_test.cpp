@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <tuple>
 
 namespace orvella {
@@ -147,6 +148,53 @@ TEST(DuplicateClips, LandRightAfterTheSelection) {
     EXPECT_EQ(l.spans(0), (std::vector<Span>{ { 0, 1000 }, { 3000, 4000 } }));
     EXPECT_EQ(l.spans(1), (std::vector<Span>{ { 500, 3000 }, { 3500, 6000 } }));
     EXPECT_EQ(l.p.duplicate_clips({ 424242 }), std::vector<std::uint64_t>{});
+}
+
+// A copy replaces what it lands on: a clip it covers in part is trimmed back
+// to the copy's edge with its material left in place, never left overlapping.
+TEST(DuplicateClips, CarveWhatTheCopyCovers) {
+    struct Case {
+        const char* what;
+        std::uint64_t at;                   // where the copy of 0..1000 starts
+        std::uint64_t other_start, other_length;
+        std::optional<Span> other_after;    // none: removed
+        std::uint64_t other_offset_after;   // the other clip's offset of 100, moved with its start
+    };
+    const Case cases[] = {
+        { "copy covers its start", 2000, 2500, 1000, Span{ 3000, 3500 }, 600 },
+        { "copy covers its end", 2000, 1500, 1000, Span{ 1500, 2000 }, 100 },
+        { "copy covers it whole", 2000, 2200, 500, std::nullopt, 0 },
+        { "copy starts where it starts", 2000, 2000, 1500, Span{ 3000, 3500 }, 1100 },
+        { "copy ends where it ends", 2000, 1000, 2000, Span{ 1000, 2000 }, 100 },
+        { "ten samples left over are dropped", 2000, 2500, 510, std::nullopt, 0 },
+        { "right after the selection", 1000, 1500, 1000, Span{ 2000, 2500 }, 600 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lanes l;
+        std::uint64_t a = l.clip(0, 0, 1000);
+        l.clip(0, c.other_start, c.other_length, 100);
+        const std::optional<std::uint64_t> at = c.at == 1000 ? std::nullopt : std::optional(c.at);
+        const auto copies = l.p.duplicate_clips({ a }, at);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(l.at(copies[0]).start, c.at);
+        const Track& track = *l.p.track(l.tracks[0]);
+        for (std::size_t i = 1; i < track.clips.size(); ++i)
+            EXPECT_LE(track.clips[i - 1].end(), track.clips[i].start) << "clips overlap on one track";
+        // A clip whose start the copy covers may come back as a piece with an id of its own.
+        const Clip* left = nullptr;
+        for (const Clip& clip : track.clips)
+            if (clip.id != a && clip.id != copies[0])
+                left = &clip;
+        ASSERT_EQ(track.clips.size(), c.other_after ? 3u : 2u);
+        ASSERT_EQ(left != nullptr, c.other_after.has_value());
+        if (left == nullptr)
+            continue;
+        EXPECT_EQ(Span(left->start, left->end()), *c.other_after);
+        EXPECT_EQ(left->offset, c.other_offset_after);
+        EXPECT_EQ(left->fade_in, 0u);
+        EXPECT_EQ(l.at(copies[0]).fade_in + l.at(copies[0]).fade_out, 0u) << "no crossfade with a trimmed clip";
+    }
 }
 
 TEST(RemoveClips, ShuffleClosesTheGaps) {

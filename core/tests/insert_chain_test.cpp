@@ -197,6 +197,32 @@ TEST(InsertChain, CopiedContainerGetsFreshIdsAndOnlyItsOwnLanes) {
     EXPECT_TRUE(c.p.insert(ChainOwner::master(), *c.p.paste_insert(ChainOwner::master(), clip))->monitor);
 }
 
+// An insert keyed by a track carries its key along; on a chain whose own
+// audio reaches that track the key would close a loop, so the insert stays.
+TEST(InsertChain, AKeyedInsertGoesNowhereItsKeyWouldCloseALoop) {
+    for (bool copy : { false, true }) {
+        SCOPED_TRACE(copy ? "copied" : "moved");
+        Chains c;
+        const std::uint64_t key = c.p.add_track("key");
+        const std::uint64_t free = c.p.add_track("free");
+        ASSERT_EQ(c.p.add_send(c.b, key), RoutingError::Ok);
+        Insert keyed = fx(10, "comp");
+        keyed.sidechain = key;
+        Insert inner = fx(21, "gate");
+        inner.sidechain = key;
+        c.p.track_mut(c.a)->inserts = { keyed, container(20, { { inner } }) };
+        const Project before = c.p;
+        for (const std::uint64_t id : { std::uint64_t{ 10 }, std::uint64_t{ 20 } }) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(c.p.copy_or_move_insert(ChainOwner::track(c.a), id, ChainOwner::track(c.b), false, 0, copy),
+                      std::nullopt);
+            EXPECT_EQ(c.p, before);
+        }
+        EXPECT_TRUE(c.p.copy_or_move_insert(ChainOwner::track(c.a), 10, ChainOwner::track(free), false, 0, copy));
+        EXPECT_TRUE(c.p.copy_or_move_insert(ChainOwner::track(c.a), 20, ChainOwner::master(), false, 0, copy));
+    }
+}
+
 TEST(InsertChain, MovingBetweenOwnersCarriesLanesAndRetargetsMappings) {
     for (bool to_master : { false, true }) {
         SCOPED_TRACE(to_master ? "to the master" : "to another track");

@@ -223,6 +223,11 @@ TEST(ReadWholeFile, AFileOverTheBoundOfItsKindIsRefusedByName) {
         { "empty.json", 0, 4 * mb, nullptr },
         { "over.take", 257, 256, " is larger than 256 bytes" },
         { "at.take", 256, 256, nullptr },
+        // At 1 MiB the bound is worded in MB; one byte under it, in bytes.
+        { "at.mib", mb, mb, nullptr },
+        { "over.mib", mb + 1, mb, " is larger than 1 MB" },
+        { "at.under-mib", mb - 1, mb - 1, nullptr },
+        { "over.under-mib", mb, mb - 1, " is larger than 1048575 bytes" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

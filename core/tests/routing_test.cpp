@@ -82,6 +82,64 @@ TEST(Routing, OutputOffOrVcaSkipsTheLoopTestAgainstTheBus) {
     EXPECT_EQ(m.order(), "EAV");
 }
 
+// The edits of the sidechain table. A holds one insert on its own chain
+// (id 500) and one on its clip 700 (id 501); the master holds insert 502.
+RoutingError key_a_from_b(Mixer& m) { return m.p.set_sidechain(ChainOwner::track(m.id["A"]), 500, m.id["B"]); }
+RoutingError key_clip_from_b(Mixer& m) { return m.p.set_sidechain(ChainOwner::clip(700), 501, m.id["B"]); }
+RoutingError key_a_from_x(Mixer& m) { return m.p.set_sidechain(ChainOwner::track(m.id["A"]), 500, m.id["X"]); }
+RoutingError key_a_from_a(Mixer& m) { return m.p.set_sidechain(ChainOwner::track(m.id["A"]), 500, m.id["A"]); }
+RoutingError key_a_from_missing(Mixer& m) { return m.p.set_sidechain(ChainOwner::track(m.id["A"]), 500, 999); }
+RoutingError key_master_from_a(Mixer& m) { return m.p.set_sidechain(ChainOwner::master(), 502, m.id["A"]); }
+RoutingError a_into_b(Mixer& m) { return m.p.set_output(m.id["A"], m.id["B"]); }
+RoutingError c_into_b(Mixer& m) { return m.p.set_output(m.id["C"], m.id["B"]); }
+RoutingError a_sends_to_b(Mixer& m) { return m.p.add_send(m.id["A"], m.id["B"]); }
+RoutingError b_sends_to_x(Mixer& m) { return m.p.add_send(m.id["B"], m.id["X"]); }
+RoutingError key_from_x_and_send(Mixer& m) {
+    const RoutingError keyed = key_a_from_x(m);
+    return keyed != RoutingError::Ok ? keyed : a_sends_to_b(m);
+}
+RoutingError nothing(Mixer&) { return RoutingError::Ok; }
+
+// A sidechain key is wired as a feed into the keyed insert's track: a loop
+// through one is refused whichever edit closes it, and the refusal leaves
+// the project as it was.
+TEST(Routing, LoopsThroughSidechainKeysAreRefusedInEitherOrder) {
+    using Edit = RoutingError (*)(Mixer&);
+    struct Case {
+        const char* what;
+        Edit first, second;
+        RoutingError expect;
+    };
+    const Case cases[] = {
+        { "sidechain, then routing into the key", key_a_from_b, a_into_b, RoutingError::FeedbackLoop },
+        { "routing, then the bus as key", a_into_b, key_a_from_b, RoutingError::FeedbackLoop },
+        { "a send, then its target as key", a_sends_to_b, key_a_from_b, RoutingError::FeedbackLoop },
+        { "sidechain, then a send to the key", key_a_from_b, a_sends_to_b, RoutingError::FeedbackLoop },
+        { "a clip's key, then its track into the key", key_clip_from_b, a_into_b, RoutingError::FeedbackLoop },
+        { "routing, then a clip's key", a_into_b, key_clip_from_b, RoutingError::FeedbackLoop },
+        { "a key and a send, no loop", key_a_from_x, a_sends_to_b, RoutingError::Ok },
+        { "a key and two sends, closed", key_from_x_and_send, b_sends_to_x, RoutingError::FeedbackLoop },
+        { "the track's own audio as key", nothing, key_a_from_a, RoutingError::FeedbackLoop },
+        { "a missing track as key", nothing, key_a_from_missing, RoutingError::UnknownTrack },
+        { "the master keyed by a track feeding it", a_into_b, key_master_from_a, RoutingError::Ok },
+        { "another track into the key", key_a_from_b, c_into_b, RoutingError::Ok },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mixer m({ "A", "B", "C", "X" }, { "B" });
+        m.mut("A").inserts.push_back(Insert{ .id = 500, .effect = "compressor" });
+        m.mut("A").clips.push_back(Clip{ .id = 700, .length = 100 });
+        m.mut("A").clips.back().inserts.push_back(Insert{ .id = 501, .effect = "compressor" });
+        m.p.master.inserts.push_back(Insert{ .id = 502, .effect = "compressor" });
+        ASSERT_EQ(c.first(m), RoutingError::Ok);
+        const Project before = m.p;
+        EXPECT_EQ(c.second(m), c.expect);
+        if (c.expect != RoutingError::Ok) {
+            EXPECT_EQ(m.p, before);
+        }
+    }
+}
+
 TEST(Routing, ErrorTexts) {
     EXPECT_EQ(routing_error_text(RoutingError::UnknownTrack), "unknown track");
     EXPECT_EQ(routing_error_text(RoutingError::FeedbackLoop), "this routing would create a feedback loop");

@@ -219,11 +219,24 @@ void Utility::process(std::span<float> left, std::span<float> right) noexcept {
 }
 
 void Utility::read_meters(std::span<float> out) const noexcept {
+    // A side counts as silent below -120 dB. Only when both are silent do
+    // the readings rest (correlation 1, balance 0): with one side silent,
+    // as a full balance leaves it, the sides share nothing and the other
+    // side is the louder by more than the scale shows.
+    constexpr float quiet = 1e-12f;
+    const bool left_heard = p_ll_ > quiet;
+    const bool right_heard = p_rr_ > quiet;
     const float norm = std::sqrt(p_ll_ * p_rr_);
-    const float correlation = norm > 1e-12f ? std::clamp(p_lr_ / norm, -1.0f, 1.0f) : 1.0f;
-    const float balance_db = p_ll_ > 1e-12f && p_rr_ > 1e-12f
-                                 ? std::clamp(10.0f * std::log10(p_rr_ / p_ll_), -24.0f, 24.0f)
-                                 : 0.0f;
+    float correlation = 1.0f;
+    if (norm > quiet)
+        correlation = std::clamp(p_lr_ / norm, -1.0f, 1.0f);
+    else if (left_heard || right_heard)
+        correlation = 0.0f;
+    float balance_db = 0.0f;
+    if (left_heard && right_heard)
+        balance_db = std::clamp(10.0f * std::log10(p_rr_ / p_ll_), -24.0f, 24.0f);
+    else if (left_heard != right_heard)
+        balance_db = right_heard ? 24.0f : -24.0f;
     const std::array<float, 2> all{ correlation, balance_db };
     std::copy_n(all.begin(), std::min(out.size(), all.size()), out.begin());
 }

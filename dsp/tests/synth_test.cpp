@@ -230,21 +230,48 @@ TEST(SynthFiles, SlotsErrorsAndTableSelection) {
     EXPECT_EQ(s.oscillator_table(0), vocal);
 }
 
+/** The pitch of a rendered sine from its rising zero crossings after
+    `from`, interpolated; 0 when it crosses too rarely to tell. */
+double sine_hz(const std::vector<float>& x, std::size_t from) {
+    std::vector<double> crossings;
+    for (std::size_t n = from; n + 1 < x.size(); ++n)
+        if (x[n] < 0.0f && x[n + 1] >= 0.0f)
+            crossings.push_back(static_cast<double>(n) + x[n] / (x[n] - x[n + 1]));
+    if (crossings.size() < 100)
+        return 0.0;
+    return 48000.0 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+}
+
 TEST(SynthVoices, SineVoicePlaysConcertPitch) {
     Synth s;
     make_plain(s, 2);
     note_on(s, 69);
     const auto out = render(s, 48000);
-    // Rising zero crossings over the last 0.5 s, interpolated.
-    std::vector<double> crossings;
-    for (std::size_t n = 24000; n + 1 < out.left.size(); ++n)
-        if (out.left[n] < 0.0f && out.left[n + 1] >= 0.0f)
-            crossings.push_back(static_cast<double>(n) +
-                                out.left[n] / (out.left[n] - out.left[n + 1]));
-    ASSERT_GT(crossings.size(), 100u);
-    const double hz = 48000.0 * static_cast<double>(crossings.size() - 1) /
-                      (crossings.back() - crossings.front());
-    EXPECT_NEAR(hz, 440.0, 0.01);
+    EXPECT_NEAR(sine_hz(out.left, 24000), 440.0, 0.01);
+}
+
+// A4 played with the first oscillator's octave, semitones and fine tuning:
+// it sounds at 440 Hz times two to the (12 octave + semitones + cents/100)/12.
+TEST(SynthVoices, CoarseAndFineTuningMoveThePitchOfTheRenderedVoice) {
+    struct Case {
+        float octave, semi, fine_cents;
+    };
+    const Case cases[] = { { 0, 0, 50 },  { 0, 0, -50 }, { 0, 0, 10 },  { 0, 7, 0 },
+                           { -1, 0, 0 },  { 1, -12, 0 }, { 0, 12, 25 }, { -2, 5, -30 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "octave " << c.octave << ", semitones " << c.semi << ", cents "
+                                        << c.fine_cents);
+        Synth s;
+        s.set_param(param("osc1_octave"), c.octave);
+        s.set_param(param("osc1_semi"), c.semi);
+        s.set_param(param("osc1_fine"), c.fine_cents);
+        make_plain(s, 2);
+        note_on(s, 69);
+        const auto out = render(s, 96000);  // the lowest case crosses zero 144 times a second
+        const double expected =
+            440.0 * std::exp2((12.0 * c.octave + c.semi + static_cast<double>(c.fine_cents) / 100.0) / 12.0);
+        EXPECT_NEAR(sine_hz(out.left, 24000), expected, 0.1);
+    }
 }
 
 TEST(SynthVoices, DefaultUnisonIsTwoDetunedVoicesPannedApart) {

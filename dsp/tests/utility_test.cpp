@@ -256,7 +256,9 @@ TEST(Utility, Meters) {
     const Case cases[] = { { "silence", std::nanf(""), 1.0f, 0.0f },
                            { "right at half", 0.5f, 1.0f, -6.0206f },
                            { "inverted, louder", -2.0f, -1.0f, 6.0206f },
-                           { "right silent", 0.0f, 1.0f, 0.0f } };
+                           // One side silent, as a full balance leaves it: the
+                           // sides share nothing and the heard side is the louder.
+                           { "right silent", 0.0f, 0.0f, -24.0f } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Utility u;
@@ -276,6 +278,26 @@ TEST(Utility, Meters) {
         EXPECT_NEAR(meters[0], c.correlation, 1e-4f);
         EXPECT_NEAR(meters[1], c.balance_db, 1e-3f);
         EXPECT_EQ(meters[2], 9.0f);
+    }
+}
+
+// A full balance silences one side of a stereo signal: the readings name
+// the side still heard instead of resting as they do for silence.
+TEST(Utility, AFullBalanceReadsTheSideStillHeard) {
+    struct Case {
+        float balance_percent;
+        float balance_db;
+    };
+    for (const Case& c : { Case{ 100.0f, 24.0f }, Case{ -100.0f, -24.0f } }) {
+        SCOPED_TRACE(c.balance_percent);
+        Utility u;
+        u.set_param(balance, c.balance_percent);
+        u.prepare(48000, 256);
+        run(u, { noise(4800, 0.3, 3), noise(4800, 0.3, 4) });
+        float meters[2] = { 9, 9 };
+        u.read_meters(meters);
+        EXPECT_EQ(meters[0], 0.0f) << "correlation";
+        EXPECT_EQ(meters[1], c.balance_db) << "balance";
     }
 }
 

@@ -96,6 +96,7 @@ bool write_wav(const char* path, const Wav& wav) {
     put(data_bytes, 4);
     const auto* raw = reinterpret_cast<const unsigned char*>(wav.samples.data());
     out.insert(out.end(), raw, raw + data_bytes);
+    // [in place] a build tool writing its own output.
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     return static_cast<bool>(file);

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot encode the icon: %s\n", png.error().message.c_str());
         return 1;
     }
+    // [in place] a build tool writing its own output.
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     out.close();

@@ -105,6 +105,47 @@ TEST(Lv2Insert, ReportedLatencyIsCompensatedAgainstADryTrack) {
     }
 }
 
+// On a clip's own effects the plug-in's latency was not dropped when the
+// render gave only the inserts of tracks and the master time to report it:
+// the clip came out 300 frames late against a dry track beside it. And a
+// plug-in that reports its latency only once it has run (nodelay: none on
+// its first block, its delay from the next) is taken in only if the render
+// services it after its warm-up and rebuilds the schedule before the first
+// kept frame.
+TEST(Lv2Insert, ALatencyReportedLateOnATrackOrAClipKeepsTheClickOnItsFrame) {
+    ORVELLA_LV2_DATABASE_OR_SKIP(database, "nodelay.lv2");
+    // Past the first blocks, where the plug-in's delay has reached its 300.
+    constexpr std::size_t k_click = 10000;
+    for (const bool on_clip : { false, true }) {
+        SCOPED_TRACE(on_clip ? "on the clip" : "on the track");
+        Lv2Rig rig;
+        std::vector<float> impulse(24000, 0.0f);
+        impulse[k_click] = 0.5f;
+        const std::uint64_t source = rig.add_audio("/media/impulse.wav", impulse);
+        const std::uint64_t wet = rig.add_track("Wet");
+        const std::uint64_t dry = rig.add_track("Dry");
+        rig.add_clip(wet, source, 0, 24000);
+        rig.add_clip(dry, source, 0, 24000);
+        rig.track(wet).pan = -1.0f;
+        rig.track(dry).pan = 1.0f;
+        Insert nodelay;
+        nodelay.id = rig.project.alloc_id();
+        nodelay.effect = k_nodelay;
+        nodelay.params = { { "0", 300.0f } };
+        if (on_clip)
+            rig.track(wet).clips.front().inserts.push_back(nodelay);
+        else
+            rig.track(wet).inserts.push_back(nodelay);
+
+        const RenderResult out = rig.render(20000, 0, database);
+        ASSERT_EQ(out.audio.channels.size(), 2u);
+        EXPECT_GT(std::fabs(out.audio.channels[0][k_click]), 0.1f) << "the delayed click, its latency dropped";
+        EXPECT_EQ(loudest(out.audio.channels[0]), k_click);
+        EXPECT_EQ(loudest(out.audio.channels[1]), k_click) << "the dry track waits for it";
+        EXPECT_TRUE(out.left_out.empty());
+    }
+}
+
 // The plug-in's delay goes from 300 to 500 frames a third of the way in and
 // the render's caller services it between slices, as the renderers do: the
 // schedule is rebuilt for 500, both tracks stay together, and from then on

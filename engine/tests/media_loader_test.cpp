@@ -190,6 +190,32 @@ TEST(MediaLoader, ACachePastTheSizeOfItsAudioIsRebuilt) {
     }
 }
 
+// A peak cache that came with a project folder as a link to a file outside
+// it does not parse, so it is rebuilt: the rebuilt cache truncated the file
+// the link pointed at and wrote the peaks into it. It replaces the link.
+TEST(MediaLoader, ACacheThatIsALinkIsReplacedNotWrittenThrough) {
+    TempDir dir;
+    Loader loader;
+    const fs::path peaks = dir / "Song" / "Peaks";
+    const fs::path path = write_file(dir, "tone.wav", tone(48000, 5000), media::ExportFormat::Wav24);
+    const auto cache = peak_cache_path(peaks, path.string());
+    ASSERT_TRUE(cache);
+    const fs::path outside = dir / "elsewhere.txt";
+    { std::ofstream(outside) << "not peaks, and not the program's"; }
+    fs::create_directories(peaks);
+    fs::create_symlink(outside, *cache);
+
+    LoadResult result = loader.run(loader.job(path.string(), 48000, peaks));
+    ASSERT_TRUE(result.outcome.ok()) << result.outcome.error().message;
+    std::string kept;
+    std::getline(std::ifstream(outside), kept);
+    EXPECT_EQ(kept, "not peaks, and not the program's");
+    EXPECT_FALSE(fs::is_symlink(*cache));
+    auto reread = media::read_peak_file(*cache, media::peak_file_max_bytes(5000, 2));
+    ASSERT_TRUE(reread.ok());
+    EXPECT_EQ(*reread, media::compute_peaks(*result.outcome->audio));
+}
+
 TEST(MediaLoader, UnchangedFileReadsItsCacheAndATouchedOneGetsANewName) {
     TempDir dir;
     Loader loader;

@@ -4,6 +4,7 @@
 
 #include "orvella/engine/recorder.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/realtime_alloc.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
@@ -354,6 +355,96 @@ TEST(Recorder, AMarkerPastItsBoundIsPassedOver) {
         EXPECT_TRUE(log.contains("passing over a take marker: " + (dir / "Vocals-03.wav.take").string() +
                                  " is larger than 256 bytes"));
     }
+}
+
+// A take of 0.1 s (4800 frames, 2 channels at 48000 Hz) under a marker
+// whose numbers came from elsewhere: rate 0, or 2^32 narrowed to 0, made it a
+// 4800 s clip read at 1 Hz, and an export of the project grew past 2 GB. Each
+// number outside its range is passed over with a notice; the take's own
+// header gives the rate and channels, a start from 0.
+TEST(Recorder, AMarkerNumberOutsideItsRangeIsPassedOverForTheTakesHeader) {
+    struct Case {
+        const char* marker;
+        const char* notice; ///< after "passing over a number of take marker {path}: "
+        std::uint64_t start;
+    };
+    const Case cases[] = {
+        { "7 96000 0 2", "rate 0 is outside 8000 to 768000 Hz", 96000 },
+        { "7 96000 4294967296 2", "rate 4294967296 is outside 8000 to 768000 Hz", 96000 },
+        { "7 96000 7 2", "rate 7 is outside 8000 to 768000 Hz", 96000 },
+        { "7 96000 1000000000 2", "rate 1000000000 is outside 8000 to 768000 Hz", 96000 },
+        { "7 96000 48000 0", "channel count 0 is outside 1 to 64", 96000 },
+        { "7 96000 48000 65537", "channel count 65537 is outside 1 to 64", 96000 },
+        { "7 18446744073709551615 48000 2", "start 18446744073709551615 is outside 0 to 1099511627776", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marker);
+        TempDir dir;
+        log::testing::LogCapture log("orvella_engine::record");
+        const fs::path take = dir / "Vocals-03.wav";
+        write_cut_take(take, 4800, 3);
+        const fs::path marker = dir / "Vocals-03.wav.take";
+        { std::ofstream(marker) << c.marker; }
+
+        const std::vector<RestoredTake> restored = read_takes_in_folder(dir.path());
+        ASSERT_EQ(restored.size(), 1u);
+        EXPECT_EQ(restored[0].track, 7u);
+        EXPECT_EQ(restored[0].start, c.start);
+        EXPECT_EQ(restored[0].frames, 4800u);
+        EXPECT_EQ(restored[0].rate, 48000u);
+        EXPECT_EQ(restored[0].channels, 2u);
+        EXPECT_EQ(fs::file_size(take), 44u + 8u * 4800u);
+        EXPECT_FALSE(fs::exists(marker));
+        EXPECT_TRUE(log.contains("passing over a number of take marker " + marker.string() + ": " + c.notice));
+    }
+}
+
+TEST(Recorder, ATakeWhoseHeaderCannotStandInForAMarkerNumberIsLeftOut) {
+    TempDir dir;
+    log::testing::LogCapture log("orvella_engine::record");
+    const fs::path take = dir / "Vocals-03.wav";
+    {
+        auto writer = media::WavWriter::create(take, 2, 5, media::k_wav_format_float, 32);
+        ASSERT_TRUE(writer.ok());
+    }
+    { std::ofstream(take, std::ios::binary | std::ios::app) << std::string(8 * 10, '\0'); }
+    { std::ofstream(dir / "Vocals-03.wav.take") << "7 0 0 2"; }
+    EXPECT_TRUE(read_takes_in_folder(dir.path()).empty());
+    EXPECT_TRUE(log.contains(take.string() + ": its header gives no usable rate either; the take is left out"));
+}
+
+// A project folder from elsewhere whose take is a link to a finished WAV
+// (a LIST chunk and an odd byte after its data): the repair rewrote that
+// file in place, its data size taking in the LIST chunk, and cut its last
+// byte. A take that is no file of the folder itself is never written.
+TEST(Recorder, ATakeThatIsALinkIsPassedOverAndWhatItPointsAtIsUntouched) {
+    TempDir dir;
+    log::testing::LogCapture log("orvella_engine::record");
+    const fs::path outside = dir / "elsewhere" / "finished.wav";
+    fs::create_directories(outside.parent_path());
+    {
+        auto writer = media::WavWriter::create(outside, 1, 48000, media::k_wav_format_float, 32);
+        ASSERT_TRUE(writer.ok());
+        const std::vector<float> silence(24000, 0.0f);
+        ASSERT_TRUE(writer->write_float_frames(silence.data(), silence.size()).ok());
+        ASSERT_TRUE(std::move(*writer).finish().ok());
+    }
+    { std::ofstream(outside, std::ios::binary | std::ios::app) << std::string("LIST\x1a\0\0\0", 8) << std::string(26, 'i') << 'x'; }
+    std::vector<char> before(fs::file_size(outside));
+    std::ifstream(outside, std::ios::binary).read(before.data(), static_cast<std::streamsize>(before.size()));
+
+    const fs::path folder = dir / "Song" / "Audio Files";
+    fs::create_directories(folder);
+    fs::create_symlink(outside, folder / "t.wav");
+    { std::ofstream(folder / "t.wav.take") << "1 0 48000 1"; }
+
+    EXPECT_TRUE(read_takes_in_folder(folder).empty());
+    std::vector<char> after(fs::file_size(outside));
+    std::ifstream(outside, std::ios::binary).read(after.data(), static_cast<std::streamsize>(after.size()));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(fs::is_symlink(folder / "t.wav"));
+    EXPECT_FALSE(fs::exists(folder / "t.wav.take"));
+    EXPECT_TRUE(log.contains((folder / "t.wav").string() + ": " + std::string(k_link_refused)));
 }
 
 TEST(Recorder, TakesCutShortByACrashComeBack) {

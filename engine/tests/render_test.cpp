@@ -8,6 +8,7 @@
 #include "support/project_fixture.hpp"
 
 #include "orvella/engine_testing/loudest.hpp"
+#include "orvella/engine_testing/scripted_plugin.hpp"
 
 #include <gtest/gtest.h>
 
@@ -547,6 +548,77 @@ TEST(Render, ALatencyIsDroppedWholeAndTheMeasuresAreOfTheFramesReturned) {
         const std::optional<double> measured = integrated_loudness(again.blocks);
         ASSERT_TRUE(measured && out.loudness);
         EXPECT_EQ(*out.loudness, *measured);
+    }
+}
+
+/** Makes the engines that renders build load scripted plug-ins, for as
+    long as it lives. */
+struct ScriptedRenders {
+    ScriptedRenders() : before(default_plugin_loader()) { set_default_plugin_loader(loader); }
+    ~ScriptedRenders() { set_default_plugin_loader(before); }
+    ScriptedRenders(const ScriptedRenders&) = delete;
+    ScriptedRenders& operator=(const ScriptedRenders&) = delete;
+    std::shared_ptr<PluginLoader> before;
+    std::shared_ptr<ScriptedLoader> loader = std::make_shared<ScriptedLoader>();
+};
+
+// A plug-in that asked to be restarted while the render warmed up was taken
+// out of the graph and never came back: the update after the restart could
+// not take the instance back while the old processor was still scheduled,
+// and the render ran dry, saying nothing. It now renders as live playback
+// plays it; one whose old processor never lets go is named instead.
+TEST(Render, APlugInRestartedWhileWarmingUpRendersOrIsNamed) {
+    const std::string key = "clap:org.example.half";
+    struct Case {
+        const char* what;
+        std::vector<plugins::PluginRequest> requests;
+        bool holds_on;
+        float gain;  // what the render should come out at
+        std::vector<std::string> left_out;
+    };
+    const Case cases[] = {
+        { "no restart", {}, false, 0.5f, {} },
+        { "a restart", { plugins::request::Restart {} }, false, 0.5f, {} },
+        { "a restart and a latency notice", { plugins::request::Restart {}, plugins::request::LatencyChanged {} },
+          false, 0.5f, {} },
+        { "a restart whose old processor never lets go", { plugins::request::Restart {} }, true, 1.0f,
+          { key + " (insert 77) on track \"Lead\"" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedRenders renders;
+        const std::shared_ptr<PluginScript> script = renders.loader->add(key, "Half");
+        script->gain = 0.5f;
+        script->requests = c.requests;
+        script->holds_on = c.holds_on;
+        ProjectRig rig;
+        const std::uint64_t track = rig.add_track("Lead");
+        rig.add_clip(track, rig.add_source("/media/lead.wav", 20000, 0.4f), 0, 20000);
+        Insert half;
+        half.id = 77;
+        half.effect = key;
+        rig.track(track).inserts.push_back(half);
+
+        auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, 20000, 0.0 }, 0);
+        ASSERT_TRUE(r);
+        while (!(*r)->render(4096)) {
+        }
+        const RenderResult out = testing::finished(**r);
+        ASSERT_EQ(out.audio.channels.size(), 2u);
+        // Against the same track without the plug-in.
+        ProjectRig plain;
+        const std::uint64_t reference = plain.add_track("Lead");
+        plain.add_clip(reference, plain.add_source("/media/lead.wav", 20000, 0.4f), 0, 20000);
+        auto p = Render::create(plain.project, plain.pool, std::nullopt, { 0, 20000, 0.0 }, 0);
+        ASSERT_TRUE(p);
+        while (!(*p)->render(20000)) {
+        }
+        const RenderResult bare = testing::finished(**p);
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            for (std::size_t i : { std::size_t { 0 }, std::size_t { 10000 }, std::size_t { 19999 } })
+                EXPECT_FLOAT_EQ(out.audio.channels[ch][i], c.gain * bare.audio.channels[ch][i])
+                    << "channel " << ch << " frame " << i;
+        EXPECT_EQ(out.left_out, c.left_out);
     }
 }
 

@@ -45,6 +45,24 @@ Result<FileDescriptor, IoError> open_file(const std::filesystem::path& path, int
     return FileDescriptor(fd);
 }
 
+Result<FileDescriptor, IoError> create_new(const std::filesystem::path& path, unsigned mode) {
+    if (path.native().find('\0') != std::string::npos)
+        return fail(IoError::nul_in_path());
+    const int fd = create_new_file(path, mode);
+    if (fd < 0)
+        return fail(IoError::from_errno(errno));
+    return FileDescriptor(fd);
+}
+
+Result<FileDescriptor, IoError> create_replacing(const std::filesystem::path& path, unsigned mode) {
+    if (path.native().find('\0') != std::string::npos)
+        return fail(IoError::nul_in_path());
+    const int fd = create_replacing_file(path, mode);
+    if (fd < 0)
+        return fail(IoError::from_errno(errno));
+    return FileDescriptor(fd);
+}
+
 Result<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& path, int flags) {
     auto file = open_file(path, flags | O_NONBLOCK);
     if (!file)
@@ -110,9 +128,10 @@ Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t valu
     return write_all(fd, bytes, sizeof bytes);
 }
 
+// [in place] through create_replacing: a link under the name is replaced.
 Status<IoError> write_whole_file(const std::filesystem::path& path,
                                  std::span<const std::uint8_t> bytes) {
-    auto file = open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    auto file = create_replacing(path);
     if (!file)
         return fail(std::move(file).error());
     if (auto written = write_all(file->get(), bytes.data(), bytes.size()); !written)

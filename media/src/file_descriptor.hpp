@@ -39,6 +39,17 @@ private:
 Result<FileDescriptor, IoError> open_file(const std::filesystem::path& path, int flags,
                                           unsigned mode = 0);
 
+/** Creates a file that must not exist yet, through core's create_new_file
+    (no link under the name is followed); a path holding a NUL byte fails
+    before anything is touched.  [any] */
+Result<FileDescriptor, IoError> create_new(const std::filesystem::path& path, unsigned mode = 0666);
+
+/** Opens a file to be written from its start through core's
+    create_replacing_file (a device as it is, a file or link under the name
+    replaced by a new file); a path holding a NUL byte fails before anything
+    is touched.  [any] */
+Result<FileDescriptor, IoError> create_replacing(const std::filesystem::path& path, unsigned mode = 0666);
+
 /** Opens a file that must be a regular file. The open does not block (a FIFO
     without a writer would otherwise hang the caller), and a folder, device,
     pipe or socket is refused with "not a regular file" before anything is
@@ -55,9 +66,11 @@ Status<IoError> sync_file(int fd);
 /** Writes a little-endian u32 at `offset` (header size fields).  [any] */
 Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t value);
 
-/** Creates or truncates `path` (mode 0666 before the umask), writes `bytes`
-    with one call sequence and syncs them to the disk; used by the in-memory
-    encoders.  [worker] */
+/** Writes `bytes` to `path` from its start (create_replacing: a link under
+    the name is replaced, never written through; mode 0666 before the
+    umask) and syncs them to the disk; used by the in-memory encoders on
+    the temporary file of write_replacing.  [worker] */
+// [in place] only for write_replacing's temporary file: see above.
 Status<IoError> write_whole_file(const std::filesystem::path& path,
                                  std::span<const std::uint8_t> bytes);
 

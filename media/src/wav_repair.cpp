@@ -2,6 +2,8 @@
 
 #include "file_descriptor.hpp"
 
+#include "orvella/core/atomic_file.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -32,13 +34,16 @@ Status<IoError> read_exact(int fd, std::uint8_t* out, std::size_t count) {
 
 } // namespace
 
-Result<std::uint64_t, IoError> repair_recording_wav(const std::filesystem::path& path) {
-    // A take path comes from a project file; a FIFO or device there must not
-    // hang the load or be written to.
-    auto file = open_regular_file(path, O_RDWR);
-    if (!file)
-        return fail(std::move(file).error());
-    const int fd = file->get();
+Result<RepairedTake, IoError> repair_recording_take(const std::filesystem::path& path) {
+    // A take path comes from a project folder made elsewhere: a FIFO or
+    // device there must not hang the load, and a link must not have the file
+    // it points at rewritten.
+    auto opened = open_in_place(path);
+    if (!opened)
+        return fail(opened.error().os_error != 0 ? IoError::from_errno(opened.error().os_error)
+                                                 : IoError{ EINVAL, opened.error().display() });
+    FileDescriptor file(*opened);
+    const int fd = file.get();
 
     std::uint8_t header[44];
     if (auto r = read_exact(fd, header, sizeof header); !r)
@@ -48,6 +53,10 @@ Result<std::uint64_t, IoError> repair_recording_wav(const std::filesystem::path&
         std::memcmp(header + 36, "data", 4) != 0)
         return fail(IoError{ EINVAL, "not a WAV file from a recording" });
 
+    RepairedTake repaired;
+    repaired.channels = static_cast<std::uint16_t>(header[22] | (header[23] << 8));
+    repaired.rate = std::uint32_t{ header[24] } | (std::uint32_t{ header[25] } << 8) |
+                    (std::uint32_t{ header[26] } << 16) | (std::uint32_t{ header[27] } << 24);
     std::uint64_t block_align = std::uint64_t{ header[32] } | (std::uint64_t{ header[33] } << 8);
     if (block_align == 0)
         block_align = 1;
@@ -73,9 +82,17 @@ Result<std::uint64_t, IoError> repair_recording_wav(const std::filesystem::path&
     }
     if (auto synced = sync_file(fd); !synced)
         return fail(std::move(synced).error());
-    if (::close(file->release()) != 0)
+    if (::close(file.release()) != 0)
         return fail(IoError::from_errno(errno));
-    return frames;
+    repaired.frames = frames;
+    return repaired;
+}
+
+Result<std::uint64_t, IoError> repair_recording_wav(const std::filesystem::path& path) {
+    auto repaired = repair_recording_take(path);
+    if (!repaired)
+        return fail(std::move(repaired).error());
+    return repaired->frames;
 }
 
 } // namespace orvella::media

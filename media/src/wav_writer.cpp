@@ -29,9 +29,7 @@ Result<WavWriter, IoError> WavWriter::create(const std::filesystem::path& path,
                                              std::uint16_t channels, std::uint32_t sample_rate_hz,
                                              std::uint16_t format_tag,
                                              std::uint16_t bits_per_sample, Existing existing) {
-    const int flags = existing == Existing::Refuse ? O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW
-                                                   : O_WRONLY | O_CREAT | O_TRUNC;
-    auto file = open_file(path, flags, 0666);
+    auto file = existing == Existing::Refuse ? create_new(path) : create_replacing(path);
     if (!file)
         return fail(std::move(file).error());
 

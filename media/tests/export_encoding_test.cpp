@@ -199,6 +199,36 @@ TEST_F(ExportEncoding, AFailedExportKeepsTheFileItWouldHaveReplaced) {
     }
 }
 
+// An export into a project folder made elsewhere may find a link under its
+// name: the export replaces the link, and the file it points at (or the
+// place it points to) is left as it was, in every format.
+TEST_F(ExportEncoding, AnExportReplacesALinkUnderItsNameNeverWritingThroughIt) {
+    const auto audio = testing::sine(2, 48000, 4800, 440.0, 0.5);
+    const std::vector<std::uint8_t> outside_bytes(3000, 0x5a);
+    for (const ExportFormat format : k_export_formats) {
+        if (format == ExportFormat::Mp3)
+            continue; // needs the encoder program beside the tests
+        for (const bool dangling : { false, true }) {
+            SCOPED_TRACE(std::string(export_format_label(format)) + (dangling ? ", a link to nowhere" : ""));
+            const auto outside = dir / "elsewhere.wav";
+            std::filesystem::remove(outside);
+            if (!dangling)
+                testing::write_bytes(outside, outside_bytes);
+            const auto path = dir / "mix.out";
+            std::filesystem::remove(path);
+            std::filesystem::create_symlink(outside, path);
+            ASSERT_TRUE(encode_export(path, audio, format, false).ok());
+            EXPECT_FALSE(std::filesystem::is_symlink(path));
+            EXPECT_GT(std::filesystem::file_size(path), 44u);
+            if (dangling) {
+                EXPECT_FALSE(std::filesystem::exists(outside));
+            } else {
+                EXPECT_EQ(testing::read_bytes(outside), outside_bytes);
+            }
+        }
+    }
+}
+
 // A normalising gain towards an absurd target once made NaN and infinities
 // that the float WAV kept, the integer formats turned into full-scale noise
 // and Opus into silence, each answered as written.

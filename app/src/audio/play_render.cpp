@@ -165,27 +165,6 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
     return std::move(*document);
 }
 
-/** The inserts a render played without, in the project's order: the
-    hosted plug-ins the engine could not load, each with its key, id and
-    place.  [ui] */
-std::vector<std::string> left_out_inserts(const engine::Engine& engine, const Project& project) {
-    std::vector<std::string> left_out;
-    const engine::TrackNames names = engine::track_names(project);
-    const auto note = [&](ChainOwner owner, const std::vector<Insert>& chain) {
-        for (const Insert* insert : flatten_inserts(chain))
-            if (engine.plugins.failed.contains(insert->id))
-                left_out.push_back(
-                    fmt::format("{} (insert {}) on {}", insert->effect, insert->id, engine::place_name(names, owner)));
-    };
-    note(ChainOwner::master(), project.master.inserts);
-    for (const auto& track : project.tracks) {
-        note(ChainOwner::track(track->id), track->inserts);
-        for (const Clip& clip : track->clips)
-            note(ChainOwner::clip(clip.id), clip.inserts);
-    }
-    return left_out;
-}
-
 Result<RenderedMix, ModeError> render_document(ui::Document& document, std::uint32_t rate,
                                               std::optional<std::uint64_t> frames) {
     // The media are what the render plays, at the render's rate: it waits
@@ -228,7 +207,7 @@ Result<RenderedMix, ModeError> render_document(ui::Document& document, std::uint
         return fail(ModeError(finished.error().message + "; nothing was written"));
     RenderedMix mix;
     mix.audio = std::move(finished->audio);
-    mix.left_out = left_out_inserts(render.engine, project);
+    mix.left_out = std::move(finished->left_out);
     return mix;
 }
 

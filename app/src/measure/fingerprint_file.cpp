@@ -123,6 +123,7 @@ Status<ModeError> write_fingerprint(const dsp::Fingerprint& fingerprint, const s
     const auto failure = [&](int error) {
         return fail(ModeError(std::strerror(error)).within(path.string()));
     };
+    // [in place] an output named on the command line, rewritten where the user points.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         return failure(errno);

@@ -8,6 +8,7 @@
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -39,7 +40,7 @@ std::string one_decimal(float db, bool sign) {
         shown = 0.0f;
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, sign ? "%+.1f dB" : "%.1f dB", static_cast<double>(shown));
-    return buffer;
+    return shown_decimals(buffer);
 }
 
 const char* k_match_tip = "Listening aid: while on, the output is brought to the input's loudness, so that bypassing "
@@ -122,7 +123,7 @@ void output_field(Ui& ui, EffectWindowHost& host, const Palette& palette, float 
         ImGui::PushFont(font);
     ImGui::SetNextItemWidth(rect.width());
     // The shown text is formatted here, so that a minus shows only below zero.
-    const bool changed = ImGui::DragFloat("##output", &value, 0.1f, -k_gain_limit, k_gain_limit, format.c_str(),
+    const bool changed = editors::decimal_drag("##output", &value, 0.1f, -k_gain_limit, k_gain_limit, format.c_str(),
                                           ImGuiSliderFlags_AlwaysClamp);
     if (font != nullptr)
         ImGui::PopFont();
@@ -153,7 +154,7 @@ std::string loudness_text(float lufs) {
         return "   - LUFS";
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%5.1f LUFS", static_cast<double>(lufs));
-    return buffer;
+    return shown_decimals(buffer);
 }
 
 void meters(Ui& ui, const Palette& palette, const InsertLevels& levels, float left, float right, float cy) {

@@ -6,6 +6,7 @@
 #include <orvella/editors/effects/effect_editor.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -93,9 +94,10 @@ void fallback_meter_row(Ui& ui, std::string_view name, const Palette& palette, f
 
     char text[32];
     std::snprintf(text, sizeof text, "%.1f dB", static_cast<double>(reading));
+    const std::string shown = shown_decimals(text);
     same_line(spacing);
-    centre_in_row(origin.y, row_height, ui.fonts().text_size(text, meter_value_font).y);
-    label(ui, text, meter_value_font, ui.style().visuals.noninteractive.fg_stroke.color);
+    centre_in_row(origin.y, row_height, ui.fonts().text_size(shown, meter_value_font).y);
+    label(ui, shown, meter_value_font, ui.style().visuals.noninteractive.fg_stroke.color);
 
     const float end = ImGui::GetItemRectMax().x;
     ImGui::SetCursorScreenPos(origin);

@@ -1,9 +1,8 @@
 #pragma once
 // Number texts of the controls and meters.  [any]
 
-#include <array>
-#include <charconv>
-#include <cmath>
+#include <orvella/editors/text/shown_numbers.hpp>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,15 +11,9 @@ namespace orvella::editors {
 
 // Fixed-point text of v with `precision` decimals (correctly rounded, as the
 // C formatter prints), a sign in front when `plus` and v is not negative,
-// then `suffix`.
+// then `suffix`; the decimal separator is the interface language's.
 inline std::string fixed(double v, int precision, bool plus, std::string_view suffix) {
-    std::array<char, 352> buffer;  // room for the largest double in fixed form
-    char* first = buffer.data();
-    if (plus && !std::signbit(v)) {
-        *first++ = '+';
-    }
-    const auto result = std::to_chars(first, buffer.data() + buffer.size(), v, std::chars_format::fixed, precision);
-    std::string out(buffer.data(), result.ptr);
+    std::string out = decimal_text(v, precision, plus);
     out.append(suffix);
     return out;
 }

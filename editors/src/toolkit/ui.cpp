@@ -234,9 +234,20 @@ void Ui::apply_events() {
             }
             break;
         }
-        case InputEvent::Kind::Text:
-            ImGui::GetIO().AddInputCharactersUTF8(e.text.c_str());
+        case InputEvent::Kind::Text: {
+            // A number typed into a drag box or slider is read by the
+            // toolkit, which takes a point only: a decimal comma, as French
+            // writes it, is taken as the point.
+            const bool number_box = context_->TempInputId != 0 && context_->ActiveId == context_->TempInputId;
+            if (!number_box || e.text.find(',') == std::string::npos) {
+                ImGui::GetIO().AddInputCharactersUTF8(e.text.c_str());
+                break;
+            }
+            std::string text = e.text;
+            std::replace(text.begin(), text.end(), ',', '.');
+            ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
             break;
+        }
         case InputEvent::Kind::Drop:
         case InputEvent::Kind::Picture:
             break;

@@ -235,17 +235,17 @@ TEST(FormatParamValue, UnitsDecideTheNumberAndItsText) {
 }
 
 TEST(FormatParamValue, UnitsFollowTheInterfaceLanguage) {
-    // The numbers keep their form; only the unit words change, as the
-    // French catalog writes them, and a unit it does not know stays.
+    // The numbers take the French decimal comma; the unit words change as
+    // the French catalog writes them, and a unit it does not know stays.
     struct Case {
         const char* unit;
         float value;
         const char* french;
     };
     const Case cases[] = {
-        {"semi", 2.5f, "+3 dt"},   {"st", 2, "2.0 dt"},         {"oct", 1, "+1 oct"},
+        {"semi", 2.5f, "+3 dt"},   {"st", 2, "2,0 dt"},         {"oct", 1, "+1 oct"},
         {"octaves", 2, "2 oct"},   {"cents", -12, "-12 cents"}, {"voices", 3, "3"},
-        {"dB", -3, "-3.0 dB"},     {"Octaves", 2, "2.0 Octaves"},
+        {"dB", -3, "-3,0 dB"},     {"Octaves", 2, "2,0 Octaves"},
     };
     ASSERT_TRUE(set_language(InterfaceLanguage::French));
     std::vector<std::string> shown;

@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace orvella::engine {
 
@@ -27,6 +28,14 @@ std::uint64_t tail_frames(double seconds, std::uint32_t rate) {
 
 constexpr int k_warm_up_blocks = 2;
 
+/** How many rounds of warm-up blocks and plug-in service a render gives its
+    plug-ins to settle before it gives up on those still restarting. A
+    restart takes two rounds (out, then back once the schedule that ran the
+    old processor is gone) and a third lets the plug-in run again. */
+constexpr int k_settle_rounds = 8;
+
+constexpr std::string_view k_restarting = "the plugin asked to be restarted again and again";
+
 bool has_plugins(const Engine& e) {
     auto any = [](const EngineChannel& channel) {
         return std::any_of(channel.inserts.begin(), channel.inserts.end(),
@@ -42,6 +51,60 @@ bool has_plugins(const Engine& e) {
                 return true;
     }
     return false;
+}
+
+/** Runs blocks with the transport stopped and the plug-in service of live
+    playback until no plug-in waits for a restart: a restart takes the
+    instance out of the graph, and the update after it can take it back only
+    once the schedule that ran its old processor has been handed back, so a
+    single update would render without it. Some plug-ins tell their latency
+    only once they have run (some a block later still), so every round runs
+    its blocks first and the service takes in what they reported before the
+    first rendered frame. A plug-in still restarting after the last round is
+    kept out as a failed load, so that the render names it.  [worker] */
+void settle_plugins(Engine& e, EngineProcessor& processor, AudioBuffers& buffers, const Project& project,
+                    const std::optional<std::filesystem::path>& project_file, const MediaPool& pool) {
+    for (int round = 0; round < k_settle_rounds; ++round) {
+        for (int i = 0; i < k_warm_up_blocks; ++i)
+            processor.process(buffers.block(k_render_block));
+        e.poll_plugins();
+        const bool restarting = !e.plugins.detached.empty();
+        if (e.graph_dirty)
+            e.update_project(project, project_file, pool);
+        if (!restarting && !e.graph_dirty)
+            return;
+    }
+    for (const DetachedPlugin& detached : e.plugins.detached)
+        e.plugins.failed.insert_or_assign(detached.insert_id, std::string(k_restarting));
+}
+
+/** The hosted plug-in inserts of a project in its order: the master's,
+    then each track's followed by its clips', parallel branches flattened. */
+std::vector<HostedInsert> hosted_inserts(const Project& project) {
+    std::vector<HostedInsert> hosted;
+    const auto note = [&](ChainOwner owner, const std::vector<Insert>& chain) {
+        for (const Insert* insert : flatten_inserts(chain))
+            if (dsp::find_descriptor(insert->effect) == nullptr && insert->effect != "parallel")
+                hosted.push_back({ owner, insert->id, insert->effect });
+    };
+    note(ChainOwner::master(), project.master.inserts);
+    for (const auto& track : project.tracks) {
+        note(ChainOwner::track(track->id), track->inserts);
+        for (const Clip& clip : track->clips)
+            note(ChainOwner::clip(clip.id), clip.inserts);
+    }
+    return hosted;
+}
+
+/** Those of `hosted` that `engine` plays without. */
+std::vector<std::string> left_out_inserts(const Engine& engine, const std::vector<HostedInsert>& hosted,
+                                          const TrackNames& names) {
+    std::vector<std::string> left_out;
+    for (const HostedInsert& insert : hosted)
+        if (engine.plugins.failed.contains(insert.insert_id))
+            left_out.push_back(insert.effect + " (insert " + std::to_string(insert.insert_id) + ") on " +
+                               place_name(names, insert.owner));
+    return left_out;
 }
 
 } // namespace
@@ -126,20 +189,12 @@ Result<std::unique_ptr<Render>> Render::create(const Project& project, const Med
     // The schedule, tempo, loop and automation wait in the command ring and
     // are applied at the first block, before the seek and play behind them.
     e.update_project(project, project_file, pool);
-    if (has_plugins(e)) {
-        // Some plug-ins tell their latency only once they have run (some a
-        // block later still): blocks with the transport stopped let them,
-        // and the service compensates what they reported before the first
-        // rendered frame.
-        for (int i = 0; i < k_warm_up_blocks; ++i)
-            r->processor_->process(r->buffers_.block(k_render_block));
-        e.poll_plugins();
-        if (e.graph_dirty)
-            e.update_project(project, project_file, pool);
-    }
+    if (has_plugins(e))
+        settle_plugins(e, *r->processor_, r->buffers_, project, project_file, pool);
     const std::uint64_t start = convert_frames(range.start, rate, project.sample_rate);
     r->read_ahead_.emplace(media_reaches(e, project, pool), rate);
     r->track_names_ = track_names(project);
+    r->hosted_ = hosted_inserts(project);
     r->start_ = start;
     e.position = start;
     e.send(EngineCommand::seek(start));
@@ -211,9 +266,16 @@ Result<RenderResult> Render::finish() {
         return fail(std::move(*failure));
     }
     RenderResult result;
-    result.audio = AudioData::create({ std::move(left_), std::move(right_) }, sample_rate_);
+    // Moved in one by one: a braced list would be an initializer_list,
+    // whose elements are copied, and the mix would be held twice.
+    std::vector<std::vector<float>> channels;
+    channels.reserve(2);
+    channels.push_back(std::move(left_));
+    channels.push_back(std::move(right_));
+    result.audio = AudioData::create(std::move(channels), sample_rate_);
     result.loudness = integrated_loudness(history_.blocks);
     result.peak = peak_;
+    result.left_out = left_out_inserts(engine, hosted_, track_names_);
     left_ = {};
     right_ = {};
     return result;

@@ -4,6 +4,8 @@
 
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/log.hpp"
+#include "orvella/core/project.hpp"
+#include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/media/wav_writer.hpp"
 
 #include <algorithm>
@@ -60,11 +62,6 @@ constexpr unsigned k_max_take_number = 100000;
 
 std::string error_line(const std::filesystem::path& path, const std::string& error) {
     return path.string() + ": " + error;
-}
-
-/** Creates a file that must not exist yet, following no link. */
-int create_exclusive(const std::filesystem::path& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 struct TakeSlot {
@@ -150,7 +147,7 @@ private:
             marker += ".take";
             // Both names must be new: an existing take, marker or link under
             // either is never touched.
-            const int marker_fd = create_exclusive(marker);
+            const int marker_fd = create_new_file(marker);
             if (marker_fd < 0 && errno == EEXIST)
                 continue;
             if (marker_fd >= 0) {
@@ -547,6 +544,31 @@ std::vector<std::uint64_t> take_marker_numbers(std::string_view text) {
     return numbers;
 }
 
+std::optional<TakeMarker> check_take_marker(const std::vector<std::uint64_t>& numbers) {
+    if (numbers.size() != 4)
+        return std::nullopt;
+    TakeMarker marker;
+    marker.track = numbers[0];
+    const auto outside = [&](std::string_view what, std::uint64_t value, std::uint64_t low, std::uint64_t high,
+                             std::string_view unit) {
+        marker.passed_over.push_back(std::string(what) + " " + std::to_string(value) + " is outside " +
+                                     std::to_string(low) + " to " + std::to_string(high) + std::string(unit));
+    };
+    if (numbers[1] <= k_max_position)
+        marker.start = numbers[1];
+    else
+        outside("start", numbers[1], 0, k_max_position, "");
+    if (numbers[2] >= k_lowest_project_rate && numbers[2] <= k_highest_project_rate)
+        marker.rate = static_cast<std::uint32_t>(numbers[2]);
+    else
+        outside("rate", numbers[2], k_lowest_project_rate, k_highest_project_rate, " Hz");
+    if (numbers[3] >= 1 && numbers[3] <= k_max_take_channels)
+        marker.channels = static_cast<std::uint16_t>(numbers[3]);
+    else
+        outside("channel count", numbers[3], 1, k_max_take_channels, "");
+    return marker;
+}
+
 std::vector<RestoredTake> read_takes_in_folder(const std::filesystem::path& folder) {
     std::vector<RestoredTake> restored;
     std::error_code ec;
@@ -566,29 +588,44 @@ std::vector<RestoredTake> read_takes_in_folder(const std::filesystem::path& fold
             text = std::move(read).value();
         else if (read.error().os_error == EFBIG)
             detail::warn_with(detail::k_log_recorder, "passing over a take marker: ", read.error().display());
-        const std::vector<std::uint64_t> numbers = take_marker_numbers(text);
+        const std::optional<TakeMarker> checked = check_take_marker(take_marker_numbers(text));
         std::error_code removed;
         std::filesystem::remove(marker, removed);
-        if (numbers.size() != 4)
+        if (!checked)
             continue;
+        for (const std::string& line : checked->passed_over)
+            detail::warn_with(detail::k_log_recorder, "passing over a number of take marker " + marker.string() + ": ",
+                              line);
         std::filesystem::path take = marker;
         take.replace_extension();
-        auto repaired = media::repair_recording_wav(take);
+        auto repaired = media::repair_recording_take(take);
         if (!repaired) {
             detail::warn_with(detail::k_log_recorder, take.string() + ": ", repaired.error().message);
             continue;
         }
-        if (*repaired == 0) {
+        if (repaired->frames == 0) {
             std::filesystem::remove(take, removed);
+            continue;
+        }
+        // The take's own header stands in for a number passed over; it came
+        // with the folder too, so it is held to the same ranges.
+        const std::optional<TakeMarker> header =
+            check_take_marker({ 0, 0, repaired->rate, repaired->channels });
+        const std::optional<std::uint32_t> rate = checked->rate ? checked->rate : header->rate;
+        const std::optional<std::uint16_t> channels = checked->channels ? checked->channels : header->channels;
+        if (!rate || !channels) {
+            detail::warn_with(detail::k_log_recorder, take.string() + ": ",
+                              "its header gives no usable " + std::string(rate ? "channel count" : "rate") +
+                                  " either; the take is left out");
             continue;
         }
         RestoredTake t;
         t.path = take;
-        t.track = numbers[0];
-        t.start = numbers[1];
-        t.frames = *repaired;
-        t.channels = static_cast<std::uint16_t>(numbers[3]);
-        t.rate = static_cast<std::uint32_t>(numbers[2]);
+        t.track = checked->track;
+        t.start = checked->start.value_or(0);
+        t.frames = repaired->frames;
+        t.channels = *channels;
+        t.rate = *rate;
         restored.push_back(std::move(t));
     }
     return restored;

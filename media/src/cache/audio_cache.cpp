@@ -133,6 +133,7 @@ Result<AudioData, CacheOpenError> map_audio_cache(const std::filesystem::path& p
     if (size != file_bytes(header, channels, stride, frames))
         return damaged("cut short");
 
+    // [streams] a mapping: the pages are read as the audio plays, the size checked above.
     void* base = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (base == MAP_FAILED)
         return fail(CacheOpenError{ Kind::Failed, cache_error("cannot map the decoded audio cache", errno) });
@@ -171,7 +172,7 @@ MediaResult<AudioCacheWriter> AudioCacheWriter::create(const std::filesystem::pa
     writer.key_ = std::move(key);
     writer.sample_rate_ = sample_rate;
     writer.stride_ = round_up(std::max<std::uint64_t>(capacity_frames, 1), k_stride_unit);
-    auto file = open_file(writer.part_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    auto file = create_new(writer.part_, 0600);
     if (!file) {
         IoError error = std::move(file).error();
         error.message = "cannot write the decoded audio cache " + path.parent_path().string() + ": " + error.message;

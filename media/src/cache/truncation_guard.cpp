@@ -66,6 +66,7 @@ void on_bus_error(int signal, siginfo_t* info, void* context) {
         // Everything from the faulting page on lies past the file's end
         // now: zero pages in its place, once for all later reads.
         const std::uintptr_t from = at / page_size() * page_size();
+        // [streams] zero pages of memory in place of a file cut short, no file read.
         void* mapped = ::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ,
                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (mapped == MAP_FAILED)

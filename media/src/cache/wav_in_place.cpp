@@ -118,6 +118,7 @@ MediaResult<std::optional<AudioData>> map_wav_in_place(const std::filesystem::pa
     const auto span = find_samples(fd, file_bytes);
     if (!span)
         return std::optional<AudioData>{};
+    // [streams] a mapping of a WAV file whose samples are read as they play.
     void* base = ::mmap(nullptr, file_bytes, PROT_READ, MAP_SHARED, fd, 0);
     if (base == MAP_FAILED) {
         IoError error = IoError::from_errno(errno);

@@ -150,13 +150,13 @@ Result<Peaks, IoError> decode_peak_file(std::span<const std::uint8_t> bytes) {
 
 Status<IoError> write_peak_file(const Peaks& peaks, const std::filesystem::path& path) {
     const std::vector<std::uint8_t> bytes = encode_peak_file(peaks);
-    if (path.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::create_directories(path.parent_path(), error);
-        if (error)
-            return fail(IoError{ error.value(), error.message() });
-    }
-    return write_whole_file(path, bytes);
+    // A cache that came with a project folder may be a link: it is replaced,
+    // never written through.
+    auto written = write_file_atomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!written)
+        return fail(IoError{ written.error().os_error, written.error().display() });
+    return k_ok;
 }
 
 std::uint64_t peak_file_max_bytes(std::uint64_t frames, std::uint64_t channels) noexcept {

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
@@ -70,12 +69,8 @@ std::optional<std::string> read_text(const fs::path& file, std::uint64_t max_byt
 }
 
 bool write_text(const fs::path& file, std::string_view text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    return static_cast<bool>(out);
+    // Replaced by a new file: a link left in the profile is never written through.
+    return write_file_atomically(file, text).ok();
 }
 
 /** Splits at line feeds, dropping one carriage return before each. */

@@ -84,6 +84,7 @@ std::string make_shm_name() {
 
 Result<SharedMemory> SharedMemory::open(std::string_view name, std::size_t size, bool create) {
     std::filesystem::path path = shm_path(name);
+    // [in place] shared memory with the sandbox, made exclusively; no file of the user's.
     int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
     int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0)
@@ -110,6 +111,7 @@ Result<SharedMemory> SharedMemory::open(std::string_view name, std::size_t size,
             return fail("shared memory " + path.string() + " is too small");
         }
     }
+    // [streams] shared memory with the sandbox, not a file of the user's.
     void* address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (address == MAP_FAILED)
         return fail(give_up(errno));

@@ -201,22 +201,13 @@ void write_entry(project_file::JsonWriter& w, const fs::path& path, const FileEn
 std::string system_error_text(int error) { return std::strerror(error); }
 
 Status<> write_in_place(const fs::path& file, std::string_view text) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(system_error_text(errno));
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            return fail(system_error_text(error));
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
+    // In place, without a temporary file; a link under the name is refused,
+    // never written through.
+    auto written = write_file_in_place(file, text);
+    if (!written) {
+        const ProjectFileError& error = written.error();
+        return fail(error.os_error != 0 ? system_error_text(error.os_error) : error.display());
     }
-    if (::close(fd) != 0)
-        return fail(system_error_text(errno));
     return k_ok;
 }
 

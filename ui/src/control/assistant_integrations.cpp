@@ -210,7 +210,7 @@ IntegrationOutcome replace_file(const fs::path& target, std::string_view text) {
     const bool existed = ::stat(target.c_str(), &old_info) == 0;
     const fs::path temp = target.parent_path() /
         ("." + target.filename().string() + ".orvella-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = create_new_file(temp);
     if (fd < 0)
         return fail(system_error(errno));
     int code = 0;

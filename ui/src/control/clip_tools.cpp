@@ -174,17 +174,10 @@ ToolResult<json> duplicate_clips_tool(Document& document, const std::vector<std:
                                       std::optional<std::uint64_t> at) {
     if (auto missing = first_missing(document.project(), ids))
         return fail(std::move(*missing));
-    const auto copies = document.history.edit("Duplicate clips", std::nullopt, [&](Project& p) {
-        auto made = p.duplicate_clips(ids);
-        if (at && !made.empty()) {
-            std::uint64_t earliest = std::numeric_limits<std::uint64_t>::max();
-            for (const auto id : made)
-                if (const Clip* clip = p.clip(id))
-                    earliest = std::min(earliest, clip->start);
-            p.move_clips(made, signed_difference(*at, earliest), 0);
-        }
-        return made;
-    });
+    // Placed at `at` by the copy itself rather than moved there after: a move
+    // would crossfade with a clip the copy covers in part instead of trimming it.
+    const auto copies = document.history.edit("Duplicate clips", std::nullopt,
+                                              [&](Project& p) { return p.duplicate_clips(ids, at); });
     return json{ { "clips", clip_summaries(document.project(), copies) } };
 }
 

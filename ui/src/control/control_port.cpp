@@ -456,6 +456,7 @@ Status<> write_control_token(const std::filesystem::path& path, std::string_view
     // O_NOFOLLOW: a link planted in place of the file would have the token
     // written wherever it points. O_NONBLOCK: a planted FIFO must not hang
     // the start; it is refused below as not a regular file.
+    // [in place] the token's file is narrowed to its owner before the token is in it.
     const Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (fd.get() < 0)
         return fail(system_text(errno));

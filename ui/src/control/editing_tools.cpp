@@ -196,7 +196,17 @@ ToolResult<json> export_mix(ToolContext& context, const json& args) {
     // The mix goes out without what could not be loaded.
     json answer{ { "file", file.string() } };
     note_unloaded_sources(context.document, answer);
-    return after_job(context, std::move(answer), notices_from);
+    ToolResult<json> answered = after_job(context, std::move(answer), notices_from);
+    // Known only once the job has ended, which after_job waited for.
+    if (answered && !context.document.export_left_out.empty()) {
+        std::vector<std::string> notes;
+        if (const auto held = answered->find("note"); held != answered->end() && held->is_string())
+            notes.push_back(held->get<std::string>());
+        notes.push_back(fmt::format("leaving out what did not load: {}",
+                                    fmt::join(context.document.export_left_out, ", ")));
+        (*answered)["note"] = joined_notes(notes);
+    }
+    return answered;
 }
 
 using Tool = ToolResult<json> (*)(ToolContext&, const json&);

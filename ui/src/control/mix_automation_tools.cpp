@@ -4,11 +4,8 @@
 
 #include "orvella/core/numeric.hpp"
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/engine/engine.hpp"
-#include "orvella/plugins/plugin_records.hpp"
 #include "orvella/ui/document/live_control.hpp"
 #include "orvella/ui/edits/tool_edits.hpp"
-#include "orvella/ui/timeline/automation_targets.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -87,46 +84,14 @@ ToolResult<AutomationTarget> target_arg(const Project& project, const json* valu
     return fail(k_target_forms);
 }
 
-/** The range the target's values are held to where they enter, its
-    parameter written the way the engine finds it. A built-in effect's
-    parameter must be one of its table (by id or display name, kept under
-    the id); a plug-in's goes by number and, once the plug-in runs, must be
-    one it has. A lane the engine would never find, or a value far past
-    what the target takes (a gain of 1e308 dB), would be answered as written
-    and then play as nothing or as NaN. `insert` is the one a Param target
-    names, found by the caller; none for the other targets, which take
-    their kind's range.  [ui] */
-ToolResult<TargetRange> lane_value_range(Document& document, ChainOwner owner, AutomationTarget& target,
-                                         const Insert* insert) {
-    const TargetRange any = target_range(target.kind);
-    if (insert == nullptr)
-        return any;
-    if (const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(insert->effect)) {
-        const auto index = dsp::find_param(*descriptor, target.param);
-        if (!index)
-            return fail(insert->effect + " has no parameter '" + target.param + "' (see list_effects)");
-        const dsp::ParamSpec& spec = descriptor->params[*index];
-        target.param = spec.id;
-        return TargetRange{ spec.min, spec.max };
-    }
-    if (!plugins::parse_plugin_key(insert->effect))
-        return any;
-    const std::optional<std::uint32_t> id = parse_plugin_param_id(target.param);
-    if (!id)
-        return fail("a plugin's parameters go by number (see plugin_params), not '" + target.param + "'");
-    engine::Engine* engine = document.engine ? document.engine->handle() : nullptr;
-    plugins::PluginInstance* instance = engine != nullptr ? engine->plugin_instance(owner, insert->id) : nullptr;
-    if (instance == nullptr)
-        return any;
-    for (const plugins::ParamDesc& param : instance->params()) {
-        if (param.id != *id)
-            continue;
-        if (!(std::isfinite(param.min) && std::isfinite(param.max) && param.min <= param.max))
-            return any;
-        return TargetRange{ static_cast<float>(std::max<double>(param.min, any.min)),
-                            static_cast<float>(std::min<double>(param.max, any.max)) };
-    }
-    return fail("the plugin has no parameter " + std::to_string(*id) + " (see plugin_params)");
+/** A built-in effect's parameter named by its id or its display name is
+    kept under its id, the only name the engine finds it by. Any other name
+    is written as given: a lane may be drawn before its parameter exists (a
+    plug-in not yet loaded, a parameter of a later version).  [ui] */
+void name_param_as_engine_finds_it(AutomationTarget& target, const Insert& insert) {
+    if (const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(insert.effect))
+        if (const auto index = dsp::find_param(*descriptor, target.param))
+            target.param = descriptor->params[*index].id;
 }
 
 /** An element of a point array, or the member of a point object. */
@@ -136,7 +101,9 @@ const json* point_part(const json& point, std::string_view key, std::size_t inde
     return index < point.size() ? &point[index] : nullptr;
 }
 
-ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_rate, TargetRange range) {
+/** A point of the lane; `range` bounds the values of a strip's own targets
+    (gain, pan, mute, a send), null for an insert's parameter.  [ui] */
+ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_rate, const TargetRange* range) {
     const std::string no_time = "each point needs a time (seconds)";
     if (!point.is_object() && !point.is_array())
         return fail(no_time);
@@ -156,12 +123,22 @@ ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_ra
     } else {
         return fail(no_time);
     }
+    // An insert's parameter is stored as given, in its own unit: the engine
+    // holds a built-in's values to their range as it plays them, and a lane
+    // may be written before its plug-in runs. A strip's gain or a send is
+    // played as given, so a gain of 1e30 dB would put infinity into the
+    // mix: those are held to what their fader takes. A number past what a
+    // 32-bit float holds (1e308) would be stored as infinity, which no lane
+    // can play.
     const json* value = point_part(point, "value", 1);
-    if (value == nullptr || !value->is_number() || !std::isfinite(value->get<double>()))
+    if (value == nullptr || !value->is_number())
         return fail("each point needs a value");
-    // Held in double precision first: 1e308 must not become an infinite f32.
-    out.value = static_cast<float>(std::clamp(value->get<double>(), static_cast<double>(range.min),
-                                              static_cast<double>(range.max)));
+    const double given = value->get<double>();
+    out.value = range ? static_cast<float>(std::clamp(given, static_cast<double>(range->min),
+                                                      static_cast<double>(range->max)))
+                      : narrow_to_f32(given);
+    if (!std::isfinite(given) || !std::isfinite(out.value))
+        return fail("each point needs a value");
     if (const json* shape = point_part(point, "shape", 2); shape != nullptr && shape->is_string()) {
         if (*shape == "smooth")
             out.shape = CurveShape::Smooth;
@@ -205,21 +182,20 @@ ToolResult<json> write_automation_tool(ToolContext& context, const json& args) {
     auto target = target_arg(project, member_arg(args, "target"));
     if (!target)
         return fail(std::move(target).error());
-    const Insert* insert = nullptr;
     if (target->kind == AutomationTarget::Kind::Param) {
-        insert = project.insert(*owner, target->id);
+        const Insert* insert = project.insert(*owner, target->id);
         if (insert == nullptr)
             return fail("no insert " + std::to_string(target->id) + " on that track");
+        name_param_as_engine_finds_it(*target, *insert);
     }
-    auto range = lane_value_range(document, *owner, *target, insert);
-    if (!range)
-        return fail(std::move(range).error());
+    const TargetRange strip_range = target_range(target->kind);
+    const TargetRange* range = target->kind == AutomationTarget::Kind::Param ? nullptr : &strip_range;
     const std::string mode = string_arg(args, "mode").value_or("replace");
     std::vector<AutomationPoint> points;
     if (const json* given = member_arg(args, "points"); given != nullptr && given->is_array()) {
         points.reserve(given->size());
         for (const json& element : *given) {
-            auto point = point_arg(element, project.sample_rate, *range);
+            auto point = point_arg(element, project.sample_rate, range);
             if (!point)
                 return fail(std::move(point).error());
             points.push_back(*point);

@@ -99,11 +99,11 @@ ToolResult<json> set_sidechain_tool(ToolContext& context, const json& args) {
             return fail(std::move(id).error());
         // The engine cannot feed an insert from a track its own audio reaches:
         // the key would wait on the insert's output. Told here, not skipped there.
-        const std::optional<std::uint64_t> home = project.track_of_owner(ref->owner);
-        if (home && *home == *id)
-            return fail("an insert cannot take its sidechain from its own track");
-        if (home && project.reaches(*home, *id))
+        if (project.sidechain_error(ref->owner, *id) == RoutingError::FeedbackLoop) {
+            if (project.track_of_owner(ref->owner) == *id)
+                return fail("an insert cannot take its sidechain from its own track");
             return fail("this sidechain would make a feedback loop: the track feeds its source");
+        }
         source = *id;
     }
     edit_set_sidechain(document.history, ref->owner, ref->insert, source);

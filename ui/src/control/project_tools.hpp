@@ -24,11 +24,12 @@
 namespace orvella::ui {
 
 /** The member `params` of an insert of `effect` as parameter values by
-    name (none given: an empty map). `params` must be an object of numbers;
-    for a built-in effect every name must be one of its parameters (its id,
-    or its display name in any case; kept under the id) and the value is
-    clamped to the parameter's range. A hosted plug-in's names and values
-    are taken as they are.  [any] */
+    name: absent or not an object gives an empty map, and members that are
+    not numbers are skipped. For a built-in effect every number's name must
+    be one of its parameters (its id, or its display name in any case; kept
+    under the id) and its value within the parameter's range, else the
+    call is refused. A hosted plug-in's values must be finite as 32-bit
+    floats; its names are taken as they are.  [any] */
 ToolResult<std::map<std::string, float>> effect_params_arg(const json& args, std::string_view effect);
 
 /** Runs `name` when it is one of the project tools of this family; none

@@ -186,20 +186,20 @@ constexpr TrackToolEntry k_track_tools[] = {
 
 ToolResult<std::map<std::string, float>> effect_params_arg(const json& args, std::string_view effect) {
     std::map<std::string, float> params;
+    // Anything but an object is no parameters, and a member holding anything
+    // but a number is passed over: the map holds the numbers given.
     const json* given = member_arg(args, "params");
-    if (given == nullptr)
+    if (given == nullptr || !given->is_object())
         return params;
-    if (!given->is_object())
-        return fail("`params` is an object of parameter names and values");
     // A built-in effect's table names its parameters and their ranges; a
     // hosted plug-in's are known only once it is loaded.
     const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(effect);
     for (const auto& [name, value] : given->items()) {
+        if (!value.is_number())
+            continue;
         const auto index = descriptor != nullptr ? dsp::find_param(*descriptor, name) : std::nullopt;
         if (descriptor != nullptr && !index)
             return fail(std::string(effect) + " has no parameter '" + name + "'");
-        if (!value.is_number())
-            return fail(std::string(effect) + "'s parameter '" + name + "' takes a number");
         const double asked = value.get<double>();
         // Parameters are floats: a larger value comes out as infinity.
         const float number = narrow_to_f32(asked);

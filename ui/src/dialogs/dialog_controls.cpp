@@ -8,6 +8,7 @@
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
@@ -276,16 +277,16 @@ bool value_slider(const char* id, float& value, float low, float high, const cha
     const bool typing = ImGui::TempInputIsActive(ImGui::GetID(id));
     if (!typing)
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
-    const bool changed = ImGui::SliderFloat(id, &value, low, high, format, ImGuiSliderFlags_AlwaysClamp);
+    const bool changed = editors::decimal_slider(id, &value, low, high, format, ImGuiSliderFlags_AlwaysClamp);
     if (!typing)
         ImGui::PopStyleColor();
     const ImVec2 track_end = ImGui::GetItemRectMax();
     const ImVec2 track_start = ImGui::GetItemRectMin();
-    const auto shown = formatted(value);
+    const std::string shown = editors::shown_decimals(formatted(value).data());
     const float text_height = ImGui::GetTextLineHeight();
     ImGui::GetWindowDrawList()->AddText(
         ImVec2(track_end.x + spacing, track_start.y + (track_end.y - track_start.y - text_height) / 2.0f),
-        ImGui::GetColorU32(ImGuiCol_Text), shown.data());
+        ImGui::GetColorU32(ImGuiCol_Text), shown.c_str());
     return changed;
 }
 

@@ -138,7 +138,8 @@ Status<> add_from_disk(archive* out, const fs::path& source, const std::string& 
 } // namespace
 
 Result<fs::path> archive_writer_main(ArchiveJob job) {
-    Fd fd(::open(job.archive_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // A link under the archive's name is replaced, never written through.
+    Fd fd(create_replacing_file(job.archive_path));
     if (fd.get() < 0)
         return fail(fmt::format("{}: {}", job.archive_path.string(), std::strerror(errno)));
 

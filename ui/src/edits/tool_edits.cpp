@@ -195,10 +195,7 @@ void edit_set_routing(History& h, std::uint64_t track_id, const RoutingChange& c
 }
 
 void edit_set_sidechain(History& h, ChainOwner owner, std::uint64_t insert_id, std::optional<std::uint64_t> source) {
-    h.edit("Sidechain", std::nullopt, [&](Project& p) {
-        if (Insert* insert = p.insert_mut(owner, insert_id))
-            insert->sidechain = source;
-    });
+    h.edit("Sidechain", std::nullopt, [&](Project& p) { p.set_sidechain(owner, insert_id, source); });
 }
 
 void edit_set_console(History& h, const ConsoleChange& change) {

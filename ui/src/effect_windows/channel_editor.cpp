@@ -7,6 +7,7 @@
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/painter.hpp"
+#include <orvella/editors/text/shown_numbers.hpp>
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
 
@@ -117,7 +118,7 @@ void level_bar(editors::Painter& painter, Rect track, float fraction, Rgba color
 std::string reduction_text(float db) {
     char text[32];
     std::snprintf(text, sizeof text, "-%.1f dB", static_cast<double>(db));
-    return text;
+    return editors::shown_decimals(text);
 }
 
 void draw_section(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters, std::size_t index,

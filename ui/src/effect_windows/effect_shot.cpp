@@ -1,6 +1,8 @@
 #include "effect_windows/effect_shot.hpp"
 
 #include "orvella/core/log.hpp"
+#include "orvella/core/atomic_file.hpp"
+#include "orvella/core/file_copy.hpp"
 #include "orvella/core/text.hpp"
 
 #include <imgui.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <utility>
 
 namespace orvella::ui {
@@ -76,14 +79,17 @@ std::vector<std::uint8_t> effect_screenshot_bytes(const EffectShotRequest& reque
 
 std::optional<std::string> write_picture_file(const std::filesystem::path& path,
                                               std::span<const std::uint8_t> bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    // A link under the name is replaced, never written through; a missing
+    // folder is not made.
+    const int fd = create_replacing_file(path);
+    if (fd < 0)
         return std::strerror(errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int saved = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        return std::strerror(!written ? saved : errno);
+    const WriteOutcome wrote = write_all(fd, std::as_bytes(bytes));
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    if (wrote.error)
+        return wrote.error.message();
+    if (closed != 0)
+        return std::strerror(closed);
     return std::nullopt;
 }
 

@@ -11,11 +11,11 @@
 namespace orvella::ui {
 
 std::vector<SidechainCandidate> sidechain_candidates(const Project& project, ChainOwner owner) {
-    const std::optional<std::uint64_t> excluded = project.track_of_owner(owner);
     std::vector<SidechainCandidate> out;
     for (const auto& shared : project.tracks) {
         const Track& track = *shared;
-        if (track.kind == TrackKind::Vca || track.id == excluded)
+        // A key the chain's own audio reaches closes a loop the engine could only skip.
+        if (track.kind == TrackKind::Vca || project.sidechain_error(owner, track.id) != RoutingError::Ok)
             continue;
         out.push_back({ track.id, track.name });
     }
@@ -42,27 +42,10 @@ void sidechain_source_menu(editors::Ui& ui, Document& document, ChainOwner owner
     if (!chosen)
         return;
     close_menu(ui);
-    // The choice is kept only at the chain's top level, where the engine
-    // looks the keyed insert up.
-    document.history.edit(std::string(editors::tr("Sidechain")), std::nullopt, [&](Project& p) {
-        std::vector<Insert>* chain = nullptr;
-        switch (owner.kind) {
-        case ChainOwner::Kind::Track:
-            if (Track* track = p.track_mut(owner.id))
-                chain = &track->inserts;
-            break;
-        case ChainOwner::Kind::Master: chain = &p.master.inserts; break;
-        case ChainOwner::Kind::Clip:
-            if (Clip* clip = p.clip_mut(owner.id))
-                chain = &clip->inserts;
-            break;
-        }
-        if (chain == nullptr)
-            return;
-        for (Insert& i : *chain)
-            if (i.id == insert)
-                i.sidechain = *chosen;
-    });
+    // Checked again on the copy the step edits: the project refuses a key
+    // that would close a loop, whatever changed since the menu was drawn.
+    document.history.edit(std::string(editors::tr("Sidechain")), std::nullopt,
+                          [&](Project& p) { p.set_sidechain(owner, insert, *chosen); });
 }
 
 } // namespace orvella::ui

@@ -22,7 +22,8 @@ struct SidechainCandidate {
 
 /** The tracks an insert of the owner's chain may be keyed from, in track
     order: audio and bus tracks, never a VCA, never the chain's own track (a
-    clip's chain leaves out the track holding the clip).  [ui] */
+    clip's chain leaves out the track holding the clip), nor a track the
+    chain's own audio reaches (`Project::sidechain_error`).  [ui] */
 std::vector<SidechainCandidate> sidechain_candidates(const Project& project, ChainOwner owner);
 
 /** The body of an insert's Sidechain menu: "Off (own signal)", then every

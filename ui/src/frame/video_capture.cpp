@@ -328,7 +328,7 @@ void append_ppm(std::vector<std::uint8_t>& out, const editors::RgbaPicture& pict
 }
 
 std::shared_ptr<RecordingWriter> RecordingWriter::create(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = create_replacing_file(path);
     if (fd < 0)
         return nullptr;
     std::FILE* file = ::fdopen(fd, "wb");

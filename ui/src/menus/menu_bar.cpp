@@ -9,6 +9,7 @@
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -112,10 +113,9 @@ std::vector<MenuRowText> submenu_row_texts(const Submenu& submenu, const Keymap&
 }
 
 std::string audio_state_text(const RunningStream& stream) {
-    char ms[32];
     const double duration = stream.sample_rate == 0 ? 0.0 : stream.buffer_size * 1000.0 / stream.sample_rate;
-    const auto end = std::to_chars(ms, ms + sizeof ms, duration, std::chars_format::fixed, 1).ptr;
-    return stream.backend + " · " + std::to_string(stream.sample_rate) + " Hz · " + std::string(ms, end) + " ms";
+    return stream.backend + " · " + std::to_string(stream.sample_rate) + " Hz · " + editors::decimal_text(duration, 1) +
+           " ms";
 }
 
 std::string assistants_tooltip(const std::optional<std::uint16_t>& port) {

@@ -9,6 +9,7 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -94,7 +95,7 @@ std::string same_loudness_hover(bool on, std::optional<float> gain_db) {
     std::snprintf(db, sizeof db, "%+.1f", static_cast<double>(*gain_db));
     return editors::fill_placeholders(tr("Same loudness: without its effects, the mix is raised by {db} dB, heard "
                                          "only, never exported. Click to turn it off"),
-                                      { { "db", db } });
+                                      { { "db", editors::shown_decimals(db) } });
 }
 
 void strip_bypass_switch(editors::Ui& ui, Document& document, ChainOwner owner, bool pill) {

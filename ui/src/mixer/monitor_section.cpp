@@ -13,6 +13,7 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/window/kept_layer.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -37,7 +38,7 @@ constexpr float k_reset_height = 13.0f;
 std::string one_decimal(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
+    return editors::shown_decimals(text);
 }
 
 bool flag(const engine::BoolCell& cell) { return cell && cell->load(std::memory_order_relaxed); }

@@ -13,6 +13,7 @@
 #include <orvella/editors/paint/painting.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -110,8 +111,8 @@ bool param_row(editors::Ui& ui, const PluginParamsInputs& in, const PluginParamR
     double value = row.value;
     ImGui::BeginDisabled(desc.read_only);
     ImGui::SetNextItemWidth(-FLT_MIN);
-    bool changed = ImGui::SliderScalar("##value", ImGuiDataType_Double, &value, &lo, &hi, desc.stepped ? "%.0f" : "%.3f",
-                                       ImGuiSliderFlags_NoInput | ImGuiSliderFlags_AlwaysClamp);
+    bool changed = editors::decimal_slider("##value", &value, lo, hi, desc.stepped ? "%.0f" : "%.3f",
+                                           ImGuiSliderFlags_NoInput | ImGuiSliderFlags_AlwaysClamp);
     const ImGuiID slider = ImGui::GetItemID();
     const bool double_click = !desc.read_only && ImGui::IsItemHovered() &&
                               ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
@@ -218,7 +219,7 @@ PluginParamList plugin_param_list(PaneState& view, Document& document, ChainOwne
         if (!text) {
             char buffer[32];
             std::snprintf(buffer, sizeof buffer, "%.2f", value);
-            text = buffer;
+            text = editors::shown_decimals(buffer);
         }
         list.rows.push_back({ desc, value, std::move(*text) });
     }

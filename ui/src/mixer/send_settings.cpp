@@ -108,7 +108,7 @@ void level_row(SendSettingsIo& io, editors::Ui& ui) {
     float level = io.send.gain_db;
     ImGui::SetNextItemWidth(k_combo_width);
     const std::string format = "%.1f" + t(" dB");
-    const bool changed = ImGui::SliderFloat("##send-level", &level, editors::fader_min_db, editors::fader_max_db,
+    const bool changed = editors::decimal_slider("##send-level", &level, editors::fader_min_db, editors::fader_max_db,
                                             format.c_str(), ImGuiSliderFlags_AlwaysClamp);
     if (changed) {
         const std::uint64_t source = io.source, target = io.send.target;

@@ -13,6 +13,7 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -57,7 +58,7 @@ void grouped_step(History& history, std::string label, std::optional<std::string
 std::string signed_db(float db) {
     char text[32];
     std::snprintf(text, sizeof text, "%+.1f", static_cast<double>(db));
-    return text;
+    return editors::shown_decimals(text);
 }
 
 // A gesture that ended this frame, or a move made without one (wheel,

@@ -8,6 +8,7 @@
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
+#include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/plugins/plugin_loading.hpp>
 
@@ -67,7 +68,7 @@ void input_selector(editors::Ui& ui, Document& document, const Track& track, flo
 void trim_drag(Document& document, const Track& track) {
     float value = track.trim_db;
     ImGui::SetNextItemWidth(k_trim_width);
-    const bool changed = ImGui::DragFloat("##trim", &value, 0.1f, -k_trim_range, k_trim_range, k_trim_format,
+    const bool changed = editors::decimal_drag("##trim", &value, 0.1f, -k_trim_range, k_trim_range, k_trim_format,
                                           ImGuiSliderFlags_AlwaysClamp);
     last_item_tooltip(t("Input gain, before the inserts"));
     if (changed) {

@@ -14,6 +14,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -251,7 +252,7 @@ std::optional<std::string> insert_latency_text(std::uint32_t frames, std::uint32
         std::snprintf(text, sizeof text, "%.1f ms", ms);
     else
         std::snprintf(text, sizeof text, "%.0f ms", std::round(ms));
-    return std::string(text);
+    return editors::shown_decimals(text);
 }
 
 std::string insert_category(const Document& document, std::string_view effect) {
@@ -382,7 +383,12 @@ void apply_insert_drop(PaneState& view, editors::Ui& ui, Document& document) {
             return p.copy_or_move_insert(source.owner, source.insert, place->owner, place->monitor, position, copy);
         });
     if (!done) {
-        document.push_notice(std::string(editors::tr("This track cannot hold effects")), NoticeKind::Info);
+        // A chain that takes effects refuses one only for a key that would
+        // close a loop there: told in the words every routing refusal uses.
+        const bool holds_effects = document.project().accepts_inserts(place->owner);
+        document.push_notice(holds_effects ? std::string(routing_error_text(RoutingError::FeedbackLoop))
+                                           : std::string(editors::tr("This track cannot hold effects")),
+                             NoticeKind::Info);
         return;
     }
     if (copy || within)

@@ -13,6 +13,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/paint/painting.hpp>
 #include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -196,7 +197,7 @@ std::string send_level_text(float db) {
         return "-\xE2\x88\x9E";
     char text[16];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(db));
-    return text;
+    return editors::shown_decimals(text);
 }
 
 std::string send_level_merge_id(std::uint64_t source, std::uint64_t target) {

@@ -78,7 +78,7 @@ bool slider(std::string_view label, double& value, double lo, double hi, const c
     ImGui::SetNextItemWidth(k_slider_width);
     const ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp | (logarithmic ? ImGuiSliderFlags_Logarithmic : 0);
     const std::string text(editors::tr_sense(label));
-    if (!ImGui::SliderFloat(text.c_str(), &v, static_cast<float>(lo), static_cast<float>(hi), format, flags))
+    if (!editors::decimal_slider(text.c_str(), &v, static_cast<float>(lo), static_cast<float>(hi), format, flags))
         return false;
     value = std::clamp(static_cast<double>(v), lo, hi);
     return true;

@@ -3,6 +3,7 @@
 #include "orvella/editors/controls/fader.hpp"
 #include "orvella/editors/controls/knob.hpp"
 #include "orvella/editors/text/translation.hpp"
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ namespace {
 std::string printed(const char* format, double value) {
     char buf[64];
     std::snprintf(buf, sizeof buf, format, value);
-    return buf;
+    return editors::shown_decimals(buf);
 }
 
 /** value × 100 rounded half away from zero into 32 bits, saturating; NaN is 0. */

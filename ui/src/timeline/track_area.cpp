@@ -14,6 +14,7 @@
 #include <orvella/editors/paint/painting.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/window/kept_layer.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <fmt/format.h>
 
@@ -61,7 +62,7 @@ std::string short_decimal(double v) {
         s.pop_back();
     if (!s.empty() && s.back() == '.')
         s.pop_back();
-    return s == "-0" ? "0" : s;
+    return s == "-0" ? "0" : editors::shown_decimals(s);
 }
 
 std::string musical(const TempoMap& tempo, double beat) {
@@ -738,7 +739,7 @@ std::string range_readout(const Project& project, std::uint64_t start, std::uint
     return editors::fill_placeholders(editors::tr("{start} \u2192 {end}   {seconds} s, {beats} beats"),
                                       { { "start", musical(tempo, b0) },
                                         { "end", musical(tempo, b1) },
-                                        { "seconds", fmt::format("{:.2f}", seconds) },
+                                        { "seconds", editors::decimal_text(seconds, 2) },
                                         { "beats", short_decimal(b1 - b0) } });
 }
 

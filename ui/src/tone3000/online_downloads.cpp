@@ -19,7 +19,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 namespace orvella::ui {
@@ -72,7 +71,7 @@ std::size_t count_entries(const fs::path& folder) {
 
 /** Streams one model into `file`, cut at the size limit. */
 std::optional<std::string> fetch_model(const RemoteModel& model, const std::string& authorization, const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = create_replacing_file(file);
     if (fd < 0)
         return os_text(std::error_code(errno, std::generic_category()));
     std::uint64_t got = 0;
@@ -254,11 +253,8 @@ std::optional<std::string> download_tone_models(const std::string& authorization
         const fs::path marker_path = marker_of(store, folder_name);
         if (!fs::exists(marker_path, ec))
             attempt.wrote_marker(marker_path);
-        std::ofstream marker(marker_path, std::ios::binary | std::ios::trunc);
-        marker << tone;
-        marker.close();
-        if (!marker)
-            return os_text(std::error_code(errno ? errno : EIO, std::generic_category()));
+        if (auto written = write_file_atomically(marker_path, std::to_string(tone)); !written)
+            return written.error().display();
     }
     if (!fs::exists(target, ec)) {
         // A new tone appears whole, in one rename.

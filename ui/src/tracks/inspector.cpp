@@ -14,6 +14,7 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -122,7 +123,7 @@ void fade_row(editors::Ui& ui, Document& document, const Clip& clip, std::uint64
     caption(ui, fade_in ? "Fade in" : "Fade out");
     float ms = static_cast<float>(fade_ms(fade_in ? clip.fade_in : clip.fade_out, rate));
     const std::string format = "%.0f " + t("ms");
-    const bool changed = ImGui::DragFloat(fade_in ? "##fade-in" : "##fade-out", &ms, 1.0f, 0.0f, 60000.0f,
+    const bool changed = editors::decimal_drag(fade_in ? "##fade-in" : "##fade-out", &ms, 1.0f, 0.0f, 60000.0f,
                                           format.c_str(), ImGuiSliderFlags_NoRoundToFormat);
     if (changed)
         set_clip_fade(document, clip, clip_id, fade_in, ms, rate);
@@ -133,7 +134,7 @@ void gain_row(editors::Ui& ui, Document& document, const Clip& clip, std::uint64
     caption(ui, "Gain");
     float db = clip.gain_db;
     const std::string format = "%.1f " + t("dB");
-    const bool changed = ImGui::SliderFloat("##clip-gain", &db, -36.0f, 12.0f, format.c_str());
+    const bool changed = editors::decimal_slider("##clip-gain", &db, -36.0f, 12.0f, format.c_str());
     if (changed)
         clip_edit(document, "Clip gain", merge_id("clip-gain:", clip_id), [&](Project& p) {
             if (Clip* c = p.clip_mut(clip_id))
@@ -145,7 +146,7 @@ void gain_row(editors::Ui& ui, Document& document, const Clip& clip, std::uint64
 void stretch_and_pitch_rows(editors::Ui& ui, Document& document, const Clip& clip, std::uint64_t clip_id) {
     caption(ui, "Stretch");
     float percent = static_cast<float>(clip.stretch * 100.0);
-    bool changed = ImGui::DragFloat("##stretch", &percent, 0.5f, 10.0f, 1000.0f, "%.1f %%");
+    bool changed = editors::decimal_drag("##stretch", &percent, 0.5f, 10.0f, 1000.0f, "%.1f %%");
     last_item_tooltip(t("Length relative to the original, pitch kept. Alt-drag the clip's right edge too"));
     if (changed)
         set_clip_stretch(document, clip, clip_id, percent);
@@ -154,7 +155,7 @@ void stretch_and_pitch_rows(editors::Ui& ui, Document& document, const Clip& cli
     caption(ui, "Pitch");
     float semitones = clip.pitch;
     const std::string format = "%.2f " + t("st");
-    changed = ImGui::DragFloat("##pitch", &semitones, 0.05f, -24.0f, 24.0f, format.c_str());
+    changed = editors::decimal_drag("##pitch", &semitones, 0.05f, -24.0f, 24.0f, format.c_str());
     last_item_tooltip(t("Transposition in semitones, length kept"));
     if (changed)
         clip_edit(document, "Transpose clip", merge_id("pitch:", clip_id),
@@ -264,7 +265,7 @@ void master_rows(editors::Ui& ui, Document& document, const Master& master) {
     caption(ui, "Volume");
     float db = master.gain_db;
     const std::string format = "%.1f " + t("dB");
-    const bool changed = ImGui::DragFloat("##master-volume", &db, 0.1f, -60.0f, 12.0f, format.c_str());
+    const bool changed = editors::decimal_drag("##master-volume", &db, 0.1f, -60.0f, 12.0f, format.c_str());
     if (changed)
         set_master_gain(document, db);
     close_run_if_done(document, changed);
@@ -297,7 +298,7 @@ std::string inspector_time_text(std::uint64_t samples, std::uint32_t sample_rate
     const double minutes = std::floor(t / 60.0);
     char text[48];
     std::snprintf(text, sizeof text, "%02.0f:%06.3f", minutes, std::fmod(t, 60.0));
-    return text;
+    return editors::shown_decimals(text);
 }
 
 std::string inspector_start_text(std::uint64_t start, const Project& snapshot) {

@@ -9,6 +9,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 #include <orvella/engine/engine.hpp>
 
 #include <fmt/format.h>
@@ -119,8 +120,8 @@ void level_well(editors::Ui& ui, float s, Document& document) {
     editors::attach_tooltip(
         well, editors::fill_placeholders(editors::tr("Master: peak {left} / {right} dBFS, short-term loudness (3 s) "
                                                      "in LUFS. Click to clear the clip light"),
-                                         { { "left", fmt::format("{:.1f}", meter.peak_db[0]) },
-                                           { "right", fmt::format("{:.1f}", meter.peak_db[1]) } }));
+                                         { { "left", editors::decimal_text(meter.peak_db[0], 1) },
+                                           { "right", editors::decimal_text(meter.peak_db[1], 1) } }));
 }
 
 
@@ -214,7 +215,7 @@ Rgba load_colour(float load) noexcept {
 std::string loudness_text(std::optional<double> lufs) {
     if (!lufs || !std::isfinite(*lufs) || !(*lufs > -70.0))
         return "--";
-    return fmt::format("{:.1f}", *lufs);
+    return editors::decimal_text(*lufs, 1);
 }
 
 HeldPeak hold_load_peak(std::optional<HeldPeak> held, float peak, double now) noexcept {

@@ -136,7 +136,7 @@ void sound_section(editors::Ui& ui, MetronomeSettings& settings) {
     row(ui, "Volume", [&] {
         ImGui::SetNextItemWidth(std::max(120.0f, ImGui::GetContentRegionAvail().x));
         // A typed value stays within the slider's range too.
-        ImGui::SliderFloat("##volume", &settings.gain_db, -40.0f, 6.0f, "%.1f dB", ImGuiSliderFlags_AlwaysClamp);
+        editors::decimal_slider("##volume", &settings.gain_db, -40.0f, 6.0f, "%.1f dB", ImGuiSliderFlags_AlwaysClamp);
     });
     row(ui, "Sound", [&] {
         ImGui::SetNextItemWidth(k_sound_box_width);

@@ -7,6 +7,7 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -47,7 +48,7 @@ std::string time_text(double seconds) {
     if (rest < 0.0) {
         rest = 0.0;
     }
-    return fmt::format("{:02}:{:06.3f}", whole, rest);
+    return editors::shown_decimals(fmt::format("{:02}:{:06.3f}", whole, rest));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -37,7 +38,7 @@ using transport_texts::filled;
 std::string one_decimal(const char* format, double value) {
     char out[48];
     std::snprintf(out, sizeof out, format, value);
-    return out;
+    return editors::shown_decimals(out);
 }
 
 /** "+2.5", "-4.0", "+0.0": a value that rounds to zero shows no minus. */

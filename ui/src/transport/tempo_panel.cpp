@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 namespace orvella::ui {
 namespace {
@@ -35,8 +36,11 @@ FieldEdit drag_field(editors::Ui& ui, const char* id_label, ImGuiDataType type, 
     const ImGuiID id = ImGui::GetID(id_label);
     const ImGuiID typed_key = ImHashStr("typed", 0, id);
     T shown = value;
-    const bool moved = ImGui::DragScalar(id_label, type, &shown, speed, &low, &high, format,
-                                         ImGuiSliderFlags_AlwaysClamp);
+    bool moved = false;
+    if constexpr (std::is_same_v<T, double>)
+        moved = editors::decimal_drag(id_label, &shown, speed, low, high, format, ImGuiSliderFlags_AlwaysClamp);
+    else
+        moved = ImGui::DragScalar(id_label, type, &shown, speed, &low, &high, format, ImGuiSliderFlags_AlwaysClamp);
     FieldEdit edit;
     if (ImGui::TempInputIsActive(id)) {
         if (moved) {

@@ -12,6 +12,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -100,7 +101,7 @@ void status_part(editors::Ui& ui, TransportContext& context, const TransportStat
 ChipLook monitoring_chip(float latency_ms) {
     const editors::Rgba colour = latency_ms <= 5.0f ? k_status_green : latency_ms <= 10.0f ? k_status_amber : k_status_red;
     return { editors::fill_placeholders(editors::tr("Monitoring {ms} ms"),
-                                        { { "ms", fmt::format("{:.1f}", latency_ms) } }),
+                                        { { "ms", editors::decimal_text(latency_ms, 1) } }),
              colour };
 }
 

@@ -223,6 +223,41 @@ TEST_F(ClipToolsFixture, TrimDuplicateDeleteAndCrossfade) {
     EXPECT_EQ(document.history.undo_stack.back().label, "Delete clips");
 }
 
+// A copy placed with `at` carves as a copy does: what it covers in part is
+// trimmed back to its edge in the same step, whether `at` lies after the
+// original or before it.
+TEST_F(ClipToolsFixture, DuplicatesTrimWhatTheyCoverInPart) {
+    struct Case {
+        std::uint64_t original_start, at, other_start;
+        std::uint64_t other_start_after, other_end_after, other_offset_after;
+    };
+    const Case cases[] = {
+        { 0, 2 * k_second, 5 * k_second / 2, 3 * k_second, 7 * k_second / 2, k_second / 2 },
+        { 6 * k_second, 2 * k_second, 5 * k_second / 2, 3 * k_second, 7 * k_second / 2, k_second / 2 },
+        { 0, 2 * k_second, 3 * k_second / 2, 3 * k_second / 2, 2 * k_second, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.original_start + c.other_start);
+        const auto original = audio(0, c.original_start, k_second);
+        const auto other = audio(0, c.other_start, k_second);
+        const auto before = steps();
+        auto answer = call("duplicate_clips", json{ { "clips", { original } }, { "at", { { "samples", c.at } } } });
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(steps(), before + 1);
+        const Clip* left = document.project().clip(other);
+        ASSERT_NE(left, nullptr);
+        EXPECT_EQ(left->start, c.other_start_after);
+        EXPECT_EQ(left->offset, c.other_offset_after);
+        EXPECT_EQ(left->end(), c.other_end_after);
+        const auto& lane = document.project().track(tracks[0])->clips;
+        for (std::size_t i = 1; i < lane.size(); ++i)
+            EXPECT_LE(lane[i - 1].end(), lane[i].start) << "clips overlap on one track";
+        document.history.undo();
+        document.history.undo();
+        document.history.undo();
+    }
+}
+
 TEST_F(ClipToolsFixture, SetClipAppliesItsKeysInOrder) {
     struct Case {
         const char* args;

@@ -10,6 +10,7 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/editors/text/text_case.hpp"
 #include "orvella/engine/engine_processor.hpp"
+#include "orvella/engine/media/media_pool.hpp"
 #include "orvella/engine/host_loader.hpp"
 #include "orvella/engine_testing/lv2_database.hpp"
 #include "orvella/engine_testing/scripted_plugin.hpp"
@@ -17,6 +18,7 @@
 #include "orvella/ui/control/tool_catalogue.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
+#include "orvella/testing/log_capture.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -322,7 +324,7 @@ TEST_F(MixToolsFixture, AutomationArgumentsAreCheckedBeforeAnythingIsWritten) {
     EXPECT_EQ(get(gtr).automation[0].target, AutomationTarget::param_of(hosted, "3"));
 }
 
-TEST_F(MixToolsFixture, AutomationValuesAreHeldToWhatTheirTargetTakes) {
+TEST_F(MixToolsFixture, AutomationValuesOfAStripAreHeldToItsFaderAndParametersStoredAsGiven) {
     const std::uint64_t gtr = track("Gtr");
     track("Verb", TrackKind::Bus);
     const std::uint64_t utility = insert(gtr, "utility");
@@ -344,12 +346,12 @@ TEST_F(MixToolsFixture, AutomationValuesAreHeldToWhatTheirTargetTakes) {
         { R"({"send": "Verb"})", "1e30", 24.0f, AutomationTarget::send(0) },
         { R"("pan")", "-4", -1.0f, AutomationTarget::pan() },
         { R"("mute")", "2", 1.0f, AutomationTarget::mute() },
-        // A built-in parameter keeps its own range, and is found by its display name too.
-        { param(utility, "gain"), "100", 24.0f, AutomationTarget::param_of(utility, "gain") },
-        { param(utility, "Width"), "-5", 0.0f, AutomationTarget::param_of(utility, "width") },
-        { param(utility, "width"), "150", 150.0f, AutomationTarget::param_of(utility, "width") },
-        // A plug-in that is not running has no known range, but stays finite.
-        { param(hosted, "7"), "1e300", std::numeric_limits<float>::max(), AutomationTarget::param_of(hosted, "7") },
+        // A parameter's value is stored as given; a built-in's is found by its display name too.
+        { param(utility, "gain"), "100", 100.0f, AutomationTarget::param_of(utility, "gain") },
+        { param(utility, "Width"), "-5", -5.0f, AutomationTarget::param_of(utility, "width") },
+        { param(utility, "nope"), "0.5", 0.5f, AutomationTarget::param_of(utility, "nope") },
+        { param(hosted, "7"), "1e30", 1e30f, AutomationTarget::param_of(hosted, "7") },
+        { param(hosted, "Drive"), "-2", -2.0f, AutomationTarget::param_of(hosted, "Drive") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target + " " + c.value);
@@ -366,20 +368,63 @@ TEST_F(MixToolsFixture, AutomationValuesAreHeldToWhatTheirTargetTakes) {
         EXPECT_EQ(lane->points[0].value, c.stored);
     }
 
+    // No 32-bit float holds these: a parameter stored as given would play as infinity.
     const std::size_t steps = labels().size();
     const std::size_t lanes = get(gtr).automation.size();
-    const Case refused[] = {
-        { param(utility, "nope"), "utility has no parameter 'nope' (see list_effects)", 0, {} },
-        { param(hosted, "Drive"), "a plugin's parameters go by number (see plugin_params), not 'Drive'", 0, {} },
-    };
-    for (const Case& c : refused) {
-        SCOPED_TRACE(c.target);
+    for (const std::string& target : { param(utility, "gain"), param(hosted, "7") }) {
+        SCOPED_TRACE(target);
         EXPECT_EQ(error("write_automation",
-                        (R"({"track": "Gtr", "target": )" + c.target + R"(, "points": [[1, 0]]})").c_str()),
-                  c.value);
+                        (R"({"track": "Gtr", "target": )" + target + R"(, "points": [[1, 1e300]]})").c_str()),
+                  "each point needs a value");
     }
     EXPECT_EQ(labels().size(), steps);
     EXPECT_EQ(get(gtr).automation.size(), lanes);
+}
+
+// The readings of a lane's parameter name and of an insert's parameter map,
+// each expected value in the words of the rule it follows.
+TEST_F(MixToolsFixture, ParameterNamesAndValuesAreReadAsTheToolsTakeThem) {
+    const std::uint64_t gtr = track("Gtr");
+    const std::uint64_t eq = insert(gtr, "eq", { { "b1_gain", 2.0f } });
+    const std::string on_eq = R"({"track": "Gtr", "insert": )" + std::to_string(eq);
+    struct Case {
+        const char* rule;
+        const char* tool;
+        std::string args;
+        std::map<std::string, float> params; // the eq's parameters afterwards
+        std::optional<AutomationTarget> lane; // the lane written, if any
+    };
+    const Case cases[] = {
+        { "a param of any other JSON value is its JSON text: a number 3 gives \"3\"", "write_automation",
+          R"({"track": "Gtr", "target": {"insert": )" + std::to_string(eq) + R"(, "param": 3}, "points": [[0, 1]]})",
+          { { "b1_gain", 2.0f } }, AutomationTarget::param_of(eq, "3") },
+        { "a param is the text of a string param", "write_automation",
+          R"({"track": "Gtr", "target": {"insert": )" + std::to_string(eq) +
+              R"(, "param": "none of its own"}, "points": [[0, 1]]})",
+          { { "b1_gain", 2.0f } }, AutomationTarget::param_of(eq, "none of its own") },
+        { "a params that is not an object gives an empty map", "set_insert", on_eq + R"(, "params": [1, 2]})",
+          { { "b1_gain", 2.0f } }, std::nullopt },
+        { "a params that is a number gives an empty map", "set_insert", on_eq + R"(, "params": 3})",
+          { { "b1_gain", 2.0f } }, std::nullopt },
+        { "members holding strings, booleans, null, arrays or objects are skipped", "set_insert",
+          on_eq + R"(, "params": {"b1_gain": "6", "b2_gain": true, "b3_gain": null, "b1_freq": [1],
+                                   "b2_freq": {}, "b3_freq": 500}})",
+          { { "b1_gain", 2.0f }, { "b3_freq", 500.0f } }, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ok(c.tool, c.args.c_str());
+        EXPECT_EQ(document.project().insert(ChainOwner::track(gtr), eq)->params, c.params);
+        if (c.lane) {
+            const auto& lanes = get(gtr).automation;
+            EXPECT_TRUE(std::any_of(lanes.begin(), lanes.end(),
+                                    [&](const AutomationLane& l) { return l.target == *c.lane; }));
+        }
+    }
+    const auto added = ok("add_insert", R"({"track": "Gtr", "effect": "eq", "params": "loud"})");
+    const Insert* fresh = document.project().insert(ChainOwner::track(gtr), added.value("insert", std::uint64_t{ 0 }));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->params, (std::map<std::string, float>{})) << "not an object: an empty map";
 }
 
 TEST_F(MixToolsFixture, ASendLaneWhoseTargetIsGoneReadsNull) {
@@ -491,6 +536,68 @@ TEST_F(MixToolsFixture, SidechainsAreSetAndCleared) {
     EXPECT_EQ(ok("set_sidechain", (R"({"track": "Drums", "insert": )" + std::to_string(bus_comp) +
                                    R"(, "source": "Kick"})").c_str()),
               "ok");
+}
+
+// Bass holds a compressor; Drums is a bus. Whichever edit closes a loop
+// through the key comes second is refused with the words that tool gives
+// for a loop, leaves the project as it was, and the engine is never handed
+// an edge it would have to skip.
+TEST_F(MixToolsFixture, ALoopThroughASidechainIsRefusedWhicheverEditComesSecond) {
+    struct Call {
+        const char* tool;
+        const char* args;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Call> first;
+        Call second;
+        const char* refusal;
+    };
+    const char* const key = R"({"track": "Bass", "insert": 0, "source": "Drums"})";
+    const char* const loop_key = "this sidechain would make a feedback loop: the track feeds its source";
+    const Case cases[] = {
+        { "sidechain, then routing", { { "set_sidechain", key } },
+          { "set_routing", R"({"track": "Bass", "parent": "Drums"})" }, "parent: Cycle" },
+        { "routing, then sidechain", { { "set_routing", R"({"track": "Bass", "parent": "Drums"})" } },
+          { "set_sidechain", key }, loop_key },
+        { "a send, then sidechain", { { "set_send", R"({"from": "Bass", "to": "Drums"})" } },
+          { "set_sidechain", key }, loop_key },
+        { "sidechain, then a send", { { "set_sidechain", key } },
+          { "set_send", R"({"from": "Bass", "to": "Drums"})" }, "Cycle" },
+        { "sidechain, then a send of the project tools", { { "set_sidechain", key } },
+          { "add_send", R"({"from": "Bass", "to": "Drums"})" }, "this routing would create a feedback loop" },
+        { "routed with its output off, keyed, then the output on",
+          { { "set_routing", R"({"track": "Bass", "parent": "Drums", "to_master": false})" },
+            { "set_sidechain", key } },
+          { "set_routing", R"({"track": "Bass", "to_master": true})" }, "to_master: Cycle" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        document.history.edit("Start over", std::nullopt, [](Project& p) { p = Project::create("Song", 48000); });
+        const std::uint64_t bass = track("Bass");
+        track("Drums", TrackKind::Bus);
+        const std::string comp = std::to_string(insert(bass, "compressor"));
+        const auto with_insert = [&](const char* args) {
+            std::string text = args;
+            if (const auto at = text.find(R"("insert": 0)"); at != std::string::npos)
+                text.replace(at, 11, R"("insert": )" + comp);
+            return text;
+        };
+        for (const Call& call : c.first)
+            ok(call.tool, with_insert(call.args).c_str());
+        const Project before = document.project();
+        const std::size_t steps = labels().size();
+        EXPECT_EQ(error(c.second.tool, with_insert(c.second.args).c_str()), c.refusal);
+        EXPECT_EQ(document.project(), before);
+        EXPECT_EQ(labels().size(), steps);
+
+        log::testing::LogCapture log("orvella_engine::engine");
+        engine::MediaPool pool{ 48000, std::nullopt, [](engine::LoaderJob) {} };
+        engine::Engine engine = engine::Engine::create(0);
+        auto processor = engine.build_processor(48000, 256);
+        engine.update_project(document.project(), std::nullopt, pool);
+        EXPECT_FALSE(log.contains("routing edge skipped")) << "the project holds an edge the engine skips";
+    }
 }
 
 TEST_F(MixToolsFixture, ConsoleColourOfTheProjectAndOfATrack) {

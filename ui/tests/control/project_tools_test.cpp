@@ -237,7 +237,7 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
           } },
         { "an effect with a parameter it does not have", "add_insert",
           [](const Ids&) {
-              return json{ { "track", "master" }, { "effect", "eq" }, { "params", { { "b1_gain", 3 }, { "x", "y" } } } };
+              return json{ { "track", "master" }, { "effect", "eq" }, { "params", { { "b1_gain", 3 }, { "x", 1 } } } };
           },
           "error: eq has no parameter 'x'", 0 },
         { "an effect on a VCA track", "add_insert", [](const Ids&) { return json{ { "track", "V" }, { "effect", "eq" } }; },

@@ -102,5 +102,67 @@ TEST_F(RealEngineFixture, EveryRenderPathRefusesAMixThatIsNotFinite) {
     }
 }
 
+// A plug-in the render could not load was left out in silence: the export
+// window said "Exported 1 file(s)", export_mix answered with its file, and a
+// freeze said nothing, while only the command-line render named it. Each
+// now names it as the command does; a later job without it says nothing.
+TEST_F(RealEngineFixture, EveryRenderPathNamesAPlugInItLeftOut) {
+    const std::string key = "lv2:urn:orvella:test:unlisted";
+    Project p = base();
+    const std::uint64_t lead = p.add_track("Lead");
+    ASSERT_TRUE(p.add_audio_clip(lead, 1, 0));
+    const std::uint64_t insert = p.alloc_id();
+    p.track_mut(lead)->inserts.push_back(Insert{ .id = insert, .effect = key });
+    const std::string named = key + " (insert " + std::to_string(insert) + ") on track \"Lead\"";
+
+    const auto notice_with = [](const Document& doc, std::string_view start) -> std::string {
+        for (const auto& notice : doc.notices)
+            if (notice.text.starts_with(start)) {
+                EXPECT_FALSE(notice.failure()) << notice.text;
+                return notice.text;
+            }
+        return "no notice \"" + std::string(start) + "...\"";
+    };
+    {
+        SCOPED_TRACE("the export window, the mix and its stem naming it once");
+        Document doc = open(p);
+        ASSERT_TRUE(start_export(doc, settings(ExportFormat::Wav24, true, true), dir / "mix.wav"));
+        ASSERT_TRUE(run_job(doc));
+        EXPECT_EQ(notice_with(doc, "Exported"), "Exported 2 file(s), leaving out what did not load: " + named);
+        EXPECT_EQ(doc.export_left_out, std::vector<std::string>{ named });
+
+        SCOPED_TRACE("an export of nothing left out, after it");
+        Project dry = base();
+        ASSERT_TRUE(dry.add_audio_clip(dry.add_track("Dry"), 1, 0));
+        Document plain = open(std::move(dry));
+        plain.export_left_out = { "what an earlier job left out" };
+        ASSERT_TRUE(start_export(plain, settings(ExportFormat::Wav24, true, false), dir / "plain.wav"));
+        ASSERT_TRUE(run_job(plain));
+        EXPECT_EQ(notice_with(plain, "Exported"), "Exported 1 file(s)");
+        EXPECT_TRUE(plain.export_left_out.empty());
+    }
+    {
+        SCOPED_TRACE("export_mix");
+        Document doc = open(p);
+        ToolWaitEnv wait = ToolWaitEnv::system();
+        wait.poll = [this](Document& d) {
+            rig.load_all();
+            d.poll();
+        };
+        ToolContext context{ doc, false, wait };
+        auto answer = dispatch_tool(context, "export_mix", { { "path", (dir / "tool.wav").string() }, { "format", "wav32" } });
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(answer->value("note", ""), "leaving out what did not load: " + named) << answer->dump();
+        EXPECT_EQ(answer->value("file", ""), (dir / "tool.wav").string());
+    }
+    {
+        SCOPED_TRACE("freeze");
+        Document doc = open(p);
+        ASSERT_TRUE(freeze_track(doc, lead, RenderPurpose{ RenderKind::Freeze, {}, { lead, 0, 0 } }, "frozen"));
+        ASSERT_TRUE(run_job(doc));
+        EXPECT_EQ(notice_with(doc, "Rendered"), "Rendered leaving out what did not load: " + named);
+    }
+}
+
 } // namespace
 } // namespace orvella::ui

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -352,6 +353,58 @@ TEST(ShowDialog, TwoDialogsKeepTheirOwnPlacesAndAClosedModalHoldsNothing) {
     h.click({40, 15});
     h.frames_until_idle(body);
     EXPECT_EQ(presses, 1);
+}
+
+// A floating card stays where it was put; when the window shrinks under it
+// (or it never fitted) the next frame puts it back inside the window's area,
+// its footer in reach. A window with no area (minimized) moves nothing.
+TEST(ShowDialog, AFloatingCardIsPutBackInsideTheWindowInTheFrameAfterAResize) {
+    struct Case {
+        const char* name;
+        Vec2 moved_to;  // where the card was dragged in the 1000 × 700 window
+        Vec2 display;   // the window's size after
+        std::optional<Vec2> stays;  // the card's place when it must not move
+    };
+    const Case cases[] = {
+        {"narrower and lower", {650, 400}, {640, 420}, std::nullopt},
+        {"narrower only", {650, 100}, {700, 700}, std::nullopt},
+        {"lower only", {100, 400}, {1000, 400}, std::nullopt},
+        {"larger: it stays", {650, 400}, {1200, 900}, Vec2{650, 400}},
+        {"minimized: it stays", {650, 400}, {0, 0}, Vec2{650, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h = themed(editors::dark_palette(), {1000, 700});
+        const auto body = [&](editors::Ui& ui) {
+            show_dialog(ui, spec_of("floating", 300, false), [](editors::Ui&, DialogPart part) {
+                if (part == DialogPart::Content)
+                    ImGui::Dummy(ImVec2(10, 120));
+            });
+        };
+        h.frame(body);
+        h.frame(body);
+        ImGui::SetCurrentContext(h.ui().context());
+        ImGui::SetWindowPos("###dialog/floating", ImVec2(c.moved_to.x, c.moved_to.y));
+        h.frame(body);
+        ImGuiWindow* card = ImGui::FindWindowByName("###dialog/floating");
+        ASSERT_NE(card, nullptr);
+        ASSERT_EQ(card->Pos.x, c.moved_to.x) << "dragged there, it stays while it fits";
+        ASSERT_EQ(card->Pos.y, c.moved_to.y) << "its height " << card->Size.y;
+
+        h.set_display(c.display);
+        h.frame(body);
+        ImGui::SetCurrentContext(h.ui().context());
+        const ImVec2 pos = card->Pos, size = card->Size;
+        if (c.stays) {
+            EXPECT_EQ(pos.x, c.stays->x);
+            EXPECT_EQ(pos.y, c.stays->y);
+            continue;
+        }
+        EXPECT_GE(pos.x, 0.0f);
+        EXPECT_GE(pos.y, 0.0f);
+        EXPECT_LE(pos.x + size.x, c.display.x + 0.5f) << "right edge at " << pos.x + size.x;
+        EXPECT_LE(pos.y + size.y, c.display.y + 0.5f) << "bottom edge at " << pos.y + size.y;
+    }
 }
 
 } // namespace

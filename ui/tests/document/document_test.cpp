@@ -229,6 +229,48 @@ TEST(DocumentLifecycle, OpenRepairsATakeACrashCutShort) {
     EXPECT_EQ(fs::file_size(take), 44u + 4u * 2400u);
 }
 
+// A 0.1 s take whose marker came from elsewhere: a rate of 0, or of 2^32
+// narrowed to 0, put it back as a 4800 s clip read at 1 Hz. A marker number
+// out of its range is passed over and the take's header decides; the clip
+// never outgrows the take.
+TEST(DocumentLifecycle, OpenPutsBackATakeAtItsOwnLengthWhateverItsMarkerSays) {
+    const char* const rates_and_channels[] = { "0 1", "4294967296 1", "7 1", "1000000000 1", "48000 0", "48000 65537" };
+    for (const char* numbers : rates_and_channels) {
+        SCOPED_TRACE(numbers);
+        testing::TempDir dir;
+        Rig rig;
+        Project project = Project::create("Song", 48000);
+        const auto vocals = project.add_track("Vocals");
+        const fs::path file = dir / "Song" / "Song.kesto";
+        ASSERT_TRUE(save_project_file(project, file));
+        const fs::path take = dir / "Song" / "Audio Files" / "Vocals-01.wav";
+        fs::create_directories(take.parent_path());
+        {
+            auto writer = media::WavWriter::create(take, 1, 48000, media::k_wav_format_float, 32);
+            ASSERT_TRUE(writer.ok());
+        }
+        {
+            std::ofstream out(take, std::ios::binary | std::ios::app);
+            const std::vector<char> bytes(4 * 4800, 0);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        std::ofstream(fs::path(take.string() + ".take")) << vocals << " 96000 " << numbers;
+
+        DocumentEnv env = rig.env();
+        env.read_takes = nullptr; // the system's own reading
+        auto opened = Document::open(file, AppFolders{}, env);
+        ASSERT_TRUE(opened) << opened.error().display();
+        const Track* track = opened->project().track(vocals);
+        ASSERT_EQ(track->clips.size(), 1u);
+        EXPECT_EQ(track->clips.front().start, 96000u);
+        EXPECT_EQ(track->clips.front().length, 4800u);
+        const Source& source = opened->project().sources.at(track->clips.front().source);
+        EXPECT_EQ(source.sample_rate, 48000u);
+        EXPECT_EQ(source.channels, 1u);
+        EXPECT_EQ(fs::file_size(take), 44u + 4u * 4800u);
+    }
+}
+
 TEST(DocumentLifecycle, OpenReportsTheLoadersError) {
     testing::TempDir dir;
     Rig rig;

@@ -9,12 +9,15 @@
 #include "orvella/media/decode_file.hpp"
 #include "orvella/testing/float_wav.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/core/project_file/autosave.hpp"
+#include "orvella/ui/prefs/preferences_file.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace orvella::ui {
@@ -233,6 +236,73 @@ TEST_F(RenderFixture, ConsolidateAndItsRefusals) {
     std::sort(spans.begin(), spans.end());
     EXPECT_EQ(spans, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
                          { 0, 500 }, { 500, 4000 }, { 4000, 4400 }, { 9000, 9500 } }));
+}
+
+// A project folder made elsewhere (or a profile) may hold a link, to a file
+// outside it or to nowhere, under any name the program writes: each write
+// replaces the link with a file of its own or takes another name, and what
+// the link points at is neither changed nor made.
+TEST_F(RenderFixture, ALinkWhereTheProgramWritesIsReplacedAndWhatItPointsAtIsKept) {
+    struct Case {
+        const char* what;
+        const char* name; ///< in the project's folder
+        std::function<void(Document&, std::uint64_t track)> write;
+    };
+    const Case cases[] = {
+        { "the project file", "song.kesto", [](Document& d, std::uint64_t) { ASSERT_TRUE(d.save()); } },
+        { "a version", "Versions/song v1.kesto", [](Document& d, std::uint64_t) {
+              ASSERT_TRUE(d.save());
+              ASSERT_TRUE(d.save()); } },
+        { "the autosave", "song.kesto.autosave", [](Document& d, std::uint64_t) {
+              d.history.edit("Rename", std::nullopt, [](Project& p) { p.name = "edited"; });
+              const auto written = d.write_autosave_now();
+              ASSERT_TRUE(written && written->ok()); } },
+        { "a freeze", "Audio Files/Vox (frozen 1).wav", [this](Document& d, std::uint64_t id) {
+              ASSERT_TRUE(freeze_track(d, id, RenderPurpose{ RenderKind::Freeze, {}, { id, 0, 0 } }, "frozen"));
+              ASSERT_TRUE(run_job(d)); } },
+        { "a consolidate output", "Audio Files/Vox _consolidated_ 1.wav", [this](Document& d, std::uint64_t id) {
+              ASSERT_TRUE(consolidate_clips(d, { { id, 0, k_len } }));
+              ASSERT_TRUE(run_job(d)); } },
+        { "a copy into the media folder", "Audio Files/tone.wav", [](Document& d, std::uint64_t) {
+              ASSERT_TRUE(d.save());
+              ASSERT_TRUE(d.collect_media()); } },
+        { "the preferences", "preferences.toml", [](Document& d, std::uint64_t) {
+              PreferencesFile preferences(d.path->parent_path() / "preferences.toml");
+              ASSERT_TRUE(preferences.save(Preferences{})); } },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const bool dangling : { false, true }) {
+            SCOPED_TRACE(std::string(c.what) + (dangling ? ", a link to nowhere" : ", a link to a file"));
+            const fs::path folder = dir / ("song " + std::to_string(++n));
+            const fs::path outside = dir / ("outside " + std::to_string(n)) / "finished.wav";
+            fs::create_directories(outside.parent_path());
+            if (!dangling)
+                std::ofstream(outside) << "precious";
+            ASSERT_EQ(autosave_path(folder / "song.kesto"), folder / "song.kesto.autosave");
+            const fs::path link = folder / c.name;
+            fs::create_directories(link.parent_path());
+            fs::create_symlink(outside, link);
+
+            Project p = base();
+            Track vox = track_named(p, "Vox");
+            vox.clips.push_back(clip_of(p, 1, "take", 0, k_len));
+            vox.clips.push_back(clip_of(p, 1, "again", k_len, k_len));
+            const std::uint64_t id = vox.id;
+            p.tracks.emplace_back(std::move(vox));
+            Document doc = open(std::move(p), folder / "song.kesto");
+            c.write(doc, id);
+
+            if (dangling) {
+                EXPECT_FALSE(fs::exists(outside));
+            } else {
+                std::string kept;
+                std::getline(std::ifstream(outside), kept);
+                EXPECT_EQ(kept, "precious");
+                EXPECT_EQ(fs::file_size(outside), 8u);
+            }
+        }
+    }
 }
 
 TEST_F(RenderFixture, ConvertToStereoKeepsTheLeftSideWhateverTheOrder) {

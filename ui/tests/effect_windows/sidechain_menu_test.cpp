@@ -35,8 +35,8 @@ struct Keyed {
         k.group = p.add_track("Group");
         p.track_mut(k.drums)->kind = TrackKind::Bus;
         p.track_mut(k.group)->kind = TrackKind::Vca;
-        // Keying Bass from the bus it feeds closes a loop the graph refuses;
-        // the bus is still offered.
+        // Keying Bass from the bus it feeds would close a loop the graph
+        // refuses: that bus is not offered to Bass's chain.
         EXPECT_EQ(p.set_output(k.bass, k.drums), RoutingError::Ok);
         k.comp = *p.add_insert(ChainOwner::track(k.bass), "compressor", {});
         k.master_fx = *p.add_insert(ChainOwner::master(), "compressor", {});
@@ -62,7 +62,7 @@ std::vector<std::string> names(const std::vector<SidechainCandidate>& list) {
     return out;
 }
 
-TEST(SidechainCandidates, AudioAndBusTracksButNeverTheChainsOwnTrackNorAVca) {
+TEST(SidechainCandidates, AudioAndBusTracksButNeverTheChainsOwnTrackNorAVcaNorALoop) {
     Keyed k;
     const Project& p = k.doc.project();
     using Names = std::vector<std::string>;
@@ -70,7 +70,7 @@ TEST(SidechainCandidates, AudioAndBusTracksButNeverTheChainsOwnTrackNorAVca) {
         ChainOwner owner;
         Names expected;
     } cases[] = {
-        { ChainOwner::track(k.bass), Names{ "Kick", "Drums" } },
+        { ChainOwner::track(k.bass), Names{ "Kick" } },
         // Routing Bass into Drums put it under the bus in the track order.
         { ChainOwner::master(), Names{ "Kick", "Drums", "Bass" } },
         { ChainOwner::clip(k.clip), Names{ "Drums", "Bass" } },
@@ -86,10 +86,9 @@ TEST(SidechainMenu, OffersOffThenTheCandidatesInTrackOrder) {
     const editors::PaintRecording rec = k.open(ChainOwner::track(k.bass), k.comp);
     const editors::Shape* off = test::painted_text(rec, "Off (own signal)");
     const editors::Shape* kick = test::painted_text(rec, "Kick");
-    const editors::Shape* drums = test::painted_text(rec, "Drums");
-    ASSERT_TRUE(off && kick && drums);
+    ASSERT_TRUE(off && kick);
     EXPECT_LT(off->rect.min.y, kick->rect.min.y);
-    EXPECT_LT(kick->rect.min.y, drums->rect.min.y);
+    EXPECT_EQ(test::painted_text(rec, "Drums"), nullptr) << "the bus Bass feeds would close a loop";
     EXPECT_EQ(test::painted_text(rec, "Bass"), nullptr);
     EXPECT_EQ(test::painted_text(rec, "Group"), nullptr);
 }
@@ -109,8 +108,8 @@ TEST(SidechainMenu, ChoosingTheSameSourceTwiceIsOneStepAndUndoBringsBackOff) {
     k.doc.history.undo();
     EXPECT_EQ(k.source(), std::nullopt);
     k.open(bass, k.comp);
-    k.popup.click("Drums");
-    EXPECT_EQ(k.source(), k.drums) << "the bus Bass feeds is offered and kept";
+    k.popup.click("Kick");
+    EXPECT_EQ(k.source(), k.kick);
     k.open(bass, k.comp);
     k.popup.click("Off (own signal)");
     EXPECT_EQ(k.source(), std::nullopt);

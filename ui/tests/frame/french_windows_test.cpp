@@ -1,12 +1,13 @@
 // The real App in French in a window on a private X server: the windows read
 // back in French (a text that reaches a window without `tr`, or whose entry
-// is lost, shows in English), the Edit menu names in French the steps kept
+// is lost, shows in English), their numbers with a decimal comma, the Edit menu names in French the steps kept
 // in English, a failed import's notice puts French around the decoder's
 // words, and at the smallest window size, in French and
 // in English, no text of the menus, the transport bar or the mixer strips is
 // cut by a control too narrow for it, nor shortened with "…", and every
 // control of the transport bar lies within the window.
 #include "support/drawn_glyphs.hpp"
+#include "support/painted_text.hpp"
 #include "support/menu_popups.hpp"
 #include "support/window_rig.hpp"
 
@@ -488,6 +489,69 @@ TEST(FrenchWindows, AFailedImportsNoticeSaysInFrenchWhatFailedAroundTheDecodersR
                   " : fichier non pris en charge : sample rate 1 Hz is outside 1000 to 1536000 Hz");
     EXPECT_FALSE(drawn_text(ImGui::GetDrawData(), "fichier non pris en charge :").empty());
     EXPECT_TRUE(drawn_text(ImGui::GetDrawData(), "unsupported file").empty());
+}
+
+/** The painted texts of `rec` that hold `part`. */
+std::vector<std::string> painted_holding(const editors::PaintRecording& rec, std::string_view part) {
+    std::vector<std::string> out;
+    for (const std::string& text : painted_texts(rec))
+        if (text.find(part) != std::string::npos)
+            out.push_back(text);
+    return out;
+}
+
+// Numbers in French take a decimal comma in read-outs painted by the
+// window and in the toolkit's own boxes; the export counts one file in the
+// singular.
+TEST(FrenchWindows, NumbersShowADecimalCommaAndTheExportCountsOneFichier) {
+    struct Case {
+        const char* window;
+        std::function<editors::PaintRecording(FrenchApp&)> show;
+        std::vector<std::string> painted;  // parts of painted texts
+        std::vector<std::string> never;    // parts no painted text holds
+        std::vector<std::string> boxed;    // texts the toolkit draws in its boxes
+    };
+    const Case cases[] = {
+        { "the audio page's stream, 256 frames at 48 kHz",
+          [](FrenchApp& a) {
+              a.t.r.audio->running =
+                  StreamInfo{ 48000, 256, 0, 2, "PipeWire", "in: none, out: Speakers", std::nullopt, "Speakers" };
+              a.t.app->preferences().open = true;
+              a.t.app->preferences().page = PreferencesPage::Audio;
+              a.t.frame(3);
+              return a.t.record();
+          },
+          { "(5,3 ms)" },
+          { "5.3 ms" },
+          {} },
+        { "export, the mix alone",
+          [](FrenchApp& a) {
+              a.t.app->run_action(a.t.ui(), Action::Export);
+              a.t.frame(3);
+              return a.t.record();
+          },
+          { " · 1 fichier" },
+          { "1 fichiers", "1 files" },
+          { "2,0 s" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        FrenchApp a({ 1200, 800 });
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        const editors::PaintRecording rec = c.show(a);
+        ASSERT_FALSE(rec.empty());
+        std::string all;
+        for (const std::string& text : painted_texts(rec))
+            all += "\n  " + text;
+        for (const std::string& part : c.painted)
+            EXPECT_FALSE(painted_holding(rec, part).empty()) << part << " in none of:" << all;
+        for (const std::string& part : c.never)
+            for (const std::string& text : painted_holding(rec, part))
+                ADD_FAILURE() << part << " in: " << text;
+        for (const std::string& text : c.boxed)
+            EXPECT_FALSE(drawn_text(ImGui::GetDrawData(), text).empty()) << text;
+    }
 }
 
 TEST(FrenchWindows, AtTheSmallestSizeNoTextOfTheMenusTransportOrMixerStripsIsCut) {

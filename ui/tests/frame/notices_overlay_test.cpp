@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 namespace orvella::ui {
 namespace {
 
@@ -210,6 +213,46 @@ TEST(NoticeFrame, StandsOnTheOpaquePlateEdgedWithHalfTheColourAtTheGivenOpacity)
         EXPECT_EQ(rec[0].stroke.width, 1.0f);
         EXPECT_GE(rec[0].rect.width(), 420.0f);
     }
+}
+
+// In each dark theme the plate is the theme's darkest shade, its well,
+// mixed halfway to black, and a failure's red text stands out from it at
+// 4:1 or more; the frame paints the plate of the theme it is drawn in.
+TEST(NoticeFrame, InEachDarkThemeThePlateIsTheWellHalfwayToBlackUnderRedTextAt4To1) {
+    struct Case {
+        const char* theme;
+        editors::Palette palette;
+        std::optional<Rgba> plate;  // the built-in themes' figures
+    };
+    const Case cases[] = {
+        {"Dark", editors::dark_palette(), Rgba::rgb(10, 11, 13)},
+        {"Studio", editors::studio_palette(), Rgba::rgb(21, 22, 23)},
+        {"custom, near black", editors::custom_palette(Rgba::rgb(12, 12, 14), accent, 0, 0, 4, 0.5f), std::nullopt},
+        {"custom, slate", editors::custom_palette(Rgba::rgb(40, 46, 58), accent, 0, 0, 4, 0.0f), std::nullopt},
+        {"custom, plum, full contrast", editors::custom_palette(Rgba::rgb(60, 36, 70), accent, 0, 0, 4, 1.0f),
+         std::nullopt},
+    };
+    const auto halfway_to_black = [](std::uint8_t c) {
+        return static_cast<std::uint8_t>(std::lround(static_cast<double>(c) * 0.5));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theme);
+        ASSERT_TRUE(c.palette.dark);
+        const Rgba well = c.palette.well;
+        const Rgba expected =
+            c.plate.value_or(Rgba::rgb(halfway_to_black(well.r), halfway_to_black(well.g), halfway_to_black(well.b)));
+        EXPECT_EQ(notice_plate(c.palette), expected);
+        EXPECT_GE(editors::contrast_ratio(k_error_text_color, expected), 4.0f);
+
+        editors::testing::Harness h;
+        h.ui().set_visuals(editors::apply_visuals(c.palette));
+        editors::set_theme(c.palette);
+        const auto rec = h.record(
+            [&](editors::Ui& ui) { notice_frame(ui, 1.0f, k_error_text_color, [] { ImGui::TextUnformatted("x"); }); });
+        ASSERT_EQ(rec.size(), 1u);
+        EXPECT_EQ(rec[0].fill, expected) << "the painted plate";
+    }
+    editors::set_theme(editors::dark_palette());
 }
 
 } // namespace

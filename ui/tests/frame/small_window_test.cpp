@@ -213,8 +213,8 @@ TEST(SmallWindow, ThePreferencesFooterLiesInTheWindowAndItsDoneClosesThem) {
 }
 
 TEST(SmallWindow, AFailedImportsNoticeStandsOnAnOpaquePlateItsTextLegible) {
-    for (const auto theme : { ThemeChoice::Dark, ThemeChoice::Light }) {
-        SCOPED_TRACE(theme == ThemeChoice::Dark ? "dark" : "light");
+    for (const auto theme : { ThemeChoice::Dark, ThemeChoice::Studio, ThemeChoice::Light }) {
+        SCOPED_TRACE(theme == ThemeChoice::Dark ? "dark" : theme == ThemeChoice::Studio ? "studio" : "light");
         SmallApp a({ 1100.0f, 650.0f }, InterfaceLanguage::English, theme);
         WindowRig& t = a.t;
         if (!t.ready())

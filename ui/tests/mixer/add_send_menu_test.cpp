@@ -96,6 +96,22 @@ TEST(AddSendMenu, CandidatesPutBusesFirstSkipFullySentOnesAndDisableLoops) {
     EXPECT_TRUE(m.track(m.bus3).sends.empty()) << "disabled";
 }
 
+TEST(AddSendMenu, ASendIntoWhatKeysTheSendersSidechainIsDisabled) {
+    Menu m;
+    // Kick's compressor listens to Bus 3, which Snare feeds.
+    m.doc.history.edit("Key", std::nullopt, [&](Project& p) {
+        const std::uint64_t comp = *p.add_insert(ChainOwner::track(m.kick), "compressor", {});
+        EXPECT_EQ(p.set_sidechain(ChainOwner::track(m.kick), comp, m.bus3), RoutingError::Ok);
+    });
+    const std::vector<SendCandidate> from_kick = send_candidates(m.doc.project(), { m.kick });
+    ASSERT_EQ(ids(from_kick), (std::vector<std::uint64_t>{ m.bus3, m.snare }));
+    EXPECT_TRUE(from_kick[0].senders.empty());
+    EXPECT_TRUE(from_kick[1].senders.empty());
+    EXPECT_TRUE(m.shows("Bus 3"));
+    m.popup.click("Bus 3");
+    EXPECT_EQ(m.track(m.kick).sends.size(), 1u) << "disabled: only the send to Bus 1";
+}
+
 TEST(AddSendMenu, NewEffectBusTakesTheFreeNameSendsFromEverySourceAndIsSelectedAlone) {
     Menu m;
     m.doc.selected_tracks = { m.kick, m.snare };

@@ -4,7 +4,9 @@
 // back-end: the width editor's scope spreads off its vertical axis and its
 // strip reads a correlation below +1 for a sine whose right channel lags
 // by 1 ms; the utility editor reads a balance to the left, with a red dot,
-// for a loop whose left channel is 6 dB louder.
+// for a loop whose left channel is 6 dB louder; on the demo's tracks (the Pad
+// after its equaliser, the Bass's mono file) the utility's read-outs follow
+// the signal as it plays, a full balance included.
 
 #include "mixer/strip_helpers.hpp"
 
@@ -12,6 +14,7 @@
 #include "support/insert_rows_window.hpp"
 #include "support/painted_text.hpp"
 
+#include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/media/wav_writer.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
@@ -23,7 +26,9 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace orvella::ui {
 namespace {
@@ -159,6 +164,104 @@ TEST(StereoEditorWindow, AUtilitysBalanceReadingFollowsTheLoopFromLeftToRight) {
         return left && right;
     }, 3000); // frames run faster than the loop plays: as many as it takes to reach its second half
     EXPECT_TRUE(both) << "to the left " << left << ", to the right " << right;
+}
+
+// The demo project as the demo target builds it, its media named by full
+// paths, with a utility last on the chain of its track `name` (on the Pad
+// after its equaliser, on the Bass alone) at `balance_percent`.
+struct DemoTrack : test::InsertRowsWindow {
+    DemoTrack(const std::string& name, float balance_percent)
+        : InsertRowsWindow([&](std::uint64_t& t) { return project(t, name, balance_percent); }, name, true) {
+        test::load_media(rig, doc);
+        if (const Track* pad = doc.project().track(track); pad != nullptr && !pad->inserts.empty())
+            utility = pad->inserts.back().id;
+    }
+    static Project project(std::uint64_t& track, const std::string& name, float balance_percent) {
+        const std::filesystem::path demo = std::filesystem::path(ORVELLA_BINARY_DIR) / "demo";
+        auto loaded = read_project_file(demo / "Demo.kesto");
+        EXPECT_TRUE(loaded) << "the demo project, made by the demo_project target";
+        if (!loaded)
+            return Project::create("Empty", k_rate);
+        Project p = std::move(loaded.value());
+        for (auto& [id, source] : p.sources)
+            source.path = FilePath(demo / source.path.fs());
+        for (const auto& t : p.tracks)
+            if (t->name == name)
+                track = t->id;
+        EXPECT_NE(p.track(track), nullptr) << name;
+        EXPECT_TRUE(p.add_insert(ChainOwner::track(track), "utility", { { "balance", balance_percent } }));
+        return p;
+    }
+    std::uint64_t utility = 0;
+
+    /** Plays, opens the utility's window from its row and gathers the
+        readings it shows over `count` frames. */
+    void read(int count) {
+        ASSERT_NE(session, nullptr);
+        play();
+        ASSERT_TRUE(stream);
+        frames_until(utility, [] { return false; }, 3);
+        const std::optional<Vec2> row = frames.row("Utility");
+        ASSERT_TRUE(row) << "the utility's row in the track's inserts";
+        watch.click_main(*row);
+        ASSERT_TRUE(frames_until(utility, [&] { return window_ui(utility) != nullptr && !watch.shown.empty(); }))
+            << "the utility in a window of its own";
+        frames_until(utility, [&] {
+            if (const editors::Shape* c = text_starting(watch.shown, "Correlation "))
+                correlations.insert(c->text);
+            if (const editors::Shape* b = text_starting(watch.shown, "Balance "))
+                balances.insert(b->text);
+            return false;
+        }, count);
+    }
+    /** Every reading shown, for a failure's message. */
+    std::string shown() const {
+        std::string all;
+        for (const std::set<std::string>* texts : { &correlations, &balances })
+            for (const std::string& t : *texts)
+                all += "\n  " + t;
+        return all;
+    }
+    std::set<std::string> correlations;
+    std::set<std::string> balances;
+};
+
+// The pad's sides are the same chord detuned apart, so their correlation
+// drifts while it plays; at full balance its left side is silent, and the
+// read-outs say so instead of resting as for silence. The Bass plays a mono
+// file on both sides: there the signal really is mono, and the read-outs
+// rest at +1 and Centered until the balance takes a side away.
+TEST(StereoEditorWindow, AUtilityOnTheDemosTracksFollowsTheSignal) {
+    {
+        SCOPED_TRACE("Pad, balance 0 %");
+        DemoTrack m("Pad", 0.0f);
+        if (!m.server.running())
+            GTEST_SKIP() << "no private X server: " << m.server.error();
+        EXPECT_EQ(m.doc.project().track(m.track)->inserts.front().effect, "eq") << "the utility after the Pad's own EQ";
+        m.read(400);
+        if (HasFatalFailure())
+            return;
+        EXPECT_GE(m.correlations.size(), 3u) << "the correlation moves as the sides drift apart; shown:" << m.shown();
+    }
+    struct Case {
+        const char* track;
+        float balance_percent;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        { "Pad", 100.0f, { "Balance 24.0 dB to the right", "Correlation +0.00" } },
+        { "Bass", 0.0f, { "Balance Centered", "Correlation +1.00" } },
+        { "Bass", -100.0f, { "Balance 24.0 dB to the left", "Correlation +0.00" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.track << ", balance " << c.balance_percent << " %");
+        DemoTrack m(c.track, c.balance_percent);
+        m.read(200);
+        if (HasFatalFailure())
+            return;
+        for (const std::string& text : c.shown)
+            EXPECT_TRUE(m.correlations.count(text) + m.balances.count(text) > 0) << text << "; shown:" << m.shown();
+    }
 }
 
 } // namespace

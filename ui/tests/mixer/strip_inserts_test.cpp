@@ -307,8 +307,17 @@ TEST(StripInsertsSection, DragsReorderCopyAndMove) {
     ASSERT_FALSE(s.doc.notices.empty());
     EXPECT_EQ(s.doc.notices.back().text, "This track cannot hold effects");
 
+    // Kick's EQ (its first slot; the channel strip has none) listens to
+    // Bass: on Bass it would hear itself.
+    s.doc.history.edit("Key", std::nullopt,
+                       [&](Project& p) { EXPECT_EQ(p.set_sidechain(kick, s.eq, s.bass), RoutingError::Ok); });
+    const Project keyed = s.project();
+    s.drag(Inserts::slot(0, 0), { k_strip_step + 50.0f, 9.0f });
+    EXPECT_EQ(s.project(), keyed);
+    EXPECT_EQ(s.doc.notices.back().text, "this routing would create a feedback loop");
+
     s.drag(Inserts::slot(0, 0), { 125.0f, 310.0f });
-    EXPECT_EQ(s.project(), before) << "released outside every strip";
+    EXPECT_EQ(s.project(), keyed) << "released outside every strip";
     EXPECT_FALSE(s.view.insert_drag.source);
 }
 

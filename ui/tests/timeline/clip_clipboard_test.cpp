@@ -426,6 +426,60 @@ TEST_F(PasteTest, PastedClipsCarveWhatLiesUnderThemAndOneUndoRestoresIt) {
     EXPECT_EQ(tab.project(), before);
 }
 
+// A paste replaces what it lands on: a clip it covers in part is trimmed
+// back to the pasted clip's edge, its material left in place in time.
+TEST_F(PasteTest, APasteTrimsWhatItCoversInPartAndRemovesWhatItCoversWhole) {
+    struct Case {
+        const char* what;
+        std::uint64_t start, length;     // the clip already there, offset 100
+        std::optional<std::uint64_t> start_after, end_after, offset_after; // none: removed
+    };
+    // The pasted clip lies from 2000 to 3000.
+    const Case cases[] = {
+        { "paste covers its start", 2500, 1000, 3000, 3500, 600 },
+        { "paste covers its end", 1500, 1000, 1500, 2000, 100 },
+        { "paste covers it whole", 2200, 500, std::nullopt, std::nullopt, std::nullopt },
+        { "paste starts where it starts", 2000, 1500, 3000, 3500, 1100 },
+        { "paste ends where it ends", 1000, 2000, 1000, 2000, 100 },
+    };
+    Project from = Project::create("Source", 48000);
+    const auto a = from.add_track("A");
+    from.sources[5] = Source{ FilePath(inside), 2, 44100, 44100 };
+    place(from, a, { audio_clip(20, 5, 0, 1000) });
+    Tab source(rig, std::move(from), std::nullopt);
+    source.view.selected_clips = { 20 };
+    copy_command(source.view, *source.document);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project p = Project::create("Song", 48000);
+        const auto one = p.add_track("One");
+        p.sources[9] = Source{ FilePath(inside), 2, 44100, 44100 };
+        Clip there = audio_clip(10, 9, c.start, c.length);
+        there.offset = 100;
+        place(p, one, { there });
+        Tab tab(rig, std::move(p), std::nullopt);
+        tab.view.clipboard = source.view.clipboard;
+        ASSERT_TRUE(paste_command(tab.view, *tab.document, 2000, 0, "Paste"));
+        const auto& lane = tab.track(0).clips;
+        for (std::size_t i = 1; i < lane.size(); ++i)
+            EXPECT_LE(lane[i - 1].end(), lane[i].start) << "clips overlap on one track";
+        const Clip* pasted = nullptr;
+        const Clip* left = nullptr;
+        for (const Clip& clip : lane)
+            (clip.start == 2000 && clip.length == 1000 ? pasted : left) = &clip;
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->fade_in + pasted->fade_out, 0u) << "no crossfade with a trimmed clip";
+        ASSERT_EQ(lane.size(), c.start_after ? 2u : 1u);
+        if (!c.start_after)
+            continue;
+        ASSERT_NE(left, nullptr);
+        EXPECT_EQ(left->start, *c.start_after);
+        EXPECT_EQ(left->end(), *c.end_after);
+        EXPECT_EQ(left->offset, *c.offset_after);
+    }
+}
+
 TEST_F(PasteTest, StartsPastTwoToTheFortyAreClamped) {
     Project p = Project::create("Song", 48000);
     p.add_track("One");

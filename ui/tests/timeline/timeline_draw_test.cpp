@@ -295,7 +295,7 @@ TEST(TimelineClip, BandHeightBadgeAndLabel) {
     clip.name = "Take";
     clip.pitch = -12.0f;
     clip.muted = true;
-    EXPECT_EQ(clip_label(clip, false), "Take  -12.0 dt  (muet)");
+    EXPECT_EQ(clip_label(clip, false), "Take  -12,0 dt  (muet)");
     editors::set_language(editors::InterfaceLanguage::English);
 }
 

@@ -276,7 +276,7 @@ TEST(TimelineTrackArea, RangeReadOut) {
         EXPECT_EQ(range_readout(p, c.start, c.end), c.text) << c.start << ".." << c.end;
 
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
-    EXPECT_EQ(range_readout(p, 0, 36000), "1.1.000 \u2192 1.2.480   0.75 s, 1.5 temps");
+    EXPECT_EQ(range_readout(p, 0, 36000), "1.1.000 \u2192 1.2.480   0,75 s, 1,5 temps");
     editors::set_language(editors::InterfaceLanguage::English);
 }
 

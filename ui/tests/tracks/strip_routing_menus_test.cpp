@@ -75,6 +75,20 @@ TEST(OutputMenu, OffersNoBusTheTracksFeedOrThatIsAmongThemAndCountsEveryMember) 
     EXPECT_EQ(bus_texts(p, { m.c, m.stem }), (Texts{ "Reverb  (2)" }));
 }
 
+TEST(OutputMenu, OffersNoBusWhoseAudioKeysASidechainOfTheTracks) {
+    Mix m;
+    // A's compressor listens to Stem, which Sub feeds: routing A into either
+    // would close a loop through the key.
+    m.doc.history.edit("Key", std::nullopt, [&](Project& p) {
+        const std::uint64_t comp = *p.add_insert(ChainOwner::track(m.a), "compressor", {});
+        EXPECT_EQ(p.set_sidechain(ChainOwner::track(m.a), comp, m.stem), RoutingError::Ok);
+    });
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(bus_texts(m.project(), { m.a }), (Texts{ "Reverb  (2)", "Return  (0)" }));
+    EXPECT_EQ(bus_texts(m.project(), { m.b }), (Texts{ "Reverb  (2)", "Stem  (1)", "Sub  (0)", "Return  (0)" }))
+        << "a key of A's is no loop for B";
+}
+
 TEST(OutputMenu, CountLabelAndTickFollowTheFirstTrack) {
     Mix m;
     std::vector<std::uint64_t> tracks{ m.a };

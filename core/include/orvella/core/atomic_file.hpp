@@ -32,6 +32,49 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
 Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
                                                std::string_view bytes);
 
+/** Creates a file for writing that must not exist yet (read and write,
+    close-on-exec, `mode` before the umask). Nothing under the name is ever
+    followed or reused: a file, a link (even one pointing nowhere) or
+    anything else there fails the create with EEXIST. The descriptor, or -1
+    with errno set. This header is the program's one writer of files:
+    write_file_atomically for a whole file, create_new_file and
+    create_replacing_file for a writer that streams, open_in_place and
+    write_file_in_place for what must change in place; the check
+    scripts/check-whole-writes holds every other source to them.  [any] */
+int create_new_file(const std::filesystem::path& path, unsigned mode = 0666) noexcept;
+
+/** Opens `path` to be written from its start, for a writer that streams
+    into a file of its own (the temporary file of a replacing write): a
+    device or pipe under the name (/dev/stdout) is opened as it is, there
+    being no file to replace; anything else there, a file or a link, is
+    removed (a link itself, never what it points at) and a new file is
+    made with create_new_file. The descriptor, or -1 with errno set.  [any] */
+int create_replacing_file(const std::filesystem::path& path, unsigned mode = 0666) noexcept;
+
+/** Opens an existing file to mend it in place (read and write,
+    close-on-exec), the one write that cannot go by way of a new file. The
+    name's last part is opened inside its own folder without following a
+    link, and without blocking; anything but a regular file there is
+    refused before a byte is read or written: a link with k_link_refused, a
+    device, pipe or socket with "not a regular file (a folder, device, pipe
+    or socket)", both without an error number; a failed open (a folder:
+    EISDIR) is the system's error. The caller owns the
+    descriptor.  [ui] [worker] */
+Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path);
+
+/** Writes `bytes` over a file's contents in place, for a file whose writer
+    wants no temporary file and no rename: the name is opened inside its
+    folder without following a link (a link there is refused with
+    k_link_refused, untouched), created when missing, emptied when a file,
+    and written; a device under the name is written as it is, a pipe
+    without a reader fails at once. Nothing is synced. The error is always
+    the Io kind.  [ui] [worker] */
+Status<ProjectFileError> write_file_in_place(const std::filesystem::path& path, std::string_view bytes);
+
+/** Why open_in_place passes over a link. */
+inline constexpr std::string_view k_link_refused =
+    "a link: only a file of its own folder is changed in place, never what a link points at";
+
 /** Writes an open file's data through to the disk (fsync, resumed after a
     signal), for a file written in place rather than atomically. 0, or the
     error number of the failed sync.  [ui] [worker] */

@@ -389,9 +389,12 @@ struct Project {
         crossfades.  [ui] */
     void move_clips(const std::vector<std::uint64_t>& ids, std::int64_t time_shift,
                     std::int64_t track_shift);
-    /** Copies the clips right after the selection on their own tracks, with
-        fresh ids (in the order of `ids`), carving under the copies.  [ui] */
-    std::vector<std::uint64_t> duplicate_clips(const std::vector<std::uint64_t>& ids);
+    /** Copies the clips on their own tracks, with fresh ids (in the order of
+        `ids`): right after the selection, or with the earliest copy at `at`
+        when given. What the copies cover is carved away, a clip they cover
+        in part trimmed back to their edge.  [ui] */
+    std::vector<std::uint64_t> duplicate_clips(const std::vector<std::uint64_t>& ids,
+                                               std::optional<std::uint64_t> at = std::nullopt);
     /** Deletes clips; with shuffle, later clips of the lane close each gap.  [ui] */
     void remove_clips(const std::vector<std::uint64_t>& ids, bool shuffle);
     /** Splits at a position every clip spanning it (only the given ones when
@@ -423,9 +426,14 @@ struct Project {
         junction lies in the range; returns the number of joins.  [ui] */
     std::uint64_t heal_clips(const std::vector<std::uint64_t>& track_ids, std::uint64_t start,
                              std::uint64_t end);
+    /** What carving does to a clip that the placed clips cover on one side
+        only: a moved clip crossfades with it, a copy or a paste trims it
+        back to the placed clip's edge (the copy replaces what it lands on). */
+    enum class PartialCover : std::uint8_t { Crossfade, Trim };
     /** Makes room on a track for clips placed on it: what they cover is cut
-        away, partial overlaps get crossfades.  [ui] */
-    void carve_under(std::uint64_t track_id, const std::vector<std::uint64_t>& ids);
+        away, partial overlaps crossfaded or trimmed as `partial` says.  [ui] */
+    void carve_under(std::uint64_t track_id, const std::vector<std::uint64_t>& ids,
+                     PartialCover partial = PartialCover::Crossfade);
     /** After a clip edit: clears the automatic crossfades that the edit broke
         (of `earlier`, the clips as they were) and sets those of the lanes now.  [ui] */
     void refresh_crossfades(const std::vector<std::uint64_t>& ids,
@@ -644,7 +652,9 @@ struct Project {
 
     // Routing --------------------------------------------------------------
     // A track feeds its sends and, while `master_send` is on, its output (its
-    // `parent` bus or the master); a VCA feeds nothing. Edits refuse loops and
+    // `parent` bus or the master); a VCA feeds nothing. A track that keys a
+    // sidechain feeds the track holding the keyed insert (its own chain or
+    // one of its clips'), as the engine wires it. Edits refuse loops and
     // leave the track list in routing order: each bus directly followed by
     // what is routed into it. Every walk is bounded, so a damaged file whose
     // parents run in a cycle cannot hang them.
@@ -652,8 +662,19 @@ struct Project {
     /** The tracks a track feeds: its send targets in order (muted and
         pre-fader ones too), then its parent while `master_send` is on.  [ui] */
     std::vector<std::uint64_t> destinations(std::uint64_t track_id) const;
-    /** Whether audio leaving `from` can arrive at `to`; a track reaches itself.  [ui] */
+    /** Whether audio leaving `from` can arrive at `to`, through outputs,
+        sends and sidechain keys; a track reaches itself.  [ui] */
     bool reaches(std::uint64_t from, std::uint64_t to) const;
+    /** Whether `source` may key a sidechain in the owner's chain:
+        FeedbackLoop when the owner's track is the source or its audio
+        reaches the source (the key would wait on the insert's own output),
+        UnknownTrack when no track has the id, else Ok. The master's chain
+        feeds no track, so any track may key it.  [ui] */
+    RoutingError sidechain_error(ChainOwner owner, std::uint64_t source) const;
+    /** Feeds the sidechain of the insert (found depth first in the owner's
+        chain) from `source`, or clears it with none; refused as
+        sidechain_error says, changing nothing.  [ui] */
+    RoutingError set_sidechain(ChainOwner owner, std::uint64_t insert_id, std::optional<std::uint64_t> source);
     /** The track, then breadth first every track of `list` routed into it
         (its members, theirs, ...), each once, members in list order.  [any] */
     static std::vector<std::uint64_t> routed_into(std::span<const Shared<Track>> list,

@@ -8,7 +8,9 @@
     balance) ramps linearly across the block after a change and ends exactly
     on the new matrix; after prepare it starts there. Delay settings are kept
     in milliseconds and follow a change of rate. Meters: correlation and
-    balance (dB, positive when the right is louder).
+    balance (dB, positive when the right is louder, within ±24 dB); silence
+    reads 1 and 0, one silent side (a full balance) 0 and the heard side's
+    end.
 
     The delay lines are allocated by the constructor (48000 Hz) and by
     prepare; nothing else allocates. Latency 0. Owned and run by one thread

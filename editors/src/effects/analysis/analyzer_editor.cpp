@@ -8,6 +8,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -151,7 +152,7 @@ std::string readout_text(float hz, float level) {
     char text[96];
     std::snprintf(text, sizeof text, "%s  %s  %.1f dB", frequency, midi_note_name(static_cast<long>(note)).c_str(),
                   static_cast<double>(level));
-    return text;
+    return shown_decimals(text);
 }
 
 void readout(Painter& p, const Plot& plot, float x, const std::array<float, 128>& values, const Palette& pal) {

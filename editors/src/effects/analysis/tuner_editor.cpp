@@ -9,6 +9,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,7 @@ std::string readout(const TunerReading& r) {
     char text[64];
     std::snprintf(text, sizeof text, "%.1f Hz  %+.0f cents", static_cast<double>(r.frequency),
                   static_cast<double>(r.cents));
-    return text;
+    return shown_decimals(text);
 }
 
 void needle(Painter& p, const TunerReading& r, float cx, float base, float hw, Rgba tick) {

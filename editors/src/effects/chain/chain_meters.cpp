@@ -6,6 +6,7 @@
 #include <orvella/editors/effects/section_frame.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <algorithm>
 #include <array>
@@ -29,7 +30,7 @@ float meter_or(std::span<const float> meters, std::size_t index, float fallback)
 std::string format(const char* pattern, double value, const char* unit = "") {
     char text[64];
     std::snprintf(text, sizeof text, pattern, value, unit);
-    return text;
+    return shown_decimals(text);
 }
 
 float x_of_hz(Rect r, float hz) { return r.min.x + std::log10(hz / 20.0f) / 3.0f * r.width(); }

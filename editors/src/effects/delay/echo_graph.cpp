@@ -6,6 +6,7 @@
 #include <orvella/editors/paint/graph_painters.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include "effects/kit/section_kit.hpp"
 
@@ -27,7 +28,7 @@ constexpr std::array<float, 4> grid_freqs{50.0f, 200.0f, 1000.0f, 5000.0f};
 std::string printed(const char* format, double v) {
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), format, v);
-    return text.data();
+    return shown_decimals(text.data());
 }
 
 bool on(const ParamAccess& params, std::string_view id) { return params.get(id) >= 0.5f; }

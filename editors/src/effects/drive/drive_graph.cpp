@@ -7,6 +7,7 @@
 #include <orvella/editors/paint/graph_painters.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -62,7 +63,7 @@ float freq_at(float x, Rect p) noexcept {
 std::string signed_text(float v, int decimals) {
     char text[32];
     std::snprintf(text, sizeof text, decimals == 0 ? "%+.0f" : "%+.1f", static_cast<double>(v));
-    return text;
+    return shown_decimals(text);
 }
 std::string scale_text(int d) { return d == 0 ? std::string("0") : signed_text(static_cast<float>(d), 0); }
 std::string percent_text(float v) {

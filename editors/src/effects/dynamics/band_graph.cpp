@@ -5,6 +5,7 @@
 #include <orvella/editors/effects/dynamics/level_history.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -57,7 +58,7 @@ float plot_height(Rect g) noexcept { return plot_bottom(g) - plot_top(g); }
 std::string printed(const char* format, double value) {
     char text[32];
     std::snprintf(text, sizeof text, format, value);
-    return text;
+    return shown_decimals(text);
 }
 
 std::string crossover_text_of(float hz) {

@@ -5,6 +5,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -73,7 +74,7 @@ GutterEdit level_gutter(Ui& ui, Painter& painter, Rect column, std::string_view 
     painter.text({cx, column.min.y + 7.0f}, {Align::Center, Align::Min}, shown_caption, caption_font, pal.text_weak);
     char value[32];
     std::snprintf(value, sizeof value, "%.1f dB", static_cast<double>(handle));
-    painter.text({cx, column.max.y - 7.0f}, {Align::Center, Align::Max}, value, value_font, color);
+    painter.text({cx, column.max.y - 7.0f}, {Align::Center, Align::Max}, shown_decimals(value), value_font, color);
 
     ImGui::PushID("limiter");
     const ImGuiID id = ui.make_id(shown_caption);

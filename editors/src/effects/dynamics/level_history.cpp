@@ -6,6 +6,7 @@
 #include <orvella/editors/paint/graph_painters.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -33,7 +34,7 @@ float level_y(Rect rect, float db) {
 std::string db_text(std::string_view label, float db) {
     char number[32];
     std::snprintf(number, sizeof number, " %.1f dB", static_cast<double>(db));
-    return std::string(tr(label)) + number;
+    return std::string(tr(label)) + shown_decimals(number);
 }
 
 void paint_legend(Painter& p, Rect rect, const Palette& pal) {

@@ -6,6 +6,7 @@
 #include <orvella/editors/effects/dynamics/level_history.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -24,7 +25,7 @@ constexpr float least_content_width = 84.0f;
 std::string number_text(const char* format, float value, std::string_view unit) {
     char out[32];
     std::snprintf(out, sizeof out, format, static_cast<double>(value));
-    return std::string(out) + " " + std::string(unit);
+    return shown_decimals(out) + " " + std::string(unit);
 }
 
 // A level or loudness that is silence (or not a number) shows as a dash.

@@ -7,6 +7,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -114,7 +115,7 @@ void gain_panel(Ui& ui, std::span<const float> meters, const Palette& pal) {
     }
     char out[48];
     std::snprintf(out, sizeof out, " %.1f dBFS", static_cast<double>(std::max(meter_reading(meters, 4, -99.0f), -99.0f)));
-    p.text({(r.min.x + r.max.x) / 2.0f, r.max.y - 12.0f}, {Align::Center, Align::Max}, std::string(tr("Out")) + out,
+    p.text({(r.min.x + r.max.x) / 2.0f, r.max.y - 12.0f}, {Align::Center, Align::Max}, std::string(tr("Out")) + shown_decimals(out),
            out_font, pal.text_weak);
 }
 
@@ -129,7 +130,7 @@ std::string signed_db_text(float db) {
     const float shown = std::round(db * 10.0f) / 10.0f + 0.0f;
     char text[32];
     std::snprintf(text, sizeof text, "%+.1f dB", static_cast<double>(shown));
-    return text;
+    return shown_decimals(text);
 }
 
 void show_transient_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DynamicsHistory& history) {

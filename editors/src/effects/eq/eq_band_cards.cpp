@@ -10,6 +10,7 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -27,7 +28,7 @@ constexpr float knob_diameter = 44.0f;
 std::string one_decimal(const char* format, float v) {
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), format, static_cast<double>(v));
-    return text.data();
+    return shown_decimals(text.data());
 }
 
 void card_title(Ui& ui, std::string_view title, Rgba colour) {

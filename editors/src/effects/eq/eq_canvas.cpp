@@ -5,6 +5,7 @@
 
 #include <orvella/editors/controls/knob.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -28,7 +29,7 @@ bool in_use(std::span<const float> values, std::size_t band) noexcept {
 std::string printed(const char* format, double v) {
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), format, v);
-    return text.data();
+    return shown_decimals(text.data());
 }
 
 // The band of the open context menu is kept beside the drag under an id of

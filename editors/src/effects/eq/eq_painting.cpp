@@ -5,6 +5,7 @@
 #include <orvella/editors/paint/graph_painters.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <algorithm>
 #include <array>
@@ -32,7 +33,7 @@ constexpr std::array<std::string_view, 5> place_letters{"", "L", "R", "M", "S"};
 std::string printed(const char* format, double v) {
     std::array<char, 48> text{};
     std::snprintf(text.data(), text.size(), format, v);
-    return text.data();
+    return shown_decimals(text.data());
 }
 
 float spectrum_y(Rect r, float level_db) noexcept {

@@ -4,6 +4,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui_internal.h>
 
@@ -180,7 +181,7 @@ std::string frequency_text(float hz) {
     } else {
         std::snprintf(text, sizeof text, "%.2f kHz", static_cast<double>(hz) / 1000.0);
     }
-    return text;
+    return shown_decimals(text);
 }
 
 } // namespace orvella::editors

@@ -8,6 +8,7 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -107,7 +108,7 @@ void lfo_display_card(Ui& ui, const LfoPicture& picture) {
 
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.2f Hz", picture.rate_hz);
-    painter.text({card.max.x - 10.0f, card.min.y + 8.0f}, {Align::Max, Align::Min}, rate,
+    painter.text({card.max.x - 10.0f, card.min.y + 8.0f}, {Align::Max, Align::Min}, shown_decimals(rate),
                  FontId{semibold_family, 14.0f}, pal.accent);
     const FontId legend{proportional_family, 10.0f};
     painter.text({card.min.x + 10.0f, card.min.y + 8.0f}, left_top, tr("L"), legend, pal.accent);

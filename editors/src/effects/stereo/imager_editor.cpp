@@ -5,6 +5,7 @@
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,7 @@ std::string signed_correlation_text(float correlation) {
     const float shown = std::round(correlation * 100.0f) / 100.0f + 0.0f;
     char text[32];
     std::snprintf(text, sizeof text, "%+.2f", static_cast<double>(shown));
-    return text;
+    return shown_decimals(text);
 }
 
 void show_imager_editor(Ui& ui, ParamAccess& params, std::span<const float> meters) {

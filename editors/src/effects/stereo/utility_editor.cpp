@@ -7,6 +7,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -72,10 +73,10 @@ std::string balance_text(float b) {
     char db[32];
     std::snprintf(db, sizeof db, "%.1f", static_cast<double>(std::abs(b)));
     if (b > centred_within_db) {
-        return fill_placeholders(tr("{db} dB to the right"), {{"db", db}});
+        return fill_placeholders(tr("{db} dB to the right"), {{"db", shown_decimals(db)}});
     }
     if (b < -centred_within_db) {
-        return fill_placeholders(tr("{db} dB to the left"), {{"db", db}});
+        return fill_placeholders(tr("{db} dB to the left"), {{"db", shown_decimals(db)}});
     }
     return std::string(tr("Centered"));
 }

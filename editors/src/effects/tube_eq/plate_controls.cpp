@@ -6,6 +6,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -68,7 +69,7 @@ Rect square_around(Vec2 c, float width, float height) noexcept {
 std::string plain_number(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-    return text;
+    return shown_decimals(text);
 }
 
 void tick(Painter& painter, Vec2 c, float inner, float outer, float angle) {

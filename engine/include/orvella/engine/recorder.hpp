@@ -173,11 +173,37 @@ inline constexpr std::uint64_t k_max_take_marker_bytes = 256;
     that read whole as u64, in order; others are skipped.  [any] */
 std::vector<std::uint64_t> take_marker_numbers(std::string_view text);
 
+/** The most channels one take can have: a track records at most every
+    input of its device, and the audio back ends open at most 64. */
+inline constexpr std::uint64_t k_max_take_channels = 64;
+
+/** The four numbers of a take marker, each checked before it is narrowed
+    to its field: the rate within the project rates, the channels from 1 to
+    k_max_take_channels, the start within the positions a project holds.
+    A number outside its range is none, with a line in `passed_over` naming
+    it, its value and its range ("rate 0 is outside 8000 to 768000 Hz").  [any] */
+struct TakeMarker {
+    std::uint64_t track = 0;
+    std::optional<std::uint64_t> start;
+    std::optional<std::uint32_t> rate;
+    std::optional<std::uint16_t> channels;
+    std::vector<std::string> passed_over;
+};
+
+/** Checks the numbers of a marker holding exactly four (track, start, rate,
+    channels), or none for any other count.  [any] */
+std::optional<TakeMarker> check_take_marker(const std::vector<std::uint64_t>& numbers);
+
 /** Repairs the takes a cut-short recording left in `folder` (each marked by
     a "{take}.take" file holding track, start, rate and channels), removing
     every marker. Takes without frames are deleted; unreadable takes are
     logged and skipped; a marker past k_max_take_marker_bytes reads as empty,
-    with a warning. Directory order.  [ui] */
+    with a warning. A marker number outside its range (check_take_marker) is
+    passed over with a warning: the rate and channels then come from the
+    take's own header (a take whose header has no usable rate or channels is
+    logged and skipped), a start from 0. A take that is no regular file of
+    the folder (a link) is never written: logged and skipped. Directory
+    order.  [ui] */
 std::vector<RestoredTake> read_takes_in_folder(const std::filesystem::path& folder);
 
 } // namespace orvella::engine

@@ -29,8 +29,9 @@ std::vector<std::uint8_t> encode_peak_file(const Peaks& peaks);
     Peaks are ever returned.  [any] */
 Result<Peaks, IoError> decode_peak_file(std::span<const std::uint8_t> bytes);
 
-/** Writes the file in one go, creating missing parent folders first. Not
-    atomic: a crash can leave a partial file, which reads as "truncated".  [worker] */
+/** Writes the file through core's write_file_atomically: beside its name,
+    then renamed over it (a link under the name is replaced, never written
+    through), creating missing parent folders first.  [worker] */
 Status<IoError> write_peak_file(const Peaks& peaks, const std::filesystem::path& path);
 
 /** The size of the peak file of audio of `frames` frames and `channels`

@@ -25,7 +25,9 @@ inline constexpr std::uint64_t k_wav_max_data_bytes = 4'294'967'259ULL;
 
 class WavWriter {
 public:
-    /** How `create` treats an existing name: truncate the file, or refuse
+    /** How `create` treats an existing name: replace it with a new file (a
+        link is replaced, never written through; a device is written as it
+        is), or refuse
         with EEXIST and follow no symbolic link (a take must never land in a
         file that appeared under its name or behind a dangling link). */
     enum class Existing { Truncate, Refuse };
@@ -101,12 +103,23 @@ std::optional<IoError> non_finite_refusal(const AudioData& audio);
     is refused (`non_finite_refusal`) and nothing is touched.  [worker] */
 Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio);
 
+/** What a mended take holds: its whole frames, and the channel count and
+    rate its own header gives (as written, unchecked).  [any] */
+struct RepairedTake {
+    std::uint64_t frames = 0;
+    std::uint16_t channels = 0;
+    std::uint32_t rate = 0;
+};
+
 /** Mends a take that a crash left with open sizes: rebuilds both size fields
     from the file's length and cuts off a trailing partial frame. Refuses, and
     leaves untouched, any file whose header is not the program's own layout
     ("not a WAV file from a recording"), and anything that is not a regular
-    file before reading it (the open does not block on a FIFO). Returns the
-    frame count.  [worker] */
+    file of its folder before reading it (a link is never followed, and the
+    open does not block on a FIFO; see open_in_place).  [worker] */
+Result<RepairedTake, IoError> repair_recording_take(const std::filesystem::path& path);
+
+/** repair_recording_take's frame count.  [worker] */
 Result<std::uint64_t, IoError> repair_recording_wav(const std::filesystem::path& path);
 
 } // namespace orvella::media

@@ -67,6 +67,10 @@ void collect(Document& document, ExportJob& job, EndedRender& ended) {
     }
     ++job.succeeded;
     const auto& rendered = std::get<FileRendered>(*ended.result->outcome);
+    // Stems render the same plug-in once each: it is named once.
+    for (const std::string& insert : rendered.left_out)
+        if (std::find(job.left_out.begin(), job.left_out.end(), insert) == job.left_out.end())
+            job.left_out.push_back(insert);
     if (rendered.purpose.kind != RenderKind::Export)
         apply_render_result(document, rendered);
 }
@@ -160,6 +164,7 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
     if (!finished)
         return std::move(finished).error().message;
     engine::RenderResult rendered = std::move(*finished);
+    std::vector<std::string> left_out = std::move(rendered.left_out);
     const std::uint32_t rendered_rate = rendered.audio.sample_rate;
     const float gain = normalize_gain(input.settings.normalize, rendered.peak, rendered.loudness);
     media::AudioData audio = std::move(rendered.audio);
@@ -181,7 +186,7 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
     const bool dither = input.settings.dither && format_takes_dither(input.settings.format);
     if (auto written = media::encode_export(input.path, audio, input.settings.format, dither); !written)
         return fmt::format("{}: {}", input.path.string(), written.error().text());
-    return FileRendered{ input.path, input.purpose, audio.frames, audio.sample_rate };
+    return FileRendered{ input.path, input.purpose, audio.frames, audio.sample_rate, std::move(left_out) };
 }
 
 StereoAudio stereo_audio_of(engine::RenderResult rendered) {
@@ -424,9 +429,21 @@ void poll_export(Document& document) {
     }
     for (const auto& error : job.errors)
         document.push_notice(notice_text("Export failed: {error}", { { "error", error } }), NoticeKind::Failure);
-    if (job.succeeded > 0 && !job.quiet)
-        document.push_notice(notice_text("Exported {count} file(s)", { { "count", std::to_string(job.succeeded) } }),
+    const std::string count = std::to_string(job.succeeded);
+    const std::string inserts = fmt::format("{}", fmt::join(job.left_out, ", "));
+    // A file made without a plug-in is no plain success: the notice says
+    // what is missing from it.
+    if (job.succeeded > 0 && !job.quiet && job.left_out.empty())
+        document.push_notice(notice_text("Exported {count} file(s)", { { "count", count } }), NoticeKind::Info);
+    else if (job.succeeded > 0 && !job.quiet)
+        document.push_notice(notice_text("Exported {count} file(s), leaving out what did not load: {inserts}",
+                                         { { "count", count }, { "inserts", inserts } }),
                              NoticeKind::Info);
+    else if (!job.left_out.empty())
+        document.push_notice(notice_text("Rendered leaving out what did not load: {inserts}",
+                                         { { "inserts", inserts } }),
+                             NoticeKind::Info);
+    document.export_left_out = std::move(job.left_out);
 }
 
 } // namespace orvella::ui

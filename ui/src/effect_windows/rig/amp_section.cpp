@@ -15,6 +15,7 @@
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 #include <orvella/engine/engine.hpp>
 
 #include <algorithm>
@@ -79,7 +80,7 @@ using rig_texts::fill;
 std::string one_decimal(float value, bool sign) {
     char text[32];
     std::snprintf(text, sizeof text, sign ? "%+.1f" : "%.1f", static_cast<double>(value));
-    return text;
+    return editors::shown_decimals(text);
 }
 
 struct KnobRow {

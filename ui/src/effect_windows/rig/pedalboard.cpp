@@ -13,6 +13,7 @@
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 #include <orvella/engine/engine.hpp>
 
 #include <imgui.h>
@@ -88,7 +89,7 @@ std::string shown_name(const InsertParamHost& host, std::uint64_t slot, std::uin
 std::string one_decimal(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(v));
-    return text;
+    return editors::shown_decimals(text);
 }
 
 Rect square(Vec2 centre, float side) {

@@ -20,6 +20,7 @@
 #include <orvella/core/log.hpp>
 #include <orvella/core/text.hpp>
 #include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 #include <orvella/editors/text/text_case.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
@@ -414,13 +415,10 @@ std::optional<float> parse_db_text(std::string_view text) {
         part = trim_blanks(part.substr(0, db));
     if (editors::lower_case(part) == "off")
         return -100.0f;
-    if (!part.empty() && part.front() == '+')
-        part.remove_prefix(1);
-    float value = 0.0f;
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (part.empty() || error != std::errc{} || end != part.data() + part.size() || !std::isfinite(value))
+    const std::optional<double> value = editors::read_decimal(part);
+    if (!value || !std::isfinite(static_cast<float>(*value)))
         return std::nullopt;
-    return value;
+    return static_cast<float>(*value);
 }
 
 RigAreaSizes rig_area_sizes(float available_width, std::optional<std::uint64_t> cab) noexcept {

@@ -11,6 +11,7 @@
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -206,7 +207,7 @@ std::string download_count_text(std::uint64_t count) {
         std::snprintf(text, sizeof text, "%.1fk", static_cast<double>(count) / 1000.0);
     else
         std::snprintf(text, sizeof text, "%.1fM", static_cast<double>(count) / 1000000.0);
-    return std::string("↓ ") + text;
+    return "↓ " + editors::shown_decimals(text);
 }
 
 std::vector<std::string> tone_chip_texts(const RemoteTone& tone) {

@@ -5,6 +5,7 @@
 #include "orvella/core/project_paths.hpp"
 #include "orvella/dsp/trigger_sounds.hpp"
 #include "orvella/editors/text/translation.hpp"
+#include <orvella/editors/text/shown_numbers.hpp>
 #include "orvella/media/decode_file.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_windows/insert_param_host.hpp"
@@ -110,7 +111,7 @@ void match_pitch(InsertParamHost& host, std::size_t kind, TriggerEditorState& st
             message = editors::fill_placeholders(editors::tr("Track {track} Hz, sound {sound} Hz: {shift} st"),
                                                  { { "track", hz_text(*track_hz) },
                                                    { "sound", hz_text(*sound_hz) },
-                                                   { "shift", shift_text } });
+                                                   { "shift", editors::shown_decimals(shift_text) } });
             editors::Response changed;
             changed.changed = true;
             insert_param_knob(host, "tune", shift, changed);

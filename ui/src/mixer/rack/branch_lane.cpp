@@ -12,6 +12,7 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -237,7 +238,7 @@ std::string branch_level_text(float db) {
         return "-\xE2\x88\x9E";
     char text[16];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(db));
-    return text;
+    return editors::shown_decimals(text);
 }
 
 float branch_slot_width(float name_width) noexcept { return std::clamp(name_width + 34.0f, 56.0f, 120.0f); }

@@ -19,6 +19,7 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -229,7 +230,7 @@ void plugin_body(editors::Ui& ui, Document& document, PaneState& view, const Rac
             }
             char buffer[32];
             std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(v));
-            return std::string(buffer);
+            return editors::shown_decimals(buffer);
         };
         k.tooltip = [&](std::string_view text) { return desc.name + ": " + std::string(text); };
         ImGui::PushID(static_cast<int>(c));

@@ -20,6 +20,7 @@
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 #include <orvella/engine/media/media_key.hpp>
 
 #include <algorithm>
@@ -85,7 +86,7 @@ void dashed(Painter& p, Vec2 a, Vec2 b, float on, float off, Stroke stroke) {
 std::string signed_db(float db) {
     char text[32];
     std::snprintf(text, sizeof text, "%+.1f dB", static_cast<double>(db));
-    return text;
+    return editors::shown_decimals(text);
 }
 
 /** The hit drag's kept lengths (project samples): the part of the

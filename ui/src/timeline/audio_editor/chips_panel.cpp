@@ -5,8 +5,10 @@
 #include "orvella/ui/timeline/audio_editor/retouch.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 
+#include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -87,7 +89,7 @@ ChipChoice retouch_chip_menu(editors::Ui& ui, ChipKind kind, const ChipMenuArgs&
             char seconds[16];
             std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(s));
             const std::string text =
-                editors::fill_placeholders(editors::tr("Shorten every pause to {s} s"), { { "s", seconds } });
+                editors::fill_placeholders(editors::tr("Shorten every pause to {s} s"), { { "s", editors::shown_decimals(seconds) } });
             if (menu_row(ui, text, {}, false, true))
                 pick(3, s);
         }
@@ -115,7 +117,7 @@ ChipChoice retouch_chip_menu(editors::Ui& ui, ChipKind kind, const ChipMenuArgs&
     case ChipKind::Hits: {
         ImGui::TextUnformatted(editors::tr("Sensitivity: fewer or more hits").data());
         float value = args.hits_sensitivity;
-        if (ImGui::SliderFloat("##hit-sensitivity", &value, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp))
+        if (editors::decimal_slider("##hit-sensitivity", &value, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp))
             pick(8, value);
         ImGui::Separator();
         if (args.under_track_name) {

@@ -6,6 +6,7 @@
 #include "orvella/ui/timeline/audio_editor/retouch.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,7 @@ void line_up_clip(Document& document, const Project& project, const Clip& clip, 
     char corr[32];
     std::snprintf(corr, sizeof corr, "%.2f", static_cast<double>(best->correlation));
     std::string notice = editors::fill_placeholders(editors::tr("Lined up: moved {ms} ms, correlation {corr}"),
-                                                    { { "ms", ms }, { "corr", corr } });
+                                                    { { "ms", editors::shown_decimals(ms) }, { "corr", editors::shown_decimals(corr) } });
     if (best->correlation < -0.3f)
         notice += " \u00b7 " + std::string(editors::tr("opposite polarity: switch on \u00d8 to bring the low end back"));
     document.push_notice(std::move(notice));

@@ -16,6 +16,7 @@
 #include <orvella/core/numeric.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -38,7 +39,7 @@ std::string level_text(float db) {
         return "0 dB";
     char text[32];
     std::snprintf(text, sizeof text, "%+.1f dB", static_cast<double>(db));
-    return text;
+    return editors::shown_decimals(text);
 }
 
 std::string signed_ms(double ms) {
@@ -375,7 +376,7 @@ std::string drag_label(const ToolView& tv, const EditorDrag& drag) {
         std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(d->keep) / rate_of(tv.source_rate));
         return editors::fill_placeholders(editors::tr("{what}: {s} s"),
                                           { { "what", std::string(editors::tr(d->alone ? "This pause" : "Every pause")) },
-                                            { "s", seconds } });
+                                            { "s", editors::shown_decimals(seconds) } });
     }
     if (const auto* d = std::get_if<editor_drag::Threshold>(&drag))
         return editors::fill_placeholders(editors::tr("Threshold {db}"),

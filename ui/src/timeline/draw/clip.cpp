@@ -5,6 +5,7 @@
 #include "orvella/editors/paint/painting.hpp"
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/theme/palette.hpp"
+#include <orvella/editors/text/shown_numbers.hpp>
 #include "orvella/engine/media/media_key.hpp"
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/ui/document/document.hpp"
@@ -34,7 +35,7 @@ namespace {
 std::string printed(const char* format, double value) {
     char buf[48];
     std::snprintf(buf, sizeof buf, format, value);
-    return buf;
+    return editors::shown_decimals(buf);
 }
 
 /** A rectangle rounded only on its two top corners. */

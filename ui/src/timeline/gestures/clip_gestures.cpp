@@ -11,6 +11,7 @@
 
 #include <orvella/core/numeric.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <fmt/format.h>
 
@@ -72,7 +73,7 @@ void carve_edited(Project& work, const Project& origin, const std::vector<std::u
     work.refresh_crossfades(ids, earlier);
 }
 
-std::string seconds_signed(double seconds) { return fmt::format("{:+.3f} s", seconds); }
+std::string seconds_signed(double seconds) { return editors::shown_decimals(fmt::format("{:+.3f} s", seconds)); }
 
 double rate_of(const Project& project) {
     return project.sample_rate == 0 ? 1.0 : static_cast<double>(project.sample_rate);
@@ -299,18 +300,18 @@ std::string gesture_status(const TimelineGesture& g, const Project& preview, con
         const std::uint64_t edge = g.kind == GestureKind::TrimStart ? now->start : now->end();
         return fill_placeholders(tr("{edge}   length {length}"),
                                  { { "edge", musical_position_text(preview, edge) },
-                                   { "length", fmt::format("{:.3f} s", static_cast<double>(now->length) /
-                                                                           rate_of(preview)) } });
+                                   { "length", editors::shown_decimals(fmt::format(
+                                                   "{:.3f} s", static_cast<double>(now->length) / rate_of(preview))) } });
     }
     case GestureKind::Stretch: {
         const Clip* now = preview.clip(*g.anchor);
-        return now == nullptr ? std::string{} : fmt::format("{:.1f} %", now->stretch * 100.0);
+        return now == nullptr ? std::string{} : editors::shown_decimals(fmt::format("{:.1f} %", now->stretch * 100.0));
     }
     case GestureKind::ClipGain: {
         const Clip* now = preview.clip(*g.anchor);
         if (now == nullptr)
             return {};
-        return now->gain_db <= -144.0f ? std::string("-inf dB") : fmt::format("{:+.1f} dB", now->gain_db);
+        return now->gain_db <= -144.0f ? std::string("-inf dB") : editors::shown_decimals(fmt::format("{:+.1f} dB", now->gain_db));
     }
     case GestureKind::SlipContent: {
         const Clip* now = preview.clip(*g.anchor);

@@ -13,6 +13,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 #include <orvella/plugins/plugin_loading.hpp>
 
 #include <imgui.h>
@@ -239,7 +240,7 @@ std::string meter_tooltip(const MeterReading* reading, bool armed, bool led) {
     const auto one_decimal = [](float db) {
         char text[32];
         std::snprintf(text, sizeof text, "%.1f", static_cast<double>(db));
-        return std::string(text);
+        return editors::shown_decimals(text);
     };
     std::string text = editors::fill_placeholders(editors::tr("Peak {left} / {right} dBFS. Click to clear the clip light"),
                                                   { { "left", one_decimal(r.peak_db[0]) }, { "right", one_decimal(r.peak_db[1]) } });

@@ -241,7 +241,7 @@ std::optional<std::uint64_t> paste_command(TimelineView& view, Document& documen
                 touched.push_back(track_id);
         }
         for (const std::uint64_t track_id : touched)
-            p.carve_under(track_id, new_ids);
+            p.carve_under(track_id, new_ids, Project::PartialCover::Trim);
     });
 
     view.selected_clips = new_ids;

@@ -11,6 +11,7 @@
 #include <orvella/core/numeric.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -129,14 +130,14 @@ std::string format_signed_tenth(double value) {
     // A value that rounds to zero from below still reads "+0.0".
     if (out == "-0.0")
         out = "+0.0";
-    return out;
+    return editors::shown_decimals(std::move(out));
 }
 
 std::string tempo_match_text(double found, double bpm) {
     const auto tenth = [](double value) {
         std::array<char, 64> text{};
         const int n = std::snprintf(text.data(), text.size(), "%.1f", value);
-        return std::string(text.data(), static_cast<std::size_t>(std::max(n, 0)));
+        return editors::shown_decimals(std::string(text.data(), static_cast<std::size_t>(std::max(n, 0))));
     };
     return editors::fill_placeholders(editors::tr("Match project tempo ({found} → {bpm} BPM)"),
                                       { { "found", tenth(found) }, { "bpm", tenth(bpm) } });

@@ -19,6 +19,7 @@
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -160,7 +161,7 @@ std::string range_header(const TimeRange& range, std::uint32_t sample_rate) {
     char text[48];
     std::snprintf(text, sizeof text, "%.2f", seconds);
     return editors::fill_placeholders(editors::tr("{seconds} s on {count} track(s)"),
-                                      { { "seconds", text }, { "count", std::to_string(range.tracks.size()) } });
+                                      { { "seconds", editors::shown_decimals(text) }, { "count", std::to_string(range.tracks.size()) } });
 }
 
 void range_menu(TimelineView& view, editors::Ui& ui, Document& document, EditMode edit_mode) {

@@ -11,6 +11,7 @@
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
+#include <orvella/editors/text/shown_numbers.hpp>
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/timeline/processing/strip_and_heal.hpp"
@@ -331,7 +332,7 @@ void process_body(editors::Ui& ui, ProcessClipsState& state) {
         slider("##peak", state.peak_db, -24.0f, 0.0f, "%.1f dB");
         for (const float peak : { -0.1f, -1.0f, -3.0f }) {
             ImGui::SameLine();
-            if (ImGui::SmallButton(fmt::format("{:g}", peak).c_str()))
+            if (ImGui::SmallButton(editors::shown_decimals(fmt::format("{:g}", peak)).c_str()))
                 state.peak_db = peak;
         }
         dialog_section_end();
@@ -454,7 +455,7 @@ std::string strip_summary(const ClipSoundRanges& analysis, std::uint64_t total_l
     const float silence = static_cast<float>(total_length > sound ? total_length - sound : 0) / sample_rate;
     return editors::fill_placeholders(tr("{pieces} part(s) with sound · {silence} s of silence"),
                                       { { "pieces", std::to_string(pieces) },
-                                        { "silence", fmt::format("{:.1f}", silence) } });
+                                        { "silence", editors::decimal_text(silence, 1) } });
 }
 
 std::string_view strip_primary_label(StripMode mode) noexcept {

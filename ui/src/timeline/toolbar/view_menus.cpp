@@ -161,7 +161,7 @@ void waveform_menu(editors::Ui& ui, float& waveform_zoom, WaveView& wave_view, s
     editors::check_box(text("Each clip as tall as it can be (display only)").c_str(), &wave_view.fit);
     ImGui::Separator();
     ImGui::TextUnformatted(text("Waveform zoom").c_str());
-    ImGui::SliderFloat("##waveform-zoom", &waveform_zoom, k_min_waveform_zoom, k_max_waveform_zoom,
+    editors::decimal_slider("##waveform-zoom", &waveform_zoom, k_min_waveform_zoom, k_max_waveform_zoom,
                        "%.2f \xc3\x97", ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
     waveform_zoom = std::clamp(waveform_zoom, k_min_waveform_zoom, k_max_waveform_zoom);
     if (menu_row(ui, text("Waveform zoom reset"), {}, false, true))

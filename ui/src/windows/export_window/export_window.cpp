@@ -8,6 +8,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/export_job.hpp"
 
+#include <orvella/editors/text/shown_numbers.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
@@ -42,7 +43,14 @@ bool checkbox(std::string_view english, bool& value) {
 }
 
 std::string khz(std::uint32_t rate) {
-    return fmt::format("{:g}", static_cast<double>(rate) / 1000.0);
+    return editors::shown_decimals(fmt::format("{:g}", static_cast<double>(rate) / 1000.0));
+}
+
+// French counts one file, and none, in the singular.
+std::string files_text(std::size_t count) {
+    const bool one = count == 1 || (count == 0 && editors::french_active());
+    return editors::fill_placeholders(one ? tr("{files} file") : tr("{files} files"),
+                                      { { "files", std::to_string(count) } });
 }
 
 bool tail_is_number(const ExportSettings& s) noexcept { return !std::isnan(s.tail); }
@@ -128,8 +136,7 @@ std::size_t export_file_count(const Project& project, const ExportSettings& sett
 }
 
 std::string export_summary(const Project& project, const ExportSettings& settings) {
-    const std::string files = editors::fill_placeholders(
-        tr("{files} files"), { { "files", std::to_string(export_file_count(project, settings)) } });
+    const std::string files = files_text(export_file_count(project, settings));
     return fmt::format("{} · {} · {} · {}", export_format_text(settings.format),
                        export_rate_text(settings.sample_rate, false), export_duration_text(project, settings), files);
 }
@@ -256,14 +263,14 @@ void level_section(editors::Ui& ui, ExportSettings& settings) {
             n = { Kind::Peak, -1.0f };
         dialog_row_label(ui, "Peaks at");
         ImGui::SetNextItemWidth(200.0f);
-        ImGui::DragFloat("##export-peak", &n.level, 0.1f, -24.0f, 0.0f,
+        editors::decimal_drag("##export-peak", &n.level, 0.1f, -24.0f, 0.0f,
                          ("%.1f" + std::string(" dBFS")).c_str(), ImGuiSliderFlags_AlwaysClamp);
     } else if (mode == Kind::Loudness) {
         if (n.kind != Kind::Loudness)
             n = { Kind::Loudness, -14.0f };
         dialog_row_label(ui, "Loudness");
         ImGui::SetNextItemWidth(200.0f);
-        ImGui::DragFloat("##export-loudness", &n.level, 0.1f, -40.0f, 0.0f,
+        editors::decimal_drag("##export-loudness", &n.level, 0.1f, -40.0f, 0.0f,
                          ("%.1f" + std::string(" LUFS")).c_str(), ImGuiSliderFlags_AlwaysClamp);
         for (const float target : { -14.0f, -16.0f, -23.0f }) {
             ImGui::SameLine();
@@ -290,7 +297,7 @@ void range_section(editors::Ui& ui, const Project& project, ExportSettings& sett
         dialog_note(ui, tr("Set a loop range first to export only a part."));
     dialog_row_label(ui, "Tail");
     ImGui::SetNextItemWidth(200.0f);
-    ImGui::DragFloat("##export-tail", &settings.tail, 0.1f, 0.0f, 30.0f, "%.1f s", ImGuiSliderFlags_AlwaysClamp);
+    editors::decimal_drag("##export-tail", &settings.tail, 0.1f, 0.0f, 30.0f, "%.1f s", ImGuiSliderFlags_AlwaysClamp);
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", std::string(tr("Rendered after the end, for reverb and delay tails")).c_str());
     dialog_section_end();
@@ -314,9 +321,7 @@ void queue_section(editors::Ui& ui, const ExportWindowInputs& in) {
         dialog_painted_text(ui, in.queue[i].first, ui.style().font(editors::TextStyle::Body), editors::ui_palette(ui).text);
         if (in.queue[i].second > 1) {
             ImGui::SameLine();
-            colored_text(ui, editors::fill_placeholders(tr("{files} files"),
-                                                    { { "files", std::to_string(in.queue[i].second) } }),
-                         editors::ui_palette(ui).text_weak);
+            colored_text(ui, files_text(in.queue[i].second), editors::ui_palette(ui).text_weak);
         }
         ImGui::SameLine();
         std::optional<std::uint64_t> asked;

@@ -7,6 +7,7 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/icon_points.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -34,7 +35,7 @@ using preferences_layout::space;
 std::string one_decimal(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
+    return editors::shown_decimals(text);
 }
 
 std::string rate_text(std::uint32_t rate) { return std::to_string(rate) + " Hz"; }

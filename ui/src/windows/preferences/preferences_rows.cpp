@@ -75,7 +75,7 @@ void scale_row(editors::Ui& ui, UiPrefs& prefs, bool& changed) {
     preference_row(ui, tr("Interface scale"), tr("The size of everything, applied when you press Apply."),
                    editors::ui_palette(ui).text_weak, [&](editors::Ui&) {
                        ImGui::SetNextItemWidth(200.0f);
-                       if (ImGui::SliderFloat("##interface-scale", &pending, k_scale_min, k_scale_max, "%.2f×",
+                       if (editors::decimal_slider("##interface-scale", &pending, k_scale_min, k_scale_max, "%.2f×",
                                               ImGuiSliderFlags_AlwaysClamp))
                            pending = std::clamp(std::round(pending / k_scale_step) * k_scale_step, k_scale_min,
                                                 k_scale_max);

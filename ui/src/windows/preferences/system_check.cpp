@@ -7,6 +7,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
 
@@ -85,7 +86,7 @@ std::string meter_value_text(float level_db) {
         return "  -\xE2\x88\x9E dB";
     char text[32];
     std::snprintf(text, sizeof text, "%5.1f dB", static_cast<double>(level_db));
-    return text;
+    return editors::shown_decimals(text);
 }
 
 Rgba meter_colour(float level_db) noexcept {

@@ -298,7 +298,7 @@ void custom_theme_editor(editors::Ui& ui, CustomTheme& theme, bool& changed, edi
         word("Soft");
         editors::same_line(8.0f);
         ImGui::SetNextItemWidth(180.0f);
-        changed = ImGui::SliderFloat("##contrast", &theme.contrast, 0.0f, 1.0f, "%.2f") || changed;
+        changed = editors::decimal_slider("##contrast", &theme.contrast, 0.0f, 1.0f, "%.2f") || changed;
         editors::same_line(8.0f);
         word("Strong");
     });

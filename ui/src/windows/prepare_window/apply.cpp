@@ -3,6 +3,7 @@
 #include "document/track_operations.hpp"
 #include "state/interface_helpers.hpp"
 #include "orvella/editors/text/translation.hpp"
+#include <orvella/editors/text/shown_numbers.hpp>
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/windows/prepare_window/analysis_run.hpp"
 #include "orvella/ui/windows/prepare_window/live_preview.hpp"
@@ -73,7 +74,7 @@ ApplyChoices express_mix_apply_choices(const ExpressMixState& state, ExpressMixM
 
 std::string express_mix_lowered_notice(float amount_db) {
     return editors::fill_placeholders(tr("Express Mix lowered the mix by {db} dB on the master: it would have clipped"),
-                                      { { "db", fmt::format("{:.1f}", amount_db) } });
+                                      { { "db", editors::decimal_text(amount_db, 1) } });
 }
 
 void write_tool_args(ExpressMixState& state, const ExpressMixToolArgs& args) {

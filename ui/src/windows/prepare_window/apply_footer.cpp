@@ -7,6 +7,7 @@
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <fmt/format.h>
 
@@ -49,7 +50,7 @@ std::optional<MasterLine> master_line(const ExpressMixState& state) {
     const float threshold = state.master_limited ? -6.0f : 0.0f;
     if (!(*state.peak_db > threshold))
         return std::nullopt;
-    const std::string db = fmt::format("{:.1f}", guard_amount(*state.peak_db, state.master_limited));
+    const std::string db = editors::decimal_text(guard_amount(*state.peak_db, state.master_limited), 1);
     if (state.master_limited)
         return MasterLine{ editors::fill_placeholders(
                                editors::tr("Room: the master's input lowered by {db} dB, its processing raised as much"),

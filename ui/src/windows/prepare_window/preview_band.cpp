@@ -9,6 +9,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <fmt/format.h>
 
@@ -171,7 +172,7 @@ std::optional<std::string> shown_row_gain(const ExpressMixState& state) {
     double shown = std::round(static_cast<double>(row->level_offset) * 10.0) / 10.0;
     if (shown == 0.0)
         shown = 0.0; // no "-0.0"
-    return fmt::format("{:+.1f} dB", shown);
+    return editors::decimal_text(shown, 1, true) + " dB";
 }
 
 void preview_band(editors::Ui& ui, Rect band, Rect footer, ExpressMixState& state, const editors::Palette& palette,

@@ -1,6 +1,7 @@
 #include "windows/prepare_window/step_texts.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <fmt/format.h>
 
@@ -23,9 +24,9 @@ float shown(float value, float step) {
 }
 
 std::string whole(float v) { return fmt::format("{:.0f}", shown(v, 1.0f)); }
-std::string one_decimal(float v) { return fmt::format("{:.1f}", shown(v, 0.1f)); }
+std::string one_decimal(float v) { return editors::decimal_text(shown(v, 0.1f), 1); }
 std::string signed_whole(float v) { return fmt::format("{:+.0f}", shown(v, 1.0f)); }
-std::string signed_one_decimal(float v) { return fmt::format("{:+.1f}", shown(v, 0.1f)); }
+std::string signed_one_decimal(float v) { return editors::decimal_text(shown(v, 0.1f), 1, true); }
 
 std::string_view band_name(dsp::StripBand band) {
     switch (band) {

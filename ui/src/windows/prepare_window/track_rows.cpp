@@ -10,6 +10,7 @@
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 
 #include <fmt/format.h>
 
@@ -60,7 +61,7 @@ std::optional<std::size_t> bus_drag(const editors::Ui& ui) {
     return kept != nullptr ? std::optional<std::size_t>(*kept) : std::nullopt;
 }
 
-std::string signed_shown_decimal(float value) { return fmt::format("{:+.1f}", value); }
+std::string signed_shown_decimal(float value) { return editors::decimal_text(value, 1, true); }
 
 std::string whole_db(float value) {
     const float rounded = std::round(value);

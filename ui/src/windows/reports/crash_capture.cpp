@@ -222,7 +222,8 @@ void write_crash_report(const char* message, const char* location) noexcept {
             at += part.size();
         }
         name[at] = '\0';
-        const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // [in place] written from the crash's signal handler, where only plain system calls are safe.
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             write_report_text(fd, message, location);
             ::close(fd);

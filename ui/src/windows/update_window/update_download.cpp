@@ -4,6 +4,7 @@
 #include "dialogs/site_http.hpp"
 
 #include <orvella/core/text.hpp>
+#include <orvella/core/atomic_file.hpp>
 #include <orvella/editors/text/translation.hpp>
 
 #include <cerrno>
@@ -75,7 +76,7 @@ public:
             failure = *why;
             return false;
         }
-        fd_ = ::open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd_ = create_replacing_file(path());
         if (fd_ < 0) {
             failure = system_text(errno);
             return false;

@@ -212,7 +212,7 @@ TEST(Pedalboard, KnobLabelsAreTranslatedAndTheirHoverTextIsOneTemplate) {
     b.settle();
     b.settle();
     editors::set_language(editors::InterfaceLanguage::English);
-    EXPECT_FALSE(test::drawn_text(b.data, "Saturation : 5.0").empty());
+    EXPECT_FALSE(test::drawn_text(b.data, "Saturation : 5,0").empty());
 }
 
 TEST(Pedalboard, NoKnobLabelRunsIntoItsNeighbourInEitherLanguage) {

@@ -156,7 +156,7 @@ TEST(LevelText, TypedLevelsAreReadByOurRules) {
     for (const Case c : { Case{ "OFF", -100.0f }, Case{ "off dB", -100.0f }, Case{ " -100 ", -100.0f },
                           Case{ "-35dB", -35.0f }, Case{ "+6 dB", 6.0f }, Case{ "abc", std::nullopt },
                           Case{ "", std::nullopt }, Case{ "dB", std::nullopt }, Case{ "1e999", std::nullopt },
-                          Case{ "-12 dBfs", -12.0f } })
+                          Case{ "-12 dBfs", -12.0f }, Case{ "-3,5 dB", -3.5f }, Case{ "-3.5", -3.5f } })
         EXPECT_EQ(parse_db_text(c.text), c.value) << c.text;
     EXPECT_EQ(format_db_text(-100.0f), "Off");
     EXPECT_EQ(format_db_text(-12.4f), "-12 dB");

@@ -116,6 +116,11 @@ TEST(ExportTexts, RatesDurationsAndTheSummary) {
     s.mix = false;
     s.sample_rate = 22050u;
     EXPECT_EQ(export_summary(p, s), "WAV 24-bit · 22.05 kHz · 1:02 · 2 files");
+    s.mix = true;
+    s.stems = false;
+    EXPECT_EQ(export_summary(p, s), "WAV 24-bit · 22.05 kHz · 1:02 · 1 file");
+    s.mix = false;
+    s.stems = true;
 
     // A rate of 0 divides by 1: 60 frames are a minute.
     EXPECT_EQ(export_duration_text(song(0), s), "1:02");

@@ -104,7 +104,7 @@ TEST(ExpressMixStepTexts, AFrenchCatalogueMovesTheNumbers) {
     const StepTexts filters_texts = step_texts(filters(true, 80, false, 0, 1));
     const StepTexts band_texts = step_texts(band(0, 1.0f, false));
     editors::set_language(editors::InterfaceLanguage::English);
-    EXPECT_EQ(texts.line, "Plosives sous 120 Hz : -6.0 dB") << "the frequency before the gain";
+    EXPECT_EQ(texts.line, "Plosives sous 120 Hz : -6,0 dB") << "the frequency before the gain, with a decimal comma";
     EXPECT_EQ(filters_texts.detail, "Rien d'utile au-delà, 24 dB/oct") << "the slope is not translated";
     EXPECT_EQ(band_texts.detail, "EQ de la tranche, Grave, en plateau");
 }

@@ -38,6 +38,20 @@ Response last_item_response();
     the other controls (a button's, by state) rather than the text fields'
     well: on a card of the well colour the box would vanish. */
 bool check_box(const char* label, bool* value);
+
+/** The toolkit's drag box and slider of a float, called as the toolkit's
+    own (`format` holds one "%.Nf"), showing the number as the interface
+    writes it: "5,3 ms" in French. Typing into the box (a double click,
+    Ctrl+click) starts from the point form, which the toolkit reads; in
+    French a value moved by hand is rounded to the shown decimals when the
+    hand lets go, as the toolkit rounds it in English. True when the value
+    changed. */
+bool decimal_drag(const char* label, float* value, float speed, float low, float high, const char* format,
+                  int flags = 0);
+bool decimal_drag(const char* label, double* value, float speed, double low, double high, const char* format,
+                  int flags = 0);
+bool decimal_slider(const char* label, float* value, float low, float high, const char* format, int flags = 0);
+bool decimal_slider(const char* label, double* value, double low, double high, const char* format, int flags = 0);
 bool radio_button(const char* label, bool active);
 
 } // namespace orvella::editors

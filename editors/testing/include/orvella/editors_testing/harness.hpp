@@ -56,6 +56,8 @@ public:
 
     Ui& ui() noexcept { return *ui_; }
     Vec2 display() const noexcept { return display_; }
+    /** The window resized: the next frames have `display` points. */
+    void set_display(Vec2 display) noexcept { display_ = display; }
 
     // Scripted input: queued, then spread over frames as the toolkit needs.
     Harness& move_to(Vec2 pos);

@@ -44,6 +44,11 @@ struct RenderResult {
     std::optional<double> loudness;  ///< integrated, LUFS
     AudioData audio;
     float peak = 0.0f;  ///< linear
+    /** The hosted plug-ins the mix was made without (their load failed,
+        they crashed, or they kept asking to be restarted), in the project's
+        order, each as "{key} (insert {id}) on {place}"; empty when every
+        one of them played. */
+    std::vector<std::string> left_out;
 };
 
 /** The names of a project's tracks by id, for the texts that name them. */
@@ -53,6 +58,13 @@ TrackNames track_names(const Project& project);
 /** Where an insert sits, as a render's report names it: "the master",
     "track \"Bass\"" (or "track 12" when it has no name here), "clip 7".  [any] */
 std::string place_name(const TrackNames& names, ChainOwner owner);
+
+/** A hosted plug-in insert of a project: where it sits, its id and key. */
+struct HostedInsert {
+    ChainOwner owner;
+    std::uint64_t insert_id = 0;
+    std::string effect;
+};
 
 /** Why a render whose output held samples that are not finite cannot be
     used: "samples that are not finite came out of {inserts}", naming each
@@ -104,11 +116,14 @@ public:
         is rendered yet. Fails with "not enough memory to render {} frames"
         when the output cannot be held, before anything else happens.
         Hosted plug-ins are looked up in `database` and told they render
-        offline; with any loaded, two blocks run with the transport stopped
-        first, so that a latency they only report once running is
-        compensated from the first frame. The latency of the schedule that
-        then renders is what the render drops; one reported later, while it
-        runs, moves what follows but not the start.  [worker] */
+        offline; with any loaded, blocks run with the transport stopped
+        first, serviced as live playback services its plug-ins, until every
+        restart a plug-in asked for is done (one still asking after a few
+        rounds is left out and named in the result), so that a latency they
+        only report once running is compensated from the first frame. The
+        latency of the schedule that then renders is what the render drops;
+        one reported later, while it runs, moves what follows but not the
+        start.  [worker] */
     static Result<std::unique_ptr<Render>> create(const Project& project, const MediaPool& pool,
                                                  const std::optional<std::filesystem::path>& project_file,
                                                  RenderRange range, std::size_t workers,
@@ -122,10 +137,11 @@ public:
         nothing and answers true.  [worker] */
     bool render(std::uint64_t frames);
 
-    /** The rendered audio, its integrated loudness and its peak (of the
-        kept frames); stops the processor. Fails with the text of
-        `non_finite_failure` when the mix or an insert put out samples
-        that are not finite. Once.  [worker] */
+    /** The rendered audio, its integrated loudness, its peak (of the kept
+        frames) and the plug-ins it was made without; stops the processor.
+        The channels move into the result: the mix is held once. Fails
+        with the text of `non_finite_failure` when the mix or an insert put
+        out samples that are not finite. Once.  [worker] */
     Result<RenderResult> finish();
 
     /** Makes the engine's workers lower themselves to the idle class at
@@ -151,6 +167,8 @@ private:
     /** Asks for the mapped media ahead and lets go of what lies behind. */
     std::optional<OfflineReadAhead> read_ahead_;
     TrackNames track_names_;
+    /** The project's hosted plug-in inserts, for naming those left out. */
+    std::vector<HostedInsert> hosted_;
     std::uint64_t start_ = 0;
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;

@@ -23,6 +23,7 @@ struct PluginScript {
     std::optional<std::vector<std::uint8_t>> state;
     std::optional<std::string> activate_error;
     std::vector<plugins::PluginRequest> requests;  // handed out by the next poll
+    bool holds_on = false;  // deactivation never succeeds, as if its processor still ran
     float gain = 1.0f;
     std::vector<plugins::ParamDesc> params;
     bool has_window = true;
@@ -90,7 +91,7 @@ public:
     }
     bool deactivate() override {
         ++script_->deactivate_calls;
-        return !script_->processing;
+        return !script_->processing && !script_->holds_on;
     }
     std::vector<plugins::ParamDesc> params() override { return script_->params; }
     std::optional<double> param_value(std::uint32_t) override { return std::nullopt; }

@@ -692,6 +692,9 @@ public:
     TransportView transport{};
     /** The one export or render job; see export_job.hpp. */
     std::optional<ExportJob> export_job{};
+    /** The plug-ins the last job that ended rendered without, each as
+        "{key} (insert {id}) on {place}"; replaced when a job ends. */
+    std::vector<std::string> export_left_out{};
     RenderQueue render_queue{};
     DocumentEnv env{};
 

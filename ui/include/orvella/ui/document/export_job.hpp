@@ -57,6 +57,9 @@ struct FileRendered {
     RenderPurpose purpose{};
     std::uint64_t frames = 0;      ///< of the encoded audio
     std::uint32_t sample_rate = 0; ///< of the encoded audio
+    /** The hosted plug-ins the render was made without, as the engine's
+        render names them. */
+    std::vector<std::string> left_out{};
 };
 
 using ExportOutcome = std::variant<FileRendered, std::string>;
@@ -105,6 +108,8 @@ struct ExportJob {
     std::uint64_t total = 0;
     std::uint64_t rendered = 0;
     std::uint64_t succeeded = 0;
+    /** What the files written so far were rendered without, each once. */
+    std::vector<std::string> left_out{};
     bool quiet = false;
 };
 
@@ -267,9 +272,12 @@ void cancel_export(Document& document);
 std::optional<std::pair<float, std::string>> export_progress_text(const Document& document);
 /** The per-frame driver of the job slot. A job that ends leaves a notice
     per failed file ("Export failed: {error}") and, unless quiet, one for
-    the files written ("Exported {count} file(s)"), translated: the
-    assistants read them only from sessions without a window, which stay
-    English.  [ui] */
+    the files written ("Exported {count} file(s)", with ", leaving out what
+    did not load: {inserts}" when a render played without a plug-in); a
+    quiet job that did says "Rendered leaving out what did not load:
+    {inserts}". Translated: the assistants read them only from sessions
+    without a window, which stay English. What the job left out is kept in
+    the document's `export_left_out`.  [ui] */
 void poll_export(Document& document);
 
 } // namespace orvella::ui

@@ -105,7 +105,8 @@ struct RoutingChange {
 void edit_set_routing(History& h, std::uint64_t track_id, const RoutingChange& change,
                       std::optional<std::string>& message);
 /** "Sidechain": the insert (depth first through parallel branches) of the
-    owner's chain is fed from `source` (none: no sidechain). */
+    owner's chain is fed from `source` (none: no sidechain); a key that would
+    close a loop changes nothing (`Project::set_sidechain`). */
 void edit_set_sidechain(History& h, ChainOwner owner, std::uint64_t insert_id, std::optional<std::uint64_t> source);
 
 struct ConsoleChange {

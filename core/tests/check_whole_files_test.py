@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""The whole-file checks (scripts/check-whole-reads and
+scripts/check-whole-writes) run on small trees of their own, from their
+root as they are run from the source root: each pattern either looks for,
+in a library source, is listed and fails the check; the same line with its
+tag ("[streams]", "[in place]") on it or a few lines above passes, as do
+the reader and writer themselves, tests, comments and #include lines.
+
+Run with the paths of the read check and the write check as arguments."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+READ_CHECK = None
+WRITE_CHECK = None
+
+
+def run_check(script, files):
+    """(exit status, standard output) of `script` on a tree holding
+    `files` (path -> text)."""
+    with tempfile.TemporaryDirectory(prefix="orvella-whole-files-") as root:
+        for path, text in files.items():
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                f.write(text)
+        done = subprocess.run([sys.executable, script], cwd=root, capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+def source(line, above=""):
+    return f"#include <fstream>\n\nvoid f(int fd, char* b) {{\n{above}    {line}\n}}\n"
+
+
+class Tags:
+    """The cases shared by both checks: each line is found in a library
+    source and passes with the tag."""
+    SCRIPT = None
+    TAG = None
+    LINES = []
+    PASSING = []
+    HOME = None
+
+    def script(self):
+        return READ_CHECK if self.SCRIPT == "read" else WRITE_CHECK
+
+    def test_each_pattern_is_listed_and_fails_the_check(self):
+        for line in self.LINES:
+            with self.subTest(line):
+                status, out = run_check(self.script(), {"media/src/fixture.cpp": source(line)})
+                self.assertEqual(status, 1, out)
+                self.assertIn(f"media/src/fixture.cpp:4: {line.strip()}", out.splitlines()[1].strip())
+                self.assertEqual(len(out.splitlines()), 2, out)
+
+    def test_the_tag_on_the_line_or_up_to_four_lines_above_lets_it_pass(self):
+        for line in self.LINES:
+            with self.subTest(line):
+                tagged = {
+                    "on the line": source(f"{line} // {self.TAG} why"),
+                    "four lines above": source(line, f"    // {self.TAG} why\n" + "    ;\n" * 3),
+                }
+                for where, text in tagged.items():
+                    self.assertEqual(run_check(self.script(), {"ui/src/fixture.cpp": text}), (0, ""), where)
+                # Five lines above is too far to speak for the line.
+                status, _ = run_check(self.script(),
+                                      {"ui/src/fixture.cpp": source(line, f"    // {self.TAG}\n" + "    ;\n" * 4)})
+                self.assertEqual(status, 1)
+
+    def test_the_home_tests_comments_and_other_calls_pass(self):
+        for line in self.LINES:
+            with self.subTest(line):
+                files = {
+                    self.HOME: source(line),
+                    "engine/tests/fixture_test.cpp": source(line),
+                    "plugins/src/commented.cpp": source(f"// {line}") + f"/* {line}\n{line} */\n",
+                }
+                self.assertEqual(run_check(self.script(), files), (0, ""))
+        for line in self.PASSING:
+            with self.subTest(line):
+                self.assertEqual(run_check(self.script(), {"dsp/src/fixture.cpp": source(line)}), (0, ""))
+
+
+class ReadCheck(Tags, unittest.TestCase):
+    SCRIPT = "read"
+    TAG = "[streams]"
+    HOME = "core/src/atomic_file.cpp"
+    LINES = [
+        "std::ifstream in(path);",
+        "std::basic_ifstream<char> in(path);",
+        "std::fstream both(path);",
+        "std::filebuf buffer;",
+        "std::getline(in, line);",
+        "std::string s{ std::istreambuf_iterator<char>(in), {} };",
+        "out << in.rdbuf();",
+        "std::fread(b, 1, 4, file);",
+        "std::fgets(b, 4, file);",
+        "void* m = ::mmap(nullptr, 4, PROT_READ, MAP_SHARED, fd, 0);",
+        "n = ::read(fd, b, 4);",
+        "n = read(fd, b, 4);",
+        "n = ::pread(fd, b, 4, 0);",
+    ]
+    # A member or a delay line's read of one argument is no file read.
+    PASSING = ["x = line.read(0.5f);", "x = read(d);", "r = reader->read(fd, b, 4);", "r = ns::read(fd, b, 4);"]
+
+
+class WriteCheck(Tags, unittest.TestCase):
+    SCRIPT = "write"
+    TAG = "[in place]"
+    HOME = "core/src/atomic_file.cpp"
+    LINES = [
+        "std::ofstream out(path);",
+        "std::basic_ofstream<char> out(path);",
+        "std::fstream both(path);",
+        "std::filebuf buffer;",
+        'std::FILE* f = std::fopen(path, "wb");',
+        'std::FILE* f = fopen(path, "a");',
+        'std::FILE* f = std::fopen(path, "r+");',
+        "std::FILE* f = std::fopen(path, mode);",
+        'std::freopen(path, "w", stdout);',
+        "int w = ::open(path, O_WRONLY | O_TRUNC, 0666);",
+        "int w = ::open(path, O_RDWR);",
+        "int w = ::openat(fd, name, O_CREAT | O_EXCL, 0600);",
+        "auto w = open_file(path, O_WRONLY, 0);",
+        "auto w = write_whole_file(path, bytes);",
+    ]
+    # Reads are the other check's; core's writer is how files are written.
+    PASSING = ['std::FILE* f = std::fopen(path, "rb");', "int r = ::open(path, O_RDONLY | O_CLOEXEC);",
+               "auto w = write_file_atomically(path, text);", "int w = create_new_file(path);"]
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit("usage: check_whole_files_test.py CHECK_WHOLE_READS CHECK_WHOLE_WRITES")
+    READ_CHECK, WRITE_CHECK = (os.path.abspath(sys.argv.pop(1)) for _ in range(2))
+    unittest.main()
