@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -307,6 +309,72 @@ TEST(Repaints, TheEarliestDelayedRequestOfAFrameWinsAndTheNextFrameStartsWithNon
     EXPECT_FALSE(h.ui().repaint_wanted());
     h.frame([&](Ui& ui) { seen = ui.repaint_after(); });
     EXPECT_FALSE(seen);
+}
+
+/** Whether the frame's draw data holds a tooltip of the toolkit. */
+bool draws_tooltip(const ImDrawData* data) {
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        const char* owner = data->CmdLists[i]->_OwnerName;
+        if (owner != nullptr && std::string_view(owner).starts_with("##Tooltip") && data->CmdLists[i]->VtxBuffer.Size > 0)
+            return true;
+    }
+    return false;
+}
+
+// A window opened by a click leaves the pointer over what lay beneath it:
+// that item's tooltip waits for the pointer to move, for any window opened,
+// not for one dialog of the program.
+TEST(Tooltips, HeldBackAfterAWindowOpensTheyComeBackOnTheFirstPointerMove) {
+    struct Case {
+        const char* what;
+        std::function<void()> open; ///< drawn every frame once opened
+        bool holds;
+    };
+    const Case cases[] = {
+        { "a window",
+          [] {
+              ImGui::SetNextWindowPos({ 400, 300 });
+              ImGui::Begin("opened", nullptr, ImGuiWindowFlags_NoSavedSettings);
+              ImGui::TextUnformatted("a dialog");
+              ImGui::End();
+          },
+          true },
+        // A child window appears whenever a scroll area first shows: it
+        // opens nothing over the pointer.
+        { "a child window",
+          [] {
+              ImGui::SetCursorScreenPos({ 400, 300 });
+              ImGui::BeginChild("area", { 100, 50 });
+              ImGui::TextUnformatted("a list");
+              ImGui::EndChild();
+          },
+          false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        bool opened = false;
+        const auto body = [&](Ui&) {
+            ImGui::SetCursorScreenPos({ 50, 50 });
+            ImGui::Button("target", { 100, 30 });
+            if (ImGui::IsItemHovered())
+                ImGui::SetTooltip("what the target does");
+            if (opened)
+                c.open();
+        };
+        h.frame(body);
+        h.move_to({ 60, 60 });
+        h.frame(body);
+        ASSERT_TRUE(draws_tooltip(h.frame(body))) << "the tooltip shows while the pointer rests";
+        opened = true;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(draws_tooltip(h.frame(body)), !c.holds) << "frame " << i << " after the opening";
+        h.move_to({ 61, 60 });
+        h.frame(body);
+        EXPECT_TRUE(draws_tooltip(h.frame(body))) << "back once the pointer moved";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(draws_tooltip(h.frame(body))) << "and it stays";
+    }
 }
 
 } // namespace

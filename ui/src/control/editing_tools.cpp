@@ -29,23 +29,13 @@ std::uint32_t rate_of(const ToolContext& context) {
     return context.document.project().sample_rate;
 }
 
-/** Whether the window waits for the job a tool started before it answers. */
-enum class InWindow { AnswerAtOnce, AnswerWhenDone };
-
-/** Headless, a job started by the tool is waited for and its failure
-    notices become the tool's error. In the window a job that answers when
-    done is waited for too, and the failures among the notices from
-    `notices_from` on (those of the job) become the error while the window
-    still shows them; otherwise the job goes on. */
-ToolResult<json> after_job(ToolContext& context, json answer, InWindow in_window = InWindow::AnswerAtOnce,
-                           std::size_t notices_from = 0) {
-    if (!context.in_window) {
-        if (auto failed = settle_and_collect_messages(context.document, context.wait))
-            return fail(std::move(*failed));
-    } else if (in_window == InWindow::AnswerWhenDone) {
-        if (auto failed = settle_and_read_messages(context.document, context.wait, notices_from))
-            return fail(std::move(*failed));
-    }
+/** The tool's answer once the job it started has ended, its failures being
+    the error in the window as headless (an answer at the start told a job
+    that failed as done); `notices_from` is the count of notices before the
+    job started. */
+ToolResult<json> after_job(ToolContext& context, json answer, std::size_t notices_from) {
+    if (auto failed = settle_after_work(context, notices_from))
+        return fail(std::move(*failed));
     return answer;
 }
 
@@ -115,9 +105,10 @@ ToolResult<json> consolidate(ToolContext& context, const json& args) {
     const auto end = position_arg(args, rate_of(context), "end");
     if (!end)
         return fail("`end` is needed");
+    const std::size_t notices_from = context.document.notices.size();
     if (auto started = consolidate_clips(context.document, { ConsolidateItem{ *track, *start, *end } }); !started)
         return fail(std::move(started).error());
-    return after_job(context, "ok");
+    return after_job(context, "ok", notices_from);
 }
 
 ToolResult<json> process_clips_tool(ToolContext& context, const json& args) {
@@ -147,7 +138,7 @@ ToolResult<json> process_clips_tool(ToolContext& context, const json& args) {
     const std::size_t notices_from = context.document.notices.size();
     if (auto started = process_clips(context.document, clips, spec); !started)
         return fail(std::move(started).error());
-    return after_job(context, "ok", InWindow::AnswerWhenDone, notices_from);
+    return after_job(context, "ok", notices_from);
 }
 
 /** `path` with the format's extension in place of its own (or added). */
@@ -205,7 +196,7 @@ ToolResult<json> export_mix(ToolContext& context, const json& args) {
     // The mix goes out without what could not be loaded.
     json answer{ { "file", file.string() } };
     note_unloaded_sources(context.document, answer);
-    ToolResult<json> answered = after_job(context, std::move(answer), InWindow::AnswerWhenDone, notices_from);
+    ToolResult<json> answered = after_job(context, std::move(answer), notices_from);
     // Known only once the job has ended, which after_job waited for.
     if (answered && !context.document.export_left_out.empty()) {
         std::vector<std::string> notes;

@@ -147,11 +147,12 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
     std::set<std::uint64_t> sources_before;
     for (const auto& [id, source] : context.document.project().sources)
         sources_before.insert(id);
+    const std::size_t notices_from = context.document.notices.size();
     context.document.import_media(paths, placement);
     // The window waits as well: the answer lists the tracks, and the new
-    // ones exist only once their files are placed. Its failure notices stay
-    // the window's to show.
-    if (auto failed = settle_for_tool(context))
+    // ones exist only once their files are placed. A file that failed is
+    // named as headless, its notice staying the window's to show too.
+    if (auto failed = settle_after_work(context, notices_from))
         return fail(std::move(*failed));
     json summary = inspect_project_json(context.document, false);
     const auto tracks = summary.find("tracks");

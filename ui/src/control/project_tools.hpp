@@ -9,8 +9,8 @@
     and changes the model as one undo step whose label is translated; a call
     that changes nothing leaves no step. Renders (consolidate, process_clips,
     export_mix) start a job of the document that makes its own step when it
-    ends: in the window the tool answers at once, headless it waits for the
-    job and reports its failure notices as its error.
+    ends; the tool waits for the job, in the window as headless, and reports
+    its failure notices as its error (the window still shows them).
 
     Interface thread, with the document held exclusively.  [ui] */
 

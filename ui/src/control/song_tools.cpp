@@ -32,14 +32,19 @@ json bar_json(const TempoMap& tempo, std::uint64_t position, std::uint32_t sampl
     return std::isfinite(value) ? json(value) : json(nullptr);
 }
 
-json transport_state(const ToolContext& context) {
+/** The transport as the action leaves it: `play_sent` when the action was
+    play or stop, whose command the audio thread cannot have taken yet, so
+    the engine's remembered flag stands for it (the shared flag still gave
+    the state before the action). */
+json transport_state(const ToolContext& context, bool play_sent) {
     const Document& document = context.document;
     const std::uint32_t rate = document.project().sample_rate;
     bool playing = document.transport.playing;
     std::uint64_t position = document.transport.position;
     if (document.engine) {
-        playing = document.engine->playing_now();
-        position = playhead_at_project_rate(document.engine->transport(), rate);
+        const TransportView remembered = document.engine->transport();
+        playing = play_sent ? remembered.playing : document.engine->playing_now();
+        position = playhead_at_project_rate(remembered, rate);
     }
     json state = json::object();
     state["heard"] = context.in_window;
@@ -65,6 +70,7 @@ ToolResult<json> transport_tool(ToolContext& context, const json& args) {
     Document& document = context.document;
     const std::uint32_t rate = document.project().sample_rate;
     const auto action = string_arg(args, "action");
+    const bool play_sent = action == "play" || action == "stop";
     if (action == "play") {
         send_play_state(document, true);
     } else if (action == "stop") {
@@ -90,7 +96,7 @@ ToolResult<json> transport_tool(ToolContext& context, const json& args) {
     } else {
         return fail(std::string("`action`: play, stop, locate, loop or loop_off"));
     }
-    return transport_state(context);
+    return transport_state(context, play_sent);
 }
 
 ToolResult<json> sections_tool(ToolContext& context, const json&) {

@@ -243,6 +243,12 @@ std::optional<std::string> settle_for_tool(ToolContext& context) {
     return settle_and_collect_messages(context.document, context.wait);
 }
 
+std::optional<std::string> settle_after_work(ToolContext& context, std::size_t notices_from) {
+    if (context.in_window)
+        return settle_and_read_messages(context.document, context.wait, notices_from);
+    return settle_and_collect_messages(context.document, context.wait);
+}
+
 ToolResult<json> dispatch_tool(ToolContext& context, std::string_view name, const json& args) {
     if (!context.in_window)
         poll(context.document, context.wait);

@@ -8,6 +8,7 @@
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
@@ -257,6 +258,36 @@ void dialog_row_label(editors::Ui& ui, std::string_view english) {
     dialog_painted_text(ui, editors::tr(english), editors::FontId{ editors::proportional_family, 13.0f },
                         editors::ui_palette(ui).text, Vec2{ 200.0f, 24.0f });
     ImGui::SameLine();
+}
+
+bool value_slider(const char* id, float& value, float low, float high, const char* format, float width) {
+    const auto formatted = [format](float v) {
+        std::array<char, 64> text{};
+        ImFormatString(text.data(), text.size(), format, v);
+        return text;
+    };
+    // Room for the widest value the range can show, so the slider does not
+    // change length as the value does.
+    const float room = std::max(ImGui::CalcTextSize(formatted(low).data()).x,
+                                ImGui::CalcTextSize(formatted(high).data()).x);
+    const float spacing = ImGui::GetStyle().ItemInnerSpacing.x;
+    ImGui::SetNextItemWidth(std::max(width - room - spacing, 1.0f));
+    // The toolkit prints the value across the track, under and over its
+    // handle: it is left unseen there, except while typed into.
+    const bool typing = ImGui::TempInputIsActive(ImGui::GetID(id));
+    if (!typing)
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
+    const bool changed = editors::decimal_slider(id, &value, low, high, format, ImGuiSliderFlags_AlwaysClamp);
+    if (!typing)
+        ImGui::PopStyleColor();
+    const ImVec2 track_end = ImGui::GetItemRectMax();
+    const ImVec2 track_start = ImGui::GetItemRectMin();
+    const std::string shown = editors::shown_decimals(formatted(value).data());
+    const float text_height = ImGui::GetTextLineHeight();
+    ImGui::GetWindowDrawList()->AddText(
+        ImVec2(track_end.x + spacing, track_start.y + (track_end.y - track_start.y - text_height) / 2.0f),
+        ImGui::GetColorU32(ImGuiCol_Text), shown.c_str());
+    return changed;
 }
 
 bool text_field(const char* id, std::string& text, const char* hint) {

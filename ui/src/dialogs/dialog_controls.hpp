@@ -129,6 +129,13 @@ void dialog_close_button(bool& clicked, editors::Ui& ui);
     After other buttons of the row, `same_line` comes first.  [ui] */
 void move_to_footer_right(const editors::Ui& ui, std::initializer_list<std::string_view> labels);
 
+/** The toolkit's slider over `value` from `low` to `high`, `width` wide
+    with its value (`format`, printf style) beside it on the right instead
+    of inside, where the handle covered it; the slider stays the last item
+    (for hover, activity and tooltips). Ctrl+click still types a value into
+    it. Whether the value changed.  [ui] */
+bool value_slider(const char* id, float& value, float low, float high, const char* format, float width);
+
 /** The toolkit's single-line text field over `text`, grown as the user
     types, showing `hint` while empty; whether the text changed this
     frame.  [ui] */

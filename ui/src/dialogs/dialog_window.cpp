@@ -380,6 +380,21 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
 
 bool is_dialog_card(std::string_view window_name) noexcept { return window_name.starts_with(k_card_prefix); }
 
+bool dialog_has_keyboard(const ImGuiContext* context) noexcept {
+    if (context == nullptr)
+        return false;
+    const ImGuiContext& g = *context;
+    // Read at the start of a frame: the toolkit has moved last frame's
+    // Active over to WasActive already.
+    const auto card_or_popover = [](const ImGuiWindow* w) {
+        const ImGuiWindow* root = w != nullptr ? w->RootWindow : nullptr;
+        return root != nullptr && (root->WasActive || root->Active) &&
+               (is_dialog_card(root->Name) || (root->Flags & ImGuiWindowFlags_Popup) != 0);
+    };
+    return card_or_popover(g.NavWindow) || (g.ActiveId != 0 && card_or_popover(g.ActiveIdWindow)) ||
+           (g.HoveredIdPreviousFrame != 0 && card_or_popover(g.HoveredWindow));
+}
+
 bool modal_shown_last_frame(ImGuiContext* context) noexcept {
     if (context == nullptr)
         return false;

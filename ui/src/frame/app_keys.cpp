@@ -2,6 +2,7 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/midi/midi_queue.hpp"
+#include "orvella/ui/dialogs/dialog_window.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
 #include "frame/clip_effects_request.hpp"
 #include "keys/keyboard_filters.hpp"
@@ -16,7 +17,9 @@ void App::take_keys(editors::Ui& ui, std::vector<Action>& actions) {
     view_.editor_keys.note_editor.open = view_.timeline_notes_open;
     view_.editor_keys.piano_roll.previewing = view_.roll_notes.transform_preview.has_value() && view_.roll_notes.focused;
     timeline_editor_keys(ui, view_.timeline, view_.editor_keys);
-    const auto bound = take_bound_keys(ui, prefs_.keymap);
+    // A single click on a dialog's number box gives it no typed keys, yet
+    // the letters typed next are the dialog's, not the window's behind it.
+    const auto bound = take_bound_keys(ui, prefs_.keymap, dialog_has_keyboard(ui.context()));
     actions.insert(actions.end(), bound.begin(), bound.end());
 }
 

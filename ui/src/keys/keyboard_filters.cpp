@@ -77,7 +77,9 @@ bool repeats(Action action) noexcept {
 
 } // namespace
 
-std::vector<Action> take_bound_keys(std::vector<InputEvent>& events, const Keymap& keymap, bool held) {
+std::vector<Action> take_bound_keys(std::vector<InputEvent>& events, const Keymap& keymap, bool held,
+                                    bool plain_taken) {
+    const bool plain_kept = held || plain_taken;
     std::vector<Action> actions;
     std::erase_if(events, [&](const InputEvent& e) {
         switch (e.kind) {
@@ -102,10 +104,10 @@ std::vector<Action> take_bound_keys(std::vector<InputEvent>& events, const Keyma
             const Binding* b = find_binding(keymap, e.key, m.command, m.shift, m.alt);
             if (b == nullptr)
                 return false;
-            if (e.pressed && (!e.repeat || repeats(b->action)) && (!held || m.command))
+            if (e.pressed && (!e.repeat || repeats(b->action)) && (!plain_kept || m.command))
                 actions.push_back(b->action);
             // Space would also press the button that has the focus.
-            return e.key == Key::Space && !held;
+            return e.key == Key::Space && !plain_kept;
         }
         default:
             return false;
@@ -134,9 +136,9 @@ void close_popup_on_escape(editors::Ui& ui) {
     ImGui::CloseCurrentPopup();
 }
 
-std::vector<Action> take_bound_keys(editors::Ui& ui, const Keymap& keymap) {
+std::vector<Action> take_bound_keys(editors::Ui& ui, const Keymap& keymap, bool plain_taken) {
     const bool held = ui.widget_holds_keyboard();
-    return take_bound_keys(ui.input_events(), keymap, held);
+    return take_bound_keys(ui.input_events(), keymap, held, plain_taken);
 }
 
 namespace {

@@ -47,15 +47,18 @@ const Binding* find_binding(const Keymap& keymap, editors::Key key, bool command
 std::optional<Action> plugin_key_action(const Keymap& keymap, std::uint32_t keysym, std::uint16_t state) noexcept;
 
 /** The actions of the frame's key presses and clipboard events bound in
-    `keymap`, in event order. `held`: a text field holds the keyboard. Copy,
+    `keymap`, in event order. `held`: a text field holds the keyboard;
+    `plain_taken`: a dialog or a popover has it, which keeps the presses
+    without Ctrl as a held field does and leaves the clipboard alone. Copy,
     cut and paste events are taken out unless `held`, bound or not; bound
     key presses are listed unless repeats (Undo, Redo, nudges and zooms
-    repeat) or letters typed into a held field, and stay in the input but
-    for Space when nothing is held.  [any] */
-std::vector<Action> take_bound_keys(std::vector<editors::InputEvent>& events, const Keymap& keymap, bool held);
+    repeat) or keys without Ctrl while held or taken, and stay in the input
+    but for Space when nothing holds or takes the keyboard.  [any] */
+std::vector<Action> take_bound_keys(std::vector<editors::InputEvent>& events, const Keymap& keymap, bool held,
+                                    bool plain_taken = false);
 
 /** `take_bound_keys` on the input of the window whose frame runs.  [ui] */
-std::vector<Action> take_bound_keys(editors::Ui& ui, const Keymap& keymap);
+std::vector<Action> take_bound_keys(editors::Ui& ui, const Keymap& keymap, bool plain_taken = false);
 
 /** Whether the frame's input holds a press of Escape, left in it.  [ui] */
 bool escape_pressed(const editors::Ui& ui);

@@ -7,6 +7,7 @@
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
+#include <orvella/editors/toolkit/visuals.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -20,6 +21,8 @@ namespace {
 // A row's text stands this far in from the row's edges, and the row is
 // exactly as high as its text.
 constexpr float k_row_padding = 2.0f;
+// The mark of a ticked row at its left edge.
+constexpr float k_ticked_bar_width = 3.0f;
 
 
 // The toolkit's selectable reaches half the item spacing around its size:
@@ -45,6 +48,12 @@ bool row_selectable(ImGuiWindow* window, ImVec2 size, bool closes) {
 }
 
 } // namespace
+
+editors::Rgba ticked_row_fill(const editors::Visuals& visuals) noexcept {
+    const editors::Rgba selection = visuals.selection_fill;
+    const editors::Rgba opaque{ selection.r, selection.g, selection.b, 255 };
+    return editors::mix(visuals.window_fill, opaque, 0.25f);
+}
 
 editors::FontId menu_text_font(const editors::Ui& ui) {
     return { ui.style().font(editors::TextStyle::Body).family, ImGui::GetFontSize() };
@@ -86,9 +95,16 @@ bool draw_row(editors::Ui& ui, std::string_view text, std::string_view shortcut,
     const editors::Rect rect{ { cursor.x - k_row_padding, top }, { right + k_row_padding, top + height } };
 
     editors::Painter painter = ui.painter();
-    // Painted first: the toolkit's hover fill then still shows on a ticked row.
-    if (ticked)
-        painter.rect_filled(rect, 0.0f, ui.style().visuals.selection_fill);
+    const editors::Palette palette = editors::ui_palette(ui);
+    const editors::Visuals& visuals = ui.style().visuals;
+    // Painted first: the toolkit's hover fill then still shows on a ticked
+    // row. A full bar of the selection colour read as the hovered row, its
+    // faint shortcut lost on it: a tint, marked by a bar at its left edge.
+    if (ticked) {
+        painter.rect_filled(rect, 0.0f, ticked_row_fill(visuals));
+        painter.rect_filled({ rect.min, { rect.min.x + k_ticked_bar_width, rect.max.y } }, 0.0f,
+                            visuals.selection_fill);
+    }
 
     ImGui::PushID(text.data(), text.data() + text.size());
     if (!enabled)
@@ -102,12 +118,12 @@ bool draw_row(editors::Ui& ui, std::string_view text, std::string_view shortcut,
     if (clicked && enabled && closes && (window->Flags & ImGuiWindowFlags_Popup) == 0 &&
         enclosing_popup(window) != nullptr)
         ImGui::CloseCurrentPopup();
-    const editors::Palette palette = editors::ui_palette(ui);
     if (!enabled)
         painter.multiply_opacity(ImGui::GetStyle().Alpha);
     painter.text({ cursor.x, top }, editors::left_top, text, font, colour.value_or(palette.text));
     if (!shortcut.empty())
-        painter.text({ right, top }, { editors::Align::Max, editors::Align::Min }, shortcut, font, palette.text_weak);
+        painter.text({ right, top }, { editors::Align::Max, editors::Align::Min }, shortcut, font,
+                     ticked ? palette.text : palette.text_weak);
     if (!enabled)
         ImGui::EndDisabled();
     ImGui::PopID();

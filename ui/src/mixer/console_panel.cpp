@@ -179,7 +179,7 @@ AmountSliderChange console_amount_slider(editors::Ui& ui, const char* id, float 
     ImGui::SameLine();
     AmountSliderChange out;
     out.value = amount;
-    out.changed = ImGui::SliderFloat(id, &out.value, 0.0f, 100.0f, "%.0f %%", ImGuiSliderFlags_AlwaysClamp);
+    out.changed = value_slider(id, out.value, 0.0f, 100.0f, "%.0f %%", ImGui::CalcItemWidth());
     out.value = std::clamp(out.value, 0.0f, 100.0f);
     // A drag folds into one step; its release, or a change that came
     // without one (typed, from the keys), ends it.

@@ -15,6 +15,7 @@
 #include "orvella/testing/float_wav.hpp"
 #include "orvella/testing/sparse_file.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
+#include "orvella/ui/document/render_jobs.hpp"
 #include "control/project_tools.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/control/window_bridge.hpp"
@@ -801,7 +802,7 @@ TEST_F(SessionFixture, AnImportAnswersTheTracksItMadeInBothSettings) {
     }
 }
 
-TEST_F(SessionFixture, RendersAnswerWhenDoneAndConsolidateOnceStartedInTheWindow) {
+TEST_F(SessionFixture, RendersAnswerWhenDoneInTheWindowToo) {
     ok("save_project", { { "path", (dir / "song.kesto").string() } });
     const fs::path quiet = test::write_tone(dir / "in" / "quiet.wav", 1, 48000, 24000, 0.1f);
     const json tracks = ok("import_audio", { { "paths", { quiet.string() } } });
@@ -815,19 +816,21 @@ TEST_F(SessionFixture, RendersAnswerWhenDoneAndConsolidateOnceStartedInTheWindow
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_NEAR(peak_of(*decoded), std::pow(10.0f, -1.0f / 20.0f), 1e-4f);
 
-    // In the window the job runs on; its step comes when it ends.
+    // A consolidate answers once its clip is in place, in the window too.
     EXPECT_EQ(ok("consolidate", { { "track", track }, { "start", 0.0 }, { "end", 0.25 } }, true), "ok");
-    EXPECT_TRUE(document.export_job);
-    EXPECT_EQ(document.history.undo_stack.size(), before + 1);
-    EXPECT_EQ(error("process_clips", { { "track", track }, { "process", "reverse" } }, true),
-              "wait for the current render to finish");
-    EXPECT_EQ(wait_for_media_or_render(document, wait()), std::nullopt);
+    EXPECT_FALSE(document.export_job);
     EXPECT_EQ(document.history.undo_stack.size(), before + 2);
     const auto& clips = document.project().track(track)->clips;
     const auto consolidated = std::find_if(clips.begin(), clips.end(), [](const Clip& c) { return c.start == 0; });
     ASSERT_NE(consolidated, clips.end());
     EXPECT_EQ(consolidated->length, 12000u);
     EXPECT_EQ(document.project().sources.at(consolidated->source).path.file_name(), "quiet _consolidated_ 1.wav");
+
+    // A render the window started itself still runs: the tool is refused.
+    ASSERT_TRUE(consolidate_clips(document, { ConsolidateItem{ track, 0, 6000 } }));
+    EXPECT_EQ(error("process_clips", { { "track", track }, { "process", "reverse" } }, true),
+              "wait for the current render to finish");
+    EXPECT_EQ(wait_for_media_or_render(document, wait()), std::nullopt);
 
     // An export answers once its file is written, in the window too.
     const json answer = ok("export_mix", { { "path", (dir / "loud.wav").string() }, { "format", "flac" },
@@ -845,7 +848,8 @@ TEST_F(SessionFixture, RendersAnswerWhenDoneAndConsolidateOnceStartedInTheWindow
 
 // Normalising towards 1000 LUFS once wrote NaN and infinities and answered
 // success; in the window an export answered {"file": ...} before its job ran,
-// so a failed one was told as written.
+// so a failed one was told as written, as were a failed consolidate and an
+// import of a file that could not be read.
 TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
     ok("save_project", { { "path", (dir / "song.kesto").string() } });
     const fs::path tone = test::write_tone(dir / "in" / "tone.wav", 1, 48000, 24000, 0.5f);
@@ -905,6 +909,7 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
     EXPECT_EQ(document.history.undo_stack.size(), steps + 1) << "the clips are replaced before the answer";
 
     ok("import_audio", { { "paths", { broken.string() } } });
+    const std::uint64_t broken_track = document.project().tracks.back()->id;
     const std::size_t shown = document.notices.size();
     EXPECT_EQ(outcome("export_mix", { { "path", old_file.string() }, { "format", "wav32" } }),
               "error Export failed: the mix held samples that are not finite");
@@ -913,6 +918,30 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older mix");
     ASSERT_EQ(document.notices.size(), shown + 1) << "the window shows the failure too";
     EXPECT_TRUE(document.notices.back().failure());
+
+    // A consolidate whose render fails answers the failure, not "ok".
+    const std::size_t steps_before = document.history.undo_stack.size();
+    const std::string consolidated =
+        outcome("consolidate", { { "track", broken_track }, { "start", 0.0 }, { "end", 0.5 } });
+    EXPECT_TRUE(consolidated.starts_with("error ")) << consolidated;
+    EXPECT_NE(consolidated.find("not finite"), std::string::npos) << consolidated;
+    EXPECT_FALSE(document.export_job);
+    EXPECT_EQ(document.history.undo_stack.size(), steps_before) << "no clip replaced";
+    EXPECT_TRUE(document.notices.back().failure()) << "the window shows the failure too";
+    // One good file and one that is no audio: the answer names the second,
+    // which the window shows as well; the good one is still imported.
+    const fs::path good = test::write_tone(dir / "in" / "good.wav", 1, 48000, 4800);
+    const fs::path unreadable = dir / "in" / "unreadable.wav";
+    std::ofstream(unreadable) << "not audio";
+    const std::size_t tracks_before = document.project().tracks.size();
+    const std::size_t notices_before = document.notices.size();
+    const std::string imported = outcome("import_audio", { { "paths", { good.string(), unreadable.string() } } });
+    EXPECT_TRUE(imported.starts_with("error Cannot import " + unreadable.string() + ": ")) << imported;
+    EXPECT_EQ(imported.find("good.wav"), std::string::npos) << imported;
+    EXPECT_EQ(document.project().tracks.size(), tracks_before + 1);
+    const auto failures = std::count_if(document.notices.begin() + static_cast<std::ptrdiff_t>(notices_before),
+                                        document.notices.end(), [](const Notice& n) { return n.failure(); });
+    EXPECT_EQ(failures, 1) << "the window shows the failure too";
 }
 
 TEST_F(SessionFixture, MidiFilesGoInAndComeBackOut) {

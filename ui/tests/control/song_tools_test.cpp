@@ -197,7 +197,9 @@ TEST(SongTransport, RealEngineWithoutAStreamAnswersItsOwnFlag) {
     EXPECT_FALSE(engine->is_playing());
 }
 
-TEST(SongTransport, WithAProcessorTheAnswerWaitsForTheAudioSide) {
+// Play answered "playing": false, the audio side's flag before it had taken
+// the command: the answer is the state the action leaves.
+TEST(SongTransport, WithAProcessorPlayAndStopAnswerTheStateTheyLeave) {
     Document document =
         Document::create(Project::create("Song", 48000), std::nullopt, AppFolders{}, false);
     engine::Engine* engine = document.engine->handle();
@@ -213,12 +215,14 @@ TEST(SongTransport, WithAProcessorTheAnswerWaitsForTheAudioSide) {
         return got ? got->dump() : got.error();
     };
 
-    EXPECT_EQ(answer(R"({"action": "play"})"), R"({"heard":true,"playing":false,"position":0.0})");
+    EXPECT_EQ(answer(R"({"action": "play"})"), R"({"heard":true,"playing":true,"position":0.0})");
+    EXPECT_FALSE(engine->is_playing()) << "the audio side has not taken the command yet";
     processor->process(buffers.block(240));
     EXPECT_EQ(answer(R"({"action": "locate", "at": 1})"),
               R"({"heard":true,"playing":true,"position":0.005})");
     processor->process(buffers.block(240));
-    EXPECT_EQ(answer(R"({"action": "stop"})"), R"({"heard":true,"playing":true,"position":1.005})");
+    EXPECT_EQ(answer(R"({"action": "stop"})"), R"({"heard":true,"playing":false,"position":1.005})");
+    EXPECT_TRUE(engine->is_playing()) << "the audio side has not taken the command yet";
     processor->process(buffers.block(240));
     EXPECT_EQ(answer(R"({"action": "loop_off"})"),
               R"({"heard":true,"playing":false,"position":1.005})");

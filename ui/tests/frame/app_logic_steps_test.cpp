@@ -9,11 +9,13 @@
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors_testing/english_after.hpp"
 #include "orvella/midi/midi_file.hpp"
+#include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 
 namespace orvella::ui {
 namespace {
@@ -314,17 +316,24 @@ TEST(FrameLogicSteps, ToolAnswersStayEnglishWithTheInterfaceInFrench) {
           "error: there are no MIDI notes to export" },
         { "save_preset", { { "track", "Gtr" }, { "insert", 7 }, { "name", "Mine" } },
           "error: the value of b2_gain is not a finite number" },
-        // The render this one starts goes on while the next calls come.
-        { "consolidate", { { "track", "Gtr" }, { "start", 0.0 }, { "end", 0.5 } }, "\"ok\"" },
+    };
+    // While a render the window started runs (a tool's own render is
+    // waited for before it answers), the render tools are refused.
+    const Case while_rendering[] = {
         { "consolidate", { { "track", "Gtr" }, { "start", 0.0 }, { "end", 0.5 } },
           "error: wait for the current render to finish" },
         { "process_clips", { { "track", "Gtr" }, { "process", "reverse" } },
           "error: wait for the current render to finish" },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.tool + (" " + c.args.dump()));
-        // As read from an assistant's text: whole numbers not below 0 are unsigned.
-        EXPECT_EQ(answer_text(app.answer_tool_call(c.tool, json::parse(c.args.dump()))), c.answer);
+    for (const auto& table : { std::span<const Case>(cases), std::span<const Case>(while_rendering) }) {
+        if (table.data() == while_rendering) {
+            ASSERT_TRUE(consolidate_clips(*app.document(), { ConsolidateItem{ 2, 0, 24000 } }));
+        }
+        for (const Case& c : table) {
+            SCOPED_TRACE(c.tool + (" " + c.args.dump()));
+            // As read from an assistant's text: whole numbers not below 0 are unsigned.
+            EXPECT_EQ(answer_text(app.answer_tool_call(c.tool, json::parse(c.args.dump()))), c.answer);
+        }
     }
 }
 

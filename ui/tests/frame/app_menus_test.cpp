@@ -188,6 +188,48 @@ TEST(AppMenus, ThePianoRollInItsOwnWindowIsTickedInTheViewMenuAndInPanels) {
     EXPECT_EQ(app.pane_shown(Pane::PianoRoll), in_layout) << "back where it was";
 }
 
+/** `c` as it shows over the opaque `under`. */
+editors::Rgba over(editors::Rgba under, editors::Rgba c) {
+    return editors::mix(under, { c.r, c.g, c.b, 255 }, static_cast<float>(c.a) / 255.0f);
+}
+
+// Ticked rows were filled whole with the selection colour: they read as the
+// hovered row, and their faint shortcuts were lost on the fill. They carry a
+// mark at their left edge now (which `ticked` looks for) on a tint.
+TEST(AppMenus, TickedPanelRowsLookUnlikeTheHoveredRowAndTheirShortcutsRead) {
+    Menus m;
+    if (!m.ready())
+        GTEST_SKIP() << m.t.error;
+    m.open("View", "Panels");
+    const editors::Visuals& visuals = m.t.ui().style().visuals;
+    const std::vector<std::string> ticked = m.ticked(1);
+    ASSERT_FALSE(ticked.empty()) << "the panes shown are ticked";
+    const editors::PaintRecording rec = m.t.record();
+    const ImGuiWindow* menu = open_popup(m.g(), 1);
+    ASSERT_NE(menu, nullptr);
+    int shortcuts = 0;
+    for (const editors::Shape* label : row_texts(rec, *menu)) {
+        if (std::find(ticked.begin(), ticked.end(), label->text) == ticked.end())
+            continue;
+        SCOPED_TRACE(label->text);
+        // The widest fill under the row's label is its tint.
+        const editors::Shape* fill = nullptr;
+        for (const editors::Shape& s : rec)
+            if (s.kind == editors::Shape::Kind::Rect && s.rect.min.y == label->rect.min.y &&
+                s.rect.min.x < label->rect.min.x && (fill == nullptr || s.rect.width() > fill->rect.width()))
+                fill = &s;
+        ASSERT_NE(fill, nullptr);
+        const editors::Rgba tint = over(visuals.window_fill, fill->fill);
+        EXPECT_NE(fill->fill, visuals.selection_fill) << "a tint, not the selection colour whole";
+        for (const editors::Shape* t : texts_in(rec, *menu))
+            if (t != label && t->rect.min.y == label->rect.min.y && t->rect.min.x > label->rect.max.x) {
+                ++shortcuts;
+                EXPECT_GE(editors::contrast_ratio(over(tint, t->fill), tint), 4.5f) << t->text;
+            }
+    }
+    EXPECT_GT(shortcuts, 0) << "the ticked rows show their shortcuts";
+}
+
 TEST(AppMenus, MasterTrackFollowsTheCurrentTab) {
     Menus m;
     if (!m.ready())

@@ -2,7 +2,8 @@
 // the smallest size the window allows, in English and in French: no control
 // of the mixer's strips is drawn over another, nor the switches of the
 // master's FX list over its title, nothing of the timeline's tool bar over
-// the grid's value, the markers pane's empty text is not cut,
+// the grid's value, the markers pane's empty text is not cut, the transport
+// folds its tempo into the menu of its "»" button,
 // and the preferences' footer lies in the window, its Done closing them. A
 // failed import's notice stands on a plate of its own: opaque, its text
 // legible on it, in the dark and in the light theme.
@@ -155,6 +156,22 @@ TEST(SmallWindow, NothingOfTheTimelinesToolBarIsDrawnOverTheGridsValue) {
                 over_it.push_back(at(r) + (s.text.empty() ? "" : " " + s.text));
         }
         EXPECT_EQ(over_it, std::vector<std::string>{}) << "over the grid's value at " << at(value);
+    });
+}
+
+// The transport bar folds what does not fit into the menu of its "»"
+// button, where the folded tempo panel is still in reach.
+TEST(SmallWindow, TheTransportFoldsItsTempoIntoTheMenuOfItsButton) {
+    at_small_sizes([](WindowRig& t) {
+        t.frame(2);
+        const editors::PaintRecording rec = t.record();
+        const auto button = WindowRig::painted(rec, "\u00BB");
+        ASSERT_TRUE(button.has_value()) << "the folded groups' button";
+        EXPECT_FALSE(WindowRig::painted(rec, "BPM").has_value()) << "the tempo panel is not in the row";
+        t.click(button->center());
+        t.frame(2);
+        EXPECT_FALSE(t.ui().context()->OpenPopupStack.empty()) << "its menu opened";
+        EXPECT_TRUE(t.paints("BPM")) << "the tempo panel in the menu";
     });
 }
 

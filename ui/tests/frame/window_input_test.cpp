@@ -4,7 +4,8 @@
 // by a note transform's preview acts there only; a floating dialog stays
 // inside the window after a resize; a window that opens shows no tooltip
 // of what lay beneath the click; an effect window shows one tooltip at a
-// time, and the first click after it closes acts.
+// time, and the first click after it closes acts; no slider's handle lies
+// over its value.
 #include "support/drawn_glyphs.hpp"
 #include "support/key_events.hpp"
 #include "support/window_rig.hpp"
@@ -287,6 +288,52 @@ TEST(WindowInput, LettersTypedIntoADialogsFieldRunNoShortcut) {
     EXPECT_FALSE(drawn_text(&a.t.ui().context()->Viewports[0]->DrawDataP, "2zqp").empty()) << "the field took the letters";
 }
 
+// One click on a number box hands it no typed keys (a double click would),
+// yet the card has the keyboard: letters typed then ran the main window's
+// shortcuts behind it.
+TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
+    WalkApp a;
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    a.select("Bass");
+    for (const editors::InputEvent& e : key_stroke(editors::Key::E, [] {
+             editors::Modifiers m = ctrl_held();
+             m.shift = true;
+             return m;
+         }()))
+        a.t.push(e);
+    a.t.frame(4);
+    ASSERT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export opened by its keys";
+    const ImDrawData* drawn = &a.t.ui().context()->Viewports[0]->DrawDataP;
+    ASSERT_FALSE(drawn_text(drawn, "2.0 s").empty()) << "the Tail box";
+    a.t.click(text_point(drawn, "2.0 s"));
+    a.t.frame(2);
+    const double zoom = a.timeline().samples_per_pixel;
+    const auto changes = a.document().history.change_count;
+    // L loops, M adds a marker, K switches the metronome, Z zooms.
+    const std::pair<editors::Key, const char*> letters[] = {
+        { editors::Key::L, "l" }, { editors::Key::M, "m" }, { editors::Key::K, "k" }, { editors::Key::Z, "z" } };
+    for (const auto& [key, text] : letters) {
+        a.t.push(key_event(key, true, {}));
+        a.t.type(text);
+        a.t.push(key_event(key, false, {}));
+        a.t.frame(2);
+    }
+    a.t.frame(2);
+    EXPECT_EQ(a.timeline().samples_per_pixel, zoom);
+    EXPECT_EQ(a.document().history.change_count, changes) << "no loop, no marker, no metronome";
+    EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export stays open";
+
+    // Ctrl shortcuts keep working there: Ctrl+Z undoes the last step.
+    a.document().history.edit("Rename", std::nullopt,
+                              [](Project& p) { track_make_mut(p.tracks.front()).name = "Renamed"; });
+    const auto before_undo = a.document().history.undo_stack.size();
+    for (const editors::InputEvent& e : key_stroke(editors::Key::Z, ctrl_held()))
+        a.t.push(e);
+    a.t.frame(3);
+    EXPECT_LT(a.document().history.undo_stack.size(), before_undo) << "Ctrl+Z still undoes";
+}
+
 // ---- Escape --------------------------------------------------------------------
 
 TEST(WindowInput, EscapeInANoteTransformsPreviewCancelsThePreviewOnly) {
@@ -391,6 +438,154 @@ TEST(WindowInput, NoTooltipOfWhatLiesBeneathShowsOnceAWindowOpens) {
     }
 }
 
+
+// ---- popovers of the mixer bar ---------------------------------------------------
+
+/** The ids of the popups open in the rig's window, innermost last. */
+std::vector<ImGuiID> open_popups(WindowRig& t) {
+    std::vector<ImGuiID> ids;
+    for (const ImGuiPopupData& popup : t.ui().context()->OpenPopupStack)
+        ids.push_back(popup.PopupId);
+    return ids;
+}
+
+// Escape once left a bar popover open, unseen as open; the next click then
+// only closed it and showed the tooltip of what it landed on.
+TEST(WindowInput, TheFirstClickAfterAMixerBarPopoverClosesOpensTheNext) {
+    enum class Close { Escape, ClickOutside, OwnButton };
+    struct Case {
+        const char* first;
+        Close close;
+        const char* next;
+    };
+    const Case cases[] = {
+        { "Add", Close::Escape, "Groups" },
+        { "Snapshots", Close::Escape, "Console: Neutral" },
+        { "Groups", Close::Escape, "Console: Neutral" },
+        { "Groups", Close::ClickOutside, "Console: Neutral" },
+        { "Snapshots", Close::OwnButton, "Add" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.next + ", closed by " +
+                     std::to_string(static_cast<int>(c.close)));
+        WalkApp a;
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        const editors::PaintRecording rec = a.t.record();
+        const auto first = WindowRig::painted(rec, c.first);
+        const auto next = WindowRig::painted(rec, c.next);
+        ASSERT_TRUE(first && next) << "both buttons of the bar are drawn";
+        a.t.click(first->center());
+        const std::vector<ImGuiID> opened = open_popups(a.t);
+        ASSERT_EQ(opened.size(), 1u) << "the first popover opened";
+        switch (c.close) {
+        case Close::Escape:
+            for (const editors::InputEvent& e : key_stroke(editors::Key::Escape))
+                a.t.push(e);
+            break;
+        case Close::ClickOutside:
+            // The bar's empty middle, between its left buttons and the console's.
+            a.t.click({ (first->max.x + next->min.x) / 2.0f, first->center().y + 200.0f });
+            break;
+        case Close::OwnButton:
+            a.t.click(first->center());
+            break;
+        }
+        a.t.frame(3);
+        ASSERT_TRUE(open_popups(a.t).empty()) << "the popover closed";
+        a.t.click(next->center());
+        a.t.frame(2);
+        const std::vector<ImGuiID> now = open_popups(a.t);
+        ASSERT_EQ(now.size(), 1u) << "the first click opened the next popover";
+        EXPECT_NE(now.front(), opened.front());
+    }
+}
+
+// ---- sliders ---------------------------------------------------------------------
+
+/** The handles of the toolkit's sliders drawn in the frame: the runs of
+    vertices in the handle's colour (any opacity: a disabled one is faint,
+    an edge fades out). */
+std::vector<editors::Rect> slider_handles(const ImDrawData* data) {
+    const auto rgb = [](ImU32 c) { return c & 0x00FFFFFFu; };
+    const ImU32 grab = rgb(ImGui::GetColorU32(ImGuiCol_SliderGrab));
+    const ImU32 active = rgb(ImGui::GetColorU32(ImGuiCol_SliderGrabActive));
+    std::vector<editors::Rect> out;
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        // Only dialogs and popovers: the same colour fills other controls.
+        const std::string_view owner = data->CmdLists[i]->_OwnerName ? data->CmdLists[i]->_OwnerName : "";
+        if (!owner.starts_with("###dialog/") && !owner.starts_with("##Popup"))
+            continue;
+        const ImVector<ImDrawVert>& v = data->CmdLists[i]->VtxBuffer;
+        std::optional<editors::Rect> run;
+        for (int k = 0; k <= v.Size; ++k) {
+            // Edges come as pairs of a vertex and its transparent fringe.
+            const bool in = k < v.Size && (rgb(v[k].col) == grab || rgb(v[k].col) == active);
+            if (in) {
+                const Vec2 p{ v[k].pos.x, v[k].pos.y };
+                run = run ? editors::Rect{ { std::min(run->min.x, p.x), std::min(run->min.y, p.y) },
+                                           { std::max(run->max.x, p.x), std::max(run->max.y, p.y) } }
+                          : editors::Rect{ p, p };
+            } else if (run) {
+                // A handle is narrow: a wider run is some other control.
+                if (run->width() > 1.0f && run->height() > 1.0f && run->width() < 30.0f)
+                    out.push_back(*run);
+                run.reset();
+            }
+        }
+    }
+    return out;
+}
+
+/** The vertices of text (the text colour, seen) lying inside `r`. */
+int text_vertices_in(const ImDrawData* data, editors::Rect r) {
+    const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text) & 0x00FFFFFFu;
+    int n = 0;
+    for (int i = 0; i < data->CmdListsCount; ++i)
+        for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
+            if ((v.col & 0x00FFFFFFu) == text && (v.col >> 24) != 0 && v.pos.x > r.min.x && v.pos.x < r.max.x &&
+                v.pos.y > r.min.y && v.pos.y < r.max.y)
+                ++n;
+    return n;
+}
+
+// The toolkit printed a slider's value across its track, the handle over it.
+TEST(WindowInput, NoSliderHandleIsDrawnOverItsValue) {
+    struct Case {
+        const char* where;
+        std::function<void(WalkApp&)> open;
+        const char* value; ///< a value the window shows
+    };
+    const Case cases[] = {
+        { "Strip Silence",
+          [](WalkApp& a) {
+              a.select("Drums");
+              a.t.app->run_action(a.t.ui(), Action::StripSilence);
+              a.t.frame(4);
+          },
+          " ms" },
+        { "the console colour's Amount",
+          [](WalkApp& a) {
+              ASSERT_TRUE(a.t.click_text("Console: Neutral"));
+              a.t.frame(2);
+          },
+          " %" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        WalkApp a;
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        c.open(a);
+        ImGui::SetCurrentContext(a.t.ui().context());
+        const ImDrawData* drawn = &a.t.ui().context()->Viewports[0]->DrawDataP;
+        const std::vector<editors::Rect> handles = slider_handles(drawn);
+        ASSERT_FALSE(handles.empty()) << "its sliders are drawn";
+        EXPECT_FALSE(drawn_text(drawn, c.value).empty()) << "and their values";
+        for (const editors::Rect& h : handles)
+            EXPECT_EQ(text_vertices_in(drawn, h), 0) << "text under the handle at " << h.min.x << "," << h.min.y << " " << h.width() << "x" << h.height();
+    }
+}
 
 // ---- effect windows -------------------------------------------------------------
 

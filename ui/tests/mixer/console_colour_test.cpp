@@ -10,6 +10,7 @@
 #include "orvella/ui/mixer/track_level.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/menu_popups.hpp"
 #include "support/popup_rig.hpp"
 
 #include "orvella/testing/temp_dir.hpp"
@@ -98,11 +99,7 @@ struct MenuRig {
         EXPECT_NE(label, nullptr) << text;
         if (label == nullptr)
             return false;
-        const Rgba fill = rig.h.ui().style().visuals.selection_fill;
-        for (const Shape& s : rec)
-            if (s.kind == Shape::Kind::Rect && s.fill == fill && s.rect.contains(label->rect.center()))
-                return true;
-        return false;
+        return test::row_ticked(rec, *label, rig.h.ui().style().visuals.selection_fill);
     }
 };
 

@@ -85,19 +85,24 @@ inline std::vector<float> separator_heights(const ImGuiWindow& window) {
     return out;
 }
 
-/** The labels of `row_labels` whose rows are painted ticked: filled with
-    `selection` (the visuals' selection colour) on the label's line. */
+/** Whether the menu row whose label is `label` is painted ticked: marked
+    at its left edge with `selection` (the visuals' selection colour) on the
+    label's line. */
+inline bool row_ticked(const editors::PaintRecording& rec, const editors::Shape& label, editors::Rgba selection) {
+    return std::any_of(rec.begin(), rec.end(), [&](const editors::Shape& s) {
+        // The narrow mark at the row's left edge.
+        return s.kind == editors::Shape::Kind::Rect && s.fill == selection && s.rect.min.y == label.rect.min.y &&
+               s.rect.min.x < label.rect.min.x && s.rect.width() < 8.0f && s.rect.max.x > label.rect.min.x - 8.0f;
+    });
+}
+
+/** The labels of `row_labels` whose rows are painted ticked (`row_ticked`). */
 inline std::vector<std::string> ticked_labels(const editors::PaintRecording& rec, const ImGuiWindow& window,
                                               editors::Rgba selection) {
     std::vector<std::string> out;
-    for (const editors::Shape* t : row_texts(rec, window)) {
-        const bool filled = std::any_of(rec.begin(), rec.end(), [&](const editors::Shape& s) {
-            return s.kind == editors::Shape::Kind::Rect && s.fill == selection && s.rect.min.y == t->rect.min.y &&
-                   s.rect.max.x > t->rect.min.x && s.rect.min.x < t->rect.min.x;
-        });
-        if (filled)
+    for (const editors::Shape* t : row_texts(rec, window))
+        if (row_ticked(rec, *t, selection))
             out.push_back(t->text);
-    }
     return out;
 }
 

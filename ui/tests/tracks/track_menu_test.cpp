@@ -12,6 +12,7 @@
 #include "support/device_fakes.hpp"
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
+#include "support/menu_popups.hpp"
 #include "support/popup_rig.hpp"
 #include "support/session_input.hpp"
 #include "support/test_window.hpp"
@@ -407,11 +408,7 @@ struct PortMenu : Menu {
         const Shape* row = test::painted_text(rec, text);
         if (row == nullptr)
             return false;
-        for (const Shape& s : rec)
-            if (s.kind == Shape::Kind::Rect && s.fill == h.ui().style().visuals.selection_fill &&
-                s.rect.contains(row->rect.center()))
-                return true;
-        return false;
+        return test::row_ticked(rec, *row, h.ui().style().visuals.selection_fill);
     }
 };
 

@@ -49,8 +49,7 @@ constexpr std::array<std::string_view, 10> k_families{ "Chains",  "Dynamics", "E
                                                         "Utility", "Instrument" };
 
 bool slider(const char* id, float& value, float low, float high, const char* format) {
-    ImGui::SetNextItemWidth(k_slider_width);
-    return editors::decimal_slider(id, &value, low, high, format, ImGuiSliderFlags_AlwaysClamp);
+    return value_slider(id, value, low, high, format, k_slider_width);
 }
 
 // ---- Strip Silence --------------------------------------------------------

@@ -74,4 +74,11 @@ std::optional<std::string> settle_and_read_messages(Document& document, const To
     settle_and_collect_messages.  [ui] */
 std::optional<std::string> settle_for_tool(ToolContext& context);
 
+/** After a render or an import the tool started, whose failure it must not
+    answer as success: headless settle_and_collect_messages; in the window
+    settle_and_read_messages from the `notices_from`th notice on (the
+    count before the work started), the notices staying for the window to
+    show.  [ui] */
+std::optional<std::string> settle_after_work(ToolContext& context, std::size_t notices_from);
+
 } // namespace orvella::ui

@@ -104,6 +104,12 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
     automation crops to it).  [any] */
 bool is_dialog_card(std::string_view window_name) noexcept;
 
+/** Whether a dialog's card or a popover has the keyboard in the context: it
+    is the focused window, or the item hovered or active lies in it (the
+    state of the previous frame, read before this frame's windows are
+    drawn). The main window's plain shortcuts wait then.  [ui] */
+bool dialog_has_keyboard(const ImGuiContext* context) noexcept;
+
 /** Whether a modal card was shown in the context's previous frame; the
     keymap is skipped then, so the key that closed a dialog runs nothing in
     the main window.  [ui] */

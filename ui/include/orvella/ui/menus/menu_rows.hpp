@@ -26,6 +26,7 @@ struct ImGuiStyle;
 
 namespace orvella::editors {
 class Ui;
+struct Visuals;
 }
 
 namespace orvella::ui {
@@ -37,6 +38,11 @@ struct MenuKeys {
     std::span<const Binding> bindings{};
     bool symbols = false;
 };
+
+/** The tint of a ticked row, a quarter of the selection colour over the
+    menu's fill; its left edge carries a 3-point bar of the selection
+    colour itself, which no hovered row shows.  [any] */
+editors::Rgba ticked_row_fill(const editors::Visuals& visuals) noexcept;
 
 /** The font menu texts are painted in: the body family at the toolkit's
     current size, so a text fills the room the toolkit lays out for it.  [ui] */
