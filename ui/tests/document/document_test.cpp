@@ -194,6 +194,19 @@ TEST(DocumentLifecycle, OpenPutsBackTheTakesOfTracksThatStillExist) {
     EXPECT_EQ(source.frames, 441001u);
 }
 
+/** What the recorder leaves of a mono float take when the process dies: a
+    header with its open sizes, then `data_bytes` of silence. */
+void write_open_take(const fs::path& take, std::size_t data_bytes) {
+    fs::create_directories(take.parent_path());
+    {
+        auto writer = media::WavWriter::create(take, 1, 48000, media::k_wav_format_float, 32);
+        ASSERT_TRUE(writer.ok());
+    }
+    std::ofstream out(take, std::ios::binary | std::ios::app);
+    const std::vector<char> bytes(data_bytes, 0);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 TEST(DocumentLifecycle, OpenRepairsATakeACrashCutShort) {
     testing::TempDir dir;
     Rig rig;
@@ -205,16 +218,7 @@ TEST(DocumentLifecycle, OpenRepairsATakeACrashCutShort) {
     // What the recorder leaves when the process dies: open sizes, a partial
     // last frame and the marker beside the take.
     const fs::path take = dir / "Song" / "Audio Files" / "Vocals-01.wav";
-    fs::create_directories(take.parent_path());
-    {
-        auto writer = media::WavWriter::create(take, 1, 48000, media::k_wav_format_float, 32);
-        ASSERT_TRUE(writer.ok());
-    }
-    {
-        std::ofstream out(take, std::ios::binary | std::ios::app);
-        const std::vector<char> bytes(4 * 2400 + 2, 0);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    ASSERT_NO_FATAL_FAILURE(write_open_take(take, 4 * 2400 + 2));
     std::ofstream(fs::path(take.string() + ".take")) << vocals << " 96000 48000 1";
 
     DocumentEnv env = rig.env();
@@ -244,16 +248,7 @@ TEST(DocumentLifecycle, OpenPutsBackATakeAtItsOwnLengthWhateverItsMarkerSays) {
         const fs::path file = dir / "Song" / "Song.kesto";
         ASSERT_TRUE(save_project_file(project, file));
         const fs::path take = dir / "Song" / "Audio Files" / "Vocals-01.wav";
-        fs::create_directories(take.parent_path());
-        {
-            auto writer = media::WavWriter::create(take, 1, 48000, media::k_wav_format_float, 32);
-            ASSERT_TRUE(writer.ok());
-        }
-        {
-            std::ofstream out(take, std::ios::binary | std::ios::app);
-            const std::vector<char> bytes(4 * 4800, 0);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
+        ASSERT_NO_FATAL_FAILURE(write_open_take(take, 4 * 4800));
         std::ofstream(fs::path(take.string() + ".take")) << vocals << " 96000 " << numbers;
 
         DocumentEnv env = rig.env();

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,18 @@ TEST(WindowInput, EveryDialogLiesInsideTheWindowAfterAResize) {
 
 // ---- keys in a dialog's text field --------------------------------------------
 
+/** Presses, types and lets go of each key in turn, as a hand at the keyboard
+    would, with frames between them and after. */
+void type_letters(WalkApp& a, std::span<const std::pair<editors::Key, const char*>> letters) {
+    for (const auto& [key, text] : letters) {
+        a.t.push(key_event(key, true, {}));
+        a.t.type(text);
+        a.t.push(key_event(key, false, {}));
+        a.t.frame(2);
+    }
+    a.t.frame(2);
+}
+
 TEST(WindowInput, LettersTypedIntoADialogsFieldRunNoShortcut) {
     WalkApp a;
     if (!a.t.ready())
@@ -275,13 +288,7 @@ TEST(WindowInput, LettersTypedIntoADialogsFieldRunNoShortcut) {
     // 2 picks the range tool, Z zooms to the selection, Q quantizes, P punches.
     const std::pair<editors::Key, const char*> letters[] = {
         { editors::Key::Num2, "2" }, { editors::Key::Z, "z" }, { editors::Key::Q, "q" }, { editors::Key::P, "p" } };
-    for (const auto& [key, text] : letters) {
-        a.t.push(key_event(key, true, {}));
-        a.t.type(text);
-        a.t.push(key_event(key, false, {}));
-        a.t.frame(2);
-    }
-    a.t.frame(2);
+    type_letters(a, letters);
     EXPECT_EQ(a.timeline().tool, tool);
     EXPECT_EQ(a.timeline().samples_per_pixel, zoom);
     EXPECT_EQ(a.document().history.change_count, changes) << "no quantize, no punch range";
@@ -313,13 +320,7 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
     // L loops, M adds a marker, K switches the metronome, Z zooms.
     const std::pair<editors::Key, const char*> letters[] = {
         { editors::Key::L, "l" }, { editors::Key::M, "m" }, { editors::Key::K, "k" }, { editors::Key::Z, "z" } };
-    for (const auto& [key, text] : letters) {
-        a.t.push(key_event(key, true, {}));
-        a.t.type(text);
-        a.t.push(key_event(key, false, {}));
-        a.t.frame(2);
-    }
-    a.t.frame(2);
+    type_letters(a, letters);
     EXPECT_EQ(a.timeline().samples_per_pixel, zoom);
     EXPECT_EQ(a.document().history.change_count, changes) << "no loop, no marker, no metronome";
     EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export stays open";
