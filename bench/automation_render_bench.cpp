@@ -18,6 +18,7 @@
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "mono_tracks_project.hpp"
+#include "offline_media.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -104,20 +105,7 @@ struct Fixture {
             automated.track_mut(track->id)->automation = { moving_gain(t++, frames) };
         project_file = folder / "Bench.kesto";
 
-        pool.set_make_peaks(false);
-        pool.use_offline_loader_limit();
-        const auto keys = project_media_paths(plain, project_file);
-        pool.sync(keys);
-        for (;;) {
-            pool.poll();
-            const bool ready = std::all_of(keys.begin(), keys.end(), [&](const std::string& k) {
-                const MediaEntry* e = pool.entry(k);
-                return e != nullptr && e->state != LoadState::Loading;
-            });
-            if (ready)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        bench::load_media_for_render(pool, plain, project_file);
     }
     ~Fixture() {
         std::error_code ignored;

@@ -32,6 +32,7 @@
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "mono_tracks_project.hpp"
+#include "offline_media.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -126,22 +127,7 @@ void render_file(const Fixture& f, std::size_t workers) {
     auto bytes = read_whole_file(f.project_file, k_max_project_file_bytes);
     Project project = project_from_json(bytes.value()).value();
     MediaPool pool(k_rate, std::nullopt);
-    // As the render command: nothing is drawn, so no waveform overviews, and the
-// loads may use every processor but one.
-    pool.set_make_peaks(false);
-    pool.use_offline_loader_limit();
-    const auto keys = project_media_paths(project, f.project_file);
-    pool.sync(keys);
-    for (;;) {
-        pool.poll();
-        const bool ready = std::all_of(keys.begin(), keys.end(), [&](const std::string& k) {
-            const MediaEntry* e = pool.entry(k);
-            return e != nullptr && e->state != LoadState::Loading;
-        });
-        if (ready)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    bench::load_media_for_render(pool, project, f.project_file);
     auto render = Render::create(project, pool, f.project_file, { 0, project.end(), 0.0 }, workers);
     while (!render.value()->render(65536)) {
     }

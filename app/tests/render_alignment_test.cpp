@@ -66,15 +66,25 @@ protected:
         return decode(out);
     }
 
-    /** The assistant's export_mix of `project` as a 32-bit float WAV. */
-    media::AudioData export_mix(const fs::path& project, const plugins::Database& database) const {
+    /** `project` opened as the window opens it, hosting `database`'s
+        plug-ins when given, once its media and plug-ins have loaded. */
+    static auto open_settled(const fs::path& project, const plugins::Database* database) {
         auto opened = ui::Document::open(project, ui::AppFolders{});
         EXPECT_TRUE(opened);
+        if (opened) {
+            if (database)
+                opened->engine->set_plugin_database(*database);
+            EXPECT_TRUE(ui::run_document_until_idle(*opened, std::chrono::seconds(60)));
+        }
+        return opened;
+    }
+
+    /** The assistant's export_mix of `project` as a 32-bit float WAV. */
+    media::AudioData export_mix(const fs::path& project, const plugins::Database& database) const {
+        auto opened = open_settled(project, &database);
         if (!opened)
             return {};
         ui::Document& doc = *opened;
-        doc.engine->set_plugin_database(database);
-        EXPECT_TRUE(ui::run_document_until_idle(doc, std::chrono::seconds(60)));
         // The export's engine loads what the document's did.
         if (const engine::Engine* handle = doc.engine->handle()) {
             EXPECT_TRUE(handle->plugins.failed.empty()) << "every plug-in loaded";
@@ -101,13 +111,10 @@ protected:
 
     /** The window's freeze of the project's first track. */
     media::AudioData freeze(const fs::path& project, const plugins::Database& database) const {
-        auto opened = ui::Document::open(project, ui::AppFolders{});
-        EXPECT_TRUE(opened);
+        auto opened = open_settled(project, &database);
         if (!opened)
             return {};
         ui::Document& doc = *opened;
-        doc.engine->set_plugin_database(database);
-        EXPECT_TRUE(ui::run_document_until_idle(doc, std::chrono::seconds(60)));
         const std::uint64_t track = doc.project().tracks.front()->id;
         const auto started =
             ui::freeze_track(doc, track, ui::RenderPurpose{ ui::RenderKind::Freeze, {}, { track, 0, 0 } }, "frozen");
@@ -124,12 +131,10 @@ protected:
 
     /** The export window's mix of `project` as a 32-bit float WAV, without a tail. */
     media::AudioData window_export(const fs::path& project) const {
-        auto opened = ui::Document::open(project, ui::AppFolders{});
-        EXPECT_TRUE(opened);
+        auto opened = open_settled(project, nullptr);
         if (!opened)
             return {};
         ui::Document& doc = *opened;
-        EXPECT_TRUE(ui::run_document_until_idle(doc, std::chrono::seconds(60)));
         ui::ExportSettings settings;
         settings.format = media::ExportFormat::Wav32Float;
         settings.mix = true;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvella::engine {
 namespace {
@@ -57,6 +58,17 @@ struct Lv2Rig : ProjectRig {
         (void)pool.poll();
         return id;
     }
+    /** Two tracks playing `source` from 0 for `frames`: "Wet" panned hard
+        left, "Dry" hard right, so each side of the mix is one of them. */
+    std::pair<std::uint64_t, std::uint64_t> wet_and_dry(std::uint64_t source, std::uint64_t frames) {
+        const std::uint64_t wet = add_track("Wet");
+        const std::uint64_t dry = add_track("Dry");
+        add_clip(wet, source, 0, frames);
+        add_clip(dry, source, 0, frames);
+        track(wet).pan = -1.0f;
+        track(dry).pan = 1.0f;
+        return { wet, dry };
+    }
     Insert& add_insert(std::uint64_t track_id, std::string effect) {
         Insert i;
         i.id = project.alloc_id();
@@ -82,12 +94,7 @@ TEST(Lv2Insert, ReportedLatencyIsCompensatedAgainstADryTrack) {
     std::vector<float> impulse(24000, 0.0f);
     impulse[1000] = 0.5f;
     const std::uint64_t source = rig.add_audio("/media/impulse.wav", impulse);
-    const std::uint64_t wet = rig.add_track("Wet");
-    const std::uint64_t dry = rig.add_track("Dry");
-    rig.add_clip(wet, source, 0, 24000);
-    rig.add_clip(dry, source, 0, 24000);
-    rig.track(wet).pan = -1.0f;
-    rig.track(dry).pan = 1.0f;
+    const auto [wet, dry] = rig.wet_and_dry(source, 24000);
     rig.add_insert(wet, k_nodelay).params = { { "0", 300.0f } };  // delay time in frames
 
     for (std::size_t workers : { 0u, 7u }) {
@@ -122,12 +129,7 @@ TEST(Lv2Insert, ALatencyReportedLateOnATrackOrAClipKeepsTheClickOnItsFrame) {
         std::vector<float> impulse(24000, 0.0f);
         impulse[k_click] = 0.5f;
         const std::uint64_t source = rig.add_audio("/media/impulse.wav", impulse);
-        const std::uint64_t wet = rig.add_track("Wet");
-        const std::uint64_t dry = rig.add_track("Dry");
-        rig.add_clip(wet, source, 0, 24000);
-        rig.add_clip(dry, source, 0, 24000);
-        rig.track(wet).pan = -1.0f;
-        rig.track(dry).pan = 1.0f;
+        const auto [wet, dry] = rig.wet_and_dry(source, 24000);
         Insert nodelay;
         nodelay.id = rig.project.alloc_id();
         nodelay.effect = k_nodelay;
@@ -159,12 +161,7 @@ TEST(Lv2Insert, ALatencyChangedDuringTheRenderMovesWhatFollowsButNotTheStart) {
     impulses[1000] = 0.5f;
     impulses[k_later] = 0.5f;
     const std::uint64_t source = rig.add_audio("/media/impulses.wav", impulses);
-    const std::uint64_t wet = rig.add_track("Wet");
-    const std::uint64_t dry = rig.add_track("Dry");
-    rig.add_clip(wet, source, 0, k_frames);
-    rig.add_clip(dry, source, 0, k_frames);
-    rig.track(wet).pan = -1.0f;
-    rig.track(dry).pan = 1.0f;
+    const auto [wet, dry] = rig.wet_and_dry(source, k_frames);
     const std::uint64_t insert = rig.add_insert(wet, k_nodelay).id;
     rig.track(wet).inserts.back().params = { { "0", 300.0f } };
 
