@@ -98,6 +98,16 @@ editors::PaintRecording express_mix_body(WindowRig& t) {
     return rec;
 }
 
+/** The Audio page of the preferences over a PipeWire stream of 256 frames
+    at 48 kHz, to the speakers. */
+editors::PaintRecording show_audio_page(FrenchApp& a) {
+    a.t.r.audio->running = StreamInfo{ 48000, 256, 0, 2, "PipeWire", "in: none, out: Speakers", std::nullopt, "Speakers" };
+    a.t.app->preferences().open = true;
+    a.t.app->preferences().page = PreferencesPage::Audio;
+    a.t.frame(3);
+    return a.t.record();
+}
+
 TEST(FrenchWindows, EachWindowPaintsItsTextsInFrench) {
     struct Case {
         const char* window;
@@ -131,14 +141,7 @@ TEST(FrenchWindows, EachWindowPaintsItsTextsInFrench) {
           },
           { "Annuler", "Écouter", "Vérifier les pistes", "Continuer", "Avant", "Après" } },
         { "the audio page's devices",
-          [](FrenchApp& a) {
-              a.t.r.audio->running =
-                  StreamInfo{ 48000, 256, 0, 2, "PipeWire", "in: none, out: Speakers", std::nullopt, "Speakers" };
-              a.t.app->preferences().open = true;
-              a.t.app->preferences().page = PreferencesPage::Audio;
-              a.t.frame(3);
-              return a.t.record();
-          },
+          show_audio_page,
           { "entrée : aucun, sortie : Speakers" } },
         { "export",
           [](FrenchApp& a) {
@@ -513,14 +516,7 @@ TEST(FrenchWindows, NumbersShowADecimalCommaAndTheExportCountsOneFichier) {
     };
     const Case cases[] = {
         { "the audio page's stream, 256 frames at 48 kHz",
-          [](FrenchApp& a) {
-              a.t.r.audio->running =
-                  StreamInfo{ 48000, 256, 0, 2, "PipeWire", "in: none, out: Speakers", std::nullopt, "Speakers" };
-              a.t.app->preferences().open = true;
-              a.t.app->preferences().page = PreferencesPage::Audio;
-              a.t.frame(3);
-              return a.t.record();
-          },
+          show_audio_page,
           { "(5,3 ms)" },
           { "5.3 ms" },
           {} },
