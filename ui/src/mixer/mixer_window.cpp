@@ -175,7 +175,7 @@ bool keep_place(std::uint64_t track, bool plate, PanelFrame& frame) {
     const Vec2 at = ImGui::GetCursorScreenPos();
     if (size.x <= 0.0f || ImGui::IsRectVisible(at, { at.x + size.x, at.y + size.y }))
         return false;
-    ImGui::Dummy({ size.x, size.y });
+    ImGui::Dummy({ size.x, 0.0f });
     frame.cards.push_back(Rect::from_min_size(at, size));
     return true;
 }
@@ -336,7 +336,15 @@ void mixer_window(PaneState& state, editors::Ui& ui, Rect area, FileDialogs* dia
                                     ? state.strip_width
                                     : strip_area_width(state.master_left ? ImGui::GetContentRegionAvail().x : available,
                                                        k_master_column_width, state.master_left);
-        if (ImGui::BeginChild("##mixer-strip-row", { row_width, 0.0f }, false,
+        // The row scrolls sideways only. Strips taller than the view make
+        // it as tall as they are (and its sideways bar), and the area around
+        // it scrolls them with the master: a vertical bar of the row's own
+        // would lie over its last strip until the row was scrolled.
+        const float view_height = ImGui::GetContentRegionAvail().y;
+        const bool taller = state.scroll_metrics && state.scroll_metrics->first > state.scroll_metrics->second;
+        const float row_height =
+            taller ? std::max(view_height, state.scroll_metrics->first + ImGui::GetStyle().ScrollbarSize) : 0.0f;
+        if (ImGui::BeginChild("##mixer-strip-row", { row_width, row_height }, false,
                               ImGuiWindowFlags_HorizontalScrollbar)) {
             const float row_top = ImGui::GetCursorScreenPos().y;
             const float row_left = ImGui::GetCursorScreenPos().x;
@@ -344,7 +352,9 @@ void mixer_window(PaneState& state, editors::Ui& ui, Rect area, FileDialogs* dia
             if (state.strip_view && selected && !frame.cards.empty())
                 state.strip_width = state.strip_content_width =
                     std::max(frame.cards.back().max.x - row_left, 1.0f);
-            metrics = std::pair{ frame.bottom - row_top, ImGui::GetCurrentWindow()->InnerRect.GetHeight() };
+            // What shows without scrolling the area: the view less the
+            // row's own sideways bar, whatever height the row took.
+            metrics = std::pair{ frame.bottom - row_top, view_height - ImGui::GetCurrentWindow()->ScrollbarSizes.y };
         }
         ImGui::EndChild();
         if (!state.master_left) {

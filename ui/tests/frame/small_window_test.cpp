@@ -3,10 +3,11 @@
 // of the mixer's strips is drawn over another, nor the switches of the
 // master's FX list over its title, nothing of the timeline's tool bar over
 // the grid's value, the markers pane's empty text is not cut, the transport
-// folds its tempo into the menu of its "»" button,
-// and the preferences' footer lies in the window, its Done closing them. A
-// failed import's notice stands on a plate of its own: opaque, its text
-// legible on it, in the dark and in the light theme.
+// folds its tempo into the menu of its "»" button, no vertical scroll bar
+// of the mixer lies over the demo's last strip, and the preferences' footer
+// lies in the window, its Done closing them. A failed import's notice
+// stands on a plate of its own: opaque, its text legible on it, in the dark
+// and in the light theme.
 #include "support/drawn_glyphs.hpp"
 #include "support/window_rig.hpp"
 
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -307,6 +310,54 @@ TEST(SmallWindow, TheMastersFxListHeaderDrawsItsSwitchesClearOfItsTitleAndInReac
         t.click(switches[1].second.center());
         EXPECT_TRUE(t.app->document()->project().all_fx_off) << "the global bypass took the click";
     });
+}
+
+// The demo's five strips beside the master, under the timeline with the
+// markers pane shown: too tall for the mixer, too wide by a little. The
+// last strip's polarity switch lies clear of every vertical scroll bar of
+// the mixer, in reach without scrolling.
+TEST(SmallWindow, NoVerticalScrollBarOfTheMixerLiesOverTheLastStripsPolaritySwitch) {
+    editors::testing::EnglishAfter restore;
+    const std::filesystem::path demo = std::filesystem::path(ORVELLA_BINARY_DIR) / "demo" / "Demo.kesto";
+    WindowRig t({ 1100.0f, 650.0f }, [&demo](AppRig& r) {
+        r.adjust = [&r, &demo](AppStart& start) {
+            auto opened = Document::open(demo, r.folders(), r.rig.env());
+            ASSERT_TRUE(opened.ok()) << "the demo project, made by the demo_project target";
+            start.document = std::make_shared<Document>(std::move(*opened));
+        };
+    });
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    if (!t.app->pane_shown(Pane::Markers))
+        t.app->toggle_pane(Pane::Markers);
+    t.frame(4);
+    const Project& project = t.app->document()->project();
+    const auto rows = project.visible_track_rows();
+    ASSERT_EQ(rows.size(), 5u) << "the demo's strips";
+
+    (void)t.record();
+    ImGui::SetCurrentContext(t.ui().context());
+    const std::vector<Vec2> switches = drawn_text(ImGui::GetDrawData(), "\xC3\x98");
+    ASSERT_EQ(switches.size(), rows.size()) << "every strip's polarity switch is drawn";
+    const Vec2 last = *std::max_element(switches.begin(), switches.end(),
+                                        [](Vec2 a, Vec2 b) { return a.x < b.x; });
+    const ImVec2 size = ImGui::CalcTextSize("\xC3\x98");
+    const Rect mark = Rect::from_min_size(last, { size.x, size.y });
+
+    std::vector<std::string> bars;
+    for (ImGuiWindow* w : t.ui().context()->Windows) {
+        if (!w->Active || !w->ScrollbarY || std::string_view(w->Name).find("##mixer-strips") == std::string_view::npos)
+            continue;
+        const ImRect bar = ImGui::GetWindowScrollbarRect(w, ImGuiAxis_Y);
+        bars.push_back(at({ bar.Min, bar.Max }));
+        EXPECT_FALSE(cross(mark, { bar.Min, bar.Max }))
+            << "the last strip's switch at " << at(mark) << " under the bar at " << bars.back() << " of " << w->Name;
+    }
+    EXPECT_FALSE(bars.empty()) << "the strips, taller than the mixer, scroll";
+
+    t.click(mark.center());
+    const Track& track = *t.app->document()->project().tracks[static_cast<std::size_t>(rows.back().first)];
+    EXPECT_TRUE(track.invert) << "the click on the last strip's switch inverted its polarity";
 }
 
 } // namespace

@@ -107,9 +107,13 @@ TEST(TimelineKeptLanes, KeptLanesShowThePixelsOfLanesPaintedIntoEveryFrame) {
               });
           }, 1 + 4, 3 + 4 },
         { "zoomed in", [](TimelineView& v) { v.samples_per_pixel *= 0.73; }, {}, 3, 3 + 4 },
+        // The meters of the two strips shown whole moved while the faders
+        // settled; here they have rested long enough to join their strips'
+        // pictures, which changes those once: painted straight in this
+        // frame, kept again from the next.
         { "scrolled by part of a pixel", [](TimelineView& v) { v.scroll_samples += 0.43 * v.samples_per_pixel; }, {},
-          3, 3 + 4 },
-        { "scrolled down by part of a pixel", [](TimelineView& v) { v.scroll_y += 3.6f; }, {}, 2, 2 + 4 },
+          3, 3 + 2 },
+        { "scrolled down by part of a pixel", [](TimelineView& v) { v.scroll_y += 3.6f; }, {}, 2 + 2, 2 + 4 },
         { "the pointer over a clip", {}, [&] { pointer = editors::Vec2{ 330.0f, 200.0f }; }, 1, 2 + 4 },
         { "and over one of the next track", {}, [&] { pointer = editors::Vec2{ 420.3f, 270.6f }; }, 2, 2 + 4 },
         { "a clip selected", [&](TimelineView& v) {

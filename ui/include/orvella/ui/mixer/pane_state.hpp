@@ -139,7 +139,8 @@ struct PaneState {
     std::optional<float> fixed_height_without_sends{};
     /** A whole number of pixels, never below 116. */
     float fader_height = 160.0f;
-    /** (content height, viewport height) of the strips' scroll area. */
+    /** (content height, height in view) of the strip row: what shows of
+        it without scrolling the mixer, less its sideways bar. */
     std::optional<std::pair<float, float>> scroll_metrics{};
     /** Heights the strips measure while drawn, and last frame's: the part
         above the fader area (the master's and every track strip's, so that
