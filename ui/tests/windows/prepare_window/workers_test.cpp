@@ -17,6 +17,7 @@
 #include "orvella/ui/document/document.hpp"
 
 #include <orvella/engine_testing/lv2_database.hpp>
+#include <orvella/engine_testing/scripted_plugin.hpp>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,53 @@ TEST_F(WorkersFixture, APackagedLv2InstrumentFirstIsKept) {
     doc.engine->set_plugin_database(*database);
     const RenderedTrack played = rendered(start_track_render(doc, keys));
     EXPECT_GT(peak(played.left), 0.01f) << "the piano sounds, the utility after it is gone";
+}
+
+// The window services a render's plug-ins between its slices. A restart
+// one asks for meanwhile waits for the render's end, as in every render:
+// the plug-in processes the whole mix as it was, none of it measured dry.
+TEST_F(WorkersFixture, APlugInAskingForARestartMidRenderProcessesTheWholeMix) {
+    const std::string key = "clap:org.example.half";
+    const auto before = engine::default_plugin_loader();
+    auto loader = std::make_shared<engine::testing::ScriptedLoader>();
+    const std::shared_ptr<engine::testing::PluginScript> script = loader->add(key, "Half");
+    script->gain = 0.5f;
+    engine::set_default_plugin_loader(loader);
+    plugins::set_plugin_hosting_enabled(true);
+    plugins::set_sandbox_host(std::nullopt);
+
+    // Long enough that the worker is still rendering when the window
+    // first services the render.
+    constexpr std::uint64_t frames = 48000 * 20;
+    const fs::path long_file = dir / "media" / "long.wav";
+    ASSERT_TRUE(media::write_wav_f32(long_file, media::AudioData::create({ tone(frames, 0.5f) }, 48000)));
+    const auto project = [&](bool with_plugin) {
+        Project p = base();
+        p.sources[2] = Source{ FilePath(long_file.string()), 1, 48000, frames };
+        const std::uint64_t id = p.add_track("Tone");
+        EXPECT_TRUE(p.add_audio_clip(id, 2, 0));
+        if (with_plugin)
+            p.add_insert(ChainOwner::track(id), key, {});
+        return p;
+    };
+    Document dry_doc = open(project(false));
+    const RenderedTrack dry = rendered(start_mix_render(dry_doc));
+
+    Document doc = open(project(true));
+    auto started = start_mix_render(doc);
+    ASSERT_TRUE(started) << started.error();
+    script->requests = { plugins::request::Restart{} };
+    RenderOutcome outcome = run(*started);
+    engine::set_default_plugin_loader(before);
+    ASSERT_TRUE(std::holds_alternative<RenderedTrack>(outcome));
+    const RenderedTrack mix = std::get<RenderedTrack>(std::move(outcome));
+    EXPECT_TRUE(script->requests.empty()) << "the service took the request while the worker rendered";
+    ASSERT_EQ(mix.left.size(), dry.left.size());
+    std::size_t dry_frames = 0;
+    for (std::size_t i = 0; i < mix.left.size(); ++i)
+        if (mix.left[i] != 0.5f * dry.left[i])
+            ++dry_frames;
+    EXPECT_EQ(dry_frames, 0u) << "frames the plug-in did not process, of " << mix.left.size();
 }
 
 TEST(ExpressMixWorkers, AWorkerIsJoinedOnlyOnceFinishedAndAThrowIsAFailure) {
