@@ -17,6 +17,7 @@
 #include "support/painted_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_window.hpp"
+#include "support/window_on_x11_kept.hpp"
 
 #include "effect_windows/drums/drum_shot.hpp"
 #include "effect_windows/editor_card.hpp"
@@ -259,6 +260,7 @@ TEST(AppAutomation, APictureOfWhatsNewIsItsCardWithBothSections) {
 }
 
 TEST(AppAutomation, APictureThatCannotBeWrittenIsLoggedClosesTheWindowAndFailsTheRun) {
+    const test::WindowOnX11Kept on_x11;
     Rig t;
     if (!t.server.running())
         GTEST_SKIP() << "no private X server: " << t.server.error();
