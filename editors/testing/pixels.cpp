@@ -134,10 +134,21 @@ XServer::XServer(const std::string& program, const std::vector<std::string>& arg
     }
     number.pop_back();
     display_ = ":" + number;
+    const char* before = std::getenv("DISPLAY");
+    display_before_.emplace(before != nullptr ? std::optional<std::string>(before) : std::nullopt);
     setenv("DISPLAY", display_.c_str(), 1);
 }
 
 XServer::~XServer() {
+    // A DISPLAY left naming a server that is gone may name another's later
+    // (display numbers are reused): a test after this one, in the same
+    // process, would talk to a stranger's server.
+    if (display_before_) {
+        if (*display_before_)
+            setenv("DISPLAY", (*display_before_)->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
     if (pid_ <= 0)
         return;
     kill(pid_, SIGTERM);

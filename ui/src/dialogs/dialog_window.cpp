@@ -59,9 +59,20 @@ ModalRecord* find_modal_record(ImGuiContext* context) noexcept {
     return nullptr;
 }
 
+// A record ends with its context: a window opened later may get a context
+// at the same address, and would otherwise take the cards of the closed one
+// for its own, its keymap skipped as if under a dialog on one frame.
+void forget_modal_record(ImGuiContext* context, ImGuiContextHook*) {
+    std::erase_if(modal_records(), [context](const ModalRecord& r) { return r.context == context; });
+}
+
 ModalRecord& modal_record(ImGuiContext* context) {
     if (ModalRecord* found = find_modal_record(context))
         return *found;
+    ImGuiContextHook ending;
+    ending.Type = ImGuiContextHookType_Shutdown;
+    ending.Callback = forget_modal_record;
+    ImGui::AddContextHook(context, &ending);
     modal_records().push_back({context, -1, {}, {}});
     return modal_records().back();
 }

@@ -17,6 +17,8 @@
 
 #include <imgui.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -65,7 +67,8 @@ public:
 struct Window {
     editors::testing::XServer server{};
     fs::path dir = fs::temp_directory_path() /
-                   ("orvella-picker-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                   ("orvella-picker-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                    std::to_string(::getpid()));
     FavoritesCell favorites{ dir / "favorites.json" };
     std::unique_ptr<editors::WindowSession> session{};
     MainFrames frames{};

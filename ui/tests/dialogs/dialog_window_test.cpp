@@ -10,10 +10,13 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvella::ui {
 namespace {
@@ -353,6 +356,76 @@ TEST(ShowDialog, TwoDialogsKeepTheirOwnPlacesAndAClosedModalHoldsNothing) {
     h.click({40, 15});
     h.frames_until_idle(body);
     EXPECT_EQ(presses, 1);
+}
+
+// The toolkit's blocks, each one freed kept for the next request of its
+// size: a context made after another is destroyed lands at its address, as
+// the C library's allocator is free to place it.
+class RecycledBlocks {
+public:
+    RecycledBlocks() {
+        ImGui::GetAllocatorFunctions(&alloc_, &free_, &user_);
+        ImGui::SetAllocatorFunctions(allocate, release, this);
+    }
+    ~RecycledBlocks() {
+        ImGui::SetAllocatorFunctions(alloc_, free_, user_);
+        for (auto& [size, blocks] : kept_)
+            for (void* block : blocks)
+                std::free(block);
+    }
+    RecycledBlocks(const RecycledBlocks&) = delete;
+    RecycledBlocks& operator=(const RecycledBlocks&) = delete;
+
+private:
+    static void* allocate(std::size_t size, void* self) {
+        auto& r = *static_cast<RecycledBlocks*>(self);
+        std::vector<void*>& blocks = r.kept_[size];
+        void* block = blocks.empty() ? std::malloc(size) : blocks.back();
+        if (!blocks.empty())
+            blocks.pop_back();
+        r.sizes_[block] = size;
+        return block;
+    }
+    static void release(void* block, void* self) {
+        auto& r = *static_cast<RecycledBlocks*>(self);
+        const auto mine = r.sizes_.find(block);
+        if (mine == r.sizes_.end()) {
+            r.free_(block, r.user_);
+            return;
+        }
+        r.kept_[mine->second].push_back(block);
+        r.sizes_.erase(mine);
+    }
+
+    ImGuiMemAllocFunc alloc_ = nullptr;
+    ImGuiMemFreeFunc free_ = nullptr;
+    void* user_ = nullptr;
+    std::map<void*, std::size_t> sizes_;
+    std::map<std::size_t, std::vector<void*>> kept_;
+};
+
+// A window opened after one that closed under a modal card may get its
+// context at the same address: none of the closed window's cards is its own,
+// on any frame.
+TEST(ShowDialog, AContextAtTheAddressOfAClosedOneShowsNoneOfItsModalCards) {
+    const RecycledBlocks blocks;
+    std::optional<Harness> closed(std::in_place, Vec2{600, 500});
+    for (int i = 0; i < 8; ++i)
+        closed->frame([](editors::Ui& ui) { show_dialog(ui, spec_of("modal", 400, true), {}); });
+    ImGuiContext* const address = closed->ui().context();
+    ASSERT_TRUE(modal_shown_last_frame(address));
+    const int last = address->FrameCount;
+    closed.reset();
+
+    Harness opened({600, 500});
+    ASSERT_EQ(opened.ui().context(), address) << "the new context at the closed one's address";
+    std::vector<int> under_a_card;
+    while (opened.ui().context()->FrameCount <= last + 2) {
+        opened.frame([](editors::Ui&) {});
+        if (modal_shown_last_frame(opened.ui().context()))
+            under_a_card.push_back(opened.ui().context()->FrameCount);
+    }
+    EXPECT_EQ(under_a_card, std::vector<int>{}) << "frames whose keymap would be skipped";
 }
 
 // A floating card stays where it was put; when the window shrinks under it

@@ -5,6 +5,7 @@
 // effect window's picture ends the program with the outcome of its writing;
 // the drum machine's picture is written once its editors have counted sixty.
 #include "support/app_rig.hpp"
+#include "support/drum_shot_run.hpp"
 
 #include "orvella/editors/window/window_loop.hpp"
 #include "orvella/testing/log_capture.hpp"
@@ -16,6 +17,7 @@
 #include "support/painted_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_window.hpp"
+#include "support/window_on_x11_kept.hpp"
 
 #include "effect_windows/drums/drum_shot.hpp"
 #include "effect_windows/editor_card.hpp"
@@ -258,6 +260,7 @@ TEST(AppAutomation, APictureOfWhatsNewIsItsCardWithBothSections) {
 }
 
 TEST(AppAutomation, APictureThatCannotBeWrittenIsLoggedClosesTheWindowAndFailsTheRun) {
+    const test::WindowOnX11Kept on_x11;
     Rig t;
     if (!t.server.running())
         GTEST_SKIP() << "no private X server: " << t.server.error();
@@ -421,18 +424,15 @@ TEST(AppAutomation, AnEffectWindowsPictureIsItsAreaAndEndsTheProgramWithItsOutco
 
 // The drum machine's picture through the App: the run adds its drum track,
 // opens the editor, and writes the editor with its margin once the editors'
-// count reaches sixty. The count is the process's and never goes back, so
-// this test alone sets the variable.
+// count reaches sixty. The count is the thread's and never goes back by
+// itself; the run puts it back at its end for the next run in this process.
 TEST(AppAutomation, ADrumPictureRunWritesTheEditorWithItsMarginOnTheSixtiethCount) {
     Rig t;
     if (!t.server.running())
         GTEST_SKIP() << "no private X server: " << t.server.error();
     const auto path = t.rig.dir.path() / "drums.ppm";
-    const test::ScopedEnv file("ORVELLA_SCREENSHOT_DRUMS", path.string());
     // A capital P is no "pattern": the pad tab is pictured.
-    const test::ScopedEnv view("ORVELLA_SCREENSHOT_VIEW", "Pattern");
-    const test::ScopedEnv rhythm("ORVELLA_SCREENSHOT_RHYTHM", std::nullopt);
-    const test::ScopedEnv full("ORVELLA_SCREENSHOT_FULL", std::nullopt);
+    const test::DrumShotRun run(path.string(), "Pattern", std::nullopt);
     ASSERT_EQ(drums::drum_shot_frames(), 0u) << "no drum editor counted before in this process";
     log::testing::LogCapture log("ui");
     UiPrefs prefs;

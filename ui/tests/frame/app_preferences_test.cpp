@@ -6,6 +6,7 @@
 #include "support/drawn_glyphs.hpp"
 #include "support/key_events.hpp"
 #include "support/local_site.hpp"
+#include "support/window_on_x11_kept.hpp"
 #include "support/window_rig.hpp"
 
 #include "orvella/ui/document/document.hpp"
@@ -1297,10 +1298,7 @@ TEST(AppSetup, OnTwoOutputsTheHelpMenusAssistantOpensWithTheTwoScreenCardChosen)
     if (!w.ready())
         GTEST_SKIP() << w.error;
     // The rig's window is an X11 one, as `run_window` would have said.
-    struct OnX11 {
-        OnX11() { set_window_on_x11(true); }
-        ~OnX11() { set_window_on_x11(false); }
-    } on_x11;
+    const WindowOnX11Kept on_x11(true);
     // The window stays on its own server; the monitors are asked of the
     // server DISPLAY names from now on.
     editors::testing::DummyXorg server;

@@ -135,7 +135,7 @@ TEST(DocumentTitle, TheFileNameWithoutItsExtension) {
 }
 
 TEST(DocumentProcessor, RateZeroKeepsTheEnginesLastRate) {
-    const std::uint32_t rate_before = last_processor_rate();
+    const ProcessorRateKept kept;
     DocumentEnv env = DocumentEnv::system();
     Document fresh = Document::create(Project::create("p", 96000), std::nullopt, AppFolders{}, false, env);
     auto processor = fresh.build_processor(0, 256);
@@ -150,7 +150,6 @@ TEST(DocumentProcessor, RateZeroKeepsTheEnginesLastRate) {
     EXPECT_EQ(fresh.media_pool->sample_rate(), 44100u);
     Document later = Document::create(Project::create("q", 48000), std::nullopt, AppFolders{}, false, env);
     EXPECT_EQ(later.media_pool->sample_rate(), 44100u);
-    set_last_processor_rate(rate_before);
 }
 
 } // namespace

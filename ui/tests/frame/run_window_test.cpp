@@ -2,6 +2,8 @@
 
 #include "orvella/ui/keys/ui_shared.hpp"
 
+#include "support/window_on_x11_kept.hpp"
+
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,7 @@ Seen look_and_close() {
 }
 
 TEST(RunWindow, OpensTheMainWindowWithItsStartValuesAndEndsWhenClosed) {
+    const test::WindowOnX11Kept on_x11;
     editors::testing::XServer server;
     if (!server.running())
         GTEST_SKIP() << "no private X server: " << server.error();
@@ -138,6 +141,7 @@ TEST(RunWindow, OpensTheMainWindowWithItsStartValuesAndEndsWhenClosed) {
 }
 
 TEST(RunWindow, WithoutADisplayItFailsWithTheWindowSystemsText) {
+    const test::WindowOnX11Kept on_x11;
     const char* display = std::getenv("DISPLAY");
     const std::string kept = display != nullptr ? display : "";
     setenv("DISPLAY", ":65000", 1);

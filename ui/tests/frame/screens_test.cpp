@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace orvella::ui {
 namespace {
@@ -54,6 +57,27 @@ TEST(ListMonitors, XvfbWithOneScreenRandrOffAndNoDisplay) {
     EXPECT_TRUE(list_monitors().empty());
     setenv("DISPLAY", ":9999", 1);
     EXPECT_TRUE(list_monitors().empty()) << "no server on that display";
+}
+
+// DISPLAY names a private server only while it runs: one left naming a
+// server that went may name another process's later, display numbers
+// being reused, and a test after it would list that server's monitors.
+TEST(ListMonitors, APrivateServerPutsDisplayBackAsItWas) {
+    DisplayKept kept;
+    for (const std::optional<std::string>& before : { std::optional<std::string>(":9999"), std::optional<std::string>() }) {
+        SCOPED_TRACE(before.value_or("unset"));
+        if (before)
+            setenv("DISPLAY", before->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        {
+            XServer server("Xvfb", { "-screen", "0", "1920x1080x24" });
+            ASSERT_TRUE(server.running()) << server.error();
+            EXPECT_EQ(list_monitors(), (std::vector<MonitorPixels>{ { 0, 0, 1920, 1080 } }));
+        }
+        const char* after = std::getenv("DISPLAY");
+        EXPECT_EQ(after != nullptr ? std::optional<std::string>(after) : std::nullopt, before);
+    }
 }
 
 TEST(ListMonitors, XorgDummyWithASecondOutputSwitchedOnAndOff) {

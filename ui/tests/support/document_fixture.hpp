@@ -18,7 +18,9 @@
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace orvella::ui::test {
 
@@ -175,8 +177,41 @@ private:
     std::shared_ptr<FakeEngineState> state_;
 };
 
-/** Clocks, loads and engine of one test. */
+/** The rate new media pools start at, as one scope found it, put back at
+    the scope's end. An engine processor built at another rate leaves its
+    rate for every document made after it in the process: the next test's
+    media would load at that rate and play as silence once its own stream
+    opens at another.  [ui] */
+class ProcessorRateKept {
+public:
+    ProcessorRateKept() = default;
+    ~ProcessorRateKept() { put_back(); }
+    // A rig returned by value hands its duty on: the one moved from would
+    // put the rate back while the test still runs.
+    ProcessorRateKept(ProcessorRateKept&& other) noexcept : rate_(std::exchange(other.rate_, std::nullopt)) {}
+    ProcessorRateKept& operator=(ProcessorRateKept&& other) noexcept {
+        if (this != &other) {
+            put_back();
+            rate_ = std::exchange(other.rate_, std::nullopt);
+        }
+        return *this;
+    }
+    ProcessorRateKept(const ProcessorRateKept&) = delete;
+    ProcessorRateKept& operator=(const ProcessorRateKept&) = delete;
+
+private:
+    void put_back() noexcept {
+        if (rate_)
+            set_last_processor_rate(*rate_);
+    }
+    std::optional<std::uint32_t> rate_ = last_processor_rate();
+};
+
+/** Clocks, loads and engine of one test; the processor rate it found is
+    back when it ends. */
 struct Rig {
+    // First, so that it ends after everything the rig's documents built.
+    ProcessorRateKept processor_rate{};
     std::shared_ptr<FakeEngineState> engine = std::make_shared<FakeEngineState>();
     std::shared_ptr<std::deque<engine::LoaderJob>> jobs = std::make_shared<std::deque<engine::LoaderJob>>();
     std::shared_ptr<DocumentEnv::Clock::time_point> now =

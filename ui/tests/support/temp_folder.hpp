@@ -1,9 +1,12 @@
 #pragma once
 // A folder of one test, made empty when the test begins and removed when it
-// ends, named after the test so parallel runs do not meet; the whole text
-// of a file the test wrote, and a file written whole, folders and all.
+// ends, named after the test and its process so parallel runs do not meet,
+// two whole runs of one program at once among them; the whole text of a
+// file the test wrote, and a file written whole, folders and all.
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +22,8 @@ struct TempFolder {
     explicit TempFolder(std::string_view prefix) {
         const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
         path = std::filesystem::temp_directory_path() /
-               (std::string(prefix) + std::to_string(run.random_seed()) + "-" + run.current_test_info()->name());
+               (std::string(prefix) + std::to_string(run.random_seed()) + "-" + std::to_string(::getpid()) + "-" +
+                run.current_test_info()->name());
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }

@@ -126,4 +126,6 @@ bool drum_screenshot_requested() noexcept { return slot().request.has_value(); }
 
 std::optional<DrumShotRequest> take_drum_screenshot_request() noexcept { return std::exchange(slot().request, std::nullopt); }
 
+void reset_drum_shot() noexcept { slot() = ShotSlot{}; }
+
 } // namespace orvella::ui::drums

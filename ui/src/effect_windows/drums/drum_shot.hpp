@@ -11,7 +11,7 @@
     of the next frame to `write_drum_screenshot`.
 
     The counter and the waiting request belong to the interface thread;
-    the counter is never reset.  [ui] */
+    the program never resets the counter.  [ui] */
 
 #include "effect_windows/instrument_editor.hpp"
 
@@ -74,5 +74,10 @@ bool drum_screenshot_requested() noexcept;
 
 /** Takes the waiting request, if any.  [ui] */
 std::optional<DrumShotRequest> take_drum_screenshot_request() noexcept;
+
+/** Puts this thread's count back to 0 and drops a waiting request, as in a
+    fresh process, for tests that start a run afresh; a run itself never
+    goes back.  [ui] */
+void reset_drum_shot() noexcept;
 
 } // namespace orvella::ui::drums

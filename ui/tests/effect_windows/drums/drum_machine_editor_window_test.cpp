@@ -14,7 +14,7 @@
 #include "support/document_fixture.hpp"
 #include "support/host_window_test.hpp"
 #include "support/app_rig.hpp"
-#include "support/scoped_env.hpp"
+#include "support/drum_shot_run.hpp"
 #include "support/session_input.hpp"
 #include "support/test_window.hpp"
 
@@ -547,12 +547,9 @@ TEST_F(EditorWindow, ASampledPadShowsItsFileAndRemovingItBringsTheModelsBack) {
 }
 
 TEST_F(EditorWindow, TheScreenshotRunShowsItsTabWritesItsRhythmAndAsksOnFrameSixty) {
-    // The run's counter is the thread's and never goes back: this test
-    // alone sets the variable.
-    ::orvella::ui::test::ScopedEnv file("ORVELLA_SCREENSHOT_DRUMS", "/tmp/orvella-drums.ppm");
-    ::orvella::ui::test::ScopedEnv view("ORVELLA_SCREENSHOT_VIEW", "pattern");
-    ::orvella::ui::test::ScopedEnv rhythm("ORVELLA_SCREENSHOT_RHYTHM", "Boom bap");
-    ::orvella::ui::test::ScopedEnv full("ORVELLA_SCREENSHOT_FULL", std::nullopt);
+    // The run's counter is the thread's and never goes back by itself; the
+    // run puts it back at its end for the next run in this process.
+    const ::orvella::ui::test::DrumShotRun run("/tmp/orvella-drums.ppm", "pattern", "Boom bap");
     const std::uint32_t start = drum_shot_frames();
     ASSERT_EQ(start, 0u) << "no drum editor ran the automation before";
     open_editor();

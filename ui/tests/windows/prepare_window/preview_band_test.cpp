@@ -81,16 +81,11 @@ struct Band : test::DrawnFrames {
     engine::AudioBuffers buffers{ 2, 2, 256 };
     ExpressMixState state{};
     ExpressMixActions actions{};
-    // The stream below is at 44100 Hz, which documents opened after it
-    // would take for their own rate: the tests after this one open theirs
-    // at the rate they found.
-    const std::uint32_t rate_before = last_processor_rate();
 
     explicit Band(bool with_clip = true) : DrawnFrames({ 600, 220 }), doc(make(rig, with_clip)) {
         processor = doc.build_processor(44100, 256);
         h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     }
-    ~Band() { set_last_processor_rate(rate_before); }
     static Document make(test::Rig& rig, bool with_clip) {
         DocumentEnv env = rig.env();
         env.make_engine = make_engine_link;

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,7 +99,8 @@ private:
 };
 
 /** A private X server (Xvfb) started with -displayfd and stopped by its
-    process id; DISPLAY points at it while it runs. */
+    process id; DISPLAY points at it while it runs and is put back as it
+    was when the server goes. */
 class XServer {
 public:
     XServer();
@@ -117,6 +119,8 @@ private:
     int pid_ = -1;
     std::string display_;
     std::string error_;
+    /** DISPLAY before the server set it; unset when it set nothing. */
+    std::optional<std::optional<std::string>> display_before_;
 };
 
 /** Xorg with the dummy video driver (a configuration of its own in a
