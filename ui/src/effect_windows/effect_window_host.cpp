@@ -53,9 +53,10 @@ FavoritesCell& interface_favorites() {
     return cell;
 }
 
-editors::EffectFrameStates& interface_frame_states() {
-    thread_local editors::EffectFrameStates states;
-    return states;
+editors::EffectFrameStates& effect_frame_states(Document& document) {
+    if (!document.effect_frames)
+        document.effect_frames = std::make_shared<editors::EffectFrameStates>();
+    return *document.effect_frames;
 }
 
 EffectHostPlaces EffectHostPlaces::of_process() {

@@ -51,9 +51,9 @@ std::uint32_t note_off(std::uint8_t status, std::uint8_t note) {
 // A preset on trial gives way to the settings from before it, heard and
 // saved but not undone; the browser closes either way.
 void end_preset_trial(Document& document, const SelectedInsert& entry, const Insert& insert) {
-    if (interface_frame_states().find(entry.insert) == nullptr)
+    if (effect_frame_states(document).find(entry.insert) == nullptr)
         return;
-    editors::EffectFrameState& frame = interface_frame_states().of(entry.insert);
+    editors::EffectFrameState& frame = effect_frame_states(document).of(entry.insert);
     if (frame.browser && frame.browser->applied) {
         InsertWindowHost host(document, entry.owner, insert);
         host.apply_settings(frame.browser->before, std::nullopt);

@@ -84,7 +84,7 @@ void carry_out_preset_steps(Document& document, const EffectHostPlaces& places) 
         if (insert == nullptr)
             continue;
         InsertWindowHost host(document, request.owner, *insert, places);
-        editors::step_preset(host, interface_frame_states().of(request.insert), direction_of(request));
+        editors::step_preset(host, effect_frame_states(document).of(request.insert), direction_of(request));
     }
 }
 

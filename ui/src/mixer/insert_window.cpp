@@ -120,7 +120,7 @@ InsertWindowOutcome builtin_insert_window(editors::SecondaryFrame& frame, const 
     }
     const Insert insert = *found; // the header's edits replace the record
 
-    editors::EffectFrameState& state = interface_frame_states().of(insert.id);
+    editors::EffectFrameState& state = effect_frame_states(document).of(insert.id);
     const std::vector<editors::Key> keys = insert_window_keys(insert.effect, state);
     const std::vector<editors::Key> pressed = take_plain_key_presses(ui, keys);
     computer_piano(ui);
@@ -169,7 +169,7 @@ InsertWindowOutcome plugin_insert_window(editors::SecondaryFrame& frame, const P
     const Insert insert = *found; // the header's edits replace the record
     const bool loaded = !params.load_failure;
 
-    editors::EffectFrameState& state = interface_frame_states().of(insert.id);
+    editors::EffectFrameState& state = effect_frame_states(document).of(insert.id);
     // A plug-in that failed to load has no presets to step.
     const std::vector<editors::Key> keys = loaded ? insert_window_keys(insert.effect, state) : std::vector<editors::Key>{};
     const std::vector<editors::Key> pressed = take_plain_key_presses(ui, keys);

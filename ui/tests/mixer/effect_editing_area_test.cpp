@@ -206,7 +206,7 @@ TEST(EffectEditingArea, ClosingAWindowEndsItsNotesItsPresetTrialAndItsLiveValues
     synth.mouse_note = 64;
     state.editor.held_note = HeldNote{ 4, 36 };
     state.holds_solo = true;
-    editors::EffectFrameState& frame = interface_frame_states().of(40);
+    editors::EffectFrameState& frame = effect_frame_states(r.doc).of(40);
     frame.browser = editors::PresetBrowserState{};
     frame.browser->applied = "Punchy";
     frame.browser->before.params = { { "threshold", -12.0f } };
@@ -225,12 +225,12 @@ TEST(EffectEditingArea, ClosingAWindowEndsItsNotesItsPresetTrialAndItsLiveValues
     ASSERT_NE(insert, nullptr);
     EXPECT_EQ(insert->params, (std::map<std::string, float>{ { "threshold", -12.0f } })) << "the settings from before";
     EXPECT_EQ(r.doc.history.undo_stack.size(), steps) << "without an undo step";
-    EXPECT_FALSE(interface_frame_states().of(40).browser);
+    EXPECT_FALSE(effect_frame_states(r.doc).of(40).browser);
     ASSERT_EQ(r.rig.engine->live.size(), 2u);
     EXPECT_EQ(r.rig.engine->live[0].target, AutomationTarget::param_of(40, "compare"));
     EXPECT_EQ(r.rig.engine->live[1].target, AutomationTarget::param_of(40, "solo"));
     EXPECT_FALSE(r.rig.engine->live[0].held || r.rig.engine->live[1].held);
-    interface_frame_states().drop(40);
+    effect_frame_states(r.doc).drop(40);
 
     // Nothing held: only the compare value is let go, no notes.
     r.rig.engine->midi.clear();

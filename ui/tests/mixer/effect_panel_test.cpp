@@ -286,10 +286,44 @@ TEST(EffectPanel, QueuedPresetStepsApplyOneAfterTheOther) {
     t.doc().preset_requests.push_back({ keys, 12345, PresetRequest::Kind::Next, 0 });
     t.frame();
     EXPECT_TRUE(t.doc().preset_requests.empty());
-    EXPECT_EQ(interface_frame_states().of(t.keys_eq).loaded_name, presets[*second].name);
+    EXPECT_EQ(effect_frame_states(t.doc()).of(t.keys_eq).loaded_name, presets[*second].name);
     const Insert& eq = *t.doc().project().insert(keys, t.keys_eq);
     for (const auto& [name, value] : presets[*second].params)
         EXPECT_EQ(eq.params.at(name), value) << name;
+}
+
+// Insert ids count within a project: another tab's insert, or the next
+// project's, may carry the same id. The header's memory was the interface
+// thread's, by id alone, so a document stepped on from the preset another
+// had loaded at its id, and showed that one's name as its own.
+TEST(EffectPanel, EachDocumentStepsFromItsOwnCurrentPreset) {
+    Panel t;
+    const ChainOwner keys = ChainOwner::track(t.keys);
+    const Project fresh = t.doc().project();
+    InsertWindowHost host(t.doc(), keys, *fresh.insert(keys, t.keys_eq), t.places.presets);
+    const std::vector<editors::Preset> presets = host.preset_list();
+    ASSERT_GE(presets.size(), 3u);
+    const auto first = editors::preset_step_target(presets, std::nullopt, true);
+    const auto second = editors::preset_step_target(presets, presets[*first].name, true);
+    ASSERT_TRUE(first && second);
+    for (int i = 0; i < 2; ++i)
+        t.doc().preset_requests.push_back({ keys, t.keys_eq, PresetRequest::Kind::Next, 0 });
+    t.frame();
+    ASSERT_EQ(effect_frame_states(t.doc()).of(t.keys_eq).loaded_name, presets[*second].name);
+
+    // The same project again in a document of its own, its EQ at the same id.
+    const std::shared_ptr<Document> stepped = t.view.document;
+    DocumentEnv env = t.rig.env();
+    env.make_engine = make_engine_link;
+    t.view.document = std::make_shared<Document>(Document::create(fresh, std::nullopt, AppFolders{}, false, env));
+    EXPECT_FALSE(effect_frame_states(t.doc()).find(t.keys_eq)) << "no preset is current in the new document";
+    t.doc().preset_requests.push_back({ keys, t.keys_eq, PresetRequest::Kind::Next, 0 });
+    t.frame();
+    EXPECT_EQ(effect_frame_states(t.doc()).of(t.keys_eq).loaded_name, presets[*first].name);
+    const Insert& eq = *t.doc().project().insert(keys, t.keys_eq);
+    for (const auto& [name, value] : presets[*first].params)
+        EXPECT_EQ(eq.params.at(name), value) << name;
+    EXPECT_EQ(effect_frame_states(*stepped).of(t.keys_eq).loaded_name, presets[*second].name) << "the first keeps its own";
 }
 
 TEST(EffectPanel, TheMixerDialogsFollowTheirSendAndShowARoutingRefusal) {

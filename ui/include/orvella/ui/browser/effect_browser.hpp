@@ -149,8 +149,8 @@ using PickerCell = BorrowCell<EffectPickerState>;
 /** The picker-related state of one pane hosting the effect browser (Mixer,
     Track strip). The pane's document, its open insert editor windows and
     its routing notice are the mixer pane state's own (`PaneState`), and the
-    effect windows' per-insert memory is the interface thread's frame states
-    (`interface_frame_states`), so they are not repeated here. */
+    effect windows' per-insert memory is the document's
+    (`effect_frame_states`), so they are not repeated here. */
 struct EffectPanelState {
     std::shared_ptr<PickerCell> picker = std::make_shared<PickerCell>();
     /** The insert the next picked effect replaces. */

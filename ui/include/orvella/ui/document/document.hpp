@@ -52,6 +52,10 @@ class Engine;
 class EngineProcessor;
 } // namespace orvella::engine
 
+namespace orvella::editors {
+class EffectFrameStates;
+} // namespace orvella::editors
+
 namespace orvella::ui {
 
 class MidiLearnCell;
@@ -675,6 +679,12 @@ public:
     std::map<std::pair<std::uint8_t, std::uint8_t>, ControllerState> controller_states{};
     /** Preset steps and program changes for the effect windows to carry out. */
     std::vector<PresetRequest> preset_requests{};
+    /** The effect window headers' memory (current preset, A/B slots, preset
+        list, browser) of this document's inserts, by insert id: ids count
+        within a project, so another tab's insert, or the next project's,
+        may carry the same one. Lives and ends with the document; made on
+        first use (`effect_frame_states`). */
+    std::shared_ptr<editors::EffectFrameStates> effect_frames{};
     /** The engine's capture queue and how many of its messages were read;
         reading starts with the messages that arrive after the document was
         made. */

@@ -50,8 +50,9 @@ struct EffectHostPlaces {
     first use and kept for the thread's life.  [ui] */
 FavoritesCell& interface_favorites();
 
-/** The effect window frame states of the interface thread, by insert id.  [ui] */
-editors::EffectFrameStates& interface_frame_states();
+/** The effect window frame states of `document`'s inserts, by insert id,
+    made empty on first use.  [ui] */
+editors::EffectFrameStates& effect_frame_states(Document& document);
 
 class InsertWindowHost final : public editors::EffectWindowHost {
 public:
