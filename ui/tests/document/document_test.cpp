@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace orvella::ui {
 namespace {
@@ -207,6 +208,24 @@ void write_open_take(const fs::path& take, std::size_t data_bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+/** `file` opened with the takes beside it read as the program reads them,
+    after which the track `track` must hold exactly one clip, put back at
+    frame 96000 and `length` frames long. */
+void expect_take_put_back(const fs::path& file, Rig& rig, std::uint64_t track, std::uint64_t length,
+                          const std::function<void(const Document&, const Clip&)>& more = {}) {
+    DocumentEnv env = rig.env();
+    env.read_takes = nullptr; // the system's own reading
+    auto opened = Document::open(file, AppFolders{}, env);
+    ASSERT_TRUE(opened) << opened.error().display();
+    const Track* found = opened->project().track(track);
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->clips.size(), 1u);
+    EXPECT_EQ(found->clips.front().start, 96000u);
+    EXPECT_EQ(found->clips.front().length, length);
+    if (more)
+        more(*opened, found->clips.front());
+}
+
 TEST(DocumentLifecycle, OpenRepairsATakeACrashCutShort) {
     testing::TempDir dir;
     Rig rig;
@@ -221,14 +240,7 @@ TEST(DocumentLifecycle, OpenRepairsATakeACrashCutShort) {
     ASSERT_NO_FATAL_FAILURE(write_open_take(take, 4 * 2400 + 2));
     std::ofstream(fs::path(take.string() + ".take")) << vocals << " 96000 48000 1";
 
-    DocumentEnv env = rig.env();
-    env.read_takes = nullptr; // the system's own reading
-    auto opened = Document::open(file, AppFolders{}, env);
-    ASSERT_TRUE(opened) << opened.error().display();
-    const Track* track = opened->project().track(vocals);
-    ASSERT_EQ(track->clips.size(), 1u);
-    EXPECT_EQ(track->clips.front().start, 96000u);
-    EXPECT_EQ(track->clips.front().length, 2400u);
+    ASSERT_NO_FATAL_FAILURE(expect_take_put_back(file, rig, vocals, 2400));
     EXPECT_FALSE(fs::exists(take.string() + ".take"));
     EXPECT_EQ(fs::file_size(take), 44u + 4u * 2400u);
 }
@@ -251,17 +263,11 @@ TEST(DocumentLifecycle, OpenPutsBackATakeAtItsOwnLengthWhateverItsMarkerSays) {
         ASSERT_NO_FATAL_FAILURE(write_open_take(take, 4 * 4800));
         std::ofstream(fs::path(take.string() + ".take")) << vocals << " 96000 " << numbers;
 
-        DocumentEnv env = rig.env();
-        env.read_takes = nullptr; // the system's own reading
-        auto opened = Document::open(file, AppFolders{}, env);
-        ASSERT_TRUE(opened) << opened.error().display();
-        const Track* track = opened->project().track(vocals);
-        ASSERT_EQ(track->clips.size(), 1u);
-        EXPECT_EQ(track->clips.front().start, 96000u);
-        EXPECT_EQ(track->clips.front().length, 4800u);
-        const Source& source = opened->project().sources.at(track->clips.front().source);
-        EXPECT_EQ(source.sample_rate, 48000u);
-        EXPECT_EQ(source.channels, 1u);
+        ASSERT_NO_FATAL_FAILURE(expect_take_put_back(file, rig, vocals, 4800, [](const Document& d, const Clip& clip) {
+            const Source& source = d.project().sources.at(clip.source);
+            EXPECT_EQ(source.sample_rate, 48000u);
+            EXPECT_EQ(source.channels, 1u);
+        }));
         EXPECT_EQ(fs::file_size(take), 44u + 4u * 4800u);
     }
 }
