@@ -108,6 +108,25 @@ void worker_main(std::shared_ptr<PoolShared> shared, std::size_t index, bool rea
 
 } // namespace
 
+bool PoolSwitch::next(bool current, std::uint64_t work_ns, std::size_t frames, std::uint32_t sample_rate) noexcept {
+    if (sample_rate == 0)
+        return current;
+    const double chunk_ns = static_cast<double>(frames) / static_cast<double>(sample_rate) * 1e9;
+    if (!current) {
+        span_ns_ = 0;
+        work_ns_ = 0;
+        return static_cast<double>(work_ns) > 0.4 * chunk_ns;
+    }
+    span_ns_ += static_cast<std::uint64_t>(chunk_ns);
+    work_ns_ += work_ns;
+    if (span_ns_ < k_quiet_span_ns)
+        return true;
+    const bool busy = static_cast<double>(work_ns_) > 0.2 * static_cast<double>(span_ns_);
+    span_ns_ = 0;
+    work_ns_ = 0;
+    return busy;
+}
+
 void Parker::park() noexcept {
     // A kept wake-up (notified) is consumed at once.
     if (state_.fetch_sub(1) == k_notified)
