@@ -80,10 +80,10 @@ void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
     WorkerPool* pool = c.pool;
     if (pool && pool->use_workers && pool->worker_count() > 0 && s.runnable > 3) {
         elapsed = pool->run_pooled(s, r.frames, time);
+    } else if (pool) {
+        elapsed = pool->run_alone(s, r.frames, time);
     } else {
-        for (ScheduledNode& entry : s.entries)
-            if (entry.kind == NodeKind::Processing)
-                run_entry(entry, r.frames, time);
+        run_in_order(s, r.frames, time);
         const std::uint64_t t1 = monotonic_ns();
         elapsed = t1 > t0 ? t1 - t0 : 0;
     }

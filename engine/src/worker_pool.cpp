@@ -266,6 +266,20 @@ void run_pooled_entry(PoolShared& shared, Schedule& schedule, std::uint32_t inde
 
 } // namespace
 
+namespace {
+
+// A queued entry whose work was handed over elsewhere, waiting to be
+// finished: it goes behind everything queued meanwhile, so each thread
+// starts all the work it can before it waits for any.
+constexpr std::uint32_t k_finish = 0x80000000u;
+
+void push_ready(Schedule& schedule, std::uint32_t index) noexcept {
+    while (!schedule.ready->push(index))
+        cpu_pause();
+}
+
+} // namespace
+
 void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
     Schedule& schedule = *shared.schedule.load();
     const std::size_t frames = shared.frames.load();
@@ -294,7 +308,31 @@ void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
             continue;
         }
         have_next = false;
-        run_pooled_entry(shared, schedule, i, frames, time, own_ns);
+        if ((i & k_finish) != 0) {
+            std::uint32_t other = 0;
+            if (!entry_work_done(schedule.entries[i & ~k_finish]) && schedule.ready->pop(other)) {
+                // Its answer is not in yet: it goes behind whatever else is
+                // ready, and waits only once nothing else is.
+                push_ready(schedule, i);
+                cpu_pause();
+                i = other;
+                have_next = true;
+                continue;
+            }
+            i &= ~k_finish;
+            const std::uint64_t t0 = monotonic_ns();
+            finish_entry(schedule.entries[i], frames, time);
+            own_ns += elapsed(t0, monotonic_ns());
+        } else if (schedule.entries[i].elsewhere) {
+            // Its successors wait for the finish, queued behind what is ready now.
+            const std::uint64_t t0 = monotonic_ns();
+            start_entry(schedule.entries[i], frames, time);
+            own_ns += elapsed(t0, monotonic_ns());
+            push_ready(schedule, i | k_finish);
+            continue;
+        } else {
+            run_pooled_entry(shared, schedule, i, frames, time, own_ns);
+        }
         std::uint32_t next = 0;
         for (std::uint32_t s : schedule.entries[i].successors) {
             if (schedule.predecessors_left[s].fetch_sub(1) != 1)
@@ -304,8 +342,7 @@ void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
                 have_next = true;
                 continue;
             }
-            while (!schedule.ready->push(s))
-                cpu_pause();
+            push_ready(schedule, s);
         }
         shared.remaining.fetch_sub(1);
         i = next;
@@ -345,26 +382,8 @@ std::uint64_t RenderPacer::alone_ns(std::size_t frames) const noexcept {
     return alone_.typical * frames / 1024;
 }
 
-std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
-                                     const TimeRecord& time) noexcept {
+void WorkerPool::open_chunk(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept {
     PoolShared& s = *shared_;
-    std::size_t wake = threads_.size();
-    if (!auto_switch) {
-        wake = render_wake_count(pacer_.alone_ns(frames), pacer_.join_ns(), threads_.size());
-        if (!pacer_.pooled_next(wake > 0))
-            wake = 0;
-    }
-    const std::uint64_t t0 = monotonic_ns();
-    if (wake == 0) {
-        // Work that would not keep one more thread busy runs on this thread
-        // alone, in schedule order, without the ready queue's traffic.
-        for (ScheduledNode& entry : schedule.entries)
-            if (entry.kind == NodeKind::Processing)
-                run_entry(entry, frames, time);
-        const std::uint64_t wall = elapsed(t0, monotonic_ns());
-        pacer_.record(false, wall, frames);
-        return wall;
-    }
     s.total_ns.store(0);
     for (std::size_t k = 0; k < schedule.entries.size(); ++k) {
         const std::uint32_t count = schedule.predecessor_count[k];
@@ -376,6 +395,38 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     s.schedule.store(&schedule);
     s.frames.store(frames);
     s.time = time;
+}
+
+std::uint64_t WorkerPool::run_alone(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept {
+    const std::uint64_t t0 = monotonic_ns();
+    if (schedule.elsewhere == 0) {
+        // Without the ready queue's traffic.
+        run_in_order(schedule, frames, time);
+    } else {
+        // No worker joins: the job is never published to them.
+        open_chunk(schedule, frames, time);
+        work_loop(*shared_);
+    }
+    return elapsed(t0, monotonic_ns());
+}
+
+std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
+                                     const TimeRecord& time) noexcept {
+    PoolShared& s = *shared_;
+    std::size_t wake = threads_.size();
+    if (!auto_switch) {
+        wake = render_wake_count(pacer_.alone_ns(frames), pacer_.join_ns(), threads_.size());
+        if (!pacer_.pooled_next(wake > 0))
+            wake = 0;
+    }
+    const std::uint64_t t0 = monotonic_ns();
+    if (wake == 0) {
+        // Work that would not keep one more thread busy runs on this thread alone.
+        const std::uint64_t wall = run_alone(schedule, frames, time);
+        pacer_.record(false, wall, frames);
+        return wall;
+    }
+    open_chunk(schedule, frames, time);
     s.active.exchange(true);
     s.first_join_ns.store(0);
     s.published_ns.store(monotonic_ns());

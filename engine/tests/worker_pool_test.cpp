@@ -9,9 +9,13 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace orvella::engine {
 namespace {
@@ -107,6 +111,105 @@ TEST(WorkerPool, EveryEntryRunsOncePerChunk) {
     run_offline(g, 5, 64 * 100, 64, 1);
     for (CountingNode* n : nodes)
         EXPECT_EQ(n->processed.load(), 100);
+}
+
+/** A node whose work runs elsewhere, like a sandboxed plug-in's child: its
+    answer to a chunk is ready only once every node of the `Rendezvous` has
+    started that chunk, so a finish that waits comes back late (after
+    `k_late`) if the nodes were started and finished one after the other. */
+struct Rendezvous {
+    std::atomic<int> started { 0 };
+    int nodes = 0;
+    std::atomic<int> late { 0 };
+};
+
+class ElsewhereNode : public Node {
+public:
+    static constexpr auto k_late = std::chrono::seconds(2);
+    explicit ElsewhereNode(Rendezvous& meeting) : meeting_(meeting), held_(2, std::vector<float>(4096, 0.0f)) {}
+    bool works_elsewhere() const noexcept override { return true; }
+    void process(const ProcessContext& c) noexcept override {
+        start(c);
+        finish(c);
+    }
+    void start(const ProcessContext& c) noexcept override {
+        for (std::size_t k = 0; k < 2; ++k)
+            std::copy(c.inputs[k], c.inputs[k] + c.frames, held_[k].begin());
+        ++chunks_;
+        ++meeting_.started;
+        ++starts;
+    }
+    bool work_done() const noexcept override { return meeting_.started.load() >= meeting_.nodes * chunks_; }
+    void finish(const ProcessContext& c) noexcept override {
+        const auto give_up = std::chrono::steady_clock::now() + k_late;
+        while (!work_done()) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                ++meeting_.late;
+                break;
+            }
+            std::this_thread::yield();
+        }
+        for (std::size_t k = 0; k < 2; ++k)
+            for (std::size_t i = 0; i < c.frames; ++i)
+                c.outputs[k][i] = held_[k][i] * 2.0f;
+        ++finishes;
+    }
+    std::atomic<int> starts { 0 };
+    std::atomic<int> finishes { 0 };
+
+private:
+    Rendezvous& meeting_;
+    std::vector<std::vector<float>> held_;
+    int chunks_ = 0;
+};
+
+// Nodes whose work runs elsewhere are all started before any is waited
+// for, alone and with workers: none of them waits in vain for the others,
+// each is started and finished once per chunk, what follows them hears
+// their finished output, and the bytes do not depend on the worker count.
+// Nothing allocates.
+TEST(WorkerPool, WorkElsewhereIsAllStartedBeforeAnyIsWaitedFor) {
+    constexpr int k_tracks = 6;
+    constexpr std::size_t k_frames = 64;
+    constexpr std::size_t k_chunks = 5;
+    OfflineResult reference;
+    for (std::size_t workers : { 0u, 3u }) {
+        SCOPED_TRACE(workers);
+        Rendezvous meeting;
+        meeting.nodes = k_tracks;
+        std::vector<ElsewhereNode*> elsewhere;
+        Graph g;
+        const NodeId mix = g.add_node("mix", NodeKind::Processing, 2, 2, std::make_unique<PassNode>());
+        for (int t = 0; t < k_tracks; ++t) {
+            const NodeId src = g.add_node("src", NodeKind::Processing, 0, 2,
+                                          std::make_unique<ConstantNode>(static_cast<float>(t + 1)));
+            auto node = std::make_unique<ElsewhereNode>(meeting);
+            elsewhere.push_back(node.get());
+            const NodeId away = g.add_node("away", NodeKind::Processing, 2, 2, std::move(node));
+            const NodeId gain = g.add_node("gain", NodeKind::Processing, 2, 2, std::make_unique<GainNode>(0.5f));
+            for (std::size_t c = 0; c < 2; ++c) {
+                ASSERT_TRUE(g.connect(src, c, away, c).ok());
+                ASSERT_TRUE(g.connect(away, c, gain, c).ok());
+                ASSERT_TRUE(g.connect(gain, c, mix, c).ok());
+            }
+        }
+        for (std::size_t c = 0; c < 2; ++c)
+            ASSERT_TRUE(g.connect(mix, c, g.output(), c).ok());
+        const OfflineResult r = run_offline(g, workers, k_chunks * k_frames, k_frames);
+        EXPECT_EQ(r.violations, 0u) << "heap use on the audio thread or a worker";
+        EXPECT_EQ(meeting.late.load(), 0) << "a finish waited for a node not started yet";
+        for (const ElsewhereNode* node : elsewhere) {
+            EXPECT_EQ(node->starts.load(), static_cast<int>(k_chunks));
+            EXPECT_EQ(node->finishes.load(), static_cast<int>(k_chunks));
+        }
+        ASSERT_EQ(r.channels[0].size(), k_chunks * k_frames);
+        EXPECT_EQ(r.channels[0].front(), 21.0f) << "(1 + ... + 6) x 2 x 0.5";
+        EXPECT_EQ(r.channels[1].back(), 21.0f);
+        if (workers == 0)
+            reference = r;
+        else
+            expect_same_bytes(r, reference);
+    }
 }
 
 // A render pool follows its work from chunk to chunk: while chunks are

@@ -161,6 +161,13 @@ public:
     std::uint64_t run_pooled(Schedule& schedule, std::size_t frames,
                              const TimeRecord& time) noexcept;
 
+    /** Runs every processing entry of the schedule for one chunk on the
+        calling thread alone; gives the wall time. In schedule order, or,
+        when some entries' work runs elsewhere, through the ready queue as
+        `work_loop` does, so that each of those is started as soon as its
+        inputs are ready and finished only once nothing else is.  [audio] */
+    std::uint64_t run_alone(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept;
+
     /** Makes the workers lower themselves to idle priority at their next job;
         set before the first chunk of a background render.  [ui] */
     void set_idle() noexcept { shared_->idle.store(true); }
@@ -183,6 +190,8 @@ public:
 
 private:
     struct Worker;
+    /** The chunk's counters and the entries ready at its start.  [audio] */
+    void open_chunk(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept;
     std::vector<std::unique_ptr<Parker>> parkers_;
     std::vector<std::thread> threads_;
     std::shared_ptr<PoolShared> shared_;
@@ -192,7 +201,9 @@ private:
 /** The loop that the audio thread and every worker run during a pooled
     chunk. A thread runs the first successor an entry makes ready itself
     and queues the others; a thread with nothing ready helps fill the wide
-    sum another one is filling, if any. With `leave_when_idle` (render
+    sum another one is filling, if any. An entry whose work runs elsewhere
+    is started and queued again behind what is ready, to be finished by
+    whichever thread takes it then; only that releases its successors. With `leave_when_idle` (render
     workers) the thread leaves as soon as nothing is ready; the thread that
     started the chunk never does, so the chunk always completes.  [audio] */
 void work_loop(PoolShared& shared, bool leave_when_idle = false) noexcept;
