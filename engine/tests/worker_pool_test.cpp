@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,13 @@ void build_mix(Graph& g) {
             ASSERT_TRUE(g.connect(bus, c, master, c).ok());
     for (std::size_t c = 0; c < 2; ++c)
         ASSERT_TRUE(g.connect(master, c, g.output(), c).ok());
+}
+
+/** Wires both channels of each node in `chain` to the next one. */
+void connect_stereo(Graph& g, std::initializer_list<NodeId> chain) {
+    for (auto from = chain.begin(), to = from + 1; to != chain.end(); ++from, ++to)
+        for (std::size_t c = 0; c < 2; ++c)
+            EXPECT_TRUE(g.connect(*from, c, *to, c).ok());
 }
 
 void expect_same_bytes(const OfflineResult& r, const OfflineResult& reference) {
@@ -187,14 +195,9 @@ TEST(WorkerPool, WorkElsewhereIsAllStartedBeforeAnyIsWaitedFor) {
             elsewhere.push_back(node.get());
             const NodeId away = g.add_node("away", NodeKind::Processing, 2, 2, std::move(node));
             const NodeId gain = g.add_node("gain", NodeKind::Processing, 2, 2, std::make_unique<GainNode>(0.5f));
-            for (std::size_t c = 0; c < 2; ++c) {
-                ASSERT_TRUE(g.connect(src, c, away, c).ok());
-                ASSERT_TRUE(g.connect(away, c, gain, c).ok());
-                ASSERT_TRUE(g.connect(gain, c, mix, c).ok());
-            }
+            connect_stereo(g, { src, away, gain, mix });
         }
-        for (std::size_t c = 0; c < 2; ++c)
-            ASSERT_TRUE(g.connect(mix, c, g.output(), c).ok());
+        connect_stereo(g, { mix, g.output() });
         const OfflineResult r = run_offline(g, workers, k_chunks * k_frames, k_frames);
         EXPECT_EQ(r.violations, 0u) << "heap use on the audio thread or a worker";
         EXPECT_EQ(meeting.late.load(), 0) << "a finish waited for a node not started yet";
@@ -238,14 +241,9 @@ TEST(WorkerPool, RenderPoolsFollowWorkThatComesAndGoes) {
                 NodeId work = g.add_node("work", NodeKind::Processing, 2, 2, std::move(node));
                 NodeId gain = g.add_node("gain", NodeKind::Processing, 2, 2,
                                          std::make_unique<GainNode>(0.25f + 0.01f * static_cast<float>(t)));
-                for (std::size_t ch = 0; ch < 2; ++ch) {
-                    EXPECT_TRUE(g.connect(src, ch, work, ch).ok());
-                    EXPECT_TRUE(g.connect(work, ch, gain, ch).ok());
-                    EXPECT_TRUE(g.connect(gain, ch, master, ch).ok());
-                }
+                connect_stereo(g, { src, work, gain, master });
             }
-            for (std::size_t ch = 0; ch < 2; ++ch)
-                EXPECT_TRUE(g.connect(master, ch, g.output(), ch).ok());
+            connect_stereo(g, { master, g.output() });
             r = run_offline(g, workers, k_chunks * k_frames, k_frames);
             EXPECT_EQ(r.violations, 0u) << "heap use on the audio thread or a worker";
             int elsewhere = 0;
