@@ -308,6 +308,8 @@ public:
                 for (const char* id : { "eq", "compressor" }) {
                     auto processor = dsp::create_processor(id);
                     processor->prepare(k_rate, frames);
+                    // As the engine runs an insert whose editor is closed.
+                    processor->set_display(false);
                     lane.builtins.push_back(std::move(processor));
                 }
             } else if (kind == Kind::Lv2 || kind == Kind::Sandboxed) {
