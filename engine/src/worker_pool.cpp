@@ -115,8 +115,12 @@ bool PoolSwitch::next(bool current, std::uint64_t work_ns, std::size_t frames, s
     if (!current) {
         span_ns_ = 0;
         work_ns_ = 0;
-        return static_cast<double>(work_ns) > 0.4 * chunk_ns;
+        const bool over = static_cast<double>(work_ns) > 0.4 * chunk_ns;
+        const bool on = over && over_;
+        over_ = over && !on;
+        return on;
     }
+    over_ = false;
     span_ns_ += static_cast<std::uint64_t>(chunk_ns);
     work_ns_ += work_ns;
     if (span_ns_ < k_quiet_span_ns)

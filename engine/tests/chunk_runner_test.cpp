@@ -203,11 +203,12 @@ TEST(ChunkRunner, AStandingTransportHoldsARampingTargetAtThePlayhead) {
     }
 }
 
-// On at the first chunk above 40 % of its duration; off only once the
-// pooled chunks of half a second together took 20 % or less, so a mix whose
-// work lies between the two stays pooled instead of flipping with every
-// quick or slow chunk.
-TEST(ChunkRunner, PoolSwitchGoesOnAtOnceAndOffOnlyAfterHalfASecondOfLittleWork) {
+// On once two chunks in a row took more than 40 % of their duration; off
+// only once the pooled chunks of half a second together took 20 % or less,
+// so a mix whose work lies between the two stays pooled instead of
+// flipping with every quick or slow chunk, and one slow chunk alone (a
+// preempted thread) switches nothing.
+TEST(ChunkRunner, PoolSwitchGoesOnAfterTwoBusyChunksAndOffOnlyAfterHalfASecondOfLittleWork) {
     constexpr std::size_t k_frames = 48;  // 1 ms at 48 kHz
     constexpr double k_chunk_ns = 1'000'000.0;
     constexpr std::size_t k_half_second = 500;  // chunks
@@ -222,16 +223,19 @@ TEST(ChunkRunner, PoolSwitchGoesOnAtOnceAndOffOnlyAfterHalfASecondOfLittleWork) 
     };
     const Case cases[] = {
         { "stays alone between the thresholds", { { 0.35, 2000, false } } },
-        { "one chunk above 40 % is enough", { { 0.35, 10, false }, { 0.45, 1, true } } },
+        { "two chunks in a row above 40 % switch it on", { { 0.35, 10, false }, { 0.45, 1, false }, { 0.45, 1, true } } },
+        { "one slow chunk among quick ones does not",
+          { { 0.45, 1, false }, { 0.35, 1, false }, { 0.45, 1, false }, { 0.10, 1, false }, { 3.0, 1, false } } },
         { "at 40 % exactly it stays alone", { { 0.40, 10, false } } },
         { "little work switches off only after half a second",
-          { { 0.45, 1, true }, { 0.15, k_half_second - 1, true }, { 0.15, 1, false } } },
+          { { 0.45, 2, true }, { 0.15, k_half_second - 1, true }, { 0.15, 1, false } } },
         { "quick chunks among slow ones keep it on",
-          { { 0.45, 1, true }, { 0.10, 100, true }, { 0.35, 400, true }, { 0.10, 100, true }, { 0.35, 400, true } } },
+          { { 0.45, 2, true }, { 0.10, 100, true }, { 0.35, 400, true }, { 0.10, 100, true }, { 0.35, 400, true } } },
         { "a half second at 20 % on the whole switches off",
-          { { 0.45, 1, true }, { 0.10, 250, true }, { 0.30, 249, true }, { 0.30, 1, false } } },
-        { "once off, it needs a chunk above 40 % again",
-          { { 0.45, 1, true }, { 0.0, k_half_second, false }, { 0.39, 1000, false }, { 0.41, 1, true } } },
+          { { 0.45, 2, true }, { 0.10, 250, true }, { 0.30, 249, true }, { 0.30, 1, false } } },
+        { "once off, it needs two chunks above 40 % again",
+          { { 0.45, 2, true }, { 0.0, k_half_second, false }, { 0.39, 1000, false }, { 0.41, 1, false },
+            { 0.41, 1, true } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -113,13 +113,14 @@ private:
 
 /** The live pool's switch between chunks, from the measured work of each
     (the wall time of a chunk run alone, the summed run time of its entries
-    pooled): on for the next chunk as soon as one chunk's work exceeds 40 %
-    of its duration, so a mix that grows never waits for help; off again
-    only once the pooled chunks of at least `k_quiet_span_ns` of audio have
-    together taken 20 % or less of it. A mix whose work lies between the
-    two is left pooled: one quick chunk no longer switches the pool off for
-    the next slow one to switch it on again, each switch moving the mix's
-    buffers to other caches.  [audio] */
+    pooled): on for the next chunk once two chunks in a row took more than
+    40 % of their duration, so a mix that grows waits one chunk for help,
+    and one chunk slowed by the machine (the thread preempted) switches
+    nothing; off again only once the pooled chunks of at least
+    `k_quiet_span_ns` of audio have together taken 20 % or less of it. A
+    mix whose work lies between the two is left pooled: one quick chunk no
+    longer switches the pool off for the next slow one to switch it on
+    again, each switch moving the mix's buffers to other caches.  [audio] */
 class PoolSwitch {
 public:
     static constexpr std::uint64_t k_quiet_span_ns = 500'000'000;
@@ -129,8 +130,9 @@ public:
     bool next(bool current, std::uint64_t work_ns, std::size_t frames, std::uint32_t sample_rate) noexcept;
 
 private:
-    std::uint64_t span_ns_ = 0;  // audio of the pooled chunks measured together so far
-    std::uint64_t work_ns_ = 0;  // their summed work
+    bool over_ = false;          // alone: the last chunk took more than 40 %
+    std::uint64_t span_ns_ = 0;  // pooled: audio of the chunks measured together so far
+    std::uint64_t work_ns_ = 0;  // and their summed work
 };
 
 class WorkerPool {
