@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <climits>
 #include <string>
 #include <system_error>
@@ -39,6 +40,20 @@ void relax(std::uint32_t& rounds) noexcept {
         sched_yield();
     else
         cpu_pause();
+}
+
+// A live worker with nothing ready sleeps 20 us every 1024th round instead:
+// a yield leaves a spinning worker running under the fair scheduler, and
+// seven of them spinning through a chunk that waits for sandboxed plug-ins
+// took the processors from the audio thread of their own process, which
+// then waited hundreds of milliseconds for one.
+void rest(std::uint32_t& rounds) noexcept {
+    if (++rounds % 1024 != 0) {
+        cpu_pause();
+        return;
+    }
+    timespec pause { 0, 20'000 };
+    nanosleep(&pause, nullptr);
 }
 
 void futex_wait(std::atomic<int>* word, int expected) noexcept {
@@ -97,7 +112,7 @@ void worker_main(std::shared_ptr<PoolShared> shared, std::size_t index, bool rea
         shared->busy.fetch_add(1);
         if (shared->active.load()) {
             rt::NoAllocScope no_alloc;
-            work_loop(*shared, !realtime);
+            work_loop(*shared, realtime ? IdleWorker::Rest : IdleWorker::Leave);
         }
         shared->busy.fetch_sub(1);
         if (shared->shutdown.load())
@@ -284,7 +299,7 @@ void push_ready(Schedule& schedule, std::uint32_t index) noexcept {
 
 } // namespace
 
-void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
+void work_loop(PoolShared& shared, IdleWorker idle) noexcept {
     Schedule& schedule = *shared.schedule.load();
     const std::size_t frames = shared.frames.load();
     const TimeRecord& time = shared.time;
@@ -306,9 +321,12 @@ void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
             // of the chunk is already running on other threads, and with
             // the successors kept on their threads the queue only runs dry
             // at the chunk's serial tail.
-            if (leave_when_idle)
+            if (idle == IdleWorker::Leave)
                 break;
-            relax(idle_rounds);
+            if (idle == IdleWorker::Rest)
+                rest(idle_rounds);
+            else
+                relax(idle_rounds);
             continue;
         }
         have_next = false;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <thread>
 #include <vector>
@@ -527,6 +528,41 @@ TEST(WorkerPool, DroppingWakesAndJoinsParkedWorkers) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pool.reset();
     SUCCEED();
+}
+
+double process_cpu_seconds() {
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A live worker with nothing ready sleeps now and then instead of spinning
+// through the whole chunk: seven of them spinning through a chunk that
+// waited for sandboxed plug-ins took the processors from the audio thread of
+// their own process. Here one entry holds its thread for 300 ms while the
+// others are done at once; the process spends far less processor time than
+// the two busy threads plus every worker spinning would (a machine busy
+// elsewhere only lowers it).
+TEST(WorkerPool, LiveWorkersWithNothingReadySleepNowAndThen) {
+    WorkerPool live(std::nullopt);
+    const std::size_t workers = live.worker_count();
+    if (workers < 3)
+        GTEST_SKIP() << "too few processors for the pool to matter";
+    Graph g;
+    g.add_node("busy", NodeKind::Processing, 0, 1, std::make_unique<BusyNode>(300'000'000, 1));
+    for (int i = 0; i < 4; ++i)
+        g.add_node("quick", NodeKind::Processing, 0, 1, std::make_unique<PassNode>());
+    auto s = Schedule::compile(g, {}, 32);
+    TimeRecord time;
+    const double cpu0 = process_cpu_seconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    live.run_pooled(*s, 32, time);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    const double cpu = process_cpu_seconds() - cpu0;
+    EXPECT_GE(wall, 0.3);
+    // Spinning all along: 2 + workers; resting, each worker spends about
+    // half of its time asleep; the bound asks for a quarter.
+    EXPECT_LT(cpu, wall * (2.0 + 0.75 * static_cast<double>(workers))) << workers << " workers";
 }
 
 TEST(Parker, KeepsAnEarlyWakeUp) {

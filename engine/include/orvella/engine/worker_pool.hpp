@@ -200,14 +200,20 @@ private:
     RenderPacer pacer_;
 };
 
+/** What a thread of a pooled chunk does while nothing is ready: the thread
+    that started the chunk spins (a pause, a yield now and then), a live
+    worker spins and sleeps 20 us now and then, a render worker leaves the
+    chunk at once. */
+enum class IdleWorker { Spin, Rest, Leave };
+
 /** The loop that the audio thread and every worker run during a pooled
     chunk. A thread runs the first successor an entry makes ready itself
     and queues the others; a thread with nothing ready helps fill the wide
     sum another one is filling, if any. An entry whose work runs elsewhere
     is started and queued again behind what is ready, to be finished by
-    whichever thread takes it then; only that releases its successors. With `leave_when_idle` (render
-    workers) the thread leaves as soon as nothing is ready; the thread that
-    started the chunk never does, so the chunk always completes.  [audio] */
-void work_loop(PoolShared& shared, bool leave_when_idle = false) noexcept;
+    whichever thread takes it then; only that releases its successors. The
+    thread that started the chunk never leaves it early, so the chunk
+    always completes.  [audio] */
+void work_loop(PoolShared& shared, IdleWorker idle = IdleWorker::Spin) noexcept;
 
 } // namespace orvella::engine
