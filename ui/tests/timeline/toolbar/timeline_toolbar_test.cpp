@@ -96,6 +96,18 @@ std::vector<std::string> command_labels() {
     return out;
 }
 
+/** The rows only the zoom group gives the menu (a label the other
+    commands share is counted with them). */
+std::vector<std::string> zoom_only_labels() {
+    const std::vector<std::string> others = command_labels();
+    std::vector<std::string> out;
+    for (const ToolbarCommand& c : k_zoom_commands)
+        if (const std::string label(action_label(static_cast<Action>(c.action)));
+            std::find(others.begin(), others.end(), label) == others.end())
+            out.push_back(label);
+    return out;
+}
+
 TEST(TimelineToolbar, TheCommandGroupsFoldIntoTheMoreMenuByTheStripWidth) {
     struct Case {
         float width;
@@ -124,14 +136,7 @@ TEST(TimelineToolbar, AShortBarDropsTheZoomSlidersThenFoldsTheZoomButtonsIntoThe
     EXPECT_EQ(zoom_group_for(zoom_controls_width(ZoomGroup::Whole) - 1.0f), ZoomGroup::Buttons);
     EXPECT_EQ(zoom_group_for(zoom_controls_width(ZoomGroup::Buttons) - 1.0f), ZoomGroup::WaveformsOnly);
 
-    // The rows only the zoom group gives the menu (a label the other
-    // commands share is counted with them).
-    const std::vector<std::string> others = command_labels();
-    std::vector<std::string> zoom_labels;
-    for (const ToolbarCommand& c : k_zoom_commands)
-        if (const std::string label(action_label(static_cast<Action>(c.action)));
-            std::find(others.begin(), others.end(), label) == others.end())
-            zoom_labels.push_back(label);
+    const std::vector<std::string> zoom_labels = zoom_only_labels();
     ASSERT_GE(zoom_labels.size(), 5u);
     struct Case {
         float width;
@@ -162,11 +167,7 @@ TEST(TimelineToolbar, AShortBarDropsTheZoomSlidersThenFoldsTheZoomButtonsIntoThe
 // never reaches it, and every command is on the bar or in the menu.
 TEST(TimelineToolbar, ASweepOfWidthsNeverLaysTheZoomGroupOverTheMoreButton) {
     const std::vector<std::string> others = command_labels();
-    std::vector<std::string> zoom_labels;
-    for (const ToolbarCommand& c : k_zoom_commands)
-        if (const std::string label(action_label(static_cast<Action>(c.action)));
-            std::find(others.begin(), others.end(), label) == others.end())
-            zoom_labels.push_back(label);
+    const std::vector<std::string> zoom_labels = zoom_only_labels();
     // Below the clip commands' width the "»" stands right after the grid box, whatever the width.
     Bar narrow(700);
     narrow.settle();
