@@ -239,8 +239,9 @@ TEST(TimelineEditorWindows, TheAutomationEditorsWindowTakesItsKeysAndItsWheel) {
 
 // An editor's window above the timeline takes the wheel and the presses
 // anywhere on it, its edges too: the timeline beneath, its headers and its
-// clips, neither scrolls, zooms nor selects. (A press in the audio editor may move
-// the playhead, which the timeline follows: the press is held to selecting.)
+// clips, neither scrolls, zooms nor selects. (A press in the audio editor
+// may move the playhead, which the timeline follows: the press is held to
+// selecting.)
 TEST(TimelineEditorWindows, AWheelOrAPressOnAnEditorsWindowLeavesTheTimelineBeneathAlone) {
     struct Case {
         const char* editor;
