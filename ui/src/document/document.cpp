@@ -71,6 +71,9 @@ std::vector<RecordedTake> read_cut_short_takes(const fs::path& folder) {
     return takes;
 }
 
+/** Where a project file's waveform overviews are kept. */
+fs::path peaks_folder_of(const fs::path& project_file) { return project_folder(project_file) / "Peaks"; }
+
 } // namespace
 
 std::uint32_t last_processor_rate() noexcept { return g_last_processor_rate.load(std::memory_order_relaxed); }
@@ -133,7 +136,7 @@ Document Document::create(Project project, std::optional<fs::path> path, AppFold
 
     std::optional<fs::path> peaks;
     if (path)
-        peaks = project_folder(*path) / "Peaks";
+        peaks = peaks_folder_of(*path);
     else if (folders.peaks)
         peaks = folders.peaks;
     doc.media_pool = std::make_unique<engine::MediaPool>(last_processor_rate(), std::move(peaks), env.loader);
@@ -284,7 +287,7 @@ Result<SaveReport> Document::save_as(const fs::path& new_path) {
         fs::remove(*temporary, ec);
         untitled_name.release();
     }
-    media_pool->set_peaks_folder(project_folder(new_path) / "Peaks");
+    media_pool->set_peaks_folder(peaks_folder_of(new_path));
     path = new_path;
     history.saved_count = history.change_count;
     autosave.last_count = history.change_count;

@@ -57,6 +57,16 @@ std::vector<std::string> missing_media(const Project& project, const std::option
     return missing;
 }
 
+/** The sources a project saved under a new name still plays from outside
+    its folder: its media are to be copied beside it. */
+std::vector<std::string> sources_left_outside(const Document& document) {
+    std::vector<std::string> outside;
+    for (const auto& [id, source] : document.project().sources)
+        if (source.path.fs().is_absolute())
+            outside.push_back(source.path.str());
+    return outside;
+}
+
 /** How the project is reached: the working folder and the path given there. */
 struct Reach {
     const char* name;
@@ -199,6 +209,7 @@ const Action k_actions[] = {
           EXPECT_FALSE(app.error_message()) << *app.error_message();
           EXPECT_EQ(app.document()->path, f.root / "copies/Copy/Copy.kesto");
           EXPECT_EQ(missing_media(app.document()->project(), app.document()->path), std::vector<std::string>{});
+          EXPECT_EQ(sources_left_outside(*app.document()), std::vector<std::string>{});
           return app.document()->path;
       } },
     { "save_project to a new folder",
@@ -208,6 +219,7 @@ const Action k_actions[] = {
           EXPECT_TRUE(answer) << answer.error();
           EXPECT_EQ(*answer, (json{ { "file", (f.root / "copies/Copy/Copy.kesto").string() } }));
           EXPECT_EQ(missing_media(document.project(), document.path), std::vector<std::string>{});
+          EXPECT_EQ(sources_left_outside(document), std::vector<std::string>{});
           return document.path;
       } },
     { "collect media",

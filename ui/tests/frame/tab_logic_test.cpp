@@ -66,7 +66,7 @@ TEST(TabLogic, ARememberedTabThatIsTheOpenFileOpensNoSecondTab) {
         const char* remembered; ///< likewise
     };
     const Case cases[] = {
-        { "both the same", "song/A.kesto", "song/A.kesto" },
+        { "the same relative path", "song/A.kesto", "song/A.kesto" },
         { "remembered relative, as an older run wrote it", "song/A.kesto", "./song/A.kesto" },
         { "remembered through ..", "song/A.kesto", "other/../song/A.kesto" },
         { "remembered through a link to its folder", "song/A.kesto", "link/A.kesto" },
