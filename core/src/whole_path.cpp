@@ -1,7 +1,10 @@
 #include "orvella/core/whole_path.hpp"
 
+#include "orvella/core/file_path.hpp"
+
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,15 +21,7 @@ struct Parts {
     std::vector<std::string_view> names;
 
     void add(std::string_view text) {
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t end = text.find('/', start);
-            if (end == std::string_view::npos)
-                end = text.size();
-            const std::string_view name = text.substr(start, end - start);
-            start = end + 1;
-            if (name.empty() || name == ".")
-                continue;
+        for_each_path_component(text, [&](std::string_view name) {
             if (name != "..") {
                 names.push_back(name);
             } else if (!names.empty() && names.back() != "..") {
@@ -35,7 +30,7 @@ struct Parts {
                 // Nothing to climb out of on the text: a relative path keeps it.
                 names.push_back(name);
             }
-        }
+        });
     }
 
     fs::path joined() const {
@@ -53,24 +48,23 @@ struct Parts {
 
 bool begins_absolute(const fs::path& path) { return !path.native().empty() && path.native().front() == '/'; }
 
+std::vector<std::string_view> components_of(const fs::path& path) {
+    std::vector<std::string_view> out;
+    for_each_path_component(path.native(), [&](std::string_view name) { out.push_back(name); });
+    return out;
+}
+
 /** The rest of `path` after `folder`, both whole, by their components. */
 std::optional<fs::path> rest_after(const fs::path& path, const fs::path& folder) {
     if (begins_absolute(path) != begins_absolute(folder))
         return std::nullopt;
-    auto p = path.begin();
-    for (auto f = folder.begin(); f != folder.end(); ++f) {
-        if (f->native().empty() || f->native() == ".")
-            continue;
-        while (p != path.end() && (p->native().empty() || p->native() == "."))
-            ++p;
-        if (p == path.end() || *p != *f)
-            return std::nullopt;
-        ++p;
-    }
+    const auto p = components_of(path);
+    const auto f = components_of(folder);
+    if (p.size() < f.size() || !std::equal(f.begin(), f.end(), p.begin()))
+        return std::nullopt;
     fs::path rest;
-    for (; p != path.end(); ++p)
-        if (!p->native().empty() && p->native() != "." && p->native() != "/")
-            rest /= *p;
+    for (std::size_t i = f.size(); i < p.size(); ++i)
+        rest /= fs::path(std::string(p[i]));
     return rest;
 }
 
