@@ -130,13 +130,15 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
     if (given == nullptr || !given->is_array())
         return fail("`paths` is a list of files");
     std::vector<fs::path> paths;
-    for (const auto& element : *given)
-        if (auto path = path_value(&element))
-            paths.push_back(std::move(*path));
-    for (const auto& path : paths) {
+    for (const auto& element : *given) {
+        auto path = path_value(&element);
+        if (!path)
+            continue;
+        // Named as the assistant gave it.
         std::error_code ec;
-        if (!fs::exists(path, ec))
-            return fail("no file " + path.string());
+        if (!fs::exists(*path, ec))
+            return fail("no file " + element.get<std::string>());
+        paths.push_back(std::move(*path));
     }
     // `at` places the clips on `track`, or on new tracks without one.
     const auto at = position_arg(args, context.document.project().sample_rate, "at").value_or(0);

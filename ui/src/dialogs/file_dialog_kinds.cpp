@@ -1,7 +1,6 @@
 #include "orvella/ui/dialogs/file_dialog_kinds.hpp"
 
 #include "orvella/core/project_paths.hpp"
-#include "orvella/core/whole_path.hpp"
 #include "orvella/editors/text/translation.hpp"
 
 #include <utility>
@@ -121,13 +120,9 @@ fs::path save_project_answer(const fs::path& chosen) {
 }
 
 std::vector<fs::path> shape_dialog_answer(FileDialogKind kind, std::vector<fs::path> chosen) {
-    // A chosen path comes in here: whole, it names its file from any folder
-    // and compares with the paths the program holds.
-    for (fs::path& path : chosen) {
-        path = whole_path(path);
-        if (kind == FileDialogKind::SaveProject)
+    if (kind == FileDialogKind::SaveProject)
+        for (fs::path& path : chosen)
             path = save_project_answer(path);
-    }
     return chosen;
 }
 

@@ -105,9 +105,8 @@ NativeDialogRequest native_dialog_request(const FileDialogLaunch& launch);
     in one already (compared byte for byte).  [any] */
 std::filesystem::path save_project_answer(const std::filesystem::path& chosen);
 
-/** The kind's answer from what the user chose: every path made whole
-    (`whole_path`), then "save-project" shaped; nothing chosen stays
-    nothing.  [any] */
+/** The kind's answer from what the user chose: only "save-project" is
+    shaped; nothing chosen stays nothing.  [any] */
 std::vector<std::filesystem::path> shape_dialog_answer(FileDialogKind kind, std::vector<std::filesystem::path> chosen);
 
 } // namespace orvella::ui
