@@ -87,6 +87,21 @@ std::error_code copy_file_bytes(const std::filesystem::path& from, const std::fi
     return {};
 }
 
+Status<ProjectFileError> copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (auto checked = check_write_target(to); !checked)
+        return fail(std::move(checked).error());
+    const std::filesystem::path temporary = atomic_temp_path(to);
+    std::error_code error = copy_file_bytes(from, temporary, true);
+    if (!error && ::rename(temporary.c_str(), to.c_str()) != 0)
+        error = system_error(errno);
+    if (!error)
+        return k_ok;
+    // A temporary name that is the source itself (file_exists) is left be.
+    if (error != std::errc::file_exists)
+        ::unlink(temporary.c_str());
+    return fail(ProjectFileError::io(error.value()));
+}
+
 namespace {
 
 /** Reads up to `size` bytes, fewer only at the end of the file.  */
@@ -119,7 +134,7 @@ Result<bool, ProjectFileError> same_file_bytes(const std::filesystem::path& a, c
     if (::fstat(fa.get(), &sa) != 0 || ::fstat(fb.get(), &sb) != 0)
         return fail(ProjectFileError::io(errno));
     if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode))
-        return fail(ProjectFileError::io_text("not a regular file (a folder, device, pipe or socket)"));
+        return fail(ProjectFileError::io_text(std::string(k_not_a_regular_file)));
     if (sa.st_size != sb.st_size)
         return false;
     char piece_a[1 << 15];
