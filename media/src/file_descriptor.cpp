@@ -38,6 +38,7 @@ Result<FileDescriptor, IoError> open_file(const std::filesystem::path& path, int
         return fail(IoError::nul_in_path());
     int fd;
     do {
+        // [in place] the flags are each caller's, held to the write check where it names them.
         fd = ::open(native.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
@@ -73,6 +74,7 @@ Result<FileDescriptor, IoError> open_device(const std::filesystem::path& path) {
 }
 
 Result<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& path, int flags) {
+    // [in place] the flags are each caller's, held to the write check where it names them.
     auto file = open_file(path, flags | O_NONBLOCK);
     if (!file)
         return file;
