@@ -108,7 +108,9 @@ Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::
             return WriteTarget::NewFile;
         return fail(ProjectFileError::io(errno));
     }
-    const auto is_device = [](mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode); };
+    const auto is_device = [devices](mode_t mode) {
+        return S_ISCHR(mode) || S_ISBLK(mode) || (devices == Devices::AllowedWithPipes && S_ISFIFO(mode));
+    };
     if (S_ISREG(info.st_mode))
         return WriteTarget::NewFile;
     if (S_ISLNK(info.st_mode)) {
@@ -121,10 +123,10 @@ Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::
             return WriteTarget::Device;
         return fail(refused(S_ISDIR(seen.st_mode) ? EISDIR : 0, k_not_a_file_or_device));
     }
-    if (devices == Devices::Allowed && is_device(info.st_mode))
+    if (devices != Devices::Refused && is_device(info.st_mode))
         return WriteTarget::Device;
     return fail(refused(S_ISDIR(info.st_mode) ? EISDIR : 0,
-                        devices == Devices::Allowed ? k_not_a_file_or_device : k_not_a_regular_file));
+                        devices != Devices::Refused ? k_not_a_file_or_device : k_not_a_regular_file));
 }
 
 int create_replacing_file(const std::filesystem::path& path, unsigned mode) noexcept {
@@ -162,13 +164,22 @@ int open_device_for_writing(const std::filesystem::path& path) noexcept {
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         return -1;
-    if (!S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode)) {
+    if (!S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode) && !S_ISFIFO(info.st_mode)) {
         errno = EEXIST;
         return -1;
     }
     if (const int flags = ::fcntl(file.get(), F_GETFL); flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return -1;
     return file.release();
+}
+
+int open_named_output(const std::filesystem::path& path, unsigned mode) {
+    auto checked = check_write_target(path, Devices::AllowedWithPipes);
+    if (!checked) {
+        errno = checked.error().os_error != 0 ? checked.error().os_error : EEXIST;
+        return -1;
+    }
+    return *checked == WriteTarget::Device ? open_device_for_writing(path) : create_replacing_file(path, mode);
 }
 
 namespace {

@@ -89,17 +89,24 @@ std::error_code copy_file_bytes(const std::filesystem::path& from, const std::fi
 
 Status<ProjectFileError> copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (auto checked = check_write_target(to); !checked)
-        return fail(std::move(checked).error());
+        return fail(checked.error().about(to));
+    // The temporary name is the copy's own: whatever holds it goes first (a
+    // folder cannot, and is refused by the copy).
     const std::filesystem::path temporary = atomic_temp_path(to);
-    std::error_code error = copy_file_bytes(from, temporary, true);
-    if (!error && ::rename(temporary.c_str(), to.c_str()) != 0)
-        error = system_error(errno);
-    if (!error)
-        return k_ok;
-    // A temporary name that is the source itself (file_exists) is left be.
-    if (error != std::errc::file_exists)
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT && errno != EISDIR)
+        return fail(ProjectFileError::io(errno).about(temporary));
+    if (const std::error_code error = copy_file_bytes(from, temporary, false)) {
+        // A temporary name that is the source itself (file_exists) is left be.
+        if (error != std::errc::file_exists)
+            ::unlink(temporary.c_str());
+        return fail(ProjectFileError::io(error.value()).about(error == std::errc::file_exists ? temporary : to));
+    }
+    if (::rename(temporary.c_str(), to.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temporary.c_str());
-    return fail(ProjectFileError::io(error.value()));
+        return fail(ProjectFileError::io(error).about(to));
+    }
+    return k_ok;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <string>
@@ -135,32 +136,36 @@ TEST(FileWriter, WhatLiesUnderTheNameIsReplacedOrRefusedNeverWrittenThroughOrWai
 
 // The check before any work: a link is the write's to replace unless the
 // user named it, when a device it leads to is written as it is (/dev/stdout
-// is such a link); nothing but a device or a file is taken either way, and
-// a name too long for its temporary file is refused before anything exists.
+// is such a link), and a pipe too for a format that streams; nothing else
+// but a file is taken, and a name too long for its temporary file is
+// refused before anything exists.
 TEST(FileWriter, TheCheckBeforeAnyWorkTakesADeviceOnlyWhereTheUserNamedIt) {
     using testing::Planted;
+    constexpr auto file = WriteTarget::NewFile, device = WriteTarget::Device;
+    constexpr std::optional<WriteTarget> refused;
     struct Case {
         Planted kind;
-        std::optional<WriteTarget> refused_devices; ///< none: refused
-        std::optional<WriteTarget> allowed_devices;
+        std::optional<WriteTarget> refused_devices, allowed, with_pipes; ///< none: refused
     };
     const Case cases[] = {
-        { Planted::Nothing, WriteTarget::NewFile, WriteTarget::NewFile },
-        { Planted::File, WriteTarget::NewFile, WriteTarget::NewFile },
-        { Planted::LinkToFile, WriteTarget::NewFile, WriteTarget::NewFile },
-        { Planted::DanglingLink, WriteTarget::NewFile, WriteTarget::NewFile },
-        { Planted::LinkToDevice, WriteTarget::NewFile, WriteTarget::Device },
-        { Planted::LinkToFolder, WriteTarget::NewFile, std::nullopt },
-        { Planted::LinkToFifo, WriteTarget::NewFile, std::nullopt },
-        { Planted::Fifo, std::nullopt, std::nullopt },
-        { Planted::Folder, std::nullopt, std::nullopt },
+        { Planted::Nothing, file, file, file },
+        { Planted::File, file, file, file },
+        { Planted::LinkToFile, file, file, file },
+        { Planted::DanglingLink, file, file, file },
+        { Planted::LinkToDevice, file, device, device },
+        { Planted::LinkToFolder, file, refused, refused },
+        { Planted::LinkToFifo, file, refused, device },
+        { Planted::Fifo, refused, refused, device },
+        { Planted::Folder, refused, refused, refused },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::planted_name(c.kind));
         testing::TempDir dir;
         const testing::PlantedName planted(c.kind, dir / "project" / "mix.wav", dir / "elsewhere");
         for (const auto& [devices, expected] : { std::pair{ Devices::Refused, c.refused_devices },
-                                                 std::pair{ Devices::Allowed, c.allowed_devices } }) {
+                                                 std::pair{ Devices::Allowed, c.allowed },
+                                                 std::pair{ Devices::AllowedWithPipes, c.with_pipes } }) {
+            SCOPED_TRACE(static_cast<int>(devices));
             const auto checked = check_write_target(planted.name(), devices);
             if (expected) {
                 ASSERT_TRUE(checked.ok()) << checked.error().display();
@@ -169,7 +174,7 @@ TEST(FileWriter, TheCheckBeforeAnyWorkTakesADeviceOnlyWhereTheUserNamedIt) {
             }
             ASSERT_FALSE(checked.ok());
             EXPECT_EQ(checked.error().display(),
-                      devices == Devices::Allowed ? k_not_a_file_or_device : k_not_a_regular_file);
+                      devices == Devices::Refused ? k_not_a_regular_file : k_not_a_file_or_device);
             const bool folder = c.kind == Planted::Folder || c.kind == Planted::LinkToFolder;
             EXPECT_EQ(checked.error().os_error, folder ? EISDIR : 0);
         }
@@ -197,18 +202,37 @@ TEST(FileWriter, TheCheckBeforeAnyWorkTakesADeviceOnlyWhereTheUserNamedIt) {
     }
 }
 
-// A device the user named is opened as it is and written; a pipe that took
-// its place is let go unwritten, without waiting for a reader.
-TEST(FileWriter, ADeviceTheUserNamedIsOpenedAsItIs) {
+// A device or pipe the user named is opened as it is and written, a pipe
+// without a reader refused at once instead of waiting for one; a file the
+// user named is replaced like any other.
+TEST(FileWriter, AnOutputTheUserNamedIsADeviceAPipeOrAFileOfItsOwn) {
     const int fd = open_device_for_writing("/dev/null");
     ASSERT_GE(fd, 0) << std::strerror(errno);
     EXPECT_TRUE(write_new_and_close(fd));
     testing::TempDir dir;
     const fs::path fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_LT(open_device_for_writing(fifo), 0);
-    EXPECT_EQ(errno, ENXIO);
+    const std::function<int(const fs::path&)> opens[] = { open_device_for_writing,
+                                                          [](const fs::path& p) { return open_named_output(p); } };
+    for (const auto& open : opens) {
+        EXPECT_LT(open(fifo), 0);
+        EXPECT_EQ(errno, ENXIO);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        EXPECT_TRUE(write_new_and_close(open(fifo)));
+        char got[4] = {};
+        EXPECT_EQ(::read(reader, got, sizeof got), 3);
+        EXPECT_STREQ(got, "new");
+        ::close(reader);
+    }
     EXPECT_LT(open_device_for_writing(dir.path()), 0);
+    EXPECT_LT(open_named_output(dir.path()), 0);
+    EXPECT_EQ(errno, EISDIR);
+
+    const testing::PlantedName planted(testing::Planted::LinkToFile, dir / "shot.ppm", dir / "elsewhere");
+    EXPECT_TRUE(write_new_and_close(open_named_output(planted.name())));
+    EXPECT_TRUE(planted.replaced());
+    EXPECT_TRUE(planted.outside_unchanged());
 }
 
 // The in-place writes serve a file of the folder itself: one that exists is

@@ -33,7 +33,7 @@ std::optional<std::string> copy_replacing(const fs::path& from, const fs::path& 
     if (fs::exists(to, error) && fs::equivalent(from, to, error))
         return std::nullopt;
     if (auto copied = copy_file_replacing(from, to); !copied)
-        return copied.error().about(to).display();
+        return copied.error().display();
     return std::nullopt;
 }
 

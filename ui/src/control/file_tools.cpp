@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <set>
+#include <unordered_set>
 
 namespace orvella::ui {
 
@@ -126,9 +127,12 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
     const json* given = member_arg(args, "paths");
     if (given == nullptr || !given->is_array())
         return fail("`paths` is a list of files");
+    // Each file once, where it is first named: a list of 10,000 times one
+    // path once read and copied the file 10,000 times.
     std::vector<fs::path> paths;
+    std::unordered_set<std::string> seen;
     for (const auto& element : *given)
-        if (element.is_string())
+        if (element.is_string() && seen.insert(element.get<std::string>()).second)
             paths.emplace_back(element.get<std::string>());
     for (const auto& path : paths) {
         std::error_code ec;

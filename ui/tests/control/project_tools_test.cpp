@@ -790,6 +790,24 @@ TEST_F(SessionFixture, AnImportOfMoreThanTwoChannelsSaysOnlyTheFirstTwoPlay) {
         EXPECT_FALSE(track.contains("note")) << "said once, at its import: " << again.dump();
 }
 
+// A list of 10,000 times one path once read and copied the file 10,000
+// times (44 s, 396 MB): each file of the list is imported once, in the order
+// it is first named.
+TEST_F(SessionFixture, AFileNamedManyTimesInOneImportIsImportedOnce) {
+    const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
+    const fs::path b = test::write_tone(dir / "in" / "b.wav", 1, 48000, 4800);
+    json paths = json::array();
+    for (int i = 0; i < 10'000; ++i)
+        paths.push_back(a.string());
+    paths.push_back(b.string());
+    paths.push_back(a.string());
+    const json tracks = ok("import_audio", { { "paths", paths } });
+    ASSERT_EQ(tracks.size(), 2u) << tracks.dump();
+    EXPECT_EQ(tracks[0]["name"], "a");
+    EXPECT_EQ(tracks[1]["name"], "b");
+    EXPECT_EQ(document.project().sources.size(), 2u);
+}
+
 TEST_F(SessionFixture, AnImportAnswersTheTracksItMadeInBothSettings) {
     const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
     for (const bool in_window : { false, true }) {

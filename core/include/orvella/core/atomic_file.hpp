@@ -47,27 +47,31 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
     [any] */
 int create_new_file(const std::filesystem::path& path, unsigned mode = 0666) noexcept;
 
-/** Whether a write may go to a device. Only a name the user gave on the
-    command line itself may be one (render's --output /dev/null or
-    /dev/stdout): a name in a project folder, a cache or the profile is a
-    file's or nothing's, whatever a link there leads to. */
-enum class Devices : std::uint8_t { Refused, Allowed };
+/** Whether a write may go to a device or a pipe. Only a name the user gave
+    themselves (on the command line, in the environment) may be one, and a
+    pipe only for a format that never goes back (a stream of pictures; a
+    WAV file patches its header at the end): render's --output /dev/null,
+    ORVELLA_RECORD=/dev/stdout into an encoder. A name in a project folder,
+    a cache or the profile is a file's or nothing's, whatever a link there
+    leads to. */
+enum class Devices : std::uint8_t { Refused, Allowed, AllowedWithPipes };
 
 /** How a replacing write reaches its name: by a new file (the temporary
-    file beside it, renamed over it), or into the device it is. */
+    file beside it, renamed over it), or into the device or pipe it is. */
 enum class WriteTarget : std::uint8_t { NewFile, Device };
 
 /** What a replacing write finds under its target, looked at before any
     work and without opening anything, so that nothing blocks: nothing, a
     regular file or a link give NewFile (the link is replaced itself, never
-    followed). With Devices::Allowed a character or block device gives
-    Device, through links (/dev/stdout is one); a link there to anything
-    else but a file is refused. Anything else is refused with
-    k_not_a_regular_file (k_not_a_file_or_device when devices are allowed),
-    a folder with the error number EISDIR, the rest with none; a name too
-    long for its folder with its temporary file's ".tmp" with ENAMETOOLONG;
-    a name that cannot be looked up with the system's error. The texts name
-    no file: the caller, which shows them, does.  [any] */
+    followed). With devices allowed a character or block device (with
+    AllowedWithPipes a pipe too) gives Device, through links (/dev/stdout
+    is one); a link there to anything else but a file is refused. Anything
+    else is refused with k_not_a_regular_file (k_not_a_file_or_device when
+    devices are allowed), a folder with the error number EISDIR, the rest
+    with none; a name too long for its folder with its temporary file's
+    ".tmp" with ENAMETOOLONG; a name that cannot be looked up with the
+    system's error. The texts name no file: the caller, which shows them,
+    does.  [any] */
 Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::path& target,
                                                          Devices devices = Devices::Refused);
 
@@ -80,11 +84,21 @@ Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::
     EEXIST. The descriptor, or -1 with errno set.  [any] */
 int create_replacing_file(const std::filesystem::path& path, unsigned mode = 0666) noexcept;
 
-/** Opens a device the user named for writing, as it is (following links:
-    /dev/stdout is one) and without blocking on the open; once open, writes
-    wait as usual. What turns out to be no character or block device is let
-    go unwritten with EEXIST. The descriptor, or -1 with errno set.  [any] */
+/** Opens a device or pipe the user named for writing, as it is (following
+    links: /dev/stdout is one) and without blocking on the open: a pipe
+    without a reader fails at once with ENXIO. Once open, writes wait as
+    usual. What turns out to be neither a device nor a pipe is let go
+    unwritten with EEXIST. The descriptor, or -1 with errno set.  [any] */
 int open_device_for_writing(const std::filesystem::path& path) noexcept;
+
+/** Opens an output the user named themselves, for a format that streams
+    and never goes back (pictures one after the other), to be written from
+    its start: what check_write_target takes with AllowedWithPipes, a file
+    or link replaced by a new file (create_replacing_file), a device or a
+    pipe opened as it is (open_device_for_writing). The descriptor, or -1
+    with errno set (a refused name: its error number, EEXIST when it has
+    none).  [ui] [worker] */
+int open_named_output(const std::filesystem::path& path, unsigned mode = 0666);
 
 /** Opens an existing file to mend it in place (read and write,
     close-on-exec), the one write that cannot go by way of a new file. The

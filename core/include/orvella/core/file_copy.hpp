@@ -44,7 +44,8 @@ std::error_code copy_file_bytes(const std::filesystem::path& from, const std::fi
     and the temporary file is removed. What check_write_target refuses
     under `to` (a folder, a pipe, a device) is refused before a byte is
     read; a link there is replaced, never written through. The error names
-    no file: the caller, which shows it, does.  [ui] [worker] */
+    the file it is about: the temporary file when something there could not
+    be taken away (a folder), else `to`.  [ui] [worker] */
 Status<ProjectFileError> copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /** Whether two files hold the same bytes, read side by side a piece at a
