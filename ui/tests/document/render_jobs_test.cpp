@@ -270,8 +270,6 @@ TEST_F(RenderFixture, WhatLiesWhereTheProgramWritesIsReplacedOrRefusedAndNothing
             line), or none when it wrote. */
         std::function<std::optional<std::string>(Document&, std::uint64_t track, const fs::path& folder)> write;
         Rule rule = Rule::Replacing;
-        /** What the refusal names, when not the name itself. */
-        fs::path named{};
         /** Written by the same call beside the name, so not written when it is refused. */
         fs::path beside{};
     };
@@ -287,15 +285,20 @@ TEST_F(RenderFixture, WhatLiesWhereTheProgramWritesIsReplacedOrRefusedAndNothing
                                  const fs::path& folder) -> std::optional<std::string> {
         if (auto started = start_export(d, test::settings(format, true, stems), folder / "mix"); !started)
             return started.error();
-        EXPECT_TRUE(run_job(d));
+        if (!run_job(d) || d.notices.empty())
+            return std::string("the export did not end");
         EXPECT_EQ(d.notices.back().text, "Exported " + std::to_string(stems ? 2 : 1) + " file(s)");
         return std::nullopt;
     };
+    // A file the project does not hold yet, loaded by the call itself.
+    const fs::path loaded = write_samples(dir / "media" / "loaded.wav", { ramp_tone(k_len, 0.25f) });
     std::vector<Case> cases = {
         { "the project file", "song.kesto", [&](Document& d, std::uint64_t, const fs::path&) { return saved(d); } },
+        // Anything under a version's name counts as that version: the save
+        // keeps the old bytes under the next number.
         { "a version", "Versions/song v1.kesto", [&](Document& d, std::uint64_t, const fs::path&) {
               EXPECT_FALSE(saved(d));
-              return saved(d); }, Rule::Replacing, "Versions" },
+              return saved(d); }, Rule::AnotherName },
         { "the autosave", "song.kesto.autosave", [](Document& d, std::uint64_t, const fs::path&) -> std::optional<std::string> {
               d.history.edit("Rename", std::nullopt, [](Project& p) { p.name = "edited"; });
               const auto written = d.write_autosave_now();
@@ -304,7 +307,7 @@ TEST_F(RenderFixture, WhatLiesWhereTheProgramWritesIsReplacedOrRefusedAndNothing
                   return written->error().display();
               return std::nullopt; } },
         { "the preferences", "preferences.toml", [](Document& d, std::uint64_t, const fs::path&) -> std::optional<std::string> {
-              log::testing::LogCapture log(std::string(k_prefs_log_target));
+              log::testing::LogCapture log{ std::string(k_prefs_log_target) };
               PreferencesFile preferences(d.path->parent_path() / "preferences.toml");
               if (!preferences.save(Preferences{}))
                   return logged(log);
@@ -322,7 +325,7 @@ TEST_F(RenderFixture, WhatLiesWhereTheProgramWritesIsReplacedOrRefusedAndNothing
               EXPECT_TRUE(d.collect_media());
               return std::optional<std::string>(); }, Rule::AnotherName },
         { "a stem", "mix - Vox.wav", [&](Document& d, std::uint64_t, const fs::path& folder) {
-              return exported(d, ExportFormat::Wav24, true, folder); }, Rule::Replacing, {}, "mix.wav" },
+              return exported(d, ExportFormat::Wav24, true, folder); }, Rule::Replacing, "mix.wav" },
         { "a take a crash cut short", "Audio Files/Vox-01.wav",
           [&](Document& d, std::uint64_t id, const fs::path& folder) -> std::optional<std::string> {
               EXPECT_FALSE(saved(d));
@@ -337,7 +340,7 @@ TEST_F(RenderFixture, WhatLiesWhereTheProgramWritesIsReplacedOrRefusedAndNothing
               return logged(log); }, Rule::InPlace },
         { "a peak cache", fs::path(), [&](Document& d, std::uint64_t, const fs::path&) -> std::optional<std::string> {
               log::testing::LogCapture log("orvella_engine::media");
-              d.media_pool->add(tone.string());
+              d.media_pool->add(loaded.string());
               settle(d);
               if (log.contains("cannot write peak cache"))
                   return logged(log);
@@ -363,7 +366,7 @@ TEST_F(RenderFixture, WhatLiesWhereTheProgramWritesIsReplacedOrRefusedAndNothing
             p.tracks.emplace_back(std::move(vox));
             // The peak cache's name is the source's own, known once the source is.
             const fs::path name =
-                c.name.empty() ? *engine::peak_cache_path(folder / "Peaks", tone.string()) : folder / c.name;
+                c.name.empty() ? *engine::peak_cache_path(folder / "Peaks", loaded.string()) : folder / c.name;
             const testing::PlantedName planted(kind, name, dir / ("outside " + std::to_string(n)));
             if (c.rule == Rule::InPlace && kind == Planted::File) {
                 // The file of the folder a crash left: a take with open sizes.
@@ -372,11 +375,13 @@ TEST_F(RenderFixture, WhatLiesWhereTheProgramWritesIsReplacedOrRefusedAndNothing
                 ASSERT_TRUE(take);
                 ASSERT_TRUE(take->write_float_frames(std::vector<float>(k_len, 0.25f).data(), k_len));
             }
-            Document doc = open(std::move(p), folder / "song.kesto");
-
             std::optional<std::string> refusal;
-            ASSERT_TRUE(planted.ends_within(60.0, [&] { refusal = c.write(doc, id, folder); }))
-                << "the write waited on the FIFO's reader";
+            // The document goes within the watch too: a job's thread that
+            // waits on a pipe would hold its end.
+            ASSERT_TRUE(planted.ends_within(60.0, [&] {
+                Document doc = open(std::move(p), folder / "song.kesto");
+                refusal = c.write(doc, id, folder);
+            })) << "the write waited on the FIFO's reader";
             EXPECT_TRUE(planted.outside_unchanged());
             const bool refused = c.rule == Rule::AnotherName ? false
                                  : c.rule == Rule::InPlace   ? kind != Planted::File
@@ -391,8 +396,7 @@ TEST_F(RenderFixture, WhatLiesWhereTheProgramWritesIsReplacedOrRefusedAndNothing
                 continue;
             }
             ASSERT_TRUE(refusal);
-            const fs::path named = c.named.empty() ? name : folder / c.named;
-            EXPECT_NE(refusal->find(named.string()), std::string::npos) << *refusal;
+            EXPECT_NE(refusal->find(name.string()), std::string::npos) << *refusal;
             if (kind != Planted::Nothing) {
                 EXPECT_TRUE(planted.left_as_planted());
             }
