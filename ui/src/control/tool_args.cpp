@@ -206,11 +206,13 @@ ToolResult<std::vector<std::uint64_t>> tracks_arg(std::span<const json> elements
 
 ToolResult<std::vector<std::uint64_t>> range_tracks_arg(std::span<const json> elements, const Project& project) {
     std::vector<std::uint64_t> ids;
+    std::unordered_set<std::uint64_t> seen;
     for (const auto& element : elements) {
         auto id = plain_track_arg(project, &element);
         if (!id)
             return fail(std::move(id).error());
-        ids.push_back(*id);
+        if (seen.insert(*id).second)
+            ids.push_back(*id);
     }
     return ids;
 }

@@ -106,8 +106,8 @@ ToolResult<std::vector<ChainOwner>> targets_arg(std::span<const json> elements, 
     first named); the master or a clip gives "`tracks` takes tracks".  [ui] */
 ToolResult<std::vector<std::uint64_t>> tracks_arg(std::span<const json> elements, const Project& project);
 
-/** The tracks a range is cut from: the master and clips are refused with the
-    texts of plain_track_arg.  [ui] */
+/** The tracks a range is cut from, each once: the master and clips are
+    refused with the texts of plain_track_arg.  [ui] */
 ToolResult<std::vector<std::uint64_t>> range_tracks_arg(std::span<const json> elements, const Project& project);
 
 /** The `format` text as an export format (none: 24-bit WAV); the names are
