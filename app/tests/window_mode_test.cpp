@@ -2,6 +2,7 @@
 // window and ends when the window is closed; before any window it refuses a
 // busy control port and a damaged project.
 #include "orvella/core/whole_path.hpp"
+#include "orvella/testing/planted_names.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/testing/working_folder.hpp"
 #include "orvella/ui/document/document.hpp"
@@ -285,6 +286,32 @@ TEST_F(WindowMode, APictureRunWritesTheWindowAndEndsTheProgramByItsOutcome) {
                 << run.err;
             EXPECT_FALSE(fs::exists(c.path.parent_path()));
         }
+    }
+}
+
+// A log that was a pipe (its earlier copy a folder, so it stays one) held
+// the start for good before any window opened. The window opens without a
+// log file, and the pipe and folder are left as they are.
+TEST_F(WindowMode, ALogThatIsAPipeOrAFolderLeavesTheWindowToStartWithoutIt) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    for (const auto kind : { orvella::testing::Planted::Fifo, orvella::testing::Planted::Folder }) {
+        SCOPED_TRACE(orvella::testing::planted_name(kind));
+        const auto profile = root_ / (kind == orvella::testing::Planted::Fifo ? "piped" : "foldered");
+        const fs::path log = profile / "state/orvella/orvella.log";
+        const orvella::testing::PlantedName planted(kind, log, root_ / "outside");
+        fs::create_directories(profile / "state/orvella/orvella.log.1");
+        std::ofstream(profile / "state/orvella/orvella.log.1/kept") << "kept";
+        const auto shot = profile / "shot.ppm";
+        const auto environment =
+            window_env(server, { "ORVELLA_WINDOW_SIZE=640x400", "ORVELLA_SCREENSHOT=" + shot.string() });
+        testing::RunResult run;
+        ASSERT_TRUE(planted.ends_within(120.0, [&] { run = testing::run_orvella({ "--profile", profile.string() }, environment); }))
+            << "the start waited on the log's reader";
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::exists(shot)) << run.err;
+        EXPECT_TRUE(planted.left_as_planted());
     }
 }
 

@@ -386,6 +386,12 @@ TEST(Recorder, AMarkerNumberOutsideItsRangeIsPassedOverForTheTakesHeader) {
         { "7 96000 48000 65", "channel count 65 is outside 1 to 64", 96000 },
         { "7 96000 48000 65537", "channel count 65537 is outside 1 to 64", 96000 },
         { "7 18446744073709551615 48000 2", "start 18446744073709551615 is outside 0 to 1099511627776", 0 },
+        // Numbers that are no u64 were dropped, the three left refused the
+        // marker, and the take was never put back.
+        { "7 18446744073709551616 48000 2", "start 18446744073709551616 is outside 0 to 1099511627776", 0 },
+        { "7 -1 48000 2", "start -1 is outside 0 to 1099511627776", 0 },
+        { "7 96000 4.8e4 2", "rate 4.8e4 is outside 8000 to 768000 Hz", 96000 },
+        { "7 96000 48000 2.0", "channel count 2.0 is outside 1 to 64", 96000 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.marker);
@@ -424,6 +430,16 @@ TEST(Recorder, ATakeWhoseHeaderCannotStandInForAMarkerNumberIsLeftOut) {
     { std::ofstream(dir / "Vocals-03.wav.take") << "7 0 0 2"; }
     EXPECT_TRUE(read_takes_in_folder(dir.path()).empty());
     EXPECT_TRUE(log.contains(take.string() + ": its header gives no usable rate either; the take is left out"));
+
+    // No header names a track: a track number that is no u64 leaves the take out, said so.
+    write_cut_take(take, 10, 0);
+    const fs::path marker = dir / "Vocals-03.wav.take";
+    { std::ofstream(marker) << "-7 0 48000 2"; }
+    EXPECT_TRUE(read_takes_in_folder(dir.path()).empty());
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(log.contains("passing over a number of take marker " + marker.string() +
+                             ": track -7 is outside 0 to 18446744073709551615"));
+    EXPECT_TRUE(log.contains(take.string() + ": its marker names no track; the take is left out"));
 }
 
 // A project folder from elsewhere whose take is a link to a finished WAV

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <set>
+#include <unordered_set>
 
 namespace orvella::ui {
 
@@ -129,14 +130,17 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
     const json* given = member_arg(args, "paths");
     if (given == nullptr || !given->is_array())
         return fail("`paths` is a list of files");
+    // Each file once, where it is first named: a list of 10,000 times one
+    // path once read and copied the file 10,000 times.
     std::vector<fs::path> paths;
+    std::unordered_set<std::string> seen;
     for (const auto& element : *given) {
         auto path = path_value(&element);
-        if (!path)
+        if (!path || !seen.insert(path->string()).second)
             continue;
-        // Named as the assistant gave it.
         std::error_code ec;
         if (!fs::exists(*path, ec))
+            // Named as the assistant gave it.
             return fail("no file " + element.get<std::string>());
         paths.push_back(std::move(*path));
     }

@@ -52,17 +52,8 @@ fs::path numbered(const fs::path& folder, const std::string& name, int number) {
 // Copies a file to `target` by way of a temporary name beside it, so that
 // nobody ever reads half a file under the final name.
 Status<> copy_through_temporary(const fs::path& file, const fs::path& target) {
-    fs::path temporary = target;
-    temporary += ".tmp";
-    std::error_code ec;
-    ec = copy_file_bytes(file, temporary, true);
-    if (!ec)
-        fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return fail(ec.message());
-    }
+    if (auto copied = copy_file_replacing(file, target); !copied)
+        return fail(std::move(copied.error().message));
     return k_ok;
 }
 

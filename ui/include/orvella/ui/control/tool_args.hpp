@@ -111,12 +111,12 @@ std::vector<std::uint64_t> clip_ids_of_track(const Project& project, std::uint64
 ToolResult<std::vector<ChainOwner>> targets_arg(std::span<const json> elements, const Project& project,
                                                 std::size_t n);
 
-/** Every element as a track id, in order; the master or a clip gives
-    "`tracks` takes tracks".  [ui] */
+/** Every element as a track id, in order, each track once (where it is
+    first named); the master or a clip gives "`tracks` takes tracks".  [ui] */
 ToolResult<std::vector<std::uint64_t>> tracks_arg(std::span<const json> elements, const Project& project);
 
-/** The tracks a range is cut from: the master and clips are refused with the
-    texts of plain_track_arg.  [ui] */
+/** The tracks a range is cut from, each once: the master and clips are
+    refused with the texts of plain_track_arg.  [ui] */
 ToolResult<std::vector<std::uint64_t>> range_tracks_arg(std::span<const json> elements, const Project& project);
 
 /** The `format` text as an export format (none: 24-bit WAV); the names are
