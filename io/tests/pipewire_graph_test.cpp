@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace orvella::io::pipewire {
 namespace {
 
@@ -167,11 +170,12 @@ TEST(PipeWireFilter, CycleClampsFramesFollowsTheRateAndCountsXrunGrowth) {
     auto* seen = callback.get();
     FilterData data(std::move(callback), status, 48000);
 
-    process_cycle(data, 256, 48000, 5); // first cycle: the counter is only remembered
-    process_cycle(data, 256, 48000, 9); // grew by 4: one xrun
-    process_cycle(data, 256, 44100, 9); // rate change reaches the guard now
-    process_cycle(data, 16384, 44100, 12);
-    process_cycle(data, 0, 44100, 20); // empty cycle: nothing happens
+    // The clock stands where each cycle left it: only its xrun counter speaks.
+    process_cycle(data, CycleClock { 256, 48000, 0, 1, 5 });    // first cycle: only remembered
+    process_cycle(data, CycleClock { 256, 48000, 256, 1, 9 });  // grew by 4: one xrun
+    process_cycle(data, CycleClock { 256, 44100, 512, 1, 9 });  // rate change reaches the guard now
+    process_cycle(data, CycleClock { 16384, 44100, 768, 1, 12 });
+    process_cycle(data, CycleClock { 0, 44100, 17152, 1, 20 }); // empty cycle: nothing happens
 
     EXPECT_EQ(status->xruns, 2u);
     EXPECT_EQ(seen->frames, (std::vector<std::uint64_t> { 256, 256, 256, 8192 }));
@@ -179,6 +183,120 @@ TEST(PipeWireFilter, CycleClampsFramesFollowsTheRateAndCountsXrunGrowth) {
     EXPECT_EQ(status->cycles, 4u);
     process_cycle(data, nullptr);
     EXPECT_EQ(status->cycles, 4u);
+}
+
+/** A port handle whose DSP buffer the test hands out or withholds. */
+struct FakePort {
+    bool has_buffer = true;
+    std::vector<float> samples = std::vector<float>(k_max_block, 0.0f);
+};
+
+void* fake_dsp_buffer(void* port, std::uint32_t) {
+    auto* p = static_cast<FakePort*>(port);
+    return p->has_buffer ? p->samples.data() : nullptr;
+}
+
+/** Stalls in the periods it is told to, as a processor that overran. */
+class StallingCallback : public AudioCallback {
+public:
+    explicit StallingCallback(const bool* stall) : stall_(stall) {}
+    void process(BlockBuffers&, const BlockInfo&) override {
+        if (*stall_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+private:
+    const bool* stall_;
+};
+
+TEST(PipeWireFilter, EachHoleInTheOutputCountsOneDropout) {
+    // Long cycles (85 ms at 48 kHz) that no machine overruns unless told to;
+    // the stalling ones are 1.3 ms long and stall for 20.
+    constexpr std::uint64_t n = 4096;
+    struct Cycle {
+        std::uint64_t position;
+        std::uint64_t duration = n;
+        std::uint32_t clock = 1;
+        std::uint32_t rate = 48000;
+        std::uint32_t links = 1;        ///< the loop thread's set of links, 0 unlinked
+        bool first_port_fed = true;     ///< the stereo device feeds out_1 and out_2;
+        bool second_port_fed = true;    ///< out_3 is never linked
+        bool stall = false;
+        std::uint64_t xrun = 0;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Cycle> cycles;
+        std::uint64_t dropouts;
+    };
+    const Case cases[] = {
+        { "a clock that advances a cycle each cycle", { { 0 }, { n }, { 2 * n }, { 3 * n } }, 0 },
+        { "one cycle skipped", { { 0 }, { n }, { 3 * n }, { 4 * n } }, 1 },
+        { "a long stop is one hole", { { 0 }, { n }, { 40 * n }, { 41 * n } }, 1 },
+        { "two holes one cycle apart", { { 0 }, { 2 * n }, { 4 * n }, { 5 * n } }, 2 },
+        { "the first cycle has nothing to compare", { { 7 * n }, { 8 * n } }, 0 },
+        { "the quantum changes", { { 0, 128 }, { 128, 256 }, { 384, 256 }, { 640 } }, 0 },
+        { "the clock goes back", { { 5 * n }, { 0 }, { n } }, 0 },
+        { "another driver's clock", { { 0 }, { 90 * n, n, 2 }, { 91 * n, n, 2 } }, 0 },
+        { "another rate", { { 0 }, { 9 * n, n, 1, 44100 }, { 10 * n, n, 1, 44100 } }, 0 },
+        { "the clock's counter and its position in one cycle",
+          { { 0 }, { 3 * n, n, 1, 48000, 1, true, true, false, 4 } }, 1 },
+        { "an output that loses its buffer",
+          { { 0 }, { n, n, 1, 48000, 1, false }, { 2 * n, n, 1, 48000, 1, false }, { 3 * n } }, 1 },
+        { "lost twice with a cycle heard between",
+          { { 0 }, { n, n, 1, 48000, 1, false }, { 2 * n }, { 3 * n, n, 1, 48000, 1, true, false } }, 2 },
+        { "no buffers before the node is linked",
+          { { 0, n, 1, 48000, 0, false, false }, { n, n, 1, 48000, 0, false, false }, { 2 * n } }, 0 },
+        { "unlinked, then linked anew before the buffers come",
+          { { 0 },
+            { n, n, 1, 48000, 0, false, false },
+            { 2 * n, n, 1, 48000, 2, false, false },
+            { 3 * n, n, 1, 48000, 2 },
+            { 4 * n, n, 1, 48000, 2, false } },
+          1 },
+        { "an overrun, and the cycles it made the driver go on without",
+          { { 0, 64 }, { 64, 64, 1, 48000, 1, true, true, true }, { 64 * 10, 64 }, { 64 * 11, 64 } }, 1 },
+        { "an overrun right after a skip goes on the same hole",
+          { { 0, 64 }, { 640, 64, 1, 48000, 1, true, true, true }, { 64 * 20, 64 } }, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto status = std::make_shared<StreamStatus>();
+        bool stall = false;
+        FilterData data(std::make_unique<StallingCallback>(&stall), status, 48000);
+        FakePort ports[3];
+        data.set_ports({}, { &ports[0], &ports[1], &ports[2] });
+        data.dsp_buffer = &fake_dsp_buffer;
+        ports[2].has_buffer = false;
+        for (const Cycle& cycle : c.cycles) {
+            data.links_made.store(cycle.links);
+            ports[0].has_buffer = cycle.first_port_fed;
+            ports[1].has_buffer = cycle.second_port_fed;
+            stall = cycle.stall;
+            process_cycle(data, CycleClock { cycle.duration, cycle.rate, cycle.position, cycle.clock,
+                                             cycle.xrun });
+        }
+        EXPECT_EQ(status->xruns, c.dropouts);
+        EXPECT_EQ(status->cycles, c.cycles.size());
+    }
+}
+
+TEST(PipeWireFilter, AnOutputWithoutABufferStillGetsSamplesToWrite) {
+    auto status = std::make_shared<StreamStatus>();
+    auto callback = std::make_unique<FramesCallback>();
+    FilterData data(std::move(callback), status, 48000);
+    FakePort in;
+    FakePort out;
+    in.has_buffer = false;
+    out.has_buffer = false;
+    data.set_ports({ &in }, { &out });
+    data.dsp_buffer = &fake_dsp_buffer;
+    process_cycle(data, CycleClock { 256, 48000, 0, 1, 0 });
+    EXPECT_EQ(data.input_ptrs[0], data.silence.data());
+    EXPECT_EQ(data.output_ptrs[0], data.scratch[0].data());
+    out.has_buffer = true;
+    process_cycle(data, CycleClock { 256, 48000, 256, 1, 0 });
+    EXPECT_EQ(data.output_ptrs[0], out.samples.data());
 }
 
 } // namespace
