@@ -76,11 +76,9 @@ void CallbackGuard::run(BlockBuffers& buffers) noexcept {
 
     const float block = static_cast<float>(buffers.frames) /
                         static_cast<float>(std::max<std::uint32_t>(sample_rate_, 1));
-    over_budget_ = false;
     if (block > 0.0f) {
         const float elapsed = seconds_between(start, monotonic_now());
         const float instant = elapsed / block;
-        over_budget_ = instant > 1.0f;
         const float alpha = std::min(2.0f * block, 1.0f);
         load_ = load_ + (instant - load_) * alpha;
         status.load.store(std::bit_cast<std::uint32_t>(load_), relaxed);

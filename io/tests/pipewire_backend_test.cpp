@@ -556,6 +556,9 @@ TEST_F(PipeWireBackendTest, TheDataThreadRunsTheEngineInRealTimeOrSaysWhyNot) {
                       1)
                 << run.output;
             EXPECT_TRUE(refusal.empty());
+            // That thread alone: the module raises no other.
+            EXPECT_EQ(reported(run.output, "realtime_threads"),
+                      std::vector<std::string>{ "1 raised_threads=0" });
             continue;
         }
         // Refused: the thread runs at normal priority, and the back-end says
@@ -569,6 +572,7 @@ TEST_F(PipeWireBackendTest, TheDataThreadRunsTheEngineInRealTimeOrSaysWhyNot) {
             EXPECT_TRUE(refusal[0].starts_with("the system refused it (rtprio limit ")) << refusal[0];
         EXPECT_EQ(said("warning PipeWire data thread runs without real-time priority: " + refusal[0]), 1) << run.output;
         EXPECT_EQ(said("warning PipeWire data thread runs without real-time priority: "), 1) << run.output;
+        EXPECT_EQ(reported(run.output, "realtime_threads"), std::vector<std::string>{ "0 raised_threads=0" });
     }
 }
 

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace orvella::io::pipewire {
 namespace {
 
@@ -169,6 +166,7 @@ TEST(PipeWireFilter, CycleClampsFramesFollowsTheRateAndCountsXrunGrowth) {
     auto callback = std::make_unique<FramesCallback>();
     auto* seen = callback.get();
     FilterData data(std::move(callback), status, 48000);
+    data.now_ns = []() noexcept -> std::uint64_t { return 0; }; // no cycle is late
 
     // The clock stands where each cycle left it: only its xrun counter speaks.
     process_cycle(data, CycleClock { 256, 48000, 0, 1, 5 });    // first cycle: only remembered
@@ -196,33 +194,37 @@ void* fake_dsp_buffer(void* port, std::uint32_t) {
     return p->has_buffer ? p->samples.data() : nullptr;
 }
 
-/** Stalls in the periods it is told to, as a processor that overran. */
-class StallingCallback : public AudioCallback {
+/** The clock the filter reads, which the test sets and the callback moves. */
+std::uint64_t g_now_ns = 0;
+std::uint64_t fake_now_ns() noexcept { return g_now_ns; }
+
+/** Takes as long as it is told to, on the test's clock. */
+class TimedCallback : public AudioCallback {
 public:
-    explicit StallingCallback(const bool* stall) : stall_(stall) {}
-    void process(BlockBuffers&, const BlockInfo&) override {
-        if (*stall_)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    explicit TimedCallback(const std::uint64_t* takes) : takes_(takes) {}
+    void process(BlockBuffers&, const BlockInfo&) override { g_now_ns += *takes_; }
 
 private:
-    const bool* stall_;
+    const std::uint64_t* takes_;
 };
 
 TEST(PipeWireFilter, EachHoleInTheOutputCountsOneDropout) {
-    // Long cycles (85 ms at 48 kHz) that no machine overruns unless told to;
-    // the stalling ones are 1.3 ms long and stall for 20.
-    constexpr std::uint64_t n = 4096;
+    constexpr std::uint64_t n = 256;
+    constexpr std::uint64_t ms = 1'000'000;
+    constexpr std::uint64_t t0 = 1'000 * ms; // a cycle of 256 frames lasts 5.33 ms
     struct Cycle {
         std::uint64_t position;
         std::uint64_t duration = n;
         std::uint32_t clock = 1;
         std::uint32_t rate = 48000;
-        std::uint32_t links = 1;        ///< the loop thread's set of links, 0 unlinked
-        bool first_port_fed = true;     ///< the stereo device feeds out_1 and out_2;
-        bool second_port_fed = true;    ///< out_3 is never linked
-        bool stall = false;
+        std::uint32_t links = 1;     ///< the loop thread's set of links, 0 unlinked
+        bool first_fed = true;       ///< the stereo device feeds out_1 and out_2;
+        bool second_fed = true;      ///< out_3 is never linked
         std::uint64_t xrun = 0;
+        std::uint64_t begun = t0;    ///< the driver's time for this cycle
+        std::uint64_t next = 0;      ///< and for the next, 0 when not told
+        std::uint64_t starts = t0;   ///< when the node takes the cycle up
+        std::uint64_t takes = 0;     ///< how long its processing takes
     };
     struct Case {
         const char* what;
@@ -237,44 +239,64 @@ TEST(PipeWireFilter, EachHoleInTheOutputCountsOneDropout) {
         { "the first cycle has nothing to compare", { { 7 * n }, { 8 * n } }, 0 },
         { "the quantum changes", { { 0, 128 }, { 128, 256 }, { 384, 256 }, { 640 } }, 0 },
         { "the clock goes back", { { 5 * n }, { 0 }, { n } }, 0 },
-        { "another driver's clock", { { 0 }, { 90 * n, n, 2 }, { 91 * n, n, 2 } }, 0 },
-        { "another rate", { { 0 }, { 9 * n, n, 1, 44100 }, { 10 * n, n, 1, 44100 } }, 0 },
-        { "the clock's counter and its position in one cycle",
-          { { 0 }, { 3 * n, n, 1, 48000, 1, true, true, false, 4 } }, 1 },
+        { "another driver's clock", { { 0 }, { .position = 90 * n, .clock = 2 }, { .position = 91 * n, .clock = 2 } }, 0 },
+        { "another rate", { { 0 }, { .position = 9 * n, .rate = 44100 }, { .position = 10 * n, .rate = 44100 } }, 0 },
+        { "the clock's counter and its position in one cycle", { { 0 }, { .position = 3 * n, .xrun = 4 } }, 1 },
         { "an output that loses its buffer",
-          { { 0 }, { n, n, 1, 48000, 1, false }, { 2 * n, n, 1, 48000, 1, false }, { 3 * n } }, 1 },
+          { { 0 }, { .position = n, .first_fed = false }, { .position = 2 * n, .first_fed = false }, { 3 * n } },
+          1 },
         { "lost twice with a cycle heard between",
-          { { 0 }, { n, n, 1, 48000, 1, false }, { 2 * n }, { 3 * n, n, 1, 48000, 1, true, false } }, 2 },
+          { { 0 }, { .position = n, .first_fed = false }, { 2 * n }, { .position = 3 * n, .second_fed = false } },
+          2 },
         { "no buffers before the node is linked",
-          { { 0, n, 1, 48000, 0, false, false }, { n, n, 1, 48000, 0, false, false }, { 2 * n } }, 0 },
+          { { .position = 0, .links = 0, .first_fed = false, .second_fed = false },
+            { .position = n, .links = 0, .first_fed = false, .second_fed = false },
+            { 2 * n } },
+          0 },
         { "unlinked, then linked anew before the buffers come",
           { { 0 },
-            { n, n, 1, 48000, 0, false, false },
-            { 2 * n, n, 1, 48000, 2, false, false },
-            { 3 * n, n, 1, 48000, 2 },
-            { 4 * n, n, 1, 48000, 2, false } },
+            { .position = n, .links = 0, .first_fed = false, .second_fed = false },
+            { .position = 2 * n, .links = 2, .first_fed = false, .second_fed = false },
+            { .position = 3 * n, .links = 2 },
+            { .position = 4 * n, .links = 2, .first_fed = false } },
           1 },
-        { "an overrun, and the cycles it made the driver go on without",
-          { { 0, 64 }, { 64, 64, 1, 48000, 1, true, true, true }, { 64 * 10, 64 }, { 64 * 11, 64 } }, 1 },
-        { "an overrun right after a skip goes on the same hole",
-          { { 0, 64 }, { 640, 64, 1, 48000, 1, true, true, true }, { 64 * 20, 64 } }, 1 },
+        { "ready before the driver begins the next cycle",
+          { { .position = 0, .next = t0 + 5 * ms, .starts = t0 + 1 * ms, .takes = 3 * ms }, { n } },
+          0 },
+        { "ready after it, and the cycles the driver went on without",
+          { { .position = 0, .next = t0 + 5 * ms, .starts = t0 + 1 * ms, .takes = 30 * ms }, { 7 * n }, { 8 * n } },
+          1 },
+        { "taken up so late that a quick cycle misses too",
+          { { 0 }, { .position = n, .next = t0 + 5 * ms, .starts = t0 + 5 * ms + 1, .takes = 0 }, { 2 * n } },
+          1 },
+        { "untold, a cycle may take its own length",
+          { { .position = 0, .takes = 5 * ms }, { .position = n, .takes = 6 * ms }, { 2 * n } },
+          1 },
+        { "a time for the next cycle four cycles off is no estimate",
+          { { .position = 0, .next = t0 + 60 * ms, .takes = 6 * ms }, { n } },
+          1 },
+        { "late right after a skip goes on the same hole",
+          { { 0 }, { .position = 5 * n, .next = t0 + 5 * ms, .takes = 9 * ms }, { 6 * n } },
+          1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto status = std::make_shared<StreamStatus>();
-        bool stall = false;
-        FilterData data(std::make_unique<StallingCallback>(&stall), status, 48000);
+        std::uint64_t takes = 0;
+        FilterData data(std::make_unique<TimedCallback>(&takes), status, 48000);
         FakePort ports[3];
         data.set_ports({}, { &ports[0], &ports[1], &ports[2] });
         data.dsp_buffer = &fake_dsp_buffer;
+        data.now_ns = &fake_now_ns;
         ports[2].has_buffer = false;
         for (const Cycle& cycle : c.cycles) {
             data.links_made.store(cycle.links);
-            ports[0].has_buffer = cycle.first_port_fed;
-            ports[1].has_buffer = cycle.second_port_fed;
-            stall = cycle.stall;
-            process_cycle(data, CycleClock { cycle.duration, cycle.rate, cycle.position, cycle.clock,
-                                             cycle.xrun });
+            ports[0].has_buffer = cycle.first_fed;
+            ports[1].has_buffer = cycle.second_fed;
+            takes = cycle.takes;
+            g_now_ns = cycle.starts;
+            process_cycle(data, CycleClock { cycle.duration, cycle.rate, cycle.position, cycle.clock, cycle.xrun,
+                                             cycle.begun, cycle.next });
         }
         EXPECT_EQ(status->xruns, c.dropouts);
         EXPECT_EQ(status->cycles, c.cycles.size());

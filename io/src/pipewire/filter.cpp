@@ -3,6 +3,7 @@
 #include "log.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 // libpipewire's method macros expand to GNU statement expressions.
@@ -180,17 +181,25 @@ void FilterData::set_ports(std::vector<void*> inputs, std::vector<void*> outputs
     output_fed.assign(output_ports.size(), 0);
 }
 
+std::uint64_t monotonic_now_ns() noexcept {
+    // The steady clock is CLOCK_MONOTONIC, which PipeWire's clock times use.
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
 void process_cycle(FilterData& data, const spa_io_position* position) noexcept {
     if (!position)
         return;
     const spa_io_clock& clock = position->clock;
     process_cycle(data, CycleClock { clock.duration, clock.rate.denom, clock.position, clock.id,
-                                     clock_xruns(clock) });
+                                     clock_xruns(clock), clock.nsec, clock.next_nsec });
 }
 
 void process_cycle(FilterData& data, const CycleClock& clock) noexcept {
     if (clock.duration == 0)
         return;
+    const std::uint64_t started = data.now_ns();
     const auto frames =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(clock.duration, k_max_block));
 
@@ -236,10 +245,17 @@ void process_cycle(FilterData& data, const CycleClock& clock) noexcept {
                          std::span<float* const>(data.output_ptrs), frames };
     data.guard.run(block);
 
+    // The driver takes this cycle's output when it begins the next one.
+    // A time for that further off than a few cycles is no estimate.
+    const std::uint64_t period = clock.rate != 0 ? clock.duration * 1'000'000'000 / clock.rate : 0;
+    const bool told = clock.next_nsec > clock.nsec && clock.next_nsec - clock.nsec <= 4 * period;
+    const std::uint64_t deadline = told ? clock.next_nsec : started + period;
+    const bool late = period != 0 && data.now_ns() > deadline;
+
     // One dropout per hole the listener hears: a cycle whose output came
     // too late or not at all goes on the hole a bad cycle before it began,
     // and so do the cycles the driver went on without after it.
-    const bool bad = lost || data.guard.over_budget();
+    const bool bad = lost || late;
     if ((missed || bad) && !data.bad_before)
         data.status->xruns.fetch_add(1, std::memory_order_relaxed);
     data.bad_before = bad;

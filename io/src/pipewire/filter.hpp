@@ -27,10 +27,16 @@ struct CycleClock {
     std::uint64_t position = 0; ///< the clock's position at this cycle's start, frames
     std::uint32_t id = 0;       ///< the driving clock
     std::uint64_t xrun = 0;     ///< its accumulated xrun counter, where the library has one
+    std::uint64_t nsec = 0;      ///< when the driver began this cycle, monotonic ns
+    std::uint64_t next_nsec = 0; ///< when it begins the next, monotonic ns; 0 when not known
 };
 
 /** A port's DSP buffer for a cycle, or null: pw_filter_get_dsp_buffer. */
 using DspBufferFn = void* (*)(void* port, std::uint32_t frames);
+
+/** The monotonic clock in nanoseconds, PipeWire's time base.  [any] */
+std::uint64_t monotonic_now_ns() noexcept;
+using ClockFn = std::uint64_t (*)() noexcept;
 
 /** Touched only by PipeWire's data thread once the filter is connected,
     except `links_made`, which the loop thread writes. */
@@ -42,6 +48,7 @@ struct FilterData {
     std::vector<std::vector<float>> scratch; ///< per output, when PipeWire gives no buffer
     std::vector<float> silence;              ///< for inputs without a buffer
     DspBufferFn dsp_buffer = &pw_filter_get_dsp_buffer;
+    ClockFn now_ns = &monotonic_now_ns;
     bool xrun_known = false;
     std::uint64_t last_xrun = 0;
     std::uint32_t current_rate = 0; ///< 0 until the first cycle
@@ -107,9 +114,10 @@ void process_cycle(FilterData& data, const spa_io_position* position) noexcept;
 /** The same from what the record says of its clock. A dropout is a cycle
     that finds the clock further on than the previous cycle left it (or the
     clock's own xrun counter grown), that loses its output for want of a
-    buffer, or whose processing overran the cycle; it counts once for the
-    hole it makes: cycles right after a lost or overrun one that are bad or
-    find the clock moved on add none.  [audio] */
+    buffer, or whose output is ready only after the driver began the next
+    cycle (or, where the clock does not say when that is, after the cycle's
+    length); it counts once for the hole it makes: cycles right after a lost
+    or late one that are bad or find the clock moved on add none.  [audio] */
 void process_cycle(FilterData& data, const CycleClock& clock) noexcept;
 
 } // namespace orvella::io::pipewire

@@ -5,6 +5,9 @@
 //   policy=<SCHED_FIFO|SCHED_RR|SCHED_OTHER|...> priority=<n>
 //   state=<granted|refused|unknown>
 //   refusal=<text>           (when refused)
+//   realtime_threads=<n> raised_threads=<n>
+//                            (the process's threads under real-time scheduling,
+//                            and the others with a raised nice level)
 //   log=<level> <message>    (each record of orvella_io::pipewire)
 // Exits 1 when no stream opens or no period runs within 10 s.
 #include "orvella/io/pipewire_backend.hpp"
@@ -13,9 +16,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -90,6 +96,17 @@ int main() {
                                                                 : "unknown");
     if (const auto refusal = status.realtime_refusal())
         std::printf("refusal=%s\n", refusal->c_str());
+    int realtime = 0;
+    int raised = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const auto tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+        const int policy = sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK;
+        if (policy == SCHED_FIFO || policy == SCHED_RR)
+            ++realtime;
+        else if (getpriority(PRIO_PROCESS, static_cast<id_t>(tid)) < 0)
+            ++raised;
+    }
+    std::printf("realtime_threads=%d raised_threads=%d\n", realtime, raised);
     stream->reset();
     backend->reset();
     for (const auto& line : log.lines())

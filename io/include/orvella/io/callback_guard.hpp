@@ -35,9 +35,6 @@ public:
     std::uint32_t sample_rate() const noexcept { return sample_rate_; }
     std::uint64_t position() const noexcept { return position_; }
     const StreamStatus& status() const noexcept { return *status_; }
-    /** The latest period took longer to process than it lasts: its output
-        came after the device needed it.  [audio] */
-    bool over_budget() const noexcept { return over_budget_; }
 
 private:
     std::unique_ptr<AudioCallback> callback_;
@@ -45,7 +42,6 @@ private:
     std::uint64_t position_ = 0;
     std::uint32_t sample_rate_;
     float load_ = 0.0f;
-    bool over_budget_ = false;
 };
 
 } // namespace orvella::io
