@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace orvella::io {
@@ -503,6 +505,18 @@ std::vector<std::string> reported(const std::string& report, const std::string& 
     return values;
 }
 
+/** Whether this system lets a thread of this process take real-time
+    scheduling itself, as the real-time module tries first. */
+bool system_allows_realtime() {
+    bool allowed = false;
+    std::thread([&] {
+        sched_param param {};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }).join();
+    return allowed;
+}
+
 TEST_F(PipeWireBackendTest, TheDataThreadRunsTheEngineInRealTimeOrSaysWhyNot) {
     ASSERT_TRUE(server.create_null_node("orvella-test-sink", "Test Sink", "Audio/Sink"));
     // The probe is the program's back-end in a process of its own, so that
@@ -518,9 +532,11 @@ TEST_F(PipeWireBackendTest, TheDataThreadRunsTheEngineInRealTimeOrSaysWhyNot) {
         std::vector<std::string> prefix;
         const char* no_realtime;
         std::optional<std::string> refusal; ///< the words when refused; none: granted where allowed
+        bool granted = false;               ///< it must be granted
     };
     const Case cases[] = {
-        { "as the program runs", {}, "0", std::nullopt },
+        // Refused only where the system refuses it to this process too.
+        { "as the program runs", {}, "0", std::nullopt, system_allows_realtime() },
         { "switched off", {}, "1", "real-time scheduling is off" },
         { "without the privilege", unprivileged, "0", "the system refused it (rtprio limit 0)" },
     };
@@ -563,6 +579,7 @@ TEST_F(PipeWireBackendTest, TheDataThreadRunsTheEngineInRealTimeOrSaysWhyNot) {
         }
         // Refused: the thread runs at normal priority, and the back-end says
         // why once in the log and tells the stream.
+        ASSERT_FALSE(c.granted) << run.output;
         ASSERT_EQ(state[0], "refused") << run.output;
         EXPECT_EQ(scheduling[0], "SCHED_OTHER priority=0");
         ASSERT_EQ(refusal.size(), 1u) << run.output;

@@ -45,8 +45,10 @@ struct MetadataBinding {
     struct LoopState* state = nullptr;
 };
 
-/** What the loop knows of the data thread's scheduling. */
+/** What the loop knows of the data thread's scheduling. It is settled, and
+    said, once a stream runs on the thread: listing devices says nothing. */
 struct RealtimeCheck {
+    bool off = false; ///< switched off for the process: the module was not loaded
     bool settled = false;
     std::optional<std::string> refusal; ///< when settled: none when granted
     SteadyClock::time_point until {};   ///< when a late grant stops being waited for
@@ -465,11 +467,15 @@ void settle_realtime(LoopState& s, std::optional<std::string> refusal, Schedulin
         tell_realtime(s.realtime, *entry->status);
 }
 
-/** Reads the data thread's scheduling until it is real-time or the grace
-    for a late grant has passed.  [loop] */
+/** While a stream runs, reads the data thread's scheduling until it is
+    real-time or the grace for a late grant has passed.  [loop] */
 void check_realtime(LoopState& s) {
-    if (s.realtime.settled)
+    if (s.realtime.settled || s.filters.empty())
         return;
+    if (s.realtime.off) {
+        settle_realtime(s, std::string(k_realtime_off), {});
+        return;
+    }
     const auto scheduling = data_thread_scheduling(s.context);
     if (scheduling && is_realtime(*scheduling))
         settle_realtime(s, std::nullopt, *scheduling);
@@ -486,8 +492,10 @@ void handle(LoopState& s, OpenCommand& open) {
         return;
     }
     const std::uint64_t id = s.next_id++;
-    tell_realtime(s.realtime, *entry.value()->status);
+    auto& status = *entry.value()->status;
     s.filters.emplace(id, std::move(entry).value());
+    check_realtime(s);
+    tell_realtime(s.realtime, status);
     open.reply.set_value(id);
 }
 
@@ -553,7 +561,8 @@ bool connect(LoopState& s) {
     // desktop's real-time service. Where that configuration is missing, the
     // plain one.
     pw_loop* loop = pw_main_loop_get_loop(s.main_loop);
-    if (!realtime_disabled())
+    s.realtime.off = realtime_disabled();
+    if (!s.realtime.off)
         s.context = pw_context_new(loop, pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     if (!s.context)
         s.context = pw_context_new(loop, nullptr, 0);
@@ -578,12 +587,7 @@ void run(LoopState& s) {
         tear_down(s);
         return;
     }
-    if (realtime_disabled()) {
-        settle_realtime(s, std::string(k_realtime_off), {});
-    } else {
-        s.realtime.until = SteadyClock::now() + k_realtime_grace;
-        check_realtime(s);
-    }
+    s.realtime.until = SteadyClock::now() + k_realtime_grace;
     pw_registry_add_listener(s.registry, &s.registry_listener, &registry_events(), &s);
     s.sync_seq = pw_core_sync(s.core, PW_ID_CORE, 0);
     pw_core_add_listener(s.core, &s.core_listener, &core_events(), &s);
