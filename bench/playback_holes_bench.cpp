@@ -1,7 +1,8 @@
 // Playback on a busy machine, heard from the outside: twenty seconds of a sine
 // through the null sink of a private PipeWire server (with WirePlumber),
-// recorded back from the sink's monitor with pw-record, while N processes of
-// busy work at normal priority share the processors. Takes, each on a fresh
+// recorded back from the sink's monitor with pw-record (itself at real-time
+// priority where the system allows, so that it loses nothing), while N
+// processes of busy work at normal priority share the processors. Takes, each on a fresh
 // server: `orvella play` of the file at its default 256 frames; the same with
 // real-time scheduling switched off (ORVELLA_NO_REALTIME=1: the data thread
 // and the engine's workers at normal priority); and the peer, `pw-play` of
@@ -9,7 +10,8 @@
 //
 // Counters: holes (silent gaps inside the recorded sine), holes_per_minute,
 // recorder_gaps (places where the sine jumps on without a gap: what the
-// recorder itself lost, where a hole may hide unseen), and for the program its
+// recorder itself lost, where a hole may hide unseen; 0 when it could run at
+// real-time priority), and for the program its
 // own count of dropouts (count, from play's status line) and the frames it
 // played silent for media read late (late_media). Goal: the program's
 // holes_per_minute no higher than pw-play's, and its count equal to the holes
@@ -39,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +97,17 @@ int busy_count() {
     if (const char* text = std::getenv("ORVELLA_BENCH_BUSY"))
         return std::max(0, std::atoi(text));
     return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+/** Whether a thread of this process may take real-time scheduling. */
+bool realtime_allowed() {
+    bool allowed = false;
+    std::thread([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }).join();
+    return allowed;
 }
 
 double load_average() {
@@ -215,9 +230,15 @@ void BM_sine_holes(benchmark::State& state, Player player) {
 
         BusyWork busy(busy_count());
         std::this_thread::sleep_for(1s); // the load settles in
-        const pid_t recorder = server.spawn({ "pw-record", "--target", k_sink, "-P", "{ stream.capture.sink=true }",
-                                              "--rate", "48000", "--channels", "2", "--format", "f32", capture },
-                                            server.root() + "/pw-record.log");
+        // The listener must hear everything: pw-record writes what it gets on
+        // its main thread, which the busy work would hold up, so it runs at a
+        // real-time priority (above the engine's workers, below the data
+        // threads) wherever the system allows it.
+        std::vector<std::string> record = { "pw-record", "--target", k_sink, "-P", "{ stream.capture.sink=true }",
+                                            "--rate", "48000", "--channels", "2", "--format", "f32", capture };
+        if (realtime_allowed())
+            record.insert(record.begin(), { "chrt", "-f", "80" });
+        const pid_t recorder = server.spawn(record, server.root() + "/pw-record.log");
         std::this_thread::sleep_for(500ms);
         const std::string log = server.root() + "/player.log";
         std::vector<std::string> args;
