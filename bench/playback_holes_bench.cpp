@@ -230,10 +230,10 @@ void BM_sine_holes(benchmark::State& state, Player player) {
 
         BusyWork busy(busy_count());
         std::this_thread::sleep_for(1s); // the load settles in
-        // The listener must hear everything: pw-record writes what it gets on
-        // its main thread, which the busy work would hold up, so it runs at a
-        // real-time priority (above the engine's workers, below the data
-        // threads) wherever the system allows it.
+        // The listener must hear everything: at normal priority the busy work
+        // holds pw-record up until it loses stretches of the sine, where holes
+        // would hide, so it runs at a real-time priority (above the engine's
+        // workers, below the data threads) wherever the system allows it.
         std::vector<std::string> record = { "pw-record", "--target", k_sink, "-P", "{ stream.capture.sink=true }",
                                             "--rate", "48000", "--channels", "2", "--format", "f32", capture };
         if (realtime_allowed())
