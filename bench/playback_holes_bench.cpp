@@ -41,8 +41,6 @@
 #include <thread>
 #include <vector>
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,17 +95,6 @@ int busy_count() {
     if (const char* text = std::getenv("ORVELLA_BENCH_BUSY"))
         return std::max(0, std::atoi(text));
     return static_cast<int>(std::thread::hardware_concurrency());
-}
-
-/** Whether a thread of this process may take real-time scheduling. */
-bool realtime_allowed() {
-    bool allowed = false;
-    std::thread([&] {
-        sched_param param{};
-        param.sched_priority = 1;
-        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-    }).join();
-    return allowed;
 }
 
 double load_average() {
@@ -236,7 +223,7 @@ void BM_sine_holes(benchmark::State& state, Player player) {
         // workers, below the data threads) wherever the system allows it.
         std::vector<std::string> record = { "pw-record", "--target", k_sink, "-P", "{ stream.capture.sink=true }",
                                             "--rate", "48000", "--channels", "2", "--format", "f32", capture };
-        if (realtime_allowed())
+        if (orvella::io::testing::system_allows_realtime())
             record.insert(record.begin(), { "chrt", "-f", "80" });
         const pid_t recorder = server.spawn(record, server.root() + "/pw-record.log");
         std::this_thread::sleep_for(500ms);

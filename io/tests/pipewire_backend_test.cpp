@@ -17,8 +17,6 @@
 #include <sstream>
 #include <thread>
 
-#include <pthread.h>
-#include <sched.h>
 #include <unistd.h>
 
 namespace orvella::io {
@@ -505,18 +503,6 @@ std::vector<std::string> reported(const std::string& report, const std::string& 
     return values;
 }
 
-/** Whether this system lets a thread of this process take real-time
-    scheduling itself, as the real-time module tries first. */
-bool system_allows_realtime() {
-    bool allowed = false;
-    std::thread([&] {
-        sched_param param {};
-        param.sched_priority = 1;
-        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-    }).join();
-    return allowed;
-}
-
 TEST_F(PipeWireBackendTest, TheDataThreadRunsTheEngineInRealTimeOrSaysWhyNot) {
     ASSERT_TRUE(server.create_null_node("orvella-test-sink", "Test Sink", "Audio/Sink"));
     // The probe is the program's back-end in a process of its own, so that
@@ -536,7 +522,7 @@ TEST_F(PipeWireBackendTest, TheDataThreadRunsTheEngineInRealTimeOrSaysWhyNot) {
     };
     const Case cases[] = {
         // Refused only where the system refuses it to this process too.
-        { "as the program runs", {}, "0", std::nullopt, system_allows_realtime() },
+        { "as the program runs", {}, "0", std::nullopt, testing::system_allows_realtime() },
         { "switched off", {}, "1", "real-time scheduling is off" },
         { "without the privilege", unprivileged, "0", "the system refused it (rtprio limit 0)" },
     };

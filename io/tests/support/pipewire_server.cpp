@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,6 +83,16 @@ std::vector<std::vector<float>> float_wav_channels(const std::string& path, std:
         at += 8 + size + (size & 1);
     }
     return out;
+}
+
+bool system_allows_realtime() {
+    bool allowed = false;
+    std::thread([&] {
+        sched_param param {};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }).join();
+    return allowed;
 }
 
 void PipeWireServer::sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -24,6 +24,10 @@ struct CommandResult {
     is stopped; empty lists when the file is none. */
 std::vector<std::vector<float>> float_wav_channels(const std::string& path, std::size_t channels);
 
+/** Whether this system lets a thread of this process take real-time
+    scheduling itself, as PipeWire's real-time module tries first. */
+bool system_allows_realtime();
+
 class PipeWireServer {
 public:
     PipeWireServer();
