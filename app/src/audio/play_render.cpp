@@ -331,6 +331,8 @@ Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
     engine.playing = false;
     engine.send(engine::EngineCommand::stop());
     write_out(out, stream_status_line((*stream)->status()) + "\n");
+    if (const std::uint64_t late = (*stream)->status().late_media_frames.load(); late > 0)
+        write_out(out, fmt::format("{} frames played as silence: their media was read too late\n", late));
     stream->reset();
     return k_ok;
 }
