@@ -251,16 +251,16 @@ TEST(FrameLogicSteps, RunActionFindsActionsByTheirLabelsAndListActionsNamesThemA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(answer_text(app.answer_tool_call("run_action", c.args)), c.answer);
+        EXPECT_EQ(answer_text(test::answered_at_once(app.answer_tool_call("run_action", c.args))), c.answer);
         EXPECT_EQ(!app.document()->unsaved(), c.saved);
         EXPECT_EQ(r.dialogs->opened, c.dialogs);
     }
 
-    const auto listed = app.answer_tool_call("list_actions", json::object());
+    const auto listed = test::answered_at_once(app.answer_tool_call("list_actions", json::object()));
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed->size(), all_actions().size());
     EXPECT_EQ((*listed)[1], (json{ { "name", "Open project…" }, { "menu", "File" } }));
-    EXPECT_EQ(answer_text(app.answer_tool_call("no_such_tool", json::object())), "error: unknown tool no_such_tool");
+    EXPECT_EQ(answer_text(test::answered_at_once(app.answer_tool_call("no_such_tool", json::object()))), "error: unknown tool no_such_tool");
 }
 
 /** The track Gtr (id 2) holding the clip 21, one second of a file that is
@@ -332,7 +332,7 @@ TEST(FrameLogicSteps, ToolAnswersStayEnglishWithTheInterfaceInFrench) {
         for (const Case& c : table) {
             SCOPED_TRACE(c.tool + (" " + c.args.dump()));
             // As read from an assistant's text: whole numbers not below 0 are unsigned.
-            EXPECT_EQ(answer_text(app.answer_tool_call(c.tool, json::parse(c.args.dump()))), c.answer);
+            EXPECT_EQ(answer_text(test::answered_at_once(app.answer_tool_call(c.tool, json::parse(c.args.dump())))), c.answer);
         }
     }
 }
@@ -343,7 +343,7 @@ TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
     Document& d = *app.document();
     TimelineView& view = app.view().timeline;
 
-    EXPECT_EQ(answer_text(app.answer_tool_call("show", { { "tracks", json::array({ "master" }) }, { "clips", { 21 } } })),
+    EXPECT_EQ(answer_text(test::answered_at_once(app.answer_tool_call("show", { { "tracks", json::array({ "master" }) }, { "clips", { 21 } } }))),
               "error: the master has no clips");
     EXPECT_TRUE(view.selected_clips.empty()) << "an error changes nothing";
 
@@ -367,7 +367,7 @@ TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         view.saved_zoom = std::pair{ 1.0, 2.0 };
-        EXPECT_EQ(answer_text(app.answer_tool_call("show", json::parse(step.args))), "\"shown\"");
+        EXPECT_EQ(answer_text(test::answered_at_once(app.answer_tool_call("show", json::parse(step.args)))), "\"shown\"");
         EXPECT_EQ(d.selected_tracks, step.tracks);
         EXPECT_EQ(view.selected_clips, step.clips);
         EXPECT_EQ(view.range, step.range);
