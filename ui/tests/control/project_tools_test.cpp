@@ -31,6 +31,7 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -1005,6 +1006,39 @@ TEST_F(SessionFixture, AnImportThatPartlyFailsTellsWhatWentInAndWhatDidNot) {
             EXPECT_TRUE(answer.ends_with("; imported all the same: " + list)) << answer;
         }
     }
+}
+
+// Strip silence went through a long file on the interface thread: in the
+// window the analysis runs beside it and the clips are cut once it is back,
+// as a call without a window cuts them.
+TEST_F(SessionFixture, InTheWindowStripSilenceCutsOnceItsAnalysisIsBack) {
+    std::vector<float> gapped(3 * 24000, 0.0f);
+    for (std::size_t i = 0; i < gapped.size(); ++i)
+        if (i < 24000 || i >= 48000)
+            gapped[i] = 0.5f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+    const fs::path file = dir / "in" / "gapped.wav";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(media::write_wav_f32(file, media::AudioData::create({ gapped }, k_rate)));
+    const std::uint64_t track = ok("import_audio", { { "paths", { file.string() } } })[0]["id"];
+    const json args{ { "track", track } };
+
+    const json headless = ok("strip_silence", args);
+    const json cut = inspect_project_json(document, true);
+    ASSERT_EQ(undo_label(), "Strip silence");
+    ToolContext window{ document, true, wait() };
+    ToolStart started = start_tool_call(window, "strip_silence", args);
+    ASSERT_TRUE(std::holds_alternative<PendingTool>(started)) << "the analysis runs beside the window";
+    std::optional<ToolResult<json>> answer;
+    for (int i = 0; i < 2000 && !answer; ++i) {
+        answer = std::get<PendingTool>(started).poll(document);
+        if (!answer)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(*answer) << answer->error();
+    EXPECT_EQ(**answer, headless);
+    EXPECT_EQ(headless, (json{ { "clips", 2 } }));
+    EXPECT_EQ(inspect_project_json(document, true), cut);
 }
 
 // A span where the track has no clip answered "ok" and put a silent clip

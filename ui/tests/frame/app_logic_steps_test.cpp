@@ -5,16 +5,20 @@
 #include "support/app_rig.hpp"
 #include "support/device_fakes.hpp"
 #include "support/notice_texts.hpp"
+#include "support/scoped_env.hpp"
 
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors_testing/english_after.hpp"
 #include "orvella/midi/midi_file.hpp"
+#include "orvella/ui/control/window_bridge.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <thread>
 #include <span>
 
 namespace orvella::ui {
@@ -335,6 +339,34 @@ TEST(FrameLogicSteps, ToolAnswersStayEnglishWithTheInterfaceInFrench) {
             EXPECT_EQ(answer_text(test::answered_at_once(app.answer_tool_call(c.tool, json::parse(c.args.dump())))), c.answer);
         }
     }
+}
+
+// A call whose answer waits on its project's media is kept while the window
+// goes on; when that project goes first, the call is answered that it went,
+// rather than left for its connection to give up on.
+TEST(FrameLogicSteps, ACallWaitingOnAProjectThatGoesIsToldSo) {
+    AppRig r;
+    const test::ScopedEnv config("XDG_CONFIG_HOME", (r.dir.path() / "config").string());
+    const auto take = test::write_tone(r.dir.path() / "in" / "take.wav", 1, 48000, 4800);
+    App app = r.make();
+    ASSERT_TRUE(app.restart_control_port(0).ok());
+    WindowBridge bridge(app.control_port()->port(), r.dir.path() / "config" / "orvella" / "control-token");
+    auto answer = std::async(std::launch::async,
+                             [&] { return bridge.call("import_audio", { { "paths", { take.string() } } }); });
+    for (int i = 0; i < 2000 && app.waiting_tool_calls() == 0; ++i) {
+        app.answer_tool_calls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(app.waiting_tool_calls(), 1u) << "its file still loads: the call waits";
+    app.answer_waiting_tool_calls();
+    EXPECT_EQ(app.waiting_tool_calls(), 1u);
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    app.set_document(r.untitled());
+    app.answer_waiting_tool_calls();
+    EXPECT_EQ(app.waiting_tool_calls(), 0u);
+    EXPECT_EQ(answer_text(answer.get()), "error: the project was closed before the call was answered");
+    EXPECT_TRUE(app.document()->project().tracks.empty()) << "nothing went into the project that took its place";
 }
 
 TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
