@@ -34,9 +34,14 @@ using Clock = std::chrono::steady_clock;
 constexpr float k_width = 1280.0f;
 constexpr float k_height = 800.0f;
 
-bench::WindowFixture& fixture() {
+/** The shared window, or none once the benchmark is skipped for its error. */
+bench::WindowFixture* ready_fixture(benchmark::State& state) {
     static auto* made = new bench::WindowFixture("export frames", { k_width, k_height }); // lives to the end
-    return *made;
+    if (!made->error.empty()) {
+        state.SkipWithError(made->error.c_str());
+        return nullptr;
+    }
+    return made;
 }
 
 /** The App over the tone tracks, its control port open on a free port
@@ -87,18 +92,16 @@ void report(benchmark::State& state, double longest_total, std::int64_t drawn) {
 }
 
 void BM_AssistantExportFrames(benchmark::State& state) {
-    bench::WindowFixture& f = fixture();
-    if (!f.error.empty()) {
-        state.SkipWithError(f.error.c_str());
+    bench::WindowFixture* f = ready_fixture(state);
+    if (f == nullptr)
         return;
-    }
-    RunningApp running(*f.session);
+    RunningApp running(*f->session);
     if (running.port == 0) {
         state.SkipWithError("the control port did not open");
         return;
     }
     for (int i = 0; i < 3; ++i)
-        f.session->frame(*running.frames);
+        f->session->frame(*running.frames);
     ui::WindowBridge bridge(running.port);
     const ui::json args{ { "path", (running.tones.dir / "mix.wav").string() }, { "format", "wav24" } };
     double longest_total = 0.0;
@@ -106,7 +109,7 @@ void BM_AssistantExportFrames(benchmark::State& state) {
     for (auto _ : state) {
         auto answer = std::async(std::launch::async, [&] { return bridge.call("export_mix", args); });
         const double longest = longest_frame_until(
-            *f.session, *running.frames,
+            *f->session, *running.frames,
             [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, drawn);
         if (const auto got = answer.get(); !got) {
             state.SkipWithError(got.error().c_str());
@@ -120,14 +123,12 @@ void BM_AssistantExportFrames(benchmark::State& state) {
 BENCHMARK(BM_AssistantExportFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ExportWindowFramesPeer(benchmark::State& state) {
-    bench::WindowFixture& f = fixture();
-    if (!f.error.empty()) {
-        state.SkipWithError(f.error.c_str());
+    bench::WindowFixture* f = ready_fixture(state);
+    if (f == nullptr)
         return;
-    }
-    RunningApp running(*f.session);
+    RunningApp running(*f->session);
     for (int i = 0; i < 3; ++i)
-        f.session->frame(*running.frames);
+        f->session->frame(*running.frames);
     ui::ExportSettings settings;
     settings.format = media::ExportFormat::Wav24;
     settings.sample_rate = running.document->project().sample_rate;
@@ -140,7 +141,7 @@ void BM_ExportWindowFramesPeer(benchmark::State& state) {
             break;
         }
         const double longest = longest_frame_until(
-            *f.session, *running.frames, [&] { return !running.document->export_job; }, drawn);
+            *f->session, *running.frames, [&] { return !running.document->export_job; }, drawn);
         state.SetIterationTime(longest);
         longest_total += longest;
     }

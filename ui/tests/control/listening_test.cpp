@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace orvella::ui {
 namespace {
@@ -304,12 +302,7 @@ TEST_F(ListeningFixture, InTheWindowTheListeningToolsAnswerFromBesideTheInterfac
             continue;
         }
         ASSERT_TRUE(std::holds_alternative<PendingTool>(started)) << "the render runs beside the window";
-        std::optional<ToolResult<json>> answer;
-        for (int i = 0; i < 2000 && !answer; ++i) {
-            answer = std::get<PendingTool>(started).poll(d);
-            if (!answer)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const auto answer = test::answer_when_done(std::get<PendingTool>(started), d);
         ASSERT_TRUE(answer.has_value()) << "answered once the work ended";
         ASSERT_TRUE(*answer) << answer->error();
         EXPECT_EQ(**answer, *headless);

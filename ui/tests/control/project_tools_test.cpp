@@ -31,7 +31,6 @@
 #include <iterator>
 #include <limits>
 #include <set>
-#include <thread>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -1028,12 +1027,7 @@ TEST_F(SessionFixture, InTheWindowStripSilenceCutsOnceItsAnalysisIsBack) {
     ToolContext window{ document, true, wait() };
     ToolStart started = start_tool_call(window, "strip_silence", args);
     ASSERT_TRUE(std::holds_alternative<PendingTool>(started)) << "the analysis runs beside the window";
-    std::optional<ToolResult<json>> answer;
-    for (int i = 0; i < 2000 && !answer; ++i) {
-        answer = std::get<PendingTool>(started).poll(document);
-        if (!answer)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const auto answer = test::answer_when_done(std::get<PendingTool>(started), document);
     ASSERT_TRUE(answer.has_value());
     ASSERT_TRUE(*answer) << answer->error();
     EXPECT_EQ(**answer, headless);
