@@ -361,19 +361,29 @@ TEST(Recorder, AMarkerPastItsBoundIsPassedOver) {
 // whose numbers came from elsewhere: rate 0, or 2^32 narrowed to 0, made it a
 // 4800 s clip read at 1 Hz, and an export of the project grew past 2 GB. Each
 // number outside its range is passed over with a notice; the take's own
-// header gives the rate and channels, a start from 0.
+// header gives the rate and channels, a start from 0. The ends of each range
+// are inside it: the marker's number is taken.
 TEST(Recorder, AMarkerNumberOutsideItsRangeIsPassedOverForTheTakesHeader) {
     struct Case {
         const char* marker;
-        const char* notice; ///< after "passing over a number of take marker {path}: "
+        const char* notice; ///< after "passing over a number of take marker {path}: "; null: none passed over
         std::uint64_t start;
+        std::uint32_t rate = 48000;
+        std::uint16_t channels = 2;
     };
     const Case cases[] = {
         { "7 96000 0 2", "rate 0 is outside 8000 to 768000 Hz", 96000 },
         { "7 96000 4294967296 2", "rate 4294967296 is outside 8000 to 768000 Hz", 96000 },
         { "7 96000 7 2", "rate 7 is outside 8000 to 768000 Hz", 96000 },
         { "7 96000 1000000000 2", "rate 1000000000 is outside 8000 to 768000 Hz", 96000 },
+        { "7 96000 7999 2", "rate 7999 is outside 8000 to 768000 Hz", 96000 },
+        { "7 96000 8000 2", nullptr, 96000, 8000 },
+        { "7 96000 768000 2", nullptr, 96000, 768000 },
+        { "7 96000 768001 2", "rate 768001 is outside 8000 to 768000 Hz", 96000 },
         { "7 96000 48000 0", "channel count 0 is outside 1 to 64", 96000 },
+        { "7 96000 48000 1", nullptr, 96000, 48000, 1 },
+        { "7 96000 48000 64", nullptr, 96000, 48000, 64 },
+        { "7 96000 48000 65", "channel count 65 is outside 1 to 64", 96000 },
         { "7 96000 48000 65537", "channel count 65537 is outside 1 to 64", 96000 },
         { "7 18446744073709551615 48000 2", "start 18446744073709551615 is outside 0 to 1099511627776", 0 },
     };
@@ -391,11 +401,14 @@ TEST(Recorder, AMarkerNumberOutsideItsRangeIsPassedOverForTheTakesHeader) {
         EXPECT_EQ(restored[0].track, 7u);
         EXPECT_EQ(restored[0].start, c.start);
         EXPECT_EQ(restored[0].frames, 4800u);
-        EXPECT_EQ(restored[0].rate, 48000u);
-        EXPECT_EQ(restored[0].channels, 2u);
+        EXPECT_EQ(restored[0].rate, c.rate);
+        EXPECT_EQ(restored[0].channels, c.channels);
         EXPECT_EQ(fs::file_size(take), 44u + 8u * 4800u);
         EXPECT_FALSE(fs::exists(marker));
-        EXPECT_TRUE(log.contains("passing over a number of take marker " + marker.string() + ": " + c.notice));
+        if (c.notice != nullptr)
+            EXPECT_TRUE(log.contains("passing over a number of take marker " + marker.string() + ": " + c.notice));
+        else
+            EXPECT_FALSE(log.contains("passing over")) << "a number inside its range was passed over";
     }
 }
 

@@ -4,6 +4,7 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
+#include "orvella/core/project_paths.hpp"
 #include "orvella/core/text.hpp"
 #include "project_file/parse_decimal.hpp"
 #include "project_file/project_save_text.hpp"
@@ -50,7 +51,7 @@ std::filesystem::path backup_path(const std::filesystem::path& project_file) {
 }
 
 std::filesystem::path versions_folder(const std::filesystem::path& project_file) {
-    return project_file.parent_path() / "Versions";
+    return project_folder(project_file) / "Versions";
 }
 
 std::vector<VersionEntry> list_project_versions(const std::filesystem::path& project_file) {

@@ -175,7 +175,7 @@ std::filesystem::path export_file_name(std::filesystem::path path, media::Export
 
 /** The export once the media are in: its job started, and the answer
     once the job has ended. */
-ToolResult<json> start_export_job(ToolContext& context, const ExportSettings& settings, const std::string& path,
+ToolResult<json> start_export_job(ToolContext& context, const ExportSettings& settings, const std::filesystem::path& path,
                                   const std::filesystem::path& file) {
     const std::size_t notices_from = context.document.notices.size();
     // The export makes the file's extension itself from the path as given.
@@ -200,7 +200,7 @@ ToolResult<json> start_export_job(ToolContext& context, const ExportSettings& se
 }
 
 ToolResult<json> export_mix(ToolContext& context, const json& args) {
-    const auto path = string_arg(args, "path");
+    const auto path = path_arg(args, "path");
     if (!path)
         return fail("`path` is needed");
     ExportSettings settings;

@@ -125,16 +125,18 @@ ToolResult<json> detect_key_run(ToolContext& context, const json& args) {
 
 ToolResult<json> compare_to_reference_run(ToolContext& context, const json& args) {
     const json* path = member_arg(args, "path");
-    if (!path || !path->is_string())
+    const auto file = path_value(path);
+    if (!file)
         return fail(std::string("`path` is needed"));
+    // The message names the file as the assistant gave it.
     const std::string path_text = path->get_ref<const std::string&>();
     // A long reference takes as long to read as the mix to render: it is
     // read beside the window first, and measured there.
     using Measured = ToolResult<dsp::AudioReport>;
     return work_beside<Measured>(
         context,
-        [path_text]() -> Measured {
-            auto decoded = media::decode_file(std::filesystem::path(path_text));
+        [path_text, file = *file]() -> Measured {
+            auto decoded = media::decode_file(file);
             if (!decoded)
                 return fail("cannot read " + path_text + ": " + decoded.error().text());
             if (decoded->channels.empty())

@@ -3,6 +3,7 @@
 #include "orvella/core/enum_names.hpp"
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/text.hpp"
+#include "orvella/core/whole_path.hpp"
 #include "orvella/editors/text/text_case.hpp"
 
 #include <algorithm>
@@ -38,6 +39,16 @@ std::optional<std::string> string_arg(const json& args, std::string_view key) {
     if (!value || !value->is_string())
         return std::nullopt;
     return value->get<std::string>();
+}
+
+std::optional<std::filesystem::path> path_value(const json* value) {
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return whole_path(std::filesystem::path(value->get_ref<const std::string&>()));
+}
+
+std::optional<std::filesystem::path> path_arg(const json& args, std::string_view key) {
+    return path_value(member_arg(args, key));
 }
 
 float number_arg_or(const json& args, std::string_view key, float fallback) {

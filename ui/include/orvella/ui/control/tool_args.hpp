@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -43,6 +44,14 @@ std::optional<std::uint64_t> id_number(const json* value);
 
 /** The member's text when it is a string.  [any] */
 std::optional<std::string> string_arg(const json& args, std::string_view key);
+
+/** A string value as a path made whole (`whole_path`, against the working
+    folder of the program that runs the tool): an assistant's path comes in
+    here, once, and then names its file from anywhere. None when the value
+    is not a string; an empty string stays an empty path.  [any] */
+std::optional<std::filesystem::path> path_value(const json* value);
+/** The member under `key` read by `path_value`.  [any] */
+std::optional<std::filesystem::path> path_arg(const json& args, std::string_view key);
 
 /** A number member as f32 (integers through f64); anything else gives
     `fallback`.  [any] */
