@@ -36,7 +36,8 @@ constexpr float k_height = 800.0f;
 
 /** The shared window, or none once the benchmark is skipped for its error. */
 bench::WindowFixture* ready_fixture(benchmark::State& state) {
-    static auto* made = new bench::WindowFixture("export frames", { k_width, k_height }); // lives to the end
+    static auto* made =
+        new bench::WindowFixture("export frames", { k_width, k_height }); // lives to the end
     if (!made->error.empty()) {
         state.SkipWithError(made->error.c_str());
         return nullptr;
@@ -103,14 +104,17 @@ void BM_AssistantExportFrames(benchmark::State& state) {
     for (int i = 0; i < 3; ++i)
         f->session->frame(*running.frames);
     ui::WindowBridge bridge(running.port);
-    const ui::json args{ { "path", (running.tones.dir / "mix.wav").string() }, { "format", "wav24" } };
+    const ui::json args{ { "path", (running.tones.dir / "mix.wav").string() },
+                         { "format", "wav24" } };
     double longest_total = 0.0;
     std::int64_t drawn = 0;
     for (auto _ : state) {
-        auto answer = std::async(std::launch::async, [&] { return bridge.call("export_mix", args); });
+        auto answer =
+            std::async(std::launch::async, [&] { return bridge.call("export_mix", args); });
         const double longest = longest_frame_until(
             *f->session, *running.frames,
-            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, drawn);
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            drawn);
         if (const auto got = answer.get(); !got) {
             state.SkipWithError(got.error().c_str());
             break;

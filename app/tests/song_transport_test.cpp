@@ -77,7 +77,8 @@ TEST(SongTransport, PlayingAndPositionFollowTheAudioThread) {
     do {
         std::this_thread::sleep_for(2ms);
         state = state_now();
-    } while ((state["position"] != 30.0 || state["playing"].get<bool>()) && std::chrono::steady_clock::now() < deadline);
+    } while ((state["position"] != 30.0 || state["playing"].get<bool>()) &&
+             std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(state["position"], 30.0);
     EXPECT_FALSE(state["playing"].get<bool>());
 

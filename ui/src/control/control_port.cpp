@@ -164,7 +164,8 @@ json error_reply(std::string text) {
 
 /** Waits for the interface thread's outcome of one call: `limit`, or
     longer when the interface thread said it answers later. */
-json await_reply(ReplySlot& slot, std::chrono::milliseconds limit, std::chrono::milliseconds grace) {
+json await_reply(ReplySlot& slot, std::chrono::milliseconds limit,
+                 std::chrono::milliseconds grace) {
     const auto given_up_at = std::chrono::steady_clock::now() + limit;
     std::unique_lock guard(slot.lock);
     while (!slot.outcome && !slot.dropped) {
@@ -524,8 +525,9 @@ struct ControlChannelStart {
 
         auto stop = std::make_shared<std::atomic<bool>>(false);
         auto calls = std::make_shared<CallQueue>();
-        ConnectionSettings connection{ std::move(*token), settings.reply_limit, settings.promise_grace,
-                                       settings.line_limit, settings.token_wait, settings.waiting_limit };
+        ConnectionSettings connection{ std::move(*token),      settings.reply_limit,
+                                       settings.promise_grace, settings.line_limit,
+                                       settings.token_wait,    settings.waiting_limit };
         try {
             std::thread(control_accept_loop, std::move(listener), stop, calls, std::move(connection)).detach();
         } catch (const std::system_error& e) {

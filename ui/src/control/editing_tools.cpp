@@ -35,15 +35,16 @@ std::uint32_t rate_of(const ToolContext& context) {
     `notices_from` is the count of notices before the job started. */
 ToolResult<json> after_job(ToolContext& context, std::size_t notices_from, ToolThen then) {
     const std::shared_ptr<const JobEnding> ending = watch_job(context.document);
-    return after_work(context, notices_from, [ending, then = std::move(then)](ToolContext& c) -> ToolResult<json> {
-        // The window's Export window can cancel it, or another job take
-        // its place: neither wrote what the tool was asked for.
-        if (ending && ending->cancelled)
-            return fail(std::string("cancelled in the window before it ended"));
-        if (ending && !ending->ended)
-            return fail(std::string("the render was stopped before it ended"));
-        return then(c);
-    });
+    return after_work(context, notices_from,
+                      [ending, then = std::move(then)](ToolContext& c) -> ToolResult<json> {
+                          // The window's Export window can cancel it, or another job take
+                          // its place: neither wrote what the tool was asked for.
+                          if (ending && ending->cancelled)
+                              return fail(std::string("cancelled in the window before it ended"));
+                          if (ending && !ending->ended)
+                              return fail(std::string("the render was stopped before it ended"));
+                          return then(c);
+                      });
 }
 
 ToolThen answer_with(json answer) {
@@ -62,9 +63,11 @@ std::optional<std::string> unreachable_target(std::string_view key, double given
         return std::nullopt;
     const std::string named = fmt::format("`{}` is {:g}", key, given);
     if (given > static_cast<double>(highest))
-        return fmt::format("{}, above {:g} {}, the highest a render can reach", named, highest, unit);
-    return fmt::format("{}, beyond what a level of 32 bits can hold: give a number of at most {:g} {}", named,
-                       highest, unit);
+        return fmt::format("{}, above {:g} {}, the highest a render can reach", named, highest,
+                           unit);
+    return fmt::format(
+        "{}, beyond what a level of 32 bits can hold: give a number of at most {:g} {}", named,
+        highest, unit);
 }
 
 ToolResult<json> split(ToolContext& context, const json& args) {
@@ -175,7 +178,8 @@ std::filesystem::path export_file_name(std::filesystem::path path, media::Export
 
 /** The export once the media are in: its job started, and the answer
     once the job has ended. */
-ToolResult<json> start_export_job(ToolContext& context, const ExportSettings& settings, const std::filesystem::path& path,
+ToolResult<json> start_export_job(ToolContext& context, const ExportSettings& settings,
+                                  const std::filesystem::path& path,
                                   const std::filesystem::path& file) {
     const std::size_t notices_from = context.document.notices.size();
     // The export makes the file's extension itself from the path as given.
@@ -184,19 +188,21 @@ ToolResult<json> start_export_job(ToolContext& context, const ExportSettings& se
     // The mix goes out without what could not be loaded.
     json answer{ { "file", file.string() } };
     note_unloaded_sources(context.document, answer);
-    return after_job(context, notices_from, [answer = std::move(answer)](ToolContext& c) -> ToolResult<json> {
-        json answered = answer;
-        // Known only once the job has ended.
-        if (!c.document.export_left_out.empty()) {
-            std::vector<std::string> notes;
-            if (const auto held = answered.find("note"); held != answered.end() && held->is_string())
-                notes.push_back(held->get<std::string>());
-            notes.push_back(fmt::format("leaving out what did not load: {}",
-                                        fmt::join(c.document.export_left_out, ", ")));
-            answered["note"] = joined_notes(notes);
-        }
-        return answered;
-    });
+    return after_job(
+        context, notices_from, [answer = std::move(answer)](ToolContext& c) -> ToolResult<json> {
+            json answered = answer;
+            // Known only once the job has ended.
+            if (!c.document.export_left_out.empty()) {
+                std::vector<std::string> notes;
+                if (const auto held = answered.find("note");
+                    held != answered.end() && held->is_string())
+                    notes.push_back(held->get<std::string>());
+                notes.push_back(fmt::format("leaving out what did not load: {}",
+                                            fmt::join(c.document.export_left_out, ", ")));
+                answered["note"] = joined_notes(notes);
+            }
+            return answered;
+        });
 }
 
 ToolResult<json> export_mix(ToolContext& context, const json& args) {
@@ -209,11 +215,14 @@ ToolResult<json> export_mix(ToolContext& context, const json& args) {
     if (lufs != nullptr && lufs->is_number()) {
         if (auto refused = unreachable_target("lufs", lufs->get<double>(), k_highest_lufs, "LUFS"))
             return fail(std::move(*refused));
-        settings.normalize = { ExportNormalize::Kind::Loudness, static_cast<float>(lufs->get<double>()) };
+        settings.normalize = { ExportNormalize::Kind::Loudness,
+                               static_cast<float>(lufs->get<double>()) };
     } else if (peak != nullptr && peak->is_number()) {
-        if (auto refused = unreachable_target("peak_db", peak->get<double>(), k_highest_peak_db, "dB"))
+        if (auto refused =
+                unreachable_target("peak_db", peak->get<double>(), k_highest_peak_db, "dB"))
             return fail(std::move(*refused));
-        settings.normalize = { ExportNormalize::Kind::Peak, static_cast<float>(peak->get<double>()) };
+        settings.normalize = { ExportNormalize::Kind::Peak,
+                               static_cast<float>(peak->get<double>()) };
     }
     auto format = export_format_arg(string_arg(args, "format"));
     if (!format)
@@ -233,7 +242,9 @@ ToolResult<json> export_mix(ToolContext& context, const json& args) {
     // export with its own words, as a second call must be told.
     return settle_for_tool(
         context,
-        [settings, path = *path, file](ToolContext& c) { return start_export_job(c, settings, path, file); },
+        [settings, path = *path, file](ToolContext& c) {
+            return start_export_job(c, settings, path, file);
+        },
         Settle::Media);
 }
 

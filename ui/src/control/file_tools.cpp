@@ -130,7 +130,8 @@ void note_unheard_sources(const Document& document, const std::set<std::uint64_t
 
 /** Each track that plays a source not in `sources_before`, in track
     order, as "track {id} ({name})". */
-std::vector<std::string> tracks_given_sources(const Project& project, const std::set<std::uint64_t>& sources_before) {
+std::vector<std::string> tracks_given_sources(const Project& project,
+                                              const std::set<std::uint64_t>& sources_before) {
     std::vector<std::string> named;
     for (const auto& track : project.tracks)
         if (std::any_of(track->clips.begin(), track->clips.end(),
@@ -177,10 +178,12 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
             if (failed) {
                 // What went in all the same is told too, or a caller who
                 // tries the good files again gets them twice.
-                const std::vector<std::string> placed = tracks_given_sources(c.document.project(), sources_before);
+                const std::vector<std::string> placed =
+                    tracks_given_sources(c.document.project(), sources_before);
                 if (placed.empty())
                     return fail(std::move(*failed));
-                return fail(fmt::format("{}; imported all the same: {}", *failed, fmt::join(placed, ", ")));
+                return fail(
+                    fmt::format("{}; imported all the same: {}", *failed, fmt::join(placed, ", ")));
             }
             json summary = inspect_project_json(c.document, false);
             const auto tracks = summary.find("tracks");

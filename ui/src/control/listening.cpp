@@ -122,7 +122,8 @@ std::optional<std::uint64_t> start_arg(const Document& document, const json& arg
 } // namespace
 
 ToolResult<PreparedListening> prepare_listening(Document& document, const ChainOwner& target,
-                                                std::optional<std::uint64_t> start, std::optional<std::uint64_t> end) {
+                                                std::optional<std::uint64_t> start,
+                                                std::optional<std::uint64_t> end) {
     const Project& project = document.project();
     std::optional<std::uint64_t> track_id;
     std::string label = "master";
@@ -193,7 +194,8 @@ LabelledReport report_of(const ListeningRender& render) {
     return out;
 }
 
-ToolResult<json> listen_beside(ToolContext& context, std::vector<PreparedListening> targets, ListeningAnswer answer) {
+ToolResult<json> listen_beside(ToolContext& context, std::vector<PreparedListening> targets,
+                               ListeningAnswer answer) {
     return work_beside<ToolResult<json>>(
         context,
         [targets = std::move(targets), answer = std::move(answer)]() -> ToolResult<json> {
@@ -337,14 +339,15 @@ ToolResult<json> analyze_audio_run(ToolContext& context, const json& args) {
             soloed += ", ";
         soloed += track->name;
     }
-    return listen_beside(context, { std::move(*prepared) },
-                         [master, from_seconds, soloed](std::vector<ListeningRender>& renders) -> ToolResult<json> {
-                             const LabelledReport measured = report_of(renders.front());
-                             json answer = analyze_audio_tool(measured.report, measured.label, master, from_seconds);
-                             if (master && !soloed.empty())
-                                 answer["notes"].push_back("only the soloed tracks are heard: " + soloed);
-                             return answer;
-                         });
+    return listen_beside(
+        context, { std::move(*prepared) },
+        [master, from_seconds, soloed](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+            const LabelledReport measured = report_of(renders.front());
+            json answer = analyze_audio_tool(measured.report, measured.label, master, from_seconds);
+            if (master && !soloed.empty())
+                answer["notes"].push_back("only the soloed tracks are heard: " + soloed);
+            return answer;
+        });
 }
 
 ToolResult<json> compare_audio_run(ToolContext& context, const json& args) {
@@ -364,11 +367,12 @@ ToolResult<json> compare_audio_run(ToolContext& context, const json& args) {
             return fail(std::move(prepared.error()));
         targets.push_back(std::move(*prepared));
     }
-    return listen_beside(context, std::move(targets), [](std::vector<ListeningRender>& renders) -> ToolResult<json> {
-        const LabelledReport first = report_of(renders[0]);
-        const LabelledReport second = report_of(renders[1]);
-        return compare_reports(first.report, second.report, first.label, second.label);
-    });
+    return listen_beside(
+        context, std::move(targets), [](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+            const LabelledReport first = report_of(renders[0]);
+            const LabelledReport second = report_of(renders[1]);
+            return compare_reports(first.report, second.report, first.label, second.label);
+        });
 }
 
 } // namespace orvella::ui

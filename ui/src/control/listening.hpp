@@ -17,9 +17,9 @@
 #include "orvella/ui/document/document.hpp"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,7 +57,8 @@ struct PreparedListening {
     Without an end the project's last clip end; an end not above the start
     renders one sample.  [ui] */
 ToolResult<PreparedListening> prepare_listening(Document& document, const ChainOwner& target,
-                                                std::optional<std::uint64_t> start, std::optional<std::uint64_t> end);
+                                                std::optional<std::uint64_t> start,
+                                                std::optional<std::uint64_t> end);
 
 /** Runs a prepared render to its end; "nothing was rendered" for an empty
     one.  [worker] */
@@ -79,7 +80,8 @@ using ListeningAnswer = std::function<ToolResult<json>(std::vector<ListeningRend
 /** Runs the prepared renders and then `answer` beside the interface thread
     in the window (at once headless); the answer names each source that
     could not be heard because it failed to load.  [ui] */
-ToolResult<json> listen_beside(ToolContext& context, std::vector<PreparedListening> targets, ListeningAnswer answer);
+ToolResult<json> listen_beside(ToolContext& context, std::vector<PreparedListening> targets,
+                               ListeningAnswer answer);
 
 /** The value rounded to 1/`scale` (10 or 100), halves away from zero; null
     when not finite.  [any] */

@@ -91,8 +91,8 @@ ToolResult<json> analyze_sections_run(ToolContext& context, const json& args) {
         return fail(std::move(prepared.error()));
     const std::uint32_t rate = document.project().sample_rate;
     return listen_beside(context, { std::move(*prepared) },
-                         [sections = std::move(sections), start, rate](std::vector<ListeningRender>& renders)
-                             -> ToolResult<json> {
+                         [sections = std::move(sections), start,
+                          rate](std::vector<ListeningRender>& renders) -> ToolResult<json> {
                              json out = json::object();
                              out["sections"] = section_rows(sections, renders.front(), start, rate);
                              out["target"] = renders.front().label;
@@ -106,21 +106,23 @@ ToolResult<json> detect_key_run(ToolContext& context, const json& args) {
     if (!target)
         return fail(std::move(target.error()));
     const std::uint32_t rate = document.project().sample_rate;
-    auto prepared =
-        prepare_listening(document, *target, position_arg(args, rate, "start"), position_arg(args, rate, "end"));
+    auto prepared = prepare_listening(document, *target, position_arg(args, rate, "start"),
+                                      position_arg(args, rate, "end"));
     if (!prepared)
         return fail(std::move(prepared.error()));
-    return listen_beside(context, { std::move(*prepared) }, [](std::vector<ListeningRender>& renders) -> ToolResult<json> {
-        const ListeningRender& render = renders.front();
-        const auto key = dsp::detect_key(render.left, render.right, render.sample_rate);
-        if (!key)
-            return fail(std::string("nothing tonal in that range"));
-        json out = json::object();
-        out["confidence"] = std::string(key_confidence_word(key->confidence));
-        out["key"] = key->name;
-        out["target"] = render.label;
-        return out;
-    });
+    return listen_beside(context, { std::move(*prepared) },
+                         [](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+                             const ListeningRender& render = renders.front();
+                             const auto key =
+                                 dsp::detect_key(render.left, render.right, render.sample_rate);
+                             if (!key)
+                                 return fail(std::string("nothing tonal in that range"));
+                             json out = json::object();
+                             out["confidence"] = std::string(key_confidence_word(key->confidence));
+                             out["key"] = key->name;
+                             out["target"] = render.label;
+                             return out;
+                         });
 }
 
 ToolResult<json> compare_to_reference_run(ToolContext& context, const json& args) {
@@ -159,16 +161,18 @@ ToolResult<json> compare_to_reference_run(ToolContext& context, const json& args
                 return fail(std::move(prepared.error()));
             return listen_beside(
                 c, { std::move(*prepared) },
-                [path_text, reference = std::move(*reference)](std::vector<ListeningRender>& renders)
-                    -> ToolResult<json> {
+                [path_text, reference = std::move(*reference)](
+                    std::vector<ListeningRender>& renders) -> ToolResult<json> {
                     const ListeningRender& render = renders.front();
                     const dsp::AudioReport project =
                         dsp::analyze_audio_report(render.left, render.right, render.sample_rate);
                     json out = compare_reports(reference, project, "reference", render.label);
-                    out["note"] = "b_minus_a: positive means the project has more of it than the reference";
+                    out["note"] =
+                        "b_minus_a: positive means the project has more of it than the reference";
                     json reference_answer = analyze_audio_tool(reference, path_text, true, 0.0);
-                    out["reference"] =
-                        reference_answer.contains("loudness") ? reference_answer["loudness"] : json(nullptr);
+                    out["reference"] = reference_answer.contains("loudness")
+                                           ? reference_answer["loudness"]
+                                           : json(nullptr);
                     return out;
                 });
         });

@@ -76,25 +76,31 @@ ToolResult<json> render_spectrum_run(ToolContext& context, const json& args) {
             return fail(std::move(ready.error()));
         prepared.push_back(std::move(*ready));
     }
-    return listen_beside(context, std::move(prepared), [](std::vector<ListeningRender>& renders) -> ToolResult<json> {
-        std::vector<SpectrumEntry> entries;
-        std::string labels;
-        const std::string range = render_range(renders.front());
-        for (const ListeningRender& render : renders) {
-            SpectrumEntry entry;
-            entry.report = dsp::analyze_audio_report(render.left, render.right, render.sample_rate);
-            entry.name = render.label;
-            if (!labels.empty())
-                labels += ", ";
-            labels += entry.name;
-            entries.push_back(std::move(entry));
-        }
-        const auto png = plot_spectrum(entries, range);
-        const std::string_view colours = entries.size() == 1 ? "blue" : "blue, orange and green in that order";
-        return picture_answer(png, fmt::format("Spectrum of {}, {}, smoothed over a sixth of an octave, in dB under "
-                                               "the loudest point; {}",
-                                               labels, range, colours));
-    });
+    return listen_beside(
+        context, std::move(prepared),
+        [](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+            std::vector<SpectrumEntry> entries;
+            std::string labels;
+            const std::string range = render_range(renders.front());
+            for (const ListeningRender& render : renders) {
+                SpectrumEntry entry;
+                entry.report =
+                    dsp::analyze_audio_report(render.left, render.right, render.sample_rate);
+                entry.name = render.label;
+                if (!labels.empty())
+                    labels += ", ";
+                labels += entry.name;
+                entries.push_back(std::move(entry));
+            }
+            const auto png = plot_spectrum(entries, range);
+            const std::string_view colours =
+                entries.size() == 1 ? "blue" : "blue, orange and green in that order";
+            return picture_answer(
+                png,
+                fmt::format("Spectrum of {}, {}, smoothed over a sixth of an octave, in dB under "
+                            "the loudest point; {}",
+                            labels, range, colours));
+        });
 }
 
 ToolResult<json> render_spectrogram_run(ToolContext& context, const json& args) {
@@ -106,21 +112,26 @@ ToolResult<json> render_spectrogram_run(ToolContext& context, const json& args) 
     auto prepared = prepare_listening(document, *target, start, end);
     if (!prepared)
         return fail(std::move(prepared.error()));
-    return listen_beside(context, { std::move(*prepared) }, [](std::vector<ListeningRender>& renders) -> ToolResult<json> {
-        const ListeningRender& render = renders.front();
-        SpectrogramGrid grid;
-        grid.columns = 360;
-        grid.rows = 160;
-        grid.low_hz = 30.0f;
-        grid.high_hz = 16000.0f;
-        grid.values = dsp::spectrogram_grid(render.left, render.right, render.sample_rate, grid.low_hz, grid.high_hz,
-                                            grid.columns, grid.rows);
-        const std::string range = render_range(render);
-        const auto png = plot_spectrogram(render.label, grid, range, render.from_seconds, render_seconds(render));
-        return picture_answer(png, fmt::format("Spectrogram of {}, {}: time across, 30 Hz to 16 kHz up in octaves, "
-                                               "lighter is louder (72 dB of range)",
-                                               render.label, range));
-    });
+    return listen_beside(
+        context, { std::move(*prepared) },
+        [](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+            const ListeningRender& render = renders.front();
+            SpectrogramGrid grid;
+            grid.columns = 360;
+            grid.rows = 160;
+            grid.low_hz = 30.0f;
+            grid.high_hz = 16000.0f;
+            grid.values = dsp::spectrogram_grid(render.left, render.right, render.sample_rate,
+                                                grid.low_hz, grid.high_hz, grid.columns, grid.rows);
+            const std::string range = render_range(render);
+            const auto png = plot_spectrogram(render.label, grid, range, render.from_seconds,
+                                              render_seconds(render));
+            return picture_answer(
+                png,
+                fmt::format("Spectrogram of {}, {}: time across, 30 Hz to 16 kHz up in octaves, "
+                            "lighter is louder (72 dB of range)",
+                            render.label, range));
+        });
 }
 
 ToolResult<json> render_waveform_run(ToolContext& context, const json& args) {
@@ -133,20 +144,21 @@ ToolResult<json> render_waveform_run(ToolContext& context, const json& args) {
     if (!prepared)
         return fail(std::move(prepared.error()));
     const bool master = target->kind == ChainOwner::Kind::Master;
-    return listen_beside(context, { std::move(*prepared) },
-                         [master](std::vector<ListeningRender>& renders) -> ToolResult<json> {
-                             const ListeningRender& render = renders.front();
-                             const auto columns = dsp::waveform_columns(render.left, render.right, 1092);
-                             const auto loudness =
-                                 dsp::waveform_with_loudness(render.left, render.right, render.sample_rate, 364);
-                             const std::string range = render_range(render);
-                             const auto png = plot_waveform_loudness(render.label, columns, loudness, master, range,
-                                                                     render.from_seconds, render_seconds(render));
-                             return picture_answer(png, fmt::format("Waveform of {} (blue, orange where it reaches "
-                                                                    "full scale) and its short-term loudness "
-                                                                    "(green), {}",
-                                                                    render.label, range));
-                         });
+    return listen_beside(
+        context, { std::move(*prepared) },
+        [master](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+            const ListeningRender& render = renders.front();
+            const auto columns = dsp::waveform_columns(render.left, render.right, 1092);
+            const auto loudness =
+                dsp::waveform_with_loudness(render.left, render.right, render.sample_rate, 364);
+            const std::string range = render_range(render);
+            const auto png = plot_waveform_loudness(render.label, columns, loudness, master, range,
+                                                    render.from_seconds, render_seconds(render));
+            return picture_answer(png, fmt::format("Waveform of {} (blue, orange where it reaches "
+                                                   "full scale) and its short-term loudness "
+                                                   "(green), {}",
+                                                   render.label, range));
+        });
 }
 
 } // namespace orvella::ui

@@ -43,7 +43,10 @@ ToolResult<json> strip_silence(ToolContext& context, const json& args) {
         // Long files take a while to go through: beside the window, which
         // cuts the clips once the analysis is back.
         return work_beside<ClipSoundRanges>(
-            c, [jobs = silence_jobs(c.document, clips, settings)]() mutable { return detect_silences(std::move(jobs)); },
+            c,
+            [jobs = silence_jobs(c.document, clips, settings)]() mutable {
+                return detect_silences(std::move(jobs));
+            },
             [mode](ToolContext& after, ClipSoundRanges results) -> ToolResult<json> {
                 const auto remaining = apply_strip_silence(after.document, results, mode);
                 return json{ { "clips", remaining.size() } };

@@ -2,9 +2,9 @@
 // markers and the tempo map.
 #include "orvella/ui/control/song_tools.hpp"
 
+#include "control/listening.hpp"
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/text.hpp"
-#include "control/listening.hpp"
 #include "orvella/ui/edits/tool_edits.hpp"
 #include "orvella/ui/menus/menu_bar.hpp"
 
@@ -39,7 +39,8 @@ json bar_json(const TempoMap& tempo, std::uint64_t position, std::uint32_t sampl
     the state before the action); `placed` where a locate or a loop put the
     playhead, which the audio side's position shows only once it has taken
     the seek. Heard only in the window while its stream runs. */
-json transport_state(const ToolContext& context, bool play_sent, std::optional<std::uint64_t> placed) {
+json transport_state(const ToolContext& context, bool play_sent,
+                     std::optional<std::uint64_t> placed) {
     const Document& document = context.document;
     const std::uint32_t rate = document.project().sample_rate;
     bool playing = document.transport.playing;

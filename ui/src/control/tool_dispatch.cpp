@@ -197,7 +197,8 @@ ToolWaitEnv::Clock::time_point now_of(const ToolWaitEnv& env) {
 
 /** The headless wait: polls `document` until `over` holds (true) or
     `limit` passes (false), sleeping a step between looks. */
-bool wait_on_this_thread(Document& document, const ToolWaitEnv& env, const std::function<bool(Document&)>& over,
+bool wait_on_this_thread(Document& document, const ToolWaitEnv& env,
+                         const std::function<bool(Document&)>& over,
                          std::chrono::milliseconds limit) {
     const auto deadline = now_of(env) + limit;
     poll(document, env);
@@ -316,7 +317,8 @@ ToolResult<json> settle_for_tool(ToolContext& context, ToolThen then, Settle set
     return wait_then(context, std::move(wait));
 }
 
-ToolResult<json> after_work_told(ToolContext& context, std::size_t notices_from, ToolThenTold then, Settle settle) {
+ToolResult<json> after_work_told(ToolContext& context, std::size_t notices_from, ToolThenTold then,
+                                 Settle settle) {
     ToolWait wait;
     wait.over = settled_predicate(settle, context.wait);
     wait.then = [notices_from, then = std::move(then)](ToolContext& c) {
@@ -325,10 +327,12 @@ ToolResult<json> after_work_told(ToolContext& context, std::size_t notices_from,
     return wait_then(context, std::move(wait));
 }
 
-ToolResult<json> after_work(ToolContext& context, std::size_t notices_from, ToolThen then, Settle settle) {
+ToolResult<json> after_work(ToolContext& context, std::size_t notices_from, ToolThen then,
+                            Settle settle) {
     return after_work_told(
         context, notices_from,
-        [then = std::move(then)](ToolContext& c, std::optional<std::string> failed) -> ToolResult<json> {
+        [then = std::move(then)](ToolContext& c,
+                                 std::optional<std::string> failed) -> ToolResult<json> {
             if (failed)
                 return fail(std::move(*failed));
             return then(c);
@@ -350,8 +354,9 @@ ToolResult<json> carry_out_waits(ToolContext& context, ToolResult<json> answer) 
     while (context.waiting) {
         ToolWait wait = std::move(*context.waiting);
         context.waiting.reset();
-        answer = wait_on_this_thread(context.document, context.wait, wait.over, wait.limit) ? wait.then(context)
-                                                                                             : past_limit(context, wait);
+        answer = wait_on_this_thread(context.document, context.wait, wait.over, wait.limit)
+                     ? wait.then(context)
+                     : past_limit(context, wait);
     }
     return answer;
 }

@@ -33,7 +33,8 @@ bool listening_at(std::uint16_t port) {
 
 std::string token_mismatch_text(const std::filesystem::path& token_path) {
     return "Orvella is open, but the token read from " + utf8_lossy(token_path.native()) +
-           " does not match its own: turn AI assistants off and on again in Orvella (Help, AI assistants) so that it "
+           " does not match its own: turn AI assistants off and on again in Orvella (Help, AI "
+           "assistants) so that it "
            "writes a new one there, then try again";
 }
 
@@ -61,7 +62,8 @@ ToolResult<WindowBridge::Connection> WindowBridge::connect() const {
     // that is wrong.
     const auto read = read_whole_file(*path, k_max_control_token_bytes);
     if (!read || !is_valid_utf8(*read))
-        return fail(listening_at(port_) ? token_mismatch_text(*path) : std::string(k_window_refusal));
+        return fail(listening_at(port_) ? token_mismatch_text(*path)
+                                        : std::string(k_window_refusal));
     const std::string& text = *read;
 
     Connection connection;
@@ -140,7 +142,8 @@ ToolResult<json> WindowBridge::call(std::string_view name, const json& arguments
         if (!parsed)
             return fail("Orvella closed: " + parsed.error().placed());
         const json& answer = *parsed;
-        if (const json* error = member_arg(answer, "error"); error && error->is_string() && *error == "wrong token") {
+        if (const json* error = member_arg(answer, "error");
+            error && error->is_string() && *error == "wrong token") {
             drop();
             if (!member_arg(answer, "ok"))
                 return fail(token_mismatch_text(token_file().value_or(std::filesystem::path())));

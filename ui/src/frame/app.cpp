@@ -178,8 +178,8 @@ void App::answer_tool_calls() {
         PendingTool& pending = std::get<PendingTool>(started);
         call.answer_by(pending.deadline());
         const auto promised = pending.deadline();
-        waiting_tool_calls_.push_back(
-            WaitingToolCall{ std::move(call), std::move(started_on), std::move(pending), promised });
+        waiting_tool_calls_.push_back(WaitingToolCall{ std::move(call), std::move(started_on),
+                                                       std::move(pending), promised });
     }
 }
 
@@ -187,7 +187,8 @@ void App::answer_waiting_tool_calls() {
     std::erase_if(waiting_tool_calls_, [](WaitingToolCall& waiting) {
         const std::shared_ptr<Document> document = waiting.document.lock();
         if (!document) {
-            waiting.call.answer(fail(std::string("the project was closed before the call was answered")));
+            waiting.call.answer(
+                fail(std::string("the project was closed before the call was answered")));
             return true;
         }
         auto answer = waiting.pending.poll(*document);

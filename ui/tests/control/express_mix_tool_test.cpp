@@ -197,7 +197,8 @@ TEST_F(ToolSong, GivesUpAfterFifteenMinutesWithTheProjectAsItWas) {
         ToolResult<json> ran = json();
         if (in_window) {
             ToolStart started = start_tool_call(context, "express_mix", args);
-            ASSERT_TRUE(std::holds_alternative<ToolResult<json>>(started)) << "its limit passed at the first look";
+            ASSERT_TRUE(std::holds_alternative<ToolResult<json>>(started))
+                << "its limit passed at the first look";
             ran = std::get<ToolResult<json>>(std::move(started));
         } else {
             ran = dispatch_tool(context, "express_mix", args);

@@ -301,7 +301,8 @@ TEST_F(ListeningFixture, InTheWindowTheListeningToolsAnswerFromBesideTheInterfac
             EXPECT_EQ(std::get<ToolResult<json>>(started).error(), headless.error());
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<PendingTool>(started)) << "the render runs beside the window";
+        ASSERT_TRUE(std::holds_alternative<PendingTool>(started))
+            << "the render runs beside the window";
         const auto answer = test::answer_when_done(std::get<PendingTool>(started), d);
         ASSERT_TRUE(answer.has_value()) << "answered once the work ended";
         ASSERT_TRUE(*answer) << answer->error();

@@ -882,16 +882,23 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
     // Each refusal names the value given and what is wrong with it: -1e308
     // was told it must be "at most 24 dB", which it is.
     const Case refusals[] = {
-        { "a loudness above 0 LUFS", { { "path", old_file.string() }, { "lufs", 1000 } },
+        { "a loudness above 0 LUFS",
+          { { "path", old_file.string() }, { "lufs", 1000 } },
           "error `lufs` is 1000, above 0 LUFS, the highest a render can reach" },
-        { "a loudness beyond 32 bits", { { "path", old_file.string() }, { "lufs", -1e300 } },
-          "error `lufs` is -1e+300, beyond what a level of 32 bits can hold: give a number of at most 0 LUFS" },
-        { "a peak above +24 dB", { { "path", old_file.string() }, { "peak_db", 24.5 } },
+        { "a loudness beyond 32 bits",
+          { { "path", old_file.string() }, { "lufs", -1e300 } },
+          "error `lufs` is -1e+300, beyond what a level of 32 bits can hold: give a number of at "
+          "most 0 LUFS" },
+        { "a peak above +24 dB",
+          { { "path", old_file.string() }, { "peak_db", 24.5 } },
           "error `peak_db` is 24.5, above 24 dB, the highest a render can reach" },
-        { "a peak beyond 32 bits above", { { "path", old_file.string() }, { "peak_db", 1e308 } },
+        { "a peak beyond 32 bits above",
+          { { "path", old_file.string() }, { "peak_db", 1e308 } },
           "error `peak_db` is 1e+308, above 24 dB, the highest a render can reach" },
-        { "a peak beyond 32 bits below", { { "path", old_file.string() }, { "peak_db", -1e308 } },
-          "error `peak_db` is -1e+308, beyond what a level of 32 bits can hold: give a number of at most 24 dB" },
+        { "a peak beyond 32 bits below",
+          { { "path", old_file.string() }, { "peak_db", -1e308 } },
+          "error `peak_db` is -1e+308, beyond what a level of 32 bits can hold: give a number of "
+          "at most 24 dB" },
     };
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.what);
@@ -899,10 +906,13 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
         EXPECT_FALSE(document.export_job) << "refused before anything renders";
     }
     const std::size_t steps_refused = document.history.undo_stack.size();
-    EXPECT_EQ(outcome("process_clips", { { "track", track }, { "process", "normalize" }, { "peak_db", 1000 } }),
+    EXPECT_EQ(outcome("process_clips",
+                      { { "track", track }, { "process", "normalize" }, { "peak_db", 1000 } }),
               "error `peak_db` is 1000, above 24 dB, the highest a render can reach");
-    EXPECT_EQ(outcome("process_clips", { { "track", track }, { "process", "normalize" }, { "peak_db", -1e308 } }),
-              "error `peak_db` is -1e+308, beyond what a level of 32 bits can hold: give a number of at most 24 dB");
+    EXPECT_EQ(outcome("process_clips",
+                      { { "track", track }, { "process", "normalize" }, { "peak_db", -1e308 } }),
+              "error `peak_db` is -1e+308, beyond what a level of 32 bits can hold: give a number "
+              "of at most 24 dB");
     EXPECT_FALSE(document.export_job);
     EXPECT_EQ(document.history.undo_stack.size(), steps_refused);
 
@@ -947,7 +957,9 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
     EXPECT_TRUE(imported.starts_with("error Cannot import " + unreadable.string() + ": ")) << imported;
     ASSERT_EQ(document.project().tracks.size(), tracks_before + 1);
     const Track& made = *document.project().tracks.back();
-    EXPECT_TRUE(imported.ends_with("; imported all the same: track " + std::to_string(made.id) + " (good)")) << imported;
+    EXPECT_TRUE(
+        imported.ends_with("; imported all the same: track " + std::to_string(made.id) + " (good)"))
+        << imported;
     const auto failures = std::count_if(document.notices.begin() + static_cast<std::ptrdiff_t>(notices_before),
                                         document.notices.end(), [](const Notice& n) { return n.failure(); });
     EXPECT_EQ(failures, 1) << "the window shows the failure too";
@@ -971,9 +983,11 @@ TEST_F(SessionFixture, AnImportThatPartlyFailsTellsWhatWentInAndWhatDidNot) {
         std::vector<std::string> imported;
     };
     const Case cases[] = {
-        { "two good files around a bad one", { { "paths", { good.string(), unreadable.string(), other.string() } } },
+        { "two good files around a bad one",
+          { { "paths", { good.string(), unreadable.string(), other.string() } } },
           { "good", "other" } },
-        { "onto a track", { { "paths", { good.string(), unreadable.string() } }, { "track", gtr }, { "at", 1.0 } },
+        { "onto a track",
+          { { "paths", { good.string(), unreadable.string() } }, { "track", gtr }, { "at", 1.0 } },
           { "Gtr" } },
         { "only the bad one", { { "paths", { unreadable.string() } } }, {} },
     };
@@ -982,14 +996,17 @@ TEST_F(SessionFixture, AnImportThatPartlyFailsTellsWhatWentInAndWhatDidNot) {
             SCOPED_TRACE(std::string(c.what) + (in_window ? " in the window" : " headless"));
             const json before = inspect_project_json(document, true);
             const std::string answer = error("import_audio", c.args, in_window);
-            EXPECT_TRUE(answer.starts_with("Cannot import " + unreadable.string() + ": ")) << answer;
+            EXPECT_TRUE(answer.starts_with("Cannot import " + unreadable.string() + ": "))
+                << answer;
             const json after = inspect_project_json(document, true);
             std::vector<std::string> named;
             for (const json& track : after["tracks"]) {
-                const auto was = std::find_if(before["tracks"].begin(), before["tracks"].end(),
-                                              [&](const json& t) { return t["id"] == track["id"]; });
+                const auto was =
+                    std::find_if(before["tracks"].begin(), before["tracks"].end(),
+                                 [&](const json& t) { return t["id"] == track["id"]; });
                 if (was == before["tracks"].end() || (*was)["clips"] != track["clips"])
-                    named.push_back("track " + track["id"].dump() + " (" + track["name"].get<std::string>() + ")");
+                    named.push_back("track " + track["id"].dump() + " (" +
+                                    track["name"].get<std::string>() + ")");
             }
             ASSERT_EQ(named.size(), c.imported.size()) << after.dump();
             if (c.imported.empty()) {
@@ -1026,7 +1043,8 @@ TEST_F(SessionFixture, InTheWindowStripSilenceCutsOnceItsAnalysisIsBack) {
     ASSERT_EQ(undo_label(), "Strip silence");
     ToolContext window{ document, true, wait() };
     ToolStart started = start_tool_call(window, "strip_silence", args);
-    ASSERT_TRUE(std::holds_alternative<PendingTool>(started)) << "the analysis runs beside the window";
+    ASSERT_TRUE(std::holds_alternative<PendingTool>(started))
+        << "the analysis runs beside the window";
     const auto answer = test::answer_when_done(std::get<PendingTool>(started), document);
     ASSERT_TRUE(answer.has_value());
     ASSERT_TRUE(*answer) << answer->error();
@@ -1059,24 +1077,33 @@ TEST_F(SessionFixture, ConsolidateNamesItsClipAfterItsTrackAndRefusesASpanWithou
         };
         for (const Span& span : { Span{ drums, 1.0, 2.0 }, Span{ bus, 0.0, 0.5 } }) {
             const json before = inspect_project_json(document, true);
-            EXPECT_EQ(error("consolidate", { { "track", span.track }, { "start", span.start }, { "end", span.end } },
-                            in_window),
-                      "nothing to consolidate");
+            EXPECT_EQ(
+                error("consolidate",
+                      { { "track", span.track }, { "start", span.start }, { "end", span.end } },
+                      in_window),
+                "nothing to consolidate");
             EXPECT_FALSE(document.export_job) << "nothing renders";
             EXPECT_EQ(inspect_project_json(document, true), before);
         }
         const std::size_t steps = document.history.undo_stack.size();
-        EXPECT_EQ(ok("consolidate", { { "track", drums }, { "start", 0.0 }, { "end", 0.25 } }, in_window), "ok");
+        EXPECT_EQ(
+            ok("consolidate", { { "track", drums }, { "start", 0.0 }, { "end", 0.25 } }, in_window),
+            "ok");
         EXPECT_EQ(document.history.undo_stack.size(), steps + 1);
         const json clips = drums_of(inspect_project_json(document, true));
-        const auto made = std::find_if(clips.begin(), clips.end(), [](const json& c) { return c["start"] == 0.0; });
+        const auto made = std::find_if(clips.begin(), clips.end(),
+                                       [](const json& c) { return c["start"] == 0.0; });
         ASSERT_NE(made, clips.end()) << clips.dump();
         EXPECT_EQ((*made)["name"], "Drums (consolidated)");
         EXPECT_EQ((*made)["length"], 0.25);
         const auto& kept = document.project().track(drums)->clips;
-        const auto clip = *std::find_if(kept.begin(), kept.end(), [&](const Clip& c) { return c.id == (*made)["id"]; });
+        const auto clip = *std::find_if(kept.begin(), kept.end(),
+                                        [&](const Clip& c) { return c.id == (*made)["id"]; });
         // The file keeps the name made safe for file systems.
-        EXPECT_TRUE(document.project().sources.at(clip.source).path.file_name().starts_with("Drums _consolidated_ "))
+        EXPECT_TRUE(document.project()
+                        .sources.at(clip.source)
+                        .path.file_name()
+                        .starts_with("Drums _consolidated_ "))
             << document.project().sources.at(clip.source).path.file_name();
     }
 }

@@ -23,14 +23,16 @@ struct SongToolsFixture : ::testing::Test {
                                          false, rig.env());
 
     /** In the window, a stream runs unless `silent`. */
-    ToolResult<json> call(std::string_view name, const json& args, bool in_window = false, bool silent = false) {
+    ToolResult<json> call(std::string_view name, const json& args, bool in_window = false,
+                          bool silent = false) {
         ToolContext context{ document, in_window, {} };
         context.wait.poll = [](Document&) {};
         context.stream_running = in_window && !silent;
         return dispatch_tool(context, name, args);
     }
     /** The answer's compact text, or the error text after "error: ". */
-    std::string text(std::string_view name, const char* args, bool in_window = false, bool silent = false) {
+    std::string text(std::string_view name, const char* args, bool in_window = false,
+                     bool silent = false) {
         const auto answer = call(name, json::parse(args), in_window, silent);
         return answer ? answer->dump() : "error: " + answer.error();
     }
@@ -159,7 +161,8 @@ TEST_F(SongToolsFixture, AWindowWithoutAStreamRefusesPlayAndHearsNothing) {
         const char* command;
     };
     const Case cases[] = {
-        { R"({"action": "play"})", "error: No audio device: choose one in Preferences \u203A Audio", nullptr },
+        { R"({"action": "play"})", "error: No audio device: choose one in Preferences \u203A Audio",
+          nullptr },
         { R"({"action": "locate", "at": 4.5})", R"({"heard":false,"playing":false,"position":4.5})",
           "Seek 216000" },
         { R"({"action": "stop"})", R"({"heard":false,"playing":false,"position":4.5})", "Stop" },
@@ -176,7 +179,8 @@ TEST_F(SongToolsFixture, AWindowWithoutAStreamRefusesPlayAndHearsNothing) {
         EXPECT_FALSE(document.engine->playing_now());
     }
     // With the stream the same call plays, and is heard.
-    EXPECT_EQ(text("transport", R"({"action": "play"})", true), R"({"heard":true,"playing":true,"position":4.5})");
+    EXPECT_EQ(text("transport", R"({"action": "play"})", true),
+              R"({"heard":true,"playing":true,"position":4.5})");
     EXPECT_TRUE(document.engine->playing_now());
 }
 

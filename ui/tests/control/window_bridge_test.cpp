@@ -72,7 +72,8 @@ TEST(WindowBridge, WrongTokenReadsTheFileAgainAtTheNextCall) {
     TokenFile token("11111111111111111111111111111111");
     FakeWindow window({ "{\"error\":\"wrong token\"}\n", "{\"ok\":true}\n" });
     WindowBridge bridge(window.port(), token.path);
-    EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "error " + token_mismatch_text(token.path));
+    EXPECT_EQ(outcome_text(bridge.call("undo", json::object())),
+              "error " + token_mismatch_text(token.path));
     std::ofstream(token.path, std::ios::trunc) << "22222222222222222222222222222222";
     EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "ok true");
     EXPECT_EQ(window.connections(), 2);
@@ -152,14 +153,18 @@ TEST(WindowBridge, ATokenFileThatHoldsNoTokenIsAMismatchWhileTheWindowIsOpen) {
         }
         FakeWindow window({ "{\"ok\":1}\n" });
         WindowBridge bridge(window.port(), path);
-        EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "error " + token_mismatch_text(path));
+        EXPECT_EQ(outcome_text(bridge.call("undo", json::object())),
+                  "error " + token_mismatch_text(path));
         EXPECT_TRUE(window.requests().empty()) << "no request goes without a token";
         WindowBridge nobody(closed_port, path);
-        EXPECT_EQ(outcome_text(nobody.call("undo", json::object())), "error " + std::string(k_window_refusal));
+        EXPECT_EQ(outcome_text(nobody.call("undo", json::object())),
+                  "error " + std::string(k_window_refusal));
     }
     EXPECT_EQ(token_mismatch_text("/home/u/.config/orvella/control-token"),
-              "Orvella is open, but the token read from /home/u/.config/orvella/control-token does not match its "
-              "own: turn AI assistants off and on again in Orvella (Help, AI assistants) so that it writes a new one "
+              "Orvella is open, but the token read from /home/u/.config/orvella/control-token does "
+              "not match its "
+              "own: turn AI assistants off and on again in Orvella (Help, AI assistants) so that "
+              "it writes a new one "
               "there, then try again");
     // At the bound, blanks around it, the token still reads.
     TokenFile padded(token + std::string(64 - token.size(), ' '));
@@ -175,7 +180,8 @@ TEST(WindowBridge, TheWindowsRefusalOfATokenSaysWhereItIsRead) {
     test::ControlHost host([](ToolCall& call) { call.answer(json(call.tool())); });
     TokenFile stale("ffffffffffffffffffffffffffffffff");
     WindowBridge bridge(host.port(), stale.path);
-    EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "error " + token_mismatch_text(stale.path));
+    EXPECT_EQ(outcome_text(bridge.call("undo", json::object())),
+              "error " + token_mismatch_text(stale.path));
     EXPECT_TRUE(host.handled().empty()) << "nothing ran";
     std::ofstream(stale.path, std::ios::trunc) << host.token();
     EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), R"(ok "undo")");

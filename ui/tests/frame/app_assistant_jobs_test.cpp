@@ -56,7 +56,8 @@ struct JobsRig {
 
     /** A saved project of `k_tracks` tracks "Drums 1".. on one long take. */
     JobsRig() {
-        const fs::path take = write_tone(dir / "song" / "Media" / "take.wav", 2, k_rate, k_seconds * k_rate, 0.2f);
+        const fs::path take =
+            write_tone(dir / "song" / "Media" / "take.wav", 2, k_rate, k_seconds * k_rate, 0.2f);
         Project p = Project::create("Song", k_rate);
         const std::uint64_t source = p.alloc_id();
         p.sources[source] = Source{ FilePath("Media/take.wav"), 2, k_rate, k_seconds * k_rate };
@@ -84,7 +85,9 @@ struct JobsRig {
         w().frame(2);
         if (!w().app->restart_control_port(port).ok())
             return false;
-        for (int i = 0; i < 2000 && (document().media_pool->any_loading() || !document().pending_imports.empty()); ++i) {
+        for (int i = 0; i < 2000 && (document().media_pool->any_loading() ||
+                                     !document().pending_imports.empty());
+             ++i) {
             w().frame();
             std::this_thread::sleep_for(5ms);
         }
@@ -106,13 +109,15 @@ struct JobsRig {
         std::optional<float> first_fraction;
         const std::uint64_t first_frame = w().app->frame_number();
         const auto limit = std::chrono::steady_clock::now() + 120s;
-        while (answer.wait_for(0ms) != std::future_status::ready && std::chrono::steady_clock::now() < limit) {
+        while (answer.wait_for(0ms) != std::future_status::ready &&
+               std::chrono::steady_clock::now() < limit) {
             const editors::PaintRecording rec = w().record();
             if (answer.wait_for(0ms) == std::future_status::ready)
                 break;
             seen.frames = w().app->frame_number() - first_frame;
             for (const editors::Shape& shape : rec)
-                if (shape.kind == editors::Shape::Kind::Text && shape.text.find(progress) != std::string::npos)
+                if (shape.kind == editors::Shape::Kind::Text &&
+                    shape.text.find(progress) != std::string::npos)
                     seen.progress_painted = true;
             if (const auto fraction = export_progress_text(document())) {
                 if (!first_fraction)
@@ -160,7 +165,8 @@ TEST(AppAssistantJobs, AnExportAnswersOnceWrittenWhileTheWindowGoesOn) {
     ASSERT_TRUE(a.start());
     const fs::path mix = a.dir / "out" / "mix.wav";
     fs::create_directories(mix.parent_path());
-    const WhileWaiting seen = a.call("export_mix", { { "path", mix.string() }, { "format", "wav16" } }, "Rendering");
+    const WhileWaiting seen =
+        a.call("export_mix", { { "path", mix.string() }, { "format", "wav16" } }, "Rendering");
     EXPECT_EQ(text_of(seen.answer), json({ { "file", mix.string() } }).dump());
     expect_the_window_went_on(seen);
     EXPECT_TRUE(seen.progress_moved) << "the progress bar moved";
@@ -171,15 +177,18 @@ TEST(AppAssistantJobs, AnExportAnswersOnceWrittenWhileTheWindowGoesOn) {
 
     // A second export while one runs is refused with the job's own words.
     WindowBridge bridge(a.port, a.dir / "config" / "orvella" / "control-token");
-    auto first = std::async(std::launch::async, [&] { return bridge.call("export_mix", { { "path", mix.string() } }); });
+    auto first = std::async(std::launch::async, [&] {
+        return bridge.call("export_mix", { { "path", mix.string() } });
+    });
     for (int i = 0; i < 200 && !a.document().export_job; ++i) {
         a.w().frame();
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_TRUE(a.document().export_job);
     WindowBridge second_bridge(a.port, a.dir / "config" / "orvella" / "control-token");
-    auto second = std::async(std::launch::async,
-                             [&] { return second_bridge.call("export_mix", { { "path", (a.dir / "b.wav").string() } }); });
+    auto second = std::async(std::launch::async, [&] {
+        return second_bridge.call("export_mix", { { "path", (a.dir / "b.wav").string() } });
+    });
     while (second.wait_for(0ms) != std::future_status::ready) {
         a.w().frame();
         std::this_thread::sleep_for(5ms);
@@ -204,16 +213,19 @@ TEST(AppAssistantJobs, ConsolidateAndProcessClipsAnswerOnceTheirClipIsInPlace) {
     const std::size_t steps = a.document().history.undo_stack.size();
 
     const WhileWaiting consolidated =
-        a.call("consolidate", { { "track", drums }, { "start", 0.0 }, { "end", static_cast<double>(k_seconds) } },
+        a.call("consolidate",
+               { { "track", drums }, { "start", 0.0 }, { "end", static_cast<double>(k_seconds) } },
                "Rendering");
     EXPECT_EQ(text_of(consolidated.answer), "\"ok\"");
     expect_the_window_went_on(consolidated);
-    EXPECT_EQ(a.document().history.undo_stack.size(), steps + 1) << "the clip is in place before the answer";
+    EXPECT_EQ(a.document().history.undo_stack.size(), steps + 1)
+        << "the clip is in place before the answer";
     const json after = inspect_project_json(a.document(), true);
     EXPECT_EQ(after["tracks"][0]["clips"].size(), 1u) << after["tracks"][0].dump();
     EXPECT_EQ(after["tracks"][0]["clips"][0]["name"], "Drums 1 (consolidated)");
 
-    const WhileWaiting processed = a.call("process_clips", { { "track", drums }, { "process", "reverse" } }, "Rendering");
+    const WhileWaiting processed =
+        a.call("process_clips", { { "track", drums }, { "process", "reverse" } }, "Rendering");
     EXPECT_EQ(text_of(processed.answer), "\"ok\"");
     expect_the_window_went_on(processed);
     EXPECT_EQ(a.document().history.undo_stack.size(), steps + 2);
@@ -228,7 +240,8 @@ TEST(AppAssistantJobs, AnImportOfALongFileAnswersItsTrackOnceItIsPlaced) {
     // A FLAC file at another rate is decoded and resampled as it loads.
     const fs::path long_file = write_tone(a.dir / "in" / "Long.flac", 2, 44100, 600 * 44100);
     const std::size_t before = a.document().project().tracks.size();
-    const WhileWaiting seen = a.call("import_audio", { { "paths", { long_file.string() } } }, "importing");
+    const WhileWaiting seen =
+        a.call("import_audio", { { "paths", { long_file.string() } } }, "importing");
     ASSERT_TRUE(seen.answer) << seen.answer.error();
     ASSERT_EQ(seen.answer->size(), before + 1) << seen.answer->dump();
     expect_the_window_went_on(seen);

@@ -256,8 +256,9 @@ Status<std::string> consolidate_clips(Document& document, const std::vector<Cons
         if (track == nullptr)
             return fail(std::string("unknown track"));
         // Without a clip in the span the render would put silence in its place.
-        if (std::none_of(track->clips.begin(), track->clips.end(),
-                         [&](const Clip& clip) { return clip.start < item.end && clip.end() > item.start; }))
+        if (std::none_of(track->clips.begin(), track->clips.end(), [&](const Clip& clip) {
+                return clip.start < item.end && clip.end() > item.start;
+            }))
             continue;
         auto project = render_project_for(document, item.track);
         if (!project)
@@ -429,9 +430,9 @@ Result<StereoAudio, std::string> render_range_now(Document& document, std::optio
     return render_to_end(**render);
 }
 
-Result<std::unique_ptr<engine::Render>, std::string> prepare_range_render(Document& document,
-                                                                           std::optional<std::uint64_t> track_id,
-                                                                           std::uint64_t start, std::uint64_t end) {
+Result<std::unique_ptr<engine::Render>, std::string>
+prepare_range_render(Document& document, std::optional<std::uint64_t> track_id, std::uint64_t start,
+                     std::uint64_t end) {
     std::optional<Project> project;
     if (track_id) {
         project = render_project_for(document, *track_id);

@@ -161,8 +161,10 @@ void apply_express_mix(ExpressMixState& state, Document& document, ExpressMixMod
     state.rows.clear();
 }
 
-ExpressMixToolRun::ExpressMixToolRun(const Document& document, ExpressMixToolArgs args) : args_(std::move(args)) {
-    std::vector<std::uint64_t> tracks = args_.tracks ? *args_.tracks : express_mix_default_tracks(document.project());
+ExpressMixToolRun::ExpressMixToolRun(const Document& document, ExpressMixToolArgs args)
+    : args_(std::move(args)) {
+    std::vector<std::uint64_t> tracks =
+        args_.tracks ? *args_.tracks : express_mix_default_tracks(document.project());
     open_express_mix(state_, document.project(), std::move(tracks), ExpressMixMode::Both);
     write_tool_args(state_, args_);
 }
@@ -172,13 +174,15 @@ std::optional<Result<std::size_t, std::string>> ExpressMixToolRun::step(Document
         return std::nullopt;
     for (ExpressMixRow& row : state_.rows)
         for (const auto& [track, stem_kind] : args_.instruments)
-            if (track == row.track_id && choose_row_instrument(row, stem_kind, state_.settings, ExpressMixMode::Both))
+            if (track == row.track_id &&
+                choose_row_instrument(row, stem_kind, state_.settings, ExpressMixMode::Both))
                 state_.preview_dirty = true;
     if (finish_express_mix_analysis(state_, document, ExpressMixMode::Both))
         return std::nullopt;
     const auto measured = static_cast<std::size_t>(
-        std::count_if(state_.rows.begin(), state_.rows.end(),
-                      [](const ExpressMixRow& row) { return row.include && row.status == RowStatus::Ready; }));
+        std::count_if(state_.rows.begin(), state_.rows.end(), [](const ExpressMixRow& row) {
+            return row.include && row.status == RowStatus::Ready;
+        }));
     if (measured == 0) {
         close_express_mix(state_, document.history);
         return fail(std::string{ "no track could be measured" });

@@ -100,8 +100,8 @@ public:
     Clock::time_point deadline() const noexcept { return deadline_; }
 
 private:
-    friend std::variant<ToolResult<json>, PendingTool> start_tool_call(ToolContext&, std::string_view,
-                                                                        const json&);
+    friend std::variant<ToolResult<json>, PendingTool>
+    start_tool_call(ToolContext&, std::string_view, const json&);
     PendingTool(const ToolContext& context, ToolWait wait);
     void take(ToolWait wait);
 
@@ -153,7 +153,8 @@ enum class Settle : std::uint8_t { Media, MediaAndJobs };
     after which `then` answers. In the window a wait past its limit goes on
     with what is loaded; headless its time-out is the answer, and so are
     the failure notices gathered meanwhile (taken out of the document).  [ui] */
-ToolResult<json> settle_for_tool(ToolContext& context, ToolThen then, Settle settle = Settle::MediaAndJobs);
+ToolResult<json> settle_for_tool(ToolContext& context, ToolThen then,
+                                 Settle settle = Settle::MediaAndJobs);
 
 /** Leaves the wait for a render or an import the tool started, whose
     failure it must not answer as success: its time-out, else the failure
@@ -197,7 +198,8 @@ ToolResult<json> work_beside(ToolContext& context, Work work, Then then) {
     auto taken = std::make_shared<Taken>(Taken{ std::move(receiver) });
     auto shared_sender = std::make_shared<OneShotSender<T>>(std::move(sender));
     auto shared_work = std::make_shared<Work>(std::move(work));
-    if (!start_beside([shared_sender, shared_work] { (void)shared_sender->send((*shared_work)()); }))
+    if (!start_beside(
+            [shared_sender, shared_work] { (void)shared_sender->send((*shared_work)()); }))
         return fail(std::string("cannot start a thread for the work"));
     ToolWait wait;
     wait.over = [taken](Document&) {

@@ -102,9 +102,9 @@ Result<StereoAudio, std::string> render_range_now(Document& document, std::optio
 /** The render of a range, made ready and not yet rendered: "no such track"
     when no track has the id, "the range is empty" when start is not below
     end.  [ui] */
-Result<std::unique_ptr<engine::Render>, std::string> prepare_range_render(Document& document,
-                                                                           std::optional<std::uint64_t> track_id,
-                                                                           std::uint64_t start, std::uint64_t end);
+Result<std::unique_ptr<engine::Render>, std::string>
+prepare_range_render(Document& document, std::optional<std::uint64_t> track_id, std::uint64_t start,
+                     std::uint64_t end);
 /** Renders what is left of `render` in steps of 65536 frames and hands
     back the two channels, on any one thread.  [worker] */
 Result<StereoAudio, std::string> render_to_end(engine::Render& render);
