@@ -10,6 +10,9 @@
 #include "orvella/core/text.hpp"
 #include "orvella/core/whole_path.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <unordered_set>
@@ -126,6 +129,18 @@ void note_unheard_sources(const Document& document, const std::set<std::uint64_t
     }
 }
 
+/** Each track that plays a source not in `sources_before`, in track
+    order, as "track {id} ({name})". */
+std::vector<std::string> tracks_given_sources(const Project& project,
+                                              const std::set<std::uint64_t>& sources_before) {
+    std::vector<std::string> named;
+    for (const auto& track : project.tracks)
+        if (std::any_of(track->clips.begin(), track->clips.end(),
+                        [&](const Clip& clip) { return !sources_before.contains(clip.source); }))
+            named.push_back(fmt::format("track {} ({})", track->id, track->name));
+    return named;
+}
+
 ToolResult<json> import_audio(ToolContext& context, const json& args) {
     const json* given = member_arg(args, "paths");
     if (given == nullptr || !given->is_array())
@@ -161,14 +176,27 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
     // The window waits as well: the answer lists the tracks, and the new
     // ones exist only once their files are placed. A file that failed is
     // named as headless, its notice staying the window's to show too.
-    if (auto failed = settle_after_work(context, notices_from))
-        return fail(std::move(*failed));
-    json summary = inspect_project_json(context.document, false);
-    const auto tracks = summary.find("tracks");
-    if (tracks == summary.end())
-        return json(nullptr);
-    note_unheard_sources(context.document, sources_before, *tracks);
-    return json(std::move(*tracks));
+    return after_work_told(
+        context, notices_from,
+        [sources_before](ToolContext& c, std::optional<std::string> failed) -> ToolResult<json> {
+            if (failed) {
+                // What went in all the same is told too, or a caller who
+                // tries the good files again gets them twice.
+                const std::vector<std::string> placed =
+                    tracks_given_sources(c.document.project(), sources_before);
+                if (placed.empty())
+                    return fail(std::move(*failed));
+                return fail(
+                    fmt::format("{}; imported all the same: {}", *failed, fmt::join(placed, ", ")));
+            }
+            json summary = inspect_project_json(c.document, false);
+            const auto tracks = summary.find("tracks");
+            if (tracks == summary.end())
+                return json(nullptr);
+            note_unheard_sources(c.document, sources_before, *tracks);
+            return json(std::move(*tracks));
+        },
+        Settle::Media);
 }
 
 ToolResult<json> import_midi_file(ToolContext& context, const json& args) {

@@ -196,25 +196,39 @@ TEST_F(ToolSong, ANamedInstrumentIsTreatedAsThatInstrument) {
         << "the chosen instrument's steps were applied";
 }
 
+// In the window the run is stepped once per frame rather than waited for;
+// either way it gives up at its own limit.
 TEST_F(ToolSong, GivesUpAfterFifteenMinutesWithTheProjectAsItWas) {
-    Project p = song();
-    const std::uint64_t bass = track(p, "Bass");
-    Document document = open(std::move(p));
-    const Project opening = document.project();
-    auto clock = ExpressMixToolWait::Clock::time_point{ std::chrono::hours(1) };
-    ExpressMixToolWait wait;
-    wait.now = [&] {
-        const auto now = clock;
-        clock += std::chrono::seconds(901);
-        return now;
-    };
-    wait.sleep = [](std::chrono::nanoseconds) {};
-    const auto ran = express_mix_tool_run(document, ExpressMixToolArgs{ .tracks = std::vector<std::uint64_t>{ bass } }, wait);
-    ASSERT_FALSE(ran);
-    EXPECT_EQ(ran.error(), "the tracks took too long to measure");
-    Project now = document.project();
-    now.next_id = opening.next_id;
-    EXPECT_EQ(now, opening);
+    for (const bool in_window : { false, true }) {
+        SCOPED_TRACE(in_window);
+        Project p = song();
+        const std::uint64_t bass = track(p, "Bass");
+        Document document = open(std::move(p));
+        const Project opening = document.project();
+        auto clock = ToolWaitEnv::Clock::time_point{ std::chrono::hours(1) };
+        ToolContext context{ document, in_window };
+        context.wait.now = [&] {
+            const auto now = clock;
+            clock += std::chrono::seconds(901);
+            return now;
+        };
+        context.wait.sleep = [](std::chrono::nanoseconds) {};
+        const json args{ { "tracks", { bass } } };
+        ToolResult<json> ran = json();
+        if (in_window) {
+            ToolStart started = start_tool_call(context, "express_mix", args);
+            ASSERT_TRUE(std::holds_alternative<ToolResult<json>>(started))
+                << "its limit passed at the first look";
+            ran = std::get<ToolResult<json>>(std::move(started));
+        } else {
+            ran = dispatch_tool(context, "express_mix", args);
+        }
+        ASSERT_FALSE(ran);
+        EXPECT_EQ(ran.error(), "the tracks took too long to measure");
+        Project now = document.project();
+        now.next_id = opening.next_id;
+        EXPECT_EQ(now, opening);
+    }
 }
 
 } // namespace

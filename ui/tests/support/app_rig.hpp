@@ -156,6 +156,14 @@ inline Document with_engine(Document document, std::shared_ptr<FakeEngineState> 
     return document;
 }
 
+/** The answer of a call that answers at once; one left waiting for a job
+    reads as the error "still waiting".  */
+inline ToolResult<json> answered_at_once(ToolStart started) {
+    if (auto* answer = std::get_if<ToolResult<json>>(&started))
+        return std::move(*answer);
+    return fail(std::string("still waiting"));
+}
+
 /** One undoable change, so the document counts as unsaved. */
 inline void touch(Document& document) {
     document.history.edit("Groups", std::nullopt, [](Project& p) { p.groups_off = !p.groups_off; });

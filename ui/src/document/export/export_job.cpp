@@ -404,8 +404,19 @@ void cancel_export(Document& document) {
         return;
     if (job->running)
         job->running->cancel->store(true, std::memory_order_relaxed);
+    if (job->ending)
+        *job->ending = JobEnding{ true, true };
     document.push_notice(notice_text("Export cancelled"), NoticeKind::Info);
     // Dropping the job detaches its threads: they end by themselves.
+}
+
+std::shared_ptr<const JobEnding> watch_job(Document& document) {
+    if (!document.export_job)
+        return nullptr;
+    auto& ending = document.export_job->ending;
+    if (!ending)
+        ending = std::make_shared<JobEnding>();
+    return ending;
 }
 
 std::optional<std::pair<float, std::string>> export_progress_text(const Document& document) {
@@ -462,6 +473,8 @@ void poll_export(Document& document) {
                                          { { "inserts", inserts } }),
                              NoticeKind::Info);
     document.export_left_out = std::move(job.left_out);
+    if (job.ending)
+        job.ending->ended = true;
 }
 
 } // namespace orvella::ui
