@@ -6,6 +6,7 @@
 // start (a mute, a hosted plug-in's parameter) steps at a chunk's start and
 // is not moved earlier.
 
+#include "project/solo_state.hpp"
 #include "support/project_fixture.hpp"
 
 #include "orvella/engine_testing/scripted_plugin.hpp"
@@ -80,6 +81,10 @@ struct Target {
     std::function<void(TimingRig&, std::vector<AutomationPoint>)> place;
     std::size_t channel;
     bool pan = false;  ///< read as a pan position, else as dB
+    /** The curve the target plays for a lane's points: a VCA's reaches its
+        member as one straight line through 20 ms stretches. */
+    std::function<std::vector<AutomationPoint>(const std::vector<AutomationPoint>&)> played
+        = [](const std::vector<AutomationPoint>& points) { return points; };
 
     /** The value in force at each frame, against the mix without the lane. */
     std::vector<double> in_force(const std::vector<float>& with, const std::vector<float>& without) const {
@@ -118,7 +123,11 @@ std::vector<Target> ramping_targets() {
           },
           1 },
         { "VCA gain",
-          [](TimingRig& r, auto p) { r.track(r.vca).automation = { lane_of(AutomationTarget::gain(), p) }; }, 0 },
+          [](TimingRig& r, auto p) { r.track(r.vca).automation = { lane_of(AutomationTarget::gain(), p) }; }, 0,
+          false,
+          [](const std::vector<AutomationPoint>& points) {
+              return automation_points_for_engine(nullptr, points, 48000 / 50, 0.0f);
+          } },
         { "the utility's gain",
           [](TimingRig& r, auto p) {
               r.track(r.track_id).automation = { lane_of(AutomationTarget::param_of(r.utility, "gain"), p) };
@@ -145,6 +154,17 @@ const Curve k_curves[] = {
       } },
     { "a step",
       [](float low, float high) { return std::vector { pt(0, high, CurveShape::Step), pt(k_step, low) }; }, true },
+    // Curved stretches, bent enough that knots far apart cut their corners.
+    { "a bend with tension",
+      [](float low, float high) {
+          return std::vector { pt(0, low), AutomationPoint { 2000, low, CurveShape::Linear, 0.5f }, pt(8000, high),
+                               AutomationPoint { 9000, high, CurveShape::Linear, -0.5f }, pt(15000, low) };
+      } },
+    { "an S-curve",
+      [](float low, float high) {
+          return std::vector { pt(0, low), pt(3000, low, CurveShape::Smooth), pt(5048, high),
+                               pt(11000, high, CurveShape::Smooth), pt(13048, low) };
+      } },
 };
 
 TEST(AutomationTiming, EveryRampingTargetFollowsItsCurveAtEveryFrame) {
@@ -158,6 +178,7 @@ TEST(AutomationTiming, EveryRampingTargetFollowsItsCurveAtEveryFrame) {
         for (const Curve& curve : k_curves) {
             SCOPED_TRACE(curve.name);
             const std::vector<AutomationPoint> points = curve.points(low, high);
+            const std::vector<AutomationPoint> played = target.played(points);
             for (std::size_t block : k_block_sizes) {
                 SCOPED_TRACE(block);
                 TimingRig rig;
@@ -168,7 +189,7 @@ TEST(AutomationTiming, EveryRampingTargetFollowsItsCurveAtEveryFrame) {
                 for (std::size_t i = 0; i < k_frames; ++i) {
                     if (curve.step && i >= k_step && i < k_step + k_step_ramp_frames)
                         continue;
-                    const double off = std::fabs(v[i] - *automation_value_at(points, i));
+                    const double off = std::fabs(v[i] - *automation_value_at(played, i));
                     if (curve.step && i < k_step) {
                         if (!(off <= worst_before))
                             worst_before = off, at_before = i;

@@ -157,7 +157,7 @@ std::filesystem::path export_file_name(std::filesystem::path path, media::Export
 }
 
 ToolResult<json> export_mix(ToolContext& context, const json& args) {
-    const auto path = string_arg(args, "path");
+    const auto path = path_arg(args, "path");
     if (!path)
         return fail("`path` is needed");
     ExportSettings settings;

@@ -7,8 +7,7 @@ namespace orvella::ui {
 ToolResult<ExpressMixToolArgs> read_express_mix_args(const Project& project, const json& args) {
     ExpressMixToolArgs out;
     if (const json* tracks = member_arg(args, "tracks"); tracks != nullptr && tracks->is_array()) {
-        const std::vector<json> elements = tracks->get<std::vector<json>>();
-        auto ids = tracks_arg(elements, project);
+        auto ids = tracks_arg(tracks->get_ref<const json::array_t&>(), project);
         if (!ids)
             return fail(std::move(ids).error());
         out.tracks = std::move(*ids);

@@ -8,9 +8,11 @@
 #include "document/midi_files.hpp"
 
 #include "orvella/core/text.hpp"
+#include "orvella/core/whole_path.hpp"
 
 #include <filesystem>
 #include <set>
+#include <unordered_set>
 
 namespace orvella::ui {
 
@@ -58,7 +60,7 @@ ToolResult<json> new_project(ToolContext& context, const json& args) {
 }
 
 ToolResult<json> open_project(ToolContext& context, const json& args) {
-    const auto path = string_arg(args, "path");
+    const auto path = path_arg(args, "path");
     if (!path)
         return fail("`path` is needed");
     auto opened = Document::open(*path, context.document.folders, context.document.env);
@@ -80,10 +82,12 @@ ToolResult<json> save_project(ToolContext& context, const json& args) {
     auto saved = [&] {
         if (!path)
             return document.save();
+        // The extension goes on the name as given ("song/" names no file),
+        // then the path is made whole as every assistant's path is.
         fs::path file(*path);
         if (file.has_filename())
             file.replace_extension("kesto");
-        return document.save_as(file);
+        return document.save_as(whole_path(file));
     }();
     if (!saved)
         return fail(std::move(saved).error().message);
@@ -126,14 +130,19 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
     const json* given = member_arg(args, "paths");
     if (given == nullptr || !given->is_array())
         return fail("`paths` is a list of files");
+    // Each file once, where it is first named: a list of 10,000 times one
+    // path once read and copied the file 10,000 times.
     std::vector<fs::path> paths;
-    for (const auto& element : *given)
-        if (element.is_string())
-            paths.emplace_back(element.get<std::string>());
-    for (const auto& path : paths) {
+    std::unordered_set<std::string> seen;
+    for (const auto& element : *given) {
+        auto path = path_value(&element);
+        if (!path || !seen.insert(path->string()).second)
+            continue;
         std::error_code ec;
-        if (!fs::exists(path, ec))
-            return fail("no file " + path.string());
+        if (!fs::exists(*path, ec))
+            // Named as the assistant gave it.
+            return fail("no file " + element.get<std::string>());
+        paths.push_back(std::move(*path));
     }
     // `at` places the clips on `track`, or on new tracks without one.
     const auto at = position_arg(args, context.document.project().sample_rate, "at").value_or(0);
@@ -163,7 +172,7 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
 }
 
 ToolResult<json> import_midi_file(ToolContext& context, const json& args) {
-    const auto path = string_arg(args, "path");
+    const auto path = path_arg(args, "path");
     if (!path)
         return fail("`path` is needed");
     auto added = import_document_midi_file(context.document, *path);
@@ -173,7 +182,8 @@ ToolResult<json> import_midi_file(ToolContext& context, const json& args) {
 }
 
 ToolResult<json> export_midi_file(ToolContext& context, const json& args) {
-    const auto path = string_arg(args, "path");
+    const auto given = string_arg(args, "path");
+    const auto path = path_arg(args, "path");
     if (!path)
         return fail("`path` is needed");
     std::optional<std::uint64_t> track;
@@ -187,7 +197,7 @@ ToolResult<json> export_midi_file(ToolContext& context, const json& args) {
     }
     if (auto written = export_document_midi_file(context.document, *path, track); !written)
         return fail(std::move(written).error());
-    return json{ { "file", *path } };
+    return json{ { "file", *given } };
 }
 
 using Tool = ToolResult<json> (*)(ToolContext&, const json&);

@@ -115,10 +115,12 @@ ToolResult<json> detect_key_run(Document& document, const json& args) {
 
 ToolResult<json> compare_to_reference_run(Document& document, const json& args) {
     const json* path = member_arg(args, "path");
-    if (!path || !path->is_string())
+    const auto file = path_value(path);
+    if (!file)
         return fail(std::string("`path` is needed"));
+    // The message names the file as the assistant gave it.
     const auto& path_text = path->get_ref<const std::string&>();
-    auto decoded = media::decode_file(std::filesystem::path(path_text));
+    auto decoded = media::decode_file(*file);
     if (!decoded)
         return fail("cannot read " + path_text + ": " + decoded.error().text());
     if (decoded->channels.empty())

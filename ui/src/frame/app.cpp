@@ -1,6 +1,7 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/core/log.hpp"
+#include "orvella/core/whole_path.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors/text/translation.hpp"
@@ -78,6 +79,13 @@ PluginScan launch_plugin_scan(const AppHooks& hooks, std::vector<std::filesystem
 App App::create(AppStart start) {
     App app;
     app.prefs_ = std::move(start.prefs);
+    // The remembered tabs and recent projects come in from the preferences
+    // file: made whole here, they compare with the open tabs' files and
+    // open the same file whatever folder a later start runs in.
+    for (auto& tab : app.prefs_.tabs)
+        tab = whole_path(tab);
+    for (auto& recent : start.recent)
+        recent = whole_path(recent);
     app.layout_ = restore_pane_layout(app.prefs_);
     app.detached_ = app.prefs_.detached;
 

@@ -159,6 +159,26 @@ TEST_F(ToolSong, AnswersTheTracksItPrepared) {
     EXPECT_EQ(back, opening);
 }
 
+// A list of 10,000 times one name once measured and prepared that track
+// 10,000 times over (222 s, 2.17 GB) and answered 10000: it is one track.
+TEST_F(ToolSong, ATrackNamedManyTimesIsPreparedOnce) {
+    Project p = song();
+    const std::uint64_t bass = track(p, "Bass");
+    track(p, "Kick");
+    Document document = open(std::move(p));
+    json tracks = json::array();
+    for (int i = 0; i < 10'000; ++i)
+        tracks.push_back("Bass");
+    tracks.push_back(bass);
+    const auto read = read_express_mix_args(document.project(), json{ { "tracks", tracks } });
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->tracks, std::vector<std::uint64_t>{ bass });
+    const auto answer = run_tool(document, json{ { "tracks", tracks } });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, (json{ { "tracks", 1 } }));
+    EXPECT_TRUE(document.project().track(bass)->prepared.has_value());
+}
+
 // An instrument named for a track whose name does not tell gets that
 // instrument's treatment, not an empty one.
 TEST_F(ToolSong, ANamedInstrumentIsTreatedAsThatInstrument) {

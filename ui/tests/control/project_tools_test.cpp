@@ -13,6 +13,7 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/midi/midi_file.hpp"
 #include "orvella/testing/float_wav.hpp"
+#include "orvella/testing/planted_names.hpp"
 #include "orvella/testing/sparse_file.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
@@ -788,6 +789,55 @@ TEST_F(SessionFixture, AnImportOfMoreThanTwoChannelsSaysOnlyTheFirstTwoPlay) {
     ASSERT_EQ(again.size(), 3u) << again.dump();
     for (const json& track : again)
         EXPECT_FALSE(track.contains("note")) << "said once, at its import: " << again.dump();
+}
+
+// A list of 10,000 times one path once read and copied the file 10,000
+// times (44 s, 396 MB): each file of the list is imported once, in the order
+// it is first named.
+TEST_F(SessionFixture, AFileNamedManyTimesInOneImportIsImportedOnce) {
+    const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
+    const fs::path b = test::write_tone(dir / "in" / "b.wav", 1, 48000, 4800);
+    json paths = json::array();
+    for (int i = 0; i < 10'000; ++i)
+        paths.push_back(a.string());
+    paths.push_back(b.string());
+    paths.push_back(a.string());
+    const json tracks = ok("import_audio", { { "paths", paths } });
+    ASSERT_EQ(tracks.size(), 2u) << tracks.dump();
+    EXPECT_EQ(tracks[0]["name"], "a");
+    EXPECT_EQ(tracks[1]["name"], "b");
+    EXPECT_EQ(document.project().sources.size(), 2u);
+}
+
+// An export to a pipe, or a link to one, waited for a reader, and the server
+// answered nothing else meanwhile: the pipe is refused at once by name in
+// both settings, the link replaced by the file, and the next call answers.
+TEST_F(SessionFixture, AnExportToAPipeIsRefusedAtOnceAndTheNextCallAnswers) {
+    const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
+    ASSERT_EQ(ok("import_audio", { { "paths", { a.string() } } }).size(), 1u);
+    for (const bool in_window : { false, true }) {
+        for (const auto kind : { testing::Planted::Fifo, testing::Planted::LinkToFifo }) {
+            SCOPED_TRACE(std::string(testing::planted_name(kind)) + (in_window ? ", in the window" : ""));
+            const fs::path folder = dir / (std::string(in_window ? "window " : "headless ") +
+                                           std::string(testing::planted_name(kind)));
+            const testing::PlantedName planted(kind, folder / "mix.flac", folder / "outside");
+            Outcome outcome;
+            ASSERT_TRUE(planted.ends_within(60.0, [&] {
+                outcome = call(document, "export_mix",
+                               json{ { "path", (folder / "mix").string() }, { "format", "flac" } }, in_window);
+            })) << "the export waited on the pipe's reader";
+            if (kind == testing::Planted::Fifo) {
+                EXPECT_EQ(outcome.error.value_or(""),
+                          planted.name().string() + ": not a regular file (a folder, device, pipe or socket)");
+                EXPECT_TRUE(planted.left_as_planted());
+            } else {
+                EXPECT_FALSE(outcome.error) << *outcome.error;
+                EXPECT_TRUE(planted.replaced());
+            }
+            EXPECT_TRUE(planted.outside_unchanged());
+            EXPECT_EQ(ok("inspect_project", json::object(), in_window)["tracks"].size(), 1u);
+        }
+    }
 }
 
 TEST_F(SessionFixture, AnImportAnswersTheTracksItMadeInBothSettings) {

@@ -504,8 +504,8 @@ std::vector<std::string> painted_holding(const editors::PaintRecording& rec, std
 }
 
 // Numbers in French take a decimal comma in read-outs painted by the
-// window and in the toolkit's own boxes; the export counts one file in the
-// singular.
+// window and in the toolkit's own boxes; the export counts one file, and
+// none, in the singular.
 TEST(FrenchWindows, NumbersShowADecimalCommaAndTheExportCountsOneFichier) {
     struct Case {
         const char* window;
@@ -529,6 +529,17 @@ TEST(FrenchWindows, NumbersShowADecimalCommaAndTheExportCountsOneFichier) {
           { " · 1 fichier" },
           { "1 fichiers", "1 files" },
           { "2,0 s" } },
+        { "export, nothing to write",
+          [](FrenchApp& a) {
+              a.t.app->prefs_mut().export_settings.mix = false;
+              a.t.app->prefs_mut().export_settings.stems = false;
+              a.t.app->run_action(a.t.ui(), Action::Export);
+              a.t.frame(3);
+              return a.t.record();
+          },
+          { " · 0 fichier" },
+          { "0 fichiers", "0 files" },
+          {} },
         { "the theme cards of Appearance",
           [](FrenchApp& a) {
               a.t.app->preferences().open = true;

@@ -331,6 +331,15 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
     EXPECT_EQ(a.document().history.change_count, changes) << "no loop, no marker, no metronome";
     EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export stays open";
 
+    // The card keeps the focus when the pointer leaves the box for the
+    // window beside it: the letters are still the card's.
+    a.t.pointer({ 40, 400 });
+    a.t.frame(2);
+    type_letters(a, letters);
+    EXPECT_EQ(a.timeline().samples_per_pixel, zoom) << "with the pointer off the box";
+    EXPECT_EQ(a.document().history.change_count, changes) << "with the pointer off the box";
+    EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export stays open with the pointer off the box";
+
     // Ctrl shortcuts keep working there: Ctrl+Z undoes the last step.
     a.document().history.edit("Rename", std::nullopt,
                               [](Project& p) { track_make_mut(p.tracks.front()).name = "Renamed"; });

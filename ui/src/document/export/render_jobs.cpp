@@ -194,13 +194,8 @@ Project stereo_render_project(const Document& document, std::uint64_t first, std
 }
 
 Result<fs::path, std::string> render_media_folder(const Document& document) {
-    fs::path folder;
-    if (document.path)
-        folder = document.path->parent_path() / k_media_folder;
-    else if (document.folders.recordings)
-        folder = *document.folders.recordings;
-    else
-        folder = fs::temp_directory_path() / "orvella-recordings";
+    // Where the project's recordings go, so renders and takes share one folder.
+    const fs::path folder = recordings_folder(document);
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
