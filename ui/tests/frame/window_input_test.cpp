@@ -350,19 +350,6 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
     EXPECT_LT(a.document().history.undo_stack.size(), before_undo) << "Ctrl+Z still undoes";
 }
 
-/** Types `text` key by key, each press with its character, as a keyboard does. */
-void type_keys(WindowRig& t, std::string_view text) {
-    for (const char ch : text) {
-        const std::optional<editors::Key> key = editors::key_from_char(static_cast<char32_t>(ch));
-        if (key)
-            t.push(key_event(*key, true, {}));
-        t.type(std::string(1, ch));
-        if (key)
-            t.push(key_event(*key, false, {}));
-        t.frame(2);
-    }
-}
-
 /** The middle of the first `box` text drawn right of the painted caption
     `caption`, on its line; none when either is missing. */
 std::optional<Vec2> box_beside(WindowRig& t, std::string_view caption, std::string_view box) {
@@ -392,7 +379,7 @@ TEST(WindowInput, KeysTypedAfterOneClickOnAPanesBoxAreTheBoxs) {
         const char* box;
         const char* caption;
         const char* shown;
-        const char* typed;
+        std::vector<std::pair<editors::Key, const char*>> typed;
         /** What the box took, told from the project; none checks nothing. */
         std::function<void(WalkApp&)> took;
     };
@@ -403,11 +390,11 @@ TEST(WindowInput, KeysTypedAfterOneClickOnAPanesBoxAreTheBoxs) {
         return *a.document().project().tracks.front();
     };
     const Case cases[] = {
-        { "the Inspector's Fade in", "Fade in", "0 ms", "50",
+        { "the Inspector's Fade in", "Fade in", "0 ms", { { editors::Key::Num5, "5" }, { editors::Key::Num0, "0" } },
           [&](WalkApp& a) { EXPECT_EQ(bass(a).clips.front().fade_in, 2400u) << "50 ms at 48 kHz"; } },
-        { "the Inspector's Pitch", "Pitch", "0.00 st", "3",
+        { "the Inspector's Pitch", "Pitch", "0.00 st", { { editors::Key::Num3, "3" } },
           [&](WalkApp& a) { EXPECT_FLOAT_EQ(bass(a).clips.front().pitch, 3.0f); } },
-        { "the Inspector's Gain slider", "Gain", "0.0 dB", "5", {} },
+        { "the Inspector's Gain slider", "Gain", "0.0 dB", { { editors::Key::Num5, "5" } }, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
@@ -428,7 +415,7 @@ TEST(WindowInput, KeysTypedAfterOneClickOnAPanesBoxAreTheBoxs) {
         const std::uint8_t tool = a.timeline().tool;
         a.t.click(*at);
         a.t.frame(2);
-        type_keys(a.t, c.typed);
+        type_letters(a, c.typed);
         for (const editors::InputEvent& e : key_stroke(editors::Key::Enter))
             a.t.push(e);
         a.t.frame(4);
