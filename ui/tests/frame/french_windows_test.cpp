@@ -98,6 +98,14 @@ editors::PaintRecording express_mix_body(WindowRig& t) {
     return rec;
 }
 
+/** The Appearance page of the preferences. */
+editors::PaintRecording show_appearance_page(FrenchApp& a) {
+    a.t.app->preferences().open = true;
+    a.t.app->preferences().page = PreferencesPage::Appearance;
+    a.t.frame(3);
+    return a.t.record();
+}
+
 /** The Audio page of the preferences over a PipeWire stream of 256 frames
     at 48 kHz, to the speakers. */
 editors::PaintRecording show_audio_page(FrenchApp& a) {
@@ -126,12 +134,7 @@ TEST(FrenchWindows, EachWindowPaintsItsTextsInFrench) {
             "Sans enregistrement, les modifications faites depuis le dernier enregistrement sont perdues.",
             "Ne pas enregistrer", "Annuler", "Enregistrer" } },
         { "preferences",
-          [](FrenchApp& a) {
-              a.t.app->preferences().open = true;
-              a.t.app->preferences().page = PreferencesPage::Appearance;
-              a.t.frame(3);
-              return a.t.record();
-          },
+          show_appearance_page,
           { "Préférences", "L'allure, le son et le fonctionnement d'Orvella, pour tous les projets", "Apparence",
             "La langue, le thème et la taille de l'interface.", "Thème", "Personnaliser…", "Raccourcis clavier" } },
         { "Express Mix",
@@ -541,12 +544,7 @@ TEST(FrenchWindows, NumbersShowADecimalCommaAndTheExportCountsOneFichier) {
           { "0 fichiers", "0 files" },
           {} },
         { "the theme cards of Appearance",
-          [](FrenchApp& a) {
-              a.t.app->preferences().open = true;
-              a.t.app->preferences().page = PreferencesPage::Appearance;
-              a.t.frame(3);
-              return a.t.record();
-          },
+          show_appearance_page,
           { "-6,0" },
           { "-6.0" },
           {} },
