@@ -39,6 +39,7 @@
 #include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 #include "orvella/ui/windows/whats_new_range.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
@@ -622,10 +623,15 @@ public:
     const AppFolders& folders() const noexcept { return folders_; }
 
     // ---- the dispatcher's window-wide state -------------------------------
-    EditMode edit_mode() const noexcept { return edit_mode_; }
-    GridStep grid() const noexcept { return grid_; }
-    void set_grid(GridStep step) noexcept { grid_ = step; }
-    bool snap() const noexcept { return snap_; }
+    /** The timeline's editing settings, the one home of the edit mode, the
+        snap switch and the grid that the menus, the keys, the bar and the
+        gestures share. */
+    EditMode edit_mode() const noexcept { return timeline_settings_.edit_mode; }
+    GridStep grid() const noexcept {
+        return static_cast<GridStep>(std::min<GridDivision>(timeline_settings_.division, 5));
+    }
+    void set_grid(GridStep step) noexcept { timeline_settings_.division = static_cast<GridDivision>(step); }
+    bool snap() const noexcept { return timeline_settings_.snap; }
     std::uint64_t play_start() const noexcept { return play_start_; }
     WindowFlags& windows() noexcept { return windows_; }
     UiPrefs& prefs_mut() noexcept { return prefs_; }
@@ -849,9 +855,6 @@ private:
     /** The track the open "export-track" dialog exports. */
     std::optional<std::uint64_t> export_track_id_{};
 
-    EditMode edit_mode_ = EditMode::Slip;
-    GridStep grid_ = GridStep::Quarter;
-    bool snap_ = true;
     std::uint64_t play_start_ = 0;
     bool automation_running_ = false;
     WindowFlags windows_{};
