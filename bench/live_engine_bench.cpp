@@ -10,12 +10,13 @@
 // at 64, 128 and 256 frames, without workers and with the live pool. The
 // blocks are paced as a sound card paces them (each starts one block's
 // duration after the one before, or at once when that is past), on a thread
-// of their own, while this thread serves the engine as the interface does
+// of their own at real-time priority 70 as the program's audio thread runs,
+// while this thread serves the engine as the interface does
 // (`poll_plugins`, `reclaim_retired` every 16 ms).
 //
 // Each case runs ORVELLA_LIVE_ENGINE_REPEATS times (default 3) for
 // ORVELLA_LIVE_ENGINE_SECONDS of audio (default 3), each run followed at
-// once by its floor, paced the same, doing the same work on the same
+// once by its floor, paced the same on a thread of the same priority, doing the same work on the same
 // buffers in plain loops: read the clip, run the processors, apply gain and
 // pan, sum:
 //   plain      the plain loop;
@@ -43,6 +44,7 @@
 // The machine may be shared: read `uptime` beside the figures.
 
 #include "orvella/core/project.hpp"
+#include "orvella/core/realtime_priority.hpp"
 #include "orvella/dsp/processor_factory.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/engine_processor.hpp"
@@ -397,6 +399,17 @@ std::map<CaseKey, CaseResult>& results() {
     return all;
 }
 
+/** Paced blocks on a thread at the real-time priority of the program's own
+    audio thread (the ALSA back-end's; a sound server's data thread runs
+    higher), as a sound card's blocks run. */
+template <typename Block>
+std::thread audio_thread(std::vector<double>& shares, std::size_t count, std::size_t frames, Block block) {
+    return std::thread([&shares, count, frames, block]() mutable {
+        (void)set_realtime_priority(70);
+        shares = run_paced(count, block_period(frames), block);
+    });
+}
+
 /** The engine's blocks on a thread of their own while this one serves the
     engine as the interface thread does, every 16 ms. */
 std::vector<double> play_engine(engine::Engine& engine, engine::EngineProcessor& processor, std::size_t frames,
@@ -404,6 +417,7 @@ std::vector<double> play_engine(engine::Engine& engine, engine::EngineProcessor&
     std::vector<double> shares;
     std::atomic<bool> finished{ false };
     std::thread audio([&] {
+        (void)set_realtime_priority(70);
         engine::AudioBuffers buffers(2, 2, frames);
         const engine::BlockBuffers view = buffers.block(frames);
         shares = run_paced(count, block_period(frames), [&] { processor.process_stream(view); });
@@ -476,7 +490,9 @@ void BM_LiveEngine(benchmark::State& state) {
         std::size_t engine_over = 0, engine_count = 0;
         for (int run = 0; run < runs; ++run) {
             const Shares e = shares_of(play_engine(engine, *processor, frames, count));
-            const Shares f = shares_of(run_paced(count, block_period(frames), [&] { floor.block(); }));
+            std::vector<double> floor_shares;
+            audio_thread(floor_shares, count, frames, [&floor] { floor.block(); }).join();
+            const Shares f = shares_of(std::move(floor_shares));
             engine_median.push_back(e.median);
             engine_p99.push_back(e.p99);
             engine_max = std::max(engine_max, e.max);
