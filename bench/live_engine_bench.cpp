@@ -16,9 +16,9 @@
 //
 // Each case runs ORVELLA_LIVE_ENGINE_REPEATS times (default 3) for
 // ORVELLA_LIVE_ENGINE_SECONDS of audio (default 3), each run followed at
-// once by its floor, paced the same on a thread of the same priority, doing the same work on the same
-// buffers in plain loops: read the clip, run the processors, apply gain and
-// pan, sum:
+// once by its floor, paced the same on a thread of the same priority,
+// doing the same work on the same buffers in plain loops: read the clip,
+// run the processors, apply gain and pan, sum:
 //   plain      the plain loop;
 //   builtin    the built-in processors called directly in that loop;
 //   lv2, sandboxed   a plain lilv loop: the same plug-in's instances, run
