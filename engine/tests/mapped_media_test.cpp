@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <fstream>
@@ -315,11 +316,15 @@ TEST(ReadAhead, LivePlayersPlayOnlyWhatIsMarked) {
     EXPECT_EQ(late.load(), 512u);
 }
 
-// Storage that only records what it is told to let go, and on which thread.
+// Storage that only records what it is asked to bring in and told to let
+// go, and on which thread, keeping alive the samples of `inner` when given.
 class ReleaseLog final : public media::AudioStorage {
 public:
-    explicit ReleaseLog(std::uint64_t frames) : residency_(frames) {}
+    explicit ReleaseLog(std::uint64_t frames, std::shared_ptr<const media::AudioStorage> inner = nullptr)
+        : residency_(frames), inner_(std::move(inner)) {}
     media::Residency* residency() const noexcept override { return &residency_; }
+    void will_need(std::uint64_t first, std::uint64_t end) const noexcept override { ask(first, end); }
+    void map_in(std::uint64_t first, std::uint64_t end) const noexcept override { ask(first, end); }
     void release(std::uint64_t first, std::uint64_t end) const noexcept override {
         std::lock_guard lock(mutex_);
         released_.push_back({ first, end, std::this_thread::get_id() });
@@ -332,11 +337,21 @@ public:
         std::lock_guard lock(mutex_);
         return released_;
     }
+    std::vector<Released> asked() const {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
 
 private:
+    void ask(std::uint64_t first, std::uint64_t end) const {
+        std::lock_guard lock(mutex_);
+        asked_.push_back({ first, end, std::this_thread::get_id() });
+    }
     mutable media::Residency residency_;
+    std::shared_ptr<const media::AudioStorage> inner_;
     mutable std::mutex mutex_;
     mutable std::vector<Released> released_;
+    mutable std::vector<Released> asked_;
 };
 
 // An offline render lets go of what its players left behind while it goes
@@ -384,6 +399,67 @@ TEST(ReadAhead, AnOfflineRenderLetsGoBehindOnAThreadOfItsOwn) {
     for (const auto& r : log->released())
         end = std::max(end, r.end);
     EXPECT_GE(end, stop_at) << "what was held is let go when the render ends";
+}
+
+// An offline render's players asked the system for their own pages ahead,
+// on the render's thread and every worker, and its read-ahead let go of
+// each track's pages a second at a time: the two took more processor time
+// than the mixing. The players now only read; the read-ahead thread asks
+// for what lies ahead of the block and lets go of what lies behind it a
+// few seconds of a record at a time.
+TEST(ReadAhead, AnOfflineRenderAsksAheadOnItsOwnThreadAndLetsGoInFewPieces) {
+    constexpr std::uint64_t k_rate = 48000;
+    constexpr std::uint64_t k_frames = 12 * k_rate;
+    constexpr std::uint64_t k_block = 4096;
+    const AudioData samples = tone(k_rate, k_frames, 1);
+    auto log = std::make_shared<ReleaseLog>(k_frames, samples.storage);
+    const SharedAudio media =
+        std::make_shared<const AudioData>(AudioData::view(samples.channels, k_frames, k_rate, log));
+    ClipEntry entry;
+    entry.length = k_frames;
+    entry.media = media;
+    auto player = ClipPlayerNode::create({ entry });
+    testing::NodeDriver d(0, 2);
+    d.time.waits_for_media = true;
+    const std::uint64_t stop_at = 10 * k_rate;
+    const auto asked_to = [&] {
+        std::uint64_t end = 0;
+        for (const auto& r : log->asked())
+            end = std::max(end, r.end);
+        return end;
+    };
+    std::uint64_t wrong = 0;
+    {
+        OfflineReadAhead read_ahead({ { media, 0, 0, k_frames } }, k_rate);
+        for (std::uint64_t at = 0; at < stop_at; at += k_block) {
+            read_ahead.advance(at);
+            d.time.position = at;
+            d.run(*player.first, k_block);
+            wrong += d.out[0][7] != samples.channels[0][at + 7] ? 1 : 0;
+            // Each second, once the thread has caught up, it has asked for
+            // what the next blocks read.
+            if (at % k_rate < k_block) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (asked_to() < at + k_rate && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_GE(asked_to(), at + k_rate) << "at " << at;
+            }
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (log->released().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto released = log->released();
+        ASSERT_FALSE(released.empty()) << "nothing let go while the render went on";
+        EXPECT_LE(released.size(), 2u) << "let go in pieces of several seconds, not one a second";
+        for (const auto& r : released)
+            EXPECT_GE(r.end - r.first, 3 * k_rate);
+    }
+    EXPECT_EQ(wrong, 0u) << "the player plays its media";
+    const auto asked = log->asked();
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                            [](const auto& r) { return r.thread == std::this_thread::get_id(); }),
+              0)
+        << "asked on the thread that runs the player";
 }
 
 // Another program cuts a WAV file read in place short while an offline
