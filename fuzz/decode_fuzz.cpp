@@ -1,6 +1,6 @@
 // Media decoding: any bytes decode or fail with an error; what decodes has
 // every channel exactly `frames` long, at a rate we accept.
-#include "memory_file.hpp"
+#include "input_file.hpp"
 
 #include <orvella/media/decode_file.hpp>
 
@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace orvella;
-    fuzzing::MemoryFile file(data, size);
+    fuzzing::InputFile file(data, size);
     auto audio = media::decode_file(file.path());
     if (!audio)
         return 0;

@@ -3,7 +3,7 @@
 // encode to a file that decodes to the same peaks. Read from a file, a file
 // past the size of the audio it describes is refused before it is decoded.
 #include "invariant.hpp"
-#include "memory_file.hpp"
+#include "input_file.hpp"
 
 #include <orvella/media/peak_file.hpp>
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Read for the audio its header describes, as the media loader reads a
     // cache for its audio: a file holding more than that is refused unread.
     const std::uint64_t bound = decoded ? media::peak_file_max_bytes(decoded->frames, decoded->channel_count) : size;
-    fuzzing::MemoryFile file(data, size);
+    fuzzing::InputFile file(data, size);
     const auto read = media::read_peak_file(file.path(), bound);
     if (size > bound) {
         if (read)

@@ -2,7 +2,7 @@
 // load into the amp rig's "ir" slot and a drum pad, or are refused with a
 // reason; what loads keeps finite samples and plays finite.
 #include "invariant.hpp"
-#include "memory_file.hpp"
+#include "input_file.hpp"
 #include "plays_finite.hpp"
 
 #include <orvella/dsp/amp_rig.hpp>
@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace orvella;
     using fuzzing::broken;
-    fuzzing::MemoryFile file(data, size);
+    fuzzing::InputFile file(data, size);
     auto audio = media::decode_file(file.path());
     if (!audio)
         return 0;

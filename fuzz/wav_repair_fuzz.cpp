@@ -1,7 +1,8 @@
-// Take repair: any bytes are either refused untouched or mended into a file
-// whose length is the header plus whole frames and whose size fields agree
-// with it (the data size capped where the field cannot say more).
-#include "memory_file.hpp"
+// Take repair: any bytes are either refused untouched, when they are not our
+// own layout, or mended into a file whose length is the header plus whole
+// frames and whose size fields agree with it (the data size capped where the
+// field cannot say more).
+#include "input_file.hpp"
 
 #include <orvella/media/wav_writer.hpp>
 
@@ -41,9 +42,17 @@ std::vector<std::uint8_t> contents(int fd) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace orvella;
-    fuzzing::MemoryFile file(data, size);
+    fuzzing::InputFile file(data, size);
     auto frames = media::repair_recording_wav(file.path());
     const std::vector<std::uint8_t> after = contents(file.fd());
+    // The repair mends exactly the files of our own layout: one refused
+    // before it was read (its name taken for a link, say) tests nothing.
+    const bool ours = size >= 44 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVEfmt ", 8) == 0 &&
+                      std::memcmp(data + 36, "data", 4) == 0;
+    if (ours != frames.ok()) {
+        std::fprintf(stderr, "wav repair: %s\n", frames ? "mended" : frames.error().message.c_str());
+        broken(ours ? "a take of our own layout was refused" : "a file not of our layout was mended");
+    }
     if (!frames) {
         if (after.size() != size || (size > 0 && std::memcmp(after.data(), data, size) != 0))
             broken("a refused file was changed");

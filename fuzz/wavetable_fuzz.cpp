@@ -2,7 +2,7 @@
 // table or is refused with a reason; a table has 1 to 256 frames and every
 // sample of every level is finite.
 #include "invariant.hpp"
-#include "memory_file.hpp"
+#include "input_file.hpp"
 #include "plays_finite.hpp"
 
 #include <orvella/dsp/wavetable.hpp>
@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace orvella;
     using fuzzing::broken;
-    fuzzing::MemoryFile file(data, size);
+    fuzzing::InputFile file(data, size);
     auto audio = media::decode_file(file.path());
     if (!audio || audio->channels.empty())
         return 0;

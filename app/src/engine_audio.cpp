@@ -5,9 +5,12 @@ namespace orvella::app {
 void EngineCallback::process(io::BlockBuffers& buffers, const io::BlockInfo& info) {
     const engine::BlockBuffers view { buffers.inputs, buffers.outputs, static_cast<std::size_t>(buffers.frames) };
     processor_->process_stream(view);
-    if (info.status)
-        info.status->late_media_frames.store(processor_->late_media_frames.load(std::memory_order_relaxed),
-                                             std::memory_order_relaxed);
+    // What this processor added since it last told: a stream keeps its
+    // count across the processors handed to it.
+    const std::uint64_t late = processor_->late_media_frames.load(std::memory_order_relaxed);
+    if (info.status && late > late_told_)
+        info.status->late_media_frames.fetch_add(late - late_told_, std::memory_order_relaxed);
+    late_told_ = late;
 }
 
 std::unique_ptr<io::AudioCallback> EngineCallbackSource::take(const io::StreamInfo& info) {

@@ -22,6 +22,7 @@ public:
 
 private:
     std::unique_ptr<engine::EngineProcessor> processor_;
+    std::uint64_t late_told_ = 0; ///< of the processor's late media frames, those added to the stream's
 };
 
 class EngineCallbackSource final : public io::CallbackSource {

@@ -15,6 +15,7 @@
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/core/version.hpp"
+#include "orvella/core/whole_path.hpp"
 #include "orvella/editors/effects/synth/synth_presets.hpp"
 #include "orvella/editors/presets/preset_lookups.hpp"
 #include "orvella/ui/effect_windows/drums/drum_kit_presets.hpp"
@@ -44,6 +45,40 @@ bool mistyped_command(const std::string& first) {
         return false;
     std::error_code error;
     return !std::filesystem::exists(std::filesystem::symlink_status(first, error));
+}
+
+template <class Mode>
+AudioOptions* audio_options_of(Mode&) {
+    return nullptr;
+}
+template <int Tag>
+AudioOptions* audio_options_of(cli::AudioCommand<Tag>& command) {
+    return &command.options;
+}
+
+/** The window's and the audio tools' files come in here: made whole, they
+    name their files from wherever the program later joins or compares
+    them (a project's media, its remembered tab, its recent entry). */
+void make_command_line_paths_whole(CliCommand& command) {
+    const auto whole = [](std::vector<std::string>& files) {
+        for (std::string& file : files)
+            file = whole_path(file).native();
+    };
+    if (auto* window = std::get_if<cli::Window>(&command)) {
+        whole(window->options.files);
+        if (window->options.profile)
+            window->options.profile = whole_path(*window->options.profile).native();
+        return;
+    }
+    std::visit(
+        [&](auto& mode) {
+            if (AudioOptions* audio = audio_options_of(mode)) {
+                whole(audio->files);
+                if (audio->output)
+                    audio->output = whole_path(*audio->output).native();
+            }
+        },
+        command);
 }
 
 } // namespace
@@ -141,6 +176,7 @@ int run_program(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         return refuse(parsed.error().message);
     }
     CliCommand command = std::move(parsed).value();
+    make_command_line_paths_whole(command);
 
     log::set_current_thread_name("main");
     const auto* window = std::get_if<cli::Window>(&command);

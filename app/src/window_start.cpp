@@ -13,6 +13,7 @@
 #include "orvella/plugins/plugin_settings.hpp"
 #include "orvella/ui/dialogs/zenity_dialogs.hpp"
 #include "orvella/ui/frame/run_window.hpp"
+#include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/windows/crash_capture.hpp"
 
 #include <fmt/format.h>
@@ -31,12 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view k_log_target = "orvella";
-
-/** Paths are the same when they name the same file as written, once made
-    plain (dots and doubled separators removed). */
-bool same_path(const fs::path& a, const fs::path& b) {
-    return a.lexically_normal() == b.lexically_normal();
-}
 
 } // namespace
 
@@ -74,12 +69,6 @@ std::optional<io::BackendKind> backend_choice(const ui::AudioPrefs& audio) {
     if (!audio.backend)
         return std::nullopt;
     return io::parse_backend_kind(*audio.backend);
-}
-
-std::vector<fs::path> recent_with_first(std::vector<fs::path> recent, const fs::path& opened) {
-    std::erase_if(recent, [&](const fs::path& entry) { return same_path(entry, opened); });
-    recent.insert(recent.begin(), opened);
-    return recent;
 }
 
 Result<WindowStart, ModeError> prepare_window_start(const WindowOptions& options, const WindowStartEnvironment& env,
@@ -125,7 +114,7 @@ Result<WindowStart, ModeError> prepare_window_start(const WindowOptions& options
     start.recent = prefs.recent;
     start.ui = prefs.ui;
     if (const auto& path = start.document->path)
-        start.recent = recent_with_first(std::move(start.recent), *path);
+        ui::add_recent_project(start.recent, *path);
     return start;
 }
 

@@ -55,11 +55,6 @@ io::StreamConfig stream_config_from(const ui::AudioPrefs& audio);
     absent or unknown.  [any] */
 std::optional<io::BackendKind> backend_choice(const ui::AudioPrefs& audio);
 
-/** The recent list with `opened` first and no other entry naming the same
-    path.  [any] */
-std::vector<std::filesystem::path> recent_with_first(std::vector<std::filesystem::path> recent,
-                                                     const std::filesystem::path& opened);
-
 /** Everything decided and made before the window. */
 struct WindowStart {
     bool first_run = false;

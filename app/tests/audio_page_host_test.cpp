@@ -17,7 +17,9 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -230,6 +232,68 @@ TEST(AudioPageHost, PipeWireDevicesAndTheChangeToJack) {
     ASSERT_TRUE(soon([&] { return host.stream_status()->failed; }));
     EXPECT_EQ(ui::stream_status_parts(host, Rgba::rgb(1, 2, 3)).front(),
               (ui::StatusPart{ "● Stopped (device error)", ui::k_status_red, true }));
+    host.stop_stream();
+}
+
+/** Silence; stalls once for a tenth of a second (as a stopped and woken
+    process loses) when the shared flag is raised. */
+class StallOnRequest final : public io::AudioCallback {
+public:
+    explicit StallOnRequest(std::shared_ptr<std::atomic<int>> stage) : stage_(std::move(stage)) {}
+    void process(io::BlockBuffers& buffers, const io::BlockInfo&) override {
+        buffers.silence_outputs();
+        int armed = 1;
+        if (stage_->compare_exchange_strong(armed, 2)) {
+            std::this_thread::sleep_for(100ms);
+            stage_->store(3);
+        }
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> stage_;
+};
+
+TEST(AudioPageHost, APeriodLostOnPipeWireShowsOnThePageAsADropout) {
+    PipeWireServer pipewire;
+    ASSERT_TRUE(pipewire.error().empty()) << pipewire.error() << " (logs in " << pipewire.root() << ")";
+    ASSERT_TRUE(pipewire.create_null_node("orvella-page-sink", "Page Sink", "Audio/Sink"));
+    ASSERT_TRUE(soon([&] { return pipewire.default_metadata("default.audio.sink").has_value(); }));
+
+    auto stage = std::make_shared<std::atomic<int>>(0); // 1 armed, 2 stalling, 3 stalled
+    auto document = ui::Document::untitled(ui::AppFolders{});
+    WindowAudioHost host([stage](ui::Document&, const io::StreamInfo&) -> BlockProcessor {
+        return std::make_unique<StallOnRequest>(stage);
+    }, &document);
+    ASSERT_TRUE(host.select_backend(io::BackendKind::PipeWire));
+    host.open_stream({ .buffer_size = 256, .inputs = 0, .outputs = 2 });
+    ASSERT_TRUE(host.stream()) << host.last_error().value_or("");
+    const io::StreamStatus& status = host.running_stream()->status();
+    ASSERT_TRUE(soon([&] { return status.cycles.load() > 50; }));
+    const std::uint64_t before = host.stream_status()->xruns;
+    stage->store(1);
+    ASSERT_TRUE(soon([&] { return stage->load() == 3; }));
+    const std::uint64_t at_stall = status.cycles.load();
+    ASSERT_TRUE(soon([&] { return status.cycles.load() > at_stall + 20; }));
+
+    // A loaded machine may drop cycles of its own, even while the page is
+    // drawn; the stall is one of them.
+    const auto counted = [](const std::string& text) -> std::uint64_t {
+        unsigned long count = 0;
+        int used = 0;
+        const bool whole = std::sscanf(text.c_str(), "%lu dropouts%n", &count, &used) == 1 &&
+                           static_cast<std::size_t>(used) == text.size();
+        return whole ? count : 0;
+    };
+    PageOnHost page(host);
+    std::uint64_t painted = 0;
+    for (const std::string& text : ui::test::painted_texts(page.h.record(page.body)))
+        painted = std::max(painted, counted(text));
+    EXPECT_GE(painted, before + 1);
+    const auto parts = ui::stream_status_parts(host, Rgba::rgb(1, 2, 3));
+    const auto dropouts = std::find_if(parts.begin(), parts.end(),
+                                       [&](const ui::StatusPart& part) { return counted(part.text) > before; });
+    ASSERT_NE(dropouts, parts.end());
+    EXPECT_EQ(dropouts->colour, ui::k_status_amber);
     host.stop_stream();
 }
 

@@ -26,37 +26,11 @@ namespace orvella::app {
 namespace {
 
 using namespace std::chrono_literals;
+using io::testing::float_wav_channels;
 using io::testing::PipeWireServer;
 
 const std::string k_orvella = std::string(ORVELLA_BINARY_DIR) + "/app/orvella";
 
-/** The channels of a 32-bit float WAV that may still be unfinished (its
-    sizes not yet written). */
-std::vector<std::vector<float>> float_wav_channels(const std::string& path, std::size_t channels) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::vector<float>> out(channels);
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
-        return out;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (std::string(bytes.data() + at, 4) == "data") {
-            std::size_t end = at + 8 + size;
-            if (size == 0 || size == 0xffffffffu || end > bytes.size())
-                end = bytes.size();
-            for (std::size_t p = at + 8; p + 4 * channels <= end; p += 4 * channels)
-                for (std::size_t c = 0; c < channels; ++c) {
-                    float v = 0.0f;
-                    std::memcpy(&v, bytes.data() + p + 4 * c, 4);
-                    out[c].push_back(v);
-                }
-            return out;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return out;
-}
 
 /** The frequency of a sine from the median length of its cycles between
     rising zero crossings: a period the recording lost or repeated on a

@@ -9,6 +9,7 @@
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/engine/media/media_key.hpp"
 #include "orvella/engine/media/media_pool.hpp"
+#include "orvella/io/audio_buffers.hpp"
 #include "orvella/io/backend.hpp"
 #include "orvella/io/dummy_backend.hpp"
 #include "orvella/io/pipewire_backend.hpp"
@@ -104,6 +105,31 @@ TEST(EngineAudio, DemoPlaysThroughPipeWire) {
     io::StreamConfig config;
     config.buffer_size = 256;
     demo.play(**backend, config, 2s);
+}
+
+TEST(EngineAudio, TheStreamCountsTheMediaEveryProcessorPlayedLate) {
+    // The engine's players count what they played as silence for media the
+    // read-ahead had not brought in; the stream keeps the sum over the
+    // processors handed to it one after another.
+    engine::Engine engine = engine::Engine::create(std::nullopt);
+    auto status = std::make_shared<io::StreamStatus>();
+    io::AudioBuffers buffers(0, 2, 256);
+    const auto period = [&](io::AudioCallback& callback) {
+        io::BlockBuffers block = buffers.block(256);
+        callback.process(block, io::BlockInfo{ 0, 48000, status.get() });
+    };
+    for (const std::uint64_t late : { 300u, 200u }) {
+        auto processor = engine.build_processor(48000, 256);
+        auto* counted = processor.get();
+        EngineCallback callback(std::move(processor));
+        const std::uint64_t before = status->late_media_frames;
+        period(callback);
+        counted->late_media_frames += late;
+        period(callback);
+        period(callback);
+        EXPECT_EQ(status->late_media_frames, before + late);
+    }
+    EXPECT_EQ(status->late_media_frames, 500u);
 }
 
 } // namespace

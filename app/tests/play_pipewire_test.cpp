@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <numbers>
 #include <sstream>
 #include <thread>
@@ -22,35 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using io::testing::PipeWireServer;
-
-/** The largest magnitude of the float samples of a two-channel 32-bit WAV
-    file that may still be unfinished (its sizes not yet written). */
-std::optional<float> float_wav_peak(const std::string& path, std::size_t& frames) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
-        return std::nullopt;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (std::string(bytes.data() + at, 4) == "data") {
-            std::size_t end = at + 8 + size;
-            if (size == 0 || size == 0xffffffffu || end > bytes.size())
-                end = bytes.size();
-            float peak = 0.0f;
-            frames = 0;
-            for (std::size_t p = at + 8; p + 8 <= end; p += 8, ++frames) {
-                float l = 0.0f, r = 0.0f;
-                std::memcpy(&l, bytes.data() + p, 4);
-                std::memcpy(&r, bytes.data() + p + 4, 4);
-                peak = std::max({ peak, std::fabs(l), std::fabs(r) });
-            }
-            return peak;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return std::nullopt;
-}
 
 bool wait_for_exit(pid_t pid, std::chrono::milliseconds limit, int& status) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -97,11 +68,14 @@ TEST(PlayPipeWire, TheMixReachesANullSink) {
     EXPECT_NE(text.str().find("PipeWire on "), std::string::npos) << text.str();
     EXPECT_NE(text.str().find(" 0 allocations on the audio thread"), std::string::npos) << text.str();
 
-    std::size_t frames = 0;
-    const auto peak = float_wav_peak(capture, frames);
-    ASSERT_TRUE(peak) << "no readable capture in " << capture;
-    EXPECT_GT(frames, 24000u);
-    EXPECT_NEAR(*peak, 0.5f, 0.05f) << "the tone came back through the sink";
+    const auto channels = io::testing::float_wav_channels(capture, 2);
+    ASSERT_FALSE(channels[0].empty()) << "no readable capture in " << capture;
+    EXPECT_GT(channels[0].size(), 24000u);
+    float peak = 0.0f;
+    for (const auto& channel : channels)
+        for (const float v : channel)
+            peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, 0.5f, 0.05f) << "the tone came back through the sink";
 }
 
 } // namespace

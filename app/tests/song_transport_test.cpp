@@ -37,6 +37,7 @@ TEST(SongTransport, PlayingAndPositionFollowTheAudioThread) {
 
     ui::ToolContext context{ document, true, {} };
     context.wait.poll = [](ui::Document&) {};
+    context.stream_running = true;
     const auto transport = [&](const json& args) {
         const auto answer = ui::dispatch_tool(context, "transport", args);
         EXPECT_TRUE(answer) << answer.error();
@@ -68,13 +69,16 @@ TEST(SongTransport, PlayingAndPositionFollowTheAudioThread) {
     }
     EXPECT_FALSE(state["playing"].get<bool>()) << "the audio thread took the stop command";
 
-    // Stopped, a locate shows once the audio thread has moved the playhead.
+    // A locate answers where it leaves the playhead at once; stopped, the
+    // audio thread shows it too once it has taken the seek.
     state = transport({ { "action", "locate" }, { "at", 30 } });
+    EXPECT_EQ(state["position"], 30.0);
     deadline = std::chrono::steady_clock::now() + 10s;
-    while (state["position"] != 30.0 && std::chrono::steady_clock::now() < deadline) {
+    do {
         std::this_thread::sleep_for(2ms);
         state = state_now();
-    }
+    } while ((state["position"] != 30.0 || state["playing"].get<bool>()) &&
+             std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(state["position"], 30.0);
     EXPECT_FALSE(state["playing"].get<bool>());
 

@@ -1,7 +1,10 @@
 // The real program in window mode: under a private X server it opens the
 // window and ends when the window is closed; before any window it refuses a
 // busy control port and a damaged project.
+#include "orvella/core/whole_path.hpp"
+#include "orvella/testing/planted_names.hpp"
 #include "orvella/testing/temp_dir.hpp"
+#include "orvella/testing/working_folder.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
@@ -98,6 +101,66 @@ TEST_F(WindowMode, OpensTheWindowAndEndsWhenItIsClosed) {
     ASSERT_EQ(::stat(token.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_FALSE(fs::exists(profile / "config/orvella/control-token"));
+}
+
+// The file the last run left open, given again on the command line in any
+// form a user types it, opens in one tab: a relative path and the
+// remembered full one opened it twice, and the next run remembered both.
+TEST_F(WindowMode, TheRememberedTabAndTheSameFileOnTheCommandLineGiveOneTab) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    const fs::path folder = root_ / "music/song";
+    const fs::path song = folder / "Song.kesto";
+    fs::create_directories(folder);
+    fs::create_directories(root_ / "music/other");
+    auto document = ui::Document::create(Project::create("Song", 48000), song, ui::AppFolders{}, false);
+    ASSERT_TRUE(document.save().ok());
+    fs::create_directory_symlink(folder, root_ / "link");
+
+    struct Case {
+        const char* name;
+        fs::path working;
+        std::string given;
+    };
+    const Case cases[] = {
+        { "absolute", root_.path(), song.string() },
+        { "relative from its folder", folder, "Song.kesto" },
+        { "relative from elsewhere", root_.path(), "music/song/Song.kesto" },
+        { "through ..", root_ / "music/other", "../song/./Song.kesto" },
+        { "through a link to its folder", root_.path(), "link/Song.kesto" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto profile = root_ / "profile";
+        fs::remove_all(profile);
+        ui::Preferences prefs;
+        prefs.audio.output_device = "no-such-device";
+        prefs.ui.tabs = { song };
+        prefs.ui.tab = 0;
+        const fs::path preferences = profile / "config/orvella/preferences.toml";
+        ASSERT_TRUE(ui::PreferencesFile(preferences).save(prefs));
+
+        bool closed = false;
+        testing::RunResult run;
+        {
+            // The program starts in the folder the user typed in.
+            const orvella::testing::WorkingFolder in(c.working);
+            std::thread closer([&] { closed = editors::testing::close_window_of_class("orvella", 60000); });
+            run = testing::run_orvella({ "--profile", profile.string(), c.given }, window_env(server));
+            closer.join();
+        }
+        EXPECT_TRUE(closed) << run.err;
+        ASSERT_EQ(run.status, 0) << run.err;
+        // What the run remembers of its tabs: one, the file given.
+        const auto remembered = ui::PreferencesFile(preferences).load().ui.tabs;
+        std::string listed;
+        for (const auto& tab : remembered)
+            listed += tab.string() + "; ";
+        ASSERT_EQ(remembered.size(), 1u) << listed;
+        EXPECT_TRUE(remembered.front().is_absolute()) << remembered.front();
+        EXPECT_TRUE(same_file(remembered.front(), song)) << remembered.front();
+    }
 }
 
 /** A port nothing listens on right now. */
@@ -223,6 +286,32 @@ TEST_F(WindowMode, APictureRunWritesTheWindowAndEndsTheProgramByItsOutcome) {
                 << run.err;
             EXPECT_FALSE(fs::exists(c.path.parent_path()));
         }
+    }
+}
+
+// A log that was a pipe (its earlier copy a folder, so it stays one) held
+// the start for good before any window opened. The window opens without a
+// log file, and the pipe and folder are left as they are.
+TEST_F(WindowMode, ALogThatIsAPipeOrAFolderLeavesTheWindowToStartWithoutIt) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    for (const auto kind : { orvella::testing::Planted::Fifo, orvella::testing::Planted::Folder }) {
+        SCOPED_TRACE(orvella::testing::planted_name(kind));
+        const auto profile = root_ / (kind == orvella::testing::Planted::Fifo ? "piped" : "foldered");
+        const fs::path log = profile / "state/orvella/orvella.log";
+        const orvella::testing::PlantedName planted(kind, log, root_ / "outside");
+        fs::create_directories(profile / "state/orvella/orvella.log.1");
+        std::ofstream(profile / "state/orvella/orvella.log.1/kept") << "kept";
+        const auto shot = profile / "shot.ppm";
+        const auto environment =
+            window_env(server, { "ORVELLA_WINDOW_SIZE=640x400", "ORVELLA_SCREENSHOT=" + shot.string() });
+        testing::RunResult run;
+        ASSERT_TRUE(planted.ends_within(120.0, [&] { run = testing::run_orvella({ "--profile", profile.string() }, environment); }))
+            << "the start waited on the log's reader";
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::exists(shot)) << run.err;
+        EXPECT_TRUE(planted.left_as_planted());
     }
 }
 

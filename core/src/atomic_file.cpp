@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstdint>
 #include <fcntl.h>
 #include <span>
@@ -65,9 +66,15 @@ int sync_to_disk(int fd) noexcept {
     return sync_retrying(fd);
 }
 
+namespace {
+
+constexpr std::string_view k_temp_suffix = ".tmp";
+
+} // namespace
+
 std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
     std::filesystem::path tmp = target;
-    tmp += ".tmp";
+    tmp += k_temp_suffix;
     return tmp;
 }
 
@@ -80,18 +87,99 @@ int create_new_file(const std::filesystem::path& path, unsigned mode) noexcept {
     return fd;
 }
 
-int create_replacing_file(const std::filesystem::path& path, unsigned mode) noexcept {
+Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::path& target, Devices devices) {
+    // The temporary name beside the target is the longest a replacing write
+    // makes: checked here, a name too long fails before any work, not after
+    // an export's first files are written.
+    const std::filesystem::path parent = target.parent_path();
+    long longest = ::pathconf(parent.empty() ? "." : parent.c_str(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = NAME_MAX;
+    if (target.filename().native().size() + k_temp_suffix.size() > static_cast<std::size_t>(longest))
+        return fail(ProjectFileError::io(ENAMETOOLONG));
+    const auto refused = [](int error_number, std::string_view text) {
+        ProjectFileError error = ProjectFileError::io_text(std::string(text));
+        error.os_error = error_number;
+        return error;
+    };
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        int fd;
-        do {
-            fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        return fd;
+    if (::lstat(target.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return WriteTarget::NewFile;
+        return fail(ProjectFileError::io(errno));
     }
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    const auto is_device = [devices](mode_t mode) {
+        return S_ISCHR(mode) || S_ISBLK(mode) || (devices == Devices::AllowedWithPipes && S_ISFIFO(mode));
+    };
+    if (S_ISREG(info.st_mode))
+        return WriteTarget::NewFile;
+    if (S_ISLNK(info.st_mode)) {
+        // A link is replaced itself, never followed, unless the user named
+        // it: /dev/stdout is one, and what it leads to is theirs to give.
+        struct stat seen {};
+        if (devices == Devices::Refused || ::stat(target.c_str(), &seen) != 0 || S_ISREG(seen.st_mode))
+            return WriteTarget::NewFile;
+        if (is_device(seen.st_mode))
+            return WriteTarget::Device;
+        return fail(refused(S_ISDIR(seen.st_mode) ? EISDIR : 0, k_not_a_file_or_device));
+    }
+    if (devices != Devices::Refused && is_device(info.st_mode))
+        return WriteTarget::Device;
+    return fail(refused(S_ISDIR(info.st_mode) ? EISDIR : 0,
+                        devices != Devices::Refused ? k_not_a_file_or_device : k_not_a_regular_file));
+}
+
+int create_replacing_file(const std::filesystem::path& path, unsigned mode) noexcept {
+    // The name itself is looked at: a link there is removed, never followed,
+    // and nothing else but a file is taken away, so a pipe under the name is
+    // never opened to wait for a reader.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+            errno = EEXIST;
+            return -1;
+        }
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            return -1;
+    } else if (errno != ENOENT) {
         return -1;
+    }
     return create_new_file(path, mode);
+}
+
+int open_device_for_writing(const std::filesystem::path& path) noexcept {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    FileDescriptor file(fd);
+    // Only now is it known what was opened: a file or pipe that took the
+    // device's place since it was checked is let go unwritten.
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        return -1;
+    if (!S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (const int flags = ::fcntl(file.get(), F_GETFL); flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return -1;
+    return file.release();
+}
+
+int open_named_output(const std::filesystem::path& path, unsigned mode) {
+    auto checked = check_write_target(path, Devices::AllowedWithPipes);
+    if (!checked) {
+        errno = checked.error().os_error != 0 ? checked.error().os_error : EEXIST;
+        return -1;
+    }
+    return *checked == WriteTarget::Device ? open_device_for_writing(path) : create_replacing_file(path, mode);
 }
 
 namespace {
@@ -131,7 +219,7 @@ Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path) {
     if (::fstat(file.get(), &info) != 0)
         return fail(ProjectFileError::io(errno));
     if (!S_ISREG(info.st_mode))
-        return fail(ProjectFileError::io_text("not a regular file (a folder, device, pipe or socket)"));
+        return fail(ProjectFileError::io_text(std::string(k_not_a_regular_file)));
     return file.release();
 }
 
@@ -156,6 +244,8 @@ Status<ProjectFileError> write_file_in_place(const std::filesystem::path& path, 
 
 Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
                                                std::string_view bytes) {
+    if (auto checked = check_write_target(target); !checked)
+        return fail(std::move(checked).error());
     std::filesystem::path parent = target.parent_path();
     if (!parent.empty()) {
         // Folders made here are entries of their own parents, synced like
@@ -213,8 +303,7 @@ Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::pat
     if (::fstat(fd.get(), &info) != 0)
         return fail(ProjectFileError::io(errno));
     if (!S_ISREG(info.st_mode))
-        return fail(
-            ProjectFileError::io_text("not a regular file (a folder, device, pipe or socket)"));
+        return fail(ProjectFileError::io_text(std::string(k_not_a_regular_file)));
     // Refused before anything is reserved: a sparse file costs no disk and
     // can claim more than the machine's memory.
     const auto too_large = [&] {

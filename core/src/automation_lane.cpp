@@ -28,6 +28,10 @@ namespace {
 
 // The value of the segment from prev to next at t, prev.time <= t <= next.time.
 float segment_value(const AutomationPoint& prev, const AutomationPoint& next, std::uint64_t t) noexcept {
+    // A line or a bend ends on its point: computed there, it can miss by a
+    // rounding, which would read as a jump.
+    if (prev.shape != CurveShape::Step && t >= next.time)
+        return next.value;
     const float f = segment_fraction(t, prev.time, next.time);
     const float d = next.value - prev.value;
     switch (prev.shape) {

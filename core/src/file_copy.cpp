@@ -87,6 +87,28 @@ std::error_code copy_file_bytes(const std::filesystem::path& from, const std::fi
     return {};
 }
 
+Status<ProjectFileError> copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (auto checked = check_write_target(to); !checked)
+        return fail(checked.error().about(to));
+    // The temporary name is the copy's own: whatever holds it goes first (a
+    // folder cannot, and is refused by the copy).
+    const std::filesystem::path temporary = atomic_temp_path(to);
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT && errno != EISDIR)
+        return fail(ProjectFileError::io(errno).about(temporary));
+    if (const std::error_code error = copy_file_bytes(from, temporary, false)) {
+        // A temporary name that is the source itself (file_exists) is left be.
+        if (error != std::errc::file_exists)
+            ::unlink(temporary.c_str());
+        return fail(ProjectFileError::io(error.value()).about(error == std::errc::file_exists ? temporary : to));
+    }
+    if (::rename(temporary.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return fail(ProjectFileError::io(error).about(to));
+    }
+    return k_ok;
+}
+
 namespace {
 
 /** Reads up to `size` bytes, fewer only at the end of the file.  */
@@ -119,7 +141,7 @@ Result<bool, ProjectFileError> same_file_bytes(const std::filesystem::path& a, c
     if (::fstat(fa.get(), &sa) != 0 || ::fstat(fb.get(), &sb) != 0)
         return fail(ProjectFileError::io(errno));
     if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode))
-        return fail(ProjectFileError::io_text("not a regular file (a folder, device, pipe or socket)"));
+        return fail(ProjectFileError::io_text(std::string(k_not_a_regular_file)));
     if (sa.st_size != sb.st_size)
         return false;
     char piece_a[1 << 15];

@@ -21,7 +21,7 @@ bool realtime_disabled() noexcept {
 
 Status<> set_realtime_priority(int priority) {
     if (realtime_disabled())
-        return fail("real-time scheduling is off");
+        return fail(std::string(k_realtime_off));
     sched_param param{};
     param.sched_priority = priority;
     int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);

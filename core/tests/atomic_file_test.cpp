@@ -139,11 +139,12 @@ TEST(DurableSave, AFailedSyncIsAFailedSave) {
         const char* fail;
         const char* project_after; ///< the project file's text after the save
         bool backup_after;         ///< a ".bak" exists after the save
+        const char* named;         ///< the file the failure is told of
     };
     const Case cases[] = {
-        { "project data", "sync file song.kesto.tmp", "old", true },
-        { "backup data", "sync file song.kesto.bak.tmp", "old", false },
-        { "folder after the backup", "sync folder .", "old", true },
+        { "project data", "sync file song.kesto.tmp", "old", true, "song.kesto" },
+        { "backup data", "sync file song.kesto.bak.tmp", "old", false, "song.kesto.bak" },
+        { "folder after the backup", "sync folder .", "old", true, "song.kesto.bak" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +157,7 @@ TEST(DurableSave, AFailedSyncIsAFailedSave) {
         ASSERT_TRUE(watched.watch().failed) << "the sync to fail never ran";
         ASSERT_FALSE(saved.ok());
         EXPECT_EQ(saved.error().kind, ProjectFileError::Kind::Io);
-        EXPECT_EQ(saved.error(), ProjectFileError::io(EIO));
+        EXPECT_EQ(saved.error(), ProjectFileError::io(EIO).about(dir / c.named));
         EXPECT_EQ(read_text(target), c.project_after);
         EXPECT_EQ(fs::exists(backup_path(target)), c.backup_after);
     }

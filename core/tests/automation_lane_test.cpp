@@ -80,6 +80,26 @@ TEST(AutomationValue, TheValueBeforeATimeIsTheOneLeadingIntoAJump) {
     EXPECT_FALSE(automation_value_before({}, 5));
 }
 
+// A line or a bend arrives at its point's value exactly, so that the point
+// does not read as a jump of a rounding's size (which a ramping target
+// would play as a step's ramp).
+TEST(AutomationValue, ALineOrABendEndsOnItsPointWithoutAJump) {
+    struct Case { CurveShape shape; float tension, from, to; };
+    const Case cases[] = {
+        { CurveShape::Linear, 0.9f, -20.0f, 0.0f },
+        { CurveShape::Linear, -0.9f, 0.0f, -20.0f },
+        { CurveShape::Linear, 0.9f, -20.0f, 0.8f },
+        { CurveShape::Linear, 0.0f, -20.0f, 0.8f },
+        { CurveShape::Smooth, 0.0f, -20.0f, 0.8f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.shape) << " tension " << c.tension << " from "
+                                        << c.from << " to " << c.to);
+        const std::vector<AutomationPoint> points{ pt(4160, c.from, c.shape, c.tension), pt(5120, c.to) };
+        EXPECT_EQ(automation_value_before(points, 5120), c.to);
+    }
+}
+
 TEST(AutomationValue, EmptySingleRepeatedTimesAndNoAllocation) {
     EXPECT_FALSE(automation_value_at({}, 5));
 

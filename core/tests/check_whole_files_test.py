@@ -123,10 +123,36 @@ class WriteCheck(Tags, unittest.TestCase):
         "int w = ::openat(fd, name, O_CREAT | O_EXCL, 0600);",
         "auto w = open_file(path, O_WRONLY, 0);",
         "auto w = write_whole_file(path, bytes);",
+        # A mode worked out on the line, a read's letter among its choices.
+        'std::FILE* f = std::fopen(path, writing ? "w" : "r");',
+        # Flags that are numbers, or a name set elsewhere.
+        "int w = ::open(path, 01101, 0666);",
+        "int w = ::open(path, flags);",
+        "int w = ::openat(folder, name, flags, 0600);",
+        "auto w = open_file(path, flags);",
+        "int w = ::creat(path, 0666);",
+        "int w = ::mkstemp(name);",
+        # The standard library's and the system's writes by name.
+        "std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);",
+        "fs::copy(from, to, ec);",
+        "std::filesystem::resize_file(path, 0);",
+        "::truncate(path, 0);",
+        # Libraries' writers that open a file by name.
+        "archive_write_open_filename(archive, path);",
+        "FLAC__stream_encoder_init_file(encoder, path, nullptr, nullptr);",
+        "avio_open(&io, path, AVIO_FLAG_WRITE);",
+        "SNDFILE* f = sf_open(path, SFM_WRITE, &info);",
+        "png_image_write_to_file(&image, path, 0, pixels, 0, nullptr);",
     ]
-    # Reads are the other check's; core's writer is how files are written.
+    # Reads are the other check's; core's writer is how files are written; a
+    # member's open, an algorithm's copy and a descriptor's truncation open
+    # no file by name.
     PASSING = ['std::FILE* f = std::fopen(path, "rb");', "int r = ::open(path, O_RDONLY | O_CLOEXEC);",
-               "auto w = write_file_atomically(path, text);", "int w = create_new_file(path);"]
+               "auto w = write_file_atomically(path, text);", "int w = create_new_file(path);",
+               "int r = ::openat(folder, name, O_RDONLY | O_DIRECTORY);", "auto r = open_regular_file(path, O_RDONLY);",
+               "auto doc = Document::open(path, folders);", "std::copy(a.begin(), a.end(), out);",
+               "::ftruncate(fd, 0);", "SNDFILE* f = sf_open(path, SFM_READ, &info);",
+               "avio_open(&io, path, AVIO_FLAG_READ);", "auto c = copy_file_replacing(from, to);"]
 
 
 if __name__ == "__main__":

@@ -167,6 +167,12 @@ TEST(DuplicateClips, CarveWhatTheCopyCovers) {
         { "copy starts where it starts", 2000, 2000, 1500, Span{ 3000, 3500 }, 1100 },
         { "copy ends where it ends", 2000, 1000, 2000, Span{ 1000, 2000 }, 100 },
         { "ten samples left over are dropped", 2000, 2500, 510, std::nullopt, 0 },
+        // What sticks out past the copy stays only as a piece of 16 samples or more.
+        { "fifteen samples on the right are dropped", 2000, 2500, 515, std::nullopt, 0 },
+        { "sixteen samples on the right are kept", 2000, 2500, 516, Span{ 3000, 3016 }, 600 },
+        { "ten samples on the left are dropped", 2000, 1990, 500, std::nullopt, 0 },
+        { "fifteen samples on the left are dropped", 2000, 1985, 500, std::nullopt, 0 },
+        { "sixteen samples on the left are kept", 2000, 1984, 500, Span{ 1984, 2000 }, 100 },
         { "right after the selection", 1000, 1500, 1000, Span{ 2000, 2500 }, 600 },
     };
     for (const auto& c : cases) {

@@ -1,16 +1,21 @@
-// Core's writer, under a link: a project folder made elsewhere may hold a
-// link where the program writes (a take, a cache, a copy, a setting). Every
-// way to write a file either replaces the link with a file of its own or
-// refuses it; the file the link points at is never changed.
+// Core's writer, under what a project folder made elsewhere may hold where
+// the program writes (a take, a cache, a copy, a setting): a link, a pipe, a
+// folder. Every way to write a file either replaces a link with a file of
+// its own or refuses it, and never waits on a pipe; the file a link points
+// at is never changed.
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/file_copy.hpp"
+#include "orvella/testing/planted_names.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/project_file_fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,69 +35,204 @@ bool write_new_and_close(int fd) {
     return ::close(fd) == 0 && wrote;
 }
 
-TEST(FileWriter, ALinkUnderTheNameIsReplacedOrRefusedNeverWrittenThrough) {
-    enum class After { Replaced, Refused };
+// Every way to write a file, under each thing a folder made elsewhere may
+// hold at the name: a writer that makes a new file replaces a file or a
+// link (the link itself, whatever it leads to), a writer in place refuses
+// a link, and none of them opens a pipe or a folder there: each is refused
+// at once, without waiting for a reader.
+TEST(FileWriter, WhatLiesUnderTheNameIsReplacedOrRefusedNeverWrittenThroughOrWaitedOn) {
+    using testing::Planted;
+    /** A writer that makes a new file, one that writes in place (a file of
+        its folder, or nothing there), one that makes only what is not yet. */
+    enum class Rule { Replacing, InPlace, OnlyNew };
     struct Case {
         const char* what;
-        std::function<bool(const fs::path& name, const fs::path& source)> write; ///< true when it wrote
-        After after;
+        /** Writes "new" to `name`; the refusal's text, or none when it wrote. */
+        std::function<std::optional<std::string>(const fs::path& name, const fs::path& source)> write;
+        Rule rule;
+    };
+    const auto writes = [](Rule rule, Planted kind) {
+        switch (rule) {
+        case Rule::Replacing:
+            return !testing::is_special(kind);
+        case Rule::InPlace:
+            return kind == Planted::Nothing || kind == Planted::File;
+        case Rule::OnlyNew:
+            return kind == Planted::Nothing;
+        }
+        return false;
+    };
+    const auto errno_text = [](int fd) -> std::optional<std::string> {
+        if (fd < 0)
+            return std::string(std::strerror(errno));
+        if (!write_new_and_close(fd))
+            return std::string("the write failed");
+        return std::nullopt;
+    };
+    const auto status_text = [](const auto& status) -> std::optional<std::string> {
+        if (status.ok())
+            return std::nullopt;
+        return status.error().display();
+    };
+    const auto code_text = [](std::error_code error) -> std::optional<std::string> {
+        if (!error)
+            return std::nullopt;
+        return error.message();
     };
     const Case cases[] = {
-        { "write_file_atomically", [](const fs::path& name, const fs::path&) {
-              return write_file_atomically(name, "new").ok(); }, After::Replaced },
-        { "create_replacing_file", [](const fs::path& name, const fs::path&) {
-              return write_new_and_close(create_replacing_file(name)); }, After::Replaced },
-        { "copy_file_bytes, replacing", [](const fs::path& name, const fs::path& source) {
-              return !copy_file_bytes(source, name, true); }, After::Replaced },
-        { "create_new_file", [](const fs::path& name, const fs::path&) {
-              const int fd = create_new_file(name);
-              EXPECT_EQ(errno, EEXIST);
-              return write_new_and_close(fd); }, After::Refused },
-        { "copy_file_bytes, not replacing", [](const fs::path& name, const fs::path& source) {
-              return !copy_file_bytes(source, name, false); }, After::Refused },
-        { "write_file_in_place", [](const fs::path& name, const fs::path&) {
-              auto written = write_file_in_place(name, "new");
-              EXPECT_FALSE(written.ok());
-              if (!written.ok()) {
-                  EXPECT_EQ(written.error().display(), k_link_refused);
-              }
-              return written.ok(); }, After::Refused },
-        { "open_in_place", [](const fs::path& name, const fs::path&) {
+        { "write_file_atomically", [&](const fs::path& name, const fs::path&) {
+              return status_text(write_file_atomically(name, "new")); }, Rule::Replacing },
+        { "create_replacing_file", [&](const fs::path& name, const fs::path&) {
+              return errno_text(create_replacing_file(name)); }, Rule::Replacing },
+        { "copy_file_replacing", [&](const fs::path& name, const fs::path& source) {
+              return status_text(copy_file_replacing(source, name)); }, Rule::Replacing },
+        { "copy_file_bytes, replacing", [&](const fs::path& name, const fs::path& source) {
+              return code_text(copy_file_bytes(source, name, true)); }, Rule::Replacing },
+        { "create_new_file", [&](const fs::path& name, const fs::path&) {
+              return errno_text(create_new_file(name)); }, Rule::OnlyNew },
+        { "copy_file_bytes, not replacing", [&](const fs::path& name, const fs::path& source) {
+              return code_text(copy_file_bytes(source, name, false)); }, Rule::OnlyNew },
+        { "write_file_in_place", [&](const fs::path& name, const fs::path&) {
+              return status_text(write_file_in_place(name, "new")); }, Rule::InPlace },
+        { "open_in_place", [&](const fs::path& name, const fs::path&) -> std::optional<std::string> {
+              if (!fs::exists(fs::symlink_status(name)))
+                  write_text(name, "old");
               auto opened = open_in_place(name);
-              if (!opened.ok()) {
-                  EXPECT_EQ(opened.error().display(), k_link_refused);
-              }
-              return opened.ok() && write_new_and_close(*opened); }, After::Refused },
+              if (!opened.ok())
+                  return opened.error().display();
+              // Mended in place: what is written goes over the start.
+              EXPECT_EQ(::ftruncate(*opened, 0), 0);
+              return errno_text(*opened); }, Rule::InPlace },
     };
     for (const Case& c : cases) {
-        for (const bool dangling : { false, true }) {
-            SCOPED_TRACE(std::string(c.what) + (dangling ? ", a dangling link" : ", a link to a file"));
+        for (const Planted kind : testing::k_planted) {
+            SCOPED_TRACE(std::string(c.what) + " over " + std::string(testing::planted_name(kind)));
             testing::TempDir dir;
-            const fs::path outside = dir / "elsewhere" / "finished.wav";
-            fs::create_directories(outside.parent_path());
-            if (!dangling)
-                write_text(outside, "precious");
             const fs::path source = dir / "source.wav";
             write_text(source, "new");
-            fs::create_directories(dir / "project");
-            const fs::path name = dir / "project" / "t.wav";
-            fs::create_symlink(outside, name);
+            const testing::PlantedName planted(kind, dir / "project" / "t.wav", dir / "elsewhere");
 
-            const bool wrote = c.write(name, source);
-            EXPECT_EQ(wrote, c.after == After::Replaced);
-            if (dangling) {
-                EXPECT_FALSE(fs::exists(outside));
-            } else {
-                EXPECT_EQ(read_text(outside), "precious");
+            std::optional<std::string> refusal;
+            ASSERT_TRUE(planted.ends_within(20.0, [&] { refusal = c.write(planted.name(), source); }))
+                << "the write waited on the FIFO's reader";
+            EXPECT_TRUE(planted.outside_unchanged());
+            if (writes(c.rule, kind)) {
+                EXPECT_FALSE(refusal) << *refusal;
+                EXPECT_TRUE(planted.replaced());
+                EXPECT_EQ(read_text(planted.name()), "new");
+                continue;
             }
-            if (c.after == After::Replaced) {
-                EXPECT_FALSE(fs::is_symlink(name));
-                EXPECT_EQ(read_text(name), "new");
-            } else {
-                EXPECT_TRUE(fs::is_symlink(name));
+            ASSERT_TRUE(refusal);
+            EXPECT_FALSE(refusal->empty());
+            if (kind != Planted::Nothing) {
+                EXPECT_TRUE(planted.left_as_planted());
+            }
+            if (c.rule == Rule::InPlace && testing::is_link(kind)) {
+                EXPECT_EQ(*refusal, k_link_refused);
             }
         }
     }
+}
+
+// The check before any work: a link is the write's to replace unless the
+// user named it, when a device it leads to is written as it is (/dev/stdout
+// is such a link), and a pipe too for a format that streams; nothing else
+// but a file is taken, and a name too long for its temporary file is
+// refused before anything exists.
+TEST(FileWriter, TheCheckBeforeAnyWorkTakesADeviceOnlyWhereTheUserNamedIt) {
+    using testing::Planted;
+    constexpr auto file = WriteTarget::NewFile, device = WriteTarget::Device;
+    constexpr std::optional<WriteTarget> refused;
+    struct Case {
+        Planted kind;
+        std::optional<WriteTarget> refused_devices, allowed, with_pipes; ///< none: refused
+    };
+    const Case cases[] = {
+        { Planted::Nothing, file, file, file },
+        { Planted::File, file, file, file },
+        { Planted::LinkToFile, file, file, file },
+        { Planted::DanglingLink, file, file, file },
+        { Planted::LinkToDevice, file, device, device },
+        { Planted::LinkToFolder, file, refused, refused },
+        { Planted::LinkToFifo, file, refused, device },
+        { Planted::Fifo, refused, refused, device },
+        { Planted::Folder, refused, refused, refused },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::planted_name(c.kind));
+        testing::TempDir dir;
+        const testing::PlantedName planted(c.kind, dir / "project" / "mix.wav", dir / "elsewhere");
+        for (const auto& [devices, expected] : { std::pair{ Devices::Refused, c.refused_devices },
+                                                 std::pair{ Devices::Allowed, c.allowed },
+                                                 std::pair{ Devices::AllowedWithPipes, c.with_pipes } }) {
+            SCOPED_TRACE(static_cast<int>(devices));
+            const auto checked = check_write_target(planted.name(), devices);
+            if (expected) {
+                ASSERT_TRUE(checked.ok()) << checked.error().display();
+                EXPECT_EQ(*checked, *expected);
+                continue;
+            }
+            ASSERT_FALSE(checked.ok());
+            EXPECT_EQ(checked.error().display(),
+                      devices == Devices::Refused ? k_not_a_regular_file : k_not_a_file_or_device);
+            const bool folder = c.kind == Planted::Folder || c.kind == Planted::LinkToFolder;
+            EXPECT_EQ(checked.error().os_error, folder ? EISDIR : 0);
+        }
+        EXPECT_TRUE(planted.left_as_planted());
+    }
+    for (const auto& [devices, expected] : { std::pair{ Devices::Refused, false }, std::pair{ Devices::Allowed, true } }) {
+        const auto checked = check_write_target("/dev/null", devices);
+        EXPECT_EQ(checked.ok(), expected);
+        if (checked.ok()) {
+            EXPECT_EQ(*checked, WriteTarget::Device);
+        }
+    }
+
+    testing::TempDir dir;
+    // 251 bytes and ".tmp" fill a name; one more is too many.
+    for (const std::size_t length : { 251u, 252u }) {
+        SCOPED_TRACE(length);
+        const fs::path name = dir / std::string(length, 'n');
+        const auto checked = check_write_target(name);
+        EXPECT_EQ(checked.ok(), length == 251u);
+        if (!checked.ok()) {
+            EXPECT_EQ(checked.error().os_error, ENAMETOOLONG);
+        }
+        EXPECT_EQ(write_file_atomically(name, "x").ok(), length == 251u);
+    }
+}
+
+// A device or pipe the user named is opened as it is and written, a pipe
+// without a reader refused at once instead of waiting for one; a file the
+// user named is replaced like any other.
+TEST(FileWriter, AnOutputTheUserNamedIsADeviceAPipeOrAFileOfItsOwn) {
+    const int fd = open_device_for_writing("/dev/null");
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_TRUE(write_new_and_close(fd));
+    testing::TempDir dir;
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::function<int(const fs::path&)> opens[] = { open_device_for_writing,
+                                                          [](const fs::path& p) { return open_named_output(p); } };
+    for (const auto& open : opens) {
+        EXPECT_LT(open(fifo), 0);
+        EXPECT_EQ(errno, ENXIO);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        EXPECT_TRUE(write_new_and_close(open(fifo)));
+        char got[4] = {};
+        EXPECT_EQ(::read(reader, got, sizeof got), 3);
+        EXPECT_STREQ(got, "new");
+        ::close(reader);
+    }
+    EXPECT_LT(open_device_for_writing(dir.path()), 0);
+    EXPECT_LT(open_named_output(dir.path()), 0);
+    EXPECT_EQ(errno, EISDIR);
+
+    const testing::PlantedName planted(testing::Planted::LinkToFile, dir / "shot.ppm", dir / "elsewhere");
+    EXPECT_TRUE(write_new_and_close(open_named_output(planted.name())));
+    EXPECT_TRUE(planted.replaced());
+    EXPECT_TRUE(planted.outside_unchanged());
 }
 
 // The in-place writes serve a file of the folder itself: one that exists is

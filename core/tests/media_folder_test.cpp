@@ -3,6 +3,7 @@
 #include "orvella/core/project_file/media_folder.hpp"
 #include "orvella/testing/file_size_limit.hpp"
 #include "orvella/testing/temp_dir.hpp"
+#include "orvella/testing/working_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ TEST_F(MediaFolder, CollectingForSaveAs) {
     p.sources[4] = Source{ .path = "" };
 
     auto with_previous = collect_media_files(p, project, tmp / "old/song.kesto");
-    ASSERT_TRUE(with_previous) << with_previous.error().debug();
+    ASSERT_TRUE(with_previous) << with_previous.error().display();
     using Stored = std::vector<std::pair<std::uint64_t, FilePath>>;
     EXPECT_EQ(*with_previous, (Stored{ { 1, "Audio Files/abs.wav" }, { 2, "Audio Files/rel.wav" } }));
 
@@ -129,9 +130,75 @@ TEST_F(MediaFolder, CollectingForSaveAs) {
     write(tmp / "ext/later.wav", "later");
     auto failed = collect_media_files(p, tmp / "third/song.kesto", std::nullopt);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().kind, ProjectFileError::Kind::Io);
+    EXPECT_EQ(failed.error().error.kind, ProjectFileError::Kind::Io);
+    // The file is named, so the user knows which one to find or relink.
+    EXPECT_EQ(failed.error().file, tmp / "gone.wav");
+    EXPECT_TRUE(failed.error().display().starts_with((tmp / "gone.wav").string() + ": ")) << failed.error().display();
     EXPECT_TRUE(fs::exists(tmp / "third/Audio Files/abs.wav"));
     EXPECT_FALSE(fs::exists(tmp / "third/Audio Files/later.wav"));
+}
+
+// A project opened as "old/song.kesto" from its parent named its media
+// "old/Audio Files/..."; those were skipped as not absolute, and the copy
+// saved under a new name pointed at files never copied.
+TEST_F(MediaFolder, CollectingForSaveAsFromAProjectGivenByAnyPath) {
+    write(tmp / "old/song.kesto", "");
+    write(tmp / "old/Audio Files/rel.wav", "relative");
+    fs::create_directory_symlink(tmp / "old", tmp / "link");
+    Project p = Project::create("song", 48000);
+    p.sources[1] = Source{ .path = "Audio Files/rel.wav" };
+    const orvella::testing::WorkingFolder in(tmp / "old");
+    const fs::path previous[] = { "song.kesto", "../old/song.kesto", tmp / "link/song.kesto" };
+    for (const fs::path& old : previous) {
+        SCOPED_TRACE(old);
+        const fs::path target = tmp / "new" / old.filename().replace_extension("").string() / "song.kesto";
+        auto collected = collect_media_files(p, target, old);
+        ASSERT_TRUE(collected) << collected.error().display();
+        using Stored = std::vector<std::pair<std::uint64_t, FilePath>>;
+        EXPECT_EQ(*collected, (Stored{ { 1, "Audio Files/rel.wav" } }));
+        std::ifstream copy(target.parent_path() / "Audio Files/rel.wav");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "relative");
+        fs::remove_all(tmp / "new");
+    }
+    // Saved beside itself through the link: the file is already there.
+    auto beside = collect_media_files(p, tmp / "old/copy.kesto", tmp / "link/song.kesto");
+    ASSERT_TRUE(beside);
+    EXPECT_TRUE(beside->empty());
+}
+
+// What is not copied on a save under a new name still names its file.
+TEST_F(MediaFolder, MovedPathsNameTheirFilesFromTheNewFolder) {
+    Project p = Project::create("song", 48000);
+    p.sources[1] = Source{ .path = "Audio Files/a.wav" };
+    p.sources[2] = Source{ .path = FilePath((tmp / "elsewhere/b.wav").string()) };
+    p.sources[3] = Source{ .path = "" };
+    p.reference = ReferenceTrack{ .path = "Audio Files/ref.wav" };
+    const auto track = p.add_track("Kit");
+    Insert drums{ .id = p.alloc_id(), .effect = "drums" };
+    drums.files["kick"] = "Models/kick.wav";
+    Insert nested{ .id = p.alloc_id(), .effect = "amp" };
+    nested.files["ir"] = FilePath((tmp / "new/Models/ir.wav").string());
+    drums.branches.push_back(Branch{ .inserts = { nested } });
+    p.track_mut(track)->inserts.push_back(drums);
+    const auto untouched = p.add_track("Plain");
+    p.master.inserts.push_back(Insert{ .id = p.alloc_id(), .effect = "tape", .files = { { "ir", "Models/tape.wav" } } });
+    const Project before = p;
+
+    MovedPaths moved;
+    move_stored_paths(p, tmp / "old/song.kesto", tmp / "new/song.kesto", moved);
+    EXPECT_EQ(p.sources[1].path, FilePath((tmp / "old/Audio Files/a.wav").string()));
+    EXPECT_EQ(p.sources[2].path, FilePath((tmp / "elsewhere/b.wav").string()));
+    EXPECT_EQ(p.sources[3].path, FilePath(""));
+    EXPECT_EQ(p.reference->path, FilePath((tmp / "old/Audio Files/ref.wav").string()));
+    const Insert& kit = p.track(track)->inserts[0];
+    EXPECT_EQ(kit.files.at("kick"), FilePath((tmp / "old/Models/kick.wav").string()));
+    // Inside the new folder: stored relative to it.
+    EXPECT_EQ(kit.branches[0].inserts[0].files.at("ir"), FilePath("Models/ir.wav"));
+    EXPECT_EQ(p.master.inserts[0].files.at("ir"), FilePath((tmp / "old/Models/tape.wav").string()));
+    // A track whose paths stay keeps sharing its box with the project before.
+    EXPECT_TRUE(p.tracks[1].same_box(before.tracks[1]));
+    EXPECT_FALSE(p.tracks[0].same_box(before.tracks[0]));
+    EXPECT_EQ(p.track(untouched)->name, "Plain");
 }
 
 TEST_F(MediaFolder, ACopyCutShortLeavesNoFileBehind) {
@@ -145,11 +212,12 @@ TEST_F(MediaFolder, ACopyCutShortLeavesNoFileBehind) {
         auto failed = collect_media_files(p, project, std::nullopt);
         ASSERT_FALSE(failed);
         // The system's reason for the short copy, not "Input/output error".
-        EXPECT_EQ(failed.error(), ProjectFileError::io(EFBIG));
+        EXPECT_EQ(failed.error().error, ProjectFileError::io(EFBIG));
+        EXPECT_EQ(failed.error().file, tmp / "ext/tone.wav");
     }
     EXPECT_FALSE(fs::exists(media / "tone.wav"));
     auto saved = collect_media_files(p, project, std::nullopt);
-    ASSERT_TRUE(saved) << saved.error().debug();
+    ASSERT_TRUE(saved) << saved.error().display();
     EXPECT_EQ(fs::file_size(media / "tone.wav"), 64u * 1024u);
 }
 

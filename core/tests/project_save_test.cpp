@@ -200,7 +200,7 @@ TEST(ProjectSave, PathsThatAreNotFilesAreRefusedAtOnce) {
     }
     auto saved = save_project_file(Project::create("Song", 48000), fifo);
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error().display(), not_regular);
+    EXPECT_EQ(saved.error().display(), fifo.string() + ": " + not_regular);
     EXPECT_FALSE(fs::exists(backup_path(fifo)));
 }
 

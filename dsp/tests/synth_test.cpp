@@ -274,6 +274,41 @@ TEST(SynthVoices, CoarseAndFineTuningMoveThePitchOfTheRenderedVoice) {
     }
 }
 
+// Analog drift at 100 % tunes each voice off by a fixed amount drawn from
+// ±12 cents, around which it wanders ±3 cents at 0.1 to 0.3 Hz. A sine is
+// played and retriggered, each note drawing a new voice offset; its pitch is
+// read in quarter seconds over ten, a whole cycle of the slowest wander.
+TEST(SynthVoices, DriftGivesEachVoiceAFixedOffsetAndASlowWander) {
+    Synth s;
+    make_plain(s, 2);
+    s.set_param(param("drift"), 100);
+    s.prepare(48000, 512);
+    constexpr std::size_t k_window = 12000;
+    double largest = 0.0;
+    std::vector<double> offsets;
+    for (int note = 0; note < 12; ++note) {
+        SCOPED_TRACE(note);
+        note_on(s, 69);
+        const auto out = render(s, 10 * 48000);
+        double low = 1e9, high = -1e9;
+        for (std::size_t from = k_window; from + k_window <= out.left.size(); from += k_window) {
+            const std::vector<float> window(out.left.begin() + static_cast<std::ptrdiff_t>(from),
+                                            out.left.begin() + static_cast<std::ptrdiff_t>(from + k_window));
+            const double cents = 1200.0 * std::log2(sine_hz(window, 0) / 440.0);
+            low = std::min(low, cents);
+            high = std::max(high, cents);
+        }
+        const double offset = (high + low) / 2.0, wander = (high - low) / 2.0;
+        EXPECT_LE(std::fabs(offset), 12.05) << "a fixed offset within 12 cents";
+        EXPECT_NEAR(wander, 3.0, 0.15) << "a wander of 3 cents either way";
+        largest = std::max(largest, std::fabs(offset));
+        offsets.push_back(offset);
+    }
+    EXPECT_GT(largest, 8.0) << "twelve voices' offsets reach toward 12 cents";
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_GT(offsets.back() - offsets.front(), 10.0) << "each voice has its own offset";
+}
+
 TEST(SynthVoices, DefaultUnisonIsTwoDetunedVoicesPannedApart) {
     // Sines in place of the default saws make each voice one clean partial.
     Synth s;

@@ -207,6 +207,7 @@ bool encode(const std::string& path, const std::vector<double>& close,
     meta[1]->length = 1024;
     FLAC__stream_encoder_set_metadata(enc, meta, 2);
 
+    // [in place] a build tool writing its own output.
     bool ok = FLAC__stream_encoder_init_file(enc, path.c_str(), nullptr, nullptr) ==
               FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     std::vector<FLAC__int32> interleaved;

@@ -72,6 +72,11 @@ float on_ramp(std::span<const AutomationPoint> points, double divisor, const Ste
 
 enum class Stretch { Constant, Straight, Curved };
 
+// A straight ramp in gain between two levels d dB apart lies above the
+// straight line in dB by 20 log10(cosh(d ln 10 / 40)) at its middle, about
+// d² ln 10 / 160.
+constexpr float k_gain_bend = 0.0143911f;
+
 } // namespace
 
 float CurveConversion::apply(float v) const noexcept {
@@ -89,64 +94,115 @@ float played_value(std::span<const AutomationPoint> points, double divisor, std:
 }
 
 float write_chunk_curve(ChunkCurve& out, std::span<const AutomationPoint> points, double divisor,
-                        const CurveConversion& conversion, float max_step, std::uint64_t position,
-                        std::size_t frames) noexcept {
+                        const CurveConversion& conversion, float max_step, bool decibels,
+                        std::uint64_t position, std::size_t frames) noexcept {
     const std::uint64_t end = position + frames < position ? UINT64_MAX : position + frames;
-    float value = out.end_position == position && out.end_curve == points.data()
+    const float first = out.end_position == position && out.end_curve == points.data()
         ? out.end_value
         : played_value(points, divisor, position);
-    out.start = conversion.apply(value);
+    out.start = conversion.apply(first);
     out.frames = frames;
     std::size_t count = 0;
+    bool full = false;
     // The last slot is kept for the chunk's end.
     auto knot = [&](std::uint64_t frame, float v) {
-        if (count + 1 >= ChunkCurve::k_capacity && frame < end)
+        if (count + 1 >= ChunkCurve::k_capacity && frame < end) {
+            full = true;
             return;
+        }
         out.offsets[count] = static_cast<std::uint32_t>(frame - position);
         out.values[count] = conversion.apply(v);
         ++count;
     };
 
-    for (std::uint64_t x = position; x < end;) {
-        const std::size_t i = count_at_or_before(points, time_of(x, divisor));
-        std::uint64_t b = end;
-        if (i < points.size())
-            b = std::min(b, frame_of(points[i].time, divisor));
-        Stretch stretch = Stretch::Constant;
-        if (const StepRamp r = step_ramp(points, divisor, i, x); r.on) {
-            stretch = Stretch::Straight;
-            b = std::min(b, r.from + r.length);
-        } else if (i > 0 && i < points.size()) {
-            const AutomationPoint& p = points[i - 1];
-            if (p.shape == CurveShape::Linear && std::fabs(10.0f * p.tension) < 0.001f)
+    // The knots of the whole chunk, with curved stretches followed within
+    // `tolerance`; returns the value at the chunk's end.
+    auto place = [&](float tolerance) {
+        count = 0;
+        full = false;
+        float value = first;
+        for (std::uint64_t x = position; x < end;) {
+            const std::size_t i = count_at_or_before(points, time_of(x, divisor));
+            std::uint64_t b = end;
+            if (i < points.size())
+                b = std::min(b, frame_of(points[i].time, divisor));
+            Stretch stretch = Stretch::Constant;
+            if (const StepRamp r = step_ramp(points, divisor, i, x); r.on) {
                 stretch = Stretch::Straight;
-            else if (p.shape != CurveShape::Step)
-                stretch = Stretch::Curved;
-        }
-        if (b <= x)
-            b = x + 1;
-        const float at_b = played_value(points, divisor, b);
-        if (stretch == Stretch::Curved) {
-            for (std::uint64_t g = (x / 64 + 1) * 64; g < b; g += 64)
-                knot(g, played_value(points, divisor, g));
-        } else if (stretch == Stretch::Straight) {
-            // The node ramps the converted value in a straight line; a dB
-            // curve is not straight in gain, so long moves get more knots.
-            const float steps = std::fabs(at_b - value) / max_step;
-            const std::uint64_t span = b - x;
-            std::uint64_t m = 1;
-            if (steps > 1.0f)
-                m = steps < static_cast<float>(ChunkCurve::k_capacity) ? static_cast<std::uint64_t>(std::ceil(steps))
-                                                                       : ChunkCurve::k_capacity;
-            m = std::min(m, span);
-            for (std::uint64_t k = 1; k < m; ++k) {
-                const std::uint64_t g = x + span * k / m;
-                knot(g, played_value(points, divisor, g));
+                b = std::min(b, r.from + r.length);
+            } else if (i > 0 && i < points.size()) {
+                const AutomationPoint& p = points[i - 1];
+                if (p.shape == CurveShape::Linear && std::fabs(10.0f * p.tension) < 0.001f)
+                    stretch = Stretch::Straight;
+                else if (p.shape != CurveShape::Step)
+                    stretch = Stretch::Curved;
             }
+            if (b <= x)
+                b = x + 1;
+            const float at_b = played_value(points, divisor, b);
+            if (stretch == Stretch::Curved) {
+                // Pieces of at most 64 frames, halved while the node's
+                // straight ramp over one would lie off the curve at its
+                // middle: a steep bend needs knots a few frames apart near
+                // its corner.
+                std::uint64_t a = x;
+                float at_a = value;
+                for (;;) {
+                    std::uint64_t g = std::min(b, (a / 64 + 1) * 64);
+                    float at_g = g == b ? at_b : played_value(points, divisor, g);
+                    while (g - a > 1) {
+                        const std::uint64_t m = a + (g - a) / 2;
+                        const float move = at_g - at_a;
+                        const float line = at_a + move * static_cast<float>(m - a) / static_cast<float>(g - a);
+                        const float bend = decibels ? k_gain_bend * move * move : 0.0f;
+                        if (std::fabs(played_value(points, divisor, m) - line) + bend <= tolerance)
+                            break;
+                        g = m;
+                        at_g = played_value(points, divisor, g);
+                    }
+                    if (g == b)
+                        break;
+                    knot(g, at_g);
+                    a = g;
+                    at_a = at_g;
+                }
+            } else if (stretch == Stretch::Straight) {
+                // The node ramps the converted value in a straight line; a dB
+                // curve is not straight in gain, so long moves get more knots.
+                const float steps = std::fabs(at_b - value) / max_step;
+                const std::uint64_t span = b - x;
+                std::uint64_t m = 1;
+                if (steps > 1.0f)
+                    m = steps < static_cast<float>(ChunkCurve::k_capacity)
+                        ? static_cast<std::uint64_t>(std::ceil(steps))
+                        : ChunkCurve::k_capacity;
+                m = std::min(m, span);
+                for (std::uint64_t k = 1; k < m; ++k) {
+                    const std::uint64_t g = x + span * k / m;
+                    knot(g, played_value(points, divisor, g));
+                }
+            }
+            knot(b, at_b);
+            x = b;
+            value = at_b;
         }
-        knot(b, at_b);
-        x = b;
-        value = at_b;
+        return value;
+    };
+
+    // A chunk whose curve needs more knots than fit follows its bends less
+    // closely, each of its points still a knot; one with more points than
+    // fit gets knots spaced evenly. Either way the node follows the whole
+    // chunk, never a straight ramp from the last knot that fit to its end.
+    float value = place(max_step / 32.0f);
+    for (float tolerance = max_step / 8.0f; full && tolerance <= max_step; tolerance *= 4.0f)
+        value = place(tolerance);
+    if (full) {
+        count = 0;
+        constexpr std::size_t n = ChunkCurve::k_capacity - 1;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const std::uint64_t g = position + frames * k / n;
+            knot(g, played_value(points, divisor, g));
+        }
     }
     out.count = count;
     out.end_position = end;

@@ -23,8 +23,8 @@ void apply_automation(const AutomationTable& table, std::uint64_t position, std:
             // The node ramps through the knots from the value the last chunk
             // reached, so it is on the curve at every frame, not only at the
             // chunk's ends.
-            store(b.target, write_chunk_curve(*b.knots, *b.curve, b.divisor, conversion, b.max_step, position,
-                                              frames));
+            store(b.target, write_chunk_curve(*b.knots, *b.curve, b.divisor, conversion, b.max_step, b.decibels,
+                                              position, frames));
             continue;
         }
         const double t = static_cast<double>(position) / b.divisor;

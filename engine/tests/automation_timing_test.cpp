@@ -6,6 +6,7 @@
 // start (a mute, a hosted plug-in's parameter) steps at a chunk's start and
 // is not moved earlier.
 
+#include "project/solo_state.hpp"
 #include "support/project_fixture.hpp"
 
 #include "orvella/engine_testing/scripted_plugin.hpp"
@@ -80,6 +81,10 @@ struct Target {
     std::function<void(TimingRig&, std::vector<AutomationPoint>)> place;
     std::size_t channel;
     bool pan = false;  ///< read as a pan position, else as dB
+    /** The curve the target plays for a lane's points: a VCA's reaches its
+        member as one straight line through 20 ms stretches. */
+    std::function<std::vector<AutomationPoint>(const std::vector<AutomationPoint>&)> played
+        = [](const std::vector<AutomationPoint>& points) { return points; };
 
     /** The value in force at each frame, against the mix without the lane. */
     std::vector<double> in_force(const std::vector<float>& with, const std::vector<float>& without) const {
@@ -118,7 +123,11 @@ std::vector<Target> ramping_targets() {
           },
           1 },
         { "VCA gain",
-          [](TimingRig& r, auto p) { r.track(r.vca).automation = { lane_of(AutomationTarget::gain(), p) }; }, 0 },
+          [](TimingRig& r, auto p) { r.track(r.vca).automation = { lane_of(AutomationTarget::gain(), p) }; }, 0,
+          false,
+          [](const std::vector<AutomationPoint>& points) {
+              return automation_points_for_engine(nullptr, points, 48000 / 50, 0.0f);
+          } },
         { "the utility's gain",
           [](TimingRig& r, auto p) {
               r.track(r.track_id).automation = { lane_of(AutomationTarget::param_of(r.utility, "gain"), p) };
@@ -128,6 +137,16 @@ std::vector<Target> ramping_targets() {
 }
 
 AutomationPoint pt(std::uint64_t t, float v, CurveShape shape = CurveShape::Linear) { return { t, v, shape, 0.0f }; }
+
+/** Where the value in force lies farthest off the curve, and how far. */
+struct Worst {
+    double off = 0.0;
+    std::size_t at = 0;
+    void add(double o, std::size_t i) {
+        if (!(o <= off))
+            off = o, at = i;
+    }
+};
 
 /** A curve of the table, from `low` to `high` on the target's scale. */
 struct Curve {
@@ -145,6 +164,41 @@ const Curve k_curves[] = {
       } },
     { "a step",
       [](float low, float high) { return std::vector { pt(0, high, CurveShape::Step), pt(k_step, low) }; }, true },
+    // Curved stretches, bent enough that knots far apart cut their corners.
+    { "a bend with tension",
+      [](float low, float high) {
+          return std::vector { pt(0, low), AutomationPoint { 2000, low, CurveShape::Linear, 0.5f }, pt(8000, high),
+                               AutomationPoint { 9000, high, CurveShape::Linear, -0.5f }, pt(15000, low) };
+      } },
+    { "an S-curve",
+      [](float low, float high) {
+          return std::vector { pt(0, low), pt(3000, low, CurveShape::Smooth), pt(5048, high),
+                               pt(11000, high, CurveShape::Smooth), pt(13048, low) };
+      } },
+    // Steep enough that knots 64 frames apart cut the bend's corner by a dB.
+    { "a steep bend",
+      [](float low, float high) {
+          return std::vector { pt(0, low), AutomationPoint { 2000, low, CurveShape::Linear, 0.9f }, pt(3024, high),
+                               AutomationPoint { 9000, high, CurveShape::Linear, -0.9f }, pt(10024, low) };
+      } },
+    // Up, down and up again inside the chunk of 4096 from frame 4096: more
+    // knots than one chunk held before, and bends that meet on a point,
+    // which must not read as a jump.
+    { "steep bends in one chunk",
+      [](float low, float high) {
+          return std::vector { pt(0, low), AutomationPoint { 4160, low, CurveShape::Linear, 0.9f },
+                               AutomationPoint { 5120, high, CurveShape::Linear, -0.9f },
+                               AutomationPoint { 6080, low, CurveShape::Linear, 0.9f }, pt(7040, high) };
+      } },
+    // A point every 8 frames, as written by a controller: more than one
+    // chunk of 4096 holds knots for.
+    { "a dense line of points",
+      [](float low, float high) {
+          std::vector<AutomationPoint> points;
+          for (std::uint64_t t = 0; t <= k_frames; t += 8)
+              points.push_back(pt(t, (low + high) / 2 + (high - low) / 2 * std::sin(static_cast<float>(t) * 0.0015f)));
+          return points;
+      } },
 };
 
 TEST(AutomationTiming, EveryRampingTargetFollowsItsCurveAtEveryFrame) {
@@ -158,30 +212,52 @@ TEST(AutomationTiming, EveryRampingTargetFollowsItsCurveAtEveryFrame) {
         for (const Curve& curve : k_curves) {
             SCOPED_TRACE(curve.name);
             const std::vector<AutomationPoint> points = curve.points(low, high);
+            const std::vector<AutomationPoint> played = target.played(points);
             for (std::size_t block : k_block_sizes) {
                 SCOPED_TRACE(block);
                 TimingRig rig;
                 target.place(rig, points);
                 const std::vector<double> v = target.in_force(rig.play(block)[target.channel], without);
-                double worst = 0.0, worst_before = 0.0;
-                std::size_t at = 0, at_before = 0;
+                Worst worst, before;
                 for (std::size_t i = 0; i < k_frames; ++i) {
                     if (curve.step && i >= k_step && i < k_step + k_step_ramp_frames)
                         continue;
-                    const double off = std::fabs(v[i] - *automation_value_at(points, i));
-                    if (curve.step && i < k_step) {
-                        if (!(off <= worst_before))
-                            worst_before = off, at_before = i;
-                    } else if (!(off <= worst)) {
-                        worst = off, at = i;
-                    }
+                    const double off = std::fabs(v[i] - *automation_value_at(played, i));
+                    (curve.step && i < k_step ? before : worst).add(off, i);
                 }
-                EXPECT_LE(worst, tolerance) << "off the curve most at frame " << at;
+                EXPECT_LE(worst.off, tolerance) << "off the curve most at frame " << worst.at;
                 if (curve.step) {
-                    EXPECT_LE(worst_before, before_step) << "left the old value early, most at frame " << at_before;
+                    EXPECT_LE(before.off, before_step) << "left the old value early, most at frame " << before.at;
                 }
             }
         }
+    }
+}
+
+// Bends that need more knots than a chunk holds (eight steep ones in one
+// chunk of 4096, a gate drawn with tension, as an export plays it) are
+// followed less closely, but along the whole chunk, each point still on
+// time.
+TEST(AutomationTiming, BendsNeedingMoreKnotsThanAChunkHoldsAreFollowedLessClosely) {
+    constexpr std::size_t k_bends = 8;
+    for (const Target& target : ramping_targets()) {
+        SCOPED_TRACE(target.name);
+        const float low = target.pan ? -0.8f : -20.0f, high = target.pan ? 0.8f : 0.0f;
+        const double tolerance = target.pan ? 0.015 : 0.15;
+        std::vector<AutomationPoint> points { pt(0, low) };
+        for (std::uint64_t k = 0; k < k_bends; ++k) {
+            const bool up = k % 2 == 0;
+            points.push_back({ 4160 + k * 480, up ? low : high, CurveShape::Linear, up ? 0.9f : -0.9f });
+        }
+        points.push_back(pt(4160 + k_bends * 480, low));
+        const std::vector<AutomationPoint> played = target.played(points);
+        TimingRig plain, rig;
+        target.place(rig, points);
+        const std::vector<double> v = target.in_force(rig.play(4096)[target.channel], plain.play(4096)[target.channel]);
+        Worst worst;
+        for (std::size_t i = 0; i < k_frames; ++i)
+            worst.add(std::fabs(v[i] - *automation_value_at(played, i)), i);
+        EXPECT_LE(worst.off, tolerance) << "off the curve most at frame " << worst.at;
     }
 }
 

@@ -361,21 +361,37 @@ TEST(Recorder, AMarkerPastItsBoundIsPassedOver) {
 // whose numbers came from elsewhere: rate 0, or 2^32 narrowed to 0, made it a
 // 4800 s clip read at 1 Hz, and an export of the project grew past 2 GB. Each
 // number outside its range is passed over with a notice; the take's own
-// header gives the rate and channels, a start from 0.
+// header gives the rate and channels, a start from 0. The ends of each range
+// are inside it: the marker's number is taken.
 TEST(Recorder, AMarkerNumberOutsideItsRangeIsPassedOverForTheTakesHeader) {
     struct Case {
         const char* marker;
-        const char* notice; ///< after "passing over a number of take marker {path}: "
+        const char* notice; ///< after "passing over a number of take marker {path}: "; null: none passed over
         std::uint64_t start;
+        std::uint32_t rate = 48000;
+        std::uint16_t channels = 2;
     };
     const Case cases[] = {
         { "7 96000 0 2", "rate 0 is outside 8000 to 768000 Hz", 96000 },
         { "7 96000 4294967296 2", "rate 4294967296 is outside 8000 to 768000 Hz", 96000 },
         { "7 96000 7 2", "rate 7 is outside 8000 to 768000 Hz", 96000 },
         { "7 96000 1000000000 2", "rate 1000000000 is outside 8000 to 768000 Hz", 96000 },
+        { "7 96000 7999 2", "rate 7999 is outside 8000 to 768000 Hz", 96000 },
+        { "7 96000 8000 2", nullptr, 96000, 8000 },
+        { "7 96000 768000 2", nullptr, 96000, 768000 },
+        { "7 96000 768001 2", "rate 768001 is outside 8000 to 768000 Hz", 96000 },
         { "7 96000 48000 0", "channel count 0 is outside 1 to 64", 96000 },
+        { "7 96000 48000 1", nullptr, 96000, 48000, 1 },
+        { "7 96000 48000 64", nullptr, 96000, 48000, 64 },
+        { "7 96000 48000 65", "channel count 65 is outside 1 to 64", 96000 },
         { "7 96000 48000 65537", "channel count 65537 is outside 1 to 64", 96000 },
         { "7 18446744073709551615 48000 2", "start 18446744073709551615 is outside 0 to 1099511627776", 0 },
+        // Numbers that are no u64 were dropped, the three left refused the
+        // marker, and the take was never put back.
+        { "7 18446744073709551616 48000 2", "start 18446744073709551616 is outside 0 to 1099511627776", 0 },
+        { "7 -1 48000 2", "start -1 is outside 0 to 1099511627776", 0 },
+        { "7 96000 4.8e4 2", "rate 4.8e4 is outside 8000 to 768000 Hz", 96000 },
+        { "7 96000 48000 2.0", "channel count 2.0 is outside 1 to 64", 96000 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.marker);
@@ -391,11 +407,14 @@ TEST(Recorder, AMarkerNumberOutsideItsRangeIsPassedOverForTheTakesHeader) {
         EXPECT_EQ(restored[0].track, 7u);
         EXPECT_EQ(restored[0].start, c.start);
         EXPECT_EQ(restored[0].frames, 4800u);
-        EXPECT_EQ(restored[0].rate, 48000u);
-        EXPECT_EQ(restored[0].channels, 2u);
+        EXPECT_EQ(restored[0].rate, c.rate);
+        EXPECT_EQ(restored[0].channels, c.channels);
         EXPECT_EQ(fs::file_size(take), 44u + 8u * 4800u);
         EXPECT_FALSE(fs::exists(marker));
-        EXPECT_TRUE(log.contains("passing over a number of take marker " + marker.string() + ": " + c.notice));
+        if (c.notice != nullptr)
+            EXPECT_TRUE(log.contains("passing over a number of take marker " + marker.string() + ": " + c.notice));
+        else
+            EXPECT_FALSE(log.contains("passing over")) << "a number inside its range was passed over";
     }
 }
 
@@ -411,6 +430,16 @@ TEST(Recorder, ATakeWhoseHeaderCannotStandInForAMarkerNumberIsLeftOut) {
     { std::ofstream(dir / "Vocals-03.wav.take") << "7 0 0 2"; }
     EXPECT_TRUE(read_takes_in_folder(dir.path()).empty());
     EXPECT_TRUE(log.contains(take.string() + ": its header gives no usable rate either; the take is left out"));
+
+    // No header names a track: a track number that is no u64 leaves the take out, said so.
+    write_cut_take(take, 10, 0);
+    const fs::path marker = dir / "Vocals-03.wav.take";
+    { std::ofstream(marker) << "-7 0 48000 2"; }
+    EXPECT_TRUE(read_takes_in_folder(dir.path()).empty());
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(log.contains("passing over a number of take marker " + marker.string() +
+                             ": track -7 is outside 0 to 18446744073709551615"));
+    EXPECT_TRUE(log.contains(take.string() + ": its marker names no track; the take is left out"));
 }
 
 // A project folder from elsewhere whose take is a link to a finished WAV

@@ -568,7 +568,8 @@ struct ScriptedRenders {
 // out of the graph and never came back: the update after the restart could
 // not take the instance back while the old processor was still scheduled,
 // and the render ran dry, saying nothing. It now renders as live playback
-// plays it; one whose old processor never lets go is named instead.
+// plays it; one whose old processor never lets go is named instead. One
+// that crashes while warming up is named and left out of the mix too.
 TEST(Render, APlugInRestartedWhileWarmingUpRendersOrIsNamed) {
     const std::string key = "clap:org.example.half";
     struct Case {
@@ -585,6 +586,7 @@ TEST(Render, APlugInRestartedWhileWarmingUpRendersOrIsNamed) {
           false, 0.5f, {} },
         { "a restart whose old processor never lets go", { plugins::request::Restart {} }, true, 1.0f,
           { key + " (insert 77) on track \"Lead\"" } },
+        { "a crash", { plugins::request::Crashed {} }, false, 1.0f, { key + " (insert 77) on track \"Lead\"" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

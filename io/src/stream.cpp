@@ -34,6 +34,25 @@ void set_devices(StreamInfo& info, std::optional<std::string> capture, std::opti
     info.playback_device = std::move(playback);
 }
 
+void StreamStatus::grant_realtime() noexcept {
+    if (realtime.load(std::memory_order_relaxed) == RealtimeState::Unknown)
+        realtime.store(RealtimeState::Granted, std::memory_order_release);
+}
+
+void StreamStatus::refuse_realtime(std::string why) {
+    if (realtime.load(std::memory_order_relaxed) != RealtimeState::Unknown)
+        return;
+    refusal_ = std::move(why);
+    // Release: a reader that sees Refused also sees the text.
+    realtime.store(RealtimeState::Refused, std::memory_order_release);
+}
+
+std::optional<std::string> StreamStatus::realtime_refusal() const {
+    if (realtime.load(std::memory_order_acquire) != RealtimeState::Refused)
+        return std::nullopt;
+    return refusal_;
+}
+
 std::string debug_text(const StreamStatus& s) {
     constexpr auto r = std::memory_order_relaxed;
     std::string out = "StreamStatus { cycles: " + std::to_string(s.cycles.load(r));

@@ -15,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 namespace orvella::io {
 namespace {
@@ -266,6 +268,42 @@ TEST_F(AlsaStreamTest, FloatDeviceKeepsTheCallbacksOutputExactly) {
                 ASSERT_EQ(got, want) << "frame " << i << " channel " << c;
         }
     }
+}
+
+/** Silence, stalling once for a tenth of a second when armed. */
+class StallOnce final : public AudioCallback {
+public:
+    void process(BlockBuffers& buffers, const BlockInfo&) override {
+        buffers.silence_outputs();
+        if (armed.exchange(false)) {
+            std::this_thread::sleep_for(100ms);
+            stalled = true;
+        }
+        periods.fetch_add(1);
+    }
+    std::atomic<bool> armed{ false };
+    std::atomic<bool> stalled{ false };
+    std::atomic<std::uint64_t> periods{ 0 };
+};
+
+TEST_F(AlsaStreamTest, APeriodThatStallsTheAudioThreadIsCountedAsAnXrun) {
+    server.emplace();
+    ASSERT_EQ(server->error(), "");
+    StreamConfig stream;
+    stream.output_device = "orvella_jack";
+    auto callback = std::make_unique<StallOnce>();
+    auto* calls = callback.get();
+    auto opened = open_stream(*backend, stream, std::move(callback));
+    ASSERT_TRUE(opened) << opened.error().message();
+    ASSERT_TRUE(PipeWireServer::wait_until([&] { return calls->periods > 20; }, 20s));
+    const std::uint64_t before = (*opened)->status().xruns;
+    calls->armed = true;
+    ASSERT_TRUE(PipeWireServer::wait_until([&] { return calls->stalled.load(); }, 20s));
+    const std::uint64_t at_stall = calls->periods;
+    ASSERT_TRUE(PipeWireServer::wait_until([&] { return calls->periods > at_stall + 20; }, 20s));
+    // The device ran dry while the thread stalled; the restart plays on.
+    EXPECT_GE((*opened)->status().xruns - before, 1u);
+    EXPECT_FALSE((*opened)->status().failed);
 }
 
 TEST_F(AlsaStreamTest, DeviceRefusingFloatGetsClampedIntegers) {

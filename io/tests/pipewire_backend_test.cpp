@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -14,6 +16,8 @@
 #include <numbers>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace orvella::io {
 namespace {
@@ -485,6 +489,135 @@ TEST_F(PipeWireBackendTest, ClosingAStreamIsNoFailure) {
     auto owned = std::move(stream).value();
     owned.reset();
     EXPECT_FALSE(filter_log.contains("removed the Orvella node"));
+}
+
+/** The lines of the real-time probe's report that begin with `key=`,
+    without the key. */
+std::vector<std::string> reported(const std::string& report, const std::string& key) {
+    std::vector<std::string> values;
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.starts_with(key + "="))
+            values.push_back(line.substr(key.size() + 1));
+    return values;
+}
+
+TEST_F(PipeWireBackendTest, TheDataThreadRunsTheEngineInRealTimeOrSaysWhyNot) {
+    ASSERT_TRUE(server.create_null_node("orvella-test-sink", "Test Sink", "Audio/Sink"));
+    // The probe is the program's back-end in a process of its own, so that
+    // this test program's switch (off) does not decide for it.
+    const std::string probe = ORVELLA_REALTIME_PROBE;
+    // Without the privilege: no real-time limit and, for root, no
+    // CAP_SYS_NICE; what is left is the desktop's real-time service.
+    std::vector<std::string> unprivileged = { "prlimit", "--rtprio=0:0" };
+    if (::geteuid() == 0)
+        unprivileged.insert(unprivileged.begin(), { "setpriv", "--bounding-set=-sys_nice" });
+    struct Case {
+        const char* what;
+        std::vector<std::string> prefix;
+        const char* no_realtime;
+        std::optional<std::string> refusal; ///< the words when refused; none: granted where allowed
+        bool granted = false;               ///< it must be granted
+    };
+    const Case cases[] = {
+        // Refused only where the system refuses it to this process too.
+        { "as the program runs", {}, "0", std::nullopt, testing::system_allows_realtime() },
+        { "switched off", {}, "1", "real-time scheduling is off" },
+        { "without the privilege", unprivileged, "0", "the system refused it (rtprio limit 0)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.prefix;
+        args.insert(args.end(), { "env", std::string("ORVELLA_NO_REALTIME=") + c.no_realtime, probe });
+        const auto run = server.run(args, 30s);
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto scheduling = reported(run.output, "policy");
+        const auto state = reported(run.output, "state");
+        const auto refusal = reported(run.output, "refusal");
+        const auto logged = reported(run.output, "log");
+        ASSERT_EQ(scheduling.size(), 1u) << run.output;
+        ASSERT_EQ(state.size(), 1u) << run.output;
+        const auto said = [&](std::string_view start) {
+            return std::count_if(logged.begin(), logged.end(),
+                                 [&](const std::string& line) { return line.starts_with(start); });
+        };
+        if (state[0] == "granted") {
+            // Through the system's limits or the desktop's service; never
+            // when switched off.
+            ASSERT_STRNE(c.no_realtime, "1") << run.output;
+            int priority = 0;
+            char policy[32] = {};
+            ASSERT_EQ(std::sscanf(scheduling[0].c_str(), "%31s priority=%d", policy, &priority), 2);
+            EXPECT_TRUE(std::string(policy) == "SCHED_FIFO" || std::string(policy) == "SCHED_RR") << policy;
+            // Above the engine's workers (70), which it drives.
+            EXPECT_GT(priority, 70);
+            EXPECT_EQ(said("info PipeWire data thread runs at real-time priority " + std::to_string(priority) + " (" +
+                           policy + ")"),
+                      1)
+                << run.output;
+            EXPECT_TRUE(refusal.empty());
+            // That thread alone: the module raises no other.
+            EXPECT_EQ(reported(run.output, "realtime_threads"),
+                      std::vector<std::string>{ "1 raised_threads=0" });
+            continue;
+        }
+        // Refused: the thread runs at normal priority, and the back-end says
+        // why once in the log and tells the stream.
+        ASSERT_FALSE(c.granted) << run.output;
+        ASSERT_EQ(state[0], "refused") << run.output;
+        EXPECT_EQ(scheduling[0], "SCHED_OTHER priority=0");
+        ASSERT_EQ(refusal.size(), 1u) << run.output;
+        if (c.refusal)
+            EXPECT_EQ(refusal[0], *c.refusal);
+        else
+            EXPECT_TRUE(refusal[0].starts_with("the system refused it (rtprio limit ")) << refusal[0];
+        EXPECT_EQ(said("warning PipeWire data thread runs without real-time priority: " + refusal[0]), 1) << run.output;
+        EXPECT_EQ(said("warning PipeWire data thread runs without real-time priority: "), 1) << run.output;
+        EXPECT_EQ(reported(run.output, "realtime_threads"), std::vector<std::string>{ "0 raised_threads=0" });
+    }
+}
+
+/** Silence, stalling once for `stall` in the period after it is armed. */
+class StallOnceCallback : public AudioCallback {
+public:
+    explicit StallOnceCallback(std::chrono::milliseconds stall) : stall_(stall) {}
+    void process(BlockBuffers& b, const BlockInfo&) override {
+        b.silence_outputs();
+        if (armed.exchange(false)) {
+            std::this_thread::sleep_for(stall_);
+            stalled = true;
+        }
+        periods.fetch_add(1);
+    }
+    std::atomic<bool> armed { false };
+    std::atomic<bool> stalled { false };
+    std::atomic<std::uint64_t> periods { 0 };
+
+private:
+    std::chrono::milliseconds stall_;
+};
+
+TEST_F(PipeWireBackendTest, APeriodThatStallsTheDataThreadIsCountedAsADropout) {
+    ASSERT_TRUE(server.create_null_node("orvella-test-sink", "Test Sink", "Audio/Sink"));
+    auto backend = PipeWireBackend::create();
+    ASSERT_TRUE(backend) << backend.error().message();
+    // A tenth of a second, as a process stopped and woken again would lose.
+    auto callback = std::make_unique<StallOnceCallback>(100ms);
+    auto* calls = callback.get();
+    auto stream = open_stream(**backend, stereo(256), std::move(callback));
+    ASSERT_TRUE(stream) << stream.error().message();
+    ASSERT_TRUE(PipeWireServer::wait_until([&] { return log.contains("Orvella node linked node="); }, 5s));
+    ASSERT_TRUE(PipeWireServer::wait_until([&] { return calls->periods > 50; }, 5s));
+    const StreamStatus& status = (*stream)->status();
+    const std::uint64_t before = status.xruns;
+    calls->armed = true;
+    ASSERT_TRUE(PipeWireServer::wait_until([&] { return calls->stalled.load(); }, 5s));
+    const std::uint64_t at_stall = calls->periods;
+    ASSERT_TRUE(PipeWireServer::wait_until([&] { return calls->periods > at_stall + 20; }, 5s));
+    // A loaded machine may drop more cycles of its own; the stall is one.
+    EXPECT_GE(status.xruns - before, 1u);
 }
 
 } // namespace

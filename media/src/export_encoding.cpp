@@ -135,7 +135,7 @@ Status<MediaError> encode_export(const std::filesystem::path& path, const AudioD
     if (auto refused = non_finite_refusal(audio))
         return fail(MediaError::io(std::move(*refused)));
     return write_replacing<MediaError>(
-        path, [&](const std::filesystem::path& to) { return encode_in_place(to, audio, format, dither); },
+        path, [&](const std::filesystem::path& to, WriteTarget) { return encode_in_place(to, audio, format, dither); },
         &MediaError::io);
 }
 

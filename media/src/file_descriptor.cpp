@@ -38,6 +38,7 @@ Result<FileDescriptor, IoError> open_file(const std::filesystem::path& path, int
         return fail(IoError::nul_in_path());
     int fd;
     do {
+        // [in place] the flags are each caller's, held to the write check where it names them.
         fd = ::open(native.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
@@ -63,7 +64,17 @@ Result<FileDescriptor, IoError> create_replacing(const std::filesystem::path& pa
     return FileDescriptor(fd);
 }
 
+Result<FileDescriptor, IoError> open_device(const std::filesystem::path& path) {
+    if (path.native().find('\0') != std::string::npos)
+        return fail(IoError::nul_in_path());
+    const int fd = open_device_for_writing(path);
+    if (fd < 0)
+        return fail(IoError::from_errno(errno));
+    return FileDescriptor(fd);
+}
+
 Result<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& path, int flags) {
+    // [in place] the flags are each caller's, held to the write check where it names them.
     auto file = open_file(path, flags | O_NONBLOCK);
     if (!file)
         return file;
@@ -71,7 +82,7 @@ Result<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& p
     if (::fstat(file->get(), &info) != 0)
         return fail(IoError::from_errno(errno));
     if (!S_ISREG(info.st_mode))
-        return fail(IoError{ EINVAL, "not a regular file (a folder, device, pipe or socket)" });
+        return fail(IoError{ EINVAL, std::string(k_not_a_regular_file) });
     return file;
 }
 
@@ -99,15 +110,18 @@ Status<IoError> sync_file(int fd) {
     return k_ok;
 }
 
-std::optional<std::filesystem::path> replacement_path(const std::filesystem::path& target) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(target, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        return std::nullopt;
+Result<std::optional<std::filesystem::path>, IoError> replacement_path(const std::filesystem::path& target,
+                                                                       Devices devices) {
+    auto checked = check_write_target(target, devices);
+    if (!checked)
+        return fail(IoError{ checked.error().os_error, checked.error().message });
+    if (*checked == WriteTarget::Device)
+        return std::optional<std::filesystem::path>();
     std::filesystem::path temporary = atomic_temp_path(target);
     // Made afresh: a link left under the name must not redirect the write.
+    std::error_code error;
     std::filesystem::remove(temporary, error);
-    return temporary;
+    return std::optional<std::filesystem::path>(std::move(temporary));
 }
 
 Status<IoError> commit_replacement(const std::filesystem::path& temporary, const std::filesystem::path& target) {

@@ -5,6 +5,8 @@
 
 #include <orvella/media/media_error.hpp>
 
+#include "orvella/core/atomic_file.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -45,10 +47,14 @@ Result<FileDescriptor, IoError> open_file(const std::filesystem::path& path, int
 Result<FileDescriptor, IoError> create_new(const std::filesystem::path& path, unsigned mode = 0666);
 
 /** Opens a file to be written from its start through core's
-    create_replacing_file (a device as it is, a file or link under the name
-    replaced by a new file); a path holding a NUL byte fails before anything
-    is touched.  [any] */
+    create_replacing_file (a file or link under the name replaced by a new
+    file, anything else refused); a path holding a NUL byte fails before
+    anything is touched.  [any] */
 Result<FileDescriptor, IoError> create_replacing(const std::filesystem::path& path, unsigned mode = 0666);
+
+/** Opens a device the user named through core's open_device_for_writing;
+    a path holding a NUL byte fails before anything is touched.  [any] */
+Result<FileDescriptor, IoError> open_device(const std::filesystem::path& path);
 
 /** Opens a file that must be a regular file. The open does not block (a FIFO
     without a writer would otherwise hang the caller), and a folder, device,
@@ -74,34 +80,42 @@ Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t valu
 Status<IoError> write_whole_file(const std::filesystem::path& path,
                                  std::span<const std::uint8_t> bytes);
 
-/** Where a replacing write goes first: the temporary file beside `target`
-    ("{name}.tmp", any old one removed), or none when `target` exists and is
-    no regular file (a device or pipe such as /dev/stdout, written in place
-    as there is no old file to keep).  [worker] */
-std::optional<std::filesystem::path> replacement_path(const std::filesystem::path& target);
+/** Where a replacing write goes first, as check_write_target finds the
+    target: the temporary file beside it ("{name}.tmp", any old one
+    removed), or none for a device the user named (Devices::Allowed),
+    written in place as there is no old file to keep. What it refuses is
+    the error, with its text and number.  [worker] */
+Result<std::optional<std::filesystem::path>, IoError> replacement_path(const std::filesystem::path& target,
+                                                                       Devices devices);
 
 /** Renames a written temporary file over `target` and syncs the folder, so
     that the rename itself survives a crash.  [worker] */
 Status<IoError> commit_replacement(const std::filesystem::path& temporary, const std::filesystem::path& target);
 
-/** Runs `write(path)` on the temporary file of replacement_path and renames
-    it over `target` only when it succeeded: a failed write (a full disk)
-    leaves an old file as it was, and the temporary file is removed. `E` is
-    the error of `write`'s Status, `from_io` turns a failed rename into one.  [worker] */
+/** Runs `write(path, how)` on the temporary file of replacement_path (how
+    NewFile) and renames it over `target` only when it succeeded: a failed
+    write (a full disk) leaves an old file as it was, and the temporary
+    file is removed. A device the user named is written as it is (how
+    Device); anything else refused under `target` fails before `write` is
+    called. `E` is the error of `write`'s Status, `from_io` turns a refusal
+    or a failed rename into one.  [worker] */
 template <class E, class Write>
-Status<E> write_replacing(const std::filesystem::path& target, Write&& write, E (*from_io)(IoError)) {
-    const std::optional<std::filesystem::path> temporary = replacement_path(target);
+Status<E> write_replacing(const std::filesystem::path& target, Write&& write, E (*from_io)(IoError),
+                          Devices devices = Devices::Refused) {
+    auto temporary = replacement_path(target, devices);
     if (!temporary)
-        return write(target);
-    Status<E> written = write(*temporary);
+        return fail(from_io(std::move(temporary).error()));
+    if (!*temporary)
+        return write(target, WriteTarget::Device);
+    Status<E> written = write(**temporary, WriteTarget::NewFile);
     if (written) {
-        auto renamed = commit_replacement(*temporary, target);
+        auto renamed = commit_replacement(**temporary, target);
         if (renamed)
             return written;
         written = fail(from_io(std::move(renamed).error()));
     }
     std::error_code ignored;
-    std::filesystem::remove(*temporary, ignored);
+    std::filesystem::remove(**temporary, ignored);
     return written;
 }
 

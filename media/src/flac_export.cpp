@@ -143,7 +143,7 @@ Status<MediaError> encode_flac(const std::filesystem::path& path, const AudioDat
         bytes[8] = bytes[10];
         bytes[9] = bytes[11];
     }
-    // [in place] write_replacing's fresh temporary file (or the device an export goes to).
+    // [in place] write_replacing's fresh temporary file, never the export's own name.
     if (auto written = write_whole_file(path, bytes); !written)
         return fail(MediaError::io(std::move(written).error()));
     return k_ok;

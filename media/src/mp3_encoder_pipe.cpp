@@ -266,7 +266,7 @@ Status<MediaError> encode_mp3(const std::filesystem::path& path, const AudioData
     if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
         return fail(mp3_error(child_message(output.err)));
 
-    // [in place] write_replacing's fresh temporary file (or the device an export goes to).
+    // [in place] write_replacing's fresh temporary file, never the export's own name.
     if (auto written = write_whole_file(path, output.out); !written)
         return fail(MediaError::io(std::move(written).error()));
     return k_ok;

@@ -149,7 +149,7 @@ Status<MediaError> encode_opus(const std::filesystem::path& path, const AudioDat
     }
     ogg.flush();
 
-    // [in place] write_replacing's fresh temporary file (or the device an export goes to).
+    // [in place] write_replacing's fresh temporary file, never the export's own name.
     if (auto written = write_whole_file(path, ogg.bytes()); !written)
         return fail(MediaError::io(std::move(written).error()));
     return k_ok;

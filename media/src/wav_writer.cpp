@@ -29,9 +29,15 @@ Result<WavWriter, IoError> WavWriter::create(const std::filesystem::path& path,
                                              std::uint16_t channels, std::uint32_t sample_rate_hz,
                                              std::uint16_t format_tag,
                                              std::uint16_t bits_per_sample, Existing existing) {
-    auto file = existing == Existing::Refuse ? create_new(path) : create_replacing(path);
+    auto file = existing == Existing::Refuse   ? create_new(path)
+                : existing == Existing::Device ? open_device(path)
+                                               : create_replacing(path);
     if (!file)
         return fail(std::move(file).error());
+    // The sizes are patched at the end: a device that cannot seek would
+    // take the whole file first and then fail.
+    if (existing == Existing::Device && ::lseek(file->get(), 0, SEEK_CUR) < 0)
+        return fail(IoError::from_errno(errno));
 
     WavWriter writer;
     writer.fd_ = file->release();
@@ -221,9 +227,12 @@ Result<std::uint64_t, IoError> WavWriter::finish() && {
 
 namespace {
 
-Status<IoError> write_wav_f32_in_place(const std::filesystem::path& path, const AudioData& audio) {
+Status<IoError> write_wav_f32_in_place(const std::filesystem::path& path, const AudioData& audio,
+                                       WriteTarget target) {
     auto created = WavWriter::create(path, static_cast<std::uint16_t>(audio.channels.size()),
-                                     audio.sample_rate, k_wav_format_float, 32);
+                                     audio.sample_rate, k_wav_format_float, 32,
+                                     target == WriteTarget::Device ? WavWriter::Existing::Device
+                                                                   : WavWriter::Existing::Truncate);
     if (!created)
         return fail(std::move(created).error());
     WavWriter writer = std::move(created).value();
@@ -269,12 +278,12 @@ std::optional<IoError> non_finite_refusal(const AudioData& audio) {
                            std::to_string(first->first) + " of channel " + std::to_string(first->second + 1) + ")" };
 }
 
-Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio) {
+Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio, Devices devices) {
     if (auto refused = non_finite_refusal(audio))
         return fail(std::move(*refused));
     return write_replacing<IoError>(
-        path, [&](const std::filesystem::path& to) { return write_wav_f32_in_place(to, audio); },
-        +[](IoError error) { return error; });
+        path, [&](const std::filesystem::path& to, WriteTarget target) { return write_wav_f32_in_place(to, audio, target); },
+        +[](IoError error) { return error; }, devices);
 }
 
 } // namespace orvella::media

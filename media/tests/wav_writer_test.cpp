@@ -161,7 +161,8 @@ TEST(WavWriter, FullDiskFailsTheWriteAndCountsNothing) {
     const std::vector<float> floats(2 * 40'000, 0.5f);
     for (const std::uint16_t tag : { k_wav_format_pcm, k_wav_format_float }) {
         SCOPED_TRACE(tag);
-        auto writer = WavWriter::create("/dev/full", 2, 48000, tag, tag == k_wav_format_pcm ? 24 : 32);
+        auto writer = WavWriter::create("/dev/full", 2, 48000, tag, tag == k_wav_format_pcm ? 24 : 32,
+                                        WavWriter::Existing::Device);
         ASSERT_TRUE(writer.ok());
         auto written = tag == k_wav_format_pcm ? writer->write_int_frames(ints.data(), 40'000)
                                                : writer->write_float_frames(floats.data(), 40'000);
@@ -170,7 +171,7 @@ TEST(WavWriter, FullDiskFailsTheWriteAndCountsNothing) {
         EXPECT_EQ(writer->frames_written(), 0u);
     }
     const AudioData audio = testing::sine(2, 48000, 40'000, 440.0, 0.5);
-    const auto f32 = write_wav_f32("/dev/full", audio);
+    const auto f32 = write_wav_f32("/dev/full", audio, Devices::Allowed);
     ASSERT_FALSE(f32.ok());
     EXPECT_EQ(f32.error().os_error, ENOSPC);
 }

@@ -225,6 +225,11 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
             return fail(ModeError(fmt::format("--seconds {} is too long for a WAV file at {} Hz", *options.seconds, rate)));
     }
     const fs::path output = *options.output;
+    // Before any work: a pipe, a folder or a name too long is refused at
+    // once, not after the render. The name is the user's own, so a device
+    // it leads to is written as it is (--output /dev/null).
+    if (auto checked = check_write_target(output, Devices::Allowed); !checked)
+        return fail(ModeError(checked.error().display()).within(fmt::format("cannot write {}", output.string())));
 
     const PluginPreferences prefs = load_plugin_preferences();
     const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
@@ -243,7 +248,7 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     if (!rendered)
         return fail(std::move(rendered).error());
     const media::AudioData& audio = rendered->audio;
-    if (auto written = media::write_wav_f32(output, audio); !written)
+    if (auto written = media::write_wav_f32(output, audio, Devices::Allowed); !written)
         return fail(ModeError(written.error().message).within(fmt::format("cannot write {}", output.string())));
     std::string report = fmt::format("Rendered {:.1f} s at {} Hz to {}", static_cast<double>(audio.frames) / rate,
                                      rate, output.string());
@@ -326,6 +331,8 @@ Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
     engine.playing = false;
     engine.send(engine::EngineCommand::stop());
     write_out(out, stream_status_line((*stream)->status()) + "\n");
+    if (const std::uint64_t late = (*stream)->status().late_media_frames.load(); late > 0)
+        write_out(out, fmt::format("{} frames played as silence: their media was read too late\n", late));
     stream->reset();
     return k_ok;
 }

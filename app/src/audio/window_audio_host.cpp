@@ -220,7 +220,9 @@ std::optional<ui::StreamHealth> WindowAudioHost::stream_status() const {
                              status.alloc_violations.load(std::memory_order_relaxed),
                              status.frames.load(std::memory_order_relaxed),
                              status.sample_rate.load(std::memory_order_relaxed),
-                             status.panicked.load(std::memory_order_relaxed) };
+                             status.panicked.load(std::memory_order_relaxed),
+                             status.late_media_frames.load(std::memory_order_relaxed),
+                             status.realtime_refusal() };
 }
 
 float WindowAudioHost::take_load_peak() { return stream_ ? stream_->status().take_load_peak() : 0.0f; }

@@ -1,16 +1,14 @@
 #include "measure/measure.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/json/json_writer.hpp"
 
 #include "orvella/editors/text/text_case.hpp"
 
 #include <utf8proc.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace orvella::app {
 
@@ -119,30 +117,15 @@ std::string fingerprint_json(const dsp::Fingerprint& f) {
 }
 
 Status<ModeError> write_fingerprint(const dsp::Fingerprint& fingerprint, const std::filesystem::path& path) {
-    const std::string text = fingerprint_json(fingerprint);
-    const auto failure = [&](int error) {
-        return fail(ModeError(std::strerror(error)).within(path.string()));
-    };
-    // [in place] an output named on the command line, rewritten where the user points.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return failure(errno);
-    }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            ::close(fd);
-            return failure(error);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && errno != EINTR) {
-        return failure(errno);
+    // In place, as the format is written, by the one writer: a link under
+    // the name (fingerprint.json in the current folder, a slug's file in the
+    // folder given) is refused and never followed, and a pipe without a
+    // reader fails at once instead of holding the command.
+    auto written = write_file_in_place(path, fingerprint_json(fingerprint));
+    if (!written) {
+        const ProjectFileError& error = written.error();
+        return fail(ModeError(error.os_error != 0 ? std::string(std::strerror(error.os_error)) : error.display())
+                        .within(path.string()));
     }
     return k_ok;
 }

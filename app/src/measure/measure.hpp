@@ -55,8 +55,10 @@ std::string fingerprint_slug(std::string_view name);
 std::string fingerprint_json(const dsp::Fingerprint& fingerprint);
 
 /** Writes fingerprint_json to `path` in one go, replacing an existing
-    file's contents. Fails with the path as displayed, caused by the
-    system's message.  [main thread] */
+    file's contents in place (core's write_file_in_place: a link under the
+    name is refused, a pipe without a reader fails at once). Fails with the
+    path as displayed, caused by the system's message or the refusal.
+    [main thread] */
 Status<ModeError> write_fingerprint(const dsp::Fingerprint& fingerprint, const std::filesystem::path& path);
 
 /** Measures one reference. Value lines of a plug-in's parameters go to

@@ -70,7 +70,7 @@ std::optional<Status<ProjectFileError>> autosave_now(AutosaveState& state, const
         return Status<ProjectFileError>(fail(ProjectFileError::format(text.error().message)));
     auto written = write_file_atomically(target, *text);
     if (!written)
-        return written;
+        return Status<ProjectFileError>(fail(written.error().about(target)));
     state.last_count = count;
     return Status<ProjectFileError>(k_ok);
 }

@@ -2,12 +2,15 @@
 #include "orvella/core/project_file/media_folder.hpp"
 
 #include "orvella/core/file_copy.hpp"
+#include "orvella/core/insert.hpp"
 #include "orvella/core/project.hpp"
 #include "orvella/core/project_paths.hpp"
+#include "orvella/core/whole_path.hpp"
 
 #include <array>
 #include <cerrno>
 #include <string>
+#include <type_traits>
 
 namespace orvella {
 
@@ -15,33 +18,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path project_folder(const fs::path& project_file) {
-    fs::path folder = project_file.parent_path();
-    return folder.empty() ? fs::path(".") : folder;
-}
-
-// The components that name something: "." and the empty one a trailing
-// separator leaves carry no meaning for comparison.
-std::vector<fs::path> components(const fs::path& path) {
-    std::vector<fs::path> out;
-    for (const auto& part : path)
-        if (!part.empty() && part != ".")
-            out.push_back(part);
-    return out;
-}
-
-bool lies_inside(const fs::path& path, const fs::path& folder) {
-    const auto p = components(path);
-    const auto f = components(folder);
-    return p.size() >= f.size() && std::equal(f.begin(), f.end(), p.begin());
-}
-
 ProjectFileError io_error(const std::error_code& ec) {
     return ProjectFileError::io(ec.value());
 }
 
 ProjectFileError not_a_file(const fs::path& path) {
     return ProjectFileError::format("not a file: " + path.string());
+}
+
+using PathChange = std::function<FilePath(const FilePath&)>;
+
+/** Whether a file path of the chain's inserts changes (`Chain` const), or
+    changes them. */
+template <class Chain>
+bool move_chain(Chain& chain, const PathChange& change) {
+    bool changed = false;
+    for_each_insert(chain, [&](auto& insert) {
+        for (auto& [slot, file] : insert.files) {
+            FilePath next = change(file);
+            if (next.str() == file.str())
+                continue;
+            changed = true;
+            if constexpr (!std::is_const_v<Chain>)
+                file = std::move(next);
+        }
+    });
+    return changed;
+}
+
+bool track_paths_change(const Track& track, const PathChange& change) {
+    bool changed = move_chain(track.inserts, change);
+    track.for_each_clip([&](const Clip& clip) { changed = move_chain(clip.inserts, change) || changed; });
+    return changed;
 }
 
 // The name for the n-th clash: "take (2).wav", or "kick (2)" without an extension.
@@ -61,7 +69,7 @@ Result<FilePath, ProjectFileError> import_media_file(const fs::path& project_fil
     if (copied != nullptr)
         *copied = false;
     const fs::path media = project_folder(project_file) / std::string(k_media_folder);
-    if (lies_inside(audio_file, media))
+    if (path_within(audio_file, media))
         return FilePath(relative_media_path(project_file, audio_file));
 
     std::error_code ec;
@@ -116,7 +124,9 @@ Result<FilePath, ProjectFileError> import_media_file(const fs::path& project_fil
     }
 }
 
-Result<std::vector<std::pair<std::uint64_t, FilePath>>, ProjectFileError>
+std::string MediaCopyFailure::display() const { return file.string() + ": " + error.display(); }
+
+Result<std::vector<std::pair<std::uint64_t, FilePath>>, MediaCopyFailure>
 collect_media_files(const Project& project, const fs::path& new_project_file,
                     const std::optional<fs::path>& previous_project_file) {
     const fs::path folder = project_folder(new_project_file);
@@ -127,16 +137,48 @@ collect_media_files(const Project& project, const fs::path& new_project_file,
         // name that folder and stop the whole collection.
         if (path.empty())
             continue;
+        // A previous project file given by a relative path names its media
+        // relative to the working folder: made whole, they are copied like
+        // any other, never skipped for not being absolute.
         if (previous_project_file && path.is_relative())
-            path = resolve_media_path(*previous_project_file, path);
-        if (path.empty() || !path.is_absolute() || lies_inside(path, folder))
+            path = whole_path(resolve_media_path(*previous_project_file, path));
+        if (path.empty() || !path.is_absolute() || path_within(path, folder))
             continue;
         auto imported = import_media_file(new_project_file, path);
         if (!imported)
-            return fail(std::move(imported).error());
+            return fail(MediaCopyFailure{ path, std::move(imported).error() });
         brought.emplace_back(id, std::move(*imported));
     }
     return brought;
+}
+
+void move_stored_paths(Project& project, const std::optional<fs::path>& previous_project_file,
+                       const fs::path& new_project_file, MovedPaths& moved) {
+    const PathChange change = [&](const FilePath& stored) {
+        if (stored.empty())
+            return stored;
+        if (auto known = moved.find(stored.str()); known != moved.end())
+            return known->second;
+        const fs::path file = previous_project_file ? resolve_media_path(*previous_project_file, stored.fs())
+                                                    : stored.fs();
+        FilePath next(relative_media_path(new_project_file, whole_path(file)));
+        moved.emplace(stored.str(), next);
+        return next;
+    };
+    for (auto& [id, source] : project.sources)
+        source.path = change(source.path);
+    if (project.reference)
+        project.reference->path = change(project.reference->path);
+    for (auto& box : project.tracks) {
+        // Asked first: an undo snapshot shares its tracks with the project,
+        // and only a track whose paths change may take a box of its own.
+        if (!track_paths_change(*box, change))
+            continue;
+        Track& track = box.make_mut();
+        move_chain(track.inserts, change);
+        track.for_each_clip_mut([&](Clip& clip) { move_chain(clip.inserts, change); });
+    }
+    move_chain(project.master.inserts, change);
 }
 
 } // namespace orvella

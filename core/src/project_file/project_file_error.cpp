@@ -1,5 +1,7 @@
 #include "orvella/core/project_file/project_file_error.hpp"
 
+#include "orvella/core/text.hpp"
+
 #include <cstring>
 
 namespace orvella {
@@ -32,6 +34,16 @@ ProjectFileError ProjectFileError::too_new(std::uint32_t found) {
     e.kind = Kind::TooNew;
     e.found = found;
     return e;
+}
+
+ProjectFileError ProjectFileError::about(const std::filesystem::path& file) const {
+    ProjectFileError named = *this;
+    const std::string name = utf8_lossy(file.native());
+    // A text that leads with the name already ("{path} is larger than ...")
+    // says it once.
+    if (kind == Kind::Io && !message.starts_with(name))
+        named.message = name + ": " + message;
+    return named;
 }
 
 std::string ProjectFileError::display() const {

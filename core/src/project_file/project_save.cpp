@@ -4,6 +4,7 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
+#include "orvella/core/project_paths.hpp"
 #include "orvella/core/text.hpp"
 #include "project_file/parse_decimal.hpp"
 #include "project_file/project_save_text.hpp"
@@ -50,7 +51,7 @@ std::filesystem::path backup_path(const std::filesystem::path& project_file) {
 }
 
 std::filesystem::path versions_folder(const std::filesystem::path& project_file) {
-    return project_file.parent_path() / "Versions";
+    return project_folder(project_file) / "Versions";
 }
 
 std::vector<VersionEntry> list_project_versions(const std::filesystem::path& project_file) {
@@ -127,18 +128,25 @@ bool holds_bytes(const std::filesystem::path& path, std::string_view bytes) {
 Result<SaveReport, ProjectFileError> save_project_text(std::string_view text,
                                                        const std::filesystem::path& target) {
     SaveReport report;
+    // A pipe or folder under the name is refused before anything is
+    // written; a link there is replaced by the save like any other file's.
+    if (auto checked = check_write_target(target); !checked)
+        return fail(checked.error().about(target));
+    // Only a file has bytes to keep: what a link leads to otherwise (a
+    // pipe, a folder, a device) is neither read nor kept.
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
+    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         // The backup comes first: if even that fails, nothing else is touched.
         // It is written like every other file of a save (fresh temporary,
         // rename), so a link planted at the backup's name is replaced, never
         // written through.
         auto old_bytes = read_whole_file(target, k_max_project_file_bytes);
         if (!old_bytes)
-            return fail(old_bytes.error());
-        auto backed_up = write_file_atomically(backup_path(target), *old_bytes);
+            return fail(old_bytes.error().about(target));
+        const std::filesystem::path backup = backup_path(target);
+        auto backed_up = write_file_atomically(backup, *old_bytes);
         if (!backed_up)
-            return fail(backed_up.error());
+            return fail(backed_up.error().about(backup));
 
         std::vector<VersionEntry> versions = list_project_versions(target);
         const bool already_kept = !versions.empty() && holds_bytes(versions.front().path, *old_bytes);
@@ -163,7 +171,7 @@ Result<SaveReport, ProjectFileError> save_project_text(std::string_view text,
         }
     }
     if (auto written = write_file_atomically(target, text); !written)
-        return fail(written.error());
+        return fail(written.error().about(target));
     return report;
 }
 

@@ -21,7 +21,12 @@ void attach_tooltip(Response& response, std::string_view text) {
         return;
     }
     response.tooltip.assign(text);
-    if (response.hovered) {
+    // A disabled item reports no hover, yet its tooltip tells what it does
+    // once it can.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool disabled_under_pointer = !response.enabled && response.id != 0 && g.LastItemData.ID == response.id &&
+                                        ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    if (response.hovered || disabled_under_pointer) {
         ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
     }
 }
@@ -163,20 +168,70 @@ bool rounded_on_release(bool changed, bool typing, T* value, const std::optional
 // Typed into, or about to be this frame: the toolkit fills its text field
 // from the format on the frame the typing starts, so that frame too must
 // have the point form. A double click, Ctrl+click or the keyboard's input
-// request starts it.
-bool typed_into(const char* label) {
+// request starts it, and for a drag box a click let go of without moving
+// (half the toolkit's drag threshold, as the drag box measures it).
+bool typed_into(const char* label, bool drag) {
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const ImGuiID id = ImGui::GetCurrentWindow()->GetID(label);
     if (ImGui::TempInputIsActive(id) || g.NavActivateInputId == id)
         return true;
-    return g.HoveredIdPreviousFrame == id && (g.IO.MouseDoubleClicked[0] || (g.IO.MouseClicked[0] && g.IO.KeyCtrl));
+    if (g.HoveredIdPreviousFrame != id)
+        return false;
+    if (g.IO.MouseDoubleClicked[0] || (g.IO.MouseClicked[0] && g.IO.KeyCtrl))
+        return true;
+    return drag && g.IO.ConfigDragClickToInputText && g.ActiveId == id && g.IO.MouseReleased[0] &&
+           !ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left, g.IO.MouseDragThreshold * 0.5f);
+}
+
+// The toolkit reads a typed number with a point only, cutting "7,25" at
+// its comma. In French the box takes the comma as its decimal key, shows
+// the text as typed, and the number is read from that text; a text led by
+// one of the toolkit's operators (+, *, /) and a cancelled entry stay the
+// toolkit's.
+template <class T, class Draw>
+bool typed_with_comma(const char* label, T* value, T low, T high, int flags, const Draw& draw) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiID id = ImGui::GetCurrentWindow()->GetID(label);
+    if (Ui* ui = Ui::of(&g)) {
+        ui->keep_decimal_comma(id);
+    }
+    const T before = *value;
+    const char point = g.PlatformLocaleDecimalPoint;
+    g.PlatformLocaleDecimalPoint = ',';
+    bool changed = draw();
+    g.PlatformLocaleDecimalPoint = point;
+    const ImGuiInputTextState& state = g.InputTextState;
+    if (state.ID != id || !state.TextAIsValid || state.TextA.Data == nullptr ||
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+        return changed;
+    }
+    const std::string_view text(state.TextA.Data);
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (text.find(',') == std::string_view::npos || first == std::string_view::npos ||
+        std::string_view("+*/").find(text[first]) != std::string_view::npos) {
+        return changed;
+    }
+    const std::optional<double> typed = read_decimal(text);
+    if (!typed) {
+        return changed;
+    }
+    T read = static_cast<T>(*typed);
+    if ((flags & ImGuiSliderFlags_AlwaysClamp) != 0 && low < high) {
+        read = std::clamp(read, low, high);
+    }
+    *value = read;
+    return changed || read != before;
 }
 
 template <class T, class Draw>
-bool decimal_box(const char* label, T* value, const char* format, int flags, const Draw& draw) {
-    const bool typing = typed_into(label);
+bool decimal_box(const char* label, T* value, T low, T high, const char* format, int flags, bool drag,
+                 const Draw& draw) {
+    const bool typing = typed_into(label, drag);
     const std::optional<FloatConversion> c = float_conversion(format);
     const std::string shown = shown_format(format, typing, static_cast<double>(*value), c);
+    if (typing && french_active()) {
+        return typed_with_comma(label, value, low, high, flags, [&] { return draw(shown.c_str()); });
+    }
     return rounded_on_release(draw(shown.c_str()), typing, value, c, flags);
 }
 
@@ -184,26 +239,26 @@ bool decimal_box(const char* label, T* value, const char* format, int flags, con
 
 bool decimal_drag(const char* label, float* value, float speed, float low, float high, const char* format,
                   int flags) {
-    return decimal_box(label, value, format, flags, [&](const char* shown) {
+    return decimal_box(label, value, low, high, format, flags, true, [&](const char* shown) {
         return ImGui::DragFloat(label, value, speed, low, high, shown, flags);
     });
 }
 
 bool decimal_drag(const char* label, double* value, float speed, double low, double high, const char* format,
                   int flags) {
-    return decimal_box(label, value, format, flags, [&](const char* shown) {
+    return decimal_box(label, value, low, high, format, flags, true, [&](const char* shown) {
         return ImGui::DragScalar(label, ImGuiDataType_Double, value, speed, &low, &high, shown, flags);
     });
 }
 
 bool decimal_slider(const char* label, double* value, double low, double high, const char* format, int flags) {
-    return decimal_box(label, value, format, flags, [&](const char* shown) {
+    return decimal_box(label, value, low, high, format, flags, false, [&](const char* shown) {
         return ImGui::SliderScalar(label, ImGuiDataType_Double, value, &low, &high, shown, flags);
     });
 }
 
 bool decimal_slider(const char* label, float* value, float low, float high, const char* format, int flags) {
-    return decimal_box(label, value, format, flags, [&](const char* shown) {
+    return decimal_box(label, value, low, high, format, flags, false, [&](const char* shown) {
         return ImGui::SliderFloat(label, value, low, high, shown, flags);
     });
 }

@@ -56,6 +56,10 @@ Ui::Ui(std::shared_ptr<SharedFonts> fonts)
     io.UserData = this;
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
+    // A click that lets go of a drag box without moving types into it, so
+    // the keys typed next are its own (a double click or Ctrl+click still
+    // does too).
+    io.ConfigDragClickToInputText = true;
     // Big meshes start a new vertex offset instead of overflowing the 16-bit
     // indices; the OpenGL 3 renderer honours the offset.
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
@@ -237,14 +241,20 @@ void Ui::apply_events() {
         case InputEvent::Kind::Text: {
             // A number typed into a drag box or slider is read by the
             // toolkit, which takes a point only: a decimal comma, as French
-            // writes it, is taken as the point.
+            // writes it, is taken as the point, unless the box reads its
+            // comma itself and shows it as typed.
             const bool number_box = context_->TempInputId != 0 && context_->ActiveId == context_->TempInputId;
-            if (!number_box || e.text.find(',') == std::string::npos) {
+            if (comma_box_ != 0 && comma_box_ != context_->TempInputId) {
+                comma_box_ = 0;
+            }
+            const bool reads_comma = number_box && comma_box_ == context_->TempInputId;
+            const char from = reads_comma ? '.' : ',';
+            if (!number_box || e.text.find(from) == std::string::npos) {
                 ImGui::GetIO().AddInputCharactersUTF8(e.text.c_str());
                 break;
             }
             std::string text = e.text;
-            std::replace(text.begin(), text.end(), ',', '.');
+            std::replace(text.begin(), text.end(), from, reads_comma ? ',' : '.');
             ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
             break;
         }
@@ -353,6 +363,50 @@ void Ui::begin_frame(Vec2 display_size, float dt) {
     io.FontGlobalScale = 1.0f / shared_->table.pixel_scale();
     io.FontDefault = shared_->table.find(style().font(TextStyle::Body));
     ImGui::NewFrame();
+    close_popup_on_escape();
+    follow_clicked_box();
+}
+
+void Ui::follow_clicked_box() {
+    const ImGuiContext& g = *context_;
+    // Drag boxes, sliders and text fields, and no other item of the
+    // toolkit, take the arrows for themselves while pressed.
+    constexpr ImU32 arrows = (1u << ImGuiDir_Left) | (1u << ImGuiDir_Right);
+    if (g.ActiveId != 0 && (g.ActiveIdUsingNavDirMask & arrows) == arrows) {
+        clicked_box_ = g.ActiveId;
+    } else if (clicked_box_ != 0 && g.HoveredIdPreviousFrame != clicked_box_) {
+        clicked_box_ = 0;
+    }
+}
+
+void Ui::close_popup_on_escape() {
+    // The toolkit closes popups on Escape only with keyboard navigation,
+    // which the windows leave off: Escape left a list open, and the next
+    // click elsewhere only closed it. Done here, before any key filter or
+    // widget reads the frame, for every menu and list of every window.
+    ImGuiContext& g = *context_;
+    if (g.OpenPopupStack.empty() || widget_holds_keyboard()) {
+        return;
+    }
+    auto& events = input_.events;
+    const auto escape = std::find_if(events.begin(), events.end(), [](const InputEvent& e) {
+        return e.kind == InputEvent::Kind::Key && e.pressed && e.key == Key::Escape;
+    });
+    if (escape == events.end()) {
+        return;
+    }
+    events.erase(escape);
+    // The innermost popup; a menu's submenus close with their menu, as a
+    // menu of the bar closed whole.
+    const auto menu = [&](int level) {
+        const ImGuiWindow* w = g.OpenPopupStack[level].Window;
+        return w != nullptr && (w->Flags & ImGuiWindowFlags_ChildMenu) != 0;
+    };
+    int level = g.OpenPopupStack.Size - 1;
+    while (level > 0 && menu(level) && menu(level - 1)) {
+        --level;
+    }
+    ImGui::ClosePopupToLevel(level, true);
 }
 
 void Ui::scroll_hovered_window() {

@@ -133,8 +133,12 @@ void apply_to_imgui(const ToolkitStyle& style, ImGuiStyle& out) {
     c[ImGuiCol_ScrollbarGrabHovered] = to_vec4(v.hovered.bg_fill);
     c[ImGuiCol_ScrollbarGrabActive] = to_vec4(v.active.bg_fill);
     c[ImGuiCol_CheckMark] = to_vec4(v.hyperlink);
-    c[ImGuiCol_SliderGrab] = to_vec4(v.hovered.bg_fill);
-    c[ImGuiCol_SliderGrabActive] = to_vec4(v.active.bg_fill);
+    // A slider's track takes a box's fills, idle, hovered and pressed; a
+    // handle in one of the widget fills vanished into it (on hover, and in
+    // light mode where the idle track is white too). The accent stands out
+    // from all three.
+    c[ImGuiCol_SliderGrab] = to_vec4(v.hyperlink);
+    c[ImGuiCol_SliderGrabActive] = to_vec4(v.hyperlink);
     c[ImGuiCol_Button] = to_vec4(v.inactive.weak_bg_fill);
     c[ImGuiCol_ButtonHovered] = to_vec4(v.hovered.weak_bg_fill);
     c[ImGuiCol_ButtonActive] = to_vec4(v.active.weak_bg_fill);

@@ -11,6 +11,8 @@
 #include <imgui_internal.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvella::editors {
 namespace {
@@ -239,6 +241,48 @@ TEST(ApplyToToolkit, WindowAndFrameColoursReachTheToolkitStyle) {
     EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(style.Colors[ImGuiCol_FrameBg]), IM_COL32(255, 255, 255, 255));
     EXPECT_EQ(style.WindowRounding, 7.0f);
     EXPECT_EQ(style.FrameRounding, 5.0f);
+}
+
+// The palette keeps every text readable on the fills the toolkit paints it
+// on; the toolkit's own slider once took a widget fill for its handle,
+// which vanished into the track under the pointer, and in light mode
+// everywhere (white on white).
+TEST(ApplyToToolkit, EveryThemeKeepsTextOnItsFillsAndSliderHandlesOnTheirTracks) {
+    struct Theme {
+        std::string name;
+        Palette palette;
+    };
+    std::vector<Theme> themes = {{"dark", dark_palette()}, {"studio", studio_palette()}, {"light", light_palette()}};
+    // A custom theme started from each built-in one, as its dialog's "Start
+    // from" buttons give it, at the ends and the middle of the contrast.
+    for (const Theme& built_in : std::vector<Theme>(themes)) {
+        for (const float contrast : {0.0f, 0.5f, 1.0f}) {
+            themes.push_back({"custom from " + built_in.name + " at " + std::to_string(contrast),
+                              custom_palette(built_in.palette.surface, built_in.palette.accent, 0, 0, 4, contrast)});
+        }
+    }
+    Harness h;
+    Ui& ui = h.ui();
+    const auto colour = [&](ImGuiCol c) {
+        const ImU32 u = ImGui::ColorConvertFloat4ToU32(ui.context()->Style.Colors[c]);
+        return Rgba::rgb(static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16));
+    };
+    for (const Theme& theme : themes) {
+        SCOPED_TRACE(theme.name);
+        ui.set_visuals(apply_visuals(theme.palette));
+        h.frame({});
+        for (const ImGuiCol plate : {ImGuiCol_WindowBg, ImGuiCol_PopupBg, ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered,
+                                     ImGuiCol_FrameBgActive, ImGuiCol_Button, ImGuiCol_ButtonHovered,
+                                     ImGuiCol_ButtonActive, ImGuiCol_Header, ImGuiCol_HeaderHovered}) {
+            EXPECT_GE(contrast_ratio(colour(ImGuiCol_Text), colour(plate)), 4.5f) << ImGui::GetStyleColorName(plate);
+        }
+        const std::pair<ImGuiCol, ImGuiCol> handles[] = {{ImGuiCol_SliderGrab, ImGuiCol_FrameBg},
+                                                         {ImGuiCol_SliderGrab, ImGuiCol_FrameBgHovered},
+                                                         {ImGuiCol_SliderGrabActive, ImGuiCol_FrameBgActive}};
+        for (const auto& [handle, track] : handles) {
+            EXPECT_GE(contrast_ratio(colour(handle), colour(track)), 2.0f) << ImGui::GetStyleColorName(track);
+        }
+    }
 }
 
 } // namespace

@@ -127,23 +127,20 @@ void InsertNode::process_range(std::size_t a, std::size_t b, float* left, float*
 }
 
 void InsertNode::process_through_knots(std::size_t a, std::size_t b, float* left, float* right, bool side) noexcept {
-    // Each stretch is processed toward the value its end is to have: the
-    // processor ramps a parameter across a call as the fader ramps its gain.
+    // A processor ramps a parameter across a call from the value it last
+    // played so that the call's last frame plays the value set (the
+    // utility's matrix does). So each call ends on a knot, whose value its
+    // last frame plays, and the chunk's first frame, which plays the value
+    // the chunk starts at, is a call of its own.
     while (a < b) {
         std::size_t e = b;
         for (std::size_t j = 0; j < curved_count_; ++j)
-            e = std::min(e, readers_[j].next_after(a));
-        if (first_frame_at_start_) {
-            // The first frame plays the start value already set, and the
-            // ramps run from there.
-            e = std::min<std::size_t>(e, a + 1);
-            first_frame_at_start_ = false;
-        } else {
-            for (std::size_t j = 0; j < curved_count_; ++j) {
-                const float v = readers_[j].at(e);
-                processor_->set_param(curved_[j], v);
-                last_params_[curved_[j]] = std::bit_cast<std::uint32_t>(v);
-            }
+            if (const std::size_t k = a == 0 ? 0 : readers_[j].next_after(a - 1); k < e)
+                e = k + 1;
+        for (std::size_t j = 0; j < curved_count_; ++j) {
+            const float v = readers_[j].at(e - 1);
+            processor_->set_param(curved_[j], v);
+            last_params_[curved_[j]] = std::bit_cast<std::uint32_t>(v);
         }
         process_range(a, e, left, right, side);
         a = e;
@@ -170,7 +167,6 @@ void InsertNode::process(const ProcessContext& c) noexcept {
 
     const std::size_t count = std::min(params_.size(), last_params_.size());
     curved_count_ = 0;
-    first_frame_at_start_ = false;
     for (std::size_t i = 0; i < count; ++i) {
         if (const std::size_t knots = param_knots_[i]->take(n); knots > 0) {
             readers_[curved_count_] = KnotReader(param_knots_[i].get(), knots, 0.0f);
@@ -180,7 +176,6 @@ void InsertNode::process(const ProcessContext& c) noexcept {
                 const float start = readers_[curved_count_ - 1].start();
                 processor_->set_param(i, start);
                 last_params_[i] = std::bit_cast<std::uint32_t>(start);
-                first_frame_at_start_ = true;
             }
             continue;
         }

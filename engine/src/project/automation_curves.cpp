@@ -227,6 +227,21 @@ float knot_step(const AutomationTarget& target, const dsp::ParamSpec* range) {
     return step > 0.0f && std::isfinite(step) ? step : 1.0f;
 }
 
+// Whether a target's curve is in dB and its node ramps the gain a value
+// stands for: the strips' gain, the sends, and a built-in's parameter in dB
+// (the utility's gain). A built-in that ramps such a parameter in dB is
+// followed as closely, through a few more knots.
+bool in_decibels(const AutomationTarget& target, const dsp::ParamSpec* range) {
+    switch (target.kind) {
+    case AutomationTarget::Kind::Gain:
+    case AutomationTarget::Kind::Send: return true;
+    case AutomationTarget::Kind::Param: return range != nullptr && range->unit == "dB";
+    case AutomationTarget::Kind::Pan:
+    case AutomationTarget::Kind::Mute: return false;
+    }
+    return false;
+}
+
 // The knots a ramping target's node follows; none for any other.
 ChunkCurveCell knots_for(const TargetCell& cell, const AutomationTarget& target, const dsp::ParamSpec* range) {
     return ramps_across_chunk(target, range) ? cell.knots : nullptr;
@@ -342,7 +357,7 @@ void bind_curves(GraphUpdate& u) {
             }
             table.push_back({ static_cast<std::int32_t>(cell->rule), cell->offset, std::move(points), cell->cell,
                               e.live_value_entry(key), ratio, knots_for(*cell, lane.target, range),
-                              knot_step(lane.target, range) });
+                              knot_step(lane.target, range), in_decibels(lane.target, range) });
         }
         if (!mute_lane)
             if (EngineChannel* s = e.strip(owner))
@@ -371,7 +386,7 @@ void bind_curves(GraphUpdate& u) {
         table.push_back({ static_cast<std::int32_t>(CellRule::WithVcaOffset), 0.0f,
                           shared_points(key, std::move(points)), state->second.strip.cells.gain_db,
                           e.live_value_entry(key), ratio, state->second.strip.cells.gain_knots,
-                          knot_step(AutomationTarget::gain(), nullptr) });
+                          knot_step(AutomationTarget::gain(), nullptr), true });
     }
 
     std::erase_if(e.live_values,

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -523,8 +524,8 @@ std::string take_name_base(std::string_view name) {
     return base.substr(first, last - first + 1);
 }
 
-std::vector<std::uint64_t> take_marker_numbers(std::string_view text) {
-    std::vector<std::uint64_t> numbers;
+std::vector<TakeMarkerNumber> take_marker_numbers(std::string_view text) {
+    std::vector<TakeMarkerNumber> numbers;
     std::size_t at = 0;
     const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     while (at < text.size()) {
@@ -535,35 +536,56 @@ std::vector<std::uint64_t> take_marker_numbers(std::string_view text) {
             ++end;
         if (end == at)
             break;
+        const char* first = text.data() + at;
+        const char* last = text.data() + end;
         std::uint64_t value = 0;
-        const auto [stop, err] = std::from_chars(text.data() + at, text.data() + end, value);
-        if (err == std::errc() && stop == text.data() + end)
-            numbers.push_back(value);
+        if (const auto [stop, err] = std::from_chars(first, last, value); err == std::errc() && stop == last) {
+            numbers.push_back({ value, std::string(first, last) });
+        } else {
+            // A number of another kind ("-1", "4.8e4", 2^64) keeps its place,
+            // to be passed over as out of its field's range; dropped, it
+            // would shift the numbers after it and lose the take. "inf" and
+            // "nan" are words here.
+            const char* digits = first + (*first == '-');
+            double ignored = 0.0;
+            const auto [stop_any, err_any] = std::from_chars(first, last, ignored);
+            const bool numeric = digits < last && (std::isdigit(static_cast<unsigned char>(*digits)) != 0 || *digits == '.') &&
+                                 stop_any == last && (err_any == std::errc() || err_any == std::errc::result_out_of_range);
+            if (numeric)
+                numbers.push_back({ std::nullopt, std::string(first, last) });
+        }
         at = end;
     }
     return numbers;
 }
 
-std::optional<TakeMarker> check_take_marker(const std::vector<std::uint64_t>& numbers) {
+std::optional<TakeMarker> check_take_marker(const std::vector<TakeMarkerNumber>& numbers) {
     if (numbers.size() != 4)
         return std::nullopt;
     TakeMarker marker;
-    marker.track = numbers[0];
-    const auto outside = [&](std::string_view what, std::uint64_t value, std::uint64_t low, std::uint64_t high,
-                             std::string_view unit) {
-        marker.passed_over.push_back(std::string(what) + " " + std::to_string(value) + " is outside " +
-                                     std::to_string(low) + " to " + std::to_string(high) + std::string(unit));
+    const auto outside = [&](std::string_view what, const TakeMarkerNumber& number, std::uint64_t low,
+                             std::uint64_t high, std::string_view unit) {
+        const std::string shown = number.value ? std::to_string(*number.value) : number.text;
+        marker.passed_over.push_back(std::string(what) + " " + shown + " is outside " + std::to_string(low) + " to " +
+                                     std::to_string(high) + std::string(unit));
     };
-    if (numbers[1] <= k_max_position)
-        marker.start = numbers[1];
+    const auto within = [](const TakeMarkerNumber& number, std::uint64_t low, std::uint64_t high) {
+        return number.value && *number.value >= low && *number.value <= high;
+    };
+    if (numbers[0].value)
+        marker.track = numbers[0].value;
+    else
+        outside("track", numbers[0], 0, std::numeric_limits<std::uint64_t>::max(), "");
+    if (within(numbers[1], 0, k_max_position))
+        marker.start = numbers[1].value;
     else
         outside("start", numbers[1], 0, k_max_position, "");
-    if (numbers[2] >= k_lowest_project_rate && numbers[2] <= k_highest_project_rate)
-        marker.rate = static_cast<std::uint32_t>(numbers[2]);
+    if (within(numbers[2], k_lowest_project_rate, k_highest_project_rate))
+        marker.rate = static_cast<std::uint32_t>(*numbers[2].value);
     else
         outside("rate", numbers[2], k_lowest_project_rate, k_highest_project_rate, " Hz");
-    if (numbers[3] >= 1 && numbers[3] <= k_max_take_channels)
-        marker.channels = static_cast<std::uint16_t>(numbers[3]);
+    if (within(numbers[3], 1, k_max_take_channels))
+        marker.channels = static_cast<std::uint16_t>(*numbers[3].value);
     else
         outside("channel count", numbers[3], 1, k_max_take_channels, "");
     return marker;
@@ -609,8 +631,9 @@ std::vector<RestoredTake> read_takes_in_folder(const std::filesystem::path& fold
         }
         // The take's own header stands in for a number passed over; it came
         // with the folder too, so it is held to the same ranges.
-        const std::optional<TakeMarker> header =
-            check_take_marker({ 0, 0, repaired->rate, repaired->channels });
+        const std::optional<TakeMarker> header = check_take_marker(
+            { TakeMarkerNumber::of(0), TakeMarkerNumber::of(0), TakeMarkerNumber::of(repaired->rate),
+              TakeMarkerNumber::of(repaired->channels) });
         const std::optional<std::uint32_t> rate = checked->rate ? checked->rate : header->rate;
         const std::optional<std::uint16_t> channels = checked->channels ? checked->channels : header->channels;
         if (!rate || !channels) {
@@ -619,9 +642,14 @@ std::vector<RestoredTake> read_takes_in_folder(const std::filesystem::path& fold
                                   " either; the take is left out");
             continue;
         }
+        // No header names a track: without the marker's, the take has no place.
+        if (!checked->track) {
+            detail::warn_with(detail::k_log_recorder, take.string() + ": ", "its marker names no track; the take is left out");
+            continue;
+        }
         RestoredTake t;
         t.path = take;
-        t.track = checked->track;
+        t.track = *checked->track;
         t.start = checked->start.value_or(0);
         t.frames = repaired->frames;
         t.channels = *channels;

@@ -3,6 +3,7 @@
 #include "log.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 // libpipewire's method macros expand to GNU statement expressions.
@@ -113,19 +114,17 @@ BackendResult<std::unique_ptr<FilterEntry>> create_filter(pw_core* core, OpenCom
 
     auto data = std::make_unique<FilterData>(std::move(command.callback), command.status,
                                              info.sample_rate);
+    std::vector<void*> inputs;
+    std::vector<void*> outputs;
     for (std::uint32_t i = 0; i < info.inputs; ++i)
-        data->input_ports.push_back(add_dsp_port(entry->filter, PW_DIRECTION_INPUT, i));
+        inputs.push_back(add_dsp_port(entry->filter, PW_DIRECTION_INPUT, i));
     for (std::uint32_t i = 0; i < info.outputs; ++i)
-        data->output_ports.push_back(add_dsp_port(entry->filter, PW_DIRECTION_OUTPUT, i));
+        outputs.push_back(add_dsp_port(entry->filter, PW_DIRECTION_OUTPUT, i));
     const auto missing = [](void* port) { return port == nullptr; };
-    if (std::any_of(data->input_ports.begin(), data->input_ports.end(), missing) ||
-        std::any_of(data->output_ports.begin(), data->output_ports.end(), missing))
+    if (std::any_of(inputs.begin(), inputs.end(), missing) ||
+        std::any_of(outputs.begin(), outputs.end(), missing))
         return fail(filter_error("cannot add filter ports"));
-
-    data->input_ptrs.assign(info.inputs, nullptr);
-    data->output_ptrs.assign(info.outputs, nullptr);
-    data->scratch.assign(info.outputs, std::vector<float>(k_max_block, 0.0f));
-    data->silence.assign(k_max_block, 0.0f);
+    data->set_ports(std::move(inputs), std::move(outputs));
     entry->data = std::move(data);
 
     pw_filter_add_listener(entry->filter, &entry->process_listener, &process_events(),
@@ -160,7 +159,8 @@ void set_node_latency(pw_filter* filter, std::uint32_t frames, std::uint32_t rat
 namespace {
 
 // The clock's accumulated xrun counter exists only in newer libpipewire
-// releases; built against an older one, the back-end counts none.
+// releases; built against an older one, the clock's position alone tells
+// the cycles missed.
 template <class Clock>
 std::uint64_t clock_xruns(const Clock& clock) noexcept {
     if constexpr (requires { clock.xrun; })
@@ -171,42 +171,94 @@ std::uint64_t clock_xruns(const Clock& clock) noexcept {
 
 } // namespace
 
+void FilterData::set_ports(std::vector<void*> inputs, std::vector<void*> outputs) {
+    input_ports = std::move(inputs);
+    output_ports = std::move(outputs);
+    input_ptrs.assign(input_ports.size(), nullptr);
+    output_ptrs.assign(output_ports.size(), nullptr);
+    scratch.assign(output_ports.size(), std::vector<float>(k_max_block, 0.0f));
+    silence.assign(k_max_block, 0.0f);
+    output_fed.assign(output_ports.size(), 0);
+}
+
+std::uint64_t monotonic_now_ns() noexcept {
+    // The steady clock is CLOCK_MONOTONIC, which PipeWire's clock times use.
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
 void process_cycle(FilterData& data, const spa_io_position* position) noexcept {
     if (!position)
         return;
-    process_cycle(data, position->clock.duration, position->clock.rate.denom,
-                  clock_xruns(position->clock));
+    const spa_io_clock& clock = position->clock;
+    process_cycle(data, CycleClock { clock.duration, clock.rate.denom, clock.position, clock.id,
+                                     clock_xruns(clock), clock.nsec, clock.next_nsec });
 }
 
-void process_cycle(FilterData& data, std::uint64_t duration, std::uint32_t rate,
-                   std::uint64_t xrun) noexcept {
-    if (duration == 0)
+void process_cycle(FilterData& data, const CycleClock& clock) noexcept {
+    if (clock.duration == 0)
         return;
-    const auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(duration, k_max_block));
+    const std::uint64_t started = data.now_ns();
+    const auto frames =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(clock.duration, k_max_block));
 
-    if (rate != 0 && rate != data.current_rate) {
-        data.current_rate = rate;
-        data.guard.set_sample_rate(rate);
+    if (clock.rate != 0 && clock.rate != data.current_rate) {
+        data.current_rate = clock.rate;
+        data.guard.set_sample_rate(clock.rate);
     }
 
-    if (data.xrun_known && xrun > data.last_xrun) {
-        // One per cycle in which the clock's counter grew, however much.
-        data.status->xruns.fetch_add(1, std::memory_order_relaxed);
-    }
-    data.last_xrun = xrun;
+    // Cycles this node missed: the driver went on without it. One per cycle
+    // that finds them, however many went by. Another clock, or another
+    // rate, counts positions of its own: only the same one is compared.
+    bool missed = data.xrun_known && clock.xrun > data.last_xrun;
+    data.last_xrun = clock.xrun;
     data.xrun_known = true;
+    if (data.clock_known && clock.id == data.clock_id && clock.rate == data.clock_rate &&
+        clock.position > data.next_position)
+        missed = true;
+    data.clock_known = true;
+    data.clock_id = clock.id;
+    data.clock_rate = clock.rate;
+    data.next_position = clock.position + clock.duration;
 
+    const std::uint32_t links = data.links_made.load(std::memory_order_acquire);
+    if (links != data.links_seen) {
+        std::fill(data.output_fed.begin(), data.output_fed.end(), std::uint8_t { 0 });
+        data.links_seen = links;
+    }
     for (std::size_t i = 0; i < data.input_ports.size(); ++i) {
-        auto* buffer = static_cast<float*>(pw_filter_get_dsp_buffer(data.input_ports[i], frames));
+        auto* buffer = static_cast<float*>(data.dsp_buffer(data.input_ports[i], frames));
         data.input_ptrs[i] = buffer ? buffer : data.silence.data();
     }
+    // An output that had buffers under the node's links and has none now
+    // plays into scratch: what it renders this cycle is lost.
+    bool lost = false;
     for (std::size_t i = 0; i < data.output_ports.size(); ++i) {
-        auto* buffer = static_cast<float*>(pw_filter_get_dsp_buffer(data.output_ports[i], frames));
+        auto* buffer = static_cast<float*>(data.dsp_buffer(data.output_ports[i], frames));
+        if (buffer && links != 0)
+            data.output_fed[i] = 1;
+        lost = lost || (!buffer && data.output_fed[i] != 0);
         data.output_ptrs[i] = buffer ? buffer : data.scratch[i].data();
     }
     BlockBuffers block { std::span<float* const>(data.input_ptrs),
                          std::span<float* const>(data.output_ptrs), frames };
     data.guard.run(block);
+
+    // The driver takes this cycle's output when it begins the next one.
+    // A time for that further off than a few cycles is no estimate.
+    const std::uint64_t period = clock.rate != 0 ? clock.duration * 1'000'000'000 / clock.rate : 0;
+    const bool told = clock.next_nsec > clock.nsec && clock.next_nsec - clock.nsec <= 4 * period;
+    const std::uint64_t deadline = told ? clock.next_nsec : started + period;
+    const bool late = period != 0 && data.now_ns() > deadline;
+
+    // One dropout per hole the listener hears: a cycle whose output came
+    // too late or not at all goes on the hole a bad cycle before it began,
+    // and so do the cycles the driver went on without after it.
+    const bool bad = lost || late;
+    if ((missed || bad) && !data.bad_before)
+        data.status->xruns.fetch_add(1, std::memory_order_relaxed);
+    data.bad_before = bad;
 }
 
 } // namespace orvella::io::pipewire

@@ -6,12 +6,18 @@
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
 
+#include "orvella/core/realtime_priority.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
 #include <utility>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 // libpipewire's method macros expand to GNU statement expressions.
 #if defined(__clang__)
@@ -24,6 +30,9 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr auto k_link_interval = std::chrono::milliseconds(50);
 constexpr auto k_lowering_delay = std::chrono::milliseconds(500);
+// How long a grant of real-time scheduling through the desktop's real-time
+// service may take to reach the data thread after the context is made.
+constexpr auto k_realtime_grace = std::chrono::seconds(1);
 
 template <typename... Args>
 void log_pipewire(log::Level level, fmt::format_string<Args...> format, Args&&... args) noexcept {
@@ -34,6 +43,15 @@ struct MetadataBinding {
     pw_proxy* proxy = nullptr;
     spa_hook listener {};
     struct LoopState* state = nullptr;
+};
+
+/** What the loop knows of the data thread's scheduling. It is settled, and
+    said, once a stream runs on the thread: listing devices says nothing. */
+struct RealtimeCheck {
+    bool off = false; ///< switched off for the process: the module was not loaded
+    bool settled = false;
+    std::optional<std::string> refusal; ///< when settled: none when granted
+    SteadyClock::time_point until {};   ///< when a late grant stops being waited for
 };
 
 struct LoopState {
@@ -54,6 +72,8 @@ struct LoopState {
     bool filters_in_use = false; ///< set while a pass walks the table
     std::uint64_t next_id = 1;
     std::list<MetadataBinding> metadata;
+
+    RealtimeCheck realtime;
 
     std::optional<std::promise<BackendResult<Unit>>> ready;
     int sync_seq = 0;
@@ -79,6 +99,7 @@ const char* lookup(const spa_dict* props, const char* key) {
 std::string text_or_empty(const char* s) { return s ? std::string(s) : std::string(); }
 
 void reroute(LoopState& s);
+void check_realtime(LoopState& s);
 
 // ---- registry -------------------------------------------------------------
 
@@ -265,6 +286,8 @@ const pw_core_events& core_events() {
 // ---- routing --------------------------------------------------------------
 
 void destroy_links(LoopState& s, FilterEntry& entry) {
+    // First: the ports' buffers go with the links, which loses no cycle.
+    entry.data->links_made.store(0, std::memory_order_release);
     for (pw_proxy* link : entry.links) {
         pw_core_destroy(s.core, link);
         pw_proxy_destroy(link);
@@ -374,13 +397,91 @@ void link_pending(LoopState& s) {
         }
         for (const auto& l : planned)
             create_link(s, *entry, l.out_node, l.out_port, l.in_node, l.in_port);
+        if (++entry->link_sets == 0)
+            entry->link_sets = 1;
+        entry->data->links_made.store(entry->link_sets, std::memory_order_release);
         entry->linked = true;
         log_pipewire(log::Level::Info, "Orvella node linked node={} links={}", own,
                      entry->links.size());
     }
 }
 
-void on_timer(void* user, std::uint64_t) { link_pending(*static_cast<LoopState*>(user)); }
+void on_timer(void* user, std::uint64_t) {
+    auto& s = *static_cast<LoopState*>(user);
+    check_realtime(s);
+    link_pending(s);
+}
+
+// ---- real-time scheduling of the data thread -------------------------------
+
+struct Scheduling {
+    int policy = SCHED_OTHER;
+    int priority = 0;
+};
+
+/** The data thread's scheduling as the system has it now; none while the
+    context has no running data thread. */
+std::optional<Scheduling> data_thread_scheduling(pw_context* context) {
+    pw_data_loop* loop = pw_context_get_data_loop(context);
+    spa_thread* thread = loop ? pw_data_loop_get_thread(loop) : nullptr;
+    if (!thread)
+        return std::nullopt;
+    int policy = 0;
+    sched_param param {};
+    if (pthread_getschedparam(reinterpret_cast<pthread_t>(thread), &policy, &param) != 0)
+        return std::nullopt;
+    return Scheduling { policy & ~SCHED_RESET_ON_FORK, param.sched_priority };
+}
+
+bool is_realtime(const Scheduling& scheduling) {
+    return scheduling.policy == SCHED_FIFO || scheduling.policy == SCHED_RR;
+}
+
+std::string rtprio_limit() {
+    rlimit limit {};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0)
+        return "unknown";
+    return limit.rlim_cur == RLIM_INFINITY ? "unlimited" : std::to_string(limit.rlim_cur);
+}
+
+void tell_realtime(const RealtimeCheck& check, StreamStatus& status) {
+    if (!check.settled)
+        return;
+    if (check.refusal)
+        status.refuse_realtime(*check.refusal);
+    else
+        status.grant_realtime();
+}
+
+/** Settles the check, says so once in the log and tells every open stream. */
+void settle_realtime(LoopState& s, std::optional<std::string> refusal, Scheduling scheduling) {
+    s.realtime.settled = true;
+    s.realtime.refusal = std::move(refusal);
+    if (s.realtime.refusal)
+        log_pipewire(log::Level::Warn, "PipeWire data thread runs without real-time priority: {}",
+                     *s.realtime.refusal);
+    else
+        log_pipewire(log::Level::Info, "PipeWire data thread runs at real-time priority {} ({})",
+                     scheduling.priority, scheduling.policy == SCHED_FIFO ? "SCHED_FIFO" : "SCHED_RR");
+    for (auto& [id, entry] : s.filters)
+        tell_realtime(s.realtime, *entry->status);
+}
+
+/** While a stream runs, reads the data thread's scheduling until it is
+    real-time or the grace for a late grant has passed.  [loop] */
+void check_realtime(LoopState& s) {
+    if (s.realtime.settled || s.filters.empty())
+        return;
+    if (s.realtime.off) {
+        settle_realtime(s, std::string(k_realtime_off), {});
+        return;
+    }
+    const auto scheduling = data_thread_scheduling(s.context);
+    if (scheduling && is_realtime(*scheduling))
+        settle_realtime(s, std::nullopt, *scheduling);
+    else if (SteadyClock::now() >= s.realtime.until)
+        settle_realtime(s, "the system refused it (rtprio limit " + rtprio_limit() + ")", {});
+}
 
 // ---- commands -------------------------------------------------------------
 
@@ -391,7 +492,10 @@ void handle(LoopState& s, OpenCommand& open) {
         return;
     }
     const std::uint64_t id = s.next_id++;
+    auto& status = *entry.value()->status;
     s.filters.emplace(id, std::move(entry).value());
+    check_realtime(s);
+    tell_realtime(s.realtime, status);
     open.reply.set_value(id);
 }
 
@@ -451,7 +555,17 @@ bool connect(LoopState& s) {
     s.main_loop = pw_main_loop_new(nullptr);
     if (!s.main_loop)
         return false;
-    s.context = pw_context_new(pw_main_loop_get_loop(s.main_loop), nullptr, 0);
+    // The client configuration that loads PipeWire's real-time module, which
+    // raises the data thread that runs the engine as the server's own
+    // clients are raised: through the system's limits, else through the
+    // desktop's real-time service. Where that configuration is missing, the
+    // plain one.
+    pw_loop* loop = pw_main_loop_get_loop(s.main_loop);
+    s.realtime.off = realtime_disabled();
+    if (!s.realtime.off)
+        s.context = pw_context_new(loop, pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    if (!s.context)
+        s.context = pw_context_new(loop, nullptr, 0);
     if (!s.context)
         return false;
     s.core = pw_context_connect(s.context, nullptr, 0);
@@ -473,6 +587,7 @@ void run(LoopState& s) {
         tear_down(s);
         return;
     }
+    s.realtime.until = SteadyClock::now() + k_realtime_grace;
     pw_registry_add_listener(s.registry, &s.registry_listener, &registry_events(), &s);
     s.sync_seq = pw_core_sync(s.core, PW_ID_CORE, 0);
     pw_core_add_listener(s.core, &s.core_listener, &core_events(), &s);

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,6 +58,42 @@ pid_t start(const std::vector<std::string>& args, const std::vector<std::string>
 }
 
 } // namespace
+
+std::vector<std::vector<float>> float_wav_channels(const std::string& path, std::size_t channels) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::vector<float>> out(channels);
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
+        return out;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (std::string(bytes.data() + at, 4) == "data") {
+            std::size_t end = at + 8 + size;
+            if (size == 0 || size == 0xffffffffu || end > bytes.size())
+                end = bytes.size();
+            for (std::size_t p = at + 8; p + 4 * channels <= end; p += 4 * channels)
+                for (std::size_t c = 0; c < channels; ++c) {
+                    float v = 0.0f;
+                    std::memcpy(&v, bytes.data() + p + 4 * c, 4);
+                    out[c].push_back(v);
+                }
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+bool system_allows_realtime() {
+    bool allowed = false;
+    std::thread([&] {
+        sched_param param {};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }).join();
+    return allowed;
+}
 
 void PipeWireServer::sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

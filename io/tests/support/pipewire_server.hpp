@@ -19,6 +19,15 @@ struct CommandResult {
     std::string output;
 };
 
+/** The channels of a 32-bit float WAV that may still be unfinished (its
+    sizes not yet written), as pw-record leaves it while it runs or when it
+    is stopped; empty lists when the file is none. */
+std::vector<std::vector<float>> float_wav_channels(const std::string& path, std::size_t channels);
+
+/** Whether this system lets a thread of this process take real-time
+    scheduling itself, as PipeWire's real-time module tries first. */
+bool system_allows_realtime();
+
 class PipeWireServer {
 public:
     PipeWireServer();

@@ -84,7 +84,7 @@ std::string make_shm_name() {
 
 Result<SharedMemory> SharedMemory::open(std::string_view name, std::size_t size, bool create) {
     std::filesystem::path path = shm_path(name);
-    // [in place] shared memory with the sandbox, made exclusively; no file of the user's.
+    // [in place] shared memory with the sandbox: made exclusively by the side that creates it; no file of the user's.
     int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
     int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0)

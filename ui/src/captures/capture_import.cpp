@@ -2,6 +2,7 @@
 
 #include "captures/capture_category_name.hpp"
 
+#include "orvella/core/file_copy.hpp"
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/text.hpp"
@@ -19,25 +20,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string io_text(const std::error_code& error) { return ProjectFileError::io(error.value()).display(); }
+std::string io_text(const fs::path& file, const std::error_code& error) {
+    return ProjectFileError::io(error.value()).about(file).display();
+}
 
 // A capture already there is replaced only once the new one is whole: a
-// disk that fills up halfway leaves the older file as it was.
-std::error_code copy_replacing(const fs::path& from, const fs::path& to) {
+// disk that fills up halfway leaves the older file as it was. The copy goes
+// by way of core's writer, so a link at the copy's names is replaced, never
+// written through, and a pipe there is refused without waiting on it.
+std::optional<std::string> copy_replacing(const fs::path& from, const fs::path& to) {
     std::error_code error;
     if (fs::exists(to, error) && fs::equivalent(from, to, error))
-        return {};
-    error.clear();
-    fs::path part = to;
-    part += ".tmp";
-    fs::copy_file(from, part, fs::copy_options::overwrite_existing, error);
-    if (!error)
-        fs::rename(part, to, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-    }
-    return error;
+        return std::nullopt;
+    if (auto copied = copy_file_replacing(from, to); !copied)
+        return copied.error().display();
+    return std::nullopt;
 }
 
 } // namespace
@@ -84,14 +81,14 @@ CaptureImport import_captures(const CapturePlaces& places, std::span<const fs::p
         std::error_code error;
         fs::create_directories(gear, error);
         if (error) {
-            out.error = io_text(error);
+            out.error = io_text(gear, error);
             return out;
         }
         for (const CaptureInfo* record : group) {
             if (!record->path.has_filename())
                 continue;
-            if (const std::error_code copied = copy_replacing(record->path, gear / record->path.filename())) {
-                out.error = io_text(copied);
+            if (auto refused = copy_replacing(record->path, gear / record->path.filename())) {
+                out.error = std::move(refused);
                 return out;
             }
         }

@@ -33,6 +33,8 @@ struct ReplySlot {
     std::condition_variable changed;
     std::optional<ToolResult<json>> outcome; ///< guarded by `lock`
     bool dropped = false;                    ///< guarded by `lock`
+    /** When the interface thread said it answers by; guarded by `lock`. */
+    std::optional<std::chrono::steady_clock::time_point> promised;
 };
 
 struct CallQueue {
@@ -103,6 +105,7 @@ private:
 struct ConnectionSettings {
     std::string token;
     std::chrono::milliseconds reply_limit;
+    std::chrono::milliseconds promise_grace;
     std::size_t line_limit;
     std::chrono::milliseconds token_wait;
     std::size_t waiting_limit;
@@ -159,10 +162,20 @@ json error_reply(std::string text) {
     return json{ { "error", std::move(text) } };
 }
 
-/** Waits for the interface thread's outcome of one call. */
-json await_reply(ReplySlot& slot, std::chrono::milliseconds limit) {
+/** Waits for the interface thread's outcome of one call: `limit`, or
+    longer when the interface thread said it answers later. */
+json await_reply(ReplySlot& slot, std::chrono::milliseconds limit,
+                 std::chrono::milliseconds grace) {
+    const auto given_up_at = std::chrono::steady_clock::now() + limit;
     std::unique_lock guard(slot.lock);
-    slot.changed.wait_for(guard, limit, [&] { return slot.outcome.has_value() || slot.dropped; });
+    while (!slot.outcome && !slot.dropped) {
+        auto until = given_up_at;
+        if (slot.promised)
+            until = std::max(until, *slot.promised + grace);
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        slot.changed.wait_until(guard, until);
+    }
     if (!slot.outcome) {
         // A late answer finds the slot given up and is dropped.
         slot.dropped = true;
@@ -180,7 +193,7 @@ std::optional<json> hand_over(ControlRequest request, CallQueue& calls, const Co
     auto slot = std::make_shared<ReplySlot>();
     if (!calls.send(ToolCall(std::move(request.tool), std::move(request.arguments), slot)))
         return std::nullopt;
-    return await_reply(*slot, settings.reply_limit);
+    return await_reply(*slot, settings.reply_limit, settings.promise_grace);
 }
 
 /** Waits until the socket has bytes to read, at most until `deadline`
@@ -376,6 +389,14 @@ void ToolCall::answer(ToolResult<json> outcome) {
     slot->changed.notify_all();
 }
 
+void ToolCall::answer_by(std::chrono::steady_clock::time_point time) {
+    if (!reply_)
+        return;
+    std::lock_guard guard(reply_->lock);
+    reply_->promised = time;
+    reply_->changed.notify_all();
+}
+
 ControlChannel::ControlChannel(std::shared_ptr<CallQueue> calls, std::shared_ptr<std::atomic<bool>> stop,
                                std::uint16_t port) noexcept
     : calls_(std::move(calls)), stop_(std::move(stop)), port_(port) {}
@@ -504,8 +525,9 @@ struct ControlChannelStart {
 
         auto stop = std::make_shared<std::atomic<bool>>(false);
         auto calls = std::make_shared<CallQueue>();
-        ConnectionSettings connection{ std::move(*token), settings.reply_limit, settings.line_limit,
-                                       settings.token_wait, settings.waiting_limit };
+        ConnectionSettings connection{ std::move(*token),      settings.reply_limit,
+                                       settings.promise_grace, settings.line_limit,
+                                       settings.token_wait,    settings.waiting_limit };
         try {
             std::thread(control_accept_loop, std::move(listener), stop, calls, std::move(connection)).detach();
         } catch (const std::system_error& e) {

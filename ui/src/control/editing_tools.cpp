@@ -29,26 +29,45 @@ std::uint32_t rate_of(const ToolContext& context) {
     return context.document.project().sample_rate;
 }
 
-/** The tool's answer once the job it started has ended, its failures being
-    the error in the window as headless (an answer at the start told a job
-    that failed as done); `notices_from` is the count of notices before the
-    job started. */
-ToolResult<json> after_job(ToolContext& context, json answer, std::size_t notices_from) {
-    if (auto failed = settle_after_work(context, notices_from))
-        return fail(std::move(*failed));
-    return answer;
+/** The tool's answer once the job it started has ended, in the window as
+    headless (an answer at the start told a job that failed as done): its
+    failures, a cancel in the window, or else what `then` gives.
+    `notices_from` is the count of notices before the job started. */
+ToolResult<json> after_job(ToolContext& context, std::size_t notices_from, ToolThen then) {
+    const std::shared_ptr<const JobEnding> ending = watch_job(context.document);
+    return after_work(context, notices_from,
+                      [ending, then = std::move(then)](ToolContext& c) -> ToolResult<json> {
+                          // The window's Export window can cancel it, or another job take
+                          // its place: neither wrote what the tool was asked for.
+                          if (ending && ending->cancelled)
+                              return fail(std::string("cancelled in the window before it ended"));
+                          if (ending && !ending->ended)
+                              return fail(std::string("the render was stopped before it ended"));
+                          return then(c);
+                      });
+}
+
+ToolThen answer_with(json answer) {
+    return [answer = std::move(answer)](ToolContext&) -> ToolResult<json> { return answer; };
 }
 
 /** A normalisation target no render reaches in finite samples is refused
     before anything renders: a loudness above 0 LUFS or a peak above +24 dB
-    asks for more gain than any mix can take, and what is not finite none
-    at all. `value` is the target as the render stores it (32 bits). */
-std::optional<std::string> unreachable_target(std::string_view key, float value, float highest,
+    asks for more gain than any mix can take, and a number beyond the 32
+    bits the render stores it in is no level at all. The refusal names the
+    value as `given` and what is wrong with it. */
+std::optional<std::string> unreachable_target(std::string_view key, double given, float highest,
                                               std::string_view unit) {
-    if (std::isfinite(value) && value <= highest)
+    const float stored = static_cast<float>(given);
+    if (std::isfinite(stored) && stored <= highest)
         return std::nullopt;
-    return "`" + std::string(key) + "` must be a finite number of at most " + fmt::format("{:g}", highest) + " " +
-           std::string(unit);
+    const std::string named = fmt::format("`{}` is {:g}", key, given);
+    if (given > static_cast<double>(highest))
+        return fmt::format("{}, above {:g} {}, the highest a render can reach", named, highest,
+                           unit);
+    return fmt::format(
+        "{}, beyond what a level of 32 bits can hold: give a number of at most {:g} {}", named,
+        highest, unit);
 }
 
 ToolResult<json> split(ToolContext& context, const json& args) {
@@ -108,7 +127,7 @@ ToolResult<json> consolidate(ToolContext& context, const json& args) {
     const std::size_t notices_from = context.document.notices.size();
     if (auto started = consolidate_clips(context.document, { ConsolidateItem{ *track, *start, *end } }); !started)
         return fail(std::move(started).error());
-    return after_job(context, "ok", notices_from);
+    return after_job(context, notices_from, answer_with("ok"));
 }
 
 ToolResult<json> process_clips_tool(ToolContext& context, const json& args) {
@@ -122,10 +141,11 @@ ToolResult<json> process_clips_tool(ToolContext& context, const json& args) {
     if (*process == "reverse") {
         spec = ProcessSpec::reverse();
     } else if (*process == "normalize") {
-        const float peak_db = number_arg_or(args, "peak_db", -1.0f);
+        const json* given = member_arg(args, "peak_db");
+        const double peak_db = given != nullptr && given->is_number() ? given->get<double>() : -1.0;
         if (auto refused = unreachable_target("peak_db", peak_db, k_highest_peak_db, "dB"))
             return fail(std::move(*refused));
-        spec = ProcessSpec::normalize(peak_db);
+        spec = ProcessSpec::normalize(static_cast<float>(peak_db));
     } else {
         if (dsp::find_descriptor(*process) == nullptr)
             return fail("unknown process " + *process);
@@ -138,7 +158,7 @@ ToolResult<json> process_clips_tool(ToolContext& context, const json& args) {
     const std::size_t notices_from = context.document.notices.size();
     if (auto started = process_clips(context.document, clips, spec); !started)
         return fail(std::move(started).error());
-    return after_job(context, "ok", notices_from);
+    return after_job(context, notices_from, answer_with("ok"));
 }
 
 /** `path` with the format's extension in place of its own (or added). */
@@ -156,23 +176,54 @@ std::filesystem::path export_file_name(std::filesystem::path path, media::Export
     return path;
 }
 
+/** The export once the media are in: its job started, and the answer
+    once the job has ended. */
+ToolResult<json> start_export_job(ToolContext& context, const ExportSettings& settings,
+                                  const std::filesystem::path& path,
+                                  const std::filesystem::path& file) {
+    const std::size_t notices_from = context.document.notices.size();
+    // The export makes the file's extension itself from the path as given.
+    if (auto started = start_export(context.document, settings, path); !started)
+        return fail(std::move(started).error());
+    // The mix goes out without what could not be loaded.
+    json answer{ { "file", file.string() } };
+    note_unloaded_sources(context.document, answer);
+    return after_job(
+        context, notices_from, [answer = std::move(answer)](ToolContext& c) -> ToolResult<json> {
+            json answered = answer;
+            // Known only once the job has ended.
+            if (!c.document.export_left_out.empty()) {
+                std::vector<std::string> notes;
+                if (const auto held = answered.find("note");
+                    held != answered.end() && held->is_string())
+                    notes.push_back(held->get<std::string>());
+                notes.push_back(fmt::format("leaving out what did not load: {}",
+                                            fmt::join(c.document.export_left_out, ", ")));
+                answered["note"] = joined_notes(notes);
+            }
+            return answered;
+        });
+}
+
 ToolResult<json> export_mix(ToolContext& context, const json& args) {
-    const auto path = string_arg(args, "path");
+    const auto path = path_arg(args, "path");
     if (!path)
         return fail("`path` is needed");
     ExportSettings settings;
     const json* lufs = member_arg(args, "lufs");
     const json* peak = member_arg(args, "peak_db");
-    if (lufs != nullptr && lufs->is_number())
-        settings.normalize = { ExportNormalize::Kind::Loudness, static_cast<float>(lufs->get<double>()) };
-    else if (peak != nullptr && peak->is_number())
-        settings.normalize = { ExportNormalize::Kind::Peak, static_cast<float>(peak->get<double>()) };
-    if (settings.normalize.kind == ExportNormalize::Kind::Loudness)
-        if (auto refused = unreachable_target("lufs", settings.normalize.level, k_highest_lufs, "LUFS"))
+    if (lufs != nullptr && lufs->is_number()) {
+        if (auto refused = unreachable_target("lufs", lufs->get<double>(), k_highest_lufs, "LUFS"))
             return fail(std::move(*refused));
-    if (settings.normalize.kind == ExportNormalize::Kind::Peak)
-        if (auto refused = unreachable_target("peak_db", settings.normalize.level, k_highest_peak_db, "dB"))
+        settings.normalize = { ExportNormalize::Kind::Loudness,
+                               static_cast<float>(lufs->get<double>()) };
+    } else if (peak != nullptr && peak->is_number()) {
+        if (auto refused =
+                unreachable_target("peak_db", peak->get<double>(), k_highest_peak_db, "dB"))
             return fail(std::move(*refused));
+        settings.normalize = { ExportNormalize::Kind::Peak,
+                               static_cast<float>(peak->get<double>()) };
+    }
     auto format = export_format_arg(string_arg(args, "format"));
     if (!format)
         return fail(std::move(format).error());
@@ -187,26 +238,14 @@ ToolResult<json> export_mix(ToolContext& context, const json& args) {
     settings.without_master_fx = false;
 
     const std::filesystem::path file = export_file_name(*path, *format);
-    if (auto failed = settle_for_tool(context))
-        return fail(std::move(*failed));
-    const std::size_t notices_from = context.document.notices.size();
-    // The export makes the file's extension itself from the path as given.
-    if (auto started = start_export(context.document, settings, *path); !started)
-        return fail(std::move(started).error());
-    // The mix goes out without what could not be loaded.
-    json answer{ { "file", file.string() } };
-    note_unloaded_sources(context.document, answer);
-    ToolResult<json> answered = after_job(context, std::move(answer), notices_from);
-    // Known only once the job has ended, which after_job waited for.
-    if (answered && !context.document.export_left_out.empty()) {
-        std::vector<std::string> notes;
-        if (const auto held = answered->find("note"); held != answered->end() && held->is_string())
-            notes.push_back(held->get<std::string>());
-        notes.push_back(fmt::format("leaving out what did not load: {}",
-                                    fmt::join(context.document.export_left_out, ", ")));
-        (*answered)["note"] = joined_notes(notes);
-    }
-    return answered;
+    // Only the media are waited for: a render already running refuses the
+    // export with its own words, as a second call must be told.
+    return settle_for_tool(
+        context,
+        [settings, path = *path, file](ToolContext& c) {
+            return start_export_job(c, settings, path, file);
+        },
+        Settle::Media);
 }
 
 using Tool = ToolResult<json> (*)(ToolContext&, const json&);

@@ -7,8 +7,7 @@ namespace orvella::ui {
 ToolResult<ExpressMixToolArgs> read_express_mix_args(const Project& project, const json& args) {
     ExpressMixToolArgs out;
     if (const json* tracks = member_arg(args, "tracks"); tracks != nullptr && tracks->is_array()) {
-        const std::vector<json> elements = tracks->get<std::vector<json>>();
-        auto ids = tracks_arg(elements, project);
+        auto ids = tracks_arg(tracks->get_ref<const json::array_t&>(), project);
         if (!ids)
             return fail(std::move(ids).error());
         out.tracks = std::move(*ids);
@@ -50,16 +49,30 @@ ToolResult<json> express_mix_call(ToolContext& context, const json& args) {
         return fail(std::move(read).error());
     // The tracks are heard through the media pool: what still loads would
     // be measured as silence.
-    if (auto failed = settle_for_tool(context))
-        return fail(std::move(*failed));
-    // The run keeps its own sleep between steps; a test's clock is taken.
-    ExpressMixToolWait wait = ExpressMixToolWait::system();
-    if (context.wait.now)
-        wait.now = context.wait.now;
-    auto prepared = express_mix_tool_run(context.document, *read, wait);
-    if (!prepared)
-        return fail(std::move(prepared).error());
-    return json{ { "tracks", *prepared } };
+    return settle_for_tool(context, [args = std::move(*read)](ToolContext& c) {
+        struct Running {
+            ExpressMixToolRun run;
+            std::optional<Result<std::size_t, std::string>> outcome{};
+        };
+        auto running = std::make_shared<Running>(Running{ ExpressMixToolRun(c.document, args) });
+        // Its renders run on workers of their own; each look takes one step.
+        ToolWait wait;
+        wait.limit = k_express_mix_tool_limit;
+        wait.over = [running](Document& document) {
+            if (!running->outcome)
+                running->outcome = running->run.step(document);
+            return running->outcome.has_value();
+        };
+        wait.then = [running](ToolContext&) -> ToolResult<json> {
+            if (!*running->outcome)
+                return fail(std::move(running->outcome->error()));
+            return json{ { "tracks", running->outcome->value() } };
+        };
+        wait.at_limit = [running](ToolContext& after) -> ToolResult<json> {
+            return fail(running->run.give_up(after.document));
+        };
+        return wait_then(c, std::move(wait));
+    });
 }
 
 } // namespace orvella::ui

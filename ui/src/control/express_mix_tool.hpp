@@ -1,7 +1,7 @@
 #pragma once
 /** The assistant tool "express_mix": its arguments read and checked before
-    anything runs, then the whole Express Mix run on the calling thread
-    without the window.  [ui] */
+    anything runs, then the whole Express Mix run without the window, one
+    step each time its wait is looked at.  [ui] */
 
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "windows/prepare_window/apply.hpp"

@@ -8,9 +8,14 @@
 #include "document/midi_files.hpp"
 
 #include "orvella/core/text.hpp"
+#include "orvella/core/whole_path.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <set>
+#include <unordered_set>
 
 namespace orvella::ui {
 
@@ -58,7 +63,7 @@ ToolResult<json> new_project(ToolContext& context, const json& args) {
 }
 
 ToolResult<json> open_project(ToolContext& context, const json& args) {
-    const auto path = string_arg(args, "path");
+    const auto path = path_arg(args, "path");
     if (!path)
         return fail("`path` is needed");
     auto opened = Document::open(*path, context.document.folders, context.document.env);
@@ -80,10 +85,12 @@ ToolResult<json> save_project(ToolContext& context, const json& args) {
     auto saved = [&] {
         if (!path)
             return document.save();
+        // The extension goes on the name as given ("song/" names no file),
+        // then the path is made whole as every assistant's path is.
         fs::path file(*path);
         if (file.has_filename())
             file.replace_extension("kesto");
-        return document.save_as(file);
+        return document.save_as(whole_path(file));
     }();
     if (!saved)
         return fail(std::move(saved).error().message);
@@ -122,18 +129,35 @@ void note_unheard_sources(const Document& document, const std::set<std::uint64_t
     }
 }
 
+/** Each track that plays a source not in `sources_before`, in track
+    order, as "track {id} ({name})". */
+std::vector<std::string> tracks_given_sources(const Project& project,
+                                              const std::set<std::uint64_t>& sources_before) {
+    std::vector<std::string> named;
+    for (const auto& track : project.tracks)
+        if (std::any_of(track->clips.begin(), track->clips.end(),
+                        [&](const Clip& clip) { return !sources_before.contains(clip.source); }))
+            named.push_back(fmt::format("track {} ({})", track->id, track->name));
+    return named;
+}
+
 ToolResult<json> import_audio(ToolContext& context, const json& args) {
     const json* given = member_arg(args, "paths");
     if (given == nullptr || !given->is_array())
         return fail("`paths` is a list of files");
+    // Each file once, where it is first named: a list of 10,000 times one
+    // path once read and copied the file 10,000 times.
     std::vector<fs::path> paths;
-    for (const auto& element : *given)
-        if (element.is_string())
-            paths.emplace_back(element.get<std::string>());
-    for (const auto& path : paths) {
+    std::unordered_set<std::string> seen;
+    for (const auto& element : *given) {
+        auto path = path_value(&element);
+        if (!path || !seen.insert(path->string()).second)
+            continue;
         std::error_code ec;
-        if (!fs::exists(path, ec))
-            return fail("no file " + path.string());
+        if (!fs::exists(*path, ec))
+            // Named as the assistant gave it.
+            return fail("no file " + element.get<std::string>());
+        paths.push_back(std::move(*path));
     }
     // `at` places the clips on `track`, or on new tracks without one.
     const auto at = position_arg(args, context.document.project().sample_rate, "at").value_or(0);
@@ -152,18 +176,31 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
     // The window waits as well: the answer lists the tracks, and the new
     // ones exist only once their files are placed. A file that failed is
     // named as headless, its notice staying the window's to show too.
-    if (auto failed = settle_after_work(context, notices_from))
-        return fail(std::move(*failed));
-    json summary = inspect_project_json(context.document, false);
-    const auto tracks = summary.find("tracks");
-    if (tracks == summary.end())
-        return json(nullptr);
-    note_unheard_sources(context.document, sources_before, *tracks);
-    return json(std::move(*tracks));
+    return after_work_told(
+        context, notices_from,
+        [sources_before](ToolContext& c, std::optional<std::string> failed) -> ToolResult<json> {
+            if (failed) {
+                // What went in all the same is told too, or a caller who
+                // tries the good files again gets them twice.
+                const std::vector<std::string> placed =
+                    tracks_given_sources(c.document.project(), sources_before);
+                if (placed.empty())
+                    return fail(std::move(*failed));
+                return fail(
+                    fmt::format("{}; imported all the same: {}", *failed, fmt::join(placed, ", ")));
+            }
+            json summary = inspect_project_json(c.document, false);
+            const auto tracks = summary.find("tracks");
+            if (tracks == summary.end())
+                return json(nullptr);
+            note_unheard_sources(c.document, sources_before, *tracks);
+            return json(std::move(*tracks));
+        },
+        Settle::Media);
 }
 
 ToolResult<json> import_midi_file(ToolContext& context, const json& args) {
-    const auto path = string_arg(args, "path");
+    const auto path = path_arg(args, "path");
     if (!path)
         return fail("`path` is needed");
     auto added = import_document_midi_file(context.document, *path);
@@ -173,7 +210,8 @@ ToolResult<json> import_midi_file(ToolContext& context, const json& args) {
 }
 
 ToolResult<json> export_midi_file(ToolContext& context, const json& args) {
-    const auto path = string_arg(args, "path");
+    const auto given = string_arg(args, "path");
+    const auto path = path_arg(args, "path");
     if (!path)
         return fail("`path` is needed");
     std::optional<std::uint64_t> track;
@@ -187,7 +225,7 @@ ToolResult<json> export_midi_file(ToolContext& context, const json& args) {
     }
     if (auto written = export_document_midi_file(context.document, *path, track); !written)
         return fail(std::move(written).error());
-    return json{ { "file", *path } };
+    return json{ { "file", *given } };
 }
 
 using Tool = ToolResult<json> (*)(ToolContext&, const json&);

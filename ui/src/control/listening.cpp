@@ -121,9 +121,9 @@ std::optional<std::uint64_t> start_arg(const Document& document, const json& arg
 
 } // namespace
 
-ToolResult<ListeningRender> render_for_listening(Document& document, const ChainOwner& target,
-                                                 std::optional<std::uint64_t> start,
-                                                 std::optional<std::uint64_t> end) {
+ToolResult<PreparedListening> prepare_listening(Document& document, const ChainOwner& target,
+                                                std::optional<std::uint64_t> start,
+                                                std::optional<std::uint64_t> end) {
     const Project& project = document.project();
     std::optional<std::uint64_t> track_id;
     std::string label = "master";
@@ -153,7 +153,18 @@ ToolResult<ListeningRender> render_for_listening(Document& document, const Chain
     if (to <= from)
         to = from == std::numeric_limits<std::uint64_t>::max() ? from : from + 1;
     const std::uint32_t project_rate = project.sample_rate;
-    auto rendered = render_range_now(document, track_id, from, to);
+    auto render = prepare_range_render(document, track_id, from, to);
+    if (!render)
+        return fail(std::move(render.error()));
+    PreparedListening out;
+    out.render = std::shared_ptr<engine::Render>(std::move(*render));
+    out.label = std::move(label);
+    out.from_seconds = static_cast<double>(from) / static_cast<double>(project_rate);
+    return out;
+}
+
+ToolResult<ListeningRender> finish_listening(const PreparedListening& prepared) {
+    auto rendered = render_to_end(*prepared.render);
     if (!rendered)
         return fail(std::move(rendered.error()));
     if (rendered->left.empty())
@@ -161,21 +172,48 @@ ToolResult<ListeningRender> render_for_listening(Document& document, const Chain
     ListeningRender out;
     out.left = std::move(rendered->left);
     out.right = std::move(rendered->right);
-    out.label = std::move(label);
-    out.from_seconds = static_cast<double>(from) / static_cast<double>(project_rate);
+    out.label = prepared.label;
+    out.from_seconds = prepared.from_seconds;
     out.sample_rate = rendered->sample_rate;
     return out;
 }
 
-ToolResult<LabelledReport> render_and_analyze(Document& document, const ChainOwner& target,
-                                              std::optional<std::uint64_t> start, std::optional<std::uint64_t> end) {
-    auto render = render_for_listening(document, target, start, end);
-    if (!render)
-        return fail(std::move(render.error()));
+ToolResult<ListeningRender> render_for_listening(Document& document, const ChainOwner& target,
+                                                 std::optional<std::uint64_t> start,
+                                                 std::optional<std::uint64_t> end) {
+    auto prepared = prepare_listening(document, target, start, end);
+    if (!prepared)
+        return fail(std::move(prepared.error()));
+    return finish_listening(*prepared);
+}
+
+LabelledReport report_of(const ListeningRender& render) {
     LabelledReport out;
-    out.report = dsp::analyze_audio_report(render->left, render->right, render->sample_rate);
-    out.label = std::move(render->label);
+    out.report = dsp::analyze_audio_report(render.left, render.right, render.sample_rate);
+    out.label = render.label;
     return out;
+}
+
+ToolResult<json> listen_beside(ToolContext& context, std::vector<PreparedListening> targets,
+                               ListeningAnswer answer) {
+    return work_beside<ToolResult<json>>(
+        context,
+        [targets = std::move(targets), answer = std::move(answer)]() -> ToolResult<json> {
+            std::vector<ListeningRender> renders;
+            renders.reserve(targets.size());
+            for (const PreparedListening& target : targets) {
+                auto render = finish_listening(target);
+                if (!render)
+                    return fail(std::move(render.error()));
+                renders.push_back(std::move(*render));
+            }
+            return answer(renders);
+        },
+        [](ToolContext& c, ToolResult<json> answered) {
+            if (answered)
+                note_unloaded_sources(c.document, *answered);
+            return answered;
+        });
 }
 
 json rounded_json(double value, double scale) {
@@ -274,7 +312,8 @@ json compare_reports(const dsp::AudioReport& a, const dsp::AudioReport& b, std::
     return out;
 }
 
-ToolResult<json> analyze_audio_run(Document& document, const json& args) {
+ToolResult<json> analyze_audio_run(ToolContext& context, const json& args) {
+    Document& document = context.document;
     const json* track_value = member_arg(args, "track");
     ChainOwner target = ChainOwner::master();
     if (track_value) {
@@ -285,30 +324,34 @@ ToolResult<json> analyze_audio_run(Document& document, const json& args) {
     }
     const auto start = start_arg(document, args);
     const auto end = position_arg(args, document.project().sample_rate, "end");
-    auto measured = render_and_analyze(document, target, start, end);
-    if (!measured)
-        return fail(std::move(measured.error()));
+    auto prepared = prepare_listening(document, target, start, end);
+    if (!prepared)
+        return fail(std::move(prepared.error()));
     const Project& project = document.project();
     const double from_seconds =
         start ? static_cast<double>(*start) / static_cast<double>(project.sample_rate) : 0.0;
     const bool master = target.kind == ChainOwner::Kind::Master;
-    json answer = analyze_audio_tool(measured->report, measured->label, master, from_seconds);
-    if (master) {
-        std::string soloed;
-        for (const auto& track : project.tracks) {
-            if (!track->solo)
-                continue;
-            if (!soloed.empty())
-                soloed += ", ";
-            soloed += track->name;
-        }
+    std::string soloed;
+    for (const auto& track : project.tracks) {
+        if (!track->solo)
+            continue;
         if (!soloed.empty())
-            answer["notes"].push_back("only the soloed tracks are heard: " + soloed);
+            soloed += ", ";
+        soloed += track->name;
     }
-    return answer;
+    return listen_beside(
+        context, { std::move(*prepared) },
+        [master, from_seconds, soloed](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+            const LabelledReport measured = report_of(renders.front());
+            json answer = analyze_audio_tool(measured.report, measured.label, master, from_seconds);
+            if (master && !soloed.empty())
+                answer["notes"].push_back("only the soloed tracks are heard: " + soloed);
+            return answer;
+        });
 }
 
-ToolResult<json> compare_audio_run(Document& document, const json& args) {
+ToolResult<json> compare_audio_run(ToolContext& context, const json& args) {
+    Document& document = context.document;
     auto a = resolve_track_arg(document.project(), member_arg(args, "a"));
     if (!a)
         return fail(std::move(a.error()));
@@ -317,13 +360,19 @@ ToolResult<json> compare_audio_run(Document& document, const json& args) {
         return fail(std::move(b.error()));
     const auto start = start_arg(document, args);
     const auto end = position_arg(args, document.project().sample_rate, "end");
-    auto first = render_and_analyze(document, *a, start, end);
-    if (!first)
-        return fail(std::move(first.error()));
-    auto second = render_and_analyze(document, *b, start, end);
-    if (!second)
-        return fail(std::move(second.error()));
-    return compare_reports(first->report, second->report, first->label, second->label);
+    std::vector<PreparedListening> targets;
+    for (const ChainOwner& target : { *a, *b }) {
+        auto prepared = prepare_listening(document, target, start, end);
+        if (!prepared)
+            return fail(std::move(prepared.error()));
+        targets.push_back(std::move(*prepared));
+    }
+    return listen_beside(
+        context, std::move(targets), [](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+            const LabelledReport first = report_of(renders[0]);
+            const LabelledReport second = report_of(renders[1]);
+            return compare_reports(first.report, second.report, first.label, second.label);
+        });
 }
 
 } // namespace orvella::ui

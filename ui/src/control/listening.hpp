@@ -2,8 +2,10 @@
 /** What the assistant hears: a track (alone, after its effects) or the master
     rendered offline over a range, its measurements rounded for reading with
     notes on problems worth fixing, and two such measurements set side by
-    side. Nothing here changes the project; the renders block the calling
-    thread until the whole range is done.  [ui] */
+    side. Nothing here changes the project. Each tool makes its renders
+    ready on the interface thread and runs them, with what it measures and
+    draws, beside it in the window (on the calling thread headless),
+    answering once they are done.  [ui] */
 
 #include "orvella/core/insert.hpp"
 #include "orvella/dsp/audio_report.hpp"
@@ -16,6 +18,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,17 +43,45 @@ struct LabelledReport {
     std::string label{};
 };
 
-/** Renders the target over [start, end): a track alone after its effects, the
-    master, or a clip standing for its whole track. Without an end the
-    project's last clip end; an end not above the start renders one
-    sample.  [ui] */
+/** A target's render made ready on the interface thread, to be run on
+    any one thread: it holds its own copy of the project and of the media
+    it plays. */
+struct PreparedListening {
+    std::shared_ptr<engine::Render> render{};
+    std::string label{};       ///< the track's name, or "master"
+    double from_seconds = 0.0; ///< the range's start over the project's rate
+};
+
+/** Makes ready the render of the target over [start, end): a track alone
+    after its effects, the master, or a clip standing for its whole track.
+    Without an end the project's last clip end; an end not above the start
+    renders one sample.  [ui] */
+ToolResult<PreparedListening> prepare_listening(Document& document, const ChainOwner& target,
+                                                std::optional<std::uint64_t> start,
+                                                std::optional<std::uint64_t> end);
+
+/** Runs a prepared render to its end; "nothing was rendered" for an empty
+    one.  [worker] */
+ToolResult<ListeningRender> finish_listening(const PreparedListening& prepared);
+
+/** prepare_listening and finish_listening at once, on the calling thread,
+    which it blocks.  [ui] */
 ToolResult<ListeningRender> render_for_listening(Document& document, const ChainOwner& target,
                                                  std::optional<std::uint64_t> start,
                                                  std::optional<std::uint64_t> end);
 
-/** render_for_listening followed by the audio report of the samples.  [ui] */
-ToolResult<LabelledReport> render_and_analyze(Document& document, const ChainOwner& target,
-                                              std::optional<std::uint64_t> start, std::optional<std::uint64_t> end);
+/** The audio report of a render, labelled.  [any] */
+LabelledReport report_of(const ListeningRender& render);
+
+/** What a listening tool answers from its renders, in the order they were
+    prepared; it sees nothing of the document.  [worker] */
+using ListeningAnswer = std::function<ToolResult<json>(std::vector<ListeningRender>&)>;
+
+/** Runs the prepared renders and then `answer` beside the interface thread
+    in the window (at once headless); the answer names each source that
+    could not be heard because it failed to load.  [ui] */
+ToolResult<json> listen_beside(ToolContext& context, std::vector<PreparedListening> targets,
+                               ListeningAnswer answer);
 
 /** The value rounded to 1/`scale` (10 or 100), halves away from zero; null
     when not finite.  [any] */
@@ -78,33 +110,27 @@ json section_rows(const std::vector<Section>& sections, const ListeningRender& r
 std::string_view key_confidence_word(float confidence);
 
 /** The analyze_audio tool: arguments "track", "start", "end".  [ui] */
-ToolResult<json> analyze_audio_run(Document& document, const json& args);
+ToolResult<json> analyze_audio_run(ToolContext& context, const json& args);
 
 /** The compare_audio tool: arguments "a", "b", "start", "end".  [ui] */
-ToolResult<json> compare_audio_run(Document& document, const json& args);
+ToolResult<json> compare_audio_run(ToolContext& context, const json& args);
 
 /** The analyze_sections tool: argument "track".  [ui] */
-ToolResult<json> analyze_sections_run(Document& document, const json& args);
+ToolResult<json> analyze_sections_run(ToolContext& context, const json& args);
 
 /** The detect_key tool: arguments "track", "start", "end".  [ui] */
-ToolResult<json> detect_key_run(Document& document, const json& args);
+ToolResult<json> detect_key_run(ToolContext& context, const json& args);
 
 /** The compare_to_reference tool: arguments "path", "track", "start",
-    "end". The file is read at its own rate; a mono file feeds both
-    sides.  [ui] */
-ToolResult<json> compare_to_reference_run(Document& document, const json& args);
+    "end". The file is read at its own rate, beside the interface thread
+    with the render; a mono file feeds both sides.  [ui] */
+ToolResult<json> compare_to_reference_run(ToolContext& context, const json& args);
 
 /** A listening tool `Run` as the dispatcher calls it: it renders what is
-    loaded, so imports, media and renders are waited for first, and its
-    answer names each source it could not hear because it failed to load.  [ui] */
-template <ToolResult<json> (*Run)(Document&, const json&)>
+    loaded, so imports, media and renders are waited for first.  [ui] */
+template <ToolResult<json> (*Run)(ToolContext&, const json&)>
 ToolResult<json> settled(ToolContext& context, const json& args) {
-    if (auto failed = settle_for_tool(context))
-        return fail(std::move(*failed));
-    auto answer = Run(context.document, args);
-    if (answer)
-        note_unloaded_sources(context.document, *answer);
-    return answer;
+    return settle_for_tool(context, [args](ToolContext& c) { return Run(c, args); });
 }
 
 } // namespace orvella::ui

@@ -77,70 +77,105 @@ std::string_view key_confidence_word(float confidence) {
     return "uncertain (relative major and minor, or a modal song)";
 }
 
-ToolResult<json> analyze_sections_run(Document& document, const json& args) {
+ToolResult<json> analyze_sections_run(ToolContext& context, const json& args) {
+    Document& document = context.document;
     auto target = track_arg_or_master(document, args);
     if (!target)
         return fail(std::move(target.error()));
-    const auto sections = sections_from_markers(document.project());
+    auto sections = sections_from_markers(document.project());
     if (sections.empty())
         return fail(std::string("no markers: add markers where the sections start, then try again"));
     const std::uint64_t start = sections.front().start;
-    auto render = render_for_listening(document, *target, start, sections.back().end);
-    if (!render)
-        return fail(std::move(render.error()));
-    json out = json::object();
-    out["sections"] = section_rows(sections, *render, start, document.project().sample_rate);
-    out["target"] = render->label;
-    return out;
+    auto prepared = prepare_listening(document, *target, start, sections.back().end);
+    if (!prepared)
+        return fail(std::move(prepared.error()));
+    const std::uint32_t rate = document.project().sample_rate;
+    return listen_beside(context, { std::move(*prepared) },
+                         [sections = std::move(sections), start,
+                          rate](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+                             json out = json::object();
+                             out["sections"] = section_rows(sections, renders.front(), start, rate);
+                             out["target"] = renders.front().label;
+                             return out;
+                         });
 }
 
-ToolResult<json> detect_key_run(Document& document, const json& args) {
+ToolResult<json> detect_key_run(ToolContext& context, const json& args) {
+    Document& document = context.document;
     auto target = track_arg_or_master(document, args);
     if (!target)
         return fail(std::move(target.error()));
     const std::uint32_t rate = document.project().sample_rate;
-    auto render = render_for_listening(document, *target, position_arg(args, rate, "start"),
-                                       position_arg(args, rate, "end"));
-    if (!render)
-        return fail(std::move(render.error()));
-    const auto key = dsp::detect_key(render->left, render->right, render->sample_rate);
-    if (!key)
-        return fail(std::string("nothing tonal in that range"));
-    json out = json::object();
-    out["confidence"] = std::string(key_confidence_word(key->confidence));
-    out["key"] = key->name;
-    out["target"] = render->label;
-    return out;
+    auto prepared = prepare_listening(document, *target, position_arg(args, rate, "start"),
+                                      position_arg(args, rate, "end"));
+    if (!prepared)
+        return fail(std::move(prepared.error()));
+    return listen_beside(context, { std::move(*prepared) },
+                         [](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+                             const ListeningRender& render = renders.front();
+                             const auto key =
+                                 dsp::detect_key(render.left, render.right, render.sample_rate);
+                             if (!key)
+                                 return fail(std::string("nothing tonal in that range"));
+                             json out = json::object();
+                             out["confidence"] = std::string(key_confidence_word(key->confidence));
+                             out["key"] = key->name;
+                             out["target"] = render.label;
+                             return out;
+                         });
 }
 
-ToolResult<json> compare_to_reference_run(Document& document, const json& args) {
+ToolResult<json> compare_to_reference_run(ToolContext& context, const json& args) {
     const json* path = member_arg(args, "path");
-    if (!path || !path->is_string())
+    const auto file = path_value(path);
+    if (!file)
         return fail(std::string("`path` is needed"));
-    const auto& path_text = path->get_ref<const std::string&>();
-    auto decoded = media::decode_file(std::filesystem::path(path_text));
-    if (!decoded)
-        return fail("cannot read " + path_text + ": " + decoded.error().text());
-    if (decoded->channels.empty())
-        return fail("cannot read " + path_text + ": the file holds no audio channel");
-    const auto left = decoded->channels[0].floats();
-    const auto right = decoded->channels[decoded->channels.size() > 1 ? 1 : 0].floats();
-    const dsp::AudioReport reference = dsp::analyze_audio_report(left, right, decoded->sample_rate);
-
-    auto target = track_arg_or_master(document, args);
-    if (!target)
-        return fail(std::move(target.error()));
-    const std::uint32_t rate = document.project().sample_rate;
-    auto render = render_for_listening(document, *target, position_arg(args, rate, "start"),
-                                       position_arg(args, rate, "end"));
-    if (!render)
-        return fail(std::move(render.error()));
-    const dsp::AudioReport project = dsp::analyze_audio_report(render->left, render->right, render->sample_rate);
-    json out = compare_reports(reference, project, "reference", render->label);
-    out["note"] = "b_minus_a: positive means the project has more of it than the reference";
-    json reference_answer = analyze_audio_tool(reference, path_text, true, 0.0);
-    out["reference"] = reference_answer.contains("loudness") ? reference_answer["loudness"] : json(nullptr);
-    return out;
+    // The message names the file as the assistant gave it.
+    const std::string path_text = path->get_ref<const std::string&>();
+    // A long reference takes as long to read as the mix to render: it is
+    // read beside the window first, and measured there.
+    using Measured = ToolResult<dsp::AudioReport>;
+    return work_beside<Measured>(
+        context,
+        [path_text, file = *file]() -> Measured {
+            auto decoded = media::decode_file(file);
+            if (!decoded)
+                return fail("cannot read " + path_text + ": " + decoded.error().text());
+            if (decoded->channels.empty())
+                return fail("cannot read " + path_text + ": the file holds no audio channel");
+            const auto left = decoded->channels[0].floats();
+            const auto right = decoded->channels[decoded->channels.size() > 1 ? 1 : 0].floats();
+            return dsp::analyze_audio_report(left, right, decoded->sample_rate);
+        },
+        [args, path_text](ToolContext& c, Measured reference) -> ToolResult<json> {
+            if (!reference)
+                return fail(std::move(reference.error()));
+            Document& document = c.document;
+            auto target = track_arg_or_master(document, args);
+            if (!target)
+                return fail(std::move(target.error()));
+            const std::uint32_t rate = document.project().sample_rate;
+            auto prepared = prepare_listening(document, *target, position_arg(args, rate, "start"),
+                                              position_arg(args, rate, "end"));
+            if (!prepared)
+                return fail(std::move(prepared.error()));
+            return listen_beside(
+                c, { std::move(*prepared) },
+                [path_text, reference = std::move(*reference)](
+                    std::vector<ListeningRender>& renders) -> ToolResult<json> {
+                    const ListeningRender& render = renders.front();
+                    const dsp::AudioReport project =
+                        dsp::analyze_audio_report(render.left, render.right, render.sample_rate);
+                    json out = compare_reports(reference, project, "reference", render.label);
+                    out["note"] =
+                        "b_minus_a: positive means the project has more of it than the reference";
+                    json reference_answer = analyze_audio_tool(reference, path_text, true, 0.0);
+                    out["reference"] = reference_answer.contains("loudness")
+                                           ? reference_answer["loudness"]
+                                           : json(nullptr);
+                    return out;
+                });
+        });
 }
 
 } // namespace orvella::ui

@@ -57,7 +57,8 @@ std::string range_text(double from_seconds, std::size_t frames, std::uint32_t sa
     return fmt::format("{} s to {} s", one_decimal(from_seconds), one_decimal(to));
 }
 
-ToolResult<json> render_spectrum_run(Document& document, const json& args) {
+ToolResult<json> render_spectrum_run(ToolContext& context, const json& args) {
+    Document& document = context.document;
     std::vector<ChainOwner> targets{ ChainOwner::master() };
     const json* tracks = member_arg(args, "tracks");
     if (tracks && tracks->is_array() && !tracks->empty()) {
@@ -68,69 +69,96 @@ ToolResult<json> render_spectrum_run(Document& document, const json& args) {
         targets = std::move(*chosen);
     }
     const auto [start, end] = range_args(document, args);
-    std::vector<SpectrumEntry> entries;
-    std::string labels;
-    std::string range;
+    std::vector<PreparedListening> prepared;
     for (const auto& target : targets) {
-        auto render = render_for_listening(document, target, start, end);
-        if (!render)
-            return fail(std::move(render.error()));
-        if (entries.empty())
-            range = render_range(*render);
-        SpectrumEntry entry;
-        entry.report = dsp::analyze_audio_report(render->left, render->right, render->sample_rate);
-        entry.name = std::move(render->label);
-        if (!labels.empty())
-            labels += ", ";
-        labels += entry.name;
-        entries.push_back(std::move(entry));
+        auto ready = prepare_listening(document, target, start, end);
+        if (!ready)
+            return fail(std::move(ready.error()));
+        prepared.push_back(std::move(*ready));
     }
-    const auto png = plot_spectrum(entries, range);
-    const std::string_view colours = entries.size() == 1 ? "blue" : "blue, orange and green in that order";
-    return picture_answer(png, fmt::format("Spectrum of {}, {}, smoothed over a sixth of an octave, in dB under the "
-                                           "loudest point; {}",
-                                           labels, range, colours));
+    return listen_beside(
+        context, std::move(prepared),
+        [](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+            std::vector<SpectrumEntry> entries;
+            std::string labels;
+            const std::string range = render_range(renders.front());
+            for (const ListeningRender& render : renders) {
+                SpectrumEntry entry;
+                entry.report =
+                    dsp::analyze_audio_report(render.left, render.right, render.sample_rate);
+                entry.name = render.label;
+                if (!labels.empty())
+                    labels += ", ";
+                labels += entry.name;
+                entries.push_back(std::move(entry));
+            }
+            const auto png = plot_spectrum(entries, range);
+            const std::string_view colours =
+                entries.size() == 1 ? "blue" : "blue, orange and green in that order";
+            return picture_answer(
+                png,
+                fmt::format("Spectrum of {}, {}, smoothed over a sixth of an octave, in dB under "
+                            "the loudest point; {}",
+                            labels, range, colours));
+        });
 }
 
-ToolResult<json> render_spectrogram_run(Document& document, const json& args) {
+ToolResult<json> render_spectrogram_run(ToolContext& context, const json& args) {
+    Document& document = context.document;
     auto target = single_target(document, args);
     if (!target)
         return fail(std::move(target.error()));
     const auto [start, end] = range_args(document, args);
-    auto render = render_for_listening(document, *target, start, end);
-    if (!render)
-        return fail(std::move(render.error()));
-    SpectrogramGrid grid;
-    grid.columns = 360;
-    grid.rows = 160;
-    grid.low_hz = 30.0f;
-    grid.high_hz = 16000.0f;
-    grid.values = dsp::spectrogram_grid(render->left, render->right, render->sample_rate, grid.low_hz, grid.high_hz,
-                                        grid.columns, grid.rows);
-    const std::string range = render_range(*render);
-    const auto png = plot_spectrogram(render->label, grid, range, render->from_seconds, render_seconds(*render));
-    return picture_answer(png, fmt::format("Spectrogram of {}, {}: time across, 30 Hz to 16 kHz up in octaves, "
-                                           "lighter is louder (72 dB of range)",
-                                           render->label, range));
+    auto prepared = prepare_listening(document, *target, start, end);
+    if (!prepared)
+        return fail(std::move(prepared.error()));
+    return listen_beside(
+        context, { std::move(*prepared) },
+        [](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+            const ListeningRender& render = renders.front();
+            SpectrogramGrid grid;
+            grid.columns = 360;
+            grid.rows = 160;
+            grid.low_hz = 30.0f;
+            grid.high_hz = 16000.0f;
+            grid.values = dsp::spectrogram_grid(render.left, render.right, render.sample_rate,
+                                                grid.low_hz, grid.high_hz, grid.columns, grid.rows);
+            const std::string range = render_range(render);
+            const auto png = plot_spectrogram(render.label, grid, range, render.from_seconds,
+                                              render_seconds(render));
+            return picture_answer(
+                png,
+                fmt::format("Spectrogram of {}, {}: time across, 30 Hz to 16 kHz up in octaves, "
+                            "lighter is louder (72 dB of range)",
+                            render.label, range));
+        });
 }
 
-ToolResult<json> render_waveform_run(Document& document, const json& args) {
+ToolResult<json> render_waveform_run(ToolContext& context, const json& args) {
+    Document& document = context.document;
     auto target = single_target(document, args);
     if (!target)
         return fail(std::move(target.error()));
     const auto [start, end] = range_args(document, args);
-    auto render = render_for_listening(document, *target, start, end);
-    if (!render)
-        return fail(std::move(render.error()));
-    const auto columns = dsp::waveform_columns(render->left, render->right, 1092);
-    const auto loudness = dsp::waveform_with_loudness(render->left, render->right, render->sample_rate, 364);
-    const std::string range = render_range(*render);
+    auto prepared = prepare_listening(document, *target, start, end);
+    if (!prepared)
+        return fail(std::move(prepared.error()));
     const bool master = target->kind == ChainOwner::Kind::Master;
-    const auto png = plot_waveform_loudness(render->label, columns, loudness, master, range, render->from_seconds,
-                                            render_seconds(*render));
-    return picture_answer(png, fmt::format("Waveform of {} (blue, orange where it reaches full scale) and its "
-                                           "short-term loudness (green), {}",
-                                           render->label, range));
+    return listen_beside(
+        context, { std::move(*prepared) },
+        [master](std::vector<ListeningRender>& renders) -> ToolResult<json> {
+            const ListeningRender& render = renders.front();
+            const auto columns = dsp::waveform_columns(render.left, render.right, 1092);
+            const auto loudness =
+                dsp::waveform_with_loudness(render.left, render.right, render.sample_rate, 364);
+            const std::string range = render_range(render);
+            const auto png = plot_waveform_loudness(render.label, columns, loudness, master, range,
+                                                    render.from_seconds, render_seconds(render));
+            return picture_answer(png, fmt::format("Waveform of {} (blue, orange where it reaches "
+                                                   "full scale) and its short-term loudness "
+                                                   "(green), {}",
+                                                   render.label, range));
+        });
 }
 
 } // namespace orvella::ui

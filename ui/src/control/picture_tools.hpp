@@ -2,9 +2,11 @@
 /** The tools that let an assistant look at the sound: render_spectrum,
     render_spectrogram and render_waveform render their targets offline,
     draw the picture and answer with it and a caption. Nothing in the
-    project changes; the renders block the calling thread.  [ui] */
+    project changes; the renders and the drawing run beside the interface
+    thread in the window (`listen_beside`).  [ui] */
 
 #include "orvella/ui/control/tool_args.hpp"
+#include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/document/document.hpp"
 
 #include <cstdint>
@@ -23,12 +25,12 @@ std::string range_text(double from_seconds, std::size_t frames, std::uint32_t sa
 
 /** render_spectrum: arguments "tracks" (up to three are drawn; none or [] is
     the master), "start", "end".  [ui] */
-ToolResult<json> render_spectrum_run(Document& document, const json& args);
+ToolResult<json> render_spectrum_run(ToolContext& context, const json& args);
 
 /** render_spectrogram: arguments "track" (default the master), "start", "end".  [ui] */
-ToolResult<json> render_spectrogram_run(Document& document, const json& args);
+ToolResult<json> render_spectrogram_run(ToolContext& context, const json& args);
 
 /** render_waveform: arguments "track" (default the master), "start", "end".  [ui] */
-ToolResult<json> render_waveform_run(Document& document, const json& args);
+ToolResult<json> render_waveform_run(ToolContext& context, const json& args);
 
 } // namespace orvella::ui

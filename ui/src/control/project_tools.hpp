@@ -9,10 +9,13 @@
     and changes the model as one undo step whose label is translated; a call
     that changes nothing leaves no step. Renders (consolidate, process_clips,
     export_mix) start a job of the document that makes its own step when it
-    ends; the tool waits for the job, in the window as headless, and reports
-    its failure notices as its error (the window still shows them).
+    ends; the tool's answer waits for the job, in the window as headless,
+    and reports its failure notices as its error (the window still shows
+    them). In the window the wait is left to the frame (`ToolWait`), which
+    goes on meanwhile; a second such call while the job runs gets the job's
+    refusal.
 
-    Interface thread, with the document held exclusively.  [ui] */
+    Interface thread, with the document held for each step.  [ui] */
 
 #include "orvella/ui/control/tool_dispatch.hpp"
 

@@ -38,12 +38,20 @@ ToolResult<json> strip_silence(ToolContext& context, const json& args) {
     settings.keep_before_ms = number_arg_or(args, "pad_before_ms", 5.0f);
     settings.keep_after_ms = number_arg_or(args, "pad_after_ms", 30.0f);
     const StripMode mode = strip_mode(string_arg(args, "mode"));
-    if (auto failed = settle_for_tool(context))
-        return fail(std::move(*failed));
-    const auto clips = clip_ids_of_track(context.document.project(), *track);
-    const auto results = analyze_silences(context.document, clips, settings);
-    const auto remaining = apply_strip_silence(context.document, results, mode);
-    return json{ { "clips", remaining.size() } };
+    return settle_for_tool(context, [track = *track, settings, mode](ToolContext& c) {
+        const auto clips = clip_ids_of_track(c.document.project(), track);
+        // Long files take a while to go through: beside the window, which
+        // cuts the clips once the analysis is back.
+        return work_beside<ClipSoundRanges>(
+            c,
+            [jobs = silence_jobs(c.document, clips, settings)]() mutable {
+                return detect_silences(std::move(jobs));
+            },
+            [mode](ToolContext& after, ClipSoundRanges results) -> ToolResult<json> {
+                const auto remaining = apply_strip_silence(after.document, results, mode);
+                return json{ { "clips", remaining.size() } };
+            });
+    });
 }
 
 using Tool = ToolResult<json> (*)(ToolContext&, const json&);

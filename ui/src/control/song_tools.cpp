@@ -2,10 +2,11 @@
 // markers and the tempo map.
 #include "orvella/ui/control/song_tools.hpp"
 
+#include "control/listening.hpp"
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/text.hpp"
-#include "control/listening.hpp"
 #include "orvella/ui/edits/tool_edits.hpp"
+#include "orvella/ui/menus/menu_bar.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -35,8 +36,11 @@ json bar_json(const TempoMap& tempo, std::uint64_t position, std::uint32_t sampl
 /** The transport as the action leaves it: `play_sent` when the action was
     play or stop, whose command the audio thread cannot have taken yet, so
     the engine's remembered flag stands for it (the shared flag still gave
-    the state before the action). */
-json transport_state(const ToolContext& context, bool play_sent) {
+    the state before the action); `placed` where a locate or a loop put the
+    playhead, which the audio side's position shows only once it has taken
+    the seek. Heard only in the window while its stream runs. */
+json transport_state(const ToolContext& context, bool play_sent,
+                     std::optional<std::uint64_t> placed) {
     const Document& document = context.document;
     const std::uint32_t rate = document.project().sample_rate;
     bool playing = document.transport.playing;
@@ -47,9 +51,9 @@ json transport_state(const ToolContext& context, bool play_sent) {
         position = playhead_at_project_rate(remembered, rate);
     }
     json state = json::object();
-    state["heard"] = context.in_window;
+    state["heard"] = context.in_window && context.stream_running;
     state["playing"] = playing;
-    state["position"] = seconds_json(position, rate);
+    state["position"] = seconds_json(placed.value_or(position), rate);
     return state;
 }
 
@@ -71,7 +75,12 @@ ToolResult<json> transport_tool(ToolContext& context, const json& args) {
     const std::uint32_t rate = document.project().sample_rate;
     const auto action = string_arg(args, "action");
     const bool play_sent = action == "play" || action == "stop";
+    std::optional<std::uint64_t> placed;
     if (action == "play") {
+        // A window without a stream plays nothing: the transport would
+        // stand still at "playing" and nobody hear it.
+        if (context.in_window && !context.stream_running)
+            return fail(std::string(k_no_audio_device_text));
         send_play_state(document, true);
     } else if (action == "stop") {
         send_play_state(document, false);
@@ -80,6 +89,7 @@ ToolResult<json> transport_tool(ToolContext& context, const json& args) {
         if (!at)
             return fail(std::string("`at` is needed"));
         seek(document, *at);
+        placed = *at;
     } else if (action == "loop") {
         const auto start = position_arg(args, rate, "start");
         if (!start)
@@ -91,12 +101,13 @@ ToolResult<json> transport_tool(ToolContext& context, const json& args) {
             return fail(std::string("`end` must come after `start`"));
         edit_set_loop(document.history, *start, *end);
         seek(document, *start);
+        placed = *start;
     } else if (action == "loop_off") {
         edit_loop_off(document.history);
     } else {
         return fail(std::string("`action`: play, stop, locate, loop or loop_off"));
     }
-    return transport_state(context, play_sent);
+    return transport_state(context, play_sent, placed);
 }
 
 ToolResult<json> sections_tool(ToolContext& context, const json&) {

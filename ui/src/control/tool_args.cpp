@@ -3,10 +3,12 @@
 #include "orvella/core/enum_names.hpp"
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/text.hpp"
+#include "orvella/core/whole_path.hpp"
 #include "orvella/editors/text/text_case.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace orvella::ui {
 
@@ -38,6 +40,16 @@ std::optional<std::string> string_arg(const json& args, std::string_view key) {
     if (!value || !value->is_string())
         return std::nullopt;
     return value->get<std::string>();
+}
+
+std::optional<std::filesystem::path> path_value(const json* value) {
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return whole_path(std::filesystem::path(value->get_ref<const std::string&>()));
+}
+
+std::optional<std::filesystem::path> path_arg(const json& args, std::string_view key) {
+    return path_value(member_arg(args, key));
 }
 
 float number_arg_or(const json& args, std::string_view key, float fallback) {
@@ -187,25 +199,31 @@ ToolResult<std::vector<ChainOwner>> targets_arg(std::span<const json> elements, 
 }
 
 ToolResult<std::vector<std::uint64_t>> tracks_arg(std::span<const json> elements, const Project& project) {
+    // A track named many times is one track: a list of 10,000 times the
+    // same name once did the work 10,000 times over.
     std::vector<std::uint64_t> ids;
+    std::unordered_set<std::uint64_t> seen;
     for (const auto& element : elements) {
         auto owner = resolve_track_arg(project, &element);
         if (!owner)
             return fail(std::move(owner).error());
         if (owner->kind != ChainOwner::Kind::Track)
             return fail("`tracks` takes tracks");
-        ids.push_back(owner->id);
+        if (seen.insert(owner->id).second)
+            ids.push_back(owner->id);
     }
     return ids;
 }
 
 ToolResult<std::vector<std::uint64_t>> range_tracks_arg(std::span<const json> elements, const Project& project) {
     std::vector<std::uint64_t> ids;
+    std::unordered_set<std::uint64_t> seen;
     for (const auto& element : elements) {
         auto id = plain_track_arg(project, &element);
         if (!id)
             return fail(std::move(id).error());
-        ids.push_back(*id);
+        if (seen.insert(*id).second)
+            ids.push_back(*id);
     }
     return ids;
 }

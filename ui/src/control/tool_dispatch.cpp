@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <ctime>
 #include <span>
+#include <system_error>
+#include <thread>
 
 namespace orvella::ui {
 
@@ -26,12 +28,14 @@ void sleep_resuming(std::chrono::nanoseconds span) {
     }
 }
 
-bool document_busy(const Document& document, const ToolWaitEnv& env) {
+bool media_busy(const Document& document) {
     if (!document.pending_imports.empty())
         return true;
-    if (document.media_pool && document.media_pool->any_loading())
-        return true;
-    return env.export_running && env.export_running(document);
+    return document.media_pool && document.media_pool->any_loading();
+}
+
+bool document_busy(const Document& document, const ToolWaitEnv& env) {
+    return media_busy(document) || (env.export_running && env.export_running(document));
 }
 
 void poll(Document& document, const ToolWaitEnv& env) {
@@ -183,20 +187,46 @@ ToolWaitEnv ToolWaitEnv::system() {
     return env;
 }
 
-std::optional<std::string> wait_for_media_or_render(Document& document, const ToolWaitEnv& env) {
-    const auto now = [&] { return env.now ? env.now() : ToolWaitEnv::Clock::now(); };
-    const auto deadline = now() + k_tool_wait_limit;
+namespace {
+
+constexpr std::string_view k_timed_out = "timed out waiting for media or a render";
+
+ToolWaitEnv::Clock::time_point now_of(const ToolWaitEnv& env) {
+    return env.now ? env.now() : ToolWaitEnv::Clock::now();
+}
+
+/** The headless wait: polls `document` until `over` holds (true) or
+    `limit` passes (false), sleeping a step between looks. */
+bool wait_on_this_thread(Document& document, const ToolWaitEnv& env,
+                         const std::function<bool(Document&)>& over,
+                         std::chrono::milliseconds limit) {
+    const auto deadline = now_of(env) + limit;
     poll(document, env);
-    while (document_busy(document, env)) {
+    while (!over(document)) {
         poll(document, env);
-        if (now() > deadline)
-            return std::string("timed out waiting for media or a render");
+        if (now_of(env) > deadline)
+            return false;
         if (env.sleep)
             env.sleep(k_tool_wait_step);
         else
             sleep_resuming(k_tool_wait_step);
     }
     poll(document, env);
+    return true;
+}
+
+ToolResult<json> past_limit(ToolContext& context, const ToolWait& wait) {
+    if (wait.at_limit)
+        return wait.at_limit(context);
+    return fail(std::string(k_timed_out));
+}
+
+} // namespace
+
+std::optional<std::string> wait_for_media_or_render(Document& document, const ToolWaitEnv& env) {
+    const auto over = [&env](Document& d) { return !document_busy(d, env); };
+    if (!wait_on_this_thread(document, env, over, k_tool_wait_limit))
+        return std::string(k_timed_out);
     return std::nullopt;
 }
 
@@ -227,29 +257,153 @@ std::optional<std::string> settle_and_collect_messages(Document& document, const
     return failure_texts(std::exchange(document.notices, {}));
 }
 
-std::optional<std::string> settle_and_read_messages(Document& document, const ToolWaitEnv& env,
-                                                    std::size_t from) {
-    if (auto timed_out = wait_for_media_or_render(document, env))
-        return timed_out;
-    const std::span<const Notice> all = document.notices;
+bool start_beside(std::function<void()> body) {
+    try {
+        std::thread([body = std::move(body)] {
+            // Beside the audio threads it must never compete with them.
+            enter_idle_scheduling();
+            try {
+                body();
+            } catch (...) {
+                // Nothing leaves the thread: its caller sees no answer came.
+            }
+        }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+ToolResult<json> wait_then(ToolContext& context, ToolWait wait) {
+    context.waiting = std::move(wait);
+    return json();
+}
+
+namespace {
+
+/** Whether what `settle` names still keeps the document busy. */
+std::function<bool(Document&)> settled_predicate(Settle settle, const ToolWaitEnv& env) {
+    if (settle == Settle::Media)
+        return [](Document& d) { return !media_busy(d); };
+    return [env](Document& d) { return !document_busy(d, env); };
+}
+
+/** Headless, the failures noticed meanwhile are the call's error (every
+    notice is taken out, as no window shows them); in the window those
+    from the `from`th on, left for the window to show. */
+std::optional<std::string> failures_since(ToolContext& context, std::size_t from) {
+    if (!context.in_window)
+        return failure_texts(std::exchange(context.document.notices, {}));
+    const std::span<const Notice> all = context.document.notices;
     return failure_texts(all.subspan(std::min(from, all.size())));
 }
 
-std::optional<std::string> settle_for_tool(ToolContext& context) {
+} // namespace
+
+ToolResult<json> settle_for_tool(ToolContext& context, ToolThen then, Settle settle) {
+    ToolWait wait;
+    wait.over = settled_predicate(settle, context.wait);
     if (context.in_window) {
-        (void)wait_for_media_or_render(context.document, context.wait);
-        return std::nullopt;
+        // The window goes on with what is loaded; only headless is a time-out the answer.
+        wait.then = std::move(then);
+        wait.at_limit = wait.then;
+        return wait_then(context, std::move(wait));
     }
-    return settle_and_collect_messages(context.document, context.wait);
+    wait.then = [then = std::move(then)](ToolContext& c) -> ToolResult<json> {
+        if (auto failed = failures_since(c, 0))
+            return fail(std::move(*failed));
+        return then(c);
+    };
+    return wait_then(context, std::move(wait));
 }
 
-std::optional<std::string> settle_after_work(ToolContext& context, std::size_t notices_from) {
-    if (context.in_window)
-        return settle_and_read_messages(context.document, context.wait, notices_from);
-    return settle_and_collect_messages(context.document, context.wait);
+ToolResult<json> after_work_told(ToolContext& context, std::size_t notices_from, ToolThenTold then,
+                                 Settle settle) {
+    ToolWait wait;
+    wait.over = settled_predicate(settle, context.wait);
+    wait.then = [notices_from, then = std::move(then)](ToolContext& c) {
+        return then(c, failures_since(c, notices_from));
+    };
+    return wait_then(context, std::move(wait));
 }
+
+ToolResult<json> after_work(ToolContext& context, std::size_t notices_from, ToolThen then,
+                            Settle settle) {
+    return after_work_told(
+        context, notices_from,
+        [then = std::move(then)](ToolContext& c,
+                                 std::optional<std::string> failed) -> ToolResult<json> {
+            if (failed)
+                return fail(std::move(*failed));
+            return then(c);
+        },
+        settle);
+}
+
+namespace {
+
+ToolResult<json> dispatch_now(ToolContext& context, std::string_view name, const json& args);
+
+} // namespace
 
 ToolResult<json> dispatch_tool(ToolContext& context, std::string_view name, const json& args) {
+    return carry_out_waits(context, dispatch_now(context, name, args));
+}
+
+ToolResult<json> carry_out_waits(ToolContext& context, ToolResult<json> answer) {
+    while (context.waiting) {
+        ToolWait wait = std::move(*context.waiting);
+        context.waiting.reset();
+        answer = wait_on_this_thread(context.document, context.wait, wait.over, wait.limit)
+                     ? wait.then(context)
+                     : past_limit(context, wait);
+    }
+    return answer;
+}
+
+PendingTool::PendingTool(const ToolContext& context, ToolWait wait)
+    : in_window_(context.in_window), env_(context.wait), config_(context.config),
+      stream_running_(context.stream_running) {
+    take(std::move(wait));
+}
+
+void PendingTool::take(ToolWait wait) {
+    wait_ = std::move(wait);
+    deadline_ = now_of(env_) + wait_.limit;
+}
+
+std::optional<ToolResult<json>> PendingTool::poll(Document& document) {
+    ToolContext context{ document, in_window_, env_, config_, stream_running_ };
+    for (;;) {
+        ToolResult<json> answer = json();
+        if (wait_.over(document))
+            answer = wait_.then(context);
+        else if (now_of(env_) > deadline_)
+            answer = past_limit(context, wait_);
+        else
+            return std::nullopt;
+        if (!context.waiting)
+            return answer;
+        take(std::move(*context.waiting));
+        context.waiting.reset();
+    }
+}
+
+ToolStart start_tool_call(ToolContext& context, std::string_view name, const json& args) {
+    ToolResult<json> answer = dispatch_now(context, name, args);
+    if (!context.waiting)
+        return answer;
+    PendingTool pending(context, std::move(*context.waiting));
+    context.waiting.reset();
+    // A wait already over goes on now: the call may still answer at once.
+    if (auto now = pending.poll(context.document))
+        return std::move(*now);
+    return pending;
+}
+
+namespace {
+
+ToolResult<json> dispatch_now(ToolContext& context, std::string_view name, const json& args) {
     if (!context.in_window)
         poll(context.document, context.wait);
     static const json no_members = json::object();
@@ -272,5 +426,7 @@ ToolResult<json> dispatch_tool(ToolContext& context, std::string_view name, cons
         return std::move(*answer);
     return fail("unknown tool " + std::string(name));
 }
+
+} // namespace
 
 } // namespace orvella::ui

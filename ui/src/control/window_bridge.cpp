@@ -20,7 +20,23 @@ namespace {
 
 constexpr std::uint64_t k_max_control_token_bytes = 64;
 
+/** Whether something listens at the loopback port. */
+bool listening_at(std::uint16_t port) {
+    const int probe = control_detail::connect_loopback(port);
+    if (probe < 0)
+        return false;
+    ::close(probe);
+    return true;
+}
+
 } // namespace
+
+std::string token_mismatch_text(const std::filesystem::path& token_path) {
+    return "Orvella is open, but the token read from " + utf8_lossy(token_path.native()) +
+           " does not match its own: turn AI assistants off and on again in Orvella (Help, AI "
+           "assistants) so that it "
+           "writes a new one there, then try again";
+}
 
 WindowBridge::WindowBridge(std::uint16_t port, std::optional<std::filesystem::path> token_path)
     : port_(port), token_path_(std::move(token_path)) {}
@@ -32,15 +48,22 @@ std::vector<json> WindowBridge::tools() {
     return project_tool_catalogue(true);
 }
 
+std::optional<std::filesystem::path> WindowBridge::token_file() const {
+    return token_path_ ? token_path_ : control_token_path();
+}
+
 ToolResult<WindowBridge::Connection> WindowBridge::connect() const {
-    const auto path = token_path_ ? token_path_ : control_token_path();
+    const auto path = token_file();
     if (!path)
         return fail(std::string(k_window_refusal));
     // The window writes 32 characters; a file past the bound is no token of
-    // its, and unreadable like a missing one.
+    // its, and unreadable like a missing one. Nothing is sent without a
+    // token; a window listening all the same is open, and it is the token
+    // that is wrong.
     const auto read = read_whole_file(*path, k_max_control_token_bytes);
     if (!read || !is_valid_utf8(*read))
-        return fail(std::string(k_window_refusal));
+        return fail(listening_at(port_) ? token_mismatch_text(*path)
+                                        : std::string(k_window_refusal));
     const std::string& text = *read;
 
     Connection connection;
@@ -119,8 +142,12 @@ ToolResult<json> WindowBridge::call(std::string_view name, const json& arguments
         if (!parsed)
             return fail("Orvella closed: " + parsed.error().placed());
         const json& answer = *parsed;
-        if (const json* error = member_arg(answer, "error"); error && error->is_string() && *error == "wrong token")
+        if (const json* error = member_arg(answer, "error");
+            error && error->is_string() && *error == "wrong token") {
             drop();
+            if (!member_arg(answer, "ok"))
+                return fail(token_mismatch_text(token_file().value_or(std::filesystem::path())));
+        }
         if (const json* ok = member_arg(answer, "ok"))
             return *ok;
         if (const json* error = member_arg(answer, "error"))

@@ -379,7 +379,9 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
             if (inside.x != shown->Pos.x || inside.y != shown->Pos.y)
                 ImGui::SetNextWindowPos(inside, ImGuiCond_Always);
         }
-        if (ImGui::Begin(name.c_str(), nullptr, flags)) {
+        if (ImGui::Begin(name.c_str(), nullptr,
+                         spec.take_keyboard ? flags
+                                            : flags | ImGuiWindowFlags_NoFocusOnAppearing)) {
             paint_window_card(ui, look);
             closed = frame_layout(ui, spec, palette, width, body);
         }

@@ -1,6 +1,7 @@
 #include "orvella/ui/dialogs/file_dialogs.hpp"
 
 #include "orvella/core/log.hpp"
+#include "orvella/core/whole_path.hpp"
 
 #include <atomic>
 #include <exception>
@@ -159,6 +160,10 @@ Status<std::string> FileDialogService::open(FileDialogLaunch launch) {
             std::vector<fs::path> chosen;
             if (work->native)
                 chosen = work->native->show(native_dialog_request(work->launch));
+            // A chosen path comes in here: whole, it names its file from any
+            // folder and compares with the paths the program holds.
+            for (fs::path& path : chosen)
+                path = whole_path(path);
             std::vector<fs::path> answer = shape_dialog_answer(work->launch.kind, std::move(chosen));
             work->mark.release();
             work->sender.send(std::move(answer));

@@ -11,13 +11,14 @@
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/core/project_paths.hpp"
+#include "orvella/core/whole_path.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/engine/recorder.hpp"
-#include "document/project_folder.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -69,6 +70,9 @@ std::vector<RecordedTake> read_cut_short_takes(const fs::path& folder) {
         takes.push_back({ std::move(t.path), t.track, t.start, t.frames, t.channels, t.rate });
     return takes;
 }
+
+/** Where a project file's waveform overviews are kept. */
+fs::path peaks_folder_of(const fs::path& project_file) { return project_folder(project_file) / "Peaks"; }
 
 } // namespace
 
@@ -132,7 +136,7 @@ Document Document::create(Project project, std::optional<fs::path> path, AppFold
 
     std::optional<fs::path> peaks;
     if (path)
-        peaks = project_folder(*path) / "Peaks";
+        peaks = peaks_folder_of(*path);
     else if (folders.peaks)
         peaks = folders.peaks;
     doc.media_pool = std::make_unique<engine::MediaPool>(last_processor_rate(), std::move(peaks), env.loader);
@@ -245,28 +249,45 @@ Result<SaveReport> Document::save_as(const fs::path& new_path) {
     if (!collected)
         return fail(collected.error().display());
 
-    Project& p = history.project;
+    // The copies take their sources' place; every other path the project
+    // and its undo steps store keeps naming its file from the new folder,
+    // so that nothing the project plays is left behind. The document is
+    // changed only once the file is written: a failed save leaves it
+    // pointing where it did.
+    std::map<std::uint64_t, std::pair<FilePath, FilePath>> brought;
+    for (auto& [id, stored] : *collected)
+        if (auto source = history.project.sources.find(id); source != history.project.sources.end())
+            brought.emplace(id,
+                            std::pair{ source->second.path, FilePath(whole_path(resolve_media_path(new_path, stored.fs()))) });
+    MovedPaths moved;
+    const auto move = [&](Project& p) {
+        for (const auto& [id, change] : brought)
+            if (auto source = p.sources.find(id); source != p.sources.end() && source->second.path == change.first)
+                source->second.path = change.second;
+        move_stored_paths(p, path, new_path, moved);
+    };
+    Project p = history.project;
+    move(p);
     const std::string stem(file_stem(FilePath(new_path).file_name()));
     if (!stem.empty())
         p.name = utf8_lossy(stem);
-    for (auto& [id, stored] : *collected) {
-        auto source = p.sources.find(id);
-        if (source != p.sources.end())
-            source->second.path = stored;
-    }
-    ++history.change_count;
 
     auto saved = save_project_file(p, new_path);
     if (!saved)
         return fail(saved.error().display());
     SaveReport report = std::move(saved).value();
 
+    history.project = std::move(p);
+    for (auto* stack : { &history.undo_stack, &history.redo_stack })
+        for (UndoStep& step : *stack)
+            move(step.snapshot);
+    ++history.change_count;
     if (const auto& temporary = untitled_name.path()) {
         std::error_code ec;
         fs::remove(*temporary, ec);
         untitled_name.release();
     }
-    media_pool->set_peaks_folder(project_folder(new_path) / "Peaks");
+    media_pool->set_peaks_folder(peaks_folder_of(new_path));
     path = new_path;
     history.saved_count = history.change_count;
     autosave.last_count = history.change_count;

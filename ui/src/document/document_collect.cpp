@@ -6,7 +6,8 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 #include "orvella/core/text.hpp"
-#include "document/project_folder.hpp"
+#include "orvella/core/project_paths.hpp"
+#include "orvella/core/whole_path.hpp"
 
 #include <fmt/format.h>
 
@@ -26,8 +27,7 @@ Result<std::size_t> Document::collect_media() {
     for (const auto& copy : plan.copies) {
         const fs::path full = folder / copy.destination;
         std::error_code ec;
-        if (paths_equal(copy.source.native(), full.native()) ||
-            fs::symlink_status(full, ec).type() != fs::file_type::not_found)
+        if (same_file(copy.source, full) || fs::symlink_status(full, ec).type() != fs::file_type::not_found)
             continue;
         auto done = copy_media_path(copy.source, full);
         if (!done)

@@ -6,6 +6,8 @@
 #include "state/interface_helpers.hpp"
 
 #include "orvella/core/numeric.hpp"
+#include "orvella/core/project_file/media_folder.hpp"
+#include "orvella/core/project_paths.hpp"
 #include "orvella/engine/engine.hpp"
 
 #include <algorithm>
@@ -43,10 +45,8 @@ double bars_in_beats(const TempoMap& tempo, double beat, std::uint32_t bars) {
 } // namespace
 
 std::filesystem::path recordings_folder(const Document& d) {
-    if (d.path) {
-        const auto parent = d.path->parent_path();
-        return (parent.empty() ? std::filesystem::path(".") : parent) / "Audio Files";
-    }
+    if (d.path)
+        return project_folder(*d.path) / k_media_folder;
     if (d.folders.recordings)
         return *d.folders.recordings;
     std::error_code ec;

@@ -4,7 +4,7 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/project_file/media_folder.hpp"
 #include "orvella/core/project_paths.hpp"
-#include "document/project_folder.hpp"
+#include "orvella/core/whole_path.hpp"
 
 #include <fmt/format.h>
 
@@ -30,6 +30,9 @@ struct Planner {
     fs::path project_file;
     fs::path folder;
     std::vector<MediaCopy> copies;
+    // What each copy's source is, when it can be examined: one file named by
+    // two paths (a link to its folder) is brought in once.
+    std::vector<std::optional<FileIdentity>> identities;
     // Destinations given out, for unique names.
     std::vector<fs::path> given;
 
@@ -42,15 +45,15 @@ struct Planner {
     }
 
     FilePath place(const FilePath& stored, std::string_view target) {
-        const fs::path source = resolve_media_path(project_file, stored.fs());
-        for (const auto& copy : copies)
-            if (paths_equal(copy.source.native(), source.native()))
-                return FilePath(copy.destination);
+        const fs::path source = whole_path(resolve_media_path(project_file, stored.fs()));
+        const std::optional<FileIdentity> identity = file_identity(source);
+        for (std::size_t i = 0; i < copies.size(); ++i)
+            if (paths_equal(copies[i].source.native(), source.native()) || (identity && identities[i] == identity))
+                return FilePath(copies[i].destination);
 
         fs::path destination;
-        const fs::path relative = relative_media_path(project_file, source);
-        if (relative.is_relative() && relative != source) {
-            destination = relative;
+        if (auto inside = path_within(source, folder); inside && !inside->empty()) {
+            destination = *inside;
         } else {
             const std::string name(FilePath(source).file_name());
             const auto [stem, suffix] = split_name(name);
@@ -60,6 +63,7 @@ struct Planner {
         }
         given.push_back(destination);
         copies.push_back({ source, destination });
+        identities.push_back(identity);
         return FilePath(destination);
     }
 };
@@ -68,7 +72,7 @@ struct Planner {
 
 MediaPlan plan_media_collection(const Project& project, const fs::path& project_file) {
     MediaPlan plan{ project, {} };
-    Planner planner{ project_file, project_folder(project_file), {}, {} };
+    Planner planner{ project_file, project_folder(project_file), {}, {}, {} };
     Project& p = plan.project;
     for (auto& [id, source] : p.sources)
         source.path = planner.place(source.path, k_media_folder);

@@ -129,7 +129,7 @@ Status<std::string> export_document_midi_file(const Document& document, const st
         return fail(bytes.error().message);
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = write_file_atomically(path, text); !written)
-        return fail(written.error().display());
+        return fail(written.error().about(path).display());
     return k_ok;
 }
 

@@ -6,6 +6,7 @@
 #include "orvella/core/file_copy.hpp"
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/project_paths.hpp"
+#include "orvella/core/whole_path.hpp"
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors/controls/widgets.hpp"
 #include "orvella/editors/text/translation.hpp"
@@ -14,6 +15,7 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/dialogs/file_dialogs.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/document/media_collection.hpp"
 
 #include <imgui.h>
 
@@ -37,20 +39,6 @@ bool same_bytes(const fs::path& a, const fs::path& b) {
     return same && *same;
 }
 
-// Whether `path` lies in `folder`: the folder's components lead its own.
-bool lies_in(const fs::path& folder, const fs::path& path) {
-    const fs::path f = folder.lexically_normal();
-    const fs::path p = path.lexically_normal();
-    auto pi = p.begin();
-    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
-        if (fi->empty() && std::next(fi) == f.end())
-            break; // a trailing separator
-        if (pi == p.end() || *fi != *pi)
-            return false;
-    }
-    return true;
-}
-
 // "kick.wav", "kick 2.wav", "kick 3.wav", ...
 fs::path numbered(const fs::path& folder, const std::string& name, int number) {
     if (number == 1)
@@ -64,17 +52,8 @@ fs::path numbered(const fs::path& folder, const std::string& name, int number) {
 // Copies a file to `target` by way of a temporary name beside it, so that
 // nobody ever reads half a file under the final name.
 Status<> copy_through_temporary(const fs::path& file, const fs::path& target) {
-    fs::path temporary = target;
-    temporary += ".tmp";
-    std::error_code ec;
-    ec = copy_file_bytes(file, temporary, true);
-    if (!ec)
-        fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return fail(ec.message());
-    }
+    if (auto copied = copy_file_replacing(file, target); !copied)
+        return fail(std::move(copied.error().message));
     return k_ok;
 }
 
@@ -147,9 +126,8 @@ Result<FilePath> model_path(const fs::path& project_file, const fs::path& chosen
     const std::string name(FilePath(chosen).file_name());
     if (name.empty() || name == "..")
         return fail(std::string(editors::tr("not a file")));
-    const fs::path folder = project_file.has_parent_path() ? project_file.parent_path() : fs::path(".");
-    const fs::path models = folder / "Models";
-    if (lies_in(models, chosen))
+    const fs::path models = project_folder(project_file) / k_models_folder;
+    if (path_within(chosen, models))
         return FilePath(relative_media_path(project_file, chosen));
     std::error_code ec;
     fs::create_directories(models, ec);

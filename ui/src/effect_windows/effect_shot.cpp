@@ -79,9 +79,10 @@ std::vector<std::uint8_t> effect_screenshot_bytes(const EffectShotRequest& reque
 
 std::optional<std::string> write_picture_file(const std::filesystem::path& path,
                                               std::span<const std::uint8_t> bytes) {
-    // A link under the name is replaced, never written through; a missing
-    // folder is not made.
-    const int fd = create_replacing_file(path);
+    // The user's own name: a link under it is replaced, never written
+    // through, a device or pipe written as it is; a missing folder is not
+    // made.
+    const int fd = open_named_output(path);
     if (fd < 0)
         return std::strerror(errno);
     const WriteOutcome wrote = write_all(fd, std::as_bytes(bytes));

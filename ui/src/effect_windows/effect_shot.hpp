@@ -60,8 +60,10 @@ inline constexpr int k_effect_shot_delay_frames = 240;
 std::vector<std::uint8_t> effect_screenshot_bytes(const EffectShotRequest& request,
                                                   const editors::RgbaPicture& picture);
 
-/** Writes `bytes` to `path` in one go, creating or replacing the file; its
-    folder must exist. The system's text for the error when that fails.  [any] */
+/** Writes `bytes` to `path`, a name the user gave in the environment, in
+    one go through core's open_named_output: a file or link there replaced,
+    a device or pipe written as it is; its folder must exist. The system's
+    text for the error when that fails.  [any] */
 std::optional<std::string> write_picture_file(const std::filesystem::path& path,
                                               std::span<const std::uint8_t> bytes);
 

@@ -1,6 +1,7 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/core/log.hpp"
+#include "orvella/core/whole_path.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors/text/translation.hpp"
@@ -78,6 +79,13 @@ PluginScan launch_plugin_scan(const AppHooks& hooks, std::vector<std::filesystem
 App App::create(AppStart start) {
     App app;
     app.prefs_ = std::move(start.prefs);
+    // The remembered tabs and recent projects come in from the preferences
+    // file: made whole here, they compare with the open tabs' files and
+    // open the same file whatever folder a later start runs in.
+    for (auto& tab : app.prefs_.tabs)
+        tab = whole_path(tab);
+    for (auto& recent : start.recent)
+        recent = whole_path(recent);
     app.layout_ = restore_pane_layout(app.prefs_);
     app.detached_ = app.prefs_.detached;
 
@@ -159,8 +167,42 @@ void App::save_layout(std::optional<std::string> text) {
 void App::answer_tool_calls() {
     if (!control_port_)
         return;
-    for (auto& call : control_port_->take_calls())
-        call.answer(answer_tool_call(call.tool(), call.arguments()));
+    for (auto& call : control_port_->take_calls()) {
+        // The document the call starts on, which its answer waits on.
+        std::weak_ptr<Document> started_on = document_;
+        ToolStart started = answer_tool_call(call.tool(), call.arguments());
+        if (auto* answer = std::get_if<ToolResult<json>>(&started)) {
+            call.answer(std::move(*answer));
+            continue;
+        }
+        PendingTool& pending = std::get<PendingTool>(started);
+        call.answer_by(pending.deadline());
+        const auto promised = pending.deadline();
+        waiting_tool_calls_.push_back(WaitingToolCall{ std::move(call), std::move(started_on),
+                                                       std::move(pending), promised });
+    }
+}
+
+void App::answer_waiting_tool_calls() {
+    std::erase_if(waiting_tool_calls_, [](WaitingToolCall& waiting) {
+        const std::shared_ptr<Document> document = waiting.document.lock();
+        if (!document) {
+            waiting.call.answer(
+                fail(std::string("the project was closed before the call was answered")));
+            return true;
+        }
+        auto answer = waiting.pending.poll(*document);
+        if (!answer) {
+            // A wait that follows another has a limit of its own.
+            if (waiting.pending.deadline() != waiting.promised) {
+                waiting.promised = waiting.pending.deadline();
+                waiting.call.answer_by(waiting.promised);
+            }
+            return false;
+        }
+        waiting.call.answer(std::move(*answer));
+        return true;
+    });
 }
 
 void App::logic(editors::Ui& ui, editors::NativeWindow& window) {
@@ -183,6 +225,8 @@ void App::tab_logic() {
     answer_tool_calls();
     if (document_)
         document_->poll();
+    // After the poll, which takes in what the jobs finished.
+    answer_waiting_tool_calls();
     stop_at_project_end();
     route_midi_output();
 }

@@ -198,7 +198,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
         copy_to_clipboard(ui, text("Orvella clips"));
 
     const auto on_timeline = [&](Action a) {
-        run_timeline_action({ view_, document_, note_editor_, edit_mode_, grid_ }, a);
+        run_timeline_action({ view_, document_, note_editor_, edit_mode(), grid() }, a);
     };
 
     if (is_note_editor_action(action)) {
@@ -322,25 +322,27 @@ void App::dispatch(editors::Ui* ui, Action action) {
         return;
 
     // ---- edit settings ------------------------------------------------------
+    // The timeline's own settings, which its bar shows and its gestures,
+    // editors and drops snap by.
     case Action::ModeSlip:
-        edit_mode_ = EditMode::Slip;
+        timeline_settings_.edit_mode = EditMode::Slip;
         return;
     case Action::ModeShuffle:
-        edit_mode_ = EditMode::Shuffle;
+        timeline_settings_.edit_mode = EditMode::Shuffle;
         return;
     case Action::ModeGrid:
-        edit_mode_ = EditMode::Grid;
+        timeline_settings_.edit_mode = EditMode::Grid;
         return;
     case Action::ToggleSnap:
-        snap_ = !snap_;
+        timeline_settings_.snap = !timeline_settings_.snap;
         return;
     case Action::GridFiner:
-        if (grid_ != GridStep::ThirtySecond)
-            grid_ = static_cast<GridStep>(static_cast<int>(grid_) + 1);
+        if (grid() != GridStep::ThirtySecond)
+            set_grid(static_cast<GridStep>(static_cast<int>(grid()) + 1));
         return;
     case Action::GridCoarser:
-        if (grid_ != GridStep::Bar)
-            grid_ = static_cast<GridStep>(static_cast<int>(grid_) - 1);
+        if (grid() != GridStep::Bar)
+            set_grid(static_cast<GridStep>(static_cast<int>(grid()) - 1));
         return;
 
     // ---- view ---------------------------------------------------------------

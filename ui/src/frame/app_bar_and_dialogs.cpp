@@ -109,8 +109,8 @@ void App::fill_menu_marks(const editors::Ui& ui, MenuBarValues& values) const {
     static_assert(static_cast<int>(Action::ModeGrid) - static_cast<int>(Action::ModeSlip) ==
                   static_cast<int>(EditMode::Grid) - static_cast<int>(EditMode::Slip));
     edit.edit_mode =
-        static_cast<Action>(static_cast<std::uint8_t>(Action::ModeSlip) + static_cast<std::uint8_t>(edit_mode_));
-    edit.snap = snap_;
+        static_cast<Action>(static_cast<std::uint8_t>(Action::ModeSlip) + static_cast<std::uint8_t>(edit_mode()));
+    edit.snap = snap();
     values.low_latency = document_ && document_->latency_threshold.has_value();
 
     ViewMenuState& view = values.view;

@@ -14,11 +14,7 @@ namespace orvella::ui {
 void App::import_dropped_files(const std::vector<std::string>& paths, std::optional<editors::Vec2> pointer) {
     if (paths.empty() || !document_)
         return;
-    TimelineSettings settings = timeline_settings_;
-    settings.snap = snap_;
-    settings.edit_mode = edit_mode_;
-    settings.division = static_cast<GridDivision>(grid_);
-    const ImportPlacement place = drop_placement(pointer, view_.timeline, document_->project(), settings);
+    const ImportPlacement place = drop_placement(pointer, view_.timeline, document_->project(), timeline_settings_);
     std::vector<std::filesystem::path> files(paths.begin(), paths.end());
     document_->import_media(files, place);
 }

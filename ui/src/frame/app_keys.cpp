@@ -16,10 +16,12 @@ namespace orvella::ui {
 void App::take_keys(editors::Ui& ui, std::vector<Action>& actions) {
     view_.editor_keys.note_editor.open = view_.timeline_notes_open;
     view_.editor_keys.piano_roll.previewing = view_.roll_notes.transform_preview.has_value() && view_.roll_notes.focused;
+    // The letters typed while a dialog, a popover or a clicked box has the
+    // keyboard are theirs, not the window's behind them nor an editor's.
+    const bool dialog = dialog_has_keyboard(ui.context());
+    view_.editor_keys.dialog_has_keyboard = dialog;
     timeline_editor_keys(ui, view_.timeline, view_.editor_keys);
-    // A single click on a dialog's number box gives it no typed keys, yet
-    // the letters typed next are the dialog's, not the window's behind it.
-    const auto bound = take_bound_keys(ui, prefs_.keymap, dialog_has_keyboard(ui.context()));
+    const auto bound = take_bound_keys(ui, prefs_.keymap, dialog);
     actions.insert(actions.end(), bound.begin(), bound.end());
 }
 

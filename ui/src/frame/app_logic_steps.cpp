@@ -94,7 +94,7 @@ void App::connect_midi_inputs() {
     midi_inputs_ = std::move(made.connections);
 }
 
-ToolResult<json> App::answer_tool_call(const std::string& tool, const json& args) {
+ToolStart App::answer_tool_call(const std::string& tool, const json& args) {
     remember_tool_call(recent_tool_calls_, tool, std::chrono::system_clock::now());
     if (tool == "list_actions")
         return list_actions_tool();
@@ -138,7 +138,8 @@ ToolResult<json> App::answer_tool_call(const std::string& tool, const json& args
         return json("shown");
     }
     ToolContext context{ *document_, true };
-    return dispatch_tool(context, tool, args);
+    context.stream_running = audio_host_ && audio_host_->stream().has_value();
+    return start_tool_call(context, tool, args);
 }
 
 } // namespace orvella::ui

@@ -3,6 +3,7 @@
 
 #include "orvella/core/log.hpp"
 #include "orvella/core/project_file/autosave.hpp"
+#include "orvella/core/whole_path.hpp"
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
 #include "document/notice_text.hpp"
@@ -93,7 +94,7 @@ void App::carry_out_request(OpenRequest request) {
 void App::open_or_focus(const fs::path& path, bool new_tab) {
     for (std::size_t place = 0; place < tabs_.size(); ++place) {
         const auto& document = place == active_tab_ ? document_ : tabs_[place].document;
-        if (document && document->path && same_file_name(*document->path, path)) {
+        if (document && document->path && same_file(*document->path, path)) {
             select_tab(place);
             return;
         }

@@ -1,5 +1,6 @@
 #include "frame/detached_window.hpp"
 
+#include "orvella/ui/dialogs/dialog_window.hpp"
 #include "keys/keyboard_filters.hpp"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ void detached_window_viewport(const DetachedPaneWindow& window, editors::Seconda
         if (auto shared = window.shared->try_borrow()) {
             delay = shared->repaint_delay;
             if (!shared->keyboard_taken) {
-                const auto actions = take_bound_keys(ui, shared->keymap);
+                const auto actions = take_bound_keys(ui, shared->keymap, dialog_has_keyboard(ui.context()));
                 activity = !actions.empty();
                 shared->queued_actions.insert(shared->queued_actions.end(), actions.begin(), actions.end());
             }

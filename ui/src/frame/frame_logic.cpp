@@ -1,6 +1,6 @@
 #include "orvella/ui/frame/frame_logic.hpp"
 
-#include "orvella/core/file_path.hpp"
+#include "orvella/core/whole_path.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/editors/text/translation.hpp"
@@ -30,7 +30,7 @@ std::string notice(std::string_view english, std::string_view name) {
 
 bool contains_path(const std::vector<std::filesystem::path>& paths, const std::filesystem::path& path) {
     return std::any_of(paths.begin(), paths.end(),
-                       [&](const std::filesystem::path& p) { return paths_equal(p.native(), path.native()); });
+                       [&](const std::filesystem::path& p) { return same_file(p, path); });
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& text) {

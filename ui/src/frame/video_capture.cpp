@@ -328,7 +328,10 @@ void append_ppm(std::vector<std::uint8_t>& out, const editors::RgbaPicture& pict
 }
 
 std::shared_ptr<RecordingWriter> RecordingWriter::create(const std::filesystem::path& path) {
-    const int fd = create_replacing_file(path);
+    // The user's own name: a file there is replaced, a device or a pipe
+    // (an encoder reading the pictures) is written as it is, and a pipe
+    // without a reader fails at once.
+    const int fd = open_named_output(path);
     if (fd < 0)
         return nullptr;
     std::FILE* file = ::fdopen(fd, "wb");

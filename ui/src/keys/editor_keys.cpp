@@ -1,5 +1,6 @@
 #include "orvella/ui/keys/editor_keys.hpp"
 
+#include "keys/keyboard_filters.hpp"
 #include "keys/shortcut_text.hpp"
 
 #include <imgui_internal.h>
@@ -81,8 +82,8 @@ void escape_for_editor(editors::Ui& ui, std::string_view editor) {
         ui.store_memory(editor_escape_key(editor), true);
 }
 
-bool editor_view_keys(editors::Ui& ui, std::string_view editor) {
-    if (ui.widget_holds_keyboard())
+bool editor_view_keys(editors::Ui& ui, std::string_view editor, bool dialog) {
+    if (plain_keys_held(ui, dialog))
         return false;
     if (take(ui, "F11"))
         set_full_screen(ui, editor, !is_full_screen(ui, editor));
@@ -90,10 +91,13 @@ bool editor_view_keys(editors::Ui& ui, std::string_view editor) {
 }
 
 void editor_keys(editors::Ui& ui, EditorKeyViews& views) {
+    // Read once: the keys taken below leave the reading as it is.
+    const bool plain_held = plain_keys_held(ui, views.dialog_has_keyboard);
+    const bool dialog = views.dialog_has_keyboard;
     if (views.note_editor.open) {
         auto& v = views.note_editor;
         escape_for_editor(ui, k_note_editor_id);
-        if (!ui.widget_holds_keyboard()) {
+        if (!plain_held) {
             static constexpr std::array<std::pair<const char*, NoteTool>, 6> keys = { {
                 { "P", NoteTool::Pencil },
                 { "S", NoteTool::Selection },
@@ -104,7 +108,7 @@ void editor_keys(editors::Ui& ui, EditorKeyViews& views) {
             } };
             take_tool(ui, keys, v.tool);
         }
-        if (editor_view_keys(ui, k_note_editor_id))
+        if (editor_view_keys(ui, k_note_editor_id, dialog))
             v.fit_request = true;
     }
     if (views.audio_editor.clip) {
@@ -115,13 +119,13 @@ void editor_keys(editors::Ui& ui, EditorKeyViews& views) {
             { "E", 4 },
             { "Z", 5 },
         } };
-        if (!ui.widget_holds_keyboard())
+        if (!plain_held)
             take_tool(ui, keys, v.tool);
-        if (editor_view_keys(ui, k_audio_editor_id))
+        if (editor_view_keys(ui, k_audio_editor_id, dialog))
             v.fit_request = true;
-        if (!ui.widget_holds_keyboard()) {
-            if (take(ui, "A", true))
-                v.select_all_request = true;
+        if (!ui.widget_holds_keyboard() && take(ui, "A", true))
+            v.select_all_request = true;
+        if (!plain_held) {
             // Both keys are taken: neither may reach the timeline's delete.
             const bool del = take(ui, "Delete");
             const bool back = take(ui, "Backspace");
@@ -132,7 +136,7 @@ void editor_keys(editors::Ui& ui, EditorKeyViews& views) {
     if (views.automation_editor.open) {
         auto& v = views.automation_editor;
         escape_for_editor(ui, k_automation_editor_id);
-        if (editor_view_keys(ui, k_automation_editor_id))
+        if (editor_view_keys(ui, k_automation_editor_id, dialog))
             v.fit_request = true;
         static constexpr std::array<std::pair<const char*, std::uint8_t>, 4> keys = { {
             { "P", 0 },
@@ -140,7 +144,7 @@ void editor_keys(editors::Ui& ui, EditorKeyViews& views) {
             { "E", 4 },
             { "Z", 5 },
         } };
-        if (!ui.widget_holds_keyboard())
+        if (!plain_held)
             take_tool(ui, keys, v.tool);
     }
     // The preview's cancel: left in the input, it would also reach the

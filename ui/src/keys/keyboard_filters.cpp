@@ -123,22 +123,12 @@ bool escape_pressed(const editors::Ui& ui) {
     });
 }
 
-void close_popup_on_escape(editors::Ui& ui) {
-    if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) || ui.widget_holds_keyboard())
-        return;
-    auto& events = ui.input_events();
-    const auto escape = std::find_if(events.begin(), events.end(), [](const InputEvent& e) {
-        return e.kind == InputEvent::Kind::Key && e.pressed && e.key == Key::Escape;
-    });
-    if (escape == events.end())
-        return;
-    events.erase(escape);
-    ImGui::CloseCurrentPopup();
+bool plain_keys_held(const editors::Ui& ui, bool dialog) {
+    return dialog || ui.widget_holds_keyboard() || ui.box_holds_keys();
 }
 
-std::vector<Action> take_bound_keys(editors::Ui& ui, const Keymap& keymap, bool plain_taken) {
-    const bool held = ui.widget_holds_keyboard();
-    return take_bound_keys(ui.input_events(), keymap, held, plain_taken);
+std::vector<Action> take_bound_keys(editors::Ui& ui, const Keymap& keymap, bool dialog) {
+    return take_bound_keys(ui.input_events(), keymap, ui.widget_holds_keyboard(), plain_keys_held(ui, dialog));
 }
 
 namespace {

@@ -57,16 +57,20 @@ std::optional<Action> plugin_key_action(const Keymap& keymap, std::uint32_t keys
 std::vector<Action> take_bound_keys(std::vector<editors::InputEvent>& events, const Keymap& keymap, bool held,
                                     bool plain_taken = false);
 
-/** `take_bound_keys` on the input of the window whose frame runs.  [ui] */
-std::vector<Action> take_bound_keys(editors::Ui& ui, const Keymap& keymap, bool plain_taken = false);
+/** The one reading of who has the plain keys (those without Ctrl) of the
+    window whose frame runs: a text field being typed into, a value box
+    pressed or clicked with the pointer still on it (`Ui::box_holds_keys`),
+    or, as the caller tells with `dialog`, a dialog or a popover having the
+    keyboard. The window's plain shortcuts and the editors' tool keys wait
+    then.  [ui] */
+bool plain_keys_held(const editors::Ui& ui, bool dialog = false);
+
+/** `take_bound_keys` on the input of the window whose frame runs, the
+    plain keys kept as `plain_keys_held` says with `dialog`.  [ui] */
+std::vector<Action> take_bound_keys(editors::Ui& ui, const Keymap& keymap, bool dialog = false);
 
 /** Whether the frame's input holds a press of Escape, left in it.  [ui] */
 bool escape_pressed(const editors::Ui& ui);
-
-/** Between a popup's content and its end: a press of Escape closes it and
-    is taken, unless a popup opened from it or a text field being typed
-    into is there to take the press first.  [ui] */
-void close_popup_on_escape(editors::Ui& ui);
 
 /** The memory keys of the piano switch, which the instrument editor sets,
     and of the list of keys it plays, in the window whose frame runs.  [ui] */

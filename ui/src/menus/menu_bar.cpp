@@ -1,7 +1,5 @@
 #include "orvella/ui/menus/menu_bar.hpp"
 
-#include "keys/keyboard_filters.hpp"
-
 #include <orvella/core/text.hpp>
 #include <orvella/editors/controls/buttons.hpp>
 #include <orvella/editors/paint/painting.hpp>
@@ -332,7 +330,7 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
 
     // The titles are laid out as a menu bar's: in a row, each as wide as its
     // text, their menus opening below the bar; while one is open a click on
-    // (or a move onto) another title switches to it, and Escape closes it.
+    // (or a move onto) another title switches to it.
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiLayoutType layout = window->DC.LayoutType;
     const bool appending = window->DC.MenuBarAppending;
@@ -341,7 +339,6 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
     ImGui::AlignTextToFramePadding();
     const ImVec2 pad = bar.FramePadding;
     const float row_height = ImGui::GetFontSize() + 2 * pad.y;
-    const bool escape = escape_pressed(ui);
     // The monitors are asked once at most for the whole bar this frame.
     FrameMonitorCount monitors(values.monitor_count);
     // A title's highlight is its button: the toolkit draws it its item
@@ -366,13 +363,9 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
         x += ImGui::CalcTextSize(title.c_str()).x + 2 * pad.x + bar.ItemSpacing.x;
         if (!open)
             continue;
-        if (escape) {
-            ImGui::CloseCurrentPopup();
-        } else {
-            live = around;
-            menu_body(ui, menu, values, monitors, chosen, report);
-            live = bar;
-        }
+        live = around;
+        menu_body(ui, menu, values, monitors, chosen, report);
+        live = bar;
         ImGui::EndMenu();
     }
     window->DC.LayoutType = layout;

@@ -1,7 +1,6 @@
 #include "mixer/insert_slot_menu.hpp"
 
 #include "effect_windows/sidechain_menu.hpp"
-#include "keys/keyboard_filters.hpp"
 #include "menus/panel_text.hpp"
 #include "menus/save_chain.hpp"
 #include "mixer/rack/rack_face.hpp"
@@ -142,7 +141,6 @@ void insert_slot_menu_popup(editors::Ui& ui, PaneState& view, Document& document
     if (!ImGui::BeginPopup(insert_slot_menu_id(in.insert.id).c_str()))
         return;
     insert_slot_menu(ui, view, document, in);
-    close_popup_on_escape(ui);
     ImGui::EndPopup();
 }
 

@@ -2,7 +2,6 @@
 
 #include "mixer/chain_header.hpp"
 #include "mixer/strip_inserts.hpp"
-#include "keys/keyboard_filters.hpp"
 #include "mixer/strip_toggles.hpp"
 #include "orvella/ui/mixer/strip_sends.hpp"
 
@@ -129,7 +128,6 @@ void strip_counts_row(PaneState& view, editors::Ui& ui, Document& document, cons
     ImGui::SetNextWindowSize({ texts(kind).popup_width, 0.0f });
     if (ImGui::BeginPopup("list")) {
         strip_counts_popup(view, ui, document, project, owner, kind);
-        close_popup_on_escape(ui);
         ImGui::EndPopup();
     }
     ImGui::PopID();

@@ -2,6 +2,8 @@
 
 #include "prefs/prefs_names.hpp"
 
+#include "orvella/core/whole_path.hpp"
+
 #include <algorithm>
 
 namespace orvella::ui {
@@ -25,23 +27,8 @@ UiPrefs UiPrefs::defaults() {
     return prefs;
 }
 
-// The empty last component a trailing separator leaves is passed over, so
-// that "/a/b/" and "/a//b" both name "/a/b".
-bool same_file_name(const fs::path& a, const fs::path& b) {
-    auto ia = a.begin(), ea = a.end();
-    auto ib = b.begin(), eb = b.end();
-    auto trim = [](fs::path::iterator begin, fs::path::iterator end) {
-        if (begin != end && std::prev(end)->empty())
-            return std::prev(end);
-        return end;
-    };
-    ea = trim(ia, ea);
-    eb = trim(ib, eb);
-    return std::equal(ia, ea, ib, eb);
-}
-
 void add_recent_project(std::vector<fs::path>& recent, fs::path path) {
-    std::erase_if(recent, [&](const fs::path& p) { return same_file_name(p, path); });
+    std::erase_if(recent, [&](const fs::path& p) { return same_file(p, path); });
     recent.insert(recent.begin(), std::move(path));
     if (recent.size() > k_recent_limit)
         recent.resize(k_recent_limit);

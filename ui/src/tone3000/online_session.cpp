@@ -58,6 +58,8 @@ Status<> write_secret_file(const std::filesystem::path& path, const std::string&
     if (ec)
         return fail(os_error_text(ec.value()));
     std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    // [in place] an owner-only file made afresh under a name of its own (created exclusively, no link
+    // followed), renamed over the file once whole.
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return fail(os_error_text(errno));

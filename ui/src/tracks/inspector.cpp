@@ -17,6 +17,7 @@
 #include <orvella/editors/text/shown_numbers.hpp>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -52,10 +53,15 @@ void section_heading(editors::Ui& ui, std::string_view text) {
     editors::label(ui, text, ui.style().font(editors::TextStyle::Heading), editors::ui_palette(ui).text);
 }
 
-// Two columns, caption and control, under a fixed id.
+// Two columns, caption and control, under a fixed id. In a narrow pane the
+// grid keeps the width its columns took last frame, which nothing of them
+// is cut in, and the pane scrolls sideways: cut to the pane, the columns
+// cut the boxes and texts at its edge.
 bool begin_grid(const char* id) {
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, { 6.0f, 3.0f });
-    const bool open = ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit);
+    const ImGuiTable* last = ImGui::TableFindByID(ImGui::GetID(id));
+    const float width = std::max(ImGui::GetContentRegionAvail().x, last != nullptr ? last->ColumnsAutoFitWidth : 0.0f);
+    const bool open = ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit, { width, 0.0f });
     if (!open)
         ImGui::PopStyleVar();
     return open;
@@ -504,7 +510,7 @@ void inspector_playlist_rows(editors::Ui& ui, Document& document, const Track& t
 void inspector_ui(editors::Ui& ui, editors::Rect area, const std::vector<std::uint64_t>& selected_clips,
                   Document& document, const Project& snapshot, std::optional<std::uint64_t> current_track) {
     ImGui::SetCursorScreenPos({ area.min.x, area.min.y });
-    ImGui::BeginChild("inspector-scroll", { area.width(), area.height() });
+    ImGui::BeginChild("inspector-scroll", { area.width(), area.height() }, false, ImGuiWindowFlags_HorizontalScrollbar);
 
     const std::vector<std::uint64_t> found = found_clips(snapshot, selected_clips);
     if (found.empty()) {

@@ -112,7 +112,12 @@ SignatureEdit signature_editor(editors::Ui& ui, float scale, std::uint32_t& nume
     editors::same_line(3.0f * scale);
     ImGui::SetNextItemWidth(34.0f * scale);
     const std::string shown = std::to_string(denominator);
-    if (ImGui::BeginCombo("##signature-denominator", shown.c_str(), ImGuiComboFlags_NoArrowButton)) {
+    const bool open = ImGui::BeginCombo("##signature-denominator", shown.c_str(), ImGuiComboFlags_NoArrowButton);
+    if (!open) {
+        editors::Response denominator_item = editors::last_item_response();
+        editors::attach_tooltip(denominator_item, editors::tr("Note value of one beat"));
+    }
+    if (open) {
         for (const std::uint32_t choice : denominator_choices) {
             if (ImGui::Selectable(std::to_string(choice).c_str(), choice == denominator)) {
                 denominator = choice;

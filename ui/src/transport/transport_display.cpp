@@ -5,8 +5,6 @@
 #include "transport/tempo_panel.hpp"
 #include "transport/transport_buttons.hpp"
 
-#include "keys/keyboard_filters.hpp"
-
 #include "orvella/ui/document/document.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
@@ -175,8 +173,7 @@ TransportFolds transport_folds(float width, float scale, bool with_load) noexcep
 namespace {
 
 /** The menu of the groups the row folded, each as the row would show it,
-    one under the other; with nothing folded, or at Escape, an open one
-    closes.  [ui] */
+    one under the other; with nothing folded an open one closes.  [ui] */
 void folded_groups_menu(editors::Ui& ui, TransportContext& context, const TransportFolds& folds,
                         TransportStatus& status, bool open) {
     const char* const id = "transport-folded-groups";
@@ -185,8 +182,7 @@ void folded_groups_menu(editors::Ui& ui, TransportContext& context, const Transp
     if (!ImGui::BeginPopup(id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                    ImGuiWindowFlags_NoSavedSettings))
         return;
-    // Escape closes it, as it closes the menus of the menu bar.
-    if (!folds.any() || escape_pressed(ui)) {
+    if (!folds.any()) {
         ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         return;

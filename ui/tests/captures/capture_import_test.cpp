@@ -4,6 +4,7 @@
 
 #include "captures/capture_import.hpp"
 
+#include "orvella/testing/planted_names.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/capture_files.hpp"
 #include "support/temp_folder.hpp"
@@ -134,7 +135,7 @@ TEST(CaptureImport, AFailureInTheSecondGroupKeepsTheFirstAndAFailedCopyTheOlderF
     const CaptureImport done = import_captures(r.places, files);
     EXPECT_FALSE(done.done);
     EXPECT_FALSE(done.notice);
-    EXPECT_EQ(done.error, "Not a directory (os error 20)");
+    EXPECT_EQ(done.error, (r.imported() / "B").string() + ": Not a directory (os error 20)");
     EXPECT_TRUE(fs::exists(r.imported() / "A/a.nam"));
     EXPECT_FALSE(fs::exists(r.imported() / "C"));
 
@@ -146,6 +147,40 @@ TEST(CaptureImport, AFailureInTheSecondGroupKeepsTheFirstAndAFailedCopyTheOlderF
     EXPECT_FALSE(failed.done);
     EXPECT_TRUE(failed.error);
     EXPECT_EQ(test::read_text(old.imported() / "A/a.nam"), capture("A", "amp", 7));
+}
+
+// A library copied from elsewhere may hold anything under the copy's names:
+// the copy once went through a link at "{name}.tmp" into the file it led to
+// (35 bytes became 349), and the library entry became that link. Each link
+// is replaced by the capture, a pipe or folder refused by name, and nothing
+// outside changes or waits.
+TEST(CaptureImport, WhatLiesUnderTheCopysNamesIsReplacedOrRefusedAndNothingOutsideChanges) {
+    using testing::Planted;
+    for (const bool temporary : { false, true }) {
+        for (const Planted kind : testing::k_planted) {
+            SCOPED_TRACE(std::string(temporary ? "{name}.tmp over " : "the entry over ") +
+                         std::string(testing::planted_name(kind)));
+            ImportRig r;
+            const fs::path entry = r.imported() / "A" / "a.nam";
+            const fs::path name = temporary ? fs::path(entry.string() + ".tmp") : entry;
+            const testing::PlantedName planted(kind, name, r.dir / "outside");
+            CaptureImport done;
+            ASSERT_TRUE(planted.ends_within(
+                20.0, [&] { done = import_captures(r.places, std::vector<fs::path>{ r.chosen("a.nam", capture("A")) }); }));
+            EXPECT_TRUE(planted.outside_unchanged());
+            const bool refused = testing::is_special(kind) && (!temporary || kind == Planted::Folder);
+            if (refused) {
+                ASSERT_TRUE(done.error);
+                EXPECT_NE(done.error->find(name.string()), std::string::npos) << *done.error;
+                EXPECT_TRUE(planted.left_as_planted());
+                continue;
+            }
+            EXPECT_TRUE(done.done) << done.error.value_or("");
+            EXPECT_EQ(test::read_text(entry), capture("A"));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry)));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(entry.string() + ".tmp")));
+        }
+    }
 }
 
 TEST(CaptureImport, ACaptureChosenFromItsOwnGearFolderIsLeftAsItIs) {

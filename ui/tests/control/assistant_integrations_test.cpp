@@ -4,6 +4,7 @@
 // `claude` stand-in that records its arguments and keeps a registry file.
 #include "control/assistant_integrations.hpp"
 #include "support/scoped_env.hpp"
+#include "orvella/testing/working_folder.hpp"
 
 #include <orvella/testing/temp_dir.hpp>
 
@@ -244,8 +245,7 @@ TEST_F(IntegrationsFixture, FindsClaudeInPathThenInTheHomeFolders) {
     const fs::path cwd = dir / "cwd";
     write_script(cwd / "claude", script);
     write_script(cwd / "rel" / "claude", script);
-    const fs::path before = fs::current_path();
-    fs::current_path(cwd);
+    const orvella::testing::WorkingFolder in(cwd);
 
     struct Case {
         const char* name;
@@ -271,7 +271,6 @@ TEST_F(IntegrationsFixture, FindsClaudeInPathThenInTheHomeFolders) {
         ScopedEnv path{ "PATH", first.string() };
         EXPECT_EQ(find_claude_command(), std::nullopt);
     }
-    fs::current_path(before);
 }
 
 /** A `claude` stand-in: every run appends its arguments, one a line, and a

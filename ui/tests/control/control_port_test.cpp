@@ -13,7 +13,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 namespace orvella::ui {
 namespace {
@@ -330,6 +332,44 @@ TEST(ControlPort, ALateAnswerIsDroppedAndTheConnectionGoesOn) {
     RawClient again(second.port());
     ASSERT_TRUE(again.send(request(second.token(), "next") + "\n"));
     EXPECT_EQ(again.line().value_or("<closed>"), R"({"ok":"next"})");
+}
+
+// A call whose answer waits for a job outlasts the connection's own limit:
+// the interface thread says by when it answers, and the connection waits
+// that long (and a grace after), so the assistant hears how the job ended
+// rather than "Orvella did not answer".
+TEST(ControlPort, AnAnswerPromisedForLaterIsWaitedForUntilThePromisePasses) {
+    ControlPortSettings settings;
+    settings.reply_limit = 50ms;
+    settings.promise_grace = 100ms;
+    std::mutex lock;
+    std::vector<ToolCall> held;
+    ControlHost host(
+        [&](ToolCall& call) {
+            call.answer_by(std::chrono::steady_clock::now() + 400ms);
+            std::lock_guard guard(lock);
+            held.push_back(std::move(call));
+        },
+        settings);
+    std::thread later([&] {
+        std::this_thread::sleep_for(250ms);
+        std::lock_guard guard(lock);
+        ASSERT_EQ(held.size(), 1u);
+        held.front().answer(json("done"));
+    });
+    RawClient client(host.port());
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.send(request(host.token(), "job") + "\n"));
+    EXPECT_EQ(client.line().value_or("<closed>"), R"({"ok":"done"})");
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, 200ms) << "answered when the job ended";
+    later.join();
+
+    // A promise that passes unkept ends the wait a grace later.
+    ASSERT_TRUE(client.send(request(host.token(), "never") + "\n"));
+    const auto second = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.line().value_or("<closed>"), R"({"error":"Orvella did not answer"})");
+    EXPECT_GE(std::chrono::steady_clock::now() - second, 450ms);
+    host.stop();
 }
 
 TEST(ControlPort, TenClientsAreServedOneCallAtATime) {

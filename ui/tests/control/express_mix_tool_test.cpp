@@ -159,6 +159,26 @@ TEST_F(ToolSong, AnswersTheTracksItPrepared) {
     EXPECT_EQ(back, opening);
 }
 
+// A list of 10,000 times one name once measured and prepared that track
+// 10,000 times over (222 s, 2.17 GB) and answered 10000: it is one track.
+TEST_F(ToolSong, ATrackNamedManyTimesIsPreparedOnce) {
+    Project p = song();
+    const std::uint64_t bass = track(p, "Bass");
+    track(p, "Kick");
+    Document document = open(std::move(p));
+    json tracks = json::array();
+    for (int i = 0; i < 10'000; ++i)
+        tracks.push_back("Bass");
+    tracks.push_back(bass);
+    const auto read = read_express_mix_args(document.project(), json{ { "tracks", tracks } });
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->tracks, std::vector<std::uint64_t>{ bass });
+    const auto answer = run_tool(document, json{ { "tracks", tracks } });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, (json{ { "tracks", 1 } }));
+    EXPECT_TRUE(document.project().track(bass)->prepared.has_value());
+}
+
 // An instrument named for a track whose name does not tell gets that
 // instrument's treatment, not an empty one.
 TEST_F(ToolSong, ANamedInstrumentIsTreatedAsThatInstrument) {
@@ -176,25 +196,39 @@ TEST_F(ToolSong, ANamedInstrumentIsTreatedAsThatInstrument) {
         << "the chosen instrument's steps were applied";
 }
 
+// In the window the run is stepped once per frame rather than waited for;
+// either way it gives up at its own limit.
 TEST_F(ToolSong, GivesUpAfterFifteenMinutesWithTheProjectAsItWas) {
-    Project p = song();
-    const std::uint64_t bass = track(p, "Bass");
-    Document document = open(std::move(p));
-    const Project opening = document.project();
-    auto clock = ExpressMixToolWait::Clock::time_point{ std::chrono::hours(1) };
-    ExpressMixToolWait wait;
-    wait.now = [&] {
-        const auto now = clock;
-        clock += std::chrono::seconds(901);
-        return now;
-    };
-    wait.sleep = [](std::chrono::nanoseconds) {};
-    const auto ran = express_mix_tool_run(document, ExpressMixToolArgs{ .tracks = std::vector<std::uint64_t>{ bass } }, wait);
-    ASSERT_FALSE(ran);
-    EXPECT_EQ(ran.error(), "the tracks took too long to measure");
-    Project now = document.project();
-    now.next_id = opening.next_id;
-    EXPECT_EQ(now, opening);
+    for (const bool in_window : { false, true }) {
+        SCOPED_TRACE(in_window);
+        Project p = song();
+        const std::uint64_t bass = track(p, "Bass");
+        Document document = open(std::move(p));
+        const Project opening = document.project();
+        auto clock = ToolWaitEnv::Clock::time_point{ std::chrono::hours(1) };
+        ToolContext context{ document, in_window };
+        context.wait.now = [&] {
+            const auto now = clock;
+            clock += std::chrono::seconds(901);
+            return now;
+        };
+        context.wait.sleep = [](std::chrono::nanoseconds) {};
+        const json args{ { "tracks", { bass } } };
+        ToolResult<json> ran = json();
+        if (in_window) {
+            ToolStart started = start_tool_call(context, "express_mix", args);
+            ASSERT_TRUE(std::holds_alternative<ToolResult<json>>(started))
+                << "its limit passed at the first look";
+            ran = std::get<ToolResult<json>>(std::move(started));
+        } else {
+            ran = dispatch_tool(context, "express_mix", args);
+        }
+        ASSERT_FALSE(ran);
+        EXPECT_EQ(ran.error(), "the tracks took too long to measure");
+        Project now = document.project();
+        now.next_id = opening.next_id;
+        EXPECT_EQ(now, opening);
+    }
 }
 
 } // namespace

@@ -263,6 +263,54 @@ TEST_F(ListeningFixture, RendersTargetsWithoutChangingTheProject) {
     EXPECT_EQ(d.history.undo_stack.size(), steps);
 }
 
+// The listening tools rendered, measured and drew on the interface thread:
+// analyze_audio of a long master held the window for seconds. In the window
+// each call now leaves its work running beside it and answers once the
+// work is done, with the answer a call without a window gives.
+TEST_F(ListeningFixture, InTheWindowTheListeningToolsAnswerFromBesideTheInterfaceThread) {
+    std::uint64_t tone = 0, clip = 0;
+    Project p = tone_project(tone, clip);
+    p.markers = { { 90, 0, "Verse" }, { 91, 24000, "Chorus" } };
+    Document d = open(std::move(p));
+    const fs::path reference = test::write_tone(dir / "ref.wav", 2, 44100, 44100);
+    struct Case {
+        const char* tool;
+        json args;
+    };
+    const Case cases[] = {
+        { "analyze_audio", json::object() },
+        { "compare_audio", { { "a", "Tone" }, { "b", "master" } } },
+        { "render_spectrum", { { "tracks", { "Tone", "master" } } } },
+        { "render_spectrogram", { { "track", "Tone" } } },
+        { "render_waveform", json::object() },
+        { "analyze_sections", json::object() },
+        { "detect_key", { { "track", "Tone" } } },
+        { "compare_to_reference", { { "path", reference.string() } } },
+        { "analyze_audio", { { "track", "nobody" } } },
+    };
+    const Project before = d.project();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args.dump());
+        const auto headless = call(d, c.tool, c.args);
+        ToolContext window{ d, true };
+        ToolStart started = start_tool_call(window, c.tool, c.args);
+        const bool refused = !headless;
+        if (refused) {
+            // Refused before anything renders: at once.
+            ASSERT_TRUE(std::holds_alternative<ToolResult<json>>(started));
+            EXPECT_EQ(std::get<ToolResult<json>>(started).error(), headless.error());
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<PendingTool>(started))
+            << "the render runs beside the window";
+        const auto answer = test::answer_when_done(std::get<PendingTool>(started), d);
+        ASSERT_TRUE(answer.has_value()) << "answered once the work ended";
+        ASSERT_TRUE(*answer) << answer->error();
+        EXPECT_EQ(**answer, *headless);
+    }
+    EXPECT_EQ(d.project(), before);
+}
+
 TEST_F(ListeningFixture, EmptyProjectRendersOneSilentSample) {
     Document d = open(Project::create("empty", 48000));
     const auto render = render_for_listening(d, ChainOwner::master(), std::nullopt, std::nullopt);

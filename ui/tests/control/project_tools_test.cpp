@@ -13,6 +13,7 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/midi/midi_file.hpp"
 #include "orvella/testing/float_wav.hpp"
+#include "orvella/testing/planted_names.hpp"
 #include "orvella/testing/sparse_file.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
@@ -790,6 +791,55 @@ TEST_F(SessionFixture, AnImportOfMoreThanTwoChannelsSaysOnlyTheFirstTwoPlay) {
         EXPECT_FALSE(track.contains("note")) << "said once, at its import: " << again.dump();
 }
 
+// A list of 10,000 times one path once read and copied the file 10,000
+// times (44 s, 396 MB): each file of the list is imported once, in the order
+// it is first named.
+TEST_F(SessionFixture, AFileNamedManyTimesInOneImportIsImportedOnce) {
+    const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
+    const fs::path b = test::write_tone(dir / "in" / "b.wav", 1, 48000, 4800);
+    json paths = json::array();
+    for (int i = 0; i < 10'000; ++i)
+        paths.push_back(a.string());
+    paths.push_back(b.string());
+    paths.push_back(a.string());
+    const json tracks = ok("import_audio", { { "paths", paths } });
+    ASSERT_EQ(tracks.size(), 2u) << tracks.dump();
+    EXPECT_EQ(tracks[0]["name"], "a");
+    EXPECT_EQ(tracks[1]["name"], "b");
+    EXPECT_EQ(document.project().sources.size(), 2u);
+}
+
+// An export to a pipe, or a link to one, waited for a reader, and the server
+// answered nothing else meanwhile: the pipe is refused at once by name in
+// both settings, the link replaced by the file, and the next call answers.
+TEST_F(SessionFixture, AnExportToAPipeIsRefusedAtOnceAndTheNextCallAnswers) {
+    const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
+    ASSERT_EQ(ok("import_audio", { { "paths", { a.string() } } }).size(), 1u);
+    for (const bool in_window : { false, true }) {
+        for (const auto kind : { testing::Planted::Fifo, testing::Planted::LinkToFifo }) {
+            SCOPED_TRACE(std::string(testing::planted_name(kind)) + (in_window ? ", in the window" : ""));
+            const fs::path folder = dir / (std::string(in_window ? "window " : "headless ") +
+                                           std::string(testing::planted_name(kind)));
+            const testing::PlantedName planted(kind, folder / "mix.flac", folder / "outside");
+            Outcome outcome;
+            ASSERT_TRUE(planted.ends_within(60.0, [&] {
+                outcome = call(document, "export_mix",
+                               json{ { "path", (folder / "mix").string() }, { "format", "flac" } }, in_window);
+            })) << "the export waited on the pipe's reader";
+            if (kind == testing::Planted::Fifo) {
+                EXPECT_EQ(outcome.error.value_or(""),
+                          planted.name().string() + ": not a regular file (a folder, device, pipe or socket)");
+                EXPECT_TRUE(planted.left_as_planted());
+            } else {
+                EXPECT_FALSE(outcome.error) << *outcome.error;
+                EXPECT_TRUE(planted.replaced());
+            }
+            EXPECT_TRUE(planted.outside_unchanged());
+            EXPECT_EQ(ok("inspect_project", json::object(), in_window)["tracks"].size(), 1u);
+        }
+    }
+}
+
 TEST_F(SessionFixture, AnImportAnswersTheTracksItMadeInBothSettings) {
     const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
     for (const bool in_window : { false, true }) {
@@ -879,24 +929,42 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
         json args;
         std::string expect;
     };
+    // Each refusal names the value given and what is wrong with it: -1e308
+    // was told it must be "at most 24 dB", which it is.
     const Case refusals[] = {
-        { "a loudness above 0 LUFS", { { "path", old_file.string() }, { "lufs", 1000 } },
-          "error `lufs` must be a finite number of at most 0 LUFS" },
-        { "a loudness beyond 32 bits", { { "path", old_file.string() }, { "lufs", -1e300 } },
-          "error `lufs` must be a finite number of at most 0 LUFS" },
-        { "a peak above +24 dB", { { "path", old_file.string() }, { "peak_db", 24.5 } },
-          "error `peak_db` must be a finite number of at most 24 dB" },
-        { "a peak beyond 32 bits", { { "path", old_file.string() }, { "peak_db", 1e308 } },
-          "error `peak_db` must be a finite number of at most 24 dB" },
+        { "a loudness above 0 LUFS",
+          { { "path", old_file.string() }, { "lufs", 1000 } },
+          "error `lufs` is 1000, above 0 LUFS, the highest a render can reach" },
+        { "a loudness beyond 32 bits",
+          { { "path", old_file.string() }, { "lufs", -1e300 } },
+          "error `lufs` is -1e+300, beyond what a level of 32 bits can hold: give a number of at "
+          "most 0 LUFS" },
+        { "a peak above +24 dB",
+          { { "path", old_file.string() }, { "peak_db", 24.5 } },
+          "error `peak_db` is 24.5, above 24 dB, the highest a render can reach" },
+        { "a peak beyond 32 bits above",
+          { { "path", old_file.string() }, { "peak_db", 1e308 } },
+          "error `peak_db` is 1e+308, above 24 dB, the highest a render can reach" },
+        { "a peak beyond 32 bits below",
+          { { "path", old_file.string() }, { "peak_db", -1e308 } },
+          "error `peak_db` is -1e+308, beyond what a level of 32 bits can hold: give a number of "
+          "at most 24 dB" },
     };
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(outcome("export_mix", c.args), c.expect);
         EXPECT_FALSE(document.export_job) << "refused before anything renders";
     }
-    EXPECT_EQ(outcome("process_clips", { { "track", track }, { "process", "normalize" }, { "peak_db", 1000 } }),
-              "error `peak_db` must be a finite number of at most 24 dB");
+    const std::size_t steps_refused = document.history.undo_stack.size();
+    EXPECT_EQ(outcome("process_clips",
+                      { { "track", track }, { "process", "normalize" }, { "peak_db", 1000 } }),
+              "error `peak_db` is 1000, above 24 dB, the highest a render can reach");
+    EXPECT_EQ(outcome("process_clips",
+                      { { "track", track }, { "process", "normalize" }, { "peak_db", -1e308 } }),
+              "error `peak_db` is -1e+308, beyond what a level of 32 bits can hold: give a number "
+              "of at most 24 dB");
     EXPECT_FALSE(document.export_job);
+    EXPECT_EQ(document.history.undo_stack.size(), steps_refused);
 
     // The highest targets still render.
     const json top{ { "file", (dir / "out" / "top.wav").string() } };
@@ -929,7 +997,7 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
     EXPECT_EQ(document.history.undo_stack.size(), steps_before) << "no clip replaced";
     EXPECT_TRUE(document.notices.back().failure()) << "the window shows the failure too";
     // One good file and one that is no audio: the answer names the second,
-    // which the window shows as well; the good one is still imported.
+    // which the window shows as well, and the track the good one made.
     const fs::path good = test::write_tone(dir / "in" / "good.wav", 1, 48000, 4800);
     const fs::path unreadable = dir / "in" / "unreadable.wav";
     std::ofstream(unreadable) << "not audio";
@@ -937,11 +1005,157 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
     const std::size_t notices_before = document.notices.size();
     const std::string imported = outcome("import_audio", { { "paths", { good.string(), unreadable.string() } } });
     EXPECT_TRUE(imported.starts_with("error Cannot import " + unreadable.string() + ": ")) << imported;
-    EXPECT_EQ(imported.find("good.wav"), std::string::npos) << imported;
-    EXPECT_EQ(document.project().tracks.size(), tracks_before + 1);
+    ASSERT_EQ(document.project().tracks.size(), tracks_before + 1);
+    const Track& made = *document.project().tracks.back();
+    EXPECT_TRUE(
+        imported.ends_with("; imported all the same: track " + std::to_string(made.id) + " (good)"))
+        << imported;
     const auto failures = std::count_if(document.notices.begin() + static_cast<std::ptrdiff_t>(notices_before),
                                         document.notices.end(), [](const Notice& n) { return n.failure(); });
     EXPECT_EQ(failures, 1) << "the window shows the failure too";
+}
+
+// An import of a good and an unreadable file answered only the failure,
+// though the good file was added: a caller who tried it again got it twice.
+// The answer tells both, in the window and headless alike, and the project
+// holds just what it says.
+TEST_F(SessionFixture, AnImportThatPartlyFailsTellsWhatWentInAndWhatDidNot) {
+    ok("save_project", { { "path", (dir / "song.kesto").string() } });
+    const fs::path good = test::write_tone(dir / "in" / "good.wav", 1, 48000, 4800);
+    const fs::path other = test::write_tone(dir / "in" / "other.wav", 2, 48000, 4800);
+    const fs::path unreadable = dir / "in" / "unreadable.wav";
+    std::ofstream(unreadable) << "not audio";
+    const std::uint64_t gtr = ok("add_track", { { "name", "Gtr" } })["id"];
+    struct Case {
+        const char* what;
+        json args;
+        /** The tracks named as imported, by name; none: all failed. */
+        std::vector<std::string> imported;
+    };
+    const Case cases[] = {
+        { "two good files around a bad one",
+          { { "paths", { good.string(), unreadable.string(), other.string() } } },
+          { "good", "other" } },
+        { "onto a track",
+          { { "paths", { good.string(), unreadable.string() } }, { "track", gtr }, { "at", 1.0 } },
+          { "Gtr" } },
+        { "only the bad one", { { "paths", { unreadable.string() } } }, {} },
+    };
+    for (const bool in_window : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (in_window ? " in the window" : " headless"));
+            const json before = inspect_project_json(document, true);
+            const std::string answer = error("import_audio", c.args, in_window);
+            EXPECT_TRUE(answer.starts_with("Cannot import " + unreadable.string() + ": "))
+                << answer;
+            const json after = inspect_project_json(document, true);
+            std::vector<std::string> named;
+            for (const json& track : after["tracks"]) {
+                const auto was =
+                    std::find_if(before["tracks"].begin(), before["tracks"].end(),
+                                 [&](const json& t) { return t["id"] == track["id"]; });
+                if (was == before["tracks"].end() || (*was)["clips"] != track["clips"])
+                    named.push_back("track " + track["id"].dump() + " (" +
+                                    track["name"].get<std::string>() + ")");
+            }
+            ASSERT_EQ(named.size(), c.imported.size()) << after.dump();
+            if (c.imported.empty()) {
+                EXPECT_EQ(answer.find("imported"), std::string::npos) << answer;
+                EXPECT_EQ(after, before);
+                continue;
+            }
+            std::string list;
+            for (std::size_t i = 0; i < named.size(); ++i) {
+                EXPECT_TRUE(named[i].ends_with("(" + c.imported[i] + ")")) << named[i];
+                list += (i == 0 ? "" : ", ") + named[i];
+            }
+            EXPECT_TRUE(answer.ends_with("; imported all the same: " + list)) << answer;
+        }
+    }
+}
+
+// Strip silence went through a long file on the interface thread: in the
+// window the analysis runs beside it and the clips are cut once it is back,
+// as a call without a window cuts them.
+TEST_F(SessionFixture, InTheWindowStripSilenceCutsOnceItsAnalysisIsBack) {
+    std::vector<float> gapped(3 * 24000, 0.0f);
+    for (std::size_t i = 0; i < gapped.size(); ++i)
+        if (i < 24000 || i >= 48000)
+            gapped[i] = 0.5f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+    const fs::path file = dir / "in" / "gapped.wav";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(media::write_wav_f32(file, media::AudioData::create({ gapped }, k_rate)));
+    const std::uint64_t track = ok("import_audio", { { "paths", { file.string() } } })[0]["id"];
+    const json args{ { "track", track } };
+
+    const json headless = ok("strip_silence", args);
+    const json cut = inspect_project_json(document, true);
+    ASSERT_EQ(undo_label(), "Strip silence");
+    ToolContext window{ document, true, wait() };
+    ToolStart started = start_tool_call(window, "strip_silence", args);
+    ASSERT_TRUE(std::holds_alternative<PendingTool>(started))
+        << "the analysis runs beside the window";
+    const auto answer = test::answer_when_done(std::get<PendingTool>(started), document);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(*answer) << answer->error();
+    EXPECT_EQ(**answer, headless);
+    EXPECT_EQ(headless, (json{ { "clips", 2 } }));
+    EXPECT_EQ(inspect_project_json(document, true), cut);
+}
+
+// A span where the track has no clip answered "ok" and put a silent clip
+// there, on a bus too; the clip made was named like its file ("Drums
+// _consolidated_ 1"), not after its track.
+TEST_F(SessionFixture, ConsolidateNamesItsClipAfterItsTrackAndRefusesASpanWithoutClips) {
+    ok("save_project", { { "path", (dir / "song.kesto").string() } });
+    const fs::path take = test::write_tone(dir / "in" / "take.wav", 1, 48000, 24000, 0.25f);
+    const std::uint64_t drums = ok("import_audio", { { "paths", { take.string() } } })[0]["id"];
+    ASSERT_EQ(ok("set_track", { { "track", drums }, { "name", "Drums" } }), "ok");
+    const std::uint64_t bus = ok("add_track", { { "kind", "bus" } })["id"];
+    const auto drums_of = [&](const json& inspection) {
+        for (const json& track : inspection["tracks"])
+            if (track["id"] == drums)
+                return track["clips"];
+        return json();
+    };
+    for (const bool in_window : { false, true }) {
+        SCOPED_TRACE(in_window ? "in the window" : "headless");
+        struct Span {
+            std::uint64_t track;
+            double start;
+            double end;
+        };
+        for (const Span& span : { Span{ drums, 1.0, 2.0 }, Span{ bus, 0.0, 0.5 } }) {
+            const json before = inspect_project_json(document, true);
+            EXPECT_EQ(
+                error("consolidate",
+                      { { "track", span.track }, { "start", span.start }, { "end", span.end } },
+                      in_window),
+                "nothing to consolidate");
+            EXPECT_FALSE(document.export_job) << "nothing renders";
+            EXPECT_EQ(inspect_project_json(document, true), before);
+        }
+        const std::size_t steps = document.history.undo_stack.size();
+        EXPECT_EQ(
+            ok("consolidate", { { "track", drums }, { "start", 0.0 }, { "end", 0.25 } }, in_window),
+            "ok");
+        EXPECT_EQ(document.history.undo_stack.size(), steps + 1);
+        const json clips = drums_of(inspect_project_json(document, true));
+        const auto made = std::find_if(clips.begin(), clips.end(),
+                                       [](const json& c) { return c["start"] == 0.0; });
+        ASSERT_NE(made, clips.end()) << clips.dump();
+        EXPECT_EQ((*made)["name"], "Drums (consolidated)");
+        EXPECT_EQ((*made)["length"], 0.25);
+        const auto& kept = document.project().track(drums)->clips;
+        const auto clip = *std::find_if(kept.begin(), kept.end(),
+                                        [&](const Clip& c) { return c.id == (*made)["id"]; });
+        // The file keeps the name made safe for file systems.
+        EXPECT_TRUE(document.project()
+                        .sources.at(clip.source)
+                        .path.file_name()
+                        .starts_with("Drums _consolidated_ "))
+            << document.project().sources.at(clip.source).path.file_name();
+    }
 }
 
 TEST_F(SessionFixture, MidiFilesGoInAndComeBackOut) {

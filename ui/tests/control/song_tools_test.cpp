@@ -22,14 +22,18 @@ struct SongToolsFixture : ::testing::Test {
     Document document = Document::create(Project::create("Song", 48000), std::nullopt, AppFolders{},
                                          false, rig.env());
 
-    ToolResult<json> call(std::string_view name, const json& args, bool in_window = false) {
+    /** In the window, a stream runs unless `silent`. */
+    ToolResult<json> call(std::string_view name, const json& args, bool in_window = false,
+                          bool silent = false) {
         ToolContext context{ document, in_window, {} };
         context.wait.poll = [](Document&) {};
+        context.stream_running = in_window && !silent;
         return dispatch_tool(context, name, args);
     }
     /** The answer's compact text, or the error text after "error: ". */
-    std::string text(std::string_view name, const char* args, bool in_window = false) {
-        const auto answer = call(name, json::parse(args), in_window);
+    std::string text(std::string_view name, const char* args, bool in_window = false,
+                     bool silent = false) {
+        const auto answer = call(name, json::parse(args), in_window, silent);
         return answer ? answer->dump() : "error: " + answer.error();
     }
     std::size_t steps() const { return document.history.undo_stack.size(); }
@@ -147,6 +151,39 @@ TEST_F(SongToolsFixture, TransportPlaysStopsAndLocatesHeadless) {
     EXPECT_EQ(steps(), 1u) << "a loop already off changes nothing";
 }
 
+// A window without an audio device answered that the song played and was
+// heard, and stood "playing" at 0.0: play is refused with the bar's words,
+// and nothing that is answered there is heard.
+TEST_F(SongToolsFixture, AWindowWithoutAStreamRefusesPlayAndHearsNothing) {
+    struct Case {
+        const char* args;
+        const char* answer;
+        const char* command;
+    };
+    const Case cases[] = {
+        { R"({"action": "play"})", "error: No audio device: choose one in Preferences \u203A Audio",
+          nullptr },
+        { R"({"action": "locate", "at": 4.5})", R"({"heard":false,"playing":false,"position":4.5})",
+          "Seek 216000" },
+        { R"({"action": "stop"})", R"({"heard":false,"playing":false,"position":4.5})", "Stop" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        rig.engine->commands.clear();
+        EXPECT_EQ(text("transport", c.args, true, true), c.answer);
+        if (c.command) {
+            EXPECT_EQ(rig.engine->commands, std::vector<std::string>{ c.command });
+        } else {
+            EXPECT_TRUE(rig.engine->commands.empty()) << "nothing is sent to play";
+        }
+        EXPECT_FALSE(document.engine->playing_now());
+    }
+    // With the stream the same call plays, and is heard.
+    EXPECT_EQ(text("transport", R"({"action": "play"})", true),
+              R"({"heard":true,"playing":true,"position":4.5})");
+    EXPECT_TRUE(document.engine->playing_now());
+}
+
 TEST_F(SongToolsFixture, LoopIsOneStepAndLoopOffKeepsTheRange) {
     EXPECT_EQ(text("transport", R"({"action": "loop", "start": {"samples": 96000}, "end": 4.5})"),
               R"({"heard":false,"playing":false,"position":2.0})");
@@ -198,7 +235,8 @@ TEST(SongTransport, RealEngineWithoutAStreamAnswersItsOwnFlag) {
 }
 
 // Play answered "playing": false, the audio side's flag before it had taken
-// the command: the answer is the state the action leaves.
+// the command, and a locate the position before it: the answer is the state
+// the action leaves.
 TEST(SongTransport, WithAProcessorPlayAndStopAnswerTheStateTheyLeave) {
     Document document =
         Document::create(Project::create("Song", 48000), std::nullopt, AppFolders{}, false);
@@ -210,6 +248,7 @@ TEST(SongTransport, WithAProcessorPlayAndStopAnswerTheStateTheyLeave) {
     engine::AudioBuffers buffers(2, 2, 256);
     ToolContext context{ document, true, {} };
     context.wait.poll = [](Document&) {};
+    context.stream_running = true;
     const auto answer = [&](const char* args) {
         const auto got = dispatch_tool(context, "transport", json::parse(args));
         return got ? got->dump() : got.error();
@@ -218,8 +257,9 @@ TEST(SongTransport, WithAProcessorPlayAndStopAnswerTheStateTheyLeave) {
     EXPECT_EQ(answer(R"({"action": "play"})"), R"({"heard":true,"playing":true,"position":0.0})");
     EXPECT_FALSE(engine->is_playing()) << "the audio side has not taken the command yet";
     processor->process(buffers.block(240));
+    // Where the locate leaves it, not where the audio side still plays.
     EXPECT_EQ(answer(R"({"action": "locate", "at": 1})"),
-              R"({"heard":true,"playing":true,"position":0.005})");
+              R"({"heard":true,"playing":true,"position":1.0})");
     processor->process(buffers.block(240));
     EXPECT_EQ(answer(R"({"action": "stop"})"), R"({"heard":true,"playing":false,"position":1.005})");
     EXPECT_TRUE(engine->is_playing()) << "the audio side has not taken the command yet";

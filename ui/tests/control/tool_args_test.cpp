@@ -127,7 +127,8 @@ TEST(ToolArgs, ListsOfTracksStopAtTheFirstBadElement) {
     };
     const Case cases[] = {
         { R"([])", std::vector<std::uint64_t>{}, "", "" },
-        { R"(["Bass", "bass", "Bass"])", std::vector<std::uint64_t>{ bass, lower, bass }, "", "" },
+        // A track named again is the same track: each once, where first named.
+        { R"(["Bass", "bass", "Bass", "bass"])", std::vector<std::uint64_t>{ bass, lower }, "", "" },
         { R"(["master"])", std::nullopt, "`tracks` takes tracks", "the master has no clips" },
         { R"(["Master"])", std::nullopt, "`tracks` takes tracks", "the master has no clips" },
         { R"([{"clip": 500}])", std::nullopt, "`tracks` takes tracks", "a track is needed here, not a clip" },

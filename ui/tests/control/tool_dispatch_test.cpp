@@ -95,10 +95,13 @@ TEST_F(DispatchFixture, ABusyDocumentTimesOutHeadlessOnly) {
     EXPECT_LT(wait.now - start, std::chrono::seconds(600) + std::chrono::milliseconds(20));
 
     document.notices = { Notice{ "Export failed: the export thread crashed", NoticeKind::Failure } };
+    const ToolThen go_on = [](ToolContext&) -> ToolResult<json> { return json("went on"); };
     ToolContext headless{ document, false, wait.env() };
-    EXPECT_EQ(settle_for_tool(headless), "timed out waiting for media or a render");
+    const auto refused = carry_out_waits(headless, settle_for_tool(headless, go_on));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "timed out waiting for media or a render");
     ToolContext window{ document, true, wait.env() };
-    EXPECT_EQ(settle_for_tool(window), std::nullopt);
+    EXPECT_EQ(*carry_out_waits(window, settle_for_tool(window, go_on)), "went on");
     EXPECT_EQ(document.notices.size(), 1u) << "the window leaves notices for itself to show";
 }
 

@@ -72,7 +72,8 @@ TEST(WindowBridge, WrongTokenReadsTheFileAgainAtTheNextCall) {
     TokenFile token("11111111111111111111111111111111");
     FakeWindow window({ "{\"error\":\"wrong token\"}\n", "{\"ok\":true}\n" });
     WindowBridge bridge(window.port(), token.path);
-    EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "error wrong token");
+    EXPECT_EQ(outcome_text(bridge.call("undo", json::object())),
+              "error " + token_mismatch_text(token.path));
     std::ofstream(token.path, std::ios::trunc) << "22222222222222222222222222222222";
     EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "ok true");
     EXPECT_EQ(window.connections(), 2);
@@ -123,30 +124,68 @@ TEST(WindowBridge, NoWindowGivesTheRefusal) {
 }
 
 // A 64 GiB sparse token file ended `mcp --connect` with bad_alloc at its first
-// tool call. A token file past its bound is unreadable: the refusal, at once,
-// and the window is never reached.
-TEST(WindowBridge, ATokenFilePastItsBoundGivesTheRefusal) {
+// tool call. A token file past its bound, not text, or missing holds no token,
+// and no request is sent; with the window open that was "Orvella is not
+// open": it is the token that does not match, told with where it is read, and
+// only with nothing listening is the window not open.
+TEST(WindowBridge, ATokenFileThatHoldsNoTokenIsAMismatchWhileTheWindowIsOpen) {
     const std::string token = "0123456789abcdef0123456789abcdef";
+    std::uint16_t closed_port = 0;
+    {
+        FakeWindow gone({});
+        closed_port = gone.port();
+    }
     struct Case {
         const char* name;
-        std::uint64_t size;
+        std::uint64_t size; ///< 0: no file at all
+        std::string head;
     };
-    const Case cases[] = { { "sparse 64 GiB", testing::k_sparse_huge_bytes }, { "one byte past", 65 } };
+    const Case cases[] = { { "sparse 64 GiB", testing::k_sparse_huge_bytes, token },
+                           { "one byte past", 65, token },
+                           { "not text", 4, "\xff\xfe\xfd\xfc" },
+                           { "no file", 0, "" } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TempDir dir;
         const auto path = dir / "control-token";
-        ASSERT_TRUE(testing::make_sparse(path, c.size, token));
+        if (c.size != 0) {
+            ASSERT_TRUE(testing::make_sparse(path, c.size, c.head));
+        }
         FakeWindow window({ "{\"ok\":1}\n" });
         WindowBridge bridge(window.port(), path);
-        EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "error " + std::string(k_window_refusal));
-        EXPECT_EQ(window.connections(), 0);
+        EXPECT_EQ(outcome_text(bridge.call("undo", json::object())),
+                  "error " + token_mismatch_text(path));
+        EXPECT_TRUE(window.requests().empty()) << "no request goes without a token";
+        WindowBridge nobody(closed_port, path);
+        EXPECT_EQ(outcome_text(nobody.call("undo", json::object())),
+                  "error " + std::string(k_window_refusal));
     }
+    EXPECT_EQ(token_mismatch_text("/home/u/.config/orvella/control-token"),
+              "Orvella is open, but the token read from /home/u/.config/orvella/control-token does "
+              "not match its "
+              "own: turn AI assistants off and on again in Orvella (Help, AI assistants) so that "
+              "it writes a new one "
+              "there, then try again");
     // At the bound, blanks around it, the token still reads.
     TokenFile padded(token + std::string(64 - token.size(), ' '));
     FakeWindow window({ "{\"ok\":1}\n" });
     WindowBridge bridge(window.port(), padded.path);
     EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "ok 1");
+}
+
+// Against the window's real port: a token that is not the window's is
+// refused before the call reaches the interface thread, and the answer says
+// so and where the token was read.
+TEST(WindowBridge, TheWindowsRefusalOfATokenSaysWhereItIsRead) {
+    test::ControlHost host([](ToolCall& call) { call.answer(json(call.tool())); });
+    TokenFile stale("ffffffffffffffffffffffffffffffff");
+    WindowBridge bridge(host.port(), stale.path);
+    EXPECT_EQ(outcome_text(bridge.call("undo", json::object())),
+              "error " + token_mismatch_text(stale.path));
+    EXPECT_TRUE(host.handled().empty()) << "nothing ran";
+    std::ofstream(stale.path, std::ios::trunc) << host.token();
+    EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), R"(ok "undo")");
+    EXPECT_EQ(host.handled(), std::vector<std::string>{ "undo" });
 }
 
 TEST(WindowBridge, RecoversByItselfWhenTheWindowMovesItsPort) {

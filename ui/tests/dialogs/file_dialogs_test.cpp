@@ -137,6 +137,20 @@ TEST(FileDialogService, ALaunchDropsAnAnswerNobodyTook) {
     EXPECT_EQ(r.service.take_answer("archive"), std::optional<fs::path>("/new.tar.gz"));
 }
 
+// What a desktop's dialog hands back comes in whole, however it was
+// written, and a project to save then lands in a folder of its name.
+TEST(FileDialogService, ChosenPathsComeInWhole) {
+    ServiceRig r;
+    const fs::path here = fs::current_path();
+    ASSERT_TRUE(r.answer({ "import-audio", FileDialogKind::ImportAudio }, 1,
+                         { "take.wav", "/music/../music//b.wav", "../up.wav" }));
+    EXPECT_EQ(r.service.take_answers("import-audio"),
+              std::make_optional(std::vector<fs::path>{ here / "take.wav", "/music/b.wav",
+                                                        here.parent_path() / "up.wav" }));
+    ASSERT_TRUE(r.answer({ "save-project", FileDialogKind::SaveProject }, 2, { "/music/./Songs/../Song" }));
+    EXPECT_EQ(r.service.take_answer("save-project"), std::optional<fs::path>("/music/Song/Song.kesto"));
+}
+
 TEST(FileDialogService, ACancelIsSeenOnceAsNothingChosen) {
     ServiceRig r;
     const std::uint64_t before = open_dialog_count();

@@ -4,6 +4,7 @@
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/core/project_file/project_save.hpp"
+#include "orvella/core/project_paths.hpp"
 
 #include "orvella/media/wav_writer.hpp"
 
@@ -137,6 +138,47 @@ TEST(DocumentLifecycle, SaveAsWithAnUncopyableSourceChangesNothing) {
     EXPECT_FALSE(doc.save_as(dir / "Songs" / "song.kesto"));
     EXPECT_EQ(doc.project(), before);
     EXPECT_EQ(doc.path, std::nullopt);
+}
+
+// A save under a new folder copied the sources it played and left every
+// other stored path relative to the old folder: the reference track, a
+// sampler's file, and a source an undo brings back named nothing.
+TEST(DocumentLifecycle, AfterSaveAsEveryPathAndEveryUndoStepStillNamesItsFile) {
+    testing::TempDir dir;
+    Rig rig;
+    const fs::path old = dir / "old" / "song.kesto";
+    test::write_tone(dir / "old" / "Audio Files" / "kept.wav", 1, 48000, 480);
+    test::write_tone(dir / "old" / "Audio Files" / "dropped.wav", 1, 48000, 480);
+    test::write_tone(dir / "old" / "Audio Files" / "ref.wav", 1, 48000, 480);
+    test::write_tone(dir / "old" / "Models" / "kick.wav", 1, 48000, 480);
+    Project p = Project::create("song", 48000);
+    const auto kept = p.alloc_id();
+    const auto dropped = p.alloc_id();
+    p.sources[kept] = Source{ FilePath("Audio Files/kept.wav"), 1, 48000, 480 };
+    p.sources[dropped] = Source{ FilePath("Audio Files/dropped.wav"), 1, 48000, 480 };
+    p.reference = ReferenceTrack{ .path = FilePath("Audio Files/ref.wav") };
+    const auto track = p.add_track("Kit");
+    const auto trigger = p.add_insert(ChainOwner::track(track), "trigger", {});
+    ASSERT_TRUE(trigger);
+    p.set_insert_file(ChainOwner::track(track), *trigger, "kick_file", FilePath("Models/kick.wav"));
+    Document doc = Document::create(p, old, AppFolders{}, false, rig.env());
+    doc.history.edit("Drop", std::nullopt, [&](Project& project) { project.sources.erase(dropped); });
+
+    ASSERT_TRUE(doc.save_as(dir / "new" / "song.kesto"));
+    const auto named = [&](const FilePath& stored) { return resolve_media_path(*doc.path, stored.fs()); };
+    EXPECT_EQ(doc.project().sources.at(kept).path, FilePath("Audio Files/kept.wav"));
+    EXPECT_TRUE(fs::exists(named(doc.project().sources.at(kept).path)));
+    EXPECT_EQ(named(doc.project().reference->path), dir / "old" / "Audio Files" / "ref.wav");
+    const Insert* slot = doc.project().insert(ChainOwner::track(track), *trigger);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(named(slot->files.at("kick_file")), dir / "old" / "Models" / "kick.wav");
+
+    ASSERT_TRUE(doc.history.undo());
+    ASSERT_TRUE(doc.project().sources.contains(dropped));
+    EXPECT_EQ(named(doc.project().sources.at(dropped).path),
+              dir / "old" / "Audio Files" / "dropped.wav");
+    // The source copied is the copy in the undo step too.
+    EXPECT_EQ(doc.project().sources.at(kept).path, FilePath("Audio Files/kept.wav"));
 }
 
 TEST(DocumentLifecycle, PluginStatesReachTheProjectBeforeASave) {

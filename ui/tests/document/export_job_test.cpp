@@ -167,6 +167,23 @@ TEST_F(ExportFixture, RefusedExportsSayWhy) {
               "choose the mix, the stems or both");
 }
 
+// A stem of a 250-character track name failed "File name too long" after
+// the mix and the other stems were written: every name is checked first,
+// and the refusal names the file.
+TEST_F(ExportFixture, AStemNameTooLongIsRefusedBeforeAnyFileIsWritten) {
+    const std::string long_name(250, 'v');
+    doc.history.edit("Rename", std::nullopt, [&](Project& p) { p.tracks[1].make_mut().name = long_name; });
+    const auto started = start_export(doc, settings(ExportFormat::Wav16, true, true), dir / "song");
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), (dir / ("song - " + long_name + ".wav")).string() + ": File name too long (os error 36)");
+    EXPECT_FALSE(doc.export_job);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    const auto track = export_track(doc, doc.project().tracks[1]->id, settings(ExportFormat::Wav16, true, false),
+                                    dir / long_name);
+    ASSERT_FALSE(track);
+    EXPECT_EQ(track.error(), (dir / (long_name + ".wav")).string() + ": File name too long (os error 36)");
+}
+
 TEST_F(ExportFixture, ExportedFilesDecodeWithRangeAndTailAtTheirRate) {
     struct Case {
         ExportFormat format;

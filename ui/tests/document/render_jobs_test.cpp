@@ -5,9 +5,13 @@
 #include "orvella/ui/document/render_jobs.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/real_engine_fixture.hpp"
 
+#include "orvella/engine/media/media_loader.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/testing/float_wav.hpp"
+#include "orvella/testing/log_capture.hpp"
+#include "orvella/testing/planted_names.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
@@ -238,68 +242,166 @@ TEST_F(RenderFixture, ConsolidateAndItsRefusals) {
                          { 0, 500 }, { 500, 4000 }, { 4000, 4400 }, { 9000, 9500 } }));
 }
 
-// A project folder made elsewhere (or a profile) may hold a link, to a file
-// outside it or to nowhere, under any name the program writes: each write
-// replaces the link with a file of its own or takes another name, and what
-// the link points at is neither changed nor made.
-TEST_F(RenderFixture, ALinkWhereTheProgramWritesIsReplacedAndWhatItPointsAtIsKept) {
+/** Every line `log` captured, one after the other. */
+std::string logged(const log::testing::LogCapture& log) {
+    std::string text;
+    for (const std::string& line : log.lines())
+        text += line + "\n";
+    return text;
+}
+
+// A project folder made elsewhere (or a profile) may hold anything under a
+// name the program writes: a file, a link (to a file outside, a folder, a
+// pipe, a device, or nowhere), a pipe, a folder. No write waits on a pipe's
+// reader; a link is replaced with a file of the project's own (or the write
+// takes another name), so what it leads to is neither changed nor made; and
+// a pipe or a folder under the name is refused, before anything else of the
+// call is written, in words that name the file.
+TEST_F(RenderFixture, WhatLiesWhereTheProgramWritesIsReplacedOrRefusedAndNothingOutsideChanges) {
+    using testing::Planted;
+    /** Replacing: a link replaced, a pipe or folder refused. AnotherName: the
+        write goes to the next free name. InPlace: only a file of the folder
+        is mended, anything else refused. */
+    enum class Rule { Replacing, AnotherName, InPlace };
     struct Case {
-        const char* what;
-        const char* name; ///< in the project's folder
-        std::function<void(Document&, std::uint64_t track)> write;
+        std::string what;
+        fs::path name; ///< in the project's folder; empty: the source's peak cache
+        /** Writes; the words of a refusal (an answer, a notice or a log
+            line), or none when it wrote. */
+        std::function<std::optional<std::string>(Document&, std::uint64_t track, const fs::path& folder)> write;
+        Rule rule = Rule::Replacing;
+        /** Written by the same call beside the name, so not written when it is refused. */
+        fs::path beside{};
     };
-    const Case cases[] = {
-        { "the project file", "song.kesto", [](Document& d, std::uint64_t) { ASSERT_TRUE(d.save()); } },
-        { "a version", "Versions/song v1.kesto", [](Document& d, std::uint64_t) {
-              ASSERT_TRUE(d.save());
-              ASSERT_TRUE(d.save()); } },
-        { "the autosave", "song.kesto.autosave", [](Document& d, std::uint64_t) {
+    const auto saved = [](Document& d) -> std::optional<std::string> {
+        auto done = d.save();
+        if (!done)
+            return done.error().message;
+        if (done->version_not_kept)
+            return version_not_kept_notice(*done->version_not_kept, false);
+        return std::nullopt;
+    };
+    const auto exported = [this](Document& d, ExportFormat format, bool stems,
+                                 const fs::path& folder) -> std::optional<std::string> {
+        if (auto started = start_export(d, test::settings(format, true, stems), folder / "mix"); !started)
+            return started.error();
+        if (!run_job(d) || d.notices.empty())
+            return std::string("the export did not end");
+        EXPECT_EQ(d.notices.back().text, "Exported " + std::to_string(stems ? 2 : 1) + " file(s)");
+        return std::nullopt;
+    };
+    // A file the project does not hold yet, loaded by the call itself.
+    const fs::path loaded = write_samples(dir / "media" / "loaded.wav", { ramp_tone(k_len, 0.25f) });
+    std::vector<Case> cases = {
+        { "the project file", "song.kesto", [&](Document& d, std::uint64_t, const fs::path&) { return saved(d); } },
+        // Anything under a version's name counts as that version: the save
+        // keeps the old bytes under the next number.
+        { "a version", "Versions/song v1.kesto", [&](Document& d, std::uint64_t, const fs::path&) {
+              EXPECT_FALSE(saved(d));
+              return saved(d); }, Rule::AnotherName },
+        { "the autosave", "song.kesto.autosave", [](Document& d, std::uint64_t, const fs::path&) -> std::optional<std::string> {
               d.history.edit("Rename", std::nullopt, [](Project& p) { p.name = "edited"; });
               const auto written = d.write_autosave_now();
-              ASSERT_TRUE(written && written->ok()); } },
-        { "a freeze", "Audio Files/Vox (frozen 1).wav", [this](Document& d, std::uint64_t id) {
-              ASSERT_TRUE(freeze_track(d, id, RenderPurpose{ RenderKind::Freeze, {}, { id, 0, 0 } }, "frozen"));
-              ASSERT_TRUE(run_job(d)); } },
-        { "a consolidate output", "Audio Files/Vox _consolidated_ 1.wav", [this](Document& d, std::uint64_t id) {
-              ASSERT_TRUE(consolidate_clips(d, { { id, 0, k_len } }));
-              ASSERT_TRUE(run_job(d)); } },
-        { "a copy into the media folder", "Audio Files/tone.wav", [](Document& d, std::uint64_t) {
-              ASSERT_TRUE(d.save());
-              ASSERT_TRUE(d.collect_media()); } },
-        { "the preferences", "preferences.toml", [](Document& d, std::uint64_t) {
+              EXPECT_TRUE(written);
+              if (written && !written->ok())
+                  return written->error().display();
+              return std::nullopt; } },
+        { "the preferences", "preferences.toml", [](Document& d, std::uint64_t, const fs::path&) -> std::optional<std::string> {
+              log::testing::LogCapture log{ std::string(k_prefs_log_target) };
               PreferencesFile preferences(d.path->parent_path() / "preferences.toml");
-              ASSERT_TRUE(preferences.save(Preferences{})); } },
+              if (!preferences.save(Preferences{}))
+                  return logged(log);
+              return std::nullopt; } },
+        { "a freeze", "Audio Files/Vox (frozen 1).wav", [this](Document& d, std::uint64_t id, const fs::path&) {
+              EXPECT_TRUE(freeze_track(d, id, RenderPurpose{ RenderKind::Freeze, {}, { id, 0, 0 } }, "frozen"));
+              EXPECT_TRUE(run_job(d));
+              return std::optional<std::string>(); }, Rule::AnotherName },
+        { "a consolidate output", "Audio Files/Vox _consolidated_ 1.wav", [this](Document& d, std::uint64_t id, const fs::path&) {
+              EXPECT_TRUE(consolidate_clips(d, { { id, 0, k_len } }));
+              EXPECT_TRUE(run_job(d));
+              return std::optional<std::string>(); }, Rule::AnotherName },
+        { "a copy into the media folder", "Audio Files/tone.wav", [&](Document& d, std::uint64_t, const fs::path&) {
+              EXPECT_FALSE(saved(d));
+              EXPECT_TRUE(d.collect_media());
+              return std::optional<std::string>(); }, Rule::AnotherName },
+        { "a stem", "mix - Vox.wav", [&](Document& d, std::uint64_t, const fs::path& folder) {
+              return exported(d, ExportFormat::Wav24, true, folder); }, Rule::Replacing, "mix.wav" },
+        { "a take a crash cut short", "Audio Files/Vox-01.wav",
+          [&](Document& d, std::uint64_t id, const fs::path& folder) -> std::optional<std::string> {
+              EXPECT_FALSE(saved(d));
+              std::ofstream(folder / "Audio Files" / "Vox-01.wav.take") << id << " 0 48000 1";
+              log::testing::LogCapture log("orvella_engine::record");
+              DocumentEnv env = rig.env();
+              env.read_takes = nullptr; // the system's own reading
+              auto opened = Document::open(folder / "song.kesto", AppFolders{}, env);
+              EXPECT_TRUE(opened) << opened.error().display();
+              if (opened && opened->project().sources.size() > d.project().sources.size())
+                  return std::nullopt;
+              return logged(log); }, Rule::InPlace },
+        { "a peak cache", fs::path(), [&](Document& d, std::uint64_t, const fs::path&) -> std::optional<std::string> {
+              log::testing::LogCapture log("orvella_engine::media");
+              d.media_pool->add(loaded.string());
+              settle(d);
+              if (log.contains("cannot write peak cache"))
+                  return logged(log);
+              return std::nullopt; } },
     };
+    for (const ExportFormat format : media::k_export_formats) {
+        const std::string extension(export_format_extension(format));
+        cases.push_back({ "an export to " + std::string(media::export_format_label(format)), "mix." + extension,
+                          [&exported, format](Document& d, std::uint64_t, const fs::path& folder) {
+                              return exported(d, format, false, folder); } });
+    }
     int n = 0;
     for (const Case& c : cases) {
-        for (const bool dangling : { false, true }) {
-            SCOPED_TRACE(std::string(c.what) + (dangling ? ", a link to nowhere" : ", a link to a file"));
+        for (const Planted kind : testing::k_planted) {
+            SCOPED_TRACE(c.what + " over " + std::string(testing::planted_name(kind)));
             const fs::path folder = dir / ("song " + std::to_string(++n));
-            const fs::path outside = dir / ("outside " + std::to_string(n)) / "finished.wav";
-            fs::create_directories(outside.parent_path());
-            if (!dangling)
-                std::ofstream(outside) << "precious";
-            ASSERT_EQ(autosave_path(folder / "song.kesto"), folder / "song.kesto.autosave");
-            const fs::path link = folder / c.name;
-            fs::create_directories(link.parent_path());
-            fs::create_symlink(outside, link);
-
+            fs::create_directories(folder);
             Project p = base();
             Track vox = track_named(p, "Vox");
             vox.clips.push_back(clip_of(p, 1, "take", 0, k_len));
             vox.clips.push_back(clip_of(p, 1, "again", k_len, k_len));
             const std::uint64_t id = vox.id;
             p.tracks.emplace_back(std::move(vox));
-            Document doc = open(std::move(p), folder / "song.kesto");
-            c.write(doc, id);
-
-            if (dangling) {
-                EXPECT_FALSE(fs::exists(outside));
-            } else {
-                std::string kept;
-                std::getline(std::ifstream(outside), kept);
-                EXPECT_EQ(kept, "precious");
-                EXPECT_EQ(fs::file_size(outside), 8u);
+            // The peak cache's name is the source's own, known once the source is.
+            const fs::path name =
+                c.name.empty() ? *engine::peak_cache_path(folder / "Peaks", loaded.string()) : folder / c.name;
+            const testing::PlantedName planted(kind, name, dir / ("outside " + std::to_string(n)));
+            if (c.rule == Rule::InPlace && kind == Planted::File) {
+                // The file of the folder a crash left: a take with open sizes.
+                fs::remove(name);
+                auto take = media::WavWriter::create(name, 1, 48000, media::k_wav_format_float, 32);
+                ASSERT_TRUE(take);
+                ASSERT_TRUE(take->write_float_frames(std::vector<float>(k_len, 0.25f).data(), k_len));
+            }
+            std::optional<std::string> refusal;
+            // The document goes within the watch too: a job's thread that
+            // waits on a pipe would hold its end.
+            ASSERT_TRUE(planted.ends_within(60.0, [&] {
+                Document doc = open(std::move(p), folder / "song.kesto");
+                refusal = c.write(doc, id, folder);
+            })) << "the write waited on the FIFO's reader";
+            EXPECT_TRUE(planted.outside_unchanged());
+            const bool refused = c.rule == Rule::AnotherName ? false
+                                 : c.rule == Rule::InPlace   ? kind != Planted::File
+                                                             : testing::is_special(kind);
+            if (!refused) {
+                EXPECT_FALSE(refusal) << *refusal;
+                if (c.rule != Rule::AnotherName) {
+                    EXPECT_TRUE(planted.replaced());
+                } else if (kind != Planted::Nothing) {
+                    EXPECT_TRUE(planted.left_as_planted());
+                }
+                continue;
+            }
+            ASSERT_TRUE(refusal);
+            EXPECT_NE(refusal->find(name.string()), std::string::npos) << *refusal;
+            if (kind != Planted::Nothing) {
+                EXPECT_TRUE(planted.left_as_planted());
+            }
+            if (!c.beside.empty()) {
+                EXPECT_FALSE(fs::exists(folder / c.beside)) << "written before the name was refused";
             }
         }
     }

@@ -378,7 +378,8 @@ TEST(AppAssistants, EveryActionThatOpensAWindowIsRefusedOutsideAFrame) {
     for (const Case& c : cases) {
         const std::string label(action_label(c.action));
         SCOPED_TRACE(label);
-        const auto answer = a.w().app->answer_tool_call("run_action", { { "name", label } });
+        const auto answer =
+            answered_at_once(a.w().app->answer_tool_call("run_action", { { "name", label } }));
         if (c.opens_a_window)
             EXPECT_EQ(answer ? answer->dump() : answer.error(), label + " opens a window, and none is being drawn");
         else

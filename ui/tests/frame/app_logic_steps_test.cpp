@@ -5,17 +5,21 @@
 #include "support/app_rig.hpp"
 #include "support/device_fakes.hpp"
 #include "support/notice_texts.hpp"
+#include "support/scoped_env.hpp"
 
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors_testing/english_after.hpp"
 #include "orvella/midi/midi_file.hpp"
+#include "orvella/ui/control/window_bridge.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <span>
+#include <thread>
 
 namespace orvella::ui {
 namespace {
@@ -251,16 +255,20 @@ TEST(FrameLogicSteps, RunActionFindsActionsByTheirLabelsAndListActionsNamesThemA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(answer_text(app.answer_tool_call("run_action", c.args)), c.answer);
+        EXPECT_EQ(answer_text(test::answered_at_once(app.answer_tool_call("run_action", c.args))),
+                  c.answer);
         EXPECT_EQ(!app.document()->unsaved(), c.saved);
         EXPECT_EQ(r.dialogs->opened, c.dialogs);
     }
 
-    const auto listed = app.answer_tool_call("list_actions", json::object());
+    const auto listed =
+        test::answered_at_once(app.answer_tool_call("list_actions", json::object()));
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed->size(), all_actions().size());
     EXPECT_EQ((*listed)[1], (json{ { "name", "Open project…" }, { "menu", "File" } }));
-    EXPECT_EQ(answer_text(app.answer_tool_call("no_such_tool", json::object())), "error: unknown tool no_such_tool");
+    EXPECT_EQ(
+        answer_text(test::answered_at_once(app.answer_tool_call("no_such_tool", json::object()))),
+        "error: unknown tool no_such_tool");
 }
 
 /** The track Gtr (id 2) holding the clip 21, one second of a file that is
@@ -332,9 +340,43 @@ TEST(FrameLogicSteps, ToolAnswersStayEnglishWithTheInterfaceInFrench) {
         for (const Case& c : table) {
             SCOPED_TRACE(c.tool + (" " + c.args.dump()));
             // As read from an assistant's text: whole numbers not below 0 are unsigned.
-            EXPECT_EQ(answer_text(app.answer_tool_call(c.tool, json::parse(c.args.dump()))), c.answer);
+            EXPECT_EQ(answer_text(test::answered_at_once(
+                          app.answer_tool_call(c.tool, json::parse(c.args.dump())))),
+                      c.answer);
         }
     }
+}
+
+// A call whose answer waits on its project's media is kept while the window
+// goes on; when that project goes first, the call is answered that it went,
+// rather than left for its connection to give up on.
+TEST(FrameLogicSteps, ACallWaitingOnAProjectThatGoesIsToldSo) {
+    AppRig r;
+    const test::ScopedEnv config("XDG_CONFIG_HOME", (r.dir.path() / "config").string());
+    const auto take = test::write_tone(r.dir.path() / "in" / "take.wav", 1, 48000, 4800);
+    App app = r.make();
+    ASSERT_TRUE(app.restart_control_port(0).ok());
+    WindowBridge bridge(app.control_port()->port(),
+                        r.dir.path() / "config" / "orvella" / "control-token");
+    auto answer = std::async(std::launch::async, [&] {
+        return bridge.call("import_audio", { { "paths", { take.string() } } });
+    });
+    for (int i = 0; i < 2000 && app.waiting_tool_calls() == 0; ++i) {
+        app.answer_tool_calls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(app.waiting_tool_calls(), 1u) << "its file still loads: the call waits";
+    app.answer_waiting_tool_calls();
+    EXPECT_EQ(app.waiting_tool_calls(), 1u);
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    app.set_document(r.untitled());
+    app.answer_waiting_tool_calls();
+    EXPECT_EQ(app.waiting_tool_calls(), 0u);
+    EXPECT_EQ(answer_text(answer.get()),
+              "error: the project was closed before the call was answered");
+    EXPECT_TRUE(app.document()->project().tracks.empty())
+        << "nothing went into the project that took its place";
 }
 
 TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
@@ -343,7 +385,8 @@ TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
     Document& d = *app.document();
     TimelineView& view = app.view().timeline;
 
-    EXPECT_EQ(answer_text(app.answer_tool_call("show", { { "tracks", json::array({ "master" }) }, { "clips", { 21 } } })),
+    EXPECT_EQ(answer_text(test::answered_at_once(app.answer_tool_call(
+                  "show", { { "tracks", json::array({ "master" }) }, { "clips", { 21 } } }))),
               "error: the master has no clips");
     EXPECT_TRUE(view.selected_clips.empty()) << "an error changes nothing";
 
@@ -367,7 +410,9 @@ TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         view.saved_zoom = std::pair{ 1.0, 2.0 };
-        EXPECT_EQ(answer_text(app.answer_tool_call("show", json::parse(step.args))), "\"shown\"");
+        EXPECT_EQ(answer_text(
+                      test::answered_at_once(app.answer_tool_call("show", json::parse(step.args)))),
+                  "\"shown\"");
         EXPECT_EQ(d.selected_tracks, step.tracks);
         EXPECT_EQ(view.selected_clips, step.clips);
         EXPECT_EQ(view.range, step.range);

@@ -102,6 +102,7 @@ TEST(AppMenus, TabsCarryTheToolAndMixerMarksTheWindowKeepsTheEditMode) {
         GTEST_SKIP() << m.t.error;
     App& app = *m.t.app;
     app.run_action(m.t.ui(), Action::ModeGrid);
+    app.run_action(m.t.ui(), Action::ToggleSnap); // on: the timeline starts without
     touch(*app.document()); // kept beside the new tab
     app.add_tab(m.t.r.untitled());
     ASSERT_EQ(app.tab_count(), 2u);

@@ -993,9 +993,18 @@ TEST(PreferenceRowsWindow, ATypedLatencyOffsetIsStoredInWholeSamplesWithinItsLim
             r.w.frame();
         }
         r.w.frame();
-        editors::InputEvent all = key_event(editors::Key::A, true, ctrl_held());
-        r.w.push(all);
+        // Ctrl+A as the window sends it, Ctrl held around the key: a double
+        // click slower than the toolkit counts places the caret in the
+        // field the first click opened.
+        editors::InputEvent held;
+        held.kind = editors::InputEvent::Kind::Modifiers;
+        held.modifiers = ctrl_held();
+        r.w.push(held);
+        r.w.push(key_event(editors::Key::A, true, ctrl_held()));
         r.w.push(key_event(editors::Key::A, false, ctrl_held()));
+        r.w.frame();
+        held.modifiers = {};
+        r.w.push(held);
         r.w.frame();
         r.w.type(typed);
         r.w.frame();

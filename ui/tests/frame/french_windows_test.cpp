@@ -98,6 +98,14 @@ editors::PaintRecording express_mix_body(WindowRig& t) {
     return rec;
 }
 
+/** The Appearance page of the preferences. */
+editors::PaintRecording show_appearance_page(FrenchApp& a) {
+    a.t.app->preferences().open = true;
+    a.t.app->preferences().page = PreferencesPage::Appearance;
+    a.t.frame(3);
+    return a.t.record();
+}
+
 /** The Audio page of the preferences over a PipeWire stream of 256 frames
     at 48 kHz, to the speakers. */
 editors::PaintRecording show_audio_page(FrenchApp& a) {
@@ -126,12 +134,7 @@ TEST(FrenchWindows, EachWindowPaintsItsTextsInFrench) {
             "Sans enregistrement, les modifications faites depuis le dernier enregistrement sont perdues.",
             "Ne pas enregistrer", "Annuler", "Enregistrer" } },
         { "preferences",
-          [](FrenchApp& a) {
-              a.t.app->preferences().open = true;
-              a.t.app->preferences().page = PreferencesPage::Appearance;
-              a.t.frame(3);
-              return a.t.record();
-          },
+          show_appearance_page,
           { "Préférences", "L'allure, le son et le fonctionnement d'Orvella, pour tous les projets", "Apparence",
             "La langue, le thème et la taille de l'interface.", "Thème", "Personnaliser…", "Raccourcis clavier" } },
         { "Express Mix",
@@ -504,8 +507,8 @@ std::vector<std::string> painted_holding(const editors::PaintRecording& rec, std
 }
 
 // Numbers in French take a decimal comma in read-outs painted by the
-// window and in the toolkit's own boxes; the export counts one file in the
-// singular.
+// window and in the toolkit's own boxes; the export counts one file, and
+// none, in the singular.
 TEST(FrenchWindows, NumbersShowADecimalCommaAndTheExportCountsOneFichier) {
     struct Case {
         const char* window;
@@ -529,6 +532,22 @@ TEST(FrenchWindows, NumbersShowADecimalCommaAndTheExportCountsOneFichier) {
           { " · 1 fichier" },
           { "1 fichiers", "1 files" },
           { "2,0 s" } },
+        { "export, nothing to write",
+          [](FrenchApp& a) {
+              a.t.app->prefs_mut().export_settings.mix = false;
+              a.t.app->prefs_mut().export_settings.stems = false;
+              a.t.app->run_action(a.t.ui(), Action::Export);
+              a.t.frame(3);
+              return a.t.record();
+          },
+          { " · 0 fichier" },
+          { "0 fichiers", "0 files" },
+          {} },
+        { "the theme cards of Appearance",
+          show_appearance_page,
+          { "-6,0" },
+          { "-6.0" },
+          {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
@@ -548,6 +567,39 @@ TEST(FrenchWindows, NumbersShowADecimalCommaAndTheExportCountsOneFichier) {
         for (const std::string& text : c.boxed)
             EXPECT_FALSE(drawn_text(ImGui::GetDrawData(), text).empty()) << text;
     }
+}
+
+// A box typed into shows the decimal comma as it was typed, where the
+// toolkit, which reads a point only, once showed "7.25"; the number taken
+// is the one typed.
+TEST(FrenchWindows, ABoxTypedIntoShowsItsDecimalCommaAsTyped) {
+    FrenchApp a({ 1200, 800 });
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    a.t.app->view().timeline.selected_clips = { 11 };
+    if (!a.t.app->pane_shown(Pane::Inspector))
+        a.t.app->toggle_pane(Pane::Inspector);
+    a.t.frame(3);
+    const editors::PaintRecording rec = a.t.record();
+    const auto caption = WindowRig::painted(rec, "Fondu d'entr\xC3\xA9" "e");
+    ASSERT_TRUE(caption.has_value()) << "the Inspector's Fade in";
+    ImGui::SetCurrentContext(a.t.ui().context());
+    std::optional<Vec2> box;
+    for (const Vec2 at : drawn_text(ImGui::GetDrawData(), "0 ms"))
+        if (at.x > caption->max.x && std::abs(at.y - caption->min.y) < 8.0f)
+            box = Vec2{ at.x + 4.0f, at.y + 6.0f };
+    ASSERT_TRUE(box.has_value()) << "its box";
+    a.t.click(*box);
+    for (const char* typed : { "7", ",", "2", "5" }) {
+        a.t.type(typed);
+        a.t.frame(2);
+    }
+    (void)a.t.record();
+    EXPECT_FALSE(drawn_text(ImGui::GetDrawData(), "7,25").empty()) << "the box shows what was typed";
+    EXPECT_TRUE(drawn_text(ImGui::GetDrawData(), "7.25").empty());
+    a.t.key(editors::Key::Enter);
+    a.t.frame(3);
+    EXPECT_EQ(a.document().project().clip(11)->fade_in, 348u) << "7.25 ms at 48 kHz";
 }
 
 TEST(FrenchWindows, AtTheSmallestSizeNoTextOfTheMenusTransportOrMixerStripsIsCut) {

@@ -180,12 +180,23 @@ TEST(ProjectRequests, OpenOffersRecoveryRefusesBadFilesAndFocusesOpenTabs) {
         << *app.error_message();
     EXPECT_EQ(app.document().get(), before);
 
+    // One file, one tab, whatever path names it.
     ThreeTabs t;
-    const fs::path doubled = t.a.parent_path().string() + "//" + t.a.filename().string();
-    t.app.open_or_focus(doubled, false);
-    EXPECT_EQ(t.app.active_tab(), 0u);
-    EXPECT_EQ(t.app.tab_count(), 3u);
-    EXPECT_EQ(*t.app.document()->path, t.a);
+    const fs::path folder = t.a.parent_path();
+    fs::create_directory_symlink(folder, t.r.dir.path() / "link");
+    const fs::path forms[] = {
+        folder.string() + "//" + t.a.filename().string(),
+        folder / ".." / folder.filename() / "A.kesto",
+        t.r.dir.path() / "link" / "A.kesto",
+    };
+    for (const fs::path& form : forms) {
+        SCOPED_TRACE(form);
+        t.app.select_tab(2);
+        t.app.open_or_focus(form, false);
+        EXPECT_EQ(t.app.active_tab(), 0u);
+        EXPECT_EQ(t.app.tab_count(), 3u);
+        EXPECT_EQ(*t.app.document()->path, t.a);
+    }
 }
 
 TEST(ProjectRequests, ChosenProjectFilesOpenFromTheirDialogs) {

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvella::ui::test {
@@ -312,20 +313,78 @@ TEST(SmallWindow, TheMastersFxListHeaderDrawsItsSwitchesClearOfItsTitleAndInReac
     });
 }
 
+/** The App on the demo project in a window of 1100×650. */
+WindowRig demo_window() {
+    const std::filesystem::path demo = std::filesystem::path(ORVELLA_BINARY_DIR) / "demo" / "Demo.kesto";
+    return WindowRig({ 1100.0f, 650.0f }, [demo](AppRig& r) {
+        r.adjust = [&r, demo](AppStart& start) {
+            auto opened = Document::open(demo, r.folders(), r.rig.env());
+            ASSERT_TRUE(opened.ok()) << "the demo project, made by the demo_project target";
+            start.document = std::make_shared<Document>(std::move(*opened));
+        };
+    });
+}
+
+// At 1100×650 with the Track strip, the Timeline and the Inspector side by
+// side the Inspector is narrow: its fields were cut at its right edge
+// ("Equal p", "Stere"). Each is whole, there or once the pane is scrolled
+// sideways under the pointer.
+TEST(SmallWindow, TheNarrowInspectorShowsEveryFieldWholeOrScrollsSidewaysToIt) {
+    editors::testing::EnglishAfter restore;
+    WindowRig t = demo_window();
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    for (const Pane pane : { Pane::Strip, Pane::Inspector })
+        if (!t.app->pane_shown(pane))
+            t.app->toggle_pane(pane);
+    for (const Pane pane : { Pane::Mixer, Pane::Browser, Pane::Markers, Pane::PianoRoll, Pane::Rack })
+        if (t.app->pane_shown(pane))
+            t.app->toggle_pane(pane);
+    Document& document = *t.app->document();
+    for (const auto& track : document.project().tracks)
+        if (track->name == "Pad" && !track->clips.empty()) {
+            t.app->view().timeline.selected_clips = { track->clips.front().id };
+            document.selected_tracks = { track->id };
+        }
+    t.frame(4);
+    ImGuiWindow* inspector = nullptr;
+    for (ImGuiWindow* w : t.ui().context()->Windows)
+        if (w->Active && std::string_view(w->Name).find("inspector-scroll") != std::string_view::npos)
+            inspector = w;
+    ASSERT_NE(inspector, nullptr) << "the Inspector pane";
+    const Vec2 over{ inspector->InnerRect.GetCenter().x, inspector->InnerRect.GetCenter().y };
+    const auto whole = [&](std::string_view text) {
+        (void)t.record();
+        return !drawn_text(&t.ui().context()->Viewports[0]->DrawDataP, text).empty();
+    };
+    const char* fields[] = { "Equal power", "Stereo" };
+    for (const char* field : fields) {
+        SCOPED_TRACE(field);
+        t.pointer(over);
+        editors::InputEvent back;
+        back.kind = editors::InputEvent::Kind::Wheel;
+        back.delta = { 2000.0f, 0.0f };
+        back.unit = editors::WheelUnit::Point;
+        t.push(back);
+        t.frame(3);
+        if (whole(field))
+            continue;
+        // The wheel sideways, as far as the pane goes.
+        editors::InputEvent e = back;
+        e.delta = { -2000.0f, 0.0f };
+        t.push(e);
+        t.frame(3);
+        EXPECT_TRUE(whole(field)) << "drawn whole once the pane is scrolled sideways";
+    }
+}
+
 // The demo's five strips beside the master, under the timeline with the
 // markers pane shown: too tall for the mixer, too wide by a little. The
 // last strip's polarity switch lies clear of every vertical scroll bar of
 // the mixer, in reach without scrolling.
 TEST(SmallWindow, NoVerticalScrollBarOfTheMixerLiesOverTheLastStripsPolaritySwitch) {
     editors::testing::EnglishAfter restore;
-    const std::filesystem::path demo = std::filesystem::path(ORVELLA_BINARY_DIR) / "demo" / "Demo.kesto";
-    WindowRig t({ 1100.0f, 650.0f }, [&demo](AppRig& r) {
-        r.adjust = [&r, &demo](AppStart& start) {
-            auto opened = Document::open(demo, r.folders(), r.rig.env());
-            ASSERT_TRUE(opened.ok()) << "the demo project, made by the demo_project target";
-            start.document = std::make_shared<Document>(std::move(*opened));
-        };
-    });
+    WindowRig t = demo_window();
     if (!t.ready())
         GTEST_SKIP() << t.error;
     if (!t.app->pane_shown(Pane::Markers))

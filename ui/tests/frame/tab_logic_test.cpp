@@ -5,6 +5,8 @@
 #include "support/app_rig.hpp"
 #include "support/notice_texts.hpp"
 
+#include "orvella/core/whole_path.hpp"
+#include "orvella/testing/working_folder.hpp"
 #include "orvella/ui/frame/frame_logic.hpp"
 #include "timeline/processing/processing_commands.hpp"
 
@@ -51,6 +53,43 @@ TEST(TabLogic, TheLastRunsTabsReopenOnceBehindOrInPlaceOfAnEmptyStart) {
         }
         EXPECT_EQ(strip, c.strip);
         EXPECT_EQ(app.active_tab(), c.active);
+    }
+}
+
+// The start's file and a remembered tab of the same file, each in any of
+// the forms a user gives a path in: one tab. A relative command line and
+// the remembered full path opened the file twice.
+TEST(TabLogic, ARememberedTabThatIsTheOpenFileOpensNoSecondTab) {
+    struct Case {
+        const char* name;
+        const char* opened;     ///< from the profile folder
+        const char* remembered; ///< likewise
+    };
+    const Case cases[] = {
+        { "the same relative path", "song/A.kesto", "song/A.kesto" },
+        { "remembered relative, as an older run wrote it", "song/A.kesto", "./song/A.kesto" },
+        { "remembered through ..", "song/A.kesto", "other/../song/A.kesto" },
+        { "remembered through a link to its folder", "song/A.kesto", "link/A.kesto" },
+        { "opened through a link, remembered by its own folder", "link/A.kesto", "song/A.kesto" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppRig r;
+        fs::create_directories(r.dir.path() / "song");
+        fs::create_directories(r.dir.path() / "other");
+        fs::rename(r.project_file("A"), r.dir.path() / "song/A.kesto");
+        fs::create_directory_symlink(r.dir.path() / "song", r.dir.path() / "link");
+        const orvella::testing::WorkingFolder in(r.dir.path());
+        const fs::path b = r.project_file("B");
+        r.adjust = [&](AppStart& start) {
+            start.prefs.tabs = { c.remembered, b };
+            start.prefs.tab = 0;
+        };
+        App app = r.make(r.opened(whole_path(c.opened)));
+        app.tab_logic();
+        ASSERT_EQ(app.tab_count(), 2u);
+        EXPECT_EQ(app.document()->path, whole_path(c.opened));
+        EXPECT_EQ(app.tab_document(1)->path, b);
     }
 }
 

@@ -85,9 +85,7 @@ TEST(DroppedFiles, GoIntoTheActiveProject) {
     const fs::path take = write_tone(r.dir / "take.wav", 1, 48000, 4800);
     app.view().timeline.clip_area = { { 0.0f, 0.0f }, { 800.0f, 400.0f } };
     app.view().timeline.samples_per_pixel = 10.0;
-    editors::Ui ui{};
-    app.run_action(ui, Action::ToggleSnap); // snap off
-    ASSERT_FALSE(app.snap());
+    ASSERT_FALSE(app.snap()) << "the timeline starts without snapping";
     app.import_dropped_files({ take.string() }, editors::Vec2{ 50.0f, 10.0f });
     ASSERT_EQ(app.document()->pending_imports.size(), 1u);
     EXPECT_EQ(app.document()->pending_imports[0].placement, ImportPlacement::new_tracks_at(500));
@@ -116,8 +114,10 @@ TEST(DroppedFiles, FromTheBrowserLandOnTheTrackUnderThePointer) {
     view.scroll_samples = 0.0;
     ASSERT_GE(view.row_tops.size(), 2u);
 
-    // 250 points into the clip area is 25000 samples; snap (on) with the
-    // quarter grid at 120 BPM takes the beat at 24000.
+    // 250 points into the clip area is 25000 samples; snap, switched on,
+    // with the quarter grid at 120 BPM takes the beat at 24000.
+    app.run_action(h.ui(), Action::ToggleSnap);
+    ASSERT_TRUE(app.snap());
     const editors::Vec2 at{ view.clip_area.min.x + 250.0f, view.clip_area.min.y + view.row_tops[1] + 10.0f };
     view.media_drop = MediaDrop{ { take.string() }, at };
     h.frame(body);

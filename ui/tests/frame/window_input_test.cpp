@@ -1,11 +1,13 @@
 // The real App in a window on a private X server, fed scripted clicks and
 // keys: a press that a window, an editor or a dialog takes reaches neither
-// the timeline nor the mixer beneath it; a key taken by a dialog's field or
-// by a note transform's preview acts there only; a floating dialog stays
-// inside the window after a resize; a window that opens shows no tooltip
-// of what lay beneath the click; an effect window shows one tooltip at a
-// time, and the first click after it closes acts; no slider's handle lies
-// over its value.
+// the timeline nor the mixer beneath it; a key taken by a dialog's field, a
+// pane's box or a note transform's preview acts there only; a floating
+// dialog stays inside the window after a resize; the first click after a
+// bar's popup closes acts; a window that opens shows no tooltip of what lay
+// beneath the click, and disabled buttons tell what they do; automation
+// points land where they are clicked; an effect window shows one tooltip at
+// a time, and the first click after it closes acts; no slider's handle lies
+// over its value, and a custom theme keeps handles and key badges readable.
 #include "support/drawn_glyphs.hpp"
 #include "support/key_events.hpp"
 #include "support/window_rig.hpp"
@@ -16,13 +18,17 @@
 #include "piano_roll/transform_window.hpp"
 #include "mixer/effect_editing_area.hpp"
 #include "mixer/strip_helpers.hpp"
+#include "timeline/automation/timeline_lanes.hpp"
 #include "orvella/ui/browser/effect_picker.hpp"
+#include "windows/preferences/theme_chooser.hpp"
 
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/window/secondary_windows.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <span>
@@ -325,6 +331,15 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
     EXPECT_EQ(a.document().history.change_count, changes) << "no loop, no marker, no metronome";
     EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export stays open";
 
+    // The card keeps the focus when the pointer leaves the box for the
+    // window beside it: the letters are still the card's.
+    a.t.pointer({ 40, 400 });
+    a.t.frame(2);
+    type_letters(a, letters);
+    EXPECT_EQ(a.timeline().samples_per_pixel, zoom) << "with the pointer off the box";
+    EXPECT_EQ(a.document().history.change_count, changes) << "with the pointer off the box";
+    EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export stays open with the pointer off the box";
+
     // Ctrl shortcuts keep working there: Ctrl+Z undoes the last step.
     a.document().history.edit("Rename", std::nullopt,
                               [](Project& p) { track_make_mut(p.tracks.front()).name = "Renamed"; });
@@ -333,6 +348,81 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
         a.t.push(e);
     a.t.frame(3);
     EXPECT_LT(a.document().history.undo_stack.size(), before_undo) << "Ctrl+Z still undoes";
+}
+
+/** The middle of the first `box` text drawn right of the painted caption
+    `caption`, on its line; none when either is missing. */
+std::optional<Vec2> box_beside(WindowRig& t, std::string_view caption, std::string_view box) {
+    const editors::PaintRecording rec = t.record();
+    const auto label = WindowRig::painted(rec, caption);
+    if (!label)
+        return std::nullopt;
+    const ImDrawData* drawn = &t.ui().context()->Viewports[0]->DrawDataP;
+    ImGui::SetCurrentContext(t.ui().context());
+    const ImVec2 size = ImGui::CalcTextSize(std::string(box).c_str());
+    // The nearest on the caption's line: its glyphs' tops lie lower than the line's.
+    std::optional<Vec2> best;
+    for (const Vec2 at : drawn_text(drawn, box)) {
+        const Vec2 middle{ at.x + size.x / 2.0f, at.y + size.y / 2.0f };
+        if (at.x > label->max.x && std::abs(middle.y - label->center().y) < 10.0f &&
+            (!best || std::abs(middle.y - label->center().y) < std::abs(best->y - label->center().y)))
+            best = middle;
+    }
+    return best;
+}
+
+// One click on a box of a pane, then digits: the keys are the box's. A
+// drag box let go of without moving takes the typed value; no digit runs
+// the tool shortcut it is bound to (1 to 5), on a slider either.
+TEST(WindowInput, KeysTypedAfterOneClickOnAPanesBoxAreTheBoxs) {
+    struct Case {
+        const char* box;
+        const char* caption;
+        const char* shown;
+        std::vector<std::pair<editors::Key, const char*>> typed;
+        /** What the box took, told from the project; none checks nothing. */
+        std::function<void(WalkApp&)> took;
+    };
+    const auto bass = [](WalkApp& a) -> const Track& {
+        for (const auto& tr : a.document().project().tracks)
+            if (tr->name == "Bass")
+                return *tr;
+        return *a.document().project().tracks.front();
+    };
+    const Case cases[] = {
+        { "the Inspector's Fade in", "Fade in", "0 ms", { { editors::Key::Num5, "5" }, { editors::Key::Num0, "0" } },
+          [&](WalkApp& a) { EXPECT_EQ(bass(a).clips.front().fade_in, 2400u) << "50 ms at 48 kHz"; } },
+        { "the Inspector's Pitch", "Pitch", "0.00 st", { { editors::Key::Num3, "3" } },
+          [&](WalkApp& a) { EXPECT_FLOAT_EQ(bass(a).clips.front().pitch, 3.0f); } },
+        { "the Inspector's Gain slider", "Gain", "0.0 dB", { { editors::Key::Num5, "5" } }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        WalkApp a;
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        a.select("Bass");
+        for (const editors::InputEvent& e : key_stroke(editors::Key::Num4, [] {
+                 editors::Modifiers m;
+                 m.alt = true;
+                 return m;
+             }()))
+            a.t.push(e);
+        a.t.frame(4);
+        ASSERT_TRUE(a.t.app->pane_shown(Pane::Inspector)) << "Alt+4 shows the Inspector";
+        const std::optional<Vec2> at = box_beside(a.t, c.caption, c.shown);
+        ASSERT_TRUE(at.has_value()) << c.shown << " beside " << c.caption;
+        const std::uint8_t tool = a.timeline().tool;
+        a.t.click(*at);
+        a.t.frame(2);
+        type_letters(a, c.typed);
+        for (const editors::InputEvent& e : key_stroke(editors::Key::Enter))
+            a.t.push(e);
+        a.t.frame(4);
+        EXPECT_EQ(a.timeline().tool, tool) << "no digit chose a tool";
+        if (c.took)
+            c.took(a);
+    }
 }
 
 // ---- Escape --------------------------------------------------------------------
@@ -359,6 +449,138 @@ TEST(WindowInput, EscapeInANoteTransformsPreviewCancelsThePreviewOnly) {
     EXPECT_FALSE(roll.transform_preview.has_value()) << "Escape cancels the preview";
     EXPECT_EQ(a.timeline().selected_clips, selected) << "and leaves the clip selected";
     EXPECT_FALSE(a.t.paints("Select a MIDI clip to edit its notes.")) << "the piano roll still shows the clip";
+}
+
+// ---- popups of the bars -----------------------------------------------------------
+
+/** The ids of the popups open in the rig's window, innermost last. */
+std::vector<ImGuiID> open_popups(WindowRig& t) {
+    std::vector<ImGuiID> ids;
+    for (const ImGuiPopupData& popup : t.ui().context()->OpenPopupStack)
+        ids.push_back(popup.PopupId);
+    return ids;
+}
+
+/** The middle of the first place the last frame drew `text` (the
+    toolkit's own buttons and boxes as well as painted texts); none when
+    it was not drawn. */
+std::optional<Vec2> drawn_middle(WindowRig& t, std::string_view text) {
+    const ImDrawData* drawn = &t.ui().context()->Viewports[0]->DrawDataP;
+    const std::vector<Vec2> at = drawn_text(drawn, text);
+    if (at.empty())
+        return std::nullopt;
+    const ImVec2 size = ImGui::CalcTextSize(std::string(text).c_str());
+    return Vec2{ at.front().x + size.x / 2.0f, at.front().y + size.y / 2.0f };
+}
+
+/** The small arrow right of the timeline bar's Snap chip, which opens what
+    the edits snap to: the painted triangle nearest right of the chip. */
+std::optional<Vec2> snap_arrow(WindowRig& t) {
+    const editors::PaintRecording rec = t.record();
+    const auto chip = WindowRig::painted(rec, "Snap");
+    if (!chip)
+        return std::nullopt;
+    for (const editors::Shape& s : rec)
+        if (s.kind == editors::Shape::Kind::Path && s.points.size() == 3 && s.points[0].x > chip->max.x &&
+            s.points[0].x < chip->max.x + 40.0f && std::abs(s.points[2].y - chip->center().y) < 8.0f)
+            return Vec2{ s.points[2].x, chip->center().y };
+    return std::nullopt;
+}
+
+// Escape once left a bar's menu, popover or list open, unseen as open (the
+// toolkit closes its popups on Escape only with keyboard navigation, which
+// the window leaves off, and the note editor took the key for itself); the
+// next click then only closed it and showed the tooltip of what it landed
+// on. The mixer bar, the timeline bar and the note editor's bar alike.
+TEST(WindowInput, TheFirstClickAfterABarsPopupClosesActs) {
+    enum class Close { Escape, ClickOutside, OwnButton };
+    enum class Then { OpensAnother, ClosesTheNoteEditor };
+    struct Case {
+        const char* bar;
+        /** Readies the bar; false when it could not. */
+        std::function<bool(WalkApp&)> show;
+        /** Where the popup's button and the next control lie. */
+        std::function<std::optional<Vec2>(WalkApp&)> first, next;
+        Close close;
+        Then then = Then::OpensAnother;
+    };
+    const auto painted = [](const char* text) {
+        return [text](WalkApp& a) -> std::optional<Vec2> {
+            const auto r = WindowRig::painted(a.t.record(), text);
+            return r ? std::optional(r->center()) : std::nullopt;
+        };
+    };
+    const auto drawn = [](std::string text) {
+        return [text](WalkApp& a) -> std::optional<Vec2> {
+            (void)a.t.record();
+            return drawn_middle(a.t, text);
+        };
+    };
+    const auto mixer = [](WalkApp&) { return true; };
+    const auto notes = [](WalkApp& a) {
+        a.select("Keys");
+        a.t.app->run_action(a.t.ui(), Action::NoteEditor);
+        a.t.frame(4);
+        return window_ending(a.t, "###note-editor") != nullptr;
+    };
+    const auto note_editor_close = [](WalkApp& a) -> std::optional<Vec2> {
+        const ImGuiWindow* w = window_ending(a.t, "###note-editor");
+        return w ? std::optional(close_button_of(*w)) : std::nullopt;
+    };
+    const auto timeline_snap = [](WalkApp& a) { return snap_arrow(a.t); };
+    const Case cases[] = {
+        { "mixer", mixer, painted("Add"), painted("Groups"), Close::Escape },
+        { "mixer", mixer, painted("Snapshots"), painted("Console: Neutral"), Close::Escape },
+        { "mixer", mixer, painted("Groups"), painted("Console: Neutral"), Close::Escape },
+        { "mixer", mixer, painted("Groups"), painted("Console: Neutral"), Close::ClickOutside },
+        { "mixer", mixer, painted("Snapshots"), painted("Add"), Close::OwnButton },
+        { "note editor", notes, drawn("Transform"), painted("No scale  \u23F7"), Close::Escape },
+        { "note editor", notes, painted("No scale  \u23F7"), painted("Chord: off"), Close::Escape },
+        { "note editor", notes, drawn("Transform"), note_editor_close, Close::Escape, Then::ClosesTheNoteEditor },
+        { "timeline", mixer, drawn("1/4"), timeline_snap, Close::Escape },
+        { "timeline", mixer, timeline_snap, drawn("1/4"), Close::Escape },
+    };
+    for (const Case& c : cases) {
+        WalkApp a;
+        if (!a.t.ready())
+            GTEST_SKIP() << a.t.error;
+        ASSERT_TRUE(c.show(a)) << c.bar;
+        ImGui::SetCurrentContext(a.t.ui().context());
+        const std::optional<Vec2> first = c.first(a);
+        const std::optional<Vec2> next = c.next(a);
+        SCOPED_TRACE(std::string("the ") + c.bar + " bar, closed by " + std::to_string(static_cast<int>(c.close)));
+        ASSERT_TRUE(first && next) << "both controls of the bar are drawn";
+        a.t.click(*first);
+        const std::vector<ImGuiID> opened = open_popups(a.t);
+        ASSERT_EQ(opened.size(), 1u) << "the first popup opened";
+        switch (c.close) {
+        case Close::Escape:
+            for (const editors::InputEvent& e : key_stroke(editors::Key::Escape))
+                a.t.push(e);
+            break;
+        case Close::ClickOutside:
+            // The bar's empty middle, between its left buttons and the console's.
+            a.t.click({ (first->x + next->x) / 2.0f, first->y + 200.0f });
+            break;
+        case Close::OwnButton:
+            a.t.click(*first);
+            break;
+        }
+        a.t.frame(3);
+        ASSERT_TRUE(open_popups(a.t).empty()) << "the popup closed";
+        if (c.bar == std::string_view("note editor")) {
+            ASSERT_NE(window_ending(a.t, "###note-editor"), nullptr) << "Escape closed the menu alone";
+        }
+        a.t.click(*next);
+        a.t.frame(2);
+        if (c.then == Then::ClosesTheNoteEditor) {
+            EXPECT_EQ(window_ending(a.t, "###note-editor"), nullptr) << "the first click closed the note editor";
+            continue;
+        }
+        const std::vector<ImGuiID> now = open_popups(a.t);
+        ASSERT_EQ(now.size(), 1u) << "the first click opened the next popup";
+        EXPECT_NE(now.front(), opened.front());
+    }
 }
 
 // ---- tooltips ------------------------------------------------------------------
@@ -439,66 +661,100 @@ TEST(WindowInput, NoTooltipOfWhatLiesBeneathShowsOnceAWindowOpens) {
     }
 }
 
-
-// ---- popovers of the mixer bar ---------------------------------------------------
-
-/** The ids of the popups open in the rig's window, innermost last. */
-std::vector<ImGuiID> open_popups(WindowRig& t) {
-    std::vector<ImGuiID> ids;
-    for (const ImGuiPopupData& popup : t.ui().context()->OpenPopupStack)
-        ids.push_back(popup.PopupId);
-    return ids;
+/** Whether the tooltip `text` shows once the pointer rests at `at`. */
+bool tooltip_at(WindowRig& t, Vec2 at, std::string_view text) {
+    t.pointer(at);
+    t.frame(3);
+    (void)t.record();
+    return !drawn_text(&t.ui().context()->Viewports[0]->DrawDataP, text).empty();
 }
 
-// Escape once left a bar popover open, unseen as open; the next click then
-// only closed it and showed the tooltip of what it landed on.
-TEST(WindowInput, TheFirstClickAfterAMixerBarPopoverClosesOpensTheNext) {
-    enum class Close { Escape, ClickOutside, OwnButton };
-    struct Case {
-        const char* first;
-        Close close;
-        const char* next;
-    };
-    const Case cases[] = {
-        { "Add", Close::Escape, "Groups" },
-        { "Snapshots", Close::Escape, "Console: Neutral" },
-        { "Groups", Close::Escape, "Console: Neutral" },
-        { "Groups", Close::ClickOutside, "Console: Neutral" },
-        { "Snapshots", Close::OwnButton, "Add" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.first) + " then " + c.next + ", closed by " +
-                     std::to_string(static_cast<int>(c.close)));
+// The transport's note value of the signature had no tooltip, and the note
+// editor's trash none while nothing is selected: a disabled button reports
+// no hover to its tooltip.
+TEST(WindowInput, TheSignaturesNoteValueAndTheNoteEditorsTrashTellWhatTheyDo) {
+    WalkApp a;
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    ImGui::SetCurrentContext(a.t.ui().context());
+    const auto caption = WindowRig::painted(a.t.record(), "Signature");
+    ASSERT_TRUE(caption.has_value()) << "the transport's signature";
+    // The note value is the right-hand "4" of "4 / 4" above the caption.
+    std::optional<Vec2> value;
+    for (const Vec2 at : drawn_text(&a.t.ui().context()->Viewports[0]->DrawDataP, "4"))
+        if (at.y < caption->min.y && at.y > caption->min.y - 30.0f && std::abs(at.x - caption->center().x) < 40.0f &&
+            (!value || at.x > value->x))
+            value = Vec2{ at.x + 3.0f, at.y + 5.0f };
+    ASSERT_TRUE(value.has_value()) << "its note value";
+    EXPECT_TRUE(tooltip_at(a.t, *value, "Note value of one beat"));
+
+    a.select("Keys");
+    a.t.app->run_action(a.t.ui(), Action::NoteEditor);
+    a.t.frame(4);
+    ASSERT_TRUE(a.t.app->view().timeline_notes.selection.empty()) << "no note selected: the trash is disabled";
+    (void)a.t.record();
+    const std::optional<Vec2> transform = drawn_middle(a.t, "Transform");
+    ASSERT_TRUE(transform.has_value()) << "the note editor's bar";
+    // The trash stands right of the Transform menu's button: the pointer
+    // walks along the bar until a tooltip names it.
+    bool told = false;
+    for (float x = transform->x; x < transform->x + 160.0f && !told; x += 6.0f)
+        told = tooltip_at(a.t, { x, transform->y }, "Delete the selected notes");
+    EXPECT_TRUE(told) << "the trash, disabled without a selection, tells what it does";
+}
+
+// ---- automation points ------------------------------------------------------------
+
+// A click places a point at the time under the pointer and, with snapping
+// on, on the grid line the pointer is a pixel off. The menu's and the
+// key's snap switch once flipped a copy of its own, which the menu ticked
+// while the timeline and its editors went on without snapping.
+TEST(WindowInput, AutomationPointsLandWhereTheyAreClickedAndOnTheGridWhenSnapping) {
+    enum class Snap { Off, ByKey, ByChip };
+    const Snap cases[] = { Snap::Off, Snap::ByKey, Snap::ByChip };
+    for (const Snap snap : cases) {
+        SCOPED_TRACE(static_cast<int>(snap));
         WalkApp a;
         if (!a.t.ready())
             GTEST_SKIP() << a.t.error;
-        const editors::PaintRecording rec = a.t.record();
-        const auto first = WindowRig::painted(rec, c.first);
-        const auto next = WindowRig::painted(rec, c.next);
-        ASSERT_TRUE(first && next) << "both buttons of the bar are drawn";
-        a.t.click(first->center());
-        const std::vector<ImGuiID> opened = open_popups(a.t);
-        ASSERT_EQ(opened.size(), 1u) << "the first popover opened";
-        switch (c.close) {
-        case Close::Escape:
-            for (const editors::InputEvent& e : key_stroke(editors::Key::Escape))
-                a.t.push(e);
-            break;
-        case Close::ClickOutside:
-            // The bar's empty middle, between its left buttons and the console's.
-            a.t.click({ (first->max.x + next->min.x) / 2.0f, first->center().y + 200.0f });
-            break;
-        case Close::OwnButton:
-            a.t.click(first->center());
-            break;
+        if (snap == Snap::ByKey) {
+            a.t.key(editors::Key::G);
+            a.t.frame(2);
+        } else if (snap == Snap::ByChip) {
+            ASSERT_TRUE(a.t.click_text("Snap"));
         }
-        a.t.frame(3);
-        ASSERT_TRUE(open_popups(a.t).empty()) << "the popover closed";
-        a.t.click(next->center());
-        a.t.frame(2);
-        const std::vector<ImGuiID> now = open_popups(a.t);
-        ASSERT_EQ(now.size(), 1u) << "the first click opened the next popover";
-        EXPECT_NE(now.front(), opened.front());
+        ASSERT_EQ(a.t.app->snap(), snap != Snap::Off) << "the Edit menu's tick";
+        std::uint64_t bass = 0;
+        for (const auto& tr : a.document().project().tracks)
+            if (tr->name == "Bass")
+                bass = tr->id;
+        open_automation_editor(a.timeline(), a.document(), bass, AutomationTarget::gain());
+        a.t.frame(4);
+        ASSERT_TRUE(a.timeline().automation_editor.has_value());
+        ASSERT_FALSE(a.timeline().drawn_lanes.empty()) << "the editor's row of Bass";
+        const editors::Rect lane = a.timeline().drawn_lanes.front().rect;
+        const AutomationEditorView& editor = *a.timeline().automation_editor;
+        const auto x_of = [&](double t) {
+            return lane.min.x + static_cast<float>((t - editor.scroll) / editor.samples_per_pixel);
+        };
+        std::vector<std::uint64_t> wanted;
+        for (int second = 1; second <= 4; ++second) {
+            // The grid line at the second, then the whole pixel right of it,
+            // where a hand that aims at the line may well click.
+            const float x = std::floor(x_of(48000.0 * second)) + 1.0f;
+            a.t.click({ x, lane.center().y + 8.0f * static_cast<float>(second) });
+            a.t.frame(2);
+            const double under = editor.scroll + editor.samples_per_pixel * static_cast<double>(x - lane.min.x);
+            wanted.push_back(snap == Snap::Off ? static_cast<std::uint64_t>(std::floor(under))
+                                               : static_cast<std::uint64_t>(48000 * second));
+        }
+        std::vector<std::uint64_t> times;
+        for (const auto& tr : a.document().project().tracks)
+            if (tr->id == bass)
+                for (const AutomationLane& l : tr->automation)
+                    for (const AutomationPoint& p : l.points)
+                        times.push_back(p.time);
+        EXPECT_EQ(times, wanted);
     }
 }
 
@@ -571,6 +827,14 @@ TEST(WindowInput, NoSliderHandleIsDrawnOverItsValue) {
               a.t.frame(2);
           },
           " %" },
+        { "the custom theme's Contrast and Corners",
+          [](WalkApp& a) {
+              a.t.app->run_action(a.t.ui(), Action::Preferences);
+              a.t.frame(2);
+              a.t.app->preferences().custom_theme_open = true;
+              a.t.frame(4);
+          },
+          " px" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -585,6 +849,87 @@ TEST(WindowInput, NoSliderHandleIsDrawnOverItsValue) {
         EXPECT_FALSE(drawn_text(drawn, c.value).empty()) << "and their values";
         for (const editors::Rect& h : handles)
             EXPECT_EQ(text_vertices_in(drawn, h), 0) << "text under the handle at " << h.min.x << "," << h.min.y << " " << h.width() << "x" << h.height();
+    }
+}
+
+/** The main window's pixels as the screen shows them; an empty picture
+    and a failed test when none came. */
+editors::RgbaPicture window_picture(WindowRig& t) {
+    t.session->window().request_picture();
+    for (int i = 0; i < 6; ++i) {
+        t.frame();
+        for (const editors::InputEvent& e : t.ui().input().events)
+            if (e.kind == editors::InputEvent::Kind::Picture && e.picture)
+                return *e.picture;
+    }
+    ADD_FAILURE() << "the window sent no picture";
+    return {};
+}
+
+editors::Rgba pixel_at(const editors::RgbaPicture& p, Vec2 at) {
+    const auto x = static_cast<std::size_t>(std::clamp(at.x, 0.0f, static_cast<float>(p.width - 1)));
+    const auto y = static_cast<std::size_t>(std::clamp(at.y, 0.0f, static_cast<float>(p.height - 1)));
+    const std::size_t i = (y * static_cast<std::size_t>(p.width) + x) * 4;
+    if (i + 2 >= p.pixels.size())
+        return {};
+    return editors::Rgba::rgb(p.pixels[i], p.pixels[i + 1], p.pixels[i + 2]);
+}
+
+// The custom theme's dialog promises that nothing can become unreadable.
+// Started from Light, its slider handles were white on their white tracks
+// (and in every theme they took the hovered track's own fill), and the key
+// badges of the shortcuts were filled black under dark text. Each theme the
+// dialog starts from, as the screen shows it.
+TEST(WindowInput, ACustomThemeFromEachBuiltInOneShowsItsHandlesAndKeyBadgesReadably) {
+    for (const ThemeChoice from : { ThemeChoice::Dark, ThemeChoice::Studio, ThemeChoice::Light }) {
+        SCOPED_TRACE(static_cast<int>(from));
+        WindowRig t({ 1200, 800 }, [from](AppRig& r) {
+            r.adjust = [from](AppStart& start) {
+                start.prefs.keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+                start.prefs.theme = ThemeChoice::Custom;
+                start.prefs.custom = custom_theme_preset(from);
+            };
+        });
+        if (!t.ready())
+            GTEST_SKIP() << t.error;
+        t.frame(3);
+        t.app->run_action(t.ui(), Action::Preferences);
+        t.frame(2);
+        t.app->preferences().custom_theme_open = true;
+        t.frame(4);
+        const editors::PaintRecording card = t.record();
+        ImGui::SetCurrentContext(t.ui().context());
+        // The handles on the rows of the two sliders, right of their captions.
+        std::vector<editors::Rect> handles;
+        for (const editors::Rect& h : slider_handles(&t.ui().context()->Viewports[0]->DrawDataP))
+            for (const char* caption : { "Contrast", "Corners" })
+                if (const auto c = WindowRig::painted(card, caption);
+                    c && h.min.x > c->max.x && std::abs(h.center().y - c->center().y) < 12.0f)
+                    handles.push_back(h);
+        ASSERT_EQ(handles.size(), 2u) << "the Contrast and Corners sliders";
+        for (const bool hovered : { false, true }) {
+            SCOPED_TRACE(hovered ? "the track under the pointer" : "the track alone");
+            for (const editors::Rect& h : handles) {
+                // The track runs on either side of the handle, at its height.
+                const Vec2 track{ h.min.x - 6.0f, h.center().y };
+                t.pointer(hovered ? track : Vec2{ 5.0f, 790.0f });
+                t.frame(2);
+                const editors::RgbaPicture shot = window_picture(t);
+                EXPECT_GE(editors::contrast_ratio(pixel_at(shot, h.center()), pixel_at(shot, track)), 2.0f)
+                    << "the handle at " << h.min.x << "," << h.min.y;
+            }
+        }
+
+        t.app->preferences().custom_theme_open = false;
+        t.app->preferences().page = PreferencesPage::KeyboardShortcuts;
+        t.frame(4);
+        const editors::PaintRecording rec = t.record();
+        const editors::Shape* badge = painted_text(rec, "Ctrl+N");
+        ASSERT_NE(badge, nullptr) << "New project's key badge";
+        const editors::RgbaPicture shot = window_picture(t);
+        // The badge's own fill, in its margin left of the text.
+        const Vec2 fill{ badge->rect.min.x - 3.0f, badge->rect.center().y };
+        EXPECT_GE(editors::contrast_ratio(badge->fill, pixel_at(shot, fill)), 4.5f) << "the badge's text on its fill";
     }
 }
 

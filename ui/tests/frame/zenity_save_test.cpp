@@ -3,6 +3,7 @@
 #include "support/app_rig.hpp"
 
 #include "orvella/ui/dialogs/zenity_dialogs.hpp"
+#include "orvella/testing/working_folder.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 
@@ -79,13 +80,6 @@ bool poll_until_answered(App& app, FileDialogs& dialogs) {
     return false;
 }
 
-/** Runs the test in `folder`, the dialog's own starting place, and back. */
-struct InFolder {
-    explicit InFolder(const fs::path& folder) : kept(fs::current_path()) { fs::current_path(folder); }
-    ~InFolder() { fs::current_path(kept); }
-    fs::path kept;
-};
-
 TEST(ZenitySaveDialog, TheProjectIsSavedWhereTheUserAnswered) {
     if (!on_path("zenity") || !on_path("xdotool"))
         GTEST_SKIP() << "zenity or xdotool is not installed (scripts/install-deps)";
@@ -111,7 +105,8 @@ TEST(ZenitySaveDialog, TheProjectIsSavedWhereTheUserAnswered) {
     editors::Ui ui;
     const fs::path folder = r.dir.path() / "desk";
     fs::create_directories(folder);
-    InFolder in(folder);
+    // The dialog's own starting place.
+    const orvella::testing::WorkingFolder in(folder);
 
     // The proposed name, taken as it is.
     app.run_action(ui, Action::SaveAs);

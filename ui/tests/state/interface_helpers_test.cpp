@@ -4,6 +4,7 @@
 
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/editors_testing/english_after.hpp"
+#include "orvella/testing/working_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -277,11 +278,9 @@ TEST(InterfaceHelpers, FindExecutableTakesTheFirstExecutableRegularFile) {
         { "nor a relative folder", fs::path("."), { "tool" }, std::nullopt },
     };
     // The relative cases would find the tool if the folder were honoured.
-    const fs::path before = fs::current_path();
-    fs::current_path(dir.path());
+    const orvella::testing::WorkingFolder in(dir.path());
     for (const auto& c : cases)
         EXPECT_EQ(find_executable(c.folder, c.names), c.expect) << c.name;
-    fs::current_path(before);
 }
 
 } // namespace

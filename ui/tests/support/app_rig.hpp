@@ -81,10 +81,13 @@ public:
     std::vector<std::string> backends() const override { return { "Dummy", "Spare" }; }
     const AudioPrefs& prefs() const override { return audio; }
     std::optional<StreamInfo> stream() const override { return running; }
+    std::optional<StreamHealth> stream_status() const override { return running ? health : std::nullopt; }
     std::optional<std::string> last_error() const override { return failure; }
 
     AudioPrefs audio{};
     std::optional<StreamInfo> running = StreamInfo{ 48000, 256, 2, 2, "Dummy" };
+    /** The running stream's health; none: the host reports none. */
+    std::optional<StreamHealth> health{};
     std::optional<std::string> failure{};
     std::vector<Document*> handed{};
     /** The back-ends `change_device` was asked for, in order. */
@@ -151,6 +154,14 @@ struct AppRig {
 inline Document with_engine(Document document, std::shared_ptr<FakeEngineState> state) {
     document.engine = std::make_unique<FakeEngine>(std::move(state));
     return document;
+}
+
+/** The answer of a call that answers at once; one left waiting for a job
+    reads as the error "still waiting".  */
+inline ToolResult<json> answered_at_once(ToolStart started) {
+    if (auto* answer = std::get_if<ToolResult<json>>(&started))
+        return std::move(*answer);
+    return fail(std::string("still waiting"));
 }
 
 /** One undoable change, so the document counts as unsaved. */

@@ -3,6 +3,7 @@
 // engine that records what it is told, media loads that run when the test
 // says, and real audio files to import.
 
+#include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/state/midi_learn.hpp"
 
@@ -302,6 +303,17 @@ inline std::filesystem::path write_level(const std::filesystem::path& file, floa
     const auto audio = media::AudioData::create({ std::vector<float>(frames, level) }, 48000);
     EXPECT_TRUE(media::write_wav_f32(file, audio));
     return file;
+}
+
+/** Looks at a call left waiting in the window until it answers, as the
+    frames do, for at most ten seconds; none when it never did.  [ui] */
+inline std::optional<ToolResult<json>> answer_when_done(PendingTool& pending, Document& document) {
+    for (int i = 0; i < 2000; ++i) {
+        if (auto answer = pending.poll(document))
+            return answer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
 }
 
 } // namespace orvella::ui::test

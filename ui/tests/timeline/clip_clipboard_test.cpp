@@ -441,6 +441,11 @@ TEST_F(PasteTest, APasteTrimsWhatItCoversInPartAndRemovesWhatItCoversWhole) {
         { "paste covers it whole", 2200, 500, std::nullopt, std::nullopt, std::nullopt },
         { "paste starts where it starts", 2000, 1500, 3000, 3500, 1100 },
         { "paste ends where it ends", 1000, 2000, 1000, 2000, 100 },
+        // Under 16 samples sticking out is no clip worth keeping.
+        { "paste leaves fifteen samples on the left", 1985, 500, std::nullopt, std::nullopt, std::nullopt },
+        { "paste leaves sixteen samples on the left", 1984, 500, 1984, 2000, 100 },
+        { "paste leaves fifteen samples on the right", 2500, 515, std::nullopt, std::nullopt, std::nullopt },
+        { "paste leaves sixteen samples on the right", 2500, 516, 3000, 3016, 600 },
     };
     Project from = Project::create("Source", 48000);
     const auto a = from.add_track("A");

@@ -81,5 +81,19 @@ TEST(TransportBarWindow, TheLargeTransportGrowsTheRowAndItsSpaces) {
     EXPECT_FLOAT_EQ(large.counter->max.y, large.top + 70.0f - 7.0f);
 }
 
+TEST(TransportBarWindow, TheMasterMeterShowsTheStreamsDropouts) {
+    test::WindowRig t({ 1600, 640 }, [](test::AppRig& r) { r.audio->health = StreamHealth{}; });
+    ASSERT_TRUE(t.ready()) << t.error;
+    t.frame(3);
+    EXPECT_TRUE(test::WindowRig::painted(t.record(), "No dropout"));
+    // What the audio host reads from the stream reaches the transport in
+    // the next frame.
+    t.r.audio->health->xruns = 2;
+    t.frame(2);
+    const editors::PaintRecording shapes = t.record();
+    EXPECT_TRUE(test::WindowRig::painted(shapes, "2 dropouts"));
+    EXPECT_FALSE(test::WindowRig::painted(shapes, "No dropout"));
+}
+
 } // namespace
 } // namespace orvella::ui

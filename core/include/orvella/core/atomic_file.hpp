@@ -28,7 +28,9 @@ namespace orvella {
 std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
 
 /** Writes `bytes` to `target` atomically, creating missing parent folders
-    (0777 before the umask). The error is always the Io kind.  [ui] [worker] */
+    (0777 before the umask). What check_write_target refuses under the
+    target is refused first, before anything is made. The error is always
+    the Io kind.  [ui] [worker] */
 Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
                                                std::string_view bytes);
 
@@ -38,18 +40,65 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
     anything else there fails the create with EEXIST. The descriptor, or -1
     with errno set. This header is the program's one writer of files:
     write_file_atomically for a whole file, create_new_file and
-    create_replacing_file for a writer that streams, open_in_place and
-    write_file_in_place for what must change in place; the check
-    scripts/check-whole-writes holds every other source to them.  [any] */
+    create_replacing_file for a writer that streams (check_write_target
+    before any work, open_device_for_writing for a device the user named),
+    open_in_place and write_file_in_place for what must change in place;
+    the check scripts/check-whole-writes holds every other source to them.
+    [any] */
 int create_new_file(const std::filesystem::path& path, unsigned mode = 0666) noexcept;
 
+/** Whether a write may go to a device or a pipe. Only a name the user gave
+    themselves (on the command line, in the environment) may be one, and a
+    pipe only for a format that never goes back (a stream of pictures; a
+    WAV file patches its header at the end): render's --output /dev/null,
+    ORVELLA_RECORD=/dev/stdout into an encoder. A name in a project folder,
+    a cache or the profile is a file's or nothing's, whatever a link there
+    leads to. */
+enum class Devices : std::uint8_t { Refused, Allowed, AllowedWithPipes };
+
+/** How a replacing write reaches its name: by a new file (the temporary
+    file beside it, renamed over it), or into the device or pipe it is. */
+enum class WriteTarget : std::uint8_t { NewFile, Device };
+
+/** What a replacing write finds under its target, looked at before any
+    work and without opening anything, so that nothing blocks: nothing, a
+    regular file or a link give NewFile (the link is replaced itself, never
+    followed). With devices allowed a character or block device (with
+    AllowedWithPipes a pipe too) gives Device, through links (/dev/stdout
+    is one); a link there to anything else but a file is refused. Anything
+    else is refused with k_not_a_regular_file (k_not_a_file_or_device when
+    devices are allowed), a folder with the error number EISDIR, the rest
+    with none; a name too long for its folder with its temporary file's
+    ".tmp" with ENAMETOOLONG; a name that cannot be looked up with the
+    system's error. The texts name no file: the caller, which shows them,
+    does.  [any] */
+Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::path& target,
+                                                         Devices devices = Devices::Refused);
+
 /** Opens `path` to be written from its start, for a writer that streams
-    into a file of its own (the temporary file of a replacing write): a
-    device or pipe under the name (/dev/stdout) is opened as it is, there
-    being no file to replace; anything else there, a file or a link, is
-    removed (a link itself, never what it points at) and a new file is
-    made with create_new_file. The descriptor, or -1 with errno set.  [any] */
+    into a file of its own (the temporary file of a replacing write, a log):
+    a file or a link under the name is removed (a link itself, never what it
+    points at) and a new file is made with create_new_file. Anything else
+    there is left as it is and never opened, so a pipe cannot hold the
+    caller: a folder fails with EISDIR, a pipe, device or socket with
+    EEXIST. The descriptor, or -1 with errno set.  [any] */
 int create_replacing_file(const std::filesystem::path& path, unsigned mode = 0666) noexcept;
+
+/** Opens a device or pipe the user named for writing, as it is (following
+    links: /dev/stdout is one) and without blocking on the open: a pipe
+    without a reader fails at once with ENXIO. Once open, writes wait as
+    usual. What turns out to be neither a device nor a pipe is let go
+    unwritten with EEXIST. The descriptor, or -1 with errno set.  [any] */
+int open_device_for_writing(const std::filesystem::path& path) noexcept;
+
+/** Opens an output the user named themselves, for a format that streams
+    and never goes back (pictures one after the other), to be written from
+    its start: what check_write_target takes with AllowedWithPipes, a file
+    or link replaced by a new file (create_replacing_file), a device or a
+    pipe opened as it is (open_device_for_writing). The descriptor, or -1
+    with errno set (a refused name: its error number, EEXIST when it has
+    none).  [ui] [worker] */
+int open_named_output(const std::filesystem::path& path, unsigned mode = 0666);
 
 /** Opens an existing file to mend it in place (read and write,
     close-on-exec), the one write that cannot go by way of a new file. The
@@ -70,6 +119,13 @@ Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path);
     without a reader fails at once. Nothing is synced. The error is always
     the Io kind.  [ui] [worker] */
 Status<ProjectFileError> write_file_in_place(const std::filesystem::path& path, std::string_view bytes);
+
+/** Why a reader or writer passes over what is no regular file. */
+inline constexpr std::string_view k_not_a_regular_file = "not a regular file (a folder, device, pipe or socket)";
+
+/** Why an output the user named passes over a folder, pipe or socket. */
+inline constexpr std::string_view k_not_a_file_or_device =
+    "neither a regular file nor a device (a folder, pipe or socket)";
 
 /** Why open_in_place passes over a link. */
 inline constexpr std::string_view k_link_refused =

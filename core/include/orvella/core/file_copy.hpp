@@ -38,6 +38,16 @@ WriteOutcome write_all(int fd, std::span<const std::byte> bytes) noexcept;
 std::error_code copy_file_bytes(const std::filesystem::path& from, const std::filesystem::path& to,
                                 bool replace);
 
+/** Copies `from` (a regular file) over `to` by way of its temporary file
+    ("{to}.tmp", made afresh by copy_file_bytes), renamed over `to` only
+    once whole: a failed copy (a full disk) leaves an older `to` as it was,
+    and the temporary file is removed. What check_write_target refuses
+    under `to` (a folder, a pipe, a device) is refused before a byte is
+    read; a link there is replaced, never written through. The error names
+    the file it is about: the temporary file when something there could not
+    be taken away (a folder), else `to`.  [ui] [worker] */
+Status<ProjectFileError> copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 /** Whether two files hold the same bytes, read side by side a piece at a
     time (streams: neither is ever held whole). Files of different sizes
     differ at once. The error is the system's error number.  [ui] [worker] */

@@ -55,6 +55,23 @@ std::strong_ordering compare_paths(std::string_view a, std::string_view b) noexc
     ("take.01.wav" gives "take.01", ".wav" stays ".wav", ".." stays "..").  [any] */
 std::string_view file_stem(std::string_view file_name) noexcept;
 
+/** Calls `f` with each component of `path` that names something, in order:
+    empty components (doubled or trailing separators) and "." left out, ".."
+    kept.  [any] */
+template <class F>
+void for_each_path_component(std::string_view path, F&& f) {
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view component = path.substr(start, end - start);
+        start = end + 1;
+        if (!component.empty() && component != ".")
+            f(component);
+    }
+}
+
 /** Feeds `path` to `feed` (called with byte runs, in order) by its
     components, so that every spelling `paths_equal` takes as one path feeds
     the same bytes and different paths never do: a "/" for an absolute path,
@@ -66,18 +83,10 @@ void hash_path(std::string_view path, Feed&& feed) {
     static constexpr std::string_view separator = "/";
     if (!path.empty() && path.front() == '/')
         feed(separator);
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view component = path.substr(start, end - start);
-        start = end + 1;
-        if (component.empty() || component == ".")
-            continue;
+    for_each_path_component(path, [&](std::string_view component) {
         feed(component);
         feed(separator);
-    }
+    });
 }
 
 } // namespace orvella

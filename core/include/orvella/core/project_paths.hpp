@@ -5,7 +5,9 @@
     A source's path is stored relative to the project file's folder when the media
     lies inside that folder, and absolute otherwise, so a project folder can move as
     a whole. Paths are compared component by component, never as text, so
-    "/xy/a.wav" is not inside "/x". Pure functions; no file is touched.  [any] */
+    "/xy/a.wav" is not inside "/x"; whether media lie inside the folder is told
+    as `path_within` tells it (whole_path.hpp), the only call here that may
+    examine files.  [any] */
 
 #include <filesystem>
 #include <string_view>
@@ -15,13 +17,20 @@ namespace orvella {
 /** The extension of project files, without the dot. */
 inline constexpr std::string_view k_project_extension = "kesto";
 
-/** The path to open for a stored media path: unchanged when absolute or when the
-    project file has no folder part, else joined to the project file's folder. */
+/** The folder a project file lies in, where its media, takes, versions and
+    peaks go: "." for a bare file name. */
+std::filesystem::path project_folder(const std::filesystem::path& project_file);
+
+/** The path to open for a stored media path: joined to the project file's
+    folder when relative (left relative when that folder is "."), its dots
+    worked out on the text, so that two spellings of one stored file give one
+    path. */
 std::filesystem::path resolve_media_path(const std::filesystem::path& project_file,
                                          const std::filesystem::path& stored);
 
 /** The path to store for a media file: the part after the project file's folder
-    when the media lies inside it, else the media path whole. */
+    when the media lies inside it (`path_within`), else the media path made
+    whole, so that it never reads as relative to the project folder. */
 std::filesystem::path relative_media_path(const std::filesystem::path& project_file,
                                           const std::filesystem::path& media);
 

@@ -22,9 +22,10 @@
 namespace orvella::engine {
 
 struct ChunkCurve {
-    /** Knots one chunk can hold; a chunk whose curve needs more ramps
-        straight from the last that fit to the chunk's end. */
-    static constexpr std::size_t k_capacity = 128;
+    /** Knots one chunk can hold: a few steep bends in a chunk of 4096
+        frames. A chunk whose curve needs more follows its bends less
+        closely; one with more points than fit gets knots spaced evenly. */
+    static constexpr std::size_t k_capacity = 256;
 
     /** Knots written for the coming chunk; 0 once taken. */
     std::size_t count = 0;
@@ -119,12 +120,16 @@ float played_value(std::span<const AutomationPoint> points, double divisor, std:
 
 /** Writes the knots of the chunk of `frames` frames from stream frame
     `position`: one at every point of the curve inside it, a jump's ramp's
-    ends, curved stretches every 64 frames, straight ones often enough that
-    no knot moves the value by more than `max_step` (in the curve's units),
-    and the chunk's end. Returns the value at the chunk's end, converted.
-    The curve has points.  [audio] */
+    ends, straight stretches often enough that no knot moves the value by
+    more than `max_step` (in the curve's units), curved ones every 64 frames
+    and closer wherever the node's straight ramp would lie more than
+    `max_step` / 32 off the curve, and the chunk's end; see `k_capacity`
+    for a chunk that needs more knots than fit. `decibels` tells that the
+    curve is in dB and its node ramps the gain a value stands for, which
+    bends a straight line in dB. Returns the value at the chunk's end,
+    converted. The curve has points.  [audio] */
 float write_chunk_curve(ChunkCurve& out, std::span<const AutomationPoint> points, double divisor,
-                        const CurveConversion& conversion, float max_step, std::uint64_t position,
-                        std::size_t frames) noexcept;
+                        const CurveConversion& conversion, float max_step, bool decibels,
+                        std::uint64_t position, std::size_t frames) noexcept;
 
 } // namespace orvella::engine

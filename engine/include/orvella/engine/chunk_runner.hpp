@@ -37,6 +37,9 @@ struct AutomationBinding {
     /** The largest move, in the curve's units, between two knots of a
         straight stretch. */
     float max_step = 1.0f;
+    /** The curve is in dB and its node ramps the gain a value stands for
+        (a fader, a send, a built-in's gain). */
+    bool decibels = false;
 };
 
 using AutomationTable = std::vector<AutomationBinding>;

@@ -169,9 +169,21 @@ std::string take_name_base(std::string_view name);
     the rest is room for stray white space. */
 inline constexpr std::uint64_t k_max_take_marker_bytes = 256;
 
+/** One number of a take marker as written: its value when the token reads
+    whole as a u64, none for a number of another kind (negative, with a
+    fraction or an exponent, past 2^64 - 1), which its field then passes
+    over as outside its range. */
+struct TakeMarkerNumber {
+    std::optional<std::uint64_t> value;
+    std::string text;
+
+    /** The number `value`, as the program writes it.  [any] */
+    static TakeMarkerNumber of(std::uint64_t value) { return { value, std::to_string(value) }; }
+};
+
 /** The numbers of a take marker's text: split at white space, the tokens
-    that read whole as u64, in order; others are skipped.  [any] */
-std::vector<std::uint64_t> take_marker_numbers(std::string_view text);
+    that read whole as numbers, in order; others (a word) are skipped.  [any] */
+std::vector<TakeMarkerNumber> take_marker_numbers(std::string_view text);
 
 /** The most channels one take can have: a track records at most every
     input of its device, and the audio back ends open at most 64. */
@@ -183,7 +195,7 @@ inline constexpr std::uint64_t k_max_take_channels = 64;
     A number outside its range is none, with a line in `passed_over` naming
     it, its value and its range ("rate 0 is outside 8000 to 768000 Hz").  [any] */
 struct TakeMarker {
-    std::uint64_t track = 0;
+    std::optional<std::uint64_t> track;
     std::optional<std::uint64_t> start;
     std::optional<std::uint32_t> rate;
     std::optional<std::uint16_t> channels;
@@ -191,8 +203,9 @@ struct TakeMarker {
 };
 
 /** Checks the numbers of a marker holding exactly four (track, start, rate,
-    channels), or none for any other count.  [any] */
-std::optional<TakeMarker> check_take_marker(const std::vector<std::uint64_t>& numbers);
+    channels), or none for any other count; a track that is no u64 is
+    passed over like a number outside its range.  [any] */
+std::optional<TakeMarker> check_take_marker(const std::vector<TakeMarkerNumber>& numbers);
 
 /** Repairs the takes a cut-short recording left in `folder` (each marked by
     a "{take}.take" file holding track, start, rate and channels), removing
@@ -201,7 +214,8 @@ std::optional<TakeMarker> check_take_marker(const std::vector<std::uint64_t>& nu
     with a warning. A marker number outside its range (check_take_marker) is
     passed over with a warning: the rate and channels then come from the
     take's own header (a take whose header has no usable rate or channels is
-    logged and skipped), a start from 0. A take that is no regular file of
+    logged and skipped), a start from 0; a take whose track was passed over
+    is logged and skipped. A take that is no regular file of
     the folder (a link) is never written: logged and skipped. Directory
     order.  [ui] */
 std::vector<RestoredTake> read_takes_in_folder(const std::filesystem::path& folder);

@@ -60,6 +60,9 @@ std::string device_label(const std::optional<std::string>& capture, const std::o
 /** Sets `info`'s devices and the label naming them.  [any] */
 void set_devices(StreamInfo& info, std::optional<std::string> capture, std::optional<std::string> playback);
 
+/** Whether a stream's periods run under real-time scheduling.  [any] */
+enum class RealtimeState : std::uint8_t { Unknown, Granted, Refused };
+
 /** Live health of one stream. Every field is an atomic cell, zero when made.
     The audio side (guard and back-end) writes; anyone reads without a lock.  [any] */
 struct StreamStatus {
@@ -79,6 +82,11 @@ struct StreamStatus {
         the callback keeps it, the debug text leaves it out. */
     std::atomic<std::uint64_t> late_media_frames { 0 };
 
+    /** Whether the thread that runs the periods has real-time scheduling:
+        Unknown until the back-end that knows settles it, once, through
+        `grant_realtime` or `refuse_realtime`; never changed after.  */
+    std::atomic<RealtimeState> realtime { RealtimeState::Unknown };
+
     /** The smoothed load as a number.  [any] */
     float load_value() const noexcept {
         return std::bit_cast<float>(load.load(std::memory_order_relaxed));
@@ -92,6 +100,20 @@ struct StreamStatus {
     float take_load_peak() const noexcept {
         return std::bit_cast<float>(load_peak.exchange(0, std::memory_order_relaxed));
     }
+
+    /** Settles `realtime` as granted; a settled state stays.  [the one
+        thread of the back-end that settles it] */
+    void grant_realtime() noexcept;
+    /** Settles `realtime` as refused, keeping why (the system's words);
+        a settled state stays.  [the one thread of the back-end that settles it] */
+    void refuse_realtime(std::string why);
+    /** Why real-time scheduling was refused; none while it is unknown or
+        granted.  [any] */
+    std::optional<std::string> realtime_refusal() const;
+
+private:
+    // Written once, before `realtime` is released as Refused.
+    std::string refusal_ {};
 };
 
 /** Fields in declaration order; the loads as the integers stored.  [any] */

@@ -10,6 +10,8 @@
 #include <orvella/media/audio_data.hpp>
 #include <orvella/media/media_error.hpp>
 
+#include "orvella/core/atomic_file.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,11 +28,13 @@ inline constexpr std::uint64_t k_wav_max_data_bytes = 4'294'967'259ULL;
 class WavWriter {
 public:
     /** How `create` treats an existing name: replace it with a new file (a
-        link is replaced, never written through; a device is written as it
-        is), or refuse
-        with EEXIST and follow no symbolic link (a take must never land in a
-        file that appeared under its name or behind a dangling link). */
-    enum class Existing { Truncate, Refuse };
+        link is replaced, never written through; a pipe, device or folder
+        there is refused); refuse it with EEXIST and follow no symbolic link
+        (a take must never land in a file that appeared under its name or
+        behind a dangling link); or write into the device the user named
+        (open_device_for_writing), refused at once when it cannot go back
+        to the header to patch its sizes (a terminal). */
+    enum class Existing { Truncate, Refuse, Device };
 
     /** Creates `path` (mode 0666 before the umask) and prepares the header
         with placeholder sizes; nothing is written yet.  [worker] */
@@ -98,10 +102,13 @@ std::optional<IoError> non_finite_refusal(const AudioData& audio);
 
 /** Writes the whole record as a 32-bit float WAV file (format tag 3),
     through a temporary file beside `path` renamed over it on success: a
-    failed write leaves an old file as it was and no partial one. A device
-    or pipe is written in place. Audio holding a sample that is not finite
-    is refused (`non_finite_refusal`) and nothing is touched.  [worker] */
-Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio);
+    failed write leaves an old file as it was and no partial one. What
+    check_write_target refuses under `path` is refused before anything is
+    made; with Devices::Allowed (a name given on the command line) a device
+    is written as it is. Audio holding a sample that is not finite is
+    refused (`non_finite_refusal`) and nothing is touched.  [worker] */
+Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio,
+                              Devices devices = Devices::Refused);
 
 /** What a mended take holds: its whole frames, and the channel count and
     rate its own header gives (as written, unchecked).  [any] */

@@ -1,5 +1,6 @@
 #include "orvella/ui/document/export_job.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/editors/text/file_names.hpp"
 #include "orvella/media/export_encoding.hpp"
 #include "orvella/media/resample.hpp"
@@ -105,6 +106,17 @@ void start_next(Document& document, ExportJob& job) {
         return;
     }
     job.running = std::move(running);
+}
+
+/** Every name an export will write, checked before any is written or
+    rendered: a stem's name too long for its folder, or a pipe or folder
+    under a name, would otherwise fail after the mix and the stems before
+    it were written, or hold the export thread on a pipe's reader.  [ui] */
+Status<std::string> check_export_names(const std::vector<ExportFile>& files) {
+    for (const ExportFile& file : files)
+        if (auto checked = check_write_target(file.path); !checked)
+            return fail(checked.error().about(file.path).display());
+    return k_ok;
 }
 
 } // namespace
@@ -296,6 +308,8 @@ Result<std::vector<ExportFile>, std::string> export_job_list(Document& document,
     }
     if (files.empty())
         return fail(std::string("choose the mix, the stems or both"));
+    if (auto checked = check_export_names(files); !checked)
+        return fail(std::move(checked).error());
     return files;
 }
 
@@ -324,10 +338,14 @@ Status<std::string> export_track(Document& document, std::uint64_t track_id, con
     solo_only(copy, track_id);
     if (settings.without_master_fx)
         copy.master.fx_off = true;
+    std::vector<ExportFile> files;
+    files.push_back(ExportFile{ std::move(copy), with_extension(chosen, settings.format), {}, range->first,
+                                range->second, settings });
+    if (auto checked = check_export_names(files); !checked)
+        return fail(std::move(checked).error());
     ExportJob job;
     job.total = 1;
-    job.pending.push_back(ExportFile{ std::move(copy), with_extension(chosen, settings.format), {}, range->first,
-                                      range->second, settings });
+    job.pending.push_back(std::move(files.front()));
     document.export_job = std::move(job);
     return k_ok;
 }
@@ -386,8 +404,19 @@ void cancel_export(Document& document) {
         return;
     if (job->running)
         job->running->cancel->store(true, std::memory_order_relaxed);
+    if (job->ending)
+        *job->ending = JobEnding{ true, true };
     document.push_notice(notice_text("Export cancelled"), NoticeKind::Info);
     // Dropping the job detaches its threads: they end by themselves.
+}
+
+std::shared_ptr<const JobEnding> watch_job(Document& document) {
+    if (!document.export_job)
+        return nullptr;
+    auto& ending = document.export_job->ending;
+    if (!ending)
+        ending = std::make_shared<JobEnding>();
+    return ending;
 }
 
 std::optional<std::pair<float, std::string>> export_progress_text(const Document& document) {
@@ -444,6 +473,8 @@ void poll_export(Document& document) {
                                          { { "inserts", inserts } }),
                              NoticeKind::Info);
     document.export_left_out = std::move(job.left_out);
+    if (job.ending)
+        job.ending->ended = true;
 }
 
 } // namespace orvella::ui

@@ -194,13 +194,8 @@ Project stereo_render_project(const Document& document, std::uint64_t first, std
 }
 
 Result<fs::path, std::string> render_media_folder(const Document& document) {
-    fs::path folder;
-    if (document.path)
-        folder = document.path->parent_path() / k_media_folder;
-    else if (document.folders.recordings)
-        folder = *document.folders.recordings;
-    else
-        folder = fs::temp_directory_path() / "orvella-recordings";
+    // Where the project's recordings go, so renders and takes share one folder.
+    const fs::path folder = recordings_folder(document);
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
@@ -260,6 +255,11 @@ Status<std::string> consolidate_clips(Document& document, const std::vector<Cons
         const Track* track = document.project().track(item.track);
         if (track == nullptr)
             return fail(std::string("unknown track"));
+        // Without a clip in the span the render would put silence in its place.
+        if (std::none_of(track->clips.begin(), track->clips.end(), [&](const Clip& clip) {
+                return clip.start < item.end && clip.end() > item.start;
+            }))
+            continue;
         auto project = render_project_for(document, item.track);
         if (!project)
             return fail(std::string("unknown track"));
@@ -424,6 +424,15 @@ Status<std::string> process_clips(Document& document, const std::vector<std::uin
 
 Result<StereoAudio, std::string> render_range_now(Document& document, std::optional<std::uint64_t> track_id,
                                                   std::uint64_t start, std::uint64_t end) {
+    auto render = prepare_range_render(document, track_id, start, end);
+    if (!render)
+        return fail(std::move(render).error());
+    return render_to_end(**render);
+}
+
+Result<std::unique_ptr<engine::Render>, std::string>
+prepare_range_render(Document& document, std::optional<std::uint64_t> track_id, std::uint64_t start,
+                     std::uint64_t end) {
     std::optional<Project> project;
     if (track_id) {
         project = render_project_for(document, *track_id);
@@ -438,9 +447,13 @@ Result<StereoAudio, std::string> render_range_now(Document& document, std::optio
                                          engine::RenderRange{ start, end, 0.0 }, engine::render_worker_count(), plugin_database(*document.engine));
     if (!render)
         return fail(render.error().message);
-    while (!(*render)->render(k_range_block)) {
+    return std::move(*render);
+}
+
+Result<StereoAudio, std::string> render_to_end(engine::Render& render) {
+    while (!render.render(k_range_block)) {
     }
-    auto finished = (*render)->finish();
+    auto finished = render.finish();
     if (!finished)
         return fail(std::move(finished).error().message);
     return stereo_audio_of(std::move(*finished));
@@ -521,9 +534,13 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
         document.history.edit(notice_text("Consolidate"), std::nullopt, [&](Project& p) {
             const std::uint64_t source = register_source(p);
             p.delete_range({ a }, start, end, false);
+            // The clip is named after its track; its file keeps the safe name.
+            const std::string name = p.track(a)->name + " (consolidated)";
             if (const auto clip_id = p.add_audio_clip(a, source, start))
-                if (Clip* clip = main_clip_mut(p, *clip_id))
+                if (Clip* clip = main_clip_mut(p, *clip_id)) {
                     clip->length = std::min(clip->length, end - start);
+                    clip->name = name;
+                }
         });
         document.push_notice(notice_text("Clips consolidated"), NoticeKind::Info);
         break;

@@ -9,7 +9,6 @@
     The bars themselves (which buttons, what a click does) belong to their
     editors. Threads: [ui], inside a toolkit window.  */
 
-#include "keys/keyboard_filters.hpp"
 #include "timeline/toolbar/tool_tips.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
@@ -121,8 +120,7 @@ struct ToolbarCursor {
 
 /** A popup opened by a click on its button and drawn below `anchor` by
     `body`. A click on the button while it is open lands outside the popup
-    first, which closes it, so the button toggles. Escape closes it too,
-    unless something inside takes the press first.  [ui] */
+    first, which closes it, so the button toggles.  [ui] */
 template <class Body>
 void popup_below(const char* id, editors::Rect anchor, bool clicked, Body&& body) {
     if (clicked)
@@ -130,11 +128,6 @@ void popup_below(const char* id, editors::Rect anchor, bool clicked, Body&& body
     editors::place_popup_on_screen(id, { anchor.min.x, anchor.max.y }, anchor.min.y);
     if (ImGui::BeginPopup(id)) {
         body();
-        // The toolkit closes popups on Escape only with keyboard navigation,
-        // which the window leaves off: Escape left the popover open, and the
-        // next click elsewhere went to closing it.
-        if (editors::Ui* ui = editors::Ui::of(ImGui::GetCurrentContext()))
-            close_popup_on_escape(*ui);
         ImGui::EndPopup();
     }
 }

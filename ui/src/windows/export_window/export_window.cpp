@@ -456,6 +456,10 @@ void export_window_frame(editors::Ui& ui, Document& document, ExportWindowOwner&
     spec.id = "export";
     spec.width = 560.0f;
     spec.modal = false;
+    // Shown for a job started elsewhere (an assistant's export, a
+    // consolidate), it shows the progress without taking the keys the
+    // user is typing into the window.
+    spec.take_keyboard = owner.open;
     const ExportWindowInputs inputs{ document, owner.settings, queue, requests, message, progress };
     const bool closed = show_dialog(ui, spec, [&](editors::Ui& body_ui, DialogPart part) {
         if (part == DialogPart::Content)

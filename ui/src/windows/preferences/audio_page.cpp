@@ -267,7 +267,21 @@ std::vector<StatusPart> stream_status_parts(const AudioHost& host, Rgba text_col
         parts.push_back({ editors::fill_placeholders(tr("{count} allocations in audio thread"),
                                                      { { "count", std::to_string(health.alloc_violations) } }),
                           k_status_amber, false });
+    if (health.late_media_frames > 0)
+        parts.push_back({ editors::fill_placeholders(tr("{count} frames silent: media read too late"),
+                                                     { { "count", std::to_string(health.late_media_frames) } }),
+                          k_status_amber, false });
     return parts;
+}
+
+std::optional<std::string> realtime_refusal_text(const AudioHost& host) {
+    if (!host.stream())
+        return std::nullopt;
+    const std::optional<StreamHealth> health = host.stream_status();
+    if (!health || !health->realtime_refusal)
+        return std::nullopt;
+    return editors::fill_placeholders(tr("Audio runs without real-time priority: {reason}"),
+                                      { { "reason", *health->realtime_refusal } });
 }
 
 AudioChange system_check_panel(editors::Ui& ui, AudioPanelState& state, AudioHost& host) {
@@ -302,6 +316,8 @@ AudioChange system_check_panel(editors::Ui& ui, AudioPanelState& state, AudioHos
 
     space(8.0f);
     status_line(ui, host);
+    if (const auto refusal = realtime_refusal_text(host))
+        editors::label(ui, *refusal, ui.style().font(editors::TextStyle::Body), k_status_amber);
     if (const auto stream = host.stream())
         editors::label(ui, device_line(*stream), ui.style().font(editors::TextStyle::Body), palette.text_weak);
 

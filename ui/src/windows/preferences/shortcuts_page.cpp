@@ -98,7 +98,7 @@ void key_caps(editors::Ui& ui, const Keymap& keymap, Action action, bool symbols
         painter.rect(cap, 4.0f, palette.well, {});
         // Inside the edge: the toolkit strokes on the rectangle's outline.
         painter.rect(editors::Rect{ { cap.min.x + 0.5f, cap.min.y + 0.5f }, { cap.max.x - 0.5f, cap.max.y - 0.5f } },
-                     3.5f, Rgba{}, { 1.0f, border });
+                     3.5f, editors::transparent, { 1.0f, border });
         painter.text(cap.center(), editors::Anchor{ editors::Align::Center, editors::Align::Center }, text, k_cap_font,
                      palette.text);
         x = cap.max.x + k_cap_gap;

@@ -6,6 +6,7 @@
 
 #include <orvella/editors/controls/meters.hpp>
 #include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/shown_numbers.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 
@@ -27,6 +28,8 @@ using editors::tr;
 constexpr Vec2 k_card_size{ 132.0f, 92.0f };
 constexpr float k_card_gap = 12.0f;
 constexpr float k_label_column = 110.0f;
+/** A slider of the custom theme's grid with its value beside it. */
+constexpr float k_slider_width = 230.0f;
 constexpr float k_theme_gap_x = 18.0f;
 constexpr float k_theme_gap_y = 14.0f;
 constexpr editors::FontId k_name_font{ editors::semibold_family, 11.5f };
@@ -139,7 +142,7 @@ editors::Response theme_preview_card(editors::Ui& ui, std::string_view name, con
     painter.text(play.center(), editors::Anchor{ editors::Align::Center, editors::Align::Center }, tr("Play"),
                  k_play_font, Rgba::rgb(255, 255, 255));
     const editors::Anchor top_left{ editors::Align::Min, editors::Align::Min };
-    painter.text({ play.min.x, play.max.y + 6.0f }, top_left, "-6.0", k_value_font, p.text);
+    painter.text({ play.min.x, play.max.y + 6.0f }, top_left, editors::decimal_text(-6.0, 1), k_value_font, p.text);
     painter.text({ play.min.x, play.max.y + 19.0f }, top_left, tr("Mix"), k_mix_font, p.text_weak);
 
     painter.text({ card.min.x + 10.0f, card.max.y - 8.0f }, editors::Anchor{ editors::Align::Min, editors::Align::Max },
@@ -297,18 +300,18 @@ void custom_theme_editor(editors::Ui& ui, CustomTheme& theme, bool& changed, edi
         };
         word("Soft");
         editors::same_line(8.0f);
-        ImGui::SetNextItemWidth(180.0f);
-        changed = editors::decimal_slider("##contrast", &theme.contrast, 0.0f, 1.0f, "%.2f") || changed;
+        // The values stand beside their tracks, where no handle covers them.
+        changed = value_slider("##contrast", theme.contrast, 0.0f, 1.0f, "%.2f", k_slider_width) || changed;
         editors::same_line(8.0f);
         word("Strong");
     });
     grid_row(ui, "Corners", [&] {
-        int radius = std::min<int>(theme.radius, 10);
-        ImGui::SetNextItemWidth(180.0f);
-        const std::string format = "%d" + std::string(tr(" px"));
-        if (ImGui::SliderInt("##corners", &radius, 0, 10, format.c_str())) {
-            theme.radius = static_cast<std::uint8_t>(std::clamp(radius, 0, 10));
-            changed = true;
+        float radius = static_cast<float>(std::min<int>(theme.radius, 10));
+        const std::string format = "%.0f" + std::string(tr(" px"));
+        if (value_slider("##corners", radius, 0.0f, 10.0f, format.c_str(), k_slider_width)) {
+            const auto whole = static_cast<std::uint8_t>(std::clamp(std::lround(radius), 0L, 10L));
+            changed = changed || whole != theme.radius;
+            theme.radius = whole;
         }
     });
     grid_row(ui, "Meters", [&] {

@@ -40,13 +40,6 @@ bool ascii_equal(std::string_view a, std::string_view b) {
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-void sleep_monotonic(std::chrono::nanoseconds span) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
-    timespec left{ static_cast<std::time_t>(seconds.count()), static_cast<long>((span - seconds).count()) };
-    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
-    }
-}
-
 } // namespace
 
 std::optional<std::uint8_t> express_mix_style_index(std::string_view name) {
@@ -168,47 +161,39 @@ void apply_express_mix(ExpressMixState& state, Document& document, ExpressMixMod
     state.rows.clear();
 }
 
-Result<std::size_t, std::string> express_mix_tool_run(Document& document, const ExpressMixToolArgs& args,
-                                                      const ExpressMixToolWait& wait) {
-    ExpressMixState state;
-    std::vector<std::uint64_t> tracks = args.tracks ? *args.tracks : express_mix_default_tracks(document.project());
-    open_express_mix(state, document.project(), std::move(tracks), ExpressMixMode::Both);
-    write_tool_args(state, args);
-    const auto now = [&] { return wait.now ? wait.now() : ExpressMixToolWait::Clock::now(); };
-    const auto start = now();
-    for (;;) {
-        for (ExpressMixRow& row : state.rows)
-            for (const auto& [track, stem_kind] : args.instruments)
-                if (track == row.track_id && choose_row_instrument(row, stem_kind, state.settings, ExpressMixMode::Both))
-                    state.preview_dirty = true;
-        if (!finish_express_mix_analysis(state, document, ExpressMixMode::Both)) {
-            const auto measured = static_cast<std::size_t>(
-                std::count_if(state.rows.begin(), state.rows.end(), [](const ExpressMixRow& row) {
-                    return row.include && row.status == RowStatus::Ready;
-                }));
-            if (measured == 0) {
-                close_express_mix(state, document.history);
-                return fail(std::string{ "no track could be measured" });
-            }
-            apply_express_mix(state, document, ExpressMixMode::Both);
-            return measured;
-        }
-        if (now() - start > k_express_mix_tool_limit) {
-            close_express_mix(state, document.history);
-            return fail(std::string{ "the tracks took too long to measure" });
-        }
-        if (wait.sleep)
-            wait.sleep(k_express_mix_tool_step);
-        else
-            sleep_monotonic(k_express_mix_tool_step);
-    }
+ExpressMixToolRun::ExpressMixToolRun(const Document& document, ExpressMixToolArgs args)
+    : args_(std::move(args)) {
+    std::vector<std::uint64_t> tracks =
+        args_.tracks ? *args_.tracks : express_mix_default_tracks(document.project());
+    open_express_mix(state_, document.project(), std::move(tracks), ExpressMixMode::Both);
+    write_tool_args(state_, args_);
 }
 
-ExpressMixToolWait ExpressMixToolWait::system() {
-    ExpressMixToolWait wait;
-    wait.now = [] { return Clock::now(); };
-    wait.sleep = sleep_monotonic;
-    return wait;
+std::optional<Result<std::size_t, std::string>> ExpressMixToolRun::step(Document& document) {
+    if (!state_.is_open())
+        return std::nullopt;
+    for (ExpressMixRow& row : state_.rows)
+        for (const auto& [track, stem_kind] : args_.instruments)
+            if (track == row.track_id &&
+                choose_row_instrument(row, stem_kind, state_.settings, ExpressMixMode::Both))
+                state_.preview_dirty = true;
+    if (finish_express_mix_analysis(state_, document, ExpressMixMode::Both))
+        return std::nullopt;
+    const auto measured = static_cast<std::size_t>(
+        std::count_if(state_.rows.begin(), state_.rows.end(), [](const ExpressMixRow& row) {
+            return row.include && row.status == RowStatus::Ready;
+        }));
+    if (measured == 0) {
+        close_express_mix(state_, document.history);
+        return fail(std::string{ "no track could be measured" });
+    }
+    apply_express_mix(state_, document, ExpressMixMode::Both);
+    return measured;
+}
+
+std::string ExpressMixToolRun::give_up(Document& document) {
+    close_express_mix(state_, document.history);
+    return "the tracks took too long to measure";
 }
 
 } // namespace orvella::ui

@@ -1,8 +1,8 @@
 #pragma once
 /** Applying an Express Mix run as one undo step "Express Mix", and the same
     run for assistants without the window: a fresh state opened on the
-    tracks, the arguments written into it, the analysis waited for on the
-    calling thread and the result applied.  [ui] */
+    tracks, the arguments written into it, the analysis stepped until it is
+    done and the result applied.  [ui] */
 
 #include "orvella/core/console.hpp"
 #include "orvella/core/result.hpp"
@@ -98,20 +98,8 @@ void rebuild_row_moves(TrackProposal& proposal, const BusContents* bus, const st
 bool choose_row_instrument(ExpressMixRow& row, std::uint8_t stem_kind, const ExpressMixSettings& settings,
                            ExpressMixMode mode);
 
-/** The clock and the sleep of the tool's wait; tests replace them. */
-struct ExpressMixToolWait {
-    using Clock = std::chrono::steady_clock;
-    std::function<Clock::time_point()> now{};
-    std::function<void(std::chrono::nanoseconds)> sleep{};
-    /** The monotonic clock and a relative monotonic sleep resumed when a
-        signal interrupts it.  [any] */
-    static ExpressMixToolWait system();
-};
-
 /** The longest the tool waits for its tracks to be measured. */
 inline constexpr std::chrono::seconds k_express_mix_tool_limit{ 900 };
-/** How long the tool sleeps between two steps of the run. */
-inline constexpr std::chrono::milliseconds k_express_mix_tool_step{ 5 };
 
 /** Applies the open run as one undo step "Express Mix" and closes it: the
     preview taken back first, so that the step's snapshot is the project
@@ -121,12 +109,24 @@ inline constexpr std::chrono::milliseconds k_express_mix_tool_step{ 5 };
 void apply_express_mix(ExpressMixState& state, Document& document, ExpressMixMode mode);
 
 /** The assistant tool's run on a state of its own (the window's is left
-    alone): opened on the tracks in mode Both, the arguments written in,
-    measured on this thread's wait, then applied. The number of included
-    tracks that were measured; "no track could be measured", or "the
-    tracks took too long to measure" after 900 s, with the project as it
-    was.  [ui] */
-Result<std::size_t, std::string> express_mix_tool_run(Document& document, const ExpressMixToolArgs& args,
-                                                      const ExpressMixToolWait& wait = ExpressMixToolWait::system());
+    alone): opened on the tracks in mode Both with the arguments written
+    in, then stepped by its caller until it is done, and applied.  [ui] */
+class ExpressMixToolRun {
+public:
+    ExpressMixToolRun(const Document& document, ExpressMixToolArgs args);
+
+    /** One step of the measuring. Once every track is measured, applies the
+        result and gives the number of included tracks that were measured,
+        or "no track could be measured" with the project as it was; none
+        while it goes on. Called again after that, gives nothing new.  [ui] */
+    std::optional<Result<std::size_t, std::string>> step(Document& document);
+    /** Closes a run that took too long: "the tracks took too long to
+        measure", with the project as it was.  [ui] */
+    std::string give_up(Document& document);
+
+private:
+    ExpressMixState state_{};
+    ExpressMixToolArgs args_{};
+};
 
 } // namespace orvella::ui

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace orvella::ui {
@@ -234,6 +235,79 @@ TEST(TimelineEditorWindows, TheAutomationEditorsWindowTakesItsKeysAndItsWheel) {
     EXPECT_EQ(pane.view.editor_window_rects.at(0), window) << "back in its usual place";
     pane.key(editors::Key::Escape);
     EXPECT_FALSE(pane.view.automation_editor) << "and then closes";
+}
+
+// An editor's window above the timeline takes the wheel and the presses
+// anywhere on it, its edges too: the timeline beneath, its headers and its
+// clips, neither scrolls, zooms nor selects. (A press in the audio editor
+// may move the playhead, which the timeline follows: the press is held to
+// selecting.)
+TEST(TimelineEditorWindows, AWheelOrAPressOnAnEditorsWindowLeavesTheTimelineBeneathAlone) {
+    struct Case {
+        const char* editor;
+        std::function<void(TimelineView&)> open;
+    };
+    const Case cases[] = {
+        { "the automation editor",
+          [](TimelineView& v) { v.automation_editor = AutomationEditorView{ .samples_per_pixel = 100.0 }; } },
+        { "the audio editor", [](TimelineView& v) { open_audio_editor(v, 101); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor);
+        Project p = Project::create("Song", 48000);
+        p.sources[7] = Source{ FilePath("/media/vox.wav"), 1, 48000, 960000 };
+        for (std::uint64_t i = 1; i <= 8; ++i) {
+            Track t = timeline_test::track(i, "T" + std::to_string(i));
+            Clip clip = timeline_test::audio(100 + i, 0, 960000);
+            clip.source = 7;
+            t.clips = { clip };
+            p.tracks.emplace_back(std::move(t));
+        }
+        p.next_id = 200;
+        KeyedPane pane(std::move(p));
+        pane.document->selected_tracks = { 1 };
+        c.open(pane.view);
+        pane.keyed_frame();
+        ASSERT_EQ(pane.view.editor_window_rects.size(), 1u);
+        const Rect w = pane.view.editor_window_rects[0];
+        const editors::Vec2 mid = w.center();
+        const editors::Vec2 points[] = {
+            mid, { mid.x, w.min.y + 10.0f },  // the middle and the title bar
+            { w.min.x, mid.y }, { w.max.x, mid.y }, { mid.x, w.max.y }, { w.max.x, w.max.y },  // edges and a corner
+        };
+        for (const editors::Vec2 at : points) {
+            SCOPED_TRACE(::testing::Message() << "at " << at.x << ", " << at.y);
+            ASSERT_TRUE(timeline_test::k_pane.contains(at)) << "the timeline lies beneath";
+            for (const bool ctrl : { false, true }) {
+                SCOPED_TRACE(ctrl ? "Ctrl and the wheel" : "the wheel");
+                const double scroll = pane.view.scroll_samples, zoom = pane.view.samples_per_pixel;
+                pane.move(at);
+                pane.hold(timeline_test::keys(ctrl, false));
+                pane.keyed_frame();
+                InputEvent turn;
+                turn.kind = InputEvent::Kind::Wheel;
+                turn.delta = { 0, -50 };
+                pane.push(turn);
+                pane.keyed_frame();
+                pane.hold({});
+                pane.keyed_frame();
+                EXPECT_EQ(pane.view.scroll_samples, scroll);
+                EXPECT_EQ(pane.view.samples_per_pixel, zoom);
+            }
+            pane.view.selected_clips = {};
+            const double zoom = pane.view.samples_per_pixel;
+            pane.button(at, true);
+            pane.keyed_frame();
+            pane.button(at, false);
+            pane.keyed_frame();
+            pane.pause();
+            EXPECT_TRUE(pane.view.selected_clips.empty()) << "the press selected beneath";
+            EXPECT_EQ(pane.document->selected_tracks, std::vector<std::uint64_t>{ 1 });
+            EXPECT_EQ(pane.view.samples_per_pixel, zoom);
+            ASSERT_EQ(pane.view.editor_window_rects.size(), 1u) << "the window stays open";
+            ASSERT_EQ(pane.view.editor_window_rects[0], w) << "and in its place";
+        }
+    }
 }
 
 TEST(TimelineEditorWindows, ADeletePressedUnderTheZoomToolIsNotKeptForLater) {

@@ -71,6 +71,20 @@ struct Bar {
     float zoom_group_left() const { return width - 6.0f - zoom_controls_width(); }
 };
 
+/** Where a shape paints: a line's or a path's points, a mesh's vertices,
+    else its rectangle. */
+Rect painted_bounds(const Shape& s) {
+    std::vector<Vec2> points = s.points;
+    for (const auto& v : s.mesh.vertices)
+        points.push_back(v.pos);
+    if ((s.kind != Shape::Kind::Line && s.kind != Shape::Kind::Path && s.kind != Shape::Kind::Mesh) || points.empty())
+        return s.rect;
+    Rect r{ points.front(), points.front() };
+    for (const Vec2 p : points)
+        r = { { std::min(r.min.x, p.x), std::min(r.min.y, p.y) }, { std::max(r.max.x, p.x), std::max(r.max.y, p.y) } };
+    return r;
+}
+
 std::vector<std::string> command_labels() {
     std::vector<std::string> out;
     for (const auto* group : { &k_clip_commands[0], &k_transport_commands[0] }) {
@@ -79,6 +93,18 @@ std::vector<std::string> command_labels() {
             out.emplace_back(group[i].action == 255 ? "Show the playhead"
                                                     : action_label(static_cast<Action>(group[i].action)));
     }
+    return out;
+}
+
+/** The rows only the zoom group gives the menu (a label the other
+    commands share is counted with them). */
+std::vector<std::string> zoom_only_labels() {
+    const std::vector<std::string> others = command_labels();
+    std::vector<std::string> out;
+    for (const ToolbarCommand& c : k_zoom_commands)
+        if (const std::string label(action_label(static_cast<Action>(c.action)));
+            std::find(others.begin(), others.end(), label) == others.end())
+            out.push_back(label);
     return out;
 }
 
@@ -110,14 +136,7 @@ TEST(TimelineToolbar, AShortBarDropsTheZoomSlidersThenFoldsTheZoomButtonsIntoThe
     EXPECT_EQ(zoom_group_for(zoom_controls_width(ZoomGroup::Whole) - 1.0f), ZoomGroup::Buttons);
     EXPECT_EQ(zoom_group_for(zoom_controls_width(ZoomGroup::Buttons) - 1.0f), ZoomGroup::WaveformsOnly);
 
-    // The rows only the zoom group gives the menu (a label the other
-    // commands share is counted with them).
-    const std::vector<std::string> others = command_labels();
-    std::vector<std::string> zoom_labels;
-    for (const ToolbarCommand& c : k_zoom_commands)
-        if (const std::string label(action_label(static_cast<Action>(c.action)));
-            std::find(others.begin(), others.end(), label) == others.end())
-            zoom_labels.push_back(label);
+    const std::vector<std::string> zoom_labels = zoom_only_labels();
     ASSERT_GE(zoom_labels.size(), 5u);
     struct Case {
         float width;
@@ -140,6 +159,48 @@ TEST(TimelineToolbar, AShortBarDropsTheZoomSlidersThenFoldsTheZoomButtonsIntoThe
         const std::size_t before = bar.count_texts(zoom_labels);
         bar.click(more->center());
         EXPECT_EQ(bar.count_texts(zoom_labels) - before, c.folded ? zoom_labels.size() : 0u);
+    }
+}
+
+// The zoom group takes the room left beside the "»": across the widths
+// where a larger group would fit only over the "»" button, the group drawn
+// never reaches it, and every command is on the bar or in the menu.
+TEST(TimelineToolbar, ASweepOfWidthsNeverLaysTheZoomGroupOverTheMoreButton) {
+    const std::vector<std::string> others = command_labels();
+    const std::vector<std::string> zoom_labels = zoom_only_labels();
+    // Below the clip commands' width the "»" stands right after the grid box, whatever the width.
+    Bar narrow(700);
+    narrow.settle();
+    const std::optional<Rect> first = narrow.text(k_more);
+    ASSERT_TRUE(first);
+    const float more_right = first->center().x + 11.0f;
+    for (const ZoomGroup group : { ZoomGroup::Whole, ZoomGroup::Buttons }) {
+        // The narrowest bar the group fits with the "»" and the gap beside it.
+        const float fits = more_right + 2.0f + zoom_controls_width(group) + 6.0f;
+        for (float width = std::floor(fits) - 30.0f; width <= std::ceil(fits) + 3.0f; width += 1.0f) {
+            SCOPED_TRACE(::testing::Message() << "width " << width);
+            Bar bar(width);
+            bar.settle();
+            const std::optional<Rect> more = bar.text(k_more);
+            ASSERT_TRUE(more);
+            const Rect button{ { more->center().x - 11.0f, 0.0f }, { more->center().x + 11.0f, 32.0f } };
+            float zoom_left = width;
+            for (const Shape& s : bar.shapes) {
+                const Rect r = painted_bounds(s);
+                if (r.max.y > 32.0f || r.width() >= 200.0f || (s.kind == Shape::Kind::Text && s.text == k_more))
+                    continue;
+                EXPECT_TRUE(r.max.x <= button.min.x || r.min.x >= button.max.x)
+                    << "a shape from " << r.min.x << " to " << r.max.x << " over the \u00bb from " << button.min.x
+                    << " to " << button.max.x;
+                if (r.min.x >= button.min.x)
+                    zoom_left = std::min(zoom_left, r.min.x);
+            }
+            const bool zoom_buttons_shown = width - 6.0f - zoom_left > zoom_controls_width(ZoomGroup::WaveformsOnly) + 20.0f;
+            bar.click(more->center());
+            EXPECT_EQ(bar.count_texts(others), others.size()) << "the folded clip and transport commands";
+            EXPECT_EQ(bar.count_texts(zoom_labels), zoom_buttons_shown ? 0u : zoom_labels.size())
+                << "the zoom commands, on the bar or in the menu";
+        }
     }
 }
 

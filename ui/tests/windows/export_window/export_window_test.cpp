@@ -120,6 +120,7 @@ TEST(ExportTexts, RatesDurationsAndTheSummary) {
     s.stems = false;
     EXPECT_EQ(export_summary(p, s), "WAV 24-bit · 22.05 kHz · 1:02 · 1 file");
     s.mix = false;
+    EXPECT_EQ(export_summary(p, s), "WAV 24-bit · 22.05 kHz · 1:02 · 0 files") << "English counts none in the plural";
     s.stems = true;
 
     // A rate of 0 divides by 1: 60 frames are a minute.

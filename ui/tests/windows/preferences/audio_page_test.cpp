@@ -255,6 +255,36 @@ TEST(AudioPage, TheStatusLineSaysWhatTheStreamDoes) {
     EXPECT_FALSE(test::painted_text(stopped, "in: system, out: system"));
 }
 
+TEST(AudioPage, SaysWhatTheAudioMissed) {
+    const Rgba text = Rgba::rgb(1, 2, 3);
+    PageRig r;
+    r.host.running = StreamInfo{ 48000, 256, 2, 2, "PipeWire", "in: none, out: Speakers" };
+    r.host.health = { .frames = 256, .sample_rate = 48000 };
+    const auto quiet = stream_status_parts(r.host, text);
+    EXPECT_EQ(quiet.back(), (StatusPart{ "0 dropouts", k_status_grey, false }));
+    EXPECT_EQ(realtime_refusal_text(r.host), std::nullopt);
+    const auto painted = test::painted_texts(r.record());
+    EXPECT_TRUE(std::none_of(painted.begin(), painted.end(), [](const std::string& t) {
+        return t.starts_with("Audio runs without real-time priority");
+    }));
+
+    // Media the read-ahead brought in too late played as silence.
+    r.host.health.late_media_frames = 1024;
+    EXPECT_EQ(stream_status_parts(r.host, text).back(),
+              (StatusPart{ "1024 frames silent: media read too late", k_status_amber, false }));
+
+    // The audio thread refused real-time scheduling: a line of its own, with
+    // the system's reason.
+    r.host.health.realtime_refusal = "the system refused it (rtprio limit 0)";
+    EXPECT_EQ(realtime_refusal_text(r.host),
+              "Audio runs without real-time priority: the system refused it (rtprio limit 0)");
+    EXPECT_TRUE(test::painted_text(r.record(),
+                                   "Audio runs without real-time priority: the system refused it (rtprio limit 0)"));
+    // Nothing is said of a stream that is gone.
+    r.host.running.reset();
+    EXPECT_EQ(realtime_refusal_text(r.host), std::nullopt);
+}
+
 TEST(ChannelMeters, TextsColoursAndFill) {
     struct Case {
         float level;

@@ -13,7 +13,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -36,13 +39,39 @@ Result<FilePath, ProjectFileError> import_media_file(const std::filesystem::path
                                                      const std::filesystem::path& audio_file,
                                                      bool* copied = nullptr);
 
+/** A file of the project that could not be brought into the media folder,
+    and why: the user is told which one, so it can be found or relinked.  [any] */
+struct MediaCopyFailure {
+    std::filesystem::path file{};
+    ProjectFileError error{};
+
+    /** "{file}: {error}".  [any] */
+    std::string display() const;
+};
+
 /** Imports the file of every source that lies outside the new project
     folder, in source id order, and returns (source id, path to store) for
-    each; relative paths are resolved against the previous project file, or
-    skipped without one. Stops at the first failure; copies made before it
+    each; relative paths are resolved against the previous project file
+    (made whole when that was given relative), or skipped without one.
+    Stops at the first failure, naming its file; copies made before it
     stay. The project is not changed.  [ui] */
-Result<std::vector<std::pair<std::uint64_t, FilePath>>, ProjectFileError>
+Result<std::vector<std::pair<std::uint64_t, FilePath>>, MediaCopyFailure>
 collect_media_files(const Project& project, const std::filesystem::path& new_project_file,
                     const std::optional<std::filesystem::path>& previous_project_file);
+
+/** The stored paths of one move, by the text they were stored as. */
+using MovedPaths = std::map<std::string, FilePath, std::less<>>;
+
+/** Makes every path `project` stores name, from `new_project_file`, the
+    file it named from `previous_project_file` (from the working folder
+    without one): relative to the new project folder when the file lies in
+    it, whole otherwise. Sources, the reference track and the files of every
+    insert (branches and clip effects too); a track is copied only when one
+    of its paths changes. For a project saved under a new path, whose files
+    not copied beside it must still be found, and for its undo snapshots;
+    `moved` keeps the answers of one move, which the snapshots mostly
+    share.  [ui] */
+void move_stored_paths(Project& project, const std::optional<std::filesystem::path>& previous_project_file,
+                       const std::filesystem::path& new_project_file, MovedPaths& moved);
 
 } // namespace orvella

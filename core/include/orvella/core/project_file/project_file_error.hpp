@@ -7,6 +7,7 @@
     newer program. display() is the text the user sees.  [any] */
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,12 @@ struct ProjectFileError {
     static ProjectFileError io_text(std::string text);
     static ProjectFileError format(std::string message);
     static ProjectFileError too_new(std::uint32_t found);
+
+    /** The same failure told of one file, for the caller that shows it: an
+        Io text led by the file's path ("{path}: {text}"), unless it leads
+        with it already; the other kinds are about the project's content
+        and stay as they are.  [any] */
+    ProjectFileError about(const std::filesystem::path& file) const;
 
     /** The text shown to the user.  [any] */
     std::string display() const;

@@ -17,7 +17,8 @@
 namespace orvella::editors {
 
 /** Keeps `text` on the response and shows it as a tooltip while the widget
-    is hovered. An empty text attaches nothing. */
+    is hovered, a disabled one too when it is the last item placed. An
+    empty text attaches nothing. */
 void attach_tooltip(Response& response, std::string_view text);
 
 /** A one-line text at the layout cursor, painted in `font` and `color`.
@@ -41,8 +42,10 @@ bool check_box(const char* label, bool* value);
 
 /** The toolkit's drag box and slider of a float, called as the toolkit's
     own (`format` holds one "%.Nf"), showing the number as the interface
-    writes it: "5,3 ms" in French. Typing into the box (a double click,
-    Ctrl+click) starts from the point form, which the toolkit reads; in
+    writes it: "5,3 ms" in French. Typing into the box (a click on a drag
+    box let go of without moving, a double click, Ctrl+click) starts from
+    the point form, which the toolkit reads; in French the box then shows
+    a decimal comma as typed ("7,25") and takes the number so written. In
     French a value moved by hand is rounded to the shown decimals when the
     hand lets go, as the toolkit rounds it in English. True when the value
     changed. */

@@ -301,7 +301,11 @@ public:
     bool has_pending_events() const noexcept { return !events_.empty(); }
     /** Starts a frame of `display_size` points lasting `dt` seconds: applies
         pending fonts, the style in effect and this frame's share of the
-        event list, then begins the toolkit's frame. */
+        event list, then begins the toolkit's frame. A press of Escape while
+        a menu, popover or combo list is open closes the innermost one (a
+        submenu with the menu it opened from) and is taken from the frame's
+        events, unless a text field being typed into is there to take it
+        first. */
     void begin_frame(Vec2 display_size, float dt);
     /** Ends the frame: hands the unclaimed scroll to the scroll area under
         the pointer, holds back the tooltips while the pointer rests where
@@ -314,6 +318,17 @@ public:
     /** Whether a text field of this context is being edited, so that it
         holds the keyboard. Inside a frame. */
     bool widget_holds_keyboard() const noexcept;
+    /** Whether a value box (a drag box, a slider, a text field: the
+        toolkit's items that read the arrow keys while pressed) is pressed,
+        or was pressed and the pointer has stayed on it since: the keys
+        typed then are meant for it. A click that lets go of a drag box
+        without moving types into it. Inside a frame. */
+    bool box_holds_keys() const noexcept { return clicked_box_ != 0; }
+    /** The number box `box`, being typed into, reads a decimal comma
+        itself: the text typed into it this frame keeps its commas, and a
+        point becomes a comma, instead of the comma becoming the point the
+        toolkit reads.  [ui] */
+    void keep_decimal_comma(ImGuiID box) noexcept { comma_box_ = box; }
     /** Where the toolkit's copies go and its pastes come from (the window's
         clipboard); without them copying and pasting stay inside the context. */
     void set_clipboard(std::function<std::string()> get, std::function<void(const std::string&)> set);
@@ -404,6 +419,8 @@ private:
     void apply_style_if_changed();
     void scroll_hovered_window();
     void hold_tooltips_after_an_opening();
+    void close_popup_on_escape();
+    void follow_clicked_box();
 
     ImGuiContext* context_ = nullptr;
     std::shared_ptr<SharedFonts> shared_;
@@ -432,6 +449,10 @@ private:
     std::optional<Vec2> tooltips_held_at_;
     PaintRecording* recording_ = nullptr;
     ImGuiID double_press_id_ = 0;
+    /** The value box pressed last while the pointer stays on it, else 0. */
+    ImGuiID clicked_box_ = 0;
+    /** The number box that reads its own decimal comma, while typed into. */
+    ImGuiID comma_box_ = 0;
     TextureUploader* uploader_ = nullptr;
     LayerKeeper* layer_keeper_ = nullptr;
     std::vector<std::pair<ImGuiID, std::shared_ptr<const Texture>>> textures_;

@@ -109,7 +109,6 @@ private:
     std::vector<std::size_t> curved_;
     std::vector<KnotReader> readers_;
     std::size_t curved_count_ = 0;
-    bool first_frame_at_start_ = false;
     BoolCell bypassed_;
     std::vector<F32Cell> meter_cells_;
     BoolCell sidechain_;

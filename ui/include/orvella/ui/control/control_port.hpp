@@ -39,8 +39,12 @@
 
 namespace orvella::ui {
 
-/** The longest a connection waits for the interface thread's answer. */
+/** The longest a connection waits for the interface thread's answer,
+    unless the interface thread has said it answers later. */
 inline constexpr std::chrono::seconds k_control_reply_limit{ 600 };
+/** How long past the time the interface thread said it answers by a
+    connection still waits: the answer goes out at the next frame after. */
+inline constexpr std::chrono::seconds k_control_promise_grace{ 30 };
 /** A request line longer than this is refused and its connection closed:
     nobody may make a connection thread hold unbounded memory. */
 inline constexpr std::size_t k_control_line_limit = std::size_t{ 16 } << 20;
@@ -76,6 +80,10 @@ public:
     /** Sends the outcome to the waiting connection; only the first answer
         counts, and one that comes after the connection gave up is dropped.  [any] */
     void answer(ToolResult<json> outcome);
+    /** Tells the waiting connection that the answer comes by `time` at the
+        latest (its job's own limit), so that it waits that long instead of
+        giving up first: the assistant then hears how the wait ended.  [any] */
+    void answer_by(std::chrono::steady_clock::time_point time);
 
 private:
     std::string tool_;
@@ -144,6 +152,7 @@ struct ControlPortSettings {
     /** The token file; none: `control_token_path()`. */
     std::optional<std::filesystem::path> token_path{};
     std::chrono::milliseconds reply_limit = k_control_reply_limit;
+    std::chrono::milliseconds promise_grace = k_control_promise_grace;
     std::size_t line_limit = k_control_line_limit;
     std::chrono::milliseconds token_wait = k_control_token_wait;
     std::size_t waiting_limit = k_control_waiting_limit;

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -43,6 +44,14 @@ std::optional<std::uint64_t> id_number(const json* value);
 
 /** The member's text when it is a string.  [any] */
 std::optional<std::string> string_arg(const json& args, std::string_view key);
+
+/** A string value as a path made whole (`whole_path`, against the working
+    folder of the program that runs the tool): an assistant's path comes in
+    here, once, and then names its file from anywhere. None when the value
+    is not a string; an empty string stays an empty path.  [any] */
+std::optional<std::filesystem::path> path_value(const json* value);
+/** The member under `key` read by `path_value`.  [any] */
+std::optional<std::filesystem::path> path_arg(const json& args, std::string_view key);
 
 /** A number member as f32 (integers through f64); anything else gives
     `fallback`.  [any] */
@@ -102,12 +111,12 @@ std::vector<std::uint64_t> clip_ids_of_track(const Project& project, std::uint64
 ToolResult<std::vector<ChainOwner>> targets_arg(std::span<const json> elements, const Project& project,
                                                 std::size_t n);
 
-/** Every element as a track id, in order; the master or a clip gives
-    "`tracks` takes tracks".  [ui] */
+/** Every element as a track id, in order, each track once (where it is
+    first named); the master or a clip gives "`tracks` takes tracks".  [ui] */
 ToolResult<std::vector<std::uint64_t>> tracks_arg(std::span<const json> elements, const Project& project);
 
-/** The tracks a range is cut from: the master and clips are refused with the
-    texts of plain_track_arg.  [ui] */
+/** The tracks a range is cut from, each once: the master and clips are
+    refused with the texts of plain_track_arg.  [ui] */
 ToolResult<std::vector<std::uint64_t>> range_tracks_arg(std::span<const json> elements, const Project& project);
 
 /** The `format` text as an export format (none: 24-bit WAV); the names are

@@ -6,7 +6,8 @@
 
     The connection stays open between calls. A call whose connection has gone
     (the window restarted) connects anew once, reading the token again; a
-    "wrong token" answer makes the next call do the same. It sets no time
+    "wrong token" answer makes the next call do the same, and is told as a
+    token that does not match, with where it is read. It sets no time
     limits of its own: the window answers within its own.  [ui] (the server's
     one thread) */
 
@@ -23,6 +24,11 @@ namespace orvella::ui {
 inline constexpr std::string_view k_window_refusal =
     "Orvella is not open, or AI assistants are off in it (Help, AI assistants): open Orvella and switch them on, "
     "then try again";
+
+/** The answer when a window listens at the port but the token read from
+    `token_path` is none it takes (a token it refuses, or a file that holds
+    no token): it says that the token does not match and where it is read.  [any] */
+std::string token_mismatch_text(const std::filesystem::path& token_path);
 
 class WindowBridge final : public McpBridge {
 public:
@@ -44,6 +50,8 @@ private:
         std::string buffered; ///< read past the last answer line
     };
     ToolResult<Connection> connect() const;
+    /** Where the token is read; none without a configuration folder. */
+    std::optional<std::filesystem::path> token_file() const;
     void drop() noexcept;
     /** One answer line, or none when writing or reading failed or the
         connection ended. */

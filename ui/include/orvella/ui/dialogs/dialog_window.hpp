@@ -36,6 +36,9 @@ struct DialogSpec {
     float width = 500.0f;
     /** Modal over a backdrop, or a floating card that leaves the rest usable. */
     bool modal = true;
+    /** A floating card that comes up by itself (no click opened it) leaves
+        the keyboard where it was. */
+    bool take_keyboard = true;
 };
 
 /** Which part of the dialog a body draws. */

@@ -74,6 +74,12 @@ struct StreamHealth {
     std::uint32_t sample_rate = 0;
     /** The processing failed and the stream plays silence from then on. */
     bool panicked = false;
+    /** Frames the clip players played as silence because their media was
+        not read in time, since the stream opened. */
+    std::uint64_t late_media_frames = 0;
+    /** Why the thread that runs the audio has no real-time priority, when
+        the system refused it; none while granted or not known. */
+    std::optional<std::string> realtime_refusal{};
 };
 
 /** The verdict of one audio system check. */

@@ -100,6 +100,13 @@ struct EndedRender {
     std::shared_ptr<ExportResultCell> result{};
 };
 
+/** How a job ended, for whoever started it and waits to answer: set once
+    the slot lets the job go, by its end or by a cancel. */
+struct JobEnding {
+    bool ended = false;
+    bool cancelled = false;
+};
+
 struct ExportJob {
     std::optional<RunningRender> running{};
     std::deque<ExportFile> pending{};
@@ -111,6 +118,8 @@ struct ExportJob {
     /** What the files written so far were rendered without, each once. */
     std::vector<std::string> left_out{};
     bool quiet = false;
+    /** Told how the job ends (see `watch_job`); none when nobody asked. */
+    std::shared_ptr<JobEnding> ending{};
 };
 
 struct RenderQueueEntry {
@@ -267,6 +276,9 @@ void start_render_job(Document& document, std::vector<ExportFile> files);
 /** Drops the job, with the notice "Export cancelled"; a running render
     stops by itself within one block.  [ui] */
 void cancel_export(Document& document);
+/** The cell that learns how the job now in the slot ends; none when the
+    slot holds none.  [ui] */
+std::shared_ptr<const JobEnding> watch_job(Document& document);
 /** The job's progress, 0 to 1, with its line ("Rendering {file}",
     "Writing files"), translated.  [ui] */
 std::optional<std::pair<float, std::string>> export_progress_text(const Document& document);

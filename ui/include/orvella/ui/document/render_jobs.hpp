@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,9 +95,19 @@ Status<std::string> convert_to_stereo(Document& document, std::uint64_t first, s
 Status<std::string> process_clips(Document& document, const std::vector<std::uint64_t>& clip_ids,
                                   const ProcessSpec& spec);
 /** Renders a range (of one track as it sounds alone, or of the whole mix)
-    on the calling thread, which it blocks.  [ui] */
+    on the calling thread, which it blocks: `prepare_range_render`, then
+    `render_to_end`.  [ui] */
 Result<StereoAudio, std::string> render_range_now(Document& document, std::optional<std::uint64_t> track_id,
                                                   std::uint64_t start, std::uint64_t end);
+/** The render of a range, made ready and not yet rendered: "no such track"
+    when no track has the id, "the range is empty" when start is not below
+    end.  [ui] */
+Result<std::unique_ptr<engine::Render>, std::string>
+prepare_range_render(Document& document, std::optional<std::uint64_t> track_id, std::uint64_t start,
+                     std::uint64_t end);
+/** Renders what is left of `render` in steps of 65536 frames and hands
+    back the two channels, on any one thread.  [worker] */
+Result<StereoAudio, std::string> render_to_end(engine::Render& render);
 
 /** Puts a finished render into the project as it is now, as one undo step
     with its notice. A result whose track or clip has gone changes nothing.  [ui] */

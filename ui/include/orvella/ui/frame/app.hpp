@@ -8,36 +8,38 @@
     assistants' control port, the background plug-in scan and the duties of
     the frame's end.  [ui] */
 
-#include "orvella/editors/window/native_window.hpp"
 #include "orvella/editors/toolkit/ui.hpp"
+#include "orvella/editors/window/native_window.hpp"
 #include "orvella/midi/midi_inputs.hpp"
 #include "orvella/midi/midi_out.hpp"
 #include "orvella/ui/actions/action.hpp"
-#include "orvella/ui/control/control_port.hpp"
-#include "orvella/ui/menus/command_palette.hpp"
-#include "orvella/ui/frame/drawing_step.hpp"
-#include "orvella/ui/frame/frame_logic.hpp"
-#include "orvella/ui/frame/app_services.hpp"
-#include "orvella/ui/frame/end_of_frame.hpp"
-#include "orvella/ui/frame/main_window.hpp"
 #include "orvella/ui/browser/media_browser.hpp"
-#include "orvella/ui/menus/menu_bar.hpp"
+#include "orvella/ui/control/control_port.hpp"
+#include "orvella/ui/control/tool_dispatch.hpp"
+#include "orvella/ui/frame/app_services.hpp"
+#include "orvella/ui/frame/drawing_step.hpp"
+#include "orvella/ui/frame/end_of_frame.hpp"
+#include "orvella/ui/frame/frame_logic.hpp"
+#include "orvella/ui/frame/main_window.hpp"
 #include "orvella/ui/frame/notices_overlay.hpp"
-#include "orvella/ui/panes/arrangements.hpp"
-#include "orvella/ui/panes/pane_ui.hpp"
 #include "orvella/ui/frame/project_requests.hpp"
 #include "orvella/ui/frame/recovery_offer.hpp"
 #include "orvella/ui/frame/screens.hpp"
 #include "orvella/ui/frame/video_capture.hpp"
-#include "orvella/ui/tabs/tab_view.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
+#include "orvella/ui/menus/command_palette.hpp"
+#include "orvella/ui/menus/menu_bar.hpp"
+#include "orvella/ui/panes/arrangements.hpp"
+#include "orvella/ui/panes/pane_ui.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
-#include "orvella/ui/windows/preferences_state.hpp"
-#include "orvella/ui/windows/whats_new_range.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
+#include "orvella/ui/tabs/tab_view.hpp"
 #include "orvella/ui/transport/transport_status.hpp"
+#include "orvella/ui/windows/preferences_state.hpp"
 #include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
+#include "orvella/ui/windows/whats_new_range.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
@@ -281,16 +283,25 @@ public:
     /** The ports the live MIDI inputs listen to, in connection order.  [ui] */
     const std::vector<std::string>& midi_input_names() const noexcept { return midi_input_names_; }
 
-    /** Runs every call waiting at the control port, in arrival order, on the
-        open project, and sends each its answer; never waits for a call.  [ui] */
+    /** Starts every call waiting at the control port, in arrival order, on
+        the open project, and sends each its answer; a call whose answer
+        waits for a job is kept, and told its connection by when it answers
+        at the latest. Never waits for a call or a job.  [ui] */
     void answer_tool_calls();
+    /** Looks once at each kept call, on the document it started on, and
+        sends the answers that are there (the project's tab closed gives
+        "the project was closed before the call was answered"); the others
+        wait for the next frame.  [ui] */
+    void answer_waiting_tool_calls();
+    /** How many calls wait for their answer.  [ui] */
+    std::size_t waiting_tool_calls() const noexcept { return waiting_tool_calls_.size(); }
     /** One assistant call, noted first among the recent calls (eight at
         most, newest first): "list_actions", "run_action" (through
         `run_action` with the logic step's toolkit context: an action that
         opens a window answers an error without one) and "show" are the
-        window's own; every other tool goes to the dispatcher with the
-        active document.  [ui] */
-    ToolResult<json> answer_tool_call(const std::string& tool, const json& args);
+        window's own; every other tool is started through the dispatcher
+        with the active document, and may leave a wait.  [ui] */
+    ToolStart answer_tool_call(const std::string& tool, const json& args);
     /** The assistants' recent calls, newest first.  [ui] */
     const std::deque<RecentToolCall>& recent_tool_calls() const noexcept { return recent_tool_calls_; }
     /** Draws the main window in the frame's fixed order and ends the frame
@@ -612,10 +623,15 @@ public:
     const AppFolders& folders() const noexcept { return folders_; }
 
     // ---- the dispatcher's window-wide state -------------------------------
-    EditMode edit_mode() const noexcept { return edit_mode_; }
-    GridStep grid() const noexcept { return grid_; }
-    void set_grid(GridStep step) noexcept { grid_ = step; }
-    bool snap() const noexcept { return snap_; }
+    /** The timeline's editing settings, the one home of the edit mode, the
+        snap switch and the grid that the menus, the keys, the bar and the
+        gestures share. */
+    EditMode edit_mode() const noexcept { return timeline_settings_.edit_mode; }
+    GridStep grid() const noexcept {
+        return static_cast<GridStep>(std::min<GridDivision>(timeline_settings_.division, 5));
+    }
+    void set_grid(GridStep step) noexcept { timeline_settings_.division = static_cast<GridDivision>(step); }
+    bool snap() const noexcept { return timeline_settings_.snap; }
     std::uint64_t play_start() const noexcept { return play_start_; }
     WindowFlags& windows() noexcept { return windows_; }
     UiPrefs& prefs_mut() noexcept { return prefs_; }
@@ -839,9 +855,6 @@ private:
     /** The track the open "export-track" dialog exports. */
     std::optional<std::uint64_t> export_track_id_{};
 
-    EditMode edit_mode_ = EditMode::Slip;
-    GridStep grid_ = GridStep::Quarter;
-    bool snap_ = true;
     std::uint64_t play_start_ = 0;
     bool automation_running_ = false;
     WindowFlags windows_{};
@@ -889,6 +902,14 @@ private:
     std::vector<std::string> midi_input_names_{};
     std::function<std::optional<std::string>()> last_crash_{};
     std::deque<RecentToolCall> recent_tool_calls_{};
+    /** A call whose answer waits for a job of its document. */
+    struct WaitingToolCall {
+        ToolCall call;
+        std::weak_ptr<Document> document;
+        PendingTool pending;
+        PendingTool::Clock::time_point promised{};
+    };
+    std::vector<WaitingToolCall> waiting_tool_calls_{};
     /** The newest selected track the frame has followed. */
     std::optional<std::uint64_t> followed_track_{};
     /** The placement each pane's window first opened with in this run. */

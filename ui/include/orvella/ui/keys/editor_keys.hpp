@@ -45,6 +45,9 @@ struct EditorKeyViews {
         std::uint8_t tool = 0; ///< 0 pencil, 1 selection, 4 eraser, 5 zoom by key
         bool fit_request = false;
     } automation_editor{};
+    /** A dialog or a popover has the keyboard this frame (set by the frame
+        before the keys are read): the plain keys are not the editors'. */
+    bool dialog_has_keyboard = false;
 };
 
 inline constexpr std::string_view k_note_editor_id = "note-editor";
@@ -78,11 +81,12 @@ void clear_focus_marks(EditorKeyViews& views) noexcept;
     rename) unless the editor is full screen.  [ui] */
 void escape_for_editor(editors::Ui& ui, std::string_view editor);
 
-/** Unless a text field is edited: every F11 press without modifiers is
-    taken and, when there was one, the editor's full screen flips once; one
-    F press without Ctrl (Shift and Alt allowed) is taken and the result
-    says whether there was one.  [ui] */
-bool editor_view_keys(editors::Ui& ui, std::string_view editor);
+/** Unless the plain keys are held elsewhere (`plain_keys_held` with
+    `dialog`): every F11 press without modifiers is taken and, when there
+    was one, the editor's full screen flips once; one F press without Ctrl
+    (Shift and Alt allowed) is taken and the result says whether there was
+    one.  [ui] */
+bool editor_view_keys(editors::Ui& ui, std::string_view editor, bool dialog = false);
 
 /** The open editors' tool and request keys, note editor first, so a key
     that two open editors share goes to the first. The caller skips this

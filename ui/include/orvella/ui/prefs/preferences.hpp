@@ -45,13 +45,9 @@ struct AudioPrefs {
 /** The longest recent projects list the window keeps. */
 inline constexpr std::size_t k_recent_limit = 10;
 
-/** Whether two paths name the same file component by component: a doubled
-    or trailing separator makes no difference.  [any] */
-bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b);
-
 /** Puts `path` first in the recent projects list: every entry naming the same
-    file by its components (a doubled or trailing separator makes no
-    difference) goes, and the list is cut to ten.  [ui] */
+    file (`same_file`: one file by a link to it, or the same whole path) goes,
+    and the list is cut to ten.  [ui] */
 void add_recent_project(std::vector<std::filesystem::path>& recent, std::filesystem::path path);
 
 // ---- window state, counter, waveform view ---------------------------------

@@ -86,10 +86,15 @@ struct StatusPart {
 };
 
 /** The status line's parts: "● Running" (or the error states) with the
-    rate and period and the dropouts while a stream runs, else "● Stopped"
-    in grey or the host's last error in red. `text_colour` is the palette's
-    normal text.  [ui] */
+    rate and period and the dropouts while a stream runs, then the frames
+    played silent for media read too late when there were any, else
+    "● Stopped" in grey or the host's last error in red. `text_colour` is
+    the palette's normal text.  [ui] */
 std::vector<StatusPart> stream_status_parts(const AudioHost& host, editors::Rgba text_colour);
+
+/** "Audio runs without real-time priority: {reason}" while the running
+    stream's audio thread was refused real-time scheduling, else none.  [ui] */
+std::optional<std::string> realtime_refusal_text(const AudioHost& host);
 
 /** A level as the meter writes it: "  -∞ dB" at or below -60, else the
     level with one decimal right-aligned in five characters and " dB".  [any] */
