@@ -184,6 +184,28 @@ std::string lsp_vst2_key(const plugins::Database& database) {
     return {};
 }
 
+/** packaged_plugins with the LV2 bundle `bundle` scanned in; none when
+    one is missing. */
+std::optional<plugins::Database> packaged_plugins_with(const fs::path& bundle) {
+    std::optional<plugins::Database> database = packaged_plugins();
+    if (!database || !fs::exists(bundle))
+        return std::nullopt;
+    auto scanned = plugins::scan_lv2_bundle(bundle);
+    EXPECT_TRUE(scanned) << bundle;
+    if (!scanned)
+        return std::nullopt;
+    database->files.emplace(bundle, plugins::FileEntry{ .format = plugins::Format::Lv2, .result = *scanned });
+    return database;
+}
+
+/** A second of a stereo sine of `hz` at `amplitude` as a float WAV. */
+bool write_sine(const fs::path& file, double hz, double amplitude) {
+    std::vector<float> sine(48000);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = static_cast<float>(amplitude * std::sin(2.0 * 3.141592653589793 * hz * static_cast<double>(i) / 48000.0));
+    return static_cast<bool>(media::write_wav_f32(file, media::AudioData::create({ sine, sine }, 48000)));
+}
+
 /** Makes the program's and the window's renders host `database`'s
     plug-ins in this process, the program reading it from the private home.  */
 void host_in_process(const plugins::Database& database, const fs::path& home_root) {
@@ -279,22 +301,16 @@ TEST_F(RenderAlignment, TheClickKeepsItsFrameThroughPlugInsThatReportTheirLatenc
 // its input, peaking at -6.02 dBFS, where the limiter's LV2 build holds its
 // 0 dBFS ceiling, and each said it had succeeded.
 TEST_F(RenderAlignment, ThePackagedVst2LimiterLimitsInEveryRenderAsItsLv2BuildDoes) {
-    std::optional<plugins::Database> database = packaged_plugins();
-    if (!database || !fs::exists(k_lsp_lv2_bundle))
+    std::optional<plugins::Database> database = packaged_plugins_with(k_lsp_lv2_bundle);
+    if (!database)
         GTEST_SKIP() << "packaged plug-ins missing: install x42-plugins, lsp-plugins-vst and lsp-plugins-lv2";
-    auto lv2 = plugins::scan_lv2_bundle(k_lsp_lv2_bundle);
-    ASSERT_TRUE(lv2);
-    database->files.emplace(k_lsp_lv2_bundle, plugins::FileEntry{ .format = plugins::Format::Lv2, .result = *lv2 });
     host_in_process(*database, dir.path());
 
-    std::vector<float> sine(48000);
-    for (std::size_t i = 0; i < sine.size(); ++i)
-        sine[i] = static_cast<float>(0.5 * std::sin(2.0 * 3.141592653589793 * 1000.0 * static_cast<double>(i) / 48000.0));
     const fs::path tone = dir / "tone.wav";
-    ASSERT_TRUE(media::write_wav_f32(tone, media::AudioData::create({ sine, sine }, 48000)));
+    ASSERT_TRUE(write_sine(tone, 1000.0, 0.5));
     const auto song = [&](const std::string& name, Insert limiter) {
         Project p = Project::create("Song", 48000);
-        p.sources[1] = Source{ FilePath(tone), 2, 48000, sine.size() };
+        p.sources[1] = Source{ FilePath(tone), 2, 48000, 48000 };
         p.next_id = 10;
         const auto track = p.add_track("Wet");
         EXPECT_TRUE(p.add_audio_clip(track, 1, 0));
@@ -358,7 +374,7 @@ TEST_F(RenderAlignment, AutomationInsideBlocksRendersAlikeThroughEveryPath) {
     };
     constexpr auto step = CurveShape::Step;
     Project p = Project::create("Song", 48000);
-    p.sources[1] = Source{ FilePath(tone), 2, 48000, samples.size() };
+    p.sources[1] = Source{ FilePath(tone), 2, 48000, 48000 };
     p.next_id = 10;
     const auto lead = p.add_track("Lead");
     ASSERT_TRUE(p.add_audio_clip(lead, 1, 0));
@@ -410,19 +426,13 @@ TEST_F(RenderAlignment, AutomationInsideBlocksRendersAlikeThroughEveryPath) {
 // and the export window alike. A plug-in that asks for a restart while the
 // render warms up (the LSP limiter's VST2 build) takes more rounds of it.
 TEST_F(RenderAlignment, APlugInOnATrackWithoutClipsLeavesEveryRenderAsItWas) {
-    std::optional<plugins::Database> database = packaged_plugins();
-    if (!database || !fs::exists(k_amp_bundle))
+    std::optional<plugins::Database> database = packaged_plugins_with(k_amp_bundle);
+    if (!database)
         GTEST_SKIP() << "packaged plug-ins missing: install x42-plugins, lsp-plugins-vst and lv2-examples";
-    auto amp = plugins::scan_lv2_bundle(k_amp_bundle);
-    ASSERT_TRUE(amp);
-    database->files.emplace(k_amp_bundle, plugins::FileEntry{ .format = plugins::Format::Lv2, .result = *amp });
     host_in_process(*database, dir.path());
 
-    std::vector<float> samples(48000);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float>(0.4 * std::sin(2.0 * 3.141592653589793 * 220.0 * static_cast<double>(i) / 48000.0));
     const fs::path tone = dir / "tone.wav";
-    ASSERT_TRUE(media::write_wav_f32(tone, media::AudioData::create({ samples, samples }, 48000)));
+    ASSERT_TRUE(write_sine(tone, 220.0, 0.4));
     const auto one_track = [&](Insert insert, bool midi) {
         Project p = Project::create("Song", 48000);
         p.next_id = 10;
@@ -430,7 +440,7 @@ TEST_F(RenderAlignment, APlugInOnATrackWithoutClipsLeavesEveryRenderAsItWas) {
         if (midi) {
             EXPECT_TRUE(p.add_midi_clip(track, 0, 48000, NoteList{ Note{ 0, 24000, 48, 100, 0, 100, false } }));
         } else {
-            p.sources[1] = Source{ FilePath(tone), 2, 48000, samples.size() };
+            p.sources[1] = Source{ FilePath(tone), 2, 48000, 48000 };
             EXPECT_TRUE(p.add_audio_clip(track, 1, 0));
         }
         insert.id = p.alloc_id();

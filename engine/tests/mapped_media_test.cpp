@@ -244,6 +244,22 @@ SharedAudio mapped_tone(const TempDir& dir, std::uint64_t frames) {
     return std::make_shared<const AudioData>(std::move(written).value());
 }
 
+/** One player of `media` from frame 0 over its whole length, as an offline
+    render runs it (it waits for its media), block by block. */
+struct OfflinePlayer {
+    explicit OfflinePlayer(const SharedAudio& media)
+        : player(ClipPlayerNode::create({ ClipEntry{ .length = media->frames, .media = media } })) {
+        d.time.waits_for_media = true;
+    }
+    /** The block of `n` frames at `at`, into `d.out`. */
+    void run(std::uint64_t at, std::size_t n) {
+        d.time.position = at;
+        d.run(*player.first, n);
+    }
+    std::pair<std::unique_ptr<ClipPlayerNode>, ClipPlayerHandle> player;
+    testing::NodeDriver d{ 0, 2 };
+};
+
 TEST(ReadAhead, RangesFollowTheClipsThePlayheadAndTheLoop) {
     TempDir dir;
     const SharedAudio media = mapped_tone(dir, 100000);
@@ -415,12 +431,7 @@ TEST(ReadAhead, AnOfflineRenderAsksAheadOnItsOwnThreadAndLetsGoInFewPieces) {
     auto log = std::make_shared<ReleaseLog>(k_frames, samples.storage);
     const SharedAudio media =
         std::make_shared<const AudioData>(AudioData::view(samples.channels, k_frames, k_rate, log));
-    ClipEntry entry;
-    entry.length = k_frames;
-    entry.media = media;
-    auto player = ClipPlayerNode::create({ entry });
-    testing::NodeDriver d(0, 2);
-    d.time.waits_for_media = true;
+    OfflinePlayer p(media);
     const std::uint64_t stop_at = 10 * k_rate;
     const auto asked_to = [&] {
         std::uint64_t end = 0;
@@ -433,9 +444,8 @@ TEST(ReadAhead, AnOfflineRenderAsksAheadOnItsOwnThreadAndLetsGoInFewPieces) {
         OfflineReadAhead read_ahead({ { media, 0, 0, k_frames } }, k_rate);
         for (std::uint64_t at = 0; at < stop_at; at += k_block) {
             read_ahead.advance(at);
-            d.time.position = at;
-            d.run(*player.first, k_block);
-            wrong += d.out[0][7] != samples.channels[0][at + 7] ? 1 : 0;
+            p.run(at, k_block);
+            wrong += p.d.out[0][7] != samples.channels[0][at + 7] ? 1 : 0;
             // Each second, once the thread has caught up, it has asked for
             // what the next blocks read.
             if (at % k_rate < k_block) {
@@ -480,12 +490,7 @@ TEST(ReadAhead, AFileCutShortDuringAnOfflineRenderPlaysSilencePastItsNewEnd) {
         ASSERT_TRUE(mapped && mapped->has_value());
         const SharedAudio media = std::make_shared<const AudioData>(std::move(**mapped));
         const std::vector<float> before = media->channels[0].to_vector();
-        ClipEntry entry;
-        entry.length = k_frames;
-        entry.media = media;
-        auto player = ClipPlayerNode::create({ entry });
-        testing::NodeDriver d(0, 2);
-        d.time.waits_for_media = true;
+        OfflinePlayer p(media);
         OfflineReadAhead read_ahead({ { media, 0, 0, k_frames } }, 48000);
         std::uint64_t wrong = 0;
         for (std::uint64_t at = 0; at < k_frames; at += k_block) {
@@ -493,11 +498,10 @@ TEST(ReadAhead, AFileCutShortDuringAnOfflineRenderPlaysSilencePastItsNewEnd) {
                 ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(header + k_kept * sizeof(float))), 0);
             }
             read_ahead.advance(at);
-            d.time.position = at;
-            d.run(*player.first, k_block);
+            p.run(at, k_block);
             for (std::uint64_t j = 0; j < k_block && at + j < k_frames; ++j) {
                 const float want = at + j < k_kept ? before[at + j] : 0.0f;
-                wrong += d.out[0][j] != want || d.out[1][j] != want ? 1 : 0;
+                wrong += p.d.out[0][j] != want || p.d.out[1][j] != want ? 1 : 0;
             }
         }
         EXPECT_EQ(wrong, 0u);
