@@ -29,6 +29,9 @@ public:
     void prepare(std::uint32_t sample_rate, std::size_t max_frames) override;
     void process(const ProcessContext& context) noexcept override;
     void reset() noexcept override;
+    /** A block as any other: the plug-in tells its latency, or asks for its
+        restart, once it has run.  [worker] */
+    void warm_up(const ProcessContext& context) noexcept override { process(context); }
 
     std::optional<MidiSource> midi;
     std::optional<MidiShareReader> shared_midi;
