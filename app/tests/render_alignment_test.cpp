@@ -5,6 +5,7 @@
 
 #include "audio/play_render.hpp"
 
+#include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/engine/host_loader.hpp"
 #include "orvella/engine_testing/loudest.hpp"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <bit>
+#include <functional>
 #include <thread>
 
 namespace orvella::app {
@@ -40,6 +42,8 @@ const fs::path k_lsp_limiter = "/usr/lib/vst/lsp-plugins/limiter-stereo.so";
 const fs::path k_lsp_lv2_bundle = "/usr/lib/lv2/lsp-plugins.lv2";
 const std::string k_lsp_lv2_limiter = "lv2:http://lsp-plug.in/plugins/lv2/limiter_stereo";
 const fs::path k_demo = fs::path(ORVELLA_BINARY_DIR) / "demo" / "Demo.kesto";
+const fs::path k_amp_bundle = "/usr/lib/lv2/eg-amp.lv2";
+const std::string k_amp = "lv2:http://lv2plug.in/plugins/eg-amp";
 
 constexpr std::size_t k_click = 1000;
 
@@ -129,9 +133,10 @@ protected:
         return {};
     }
 
-    /** The export window's mix of `project` as a 32-bit float WAV, without a tail. */
-    media::AudioData window_export(const fs::path& project) const {
-        auto opened = open_settled(project, nullptr);
+    /** The export window's mix of `project` as a 32-bit float WAV, without
+        a tail, hosting `database`'s plug-ins when given. */
+    media::AudioData window_export(const fs::path& project, const plugins::Database* database = nullptr) const {
+        auto opened = open_settled(project, database);
         if (!opened)
             return {};
         ui::Document& doc = *opened;
@@ -177,6 +182,28 @@ std::string lsp_vst2_key(const plugins::Database& database) {
         if (entry.format == plugins::Format::Vst2)
             return entry.result.value().front().key();
     return {};
+}
+
+/** packaged_plugins with the LV2 bundle `bundle` scanned in; none when
+    one is missing. */
+std::optional<plugins::Database> packaged_plugins_with(const fs::path& bundle) {
+    std::optional<plugins::Database> database = packaged_plugins();
+    if (!database || !fs::exists(bundle))
+        return std::nullopt;
+    auto scanned = plugins::scan_lv2_bundle(bundle);
+    EXPECT_TRUE(scanned) << bundle;
+    if (!scanned)
+        return std::nullopt;
+    database->files.emplace(bundle, plugins::FileEntry{ .format = plugins::Format::Lv2, .result = *scanned });
+    return database;
+}
+
+/** A second of a stereo sine of `hz` at `amplitude` as a float WAV. */
+bool write_sine(const fs::path& file, double hz, double amplitude) {
+    std::vector<float> sine(48000);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = static_cast<float>(amplitude * std::sin(2.0 * 3.141592653589793 * hz * static_cast<double>(i) / 48000.0));
+    return static_cast<bool>(media::write_wav_f32(file, media::AudioData::create({ sine, sine }, 48000)));
 }
 
 /** Makes the program's and the window's renders host `database`'s
@@ -274,22 +301,16 @@ TEST_F(RenderAlignment, TheClickKeepsItsFrameThroughPlugInsThatReportTheirLatenc
 // its input, peaking at -6.02 dBFS, where the limiter's LV2 build holds its
 // 0 dBFS ceiling, and each said it had succeeded.
 TEST_F(RenderAlignment, ThePackagedVst2LimiterLimitsInEveryRenderAsItsLv2BuildDoes) {
-    std::optional<plugins::Database> database = packaged_plugins();
-    if (!database || !fs::exists(k_lsp_lv2_bundle))
+    std::optional<plugins::Database> database = packaged_plugins_with(k_lsp_lv2_bundle);
+    if (!database)
         GTEST_SKIP() << "packaged plug-ins missing: install x42-plugins, lsp-plugins-vst and lsp-plugins-lv2";
-    auto lv2 = plugins::scan_lv2_bundle(k_lsp_lv2_bundle);
-    ASSERT_TRUE(lv2);
-    database->files.emplace(k_lsp_lv2_bundle, plugins::FileEntry{ .format = plugins::Format::Lv2, .result = *lv2 });
     host_in_process(*database, dir.path());
 
-    std::vector<float> sine(48000);
-    for (std::size_t i = 0; i < sine.size(); ++i)
-        sine[i] = static_cast<float>(0.5 * std::sin(2.0 * 3.141592653589793 * 1000.0 * static_cast<double>(i) / 48000.0));
     const fs::path tone = dir / "tone.wav";
-    ASSERT_TRUE(media::write_wav_f32(tone, media::AudioData::create({ sine, sine }, 48000)));
+    ASSERT_TRUE(write_sine(tone, 1000.0, 0.5));
     const auto song = [&](const std::string& name, Insert limiter) {
         Project p = Project::create("Song", 48000);
-        p.sources[1] = Source{ FilePath(tone), 2, 48000, sine.size() };
+        p.sources[1] = Source{ FilePath(tone), 2, 48000, 48000 };
         p.next_id = 10;
         const auto track = p.add_track("Wet");
         EXPECT_TRUE(p.add_audio_clip(track, 1, 0));
@@ -353,7 +374,7 @@ TEST_F(RenderAlignment, AutomationInsideBlocksRendersAlikeThroughEveryPath) {
     };
     constexpr auto step = CurveShape::Step;
     Project p = Project::create("Song", 48000);
-    p.sources[1] = Source{ FilePath(tone), 2, 48000, samples.size() };
+    p.sources[1] = Source{ FilePath(tone), 2, 48000, 48000 };
     p.next_id = 10;
     const auto lead = p.add_track("Lead");
     ASSERT_TRUE(p.add_audio_clip(lead, 1, 0));
@@ -393,6 +414,115 @@ TEST_F(RenderAlignment, AutomationInsideBlocksRendersAlikeThroughEveryPath) {
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(mix.channels[c][i]),
                           std::bit_cast<std::uint32_t>(command.channels[c][i]))
                     << "channel " << c << " frame " << i;
+    }
+}
+
+// A render does not depend on what else the project hosts. The warm-up that
+// lets hosted plug-ins tell their latency and take their restarts ran every
+// processor on, so that the reverb's modulation, the tape delay's wow and the
+// synth's free LFO stood elsewhere at the first frame once a plug-in sat on
+// a track with no clips: with eg-amp at 0 dB (a multiplication by one) the
+// demo moved by up to -42 dB from frame 31 on, in the command, export_mix
+// and the export window alike. A plug-in that asks for a restart while the
+// render warms up (the LSP limiter's VST2 build) takes more rounds of it.
+TEST_F(RenderAlignment, APlugInOnATrackWithoutClipsLeavesEveryRenderAsItWas) {
+    std::optional<plugins::Database> database = packaged_plugins_with(k_amp_bundle);
+    if (!database)
+        GTEST_SKIP() << "packaged plug-ins missing: install x42-plugins, lsp-plugins-vst and lv2-examples";
+    host_in_process(*database, dir.path());
+
+    const fs::path tone = dir / "tone.wav";
+    ASSERT_TRUE(write_sine(tone, 220.0, 0.4));
+    const auto one_track = [&](Insert insert, bool midi) {
+        Project p = Project::create("Song", 48000);
+        p.next_id = 10;
+        const auto track = p.add_track("Lead");
+        if (midi) {
+            EXPECT_TRUE(p.add_midi_clip(track, 0, 48000, NoteList{ Note{ 0, 24000, 48, 100, 0, 100, false } }));
+        } else {
+            p.sources[1] = Source{ FilePath(tone), 2, 48000, 48000 };
+            EXPECT_TRUE(p.add_audio_clip(track, 1, 0));
+        }
+        insert.id = p.alloc_id();
+        p.track_mut(track)->inserts = { insert };
+        return p;
+    };
+    const auto demo = [] {
+        auto loaded = read_project_file(k_demo);
+        EXPECT_TRUE(loaded);
+        Project p = loaded ? std::move(*loaded) : Project::create("Demo", 48000);
+        // Saved elsewhere, it finds its audio where the demo keeps it.
+        for (auto& [id, source] : p.sources)
+            source.path = FilePath(k_demo.parent_path() / source.path.fs());
+        return p;
+    };
+    struct Song {
+        const char* name;
+        Project project;
+    };
+    const Song songs[] = {
+        { "the demo", demo() },
+        { "the reverb alone",
+          one_track(Insert{ .effect = "reverb", .params = { { "mix", 50.0f }, { "modulation", 100.0f } } }, false) },
+        { "a synth with a free LFO on its cutoff",
+          one_track(Insert{ .effect = "synth",
+                            .params = { { "lfo1_retrig", 0.0f }, { "mod1_source", 1.0f }, { "mod1_target", 8.0f },
+                                        { "mod1_amount", 80.0f }, { "fx_chorus", 50.0f } } },
+                    true) },
+        { "a tape delay", one_track(Insert{ .effect = "delay", .params = { { "model", 1.0f }, { "wow", 100.0f } } }, false) },
+    };
+    struct Beside {
+        const char* what;
+        std::optional<Insert> plugin;
+    };
+    const Beside besides[] = {
+        { "nothing", std::nullopt },
+        { "eg-amp at 0 dB", Insert{ .effect = k_amp, .params = { { "0", 0.0f } } } },
+        { "a plug-in that restarts while the render warms up", Insert{ .effect = lsp_vst2_key(*database) } },
+    };
+    // Each way renders the song as it is first; beside each plug-in it
+    // renders the same frames to the bit. (The ways differ in length, and
+    // a render's last block with them.)
+    using Way = std::pair<const char*, std::function<media::AudioData(const fs::path&)>>;
+    const Way ways[] = {
+        { "render", [&](const fs::path& file) { return command_render(file); } },
+        { "export_mix", [&](const fs::path& file) { return export_mix(file, *database); } },
+        { "the export window", [&](const fs::path& file) { return window_export(file, &*database); } },
+    };
+    for (const Song& song : songs) {
+        SCOPED_TRACE(song.name);
+        std::vector<fs::path> files;
+        for (const Beside& beside : besides) {
+            Project p = song.project;
+            if (beside.plugin) {
+                const auto empty = p.add_track("Empty");
+                Insert plugin = *beside.plugin;
+                plugin.id = p.alloc_id();
+                p.track_mut(empty)->inserts = { plugin };
+            }
+            files.push_back(dir / "songs" / (std::to_string(&song - songs) + "-" + std::to_string(files.size())) /
+                            "Song.kesto");
+            fs::create_directories(files.back().parent_path());
+            ASSERT_TRUE(save_project_file(p, files.back()));
+        }
+        for (const auto& [how, render] : ways) {
+            SCOPED_TRACE(how);
+            const media::AudioData alone = render(files[0]);
+            ASSERT_EQ(alone.channels.size(), 2u);
+            ASSERT_GE(alone.frames, 48000u);
+            ASSERT_GT(peak_of(alone), 0.01f) << "the song sounds";
+            for (std::size_t b = 1; b < files.size(); ++b) {
+                SCOPED_TRACE(besides[b].what);
+                const media::AudioData mix = render(files[b]);
+                ASSERT_EQ(mix.channels.size(), 2u);
+                ASSERT_EQ(mix.frames, alone.frames);
+                for (std::size_t c = 0; c < 2; ++c)
+                    for (std::size_t i = 0; i < alone.frames; ++i)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(mix.channels[c][i]),
+                                  std::bit_cast<std::uint32_t>(alone.channels[c][i]))
+                            << "channel " << c << " frame " << i;
+            }
+        }
     }
 }
 

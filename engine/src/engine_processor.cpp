@@ -4,8 +4,10 @@
 #include "orvella/engine/realtime.hpp"
 
 #include "log.hpp"
+#include "time_record.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -293,6 +295,38 @@ void EngineProcessor::process(const BlockBuffers& buffers) noexcept {
     }
     transport->position.store(position);
     transport->playing.store(playing);
+}
+
+void EngineProcessor::warm_up(const BlockBuffers& buffers) noexcept {
+    DenormalGuard denormals;
+    apply_commands();
+    for (float* out : buffers.outputs)
+        std::memset(out, 0, buffers.frames * sizeof(float));
+    if (!schedule || buffers.outputs.empty() || !tempo_map)
+        return;
+    // Every input of a warming node reads the block's first output, silent.
+    std::array<const float*, 8> silent {};
+    silent.fill(buffers.outputs[0]);
+    TimeRecord time = build_time_record(*tempo_map, position, false, false, 0, sample_rate);
+    time.metering = metering;
+    time.waits_for_media = waits_for_media;
+    const std::size_t limit = std::max<std::size_t>(schedule->max_frames, 1);
+    for (std::size_t offset = 0; offset < buffers.frames; offset += limit) {
+        const std::size_t n = std::min(buffers.frames - offset, limit);
+        for (ScheduledNode& entry : schedule->entries) {
+            if (!entry.node || entry.kind != NodeKind::Processing)
+                continue;
+            ProcessContext context;
+            context.inputs = silent.data();
+            context.input_count = std::min(entry.input_buffers.size(), silent.size());
+            context.outputs = entry.output_buffers.data();
+            context.output_count = entry.output_buffers.size();
+            context.unread_outputs = entry.unread_outputs;
+            context.frames = n;
+            context.time = &time;
+            entry.node->warm_up(context);
+        }
+    }
 }
 
 void EngineProcessor::process_stream(const BlockBuffers& buffers) noexcept {

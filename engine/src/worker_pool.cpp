@@ -390,12 +390,20 @@ bool RenderPacer::pooled_next(bool can_pool) noexcept {
         return false;
     // Now and then the way that lost is tried again: its chunks may be
     // old, from before the mix got busier or quieter.
-    const bool pooled_wins = pooled_.typical < alone_.typical;
-    return ++chunks_ % k_probe_every == 0 ? !pooled_wins : pooled_wins;
+    const bool pooled_wins = pooled_.typical * 3 <= alone_.typical * 2;
+    if (++chunks_ % k_probe_every == 0)
+        probe_left_ = k_probe_length;
+    if (probe_left_ == 0)
+        return pooled_wins;
+    --probe_left_;
+    return !pooled_wins;
 }
 
 void RenderPacer::record(bool pooled, std::uint64_t wall_ns, std::size_t frames) noexcept {
-    if (frames == 0)
+    const bool switched = recorded_any_ && pooled != last_pooled_;
+    recorded_any_ = true;
+    last_pooled_ = pooled;
+    if (frames == 0 || switched)
         return;
     (pooled ? pooled_ : alone_).add(std::max<std::uint64_t>(wall_ns * 1024 / frames, 1));
 }

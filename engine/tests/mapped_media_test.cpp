@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <fstream>
@@ -243,6 +244,22 @@ SharedAudio mapped_tone(const TempDir& dir, std::uint64_t frames) {
     return std::make_shared<const AudioData>(std::move(written).value());
 }
 
+/** One player of `media` from frame 0 over its whole length, as an offline
+    render runs it (it waits for its media), block by block. */
+struct OfflinePlayer {
+    explicit OfflinePlayer(const SharedAudio& media)
+        : player(ClipPlayerNode::create({ ClipEntry{ .length = media->frames, .media = media } })) {
+        d.time.waits_for_media = true;
+    }
+    /** The block of `n` frames at `at`, into `d.out`. */
+    void run(std::uint64_t at, std::size_t n) {
+        d.time.position = at;
+        d.run(*player.first, n);
+    }
+    std::pair<std::unique_ptr<ClipPlayerNode>, ClipPlayerHandle> player;
+    testing::NodeDriver d{ 0, 2 };
+};
+
 TEST(ReadAhead, RangesFollowTheClipsThePlayheadAndTheLoop) {
     TempDir dir;
     const SharedAudio media = mapped_tone(dir, 100000);
@@ -315,11 +332,15 @@ TEST(ReadAhead, LivePlayersPlayOnlyWhatIsMarked) {
     EXPECT_EQ(late.load(), 512u);
 }
 
-// Storage that only records what it is told to let go, and on which thread.
+// Storage that only records what it is asked to bring in and told to let
+// go, and on which thread, keeping alive the samples of `inner` when given.
 class ReleaseLog final : public media::AudioStorage {
 public:
-    explicit ReleaseLog(std::uint64_t frames) : residency_(frames) {}
+    explicit ReleaseLog(std::uint64_t frames, std::shared_ptr<const media::AudioStorage> inner = nullptr)
+        : residency_(frames), inner_(std::move(inner)) {}
     media::Residency* residency() const noexcept override { return &residency_; }
+    void will_need(std::uint64_t first, std::uint64_t end) const noexcept override { ask(first, end); }
+    void map_in(std::uint64_t first, std::uint64_t end) const noexcept override { ask(first, end); }
     void release(std::uint64_t first, std::uint64_t end) const noexcept override {
         std::lock_guard lock(mutex_);
         released_.push_back({ first, end, std::this_thread::get_id() });
@@ -332,11 +353,21 @@ public:
         std::lock_guard lock(mutex_);
         return released_;
     }
+    std::vector<Released> asked() const {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
 
 private:
+    void ask(std::uint64_t first, std::uint64_t end) const {
+        std::lock_guard lock(mutex_);
+        asked_.push_back({ first, end, std::this_thread::get_id() });
+    }
     mutable media::Residency residency_;
+    std::shared_ptr<const media::AudioStorage> inner_;
     mutable std::mutex mutex_;
     mutable std::vector<Released> released_;
+    mutable std::vector<Released> asked_;
 };
 
 // An offline render lets go of what its players left behind while it goes
@@ -386,6 +417,61 @@ TEST(ReadAhead, AnOfflineRenderLetsGoBehindOnAThreadOfItsOwn) {
     EXPECT_GE(end, stop_at) << "what was held is let go when the render ends";
 }
 
+// An offline render's players asked the system for their own pages ahead,
+// on the render's thread and every worker, and its read-ahead let go of
+// each track's pages a second at a time: the two took more processor time
+// than the mixing. The players now only read; the read-ahead thread asks
+// for what lies ahead of the block and lets go of what lies behind it a
+// few seconds of a record at a time.
+TEST(ReadAhead, AnOfflineRenderAsksAheadOnItsOwnThreadAndLetsGoInFewPieces) {
+    constexpr std::uint64_t k_rate = 48000;
+    constexpr std::uint64_t k_frames = 12 * k_rate;
+    constexpr std::uint64_t k_block = 4096;
+    const AudioData samples = tone(k_rate, k_frames, 1);
+    auto log = std::make_shared<ReleaseLog>(k_frames, samples.storage);
+    const SharedAudio media =
+        std::make_shared<const AudioData>(AudioData::view(samples.channels, k_frames, k_rate, log));
+    OfflinePlayer p(media);
+    const std::uint64_t stop_at = 10 * k_rate;
+    const auto asked_to = [&] {
+        std::uint64_t end = 0;
+        for (const auto& r : log->asked())
+            end = std::max(end, r.end);
+        return end;
+    };
+    std::uint64_t wrong = 0;
+    {
+        OfflineReadAhead read_ahead({ { media, 0, 0, k_frames } }, k_rate);
+        for (std::uint64_t at = 0; at < stop_at; at += k_block) {
+            read_ahead.advance(at);
+            p.run(at, k_block);
+            wrong += p.d.out[0][7] != samples.channels[0][at + 7] ? 1 : 0;
+            // Each second, once the thread has caught up, it has asked for
+            // what the next blocks read.
+            if (at % k_rate < k_block) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (asked_to() < at + k_rate && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_GE(asked_to(), at + k_rate) << "at " << at;
+            }
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (log->released().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto released = log->released();
+        ASSERT_FALSE(released.empty()) << "nothing let go while the render went on";
+        EXPECT_LE(released.size(), 2u) << "let go in pieces of several seconds, not one a second";
+        for (const auto& r : released)
+            EXPECT_GE(r.end - r.first, 3 * k_rate);
+    }
+    EXPECT_EQ(wrong, 0u) << "the player plays its media";
+    const auto asked = log->asked();
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                            [](const auto& r) { return r.thread == std::this_thread::get_id(); }),
+              0)
+        << "asked on the thread that runs the player";
+}
+
 // Another program cuts a WAV file read in place short while an offline
 // render plays it, with the render's read-ahead letting go behind: the
 // render goes on, what is left plays as it was and the rest as silence, and
@@ -404,12 +490,7 @@ TEST(ReadAhead, AFileCutShortDuringAnOfflineRenderPlaysSilencePastItsNewEnd) {
         ASSERT_TRUE(mapped && mapped->has_value());
         const SharedAudio media = std::make_shared<const AudioData>(std::move(**mapped));
         const std::vector<float> before = media->channels[0].to_vector();
-        ClipEntry entry;
-        entry.length = k_frames;
-        entry.media = media;
-        auto player = ClipPlayerNode::create({ entry });
-        testing::NodeDriver d(0, 2);
-        d.time.waits_for_media = true;
+        OfflinePlayer p(media);
         OfflineReadAhead read_ahead({ { media, 0, 0, k_frames } }, 48000);
         std::uint64_t wrong = 0;
         for (std::uint64_t at = 0; at < k_frames; at += k_block) {
@@ -417,11 +498,10 @@ TEST(ReadAhead, AFileCutShortDuringAnOfflineRenderPlaysSilencePastItsNewEnd) {
                 ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(header + k_kept * sizeof(float))), 0);
             }
             read_ahead.advance(at);
-            d.time.position = at;
-            d.run(*player.first, k_block);
+            p.run(at, k_block);
             for (std::uint64_t j = 0; j < k_block && at + j < k_frames; ++j) {
                 const float want = at + j < k_kept ? before[at + j] : 0.0f;
-                wrong += d.out[0][j] != want || d.out[1][j] != want ? 1 : 0;
+                wrong += p.d.out[0][j] != want || p.d.out[1][j] != want ? 1 : 0;
             }
         }
         EXPECT_EQ(wrong, 0u);

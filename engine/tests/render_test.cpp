@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -621,6 +623,111 @@ TEST(Render, APlugInRestartedWhileWarmingUpRendersOrIsNamed) {
                 EXPECT_FLOAT_EQ(out.audio.channels[ch][i], c.gain * bare.audio.channels[ch][i])
                     << "channel " << ch << " frame " << i;
         EXPECT_EQ(out.left_out, c.left_out);
+    }
+}
+
+// A render starts every built-in processor from one state whatever else the
+// project hosts. The warm-up that lets hosted plug-ins tell their latency
+// and take their restarts ran the whole graph, so that the reverb's and the
+// tape delay's modulation and the synth's free LFO stood elsewhere at the
+// first frame once a plug-in was hosted anywhere: an insert that multiplies
+// by one, on a track with no clips, changed the mix by up to -42 dB. And a
+// render whose output lags cut its blocks where the slices ended less the
+// lag, so that a latency on a track with no clips moved the same processors
+// on by other steps, and the mix differed again with the slices' size.
+TEST(Render, APlugInHostedBesideTheBuiltInsLeavesTheirMixAsItIs) {
+    constexpr std::uint64_t k_frames = 24000;
+    struct Song {
+        const char* what;
+        Insert insert;
+        bool instrument;
+    };
+    const Song songs[] = {
+        { "the reverb", Insert { .effect = "reverb", .params = { { "mix", 50.0f }, { "modulation", 100.0f } } },
+          false },
+        { "a tape delay", Insert { .effect = "delay", .params = { { "model", 1.0f }, { "wow", 100.0f } } }, false },
+        { "a synth with a free LFO on its cutoff",
+          Insert { .effect = "synth",
+                   .params = { { "lfo1_retrig", 0.0f }, { "mod1_source", 1.0f }, { "mod1_target", 8.0f },
+                               { "mod1_amount", 80.0f }, { "fx_chorus", 50.0f } } },
+          true },
+    };
+    struct Hosted {
+        const char* what;
+        std::string key;
+        std::vector<plugins::PluginRequest> requests;
+        std::uint32_t latency;
+    };
+    const Hosted hosted[] = {
+        { "a plug-in that multiplies by one", "clap:org.example.unity", {}, 0 },
+        { "a plug-in that asks for a restart while the render warms up", "clap:org.example.restarting",
+          { plugins::request::Restart {} }, 0 },
+        { "a plug-in of 240 frames' latency that asks for a restart", "clap:org.example.late",
+          { plugins::request::Restart {} }, 240 },
+    };
+    const auto render = [&](const Song& c, const Hosted* beside, std::uint64_t slice) {
+        ScriptedRenders renders;
+        for (const Hosted& h : hosted) {
+            const std::shared_ptr<PluginScript> script = renders.loader->add(h.key, h.what);
+            script->requests = h.requests;
+            script->latency = h.latency;
+        }
+        ProjectRig rig;
+        const std::uint64_t track = rig.add_track("Lead");
+        if (c.instrument) {
+            Clip clip;
+            clip.id = rig.project.alloc_id();
+            clip.length = k_frames;
+            clip.notes = Shared<NoteList>(NoteList { Note { 0, k_frames / 2, 48, 100, 0, 100, false } });
+            rig.track(track).clips.push_back(clip);
+        } else {
+            rig.add_clip(track, rig.add_samples("/media/lead.wav", sine(220.0, 0.5, 48000, k_frames)), 0, k_frames);
+        }
+        Insert builtin = c.insert;
+        builtin.id = rig.project.alloc_id();
+        rig.track(track).inserts.push_back(builtin);
+        if (beside) {
+            const std::uint64_t empty = rig.add_track("Empty");
+            Insert plugin;
+            plugin.id = rig.project.alloc_id();
+            plugin.effect = beside->key;
+            rig.track(empty).inserts.push_back(plugin);
+        }
+        auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, k_frames, 0.0 }, 0);
+        EXPECT_TRUE(r);
+        if (!r)
+            return RenderResult {};
+        while (!(*r)->render(slice)) {
+        }
+        RenderResult out = testing::finished(**r);
+        EXPECT_TRUE(out.left_out.empty());
+        return out;
+    };
+    for (const Song& c : songs) {
+        SCOPED_TRACE(c.what);
+        const RenderResult alone = render(c, nullptr, k_render_block);
+        ASSERT_EQ(alone.audio.channels.size(), 2u);
+        ASSERT_EQ(alone.audio.channels[0].size(), k_frames);
+        ASSERT_GT(alone.peak, 0.01f) << "the project sounds";
+        for (const Hosted& h : hosted) {
+            // The interface's slices, the command's, and uneven ones.
+            for (const std::uint64_t slice : { std::uint64_t { 65536 }, std::uint64_t { k_render_block },
+                                               std::uint64_t { 1000 } }) {
+                SCOPED_TRACE(::testing::Message() << h.what << ", in slices of " << slice);
+                const RenderResult beside = render(c, &h, slice);
+                ASSERT_EQ(beside.audio.channels.size(), 2u);
+                for (std::size_t ch = 0; ch < 2; ++ch) {
+                    const std::vector<float>& a = alone.audio.channels[ch];
+                    const std::vector<float>& b = beside.audio.channels[ch];
+                    ASSERT_EQ(a.size(), b.size());
+                    const auto differs = std::mismatch(a.begin(), a.end(), b.begin(), [](float x, float y) {
+                        return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+                    });
+                    EXPECT_EQ(differs.first, a.end())
+                        << "channel " << ch << " differs from frame " << (differs.first - a.begin());
+                }
+            }
+        }
     }
 }
 

@@ -380,34 +380,59 @@ TEST(WorkerPool, RenderWakesWorkersForTheWorkOfAChunkAlone) {
     }
 }
 
-// The pacer keeps a render's workers only where chunks with them are faster
-// per frame, and tries the losing way again every k_probe_every chunks.
+// The pacer keeps a render's workers only where chunks with them take at
+// most two thirds of the time, and tries the losing way again every
+// k_probe_every chunks for k_probe_length chunks. A chunk run just after a
+// change of way is slower (the mix's state sits in other processors'
+// caches), and is not counted: counting it made the way in use always look
+// the faster.
 TEST(RenderPacer, KeepsWorkersOnlyWhileTheyPay) {
     struct Case {
         const char* what;
         std::uint64_t alone_ns, pooled_ns;  // what chunks of 4096 frames take each way
+        std::uint64_t after_switch_ns;      // what the first chunk after a change of way takes
         bool can_pool;
-        int pooled_chunks;                  // of the 96 after the first two
+        int pooled_chunks;                  // of the 96 after the first three
     };
-    constexpr std::uint32_t k = RenderPacer::k_probe_every;
-    for (const Case& c : { Case { "workers pay", 470'000, 250'000, true, 96 - 96 / k },
-                           Case { "workers cost", 120'000, 160'000, true, 96 / k },
-                           Case { "too little work to wake any", 40'000, 20'000, false, 0 } }) {
+    // Probes start at the 32nd, 64th and 96th chunk and last two chunks;
+    // the last one's second lies past the 96.
+    static_assert(RenderPacer::k_probe_every == 32 && RenderPacer::k_probe_length == 2);
+    constexpr int probed = 2 + 2 + 1;
+    for (const Case& c : { Case { "workers pay", 470'000, 250'000, 0, true, 96 - probed },
+                           Case { "workers cost", 120'000, 160'000, 0, true, probed },
+                           Case { "workers gain too little for their processors", 100'000, 72'000, 0, true, probed },
+                           Case { "a chunk after a change of way is slow", 100'000, 72'000, 220'000, true, probed },
+                           Case { "too little work to wake any", 40'000, 20'000, 0, false, 0 } }) {
         SCOPED_TRACE(c.what);
         RenderPacer pacer;
-        // The first chunk measures the workers, the second the thread alone.
+        bool last = true;
+        bool first = true;
+        const auto run = [&](bool with) {
+            const bool switched = !first && with != last;
+            const std::uint64_t ns = switched && c.after_switch_ns != 0 ? c.after_switch_ns
+                                     : with                             ? c.pooled_ns
+                                                                        : c.alone_ns;
+            pacer.record(with, ns, 4096);
+            first = false;
+            last = with;
+        };
+        // The first chunk measures the workers; the thread alone is measured
+        // from its second chunk on.
         EXPECT_EQ(pacer.pooled_next(c.can_pool), c.can_pool);
+        run(c.can_pool);
         if (c.can_pool) {
-            pacer.record(true, c.pooled_ns, 4096);
             EXPECT_FALSE(pacer.pooled_next(true));
+            run(false);
+            EXPECT_EQ(pacer.alone_ns(2048), 0u) << "the chunk after the switch counted";
         }
-        pacer.record(false, c.alone_ns, 4096);
+        EXPECT_FALSE(pacer.pooled_next(c.can_pool));
+        run(false);
         EXPECT_EQ(pacer.alone_ns(2048), c.alone_ns / 2);
         int pooled = 0;
         for (int chunk = 0; chunk < 96; ++chunk) {
             const bool with = pacer.pooled_next(c.can_pool);
             pooled += with ? 1 : 0;
-            pacer.record(with, with ? c.pooled_ns : c.alone_ns, 4096);
+            run(with);
         }
         EXPECT_EQ(pooled, c.pooled_chunks);
     }
@@ -428,8 +453,9 @@ TEST(RenderPacer, ASlowChunkNowAndThenChangesNothing) {
             EXPECT_EQ(pacer.alone_ns(4096), 120'000u) << chunk;
         }
     }
-    // The first chunk measures the thread alone; the probes come after it.
-    EXPECT_EQ(pooled, static_cast<int>((96 - 1) / RenderPacer::k_probe_every));
+    // The first two chunks measure the thread alone (the first, just after
+    // the workers' chunk, is not counted); the probes come after them.
+    EXPECT_EQ(pooled, static_cast<int>((96 - 2) / RenderPacer::k_probe_every * RenderPacer::k_probe_length));
 }
 
 // Only pooled chunks measure how long a woken worker takes to join: one
@@ -482,7 +508,8 @@ TEST(RenderPacer, FollowsAMixThatGetsBusier) {
         pooled += with ? 1 : 0;
         pacer.record(with, with ? 200'000 : 480'000, 4096);
     }
-    EXPECT_EQ(pooled, 62);
+    // Two probes of the thread alone in 64 chunks.
+    EXPECT_EQ(pooled, 64 - 2 * static_cast<int>(RenderPacer::k_probe_length));
 }
 
 TEST(WorkerPool, LiveWorkersFollowTheProcessorsTheProcessMayUse) {

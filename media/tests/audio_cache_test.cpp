@@ -1,18 +1,21 @@
 // Decoded audio in cache files: what a writer puts in comes back mapped,
 // bit for bit and with the record's shape rules; files that are not the one
 // asked for are told apart from ones the system refuses; the chunked decode
-// and resampling make exactly what the in-memory ones make.
+// and resampling make exactly what the in-memory ones make; mapped records,
+// cache files and WAV files read in place alike, are mapped in small pages.
 
 #include <orvella/media/audio_cache.hpp>
 #include <orvella/media/decode_file.hpp>
 #include <orvella/media/export_encoding.hpp>
 #include <orvella/media/resample.hpp>
+#include <orvella/media/wav_in_place.hpp>
 
 #include "support/media_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace orvella::media {
@@ -196,6 +199,51 @@ TEST(AudioCache, ChunkedDecodeAndResamplingMakeWhatTheWholeOnesMake) {
     auto failed = decode_file_into(empty, sink);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, decode_file(empty).error().kind);
+}
+
+/** The VmFlags of the mapping of this process that holds `address`, as
+    /proc/self/smaps gives them; empty when none does. */
+std::string vm_flags_at(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = from <= at && at < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line;
+    }
+    return {};
+}
+
+// Mapped from a large page of the page cache, a fault mapped 2 MiB of a
+// file at once, ten seconds of a mono track that no release behind the
+// players let go of: an offline render of 128 tracks read from the disk
+// held 500 MB instead of 260. Every mapped record is mapped in small pages.
+TEST(AudioCache, MappedRecordsAreNeverMappedInLargePages) {
+    TempDir dir;
+    const AudioData tone = sine(1, 48000, 480000, 440.0);
+    auto cached = write_audio_cache(dir / "tone.f32", "tone", tone);
+    ASSERT_TRUE(cached) << cached.error().text();
+    const fs::path wav = dir / "tone.wav";
+    ASSERT_TRUE(encode_export(wav, tone, ExportFormat::Wav32Float, false));
+    auto in_place = map_wav_in_place(wav);
+    ASSERT_TRUE(in_place && in_place->has_value());
+    for (const auto& [what, audio] : { std::pair<const char*, const AudioData*>{ "a cache file", &*cached },
+                                       std::pair<const char*, const AudioData*>{ "a WAV file read in place",
+                                                                                 &**in_place } }) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(audio->residency(), nullptr) << "a mapped record";
+        const std::string flags = vm_flags_at(audio->channels[0].bytes());
+        ASSERT_FALSE(flags.empty()) << "no mapping holds the samples";
+        EXPECT_NE((flags + " ").find(" nh "), std::string::npos) << flags;
+    }
 }
 
 TEST(AudioCache, ResidencyCoversOnlyMarkedChunks) {

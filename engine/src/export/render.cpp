@@ -53,20 +53,23 @@ bool has_plugins(const Engine& e) {
     return false;
 }
 
-/** Runs blocks with the transport stopped and the plug-in service of live
-    playback until no plug-in waits for a restart: a restart takes the
-    instance out of the graph, and the update after it can take it back only
-    once the schedule that ran its old processor has been handed back, so a
-    single update would render without it. Some plug-ins tell their latency
-    only once they have run (some a block later still), so every round runs
-    its blocks first and the service takes in what they reported before the
-    first rendered frame. A plug-in still restarting after the last round is
-    kept out as a failed load, so that the render names it.  [worker] */
+/** Runs warm-up blocks and the plug-in service of live playback until no
+    plug-in waits for a restart: a restart takes the instance out of the
+    graph, and the update after it can take it back only once the schedule
+    that ran its old processor has been handed back, so a single update
+    would render without it. Some plug-ins tell their latency only once they
+    have run (some a block later still), so every round runs its blocks
+    first and the service takes in what they reported before the first
+    rendered frame. Only the hosted plug-ins run in those blocks: every
+    other processor starts the render from the state it was built in,
+    whatever is hosted beside it and however many rounds that took. A
+    plug-in still restarting after the last round is kept out as a failed
+    load, so that the render names it.  [worker] */
 void settle_plugins(Engine& e, EngineProcessor& processor, AudioBuffers& buffers, const Project& project,
                     const std::optional<std::filesystem::path>& project_file, const MediaPool& pool) {
     for (int round = 0; round < k_settle_rounds; ++round) {
         for (int i = 0; i < k_warm_up_blocks; ++i)
-            processor.process(buffers.block(k_render_block));
+            processor.warm_up(buffers.block(k_render_block));
         e.poll_plugins();
         const bool restarting = !e.plugins.detached.empty();
         if (e.graph_dirty)
@@ -223,6 +226,25 @@ void Render::set_idle_workers() noexcept {
         processor_->pool->set_idle();
 }
 
+void Render::run_block() noexcept {
+    // Cut every 4096 frames from the start and where the range and its tail
+    // end, never where a slice ends: a processor's output may depend on
+    // where its blocks are cut (a modulation stepped per block), and a
+    // render whose output lags would otherwise be cut elsewhere by every
+    // caller's slices and beside every latency, and could not null.
+    std::uint64_t n = k_render_block - processed_ % k_render_block;
+    if (processed_ < total_)
+        n = std::min(n, total_ - processed_);
+    n = std::min<std::uint64_t>(n, lag_.block_length(total_ - done_, k_render_block));
+    if (read_ahead_)
+        read_ahead_->advance(start_ + processed_);
+    const std::size_t frames = static_cast<std::size_t>(n);
+    processor_->process(buffers_.block(frames));
+    processed_ += n;
+    held_at_ = lag_.drop(frames);
+    held_ = frames - held_at_;
+}
+
 bool Render::render(std::uint64_t frames) {
     if (!processor_)
         return true;
@@ -230,14 +252,13 @@ bool Render::render(std::uint64_t frames) {
     while (done_ < end) {
         // The frames still to drop come first, and the render runs as far
         // past the end: its length is the range and the tail all the same.
-        const std::size_t n = lag_.block_length(end - done_, k_render_block);
-        if (read_ahead_)
-            read_ahead_->advance(start_ + lag_.position(done_));
-        processor_->process(buffers_.block(n));
-        const std::size_t dropped = lag_.drop(n);
-        const std::size_t kept = n - dropped;
-        const float* l = buffers_.output[0].data() + dropped;
-        const float* rr = buffers_.output[1].data() + dropped;
+        if (held_ == 0) {
+            run_block();
+            continue;
+        }
+        const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(held_, end - done_));
+        const float* l = buffers_.output[0].data() + held_at_;
+        const float* rr = buffers_.output[1].data() + held_at_;
         for (const float* channel : { l, rr })
             for (std::size_t i = 0; i < kept; ++i) {
                 const float a = std::fabs(channel[i]);
@@ -249,6 +270,8 @@ bool Render::render(std::uint64_t frames) {
         history_.process({ l, kept }, { rr, kept });
         left_.insert(left_.end(), l, l + kept);
         right_.insert(right_.end(), rr, rr + kept);
+        held_at_ += kept;
+        held_ -= kept;
         done_ += kept;
     }
     return done_ >= total_;

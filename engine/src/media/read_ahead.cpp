@@ -3,7 +3,6 @@
 #include "log.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <system_error>
 
 namespace orvella::engine {
@@ -94,20 +93,11 @@ std::vector<ResidentRange> ranges_ahead(std::span<const MediaReach> reaches, std
 }
 
 ResidentSet::~ResidentSet() {
-    apply({}, true);
+    apply({}, false);
 }
 
-void ResidentSet::apply(std::span<const ResidentRange> ranges, bool mark) {
-    update(ranges, mark, nullptr);
-}
-
-std::vector<ResidentRange> ResidentSet::hold(std::span<const ResidentRange> ranges) {
-    std::vector<ResidentRange> gone;
-    update(ranges, false, &gone);
-    return gone;
-}
-
-void ResidentSet::update(std::span<const ResidentRange> ranges, bool mark, std::vector<ResidentRange>* gone_out) {
+void ResidentSet::apply(std::span<const ResidentRange> ranges, bool ask, const std::atomic<bool>* newer) {
+    const bool mark = readers_ == Readers::Live;
     std::map<const void*, Held> wanted;
     for (const ResidentRange& range : ranges) {
         if (!range.media || !range.media->storage || range.first >= range.end)
@@ -129,14 +119,13 @@ void ResidentSet::update(std::span<const ResidentRange> ranges, bool mark, std::
             if (mark && residency != nullptr)
                 for (std::uint64_t c = a; c < b; ++c)
                     residency->unmark(c);
-            if (gone_out != nullptr)
-                gone_out->push_back({ old.media, a * k_chunk, b * k_chunk });
-            else
-                store.release(a * k_chunk, b * k_chunk);
+            store.release(a * k_chunk, b * k_chunk);
         }
     }
+    if (ask && !mark)
+        bring_in(wanted, newer);
     for (auto& [storage, now] : wanted) {
-        if (!mark)
+        if (!ask || !mark)
             break;
         const auto it = held_.find(storage);
         const Chunks fresh = it == held_.end() ? now.chunks : subtract(now.chunks, it->second.chunks);
@@ -156,6 +145,33 @@ void ResidentSet::update(std::span<const ResidentRange> ranges, bool mark, std::
     held_ = std::move(wanted);
 }
 
+void ResidentSet::bring_in(const std::map<const void*, Held>& wanted, const std::atomic<bool>* newer) const {
+    // What is new of every record is asked for before any is mapped in: the
+    // system then reads the tracks side by side instead of one fault after
+    // another, and ahead of the players, whose faults would read it in
+    // large pieces that stay mapped past the releases. Mapped in here, the
+    // pages cost the render's threads no fault. Once another want waits,
+    // what is left is read when it is reached: the letting go it brings
+    // must not wait behind a disk slow to answer.
+    std::vector<ResidentRange> fresh;
+    for (const auto& [storage, now] : wanted) {
+        const auto it = held_.find(storage);
+        for (const auto& [a, b] : it == held_.end() ? now.chunks : subtract(now.chunks, it->second.chunks))
+            fresh.push_back({ now.media, a * k_chunk, b * k_chunk });
+    }
+    const auto waits = [newer] { return newer != nullptr && newer->load(std::memory_order_relaxed); };
+    for (const ResidentRange& r : fresh) {
+        if (waits())
+            return;
+        r.media->storage->will_need(r.first, r.end);
+    }
+    for (const ResidentRange& r : fresh) {
+        if (waits())
+            return;
+        r.media->storage->map_in(r.first, r.end);
+    }
+}
+
 ReadAhead::~ReadAhead() {
     stop_and_join(mutex_, stop_, wake_, thread_);
 }
@@ -165,14 +181,17 @@ void ReadAhead::want(std::vector<ResidentRange> ranges) {
         std::lock_guard lock(mutex_);
         if (failed_)
             return;
-        pending_ = std::move(ranges);
+        if (readers_ == Readers::Live)
+            pending_.clear();
+        pending_.push_back(std::move(ranges));
+        newer_.store(true, std::memory_order_relaxed);
         ++asked_;
         if (!thread_.joinable()) {
             try {
                 thread_ = std::thread([this] { run(); });
             } catch (const std::system_error& error) {
                 failed_ = true;
-                pending_.reset();
+                pending_.clear();
                 applied_ = asked_;
                 detail::warn_with(detail::k_log_media, "cannot start media read-ahead: ", error.what());
                 return;
@@ -193,22 +212,27 @@ void ReadAhead::run() {
     } catch (...) {
         // An unnamed read-ahead still reads ahead.
     }
-    ResidentSet set;
+    ResidentSet set(readers_);
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || pending_.has_value(); });
+        wake_.wait(lock, [&] { return stop_ || !pending_.empty(); });
         if (stop_)
             break;
-        std::vector<ResidentRange> ranges = std::move(*pending_);
-        pending_.reset();
+        std::vector<std::vector<ResidentRange>> wants = std::move(pending_);
+        pending_.clear();
+        newer_.store(false, std::memory_order_relaxed);
         const std::uint64_t asked = asked_;
         lock.unlock();
         try {
-            set.apply(ranges, true);
+            // Those behind the latest are only held, to be let go in turn:
+            // what they reach is behind the players or about to be.
+            const std::atomic<bool>* newer = readers_ == Readers::Offline ? &newer_ : nullptr;
+            for (std::size_t i = 0; i < wants.size(); ++i)
+                set.apply(wants[i], i + 1 == wants.size(), newer);
         } catch (...) {
             // Out of memory for the bookkeeping: the system keeps the pages.
         }
-        ranges.clear();
+        wants.clear();
         lock.lock();
         applied_ = asked;
     }
@@ -216,65 +240,23 @@ void ReadAhead::run() {
     // `set` releases all it held as it goes, on this thread.
 }
 
+namespace {
+
+// What an offline render holds of each reach: from a second behind the
+// block (the block in flight stays mapped) to two seconds ahead, brought in
+// a second at a time. The start moves on four seconds at a time, in one
+// release of the record's pages, each reach at its own moment: together
+// they hold about two of those seconds behind, not four all at once.
+constexpr std::uint64_t k_offline_ahead_seconds = 2;
+constexpr std::uint64_t k_offline_let_go_seconds = 4;
+
+} // namespace
+
 OfflineReadAhead::OfflineReadAhead(std::vector<MediaReach> reaches, std::uint32_t sample_rate)
-    : reaches_(std::move(reaches)), window_(std::uint64_t{ sample_rate } * 3), step_(sample_rate) {
+    : reaches_(std::move(reaches)), ahead_(std::uint64_t{ sample_rate } * k_offline_ahead_seconds),
+      step_(std::max<std::uint64_t>(sample_rate, 1)),
+      let_go_(std::max<std::uint64_t>(std::uint64_t{ sample_rate } * k_offline_let_go_seconds, 1)) {
     std::erase_if(reaches_, [](const MediaReach& r) { return !r.media || r.media->residency() == nullptr; });
-}
-
-OfflineReadAhead::~OfflineReadAhead() {
-    try {
-        let_go(set_.hold({}));
-    } catch (...) {
-        // No memory for the list: the set lets go of what it holds as it goes.
-    }
-    stop_and_join(mutex_, stop_, wake_, thread_);
-}
-
-void OfflineReadAhead::let_go(std::vector<ResidentRange> gone) {
-    if (gone.empty())
-        return;
-    {
-        std::lock_guard lock(mutex_);
-        if (!thread_failed_ && !thread_.joinable()) {
-            try {
-                thread_ = std::thread([this] { run(); });
-            } catch (const std::system_error& error) {
-                thread_failed_ = true;
-                detail::warn_with(detail::k_log_media, "cannot start media read-ahead: ", error.what());
-            }
-        }
-        if (!thread_failed_) {
-            // Appended, never replaced: a range skipped would stay resident.
-            gone_.insert(gone_.end(), std::make_move_iterator(gone.begin()), std::make_move_iterator(gone.end()));
-            gone.clear();
-        }
-    }
-    wake_.notify_one();
-    for (const ResidentRange& r : gone)
-        r.media->storage->release(r.first, r.end);
-}
-
-void OfflineReadAhead::run() {
-    try {
-        log::set_current_thread_name("orvella-read-ahead");
-    } catch (...) {
-        // An unnamed thread lets go all the same.
-    }
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [&] { return stop_ || !gone_.empty(); });
-        if (gone_.empty())
-            break;
-        std::vector<ResidentRange> gone = std::move(gone_);
-        gone_.clear();
-        lock.unlock();
-        // The last holder of a mapping drops it here: its munmap runs on
-        // this thread too.
-        for (const ResidentRange& r : gone)
-            r.media->storage->release(r.first, r.end);
-        gone.clear();
-        lock.lock();
-    }
 }
 
 void OfflineReadAhead::advance(std::uint64_t position) {
@@ -283,9 +265,17 @@ void OfflineReadAhead::advance(std::uint64_t position) {
     if (last_ && position >= *last_ && position - *last_ < step_)
         return;
     last_ = position;
-    // From a second behind: the block in flight stays mapped.
-    const std::uint64_t from = position > step_ ? position - step_ : 0;
-    let_go(set_.hold(ranges_ahead(reaches_, from, window_ + (position - from), std::nullopt)));
+    const std::uint64_t behind = position > step_ ? position - step_ : 0;
+    std::vector<ResidentRange> ranges;
+    for (std::size_t i = 0; i < reaches_.size(); ++i) {
+        const std::uint64_t phase = let_go_ * i / reaches_.size();
+        const std::uint64_t moved = (behind + phase) / let_go_ * let_go_;
+        const std::uint64_t from = moved > phase ? moved - phase : 0;
+        const std::vector<ResidentRange> reach
+            = ranges_ahead({ &reaches_[i], 1 }, from, position - from + ahead_, std::nullopt);
+        ranges.insert(ranges.end(), reach.begin(), reach.end());
+    }
+    thread_.want(std::move(ranges));
 }
 
 } // namespace orvella::engine

@@ -96,26 +96,6 @@ bool readable(const ClipEntry& clip, const ClipSpan& span, const TimeRecord& t, 
     return false;
 }
 
-// An offline player brings in its own media a stretch ahead, on whichever
-// thread runs it: the pages of many tracks are then mapped by as many
-// threads, not by one for all of them (the render's own thread only lets go
-// of what lies behind). At the clip's first chunk up to the next stretch,
-// then each stretch as the chunk reaches it. Live players never wait here:
-// they play what the read-ahead thread made resident.
-constexpr std::uint64_t k_offline_stretch = 65536;
-
-void bring_in_ahead(const ClipEntry& clip, const ClipSpan& span, const TimeRecord& t) noexcept {
-    const AudioData& media = *clip.media;
-    if (!t.waits_for_media || !media.storage || media.residency() == nullptr)
-        return;
-    const std::uint64_t end = span.s + span.m;
-    const std::uint64_t next = (span.s + k_offline_stretch - 1) / k_offline_stretch * k_offline_stretch;
-    if (span.d == 0 && span.s < next)
-        media.storage->will_need(span.s, next);
-    if (next < end)
-        media.storage->will_need(next, next + k_offline_stretch);
-}
-
 } // namespace
 
 void ClipPlayerNode::process(const ProcessContext& c) noexcept {
@@ -149,7 +129,6 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
     }
     std::size_t cleared_from = 0;
     if (direct) {
-        bring_in_ahead(*direct, clip_span(*direct, p, e), t);
         const AudioData& media = *direct->media;
         const std::uint64_t s = direct->offset + (p - direct->start);
         const float g = direct->gain;
@@ -184,7 +163,6 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
         const ClipSpan span = clip_span(clip, p, e);
         if (!span.plays || !readable(clip, span, t, true))
             continue;
-        bring_in_ahead(clip, span, t);
         const AudioData& media = *clip.media;
         const std::uint64_t a = span.a, d = span.d, s = span.s, m = span.m;
         const bool fades = span.fades;

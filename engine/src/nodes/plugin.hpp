@@ -35,6 +35,9 @@ public:
     void start(const ProcessContext& context) noexcept override;
     void finish(const ProcessContext& context) noexcept override;
     bool work_done() const noexcept override { return !posted_ || processor_->collect_ready(); }
+    /** A block as any other: the plug-in tells its latency, or asks for its
+        restart, once it has run.  [worker] */
+    void warm_up(const ProcessContext& context) noexcept override { process(context); }
 
     std::optional<MidiSource> midi;
     std::optional<MidiShareReader> shared_midi;

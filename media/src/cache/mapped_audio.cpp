@@ -8,16 +8,12 @@
 namespace orvella::media {
 namespace {
 
-#ifdef MADV_POPULATE_READ
-constexpr int k_populate_read = MADV_POPULATE_READ;
-#else
-// Linux 5.14 on; an older kernel refuses it and the pages fault in as read.
-constexpr int k_populate_read = 22;
-#endif
-
 constexpr std::string_view k_log_target = "orvella_media::mapped";
 
 std::uint64_t round_up(std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; }
+
+// The stretch of a file the system maps around one read fault.
+constexpr std::uint64_t k_fault_around_bytes = 16 * k_page_bytes;
 
 // Where the touched bytes go, so that the reads are not optimised away.
 std::atomic<std::uint8_t> g_touch_sink{ 0 };
@@ -30,6 +26,10 @@ MappedAudio::MappedAudio(void* base, std::uint64_t bytes, std::uint64_t header_b
       channels_(channels), frames_(frames), residency_(frames), name_(std::move(guarded_name)) {
     if (!name_.empty())
         guard_ = guard_mapping(base_, bytes_);
+    // Mapped in 2 MiB at once from a large page of the page cache, a mono
+    // track would hold ten seconds of itself that no release behind the
+    // players lets go of: the read-ahead maps and releases pages.
+    ::madvise(base_, bytes_, MADV_NOHUGEPAGE);
 }
 
 MappedAudio::~MappedAudio() {
@@ -49,14 +49,11 @@ void MappedAudio::warn_if_cut() const noexcept {
 }
 
 void MappedAudio::will_need(std::uint64_t first, std::uint64_t end) const noexcept {
-    // No warning here: offline players call this from the block loop, where
-    // nothing may allocate; the release behind them says it.
-    // Read in and mapped in one call where the system can (a page fault
-    // each costs more than the copy): what is asked for is read soon.
-    each_range(first, end, true, [](std::uint8_t* at, std::uint64_t n) {
-        ::madvise(at, n, MADV_WILLNEED);
-        ::madvise(at, n, k_populate_read);
-    });
+    // Only the reading is started: the touch or the mapping in that follows
+    // maps the pages, and populating them here (MADV_POPULATE_READ) would
+    // walk every page once more. Read in ahead of any fault, the pages
+    // come in the small pieces the releases behind the players let go of.
+    each_range(first, end, true, [](std::uint8_t* at, std::uint64_t n) { ::madvise(at, n, MADV_WILLNEED); });
 }
 
 void MappedAudio::release(std::uint64_t first, std::uint64_t end) const noexcept {
@@ -66,10 +63,23 @@ void MappedAudio::release(std::uint64_t first, std::uint64_t end) const noexcept
 }
 
 void MappedAudio::touch(std::uint64_t first, std::uint64_t end) const noexcept {
-    each_range(first, end, true, [](std::uint8_t* at, std::uint64_t n) {
+    read_every(first, end, k_page_bytes);
+}
+
+void MappedAudio::map_in(std::uint64_t first, std::uint64_t end) const noexcept {
+    // The system maps 64 KiB around a fault (fault-around): a read on every
+    // page would fetch a line of each from memory for nothing.
+    read_every(first, end, k_fault_around_bytes);
+}
+
+void MappedAudio::read_every(std::uint64_t first, std::uint64_t end, std::uint64_t stride) const noexcept {
+    each_range(first, end, true, [stride](std::uint8_t* at, std::uint64_t n) {
         std::uint8_t sum = 0;
-        for (std::uint64_t i = 0; i < n; i += k_page_bytes)
+        for (std::uint64_t i = 0; i < n; i += stride)
             sum = static_cast<std::uint8_t>(sum + *static_cast<volatile std::uint8_t*>(at + i));
+        // The reads need not line up with the system's spans: the last
+        // page may lie in one that none of them fell in.
+        sum = static_cast<std::uint8_t>(sum + *static_cast<volatile std::uint8_t*>(at + n - 1));
         g_touch_sink.fetch_add(sum, std::memory_order_relaxed);
     });
     warn_if_cut();

@@ -42,10 +42,14 @@ public:
     void will_need(std::uint64_t first, std::uint64_t end) const noexcept override;
     void release(std::uint64_t first, std::uint64_t end) const noexcept override;
     void touch(std::uint64_t first, std::uint64_t end) const noexcept override;
+    void map_in(std::uint64_t first, std::uint64_t end) const noexcept override;
 
 private:
     template <class Call>
     void each_range(std::uint64_t first, std::uint64_t end, bool outward, Call call) const noexcept;
+    /** Reads one byte every `stride` bytes of [first, end) of every
+        channel, and its last byte.  [worker] */
+    void read_every(std::uint64_t first, std::uint64_t end, std::uint64_t stride) const noexcept;
     /** Logs once that the file was cut short under it.  [worker] */
     void warn_if_cut() const noexcept;
 

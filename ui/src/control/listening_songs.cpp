@@ -38,6 +38,17 @@ ToolResult<ChainOwner> track_arg_or_master(const Document& document, const json&
     return resolve_track_arg(document.project(), value);
 }
 
+/** The listening render of the `track` argument (the master without one)
+    over the `start`..`end` arguments. */
+ToolResult<PreparedListening> prepare_target_range(Document& document, const json& args) {
+    auto target = track_arg_or_master(document, args);
+    if (!target)
+        return fail(std::move(target.error()));
+    const std::uint32_t rate = document.project().sample_rate;
+    return prepare_listening(document, *target, position_arg(args, rate, "start"),
+                             position_arg(args, rate, "end"));
+}
+
 } // namespace
 
 json section_rows(const std::vector<Section>& sections, const ListeningRender& render,
@@ -101,13 +112,7 @@ ToolResult<json> analyze_sections_run(ToolContext& context, const json& args) {
 }
 
 ToolResult<json> detect_key_run(ToolContext& context, const json& args) {
-    Document& document = context.document;
-    auto target = track_arg_or_master(document, args);
-    if (!target)
-        return fail(std::move(target.error()));
-    const std::uint32_t rate = document.project().sample_rate;
-    auto prepared = prepare_listening(document, *target, position_arg(args, rate, "start"),
-                                      position_arg(args, rate, "end"));
+    auto prepared = prepare_target_range(context.document, args);
     if (!prepared)
         return fail(std::move(prepared.error()));
     return listen_beside(context, { std::move(*prepared) },
@@ -150,13 +155,7 @@ ToolResult<json> compare_to_reference_run(ToolContext& context, const json& args
         [args, path_text](ToolContext& c, Measured reference) -> ToolResult<json> {
             if (!reference)
                 return fail(std::move(reference.error()));
-            Document& document = c.document;
-            auto target = track_arg_or_master(document, args);
-            if (!target)
-                return fail(std::move(target.error()));
-            const std::uint32_t rate = document.project().sample_rate;
-            auto prepared = prepare_listening(document, *target, position_arg(args, rate, "start"),
-                                              position_arg(args, rate, "end"));
+            auto prepared = prepare_target_range(c.document, args);
             if (!prepared)
                 return fail(std::move(prepared.error()));
             return listen_beside(

@@ -51,6 +51,13 @@ public:
         `process`, then applies the output fade.  [audio] */
     void process_stream(const BlockBuffers& buffers) noexcept;
 
+    /** One block of a render's warm-up: the queued commands, then
+        `Node::warm_up` of every node over silence, on this thread, with the
+        transport stopped where it stands. The transport, the automation and
+        the nodes that do not warm up are left as they are; the block's
+        outputs come back silent.  [worker] */
+    void warm_up(const BlockBuffers& buffers) noexcept;
+
     std::optional<LoopRange> loop_range;
     std::optional<CountIn> count_in;
     std::uint64_t position = 0;

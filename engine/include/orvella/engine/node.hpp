@@ -86,6 +86,14 @@ public:
     /** Drops all history so the next chunk starts from silence.  [audio] */
     virtual void reset() noexcept {}
 
+    /** One block of a render's warm-up, before its first frame, over silent
+        inputs with the transport stopped. A node that must have run before
+        it tells its latency or asks to be restarted (a hosted plug-in's)
+        runs it as a block; the others keep their state as it is, so that a
+        render starts them from one state whatever is hosted beside them and
+        however long the hosted ones took to settle.  [worker] */
+    virtual void warm_up(const ProcessContext& context) noexcept { (void)context; }
+
     /** True when output k may be handed the very buffer of input k (for k
         below both counts): the node then reads each sample of an input
         before it writes that sample of the same-numbered output, and reads

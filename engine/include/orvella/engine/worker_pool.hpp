@@ -70,9 +70,17 @@ struct PoolShared {
 };
 
 /** Whether a render pool's workers take part in its next chunk: only while
-    chunks with them have lately taken less time per frame than chunks
-    without, each way measured again every `k_probe_every` chunks so that a
-    mix whose load changes is followed. Each way counts the median of its
+    chunks with them have lately taken at most two thirds of the time per
+    frame of chunks without. Less than that does not pay for the processors
+    the workers take from the rest of the machine: 128 plain tracks ran
+    their chunks 1.4 times as fast with seven workers, and the render as a
+    whole no faster, on three times the processor time. Each way is
+    measured again every `k_probe_every` chunks, for `k_probe_length`
+    chunks, so that a mix whose load changes is followed; the first chunk
+    after a change of way is not counted, since it pays for moving the
+    mix's state from the caches of the processors that ran the last one
+    (a chunk run alone just after pooled ones took twice as long as the
+    next). Each way counts the median of its
     last `k_window` chunks: a chunk slowed now and then by a machine busy
     elsewhere moves it little, and unlike the least of them it does not
     favour the way whose times spread wider (waking threads varies more
@@ -81,6 +89,7 @@ struct PoolShared {
 class RenderPacer {
 public:
     static constexpr std::uint32_t k_probe_every = 32;
+    static constexpr std::uint32_t k_probe_length = 2;
     static constexpr std::size_t k_window = 8;
 
     /** True when the next chunk should run with workers; `can_pool` is
@@ -109,6 +118,9 @@ private:
     Recent pooled_;
     Recent joins_;
     std::uint32_t chunks_ = 0;
+    std::uint32_t probe_left_ = 0;
+    bool recorded_any_ = false;
+    bool last_pooled_ = false;
 };
 
 /** The live pool's switch between chunks, from the measured work of each

@@ -232,7 +232,9 @@ public:
     /** The mapping's residency, none for owned memory.  [any] */
     virtual Residency* residency() const noexcept { return nullptr; }
     /** Tells the system that [first, end) frames of every channel will be
-        read soon (no-op for owned memory). Never on the audio thread.  [worker] */
+        read soon, so that it reads in what it does not hold, without
+        waiting for it (no-op for owned memory). Never on the audio
+        thread.  [worker] */
     virtual void will_need(std::uint64_t first, std::uint64_t end) const noexcept {
         (void)first;
         (void)end;
@@ -247,6 +249,14 @@ public:
     /** Reads one value of every page of [first, end) so that they are
         resident when this returns. Never on the audio thread.  [worker] */
     virtual void touch(std::uint64_t first, std::uint64_t end) const noexcept {
+        (void)first;
+        (void)end;
+    }
+    /** Maps [first, end) of every channel into this process at the least
+        cost: one read every 64 KiB, around which the system maps the pages
+        it holds with the one that faulted (any it leaves out fault in when
+        they are read). Never on the audio thread.  [worker] */
+    virtual void map_in(std::uint64_t first, std::uint64_t end) const noexcept {
         (void)first;
         (void)end;
     }

@@ -91,10 +91,6 @@ public:
         still to keep: those still to drop come first, and the whole is at
         most `max_block`. */
     std::size_t block_length(std::uint64_t wanted, std::size_t max_block) const noexcept;
-    /** The timeline frame, from the render's start, that the next block's
-        output comes from once `kept` frames are kept: the processor runs
-        ahead of them by what it has dropped. */
-    std::uint64_t position(std::uint64_t kept) const noexcept { return kept + (lag_ - left_); }
     /** How many frames at the start of a block of `n` just rendered are
         dropped, counted off what is left; the other n - drop(n) are kept. */
     std::size_t drop(std::size_t n) noexcept;
@@ -116,11 +112,13 @@ public:
         is rendered yet. Fails with "not enough memory to render {} frames"
         when the output cannot be held, before anything else happens.
         Hosted plug-ins are looked up in `database` and told they render
-        offline; with any loaded, blocks run with the transport stopped
-        first, serviced as live playback services its plug-ins, until every
-        restart a plug-in asked for is done (one still asking after a few
-        rounds is left out and named in the result), so that a latency they
-        only report once running is compensated from the first frame. The
+        offline; with any loaded, they first run warm-up blocks of silence
+        with the transport stopped, serviced as live playback services its
+        plug-ins, until every restart a plug-in asked for is done (one still
+        asking after a few rounds is left out and named in the result), so
+        that a latency they only report once running is compensated from the
+        first frame. Nothing else runs in those blocks: every built-in
+        processor starts the render as it was built. The
         latency of the schedule that then renders is what the render drops;
         one reported later, while it runs, moves what follows but not the
         start.  [worker] */
@@ -132,8 +130,12 @@ public:
     Render(const Render&) = delete;
     Render& operator=(const Render&) = delete;
 
-    /** Renders up to `frames` more frames (in blocks of at most 4096); true
-        once all are done. After completion, or after `finish`, it does
+    /** Renders up to `frames` more frames; true once all are done. The
+        processor runs blocks of 4096 frames from the render's start, the
+        one where the range and tail end cut short, whatever the slices:
+        what a block made past a slice's end waits for the next slice, so
+        that a render comes out the same however it is sliced and whatever
+        latency it drops. After completion, or after `finish`, it does
         nothing and answers true.  [worker] */
     bool render(std::uint64_t frames);
 
@@ -158,6 +160,9 @@ public:
 
 private:
     explicit Render(Engine engine, std::uint32_t sample_rate);
+    /** Runs the processor's next block into the buffers, dropping what of
+        the latency it still must.  [worker] */
+    void run_block() noexcept;
 
     std::unique_ptr<EngineProcessor> processor_;
     AudioBuffers buffers_ { 0, 2, k_render_block };
@@ -172,6 +177,12 @@ private:
     std::uint64_t start_ = 0;
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
+    /** Frames the processor has run, dropped ones included. */
+    std::uint64_t processed_ = 0;
+    /** The kept frames of the buffers' last block not yet taken, from
+        `held_at_` on. */
+    std::size_t held_at_ = 0;
+    std::size_t held_ = 0;
     /** The output latency the render started with. */
     OutputLag lag_;
     float peak_ = 0.0f;

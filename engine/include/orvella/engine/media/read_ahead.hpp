@@ -10,17 +10,16 @@
     ReadAhead thread, which asks the system for those pages, touches them,
     marks their chunks in the records' Residency (live players play only
     marked chunks), and releases the pages of everything it held before
-    that is no longer wanted. Offline renders use an OfflineReadAhead on
-    their own thread only to release what lies behind: each offline player
-    brings in its own stretch ahead on whichever worker runs it, so that
-    the pages of many tracks are not mapped by one thread for all, and
-    waits for the disk instead of playing silence. No call here ever runs
-    on the audio thread: madvise, the touching and the last release of a
-    mapping (munmap) happen on the read-ahead or render thread.  [ui] want,
-    [worker] the thread and offline renders */
+    that is no longer wanted. Offline renders feed a ReadAhead of their own
+    the same way from their thread, once a second of output; their players
+    ask for nothing and wait for the disk instead of playing silence. No
+    call here ever runs on the audio thread or a render's workers: madvise,
+    the touching and the last release of a mapping (munmap) happen on the
+    read-ahead thread.  [ui] want, [worker] the thread and offline renders */
 
 #include "orvella/engine/shared_audio.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -71,49 +70,59 @@ std::vector<ResidentRange> ranges_ahead(std::span<const MediaReach> reaches, std
                                         std::uint64_t window,
                                         std::optional<std::pair<std::uint64_t, std::uint64_t>> loop);
 
+/** Whom a read-ahead serves: live players play only the chunks it marked
+    resident; offline players read their media wherever it is, waiting for
+    the disk if they must. */
+enum class Readers : std::uint8_t { Live, Offline };
+
 /** What one thread holds resident: per record the chunks it last wanted.
-    `apply` releases what is no longer wanted; with `mark`, it also asks
-    for what is new, touches the new chunks and marks them in the record's
-    Residency (unmarking before it releases). Without, it only holds: an
-    offline render's players ask for their own. Owned by one thread.  [worker] */
+    `apply` releases what is no longer wanted (a live set unmarks it in the
+    record's Residency first); with `ask`, it also brings in what is new: a
+    live set asks the system for it, touches it and marks it; an offline
+    one asks for it and maps it in, and stops once `newer` is set (what is
+    left is held, and read when it is reached). Owned by one thread.  [worker] */
 class ResidentSet {
 public:
-    ResidentSet() = default;
+    explicit ResidentSet(Readers readers = Readers::Live) : readers_(readers) {}
     ResidentSet(const ResidentSet&) = delete;
     ResidentSet& operator=(const ResidentSet&) = delete;
     /** Releases everything still held.  [worker] */
     ~ResidentSet();
 
-    void apply(std::span<const ResidentRange> ranges, bool mark);
-    /** Holds `ranges` as `apply` without `mark` does, but gives what is no
-        longer wanted instead of letting it go: the caller does.  [worker] */
-    std::vector<ResidentRange> hold(std::span<const ResidentRange> ranges);
+    void apply(std::span<const ResidentRange> ranges, bool ask, const std::atomic<bool>* newer = nullptr);
     /** Records held now (tests).  [worker] */
     std::size_t held() const noexcept { return held_.size(); }
 
 private:
-    void update(std::span<const ResidentRange> ranges, bool mark, std::vector<ResidentRange>* gone);
-
     using Chunks = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
     struct Held {
         SharedAudio media;
         Chunks chunks;
     };
+    void bring_in(const std::map<const void*, Held>& wanted, const std::atomic<bool>* newer) const;
+
+    Readers readers_;
     std::map<const void*, Held> held_;
 };
 
-/** The live read-ahead thread of a media pool, started on the first `want`
-    and joined when the pool goes.  [ui] */
+/** The read-ahead thread of a media pool or of an offline render, started
+    on the first `want` and joined when its owner goes.  [ui] or the
+    render's thread */
 class ReadAhead {
 public:
-    ReadAhead() = default;
+    /** A live one applies only the latest ranges it was handed: its
+        players read nothing it did not mark. An offline one holds each in
+        turn and asks only for the latest: its players read what it did not
+        ask for, and what they left behind is let go all the same when the
+        thread falls behind them.  [any] */
+    explicit ReadAhead(Readers readers = Readers::Live) : readers_(readers) {}
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead();
 
-    /** Replaces the wanted ranges; returns at once. A thread that cannot
-        start leaves the pages to the system (players then play silence for
-        unmarked chunks).  [ui] */
+    /** Hands over the wanted ranges; returns at once. A thread that cannot
+        start leaves the pages to the system (live players then play silence
+        for unmarked chunks).  [ui] or the render's thread */
     void want(std::vector<ResidentRange> ranges);
     /** Whether the ranges of the latest `want` are all applied.  [any] */
     bool settled() const;
@@ -121,9 +130,13 @@ public:
 private:
     void run();
 
+    Readers readers_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::optional<std::vector<ResidentRange>> pending_;
+    /** Handed over and not applied yet, oldest first. */
+    std::vector<std::vector<ResidentRange>> pending_;
+    /** Set with every want, cleared when the thread takes them. */
+    std::atomic<bool> newer_{ false };
     std::uint64_t asked_ = 0;
     std::uint64_t applied_ = 0;
     bool stop_ = false;
@@ -132,36 +145,31 @@ private:
 };
 
 /** The read-ahead of an offline render, fed by the render's own thread
-    between blocks: every second of output it works out what each reach has
-    left behind (its players bring in what lies ahead), and a thread of its
-    own lets that go alongside the blocks. Done between them, the letting
-    go held up every worker of the render: a hundred tracks take about a
-    millisecond. Where that thread cannot start, the render's thread lets
-    go itself. All that is still held goes when this does.  [worker] */
+    between blocks: once a second of output it hands a ReadAhead thread of
+    its own what each reach reads from a second behind the block to two
+    seconds ahead of it. That thread brings in the pages ahead; the
+    render's threads only read them (a page not in yet is read when it is
+    reached). What lies behind is let go a few seconds of a record at a
+    time, each record at its own moment: every letting go makes each
+    processor running the render forget the pages' addresses, and one a
+    second for every track took a seventh of the render's processor time.
+    All that is still held goes when this does, on that thread; one that
+    cannot start leaves the pages to the system.  [worker] */
 class OfflineReadAhead {
 public:
     explicit OfflineReadAhead(std::vector<MediaReach> reaches, std::uint32_t sample_rate);
     OfflineReadAhead(const OfflineReadAhead&) = delete;
     OfflineReadAhead& operator=(const OfflineReadAhead&) = delete;
-    ~OfflineReadAhead();
     /** Called before the block that starts at `position` (stream frames).  [worker] */
     void advance(std::uint64_t position);
 
 private:
-    void let_go(std::vector<ResidentRange> gone);
-    void run();
-
     std::vector<MediaReach> reaches_;
-    ResidentSet set_;
-    std::uint64_t window_;
+    std::uint64_t ahead_;
     std::uint64_t step_;
+    std::uint64_t let_go_;
     std::optional<std::uint64_t> last_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<ResidentRange> gone_;
-    bool stop_ = false;
-    bool thread_failed_ = false;
-    std::thread thread_;
+    ReadAhead thread_{ Readers::Offline };
 };
 
 } // namespace orvella::engine
