@@ -38,14 +38,6 @@ void apply_automation(const AutomationTable& table, std::uint64_t position, std:
     }
 }
 
-bool next_use_workers(bool current, std::uint64_t elapsed_ns, std::size_t frames,
-                      std::uint32_t sample_rate) noexcept {
-    const double chunk_ns = static_cast<double>(frames) / sample_rate * 1e9;
-    const double load = chunk_ns > 0.0 ? static_cast<double>(elapsed_ns) / chunk_ns : 0.0;
-    // Hysteresis: work between 20 % and 40 % of the chunk stays on its side.
-    return current ? load > 0.2 : load > 0.4;
-}
-
 void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
     Schedule& s = *c.schedule;
     // A stopped transport or a count-in does not move along the curve: its
@@ -88,16 +80,16 @@ void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
     WorkerPool* pool = c.pool;
     if (pool && pool->use_workers && pool->worker_count() > 0 && s.runnable > 3) {
         elapsed = pool->run_pooled(s, r.frames, time);
+    } else if (pool) {
+        elapsed = pool->run_alone(s, r.frames, time);
     } else {
-        for (ScheduledNode& entry : s.entries)
-            if (entry.kind == NodeKind::Processing)
-                run_entry(entry, r.frames, time);
+        run_in_order(s, r.frames, time);
         const std::uint64_t t1 = monotonic_ns();
         elapsed = t1 > t0 ? t1 - t0 : 0;
     }
 
     if (pool && pool->auto_switch && c.sample_rate != 0)
-        pool->use_workers = next_use_workers(pool->use_workers, elapsed, r.frames, c.sample_rate);
+        pool->use_workers = pool->load_switch.next(pool->use_workers, elapsed, r.frames, c.sample_rate);
 
     // Only the ports the device has are summed: the others would be
     // cleared or summed for nobody.

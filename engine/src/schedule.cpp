@@ -341,12 +341,15 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
         entry.node = std::move(ge.node);
         if (entry.node) {
             ge.in_place = entry.node->processes_in_place();
+            ge.elsewhere = entry.node->works_elsewhere();
             s->new_node_latency = std::max(s->new_node_latency, ge.latency);
         } else if (auto it = in_flight.find(v.id); it != in_flight.end()) {
             entry.take_over = true;
             entry.take_over_index = it->second;
         }
         entry.in_place = ge.in_place;
+        entry.elsewhere = ge.elsewhere && ge.kind == NodeKind::Processing;
+        s->elsewhere += entry.elsewhere ? 1 : 0;
         entry.ports.resize(ge.inputs);
         for (std::size_t e : v.incoming) {
             const Edge& edge = edges[e];
@@ -593,9 +596,9 @@ void fill_sum_piece(ScheduledNode& entry, std::size_t piece, std::size_t frames)
     }
 }
 
-void process_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
-    if (!entry.node)
-        return;
+namespace {
+
+ProcessContext context_of(const ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
     ProcessContext context;
     context.inputs = entry.input_buffers.data();
     context.input_count = entry.input_buffers.size();
@@ -604,14 +607,44 @@ void process_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& t
     context.unread_outputs = entry.unread_outputs;
     context.frames = frames;
     context.time = &time;
-    entry.node->process(context);
+    return context;
 }
 
-void run_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
+void fill_ports(ScheduledNode& entry, std::size_t frames) noexcept {
     for (std::size_t k = 0; k < entry.ports.size(); ++k)
         if (entry.ports[k].buffer != nullptr)
             fill_port(entry.ports[k], frames);
+}
+
+} // namespace
+
+void process_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
+    if (entry.node)
+        entry.node->process(context_of(entry, frames, time));
+}
+
+void run_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
+    fill_ports(entry, frames);
     process_entry(entry, frames, time);
+}
+
+void start_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
+    fill_ports(entry, frames);
+    if (entry.node)
+        entry.node->start(context_of(entry, frames, time));
+}
+
+void finish_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
+    if (entry.node)
+        entry.node->finish(context_of(entry, frames, time));
+}
+
+bool entry_work_done(const ScheduledNode& entry) noexcept { return !entry.node || entry.node->work_done(); }
+
+void run_in_order(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept {
+    for (ScheduledNode& entry : schedule.entries)
+        if (entry.kind == NodeKind::Processing)
+            run_entry(entry, frames, time);
 }
 
 } // namespace orvella::engine

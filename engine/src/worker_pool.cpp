@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <climits>
 #include <string>
 #include <system_error>
@@ -39,6 +40,20 @@ void relax(std::uint32_t& rounds) noexcept {
         sched_yield();
     else
         cpu_pause();
+}
+
+// A live worker with nothing ready sleeps 20 us every 1024th round instead:
+// a yield leaves a spinning worker running under the fair scheduler, and
+// seven of them spinning through a chunk that waits for sandboxed plug-ins
+// took the processors from the audio thread of their own process, which
+// then waited hundreds of milliseconds for one.
+void rest(std::uint32_t& rounds) noexcept {
+    if (++rounds % 1024 != 0) {
+        cpu_pause();
+        return;
+    }
+    timespec pause { 0, 20'000 };
+    nanosleep(&pause, nullptr);
 }
 
 void futex_wait(std::atomic<int>* word, int expected) noexcept {
@@ -97,7 +112,7 @@ void worker_main(std::shared_ptr<PoolShared> shared, std::size_t index, bool rea
         shared->busy.fetch_add(1);
         if (shared->active.load()) {
             rt::NoAllocScope no_alloc;
-            work_loop(*shared, !realtime);
+            work_loop(*shared, realtime ? IdleWorker::Rest : IdleWorker::Leave);
         }
         shared->busy.fetch_sub(1);
         if (shared->shutdown.load())
@@ -107,6 +122,29 @@ void worker_main(std::shared_ptr<PoolShared> shared, std::size_t index, bool rea
 }
 
 } // namespace
+
+bool PoolSwitch::next(bool current, std::uint64_t work_ns, std::size_t frames, std::uint32_t sample_rate) noexcept {
+    if (sample_rate == 0)
+        return current;
+    const double chunk_ns = static_cast<double>(frames) / static_cast<double>(sample_rate) * 1e9;
+    if (!current) {
+        span_ns_ = 0;
+        work_ns_ = 0;
+        const bool over = static_cast<double>(work_ns) > 0.4 * chunk_ns;
+        const bool on = over && over_;
+        over_ = over && !on;
+        return on;
+    }
+    over_ = false;
+    span_ns_ += static_cast<std::uint64_t>(chunk_ns);
+    work_ns_ += work_ns;
+    if (span_ns_ < k_quiet_span_ns)
+        return true;
+    const bool busy = static_cast<double>(work_ns_) > 0.2 * static_cast<double>(span_ns_);
+    span_ns_ = 0;
+    work_ns_ = 0;
+    return busy;
+}
 
 void Parker::park() noexcept {
     // A kept wake-up (notified) is consumed at once.
@@ -247,7 +285,21 @@ void run_pooled_entry(PoolShared& shared, Schedule& schedule, std::uint32_t inde
 
 } // namespace
 
-void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
+namespace {
+
+// A queued entry whose work was handed over elsewhere, waiting to be
+// finished: it goes behind everything queued meanwhile, so each thread
+// starts all the work it can before it waits for any.
+constexpr std::uint32_t k_finish = 0x80000000u;
+
+void push_ready(Schedule& schedule, std::uint32_t index) noexcept {
+    while (!schedule.ready->push(index))
+        cpu_pause();
+}
+
+} // namespace
+
+void work_loop(PoolShared& shared, IdleWorker idle) noexcept {
     Schedule& schedule = *shared.schedule.load();
     const std::size_t frames = shared.frames.load();
     const TimeRecord& time = shared.time;
@@ -269,13 +321,40 @@ void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
             // of the chunk is already running on other threads, and with
             // the successors kept on their threads the queue only runs dry
             // at the chunk's serial tail.
-            if (leave_when_idle)
+            if (idle == IdleWorker::Leave)
                 break;
-            relax(idle_rounds);
+            if (idle == IdleWorker::Rest)
+                rest(idle_rounds);
+            else
+                relax(idle_rounds);
             continue;
         }
         have_next = false;
-        run_pooled_entry(shared, schedule, i, frames, time, own_ns);
+        if ((i & k_finish) != 0) {
+            std::uint32_t other = 0;
+            if (!entry_work_done(schedule.entries[i & ~k_finish]) && schedule.ready->pop(other)) {
+                // Its answer is not in yet: it goes behind whatever else is
+                // ready, and waits only once nothing else is.
+                push_ready(schedule, i);
+                cpu_pause();
+                i = other;
+                have_next = true;
+                continue;
+            }
+            i &= ~k_finish;
+            const std::uint64_t t0 = monotonic_ns();
+            finish_entry(schedule.entries[i], frames, time);
+            own_ns += elapsed(t0, monotonic_ns());
+        } else if (schedule.entries[i].elsewhere) {
+            // Its successors wait for the finish, queued behind what is ready now.
+            const std::uint64_t t0 = monotonic_ns();
+            start_entry(schedule.entries[i], frames, time);
+            own_ns += elapsed(t0, monotonic_ns());
+            push_ready(schedule, i | k_finish);
+            continue;
+        } else {
+            run_pooled_entry(shared, schedule, i, frames, time, own_ns);
+        }
         std::uint32_t next = 0;
         for (std::uint32_t s : schedule.entries[i].successors) {
             if (schedule.predecessors_left[s].fetch_sub(1) != 1)
@@ -285,8 +364,7 @@ void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
                 have_next = true;
                 continue;
             }
-            while (!schedule.ready->push(s))
-                cpu_pause();
+            push_ready(schedule, s);
         }
         shared.remaining.fetch_sub(1);
         i = next;
@@ -334,26 +412,8 @@ std::uint64_t RenderPacer::alone_ns(std::size_t frames) const noexcept {
     return alone_.typical * frames / 1024;
 }
 
-std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
-                                     const TimeRecord& time) noexcept {
+void WorkerPool::open_chunk(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept {
     PoolShared& s = *shared_;
-    std::size_t wake = threads_.size();
-    if (!auto_switch) {
-        wake = render_wake_count(pacer_.alone_ns(frames), pacer_.join_ns(), threads_.size());
-        if (!pacer_.pooled_next(wake > 0))
-            wake = 0;
-    }
-    const std::uint64_t t0 = monotonic_ns();
-    if (wake == 0) {
-        // Work that would not keep one more thread busy runs on this thread
-        // alone, in schedule order, without the ready queue's traffic.
-        for (ScheduledNode& entry : schedule.entries)
-            if (entry.kind == NodeKind::Processing)
-                run_entry(entry, frames, time);
-        const std::uint64_t wall = elapsed(t0, monotonic_ns());
-        pacer_.record(false, wall, frames);
-        return wall;
-    }
     s.total_ns.store(0);
     for (std::size_t k = 0; k < schedule.entries.size(); ++k) {
         const std::uint32_t count = schedule.predecessor_count[k];
@@ -365,6 +425,38 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     s.schedule.store(&schedule);
     s.frames.store(frames);
     s.time = time;
+}
+
+std::uint64_t WorkerPool::run_alone(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept {
+    const std::uint64_t t0 = monotonic_ns();
+    if (schedule.elsewhere == 0) {
+        // Without the ready queue's traffic.
+        run_in_order(schedule, frames, time);
+    } else {
+        // No worker joins: the job is never published to them.
+        open_chunk(schedule, frames, time);
+        work_loop(*shared_);
+    }
+    return elapsed(t0, monotonic_ns());
+}
+
+std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
+                                     const TimeRecord& time) noexcept {
+    PoolShared& s = *shared_;
+    std::size_t wake = threads_.size();
+    if (!auto_switch) {
+        wake = render_wake_count(pacer_.alone_ns(frames), pacer_.join_ns(), threads_.size());
+        if (!pacer_.pooled_next(wake > 0))
+            wake = 0;
+    }
+    const std::uint64_t t0 = monotonic_ns();
+    if (wake == 0) {
+        // Work that would not keep one more thread busy runs on this thread alone.
+        const std::uint64_t wall = run_alone(schedule, frames, time);
+        pacer_.record(false, wall, frames);
+        return wall;
+    }
+    open_chunk(schedule, frames, time);
     s.active.exchange(true);
     s.first_join_ns.store(0);
     s.published_ns.store(monotonic_ns());

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace orvella::engine {
 namespace {
@@ -202,19 +203,49 @@ TEST(ChunkRunner, AStandingTransportHoldsARampingTargetAtThePlayhead) {
     }
 }
 
-TEST(ChunkRunner, PoolSwitchFollowsTheLoadWithHysteresis) {
-    const std::uint64_t chunk_ns = 1'000'000;  // 48 frames at 48 kHz
-    struct Case {
-        bool current;
+// On once two chunks in a row took more than 40 % of their duration; off
+// only once the pooled chunks of half a second together took 20 % or less,
+// so a mix whose work lies between the two stays pooled instead of
+// flipping with every quick or slow chunk, and one slow chunk alone (a
+// preempted thread) switches nothing.
+TEST(ChunkRunner, PoolSwitchGoesOnAfterTwoBusyChunksAndOffOnlyAfterHalfASecondOfLittleWork) {
+    constexpr std::size_t k_frames = 48;  // 1 ms at 48 kHz
+    constexpr double k_chunk_ns = 1'000'000.0;
+    constexpr std::size_t k_half_second = 500;  // chunks
+    struct Step {
         double load;
-        bool next;
+        std::size_t chunks;
+        bool pooled_after;  // after the last of these chunks
     };
-    const Case cases[] = { { false, 0.45, true }, { false, 0.35, false }, { true, 0.25, true },
-                           { true, 0.15, false }, { true, 0.20, false } };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { "stays alone between the thresholds", { { 0.35, 2000, false } } },
+        { "two chunks in a row above 40 % switch it on", { { 0.35, 10, false }, { 0.45, 1, false }, { 0.45, 1, true } } },
+        { "one slow chunk among quick ones does not",
+          { { 0.45, 1, false }, { 0.35, 1, false }, { 0.45, 1, false }, { 0.10, 1, false }, { 3.0, 1, false } } },
+        { "at 40 % exactly it stays alone", { { 0.40, 10, false } } },
+        { "little work switches off only after half a second",
+          { { 0.45, 2, true }, { 0.15, k_half_second - 1, true }, { 0.15, 1, false } } },
+        { "quick chunks among slow ones keep it on",
+          { { 0.45, 2, true }, { 0.10, 100, true }, { 0.35, 400, true }, { 0.10, 100, true }, { 0.35, 400, true } } },
+        { "a half second at 20 % on the whole switches off",
+          { { 0.45, 2, true }, { 0.10, 250, true }, { 0.30, 249, true }, { 0.30, 1, false } } },
+        { "once off, it needs two chunks above 40 % again",
+          { { 0.45, 2, true }, { 0.0, k_half_second, false }, { 0.39, 1000, false }, { 0.41, 1, false },
+            { 0.41, 1, true } } },
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.load);
-        EXPECT_EQ(next_use_workers(c.current, static_cast<std::uint64_t>(c.load * chunk_ns), 48, 48000),
-                  c.next);
+        SCOPED_TRACE(c.what);
+        PoolSwitch pool_switch;
+        bool pooled = false;
+        for (const Step& step : c.steps) {
+            for (std::size_t k = 0; k < step.chunks; ++k)
+                pooled = pool_switch.next(pooled, static_cast<std::uint64_t>(step.load * k_chunk_ns), k_frames, 48000);
+            EXPECT_EQ(pooled, step.pooled_after) << step.load;
+        }
     }
 }
 

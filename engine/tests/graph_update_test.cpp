@@ -72,31 +72,79 @@ struct MixRig : ProjectRig {
     std::uint64_t tone, render_source, drums, bus, vox, keys, fx, frozen, compressor, synth, eq, fx_clip;
 };
 
-// An offline render has no device input: its tracks carry no monitor node,
-// each strip input reads its player alone, a new input channel rewires
-// nothing, and a deleted track leaves the hardware input in place.
-TEST(GraphUpdate, OfflineTracksCarryNoMonitor) {
-    for (bool offline : { false, true }) {
-        SCOPED_TRACE(offline ? "offline" : "live");
+// A track carries a monitor node only while it can hear or meter its
+// hardware input: armed (it records, and the mixer shows its input meter)
+// or monitoring Input; never in an offline render, which has no device
+// input. Without it the strip input reads the player alone and nothing
+// leaves the hardware input for it. The node comes and goes with the
+// track's state, wired to the track's input channels of that moment.
+TEST(GraphUpdate, MonitorNodeOnlyWhileTheTrackCanHearOrMeterItsInput) {
+    struct Case {
+        const char* what;
+        bool offline;
+        bool armed;
+        MonitorMode monitor;
+        bool has_monitor;
+    };
+    const Case cases[] = {
+        { "idle", false, false, MonitorMode::Auto, false },
+        { "armed", false, true, MonitorMode::Auto, true },
+        { "armed, monitor off", false, true, MonitorMode::Off, true },
+        { "monitor input", false, false, MonitorMode::Input, true },
+        { "monitor off", false, false, MonitorMode::Off, false },
+        { "offline, armed and monitoring", true, true, MonitorMode::Input, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         MixRig r;
-        r.engine.offline = offline;
+        r.engine.offline = c.offline;
         r.track(r.drums).input = 3;
+        r.track(r.drums).armed = c.armed;
+        r.track(r.drums).monitor = c.monitor;
         r.update();
         const Engine& e = r.engine;
+        auto wiring = [&](std::size_t& from_input, std::size_t& into_strip) {
+            from_input = into_strip = 0;
+            for (const Edge& edge : e.graph.edges()) {
+                from_input += edge.from == e.graph.input() && edge.to == r.state(r.drums).monitor_node ? 1 : 0;
+                into_strip += edge.to == r.state(r.drums).strip.input_node ? 1 : 0;
+            }
+        };
         const TrackState& drums = r.state(r.drums);
-        EXPECT_EQ(drums.has_monitor, !offline);
+        EXPECT_EQ(drums.has_monitor, c.has_monitor);
         EXPECT_TRUE(r.has_pair(drums.player_node, drums.strip.input_node));
-        std::size_t from_input = 0;
-        std::size_t into_strip = 0;
-        for (const Edge& edge : e.graph.edges()) {
-            from_input += edge.from == e.graph.input() ? 1 : 0;
-            into_strip += edge.to == drums.strip.input_node ? 1 : 0;
-        }
-        EXPECT_EQ(into_strip, offline ? 2u : 4u) << "the player, and the monitor when there is one";
-        if (offline) {
-            EXPECT_EQ(from_input, 0u);
-        } else {
+        std::size_t from_input = 0, into_strip = 0;
+        wiring(from_input, into_strip);
+        EXPECT_EQ(into_strip, c.has_monitor ? 4u : 2u) << "the player, and the monitor when there is one";
+        if (c.has_monitor) {
+            EXPECT_EQ(from_input, 2u);
             EXPECT_TRUE(r.has_edge(e.graph.input(), 3, drums.monitor_node, 0));
+            EXPECT_TRUE(r.has_edge(e.graph.input(), 3, drums.monitor_node, 1));
+            EXPECT_TRUE(e.graph.find(drums.monitor_node)->latency_exempt);
+        }
+
+        if (!c.offline) {
+            // Turned the other way, and back, on another input channel.
+            for (const bool back : { false, true }) {
+                SCOPED_TRACE(back ? "back" : "turned");
+                const bool wanted = back == c.has_monitor;
+                const NodeId old = drums.monitor_node;
+                CommandTap tap(r.engine);
+                r.track(r.drums).armed = wanted;
+                r.track(r.drums).monitor = MonitorMode::Auto;
+                r.track(r.drums).input = back ? 5 : 3;
+                r.update();
+                EXPECT_EQ(drums.has_monitor, wanted);
+                EXPECT_EQ(tap.schedules(), 1);
+                wiring(from_input, into_strip);
+                EXPECT_EQ(into_strip, wanted ? 4u : 2u);
+                if (wanted) {
+                    EXPECT_TRUE(r.has_edge(e.graph.input(), back ? 5 : 3, drums.monitor_node, 0));
+                    EXPECT_EQ(from_input, 2u);
+                } else if (c.has_monitor) {
+                    EXPECT_EQ(e.graph.find(old), nullptr) << "the node went with its edges";
+                }
+            }
         }
         std::erase_if(r.project.tracks, [&](const Shared<Track>& t) { return t->id == r.drums; });
         r.update();
@@ -107,6 +155,7 @@ TEST(GraphUpdate, OfflineTracksCarryNoMonitor) {
 
 TEST(GraphUpdate, MixBecomesStripsSendsAndEdges) {
     MixRig r;
+    r.track(r.drums).armed = true;  // and so it has a monitor node
     r.update();
     const Engine& e = r.engine;
     const TrackState& drums = r.state(r.drums);
@@ -239,6 +288,7 @@ TEST(GraphUpdate, VanishingTracksLeaveNothingBehind) {
         SCOPED_TRACE(to_vca ? "turned VCA" : "deleted");
         MixRig r;
         r.track(r.drums).solo = true;
+        r.track(r.drums).armed = true;  // and so it has a monitor node
         r.update();
         EXPECT_EQ(load(r.engine.solo_count), 2u) << "Drums and the bus its send feeds";
         const StripCells vox = r.state(r.vox).strip.cells;
@@ -326,6 +376,7 @@ TEST(GraphUpdate, StripInputsVcaAndFrozenBuses) {
         SCOPED_TRACE(c.input);
         ProjectRig r;
         const std::uint64_t id = r.add_track("In");
+        r.track(id).monitor = MonitorMode::Input;  // and so it has a monitor node
         r.update();
         r.track(id).input = c.input;
         r.track(id).stereo = c.stereo;
@@ -600,11 +651,12 @@ TEST(GraphUpdate, LivePathFlagsFollowArmAndMonitoring) {
         bool armed;
         MonitorMode monitor;
         bool live;
+        bool monitor_node;
     };
-    for (Case c : { Case { TrackKind::Audio, false, MonitorMode::Auto, false },
-                    Case { TrackKind::Audio, true, MonitorMode::Auto, true },
-                    Case { TrackKind::Audio, false, MonitorMode::Input, true },
-                    Case { TrackKind::Bus, true, MonitorMode::Input, false } }) {
+    for (Case c : { Case { TrackKind::Audio, false, MonitorMode::Auto, false, false },
+                    Case { TrackKind::Audio, true, MonitorMode::Auto, true, true },
+                    Case { TrackKind::Audio, false, MonitorMode::Input, true, true },
+                    Case { TrackKind::Bus, true, MonitorMode::Input, false, true } }) {
         ProjectRig r;
         const std::uint64_t t = r.add_track("T", c.kind);
         r.track(t).inserts.push_back(insert(r.project.alloc_id(), "eq"));
@@ -615,8 +667,11 @@ TEST(GraphUpdate, LivePathFlagsFollowArmAndMonitoring) {
         r.update();
         for (NodeId id : r.state(t).node_ids())
             EXPECT_EQ(r.engine.graph.find(id)->live, c.live);
-        EXPECT_FALSE(r.engine.graph.find(r.state(t).monitor_node)->live) << "the monitor node is never marked";
-        EXPECT_EQ(tap.schedules(), c.live ? 1 : 0);
+        ASSERT_EQ(r.state(t).has_monitor, c.monitor_node);
+        if (c.monitor_node) {
+            EXPECT_FALSE(r.engine.graph.find(r.state(t).monitor_node)->live) << "the monitor node is never marked";
+        }
+        EXPECT_EQ(tap.schedules(), c.live || c.monitor_node ? 1 : 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "orvella/engine/nodes/insert.hpp"
 
 #include "nodes/plugin.hpp"
+#include "orvella/core/realtime_alloc.hpp"
 #include "support/node_driver.hpp"
 
 #include <gtest/gtest.h>
@@ -92,11 +93,39 @@ public:
     }
     void reset() noexcept override { log_.push_back({ Call::Reset }); }
 
+    // With `elsewhere`, a block posted is only written down; collecting it
+    // processes it, as a sandbox child's answer would.
+    bool runs_elsewhere() const noexcept override { return elsewhere; }
+    void post(std::span<float> left, std::span<float> right, const plugins::SidechainBuffers* sidechain,
+              std::span<const plugins::ParamChange> changes, std::span<const dsp::MidiEvent> events,
+              plugins::ParamOut out) noexcept override {
+        if (!elsewhere)
+            return PluginProcessor::post(left, right, sidechain, changes, events, out);
+        log_.push_back({ Call::Changes, changes.size(), events.size() });
+        posted_ = true;
+    }
+    void collect(std::span<float> left, std::span<float> right, plugins::ParamOut out) noexcept override {
+        if (!posted_)
+            return;
+        posted_ = false;
+        log_.push_back({ Call::Audio, 0, left.size() });
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] *= 2.0f;
+            right[i] *= 2.0f;
+        }
+        for (std::uint32_t i = 0; i < reports; ++i)
+            out(i, 0.5);
+    }
+    bool collect_ready() const noexcept override { return !posted_ || answered; }
+
     bool nan_once = false;
     std::uint32_t reports = 0;
+    bool elsewhere = false;
+    bool answered = false;
 
 private:
     std::vector<Call>& log_;
+    bool posted_ = false;
 };
 
 struct InsertFixture {
@@ -275,9 +304,10 @@ TEST(InsertNode, ComingBackFromSteadyBypassStartsFromSilence) {
 }
 
 struct PluginFixture {
-    PluginFixture() {
+    explicit PluginFixture(bool elsewhere = false) {
         log.reserve(4096);
         auto made = std::make_unique<ScriptedPlugin>(log);
+        made->elsewhere = elsewhere;
         plugin = made.get();
         auto [n, h] = PluginNode::create(std::move(made));
         node = std::move(n);
@@ -352,6 +382,59 @@ TEST(PluginNode, TheWholeEventListGoesWithTheUnsplitBlock) {
     const std::vector<MidiEvent> events = { { 0, 0x90, 1, 1 }, { 64, 0x80, 1, 0 } };
     share->publish(events);
     EXPECT_EQ(f.run(128), (std::vector<Call> { { Call::Changes, 0, 2 }, { Call::Audio, 0, 128 } }));
+}
+
+// A plug-in whose blocks run elsewhere (a sandbox child) makes its node one
+// whose work runs elsewhere: the node's start hands the block over and
+// leaves the outputs as the input, its finish takes the block back and runs
+// its own stages after it (here the output gain), its process does both.
+// A block resting bypassed is neither handed over nor waited for.
+TEST(PluginNode, APluginRunningElsewhereIsPostedAtTheStartAndCollectedAtTheFinish) {
+    EXPECT_FALSE(PluginFixture().node->works_elsewhere());
+    PluginFixture f(true);
+    ASSERT_TRUE(f.node->works_elsewhere());
+    f.plugin->reports = 2;
+    store(f.handle.gain_db, 20.0f * std::log10(1.5f));
+    ProcessContext c;
+    c.inputs = f.driver.in_ptrs.data();
+    c.input_count = 2;
+    c.outputs = f.driver.out_ptrs.data();
+    c.output_count = 2;
+    c.frames = 64;
+    c.time = &f.driver.time;
+    const std::uint64_t before = rt::thread_allocation_violations();
+    bool done_before = true, done_after = false;
+    float started = 0.0f;
+    {
+        rt::NoAllocScope no_alloc;
+        f.node->start(c);
+        started = f.driver.out[0][10];
+        done_before = f.node->work_done();
+        f.plugin->answered = true;
+        done_after = f.node->work_done();
+        f.node->finish(c);
+    }
+    EXPECT_EQ(rt::thread_allocation_violations(), before);
+    EXPECT_EQ(started, 1.0f) << "the input, not processed yet";
+    EXPECT_FALSE(done_before);
+    EXPECT_TRUE(done_after);
+    EXPECT_EQ(f.log, (std::vector<Call> { { Call::Changes, 0, 0 }, { Call::Audio, 0, 64 } }));
+    EXPECT_NEAR(f.driver.out[0][10], 3.0f, 1e-5f) << "twice the input, then the output gain";
+    EXPECT_NEAR(f.driver.out[1][63], 3.0f, 1e-5f);
+    std::size_t reported = 0;
+    while (f.handle.to_interface.pop())
+        ++reported;
+    EXPECT_EQ(reported, 2u);
+    EXPECT_EQ(f.run(64), (std::vector<Call> { { Call::Changes, 0, 0 }, { Call::Audio, 0, 64 } })) << "process";
+
+    store(f.handle.bypassed, true);
+    for (int i = 0; i < 3; ++i)
+        f.run(240);
+    f.log.clear();
+    f.node->start(c);
+    EXPECT_TRUE(f.node->work_done());
+    f.node->finish(c);
+    EXPECT_TRUE(f.log.empty());
 }
 
 TEST(PluginTransport, BarAndSignatureFromTheTimeRecord) {

@@ -9,9 +9,15 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <initializer_list>
 #include <thread>
+#include <vector>
 
 namespace orvella::engine {
 namespace {
@@ -46,6 +52,13 @@ void build_mix(Graph& g) {
             ASSERT_TRUE(g.connect(bus, c, master, c).ok());
     for (std::size_t c = 0; c < 2; ++c)
         ASSERT_TRUE(g.connect(master, c, g.output(), c).ok());
+}
+
+/** Wires both channels of each node in `chain` to the next one. */
+void connect_stereo(Graph& g, std::initializer_list<NodeId> chain) {
+    for (auto from = chain.begin(), to = from + 1; to != chain.end(); ++from, ++to)
+        for (std::size_t c = 0; c < 2; ++c)
+            EXPECT_TRUE(g.connect(*from, c, *to, c).ok());
 }
 
 void expect_same_bytes(const OfflineResult& r, const OfflineResult& reference) {
@@ -109,6 +122,100 @@ TEST(WorkerPool, EveryEntryRunsOncePerChunk) {
         EXPECT_EQ(n->processed.load(), 100);
 }
 
+/** A node whose work runs elsewhere, like a sandboxed plug-in's child: its
+    answer to a chunk is ready only once every node of the `Rendezvous` has
+    started that chunk, so a finish that waits comes back late (after
+    `k_late`) if the nodes were started and finished one after the other. */
+struct Rendezvous {
+    std::atomic<int> started { 0 };
+    int nodes = 0;
+    std::atomic<int> late { 0 };
+};
+
+class ElsewhereNode : public Node {
+public:
+    static constexpr auto k_late = std::chrono::seconds(2);
+    explicit ElsewhereNode(Rendezvous& meeting) : meeting_(meeting), held_(2, std::vector<float>(4096, 0.0f)) {}
+    bool works_elsewhere() const noexcept override { return true; }
+    void process(const ProcessContext& c) noexcept override {
+        start(c);
+        finish(c);
+    }
+    void start(const ProcessContext& c) noexcept override {
+        for (std::size_t k = 0; k < 2; ++k)
+            std::copy(c.inputs[k], c.inputs[k] + c.frames, held_[k].begin());
+        ++chunks_;
+        ++meeting_.started;
+        ++starts;
+    }
+    bool work_done() const noexcept override { return meeting_.started.load() >= meeting_.nodes * chunks_; }
+    void finish(const ProcessContext& c) noexcept override {
+        const auto give_up = std::chrono::steady_clock::now() + k_late;
+        while (!work_done()) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                ++meeting_.late;
+                break;
+            }
+            std::this_thread::yield();
+        }
+        for (std::size_t k = 0; k < 2; ++k)
+            for (std::size_t i = 0; i < c.frames; ++i)
+                c.outputs[k][i] = held_[k][i] * 2.0f;
+        ++finishes;
+    }
+    std::atomic<int> starts { 0 };
+    std::atomic<int> finishes { 0 };
+
+private:
+    Rendezvous& meeting_;
+    std::vector<std::vector<float>> held_;
+    int chunks_ = 0;
+};
+
+// Nodes whose work runs elsewhere are all started before any is waited
+// for, alone and with workers: none of them waits in vain for the others,
+// each is started and finished once per chunk, what follows them hears
+// their finished output, and the bytes do not depend on the worker count.
+// Nothing allocates.
+TEST(WorkerPool, WorkElsewhereIsAllStartedBeforeAnyIsWaitedFor) {
+    constexpr int k_tracks = 6;
+    constexpr std::size_t k_frames = 64;
+    constexpr std::size_t k_chunks = 5;
+    OfflineResult reference;
+    for (std::size_t workers : { 0u, 3u }) {
+        SCOPED_TRACE(workers);
+        Rendezvous meeting;
+        meeting.nodes = k_tracks;
+        std::vector<ElsewhereNode*> elsewhere;
+        Graph g;
+        const NodeId mix = g.add_node("mix", NodeKind::Processing, 2, 2, std::make_unique<PassNode>());
+        for (int t = 0; t < k_tracks; ++t) {
+            const NodeId src = g.add_node("src", NodeKind::Processing, 0, 2,
+                                          std::make_unique<ConstantNode>(static_cast<float>(t + 1)));
+            auto node = std::make_unique<ElsewhereNode>(meeting);
+            elsewhere.push_back(node.get());
+            const NodeId away = g.add_node("away", NodeKind::Processing, 2, 2, std::move(node));
+            const NodeId gain = g.add_node("gain", NodeKind::Processing, 2, 2, std::make_unique<GainNode>(0.5f));
+            connect_stereo(g, { src, away, gain, mix });
+        }
+        connect_stereo(g, { mix, g.output() });
+        const OfflineResult r = run_offline(g, workers, k_chunks * k_frames, k_frames);
+        EXPECT_EQ(r.violations, 0u) << "heap use on the audio thread or a worker";
+        EXPECT_EQ(meeting.late.load(), 0) << "a finish waited for a node not started yet";
+        for (const ElsewhereNode* node : elsewhere) {
+            EXPECT_EQ(node->starts.load(), static_cast<int>(k_chunks));
+            EXPECT_EQ(node->finishes.load(), static_cast<int>(k_chunks));
+        }
+        ASSERT_EQ(r.channels[0].size(), k_chunks * k_frames);
+        EXPECT_EQ(r.channels[0].front(), 21.0f) << "(1 + ... + 6) x 2 x 0.5";
+        EXPECT_EQ(r.channels[1].back(), 21.0f);
+        if (workers == 0)
+            reference = r;
+        else
+            expect_same_bytes(r, reference);
+    }
+}
+
 // A render pool follows its work from chunk to chunk: while chunks are
 // light they run on the render thread alone in schedule order, while they
 // are heavy they wake parked workers. Either way every entry runs once per
@@ -135,14 +242,9 @@ TEST(WorkerPool, RenderPoolsFollowWorkThatComesAndGoes) {
                 NodeId work = g.add_node("work", NodeKind::Processing, 2, 2, std::move(node));
                 NodeId gain = g.add_node("gain", NodeKind::Processing, 2, 2,
                                          std::make_unique<GainNode>(0.25f + 0.01f * static_cast<float>(t)));
-                for (std::size_t ch = 0; ch < 2; ++ch) {
-                    EXPECT_TRUE(g.connect(src, ch, work, ch).ok());
-                    EXPECT_TRUE(g.connect(work, ch, gain, ch).ok());
-                    EXPECT_TRUE(g.connect(gain, ch, master, ch).ok());
-                }
+                connect_stereo(g, { src, work, gain, master });
             }
-            for (std::size_t ch = 0; ch < 2; ++ch)
-                EXPECT_TRUE(g.connect(master, ch, g.output(), ch).ok());
+            connect_stereo(g, { master, g.output() });
             r = run_offline(g, workers, k_chunks * k_frames, k_frames);
             EXPECT_EQ(r.violations, 0u) << "heap use on the audio thread or a worker";
             int elsewhere = 0;
@@ -453,6 +555,41 @@ TEST(WorkerPool, DroppingWakesAndJoinsParkedWorkers) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pool.reset();
     SUCCEED();
+}
+
+double process_cpu_seconds() {
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A live worker with nothing ready sleeps now and then instead of spinning
+// through the whole chunk: seven of them spinning through a chunk that
+// waited for sandboxed plug-ins took the processors from the audio thread of
+// their own process. Here one entry holds its thread for 300 ms while the
+// others are done at once; the process spends far less processor time than
+// the two busy threads plus every worker spinning would (a machine busy
+// elsewhere only lowers it).
+TEST(WorkerPool, LiveWorkersWithNothingReadySleepNowAndThen) {
+    WorkerPool live(std::nullopt);
+    const std::size_t workers = live.worker_count();
+    if (workers < 3)
+        GTEST_SKIP() << "too few processors for the pool to matter";
+    Graph g;
+    g.add_node("busy", NodeKind::Processing, 0, 1, std::make_unique<BusyNode>(300'000'000, 1));
+    for (int i = 0; i < 4; ++i)
+        g.add_node("quick", NodeKind::Processing, 0, 1, std::make_unique<PassNode>());
+    auto s = Schedule::compile(g, {}, 32);
+    TimeRecord time;
+    const double cpu0 = process_cpu_seconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    live.run_pooled(*s, 32, time);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    const double cpu = process_cpu_seconds() - cpu0;
+    EXPECT_GE(wall, 0.3);
+    // Spinning all along: 2 + workers; resting, each worker spends about
+    // half of its time asleep; the bound asks for a quarter.
+    EXPECT_LT(cpu, wall * (2.0 + 0.75 * static_cast<double>(workers))) << workers << " workers";
 }
 
 TEST(Parker, KeepsAnEarlyWakeUp) {

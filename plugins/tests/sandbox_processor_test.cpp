@@ -4,6 +4,7 @@
 
 #include "orvella/core/realtime_alloc.hpp"
 #include "orvella/testing/log_capture.hpp"
+#include "orvella/testing/temp_dir.hpp"
 
 #include "sandbox/test_access.hpp"
 #include "support/scripted_host.hpp"
@@ -105,6 +106,58 @@ TEST(SandboxProcessor, BlocksGoThroughTheChild) {
         EXPECT_EQ(block.left[3], 1.5f);
     }
     EXPECT_EQ(processor.debug_description(), "SandboxProcessor { .. }");
+}
+
+// Posted blocks run in their children at the same time: the first child
+// answers only once the last one has its block, and the last one gets it
+// only after the first was posted, so a block handed over and waited for
+// one after the other would come back dry. Collected, each block is its
+// child's answer with its own changes; nothing allocates; a processor with
+// nothing posted collects nothing.
+TEST(SandboxProcessor, PostedBlocksOfSeveralInstancesRunAtOnce) {
+    orvella::testing::TempDir dir;
+    const std::string served = (dir / "last-served").string();
+    const std::string scripts[] = { "audio:await=" + served, "audio:gain=0.25", "audio:touch=" + served };
+    std::vector<std::unique_ptr<SandboxInstance>> instances;
+    std::vector<std::unique_ptr<PluginProcessor>> processors;
+    for (const std::string& script : scripts) {
+        instances.push_back(start_scripted(script));
+        ASSERT_TRUE(instances.back());
+        auto activated = instances.back()->activate(48000, 64);
+        ASSERT_TRUE(activated) << activated.error().message;
+        processors.push_back(std::move(*activated));
+        // Offline waits are long: a loaded machine cannot turn a block dry.
+        processors.back()->set_offline(true);
+        EXPECT_TRUE(processors.back()->runs_elsewhere());
+    }
+    std::vector<Block> blocks;
+    std::vector<Collected> collected(processors.size());
+    for (std::size_t k = 0; k < processors.size(); ++k)
+        blocks.emplace_back(64, static_cast<float>(k * 100));
+    const std::vector<ParamChange> changes{ { 3, 0.5 } };
+    const std::uint64_t before = rt::thread_allocation_violations();
+    {
+        rt::NoAllocScope no_alloc;
+        for (std::size_t k = 0; k < processors.size(); ++k)
+            processors[k]->post(blocks[k].left, blocks[k].right, nullptr, changes, {}, collected[k].out());
+        for (std::size_t k = 0; k < processors.size(); ++k)
+            processors[k]->collect(blocks[k].left, blocks[k].right, collected[k].out());
+    }
+    EXPECT_EQ(rt::thread_allocation_violations(), before);
+    const float gains[] = { 0.5f, 0.25f, 0.5f };
+    for (std::size_t k = 0; k < processors.size(); ++k) {
+        SCOPED_TRACE(scripts[k]);
+        EXPECT_EQ(blocks[k].left[5], (static_cast<float>(k * 100) + 5.0f) * gains[k]);
+        EXPECT_EQ(blocks[k].right[63], -(static_cast<float>(k * 100) + 63.0f) * gains[k]);
+        EXPECT_EQ(collected[k].changes, (std::vector<ParamChange>{ { 3, 1.0 } }));
+        EXPECT_FALSE(SandboxTestAccess::flags(*instances[k]).exchange_lost.load());
+    }
+
+    Block untouched(64);
+    Collected none;
+    processors[1]->collect(untouched.left, untouched.right, none.out());
+    EXPECT_EQ(untouched.left[5], 5.0f);
+    EXPECT_TRUE(none.changes.empty());
 }
 
 TEST(SandboxProcessor, WaitIsTheBlockDurationAndAtLeastTwoMilliseconds) {

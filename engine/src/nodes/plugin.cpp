@@ -39,6 +39,7 @@ std::pair<std::unique_ptr<PluginNode>, InsertHandle> PluginNode::create(
     std::unique_ptr<plugins::PluginProcessor> processor) {
     auto node = std::unique_ptr<PluginNode>(new PluginNode());
     node->processor_ = std::move(processor);
+    node->elsewhere_ = node->processor_->runs_elsewhere();
     auto [in_producer, in_consumer] = make_ring<plugins::ParamChange>(k_param_ring_slots);
     auto [out_producer, out_consumer] = make_ring<plugins::ParamChange>(k_param_ring_slots);
     node->from_interface_ = std::move(in_consumer);
@@ -98,7 +99,22 @@ void PluginNode::collect_changes() noexcept {
     }
 }
 
+plugins::ParamOut PluginNode::report() noexcept {
+    return plugins::ParamOut(
+        [](void* ring, std::uint32_t id, double value) noexcept {
+            // A full ring drops the plug-in's own change; the interface reads it back later.
+            (void)static_cast<RingProducer<plugins::ParamChange>*>(ring)->push({ id, value });
+        },
+        &to_interface_);
+}
+
 void PluginNode::process(const ProcessContext& c) noexcept {
+    start(c);
+    finish(c);
+}
+
+void PluginNode::start(const ProcessContext& c) noexcept {
+    posted_ = false;
     const std::size_t n = c.frames;
     detail::copy_inputs(c);
     if (c.output_count < 2)
@@ -126,7 +142,7 @@ void PluginNode::process(const ProcessContext& c) noexcept {
     bypass_.decide(bypassed, left, right, n);
     if (n > 0 && load(output_.metering) >= 0.5f)
         output_.meter_input(left, right, n);
-    const bool kept = shared_midi && detail::keep_input(keep_left_, keep_right_, left, right, n);
+    posted_kept_ = shared_midi && detail::keep_input(keep_left_, keep_right_, left, right, n);
 
     std::span<const MidiEvent> events;
     if (midi)
@@ -135,24 +151,25 @@ void PluginNode::process(const ProcessContext& c) noexcept {
         events = shared_midi->take();
 
     processor_->set_transport(plugin_transport(*c.time));
-    const plugins::ParamOut report(
-        [](void* ring, std::uint32_t id, double value) noexcept {
-            // A full ring drops the plug-in's own change; the interface reads it back later.
-            (void)static_cast<RingProducer<plugins::ParamChange>*>(ring)->push({ id, value });
-        },
-        &to_interface_);
-    const std::span<float> l(left, n), r(right, n);
-    if (side)
-        processor_->process_sidechain(l, r, { { sidechain_left_.data(), n }, { sidechain_right_.data(), n } },
-                                      changes_, events, report);
-    else
-        processor_->process(l, r, changes_, events, report);
+    const plugins::SidechainBuffers sidechain { { sidechain_left_.data(), n }, { sidechain_right_.data(), n } };
+    processor_->post({ left, n }, { right, n }, side ? &sidechain : nullptr, changes_, events, report());
+    posted_ = true;
+    posted_bypassed_ = bypassed;
+}
 
-    if (kept)
+void PluginNode::finish(const ProcessContext& c) noexcept {
+    if (!posted_)
+        return;
+    posted_ = false;
+    const std::size_t n = c.frames;
+    float* left = c.outputs[0];
+    float* right = c.outputs[1];
+    processor_->collect({ left, n }, { right, n }, report());
+    if (posted_kept_)
         detail::add_kept(keep_left_, keep_right_, left, right, n);
     if (detail::silence_non_finite(left, right, n))
         store(non_finite_, true);
-    bypass_.crossfade(bypassed, left, right, n);
+    bypass_.crossfade(posted_bypassed_, left, right, n);
     output_.process(left, right, n);
 }
 

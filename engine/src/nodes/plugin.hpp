@@ -29,6 +29,12 @@ public:
     void prepare(std::uint32_t sample_rate, std::size_t max_frames) override;
     void process(const ProcessContext& context) noexcept override;
     void reset() noexcept override;
+    /** A sandboxed plug-in's block is posted to its child in `start` and
+        collected in `finish`.  */
+    bool works_elsewhere() const noexcept override { return elsewhere_; }
+    void start(const ProcessContext& context) noexcept override;
+    void finish(const ProcessContext& context) noexcept override;
+    bool work_done() const noexcept override { return !posted_ || processor_->collect_ready(); }
     /** A block as any other: the plug-in tells its latency, or asks for its
         restart, once it has run.  [worker] */
     void warm_up(const ProcessContext& context) noexcept override { process(context); }
@@ -41,6 +47,7 @@ public:
 private:
     PluginNode() = default;
     void collect_changes() noexcept;
+    plugins::ParamOut report() noexcept;
 
     std::vector<float> keep_left_, keep_right_;
     std::vector<float> sidechain_left_, sidechain_right_;
@@ -55,6 +62,12 @@ private:
     BoolCell bypassed_;
     BoolCell sidechain_;
     BoolCell non_finite_;
+    bool elsewhere_ = false;
+    // Between `start` and `finish`: the block went to the processor, with
+    // the bypass state and the kept input of its start.
+    bool posted_ = false;
+    bool posted_bypassed_ = false;
+    bool posted_kept_ = false;
 };
 
 } // namespace orvella::engine

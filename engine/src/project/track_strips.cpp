@@ -52,6 +52,30 @@ bool receives(const Project& project, std::uint64_t id) {
     return false;
 }
 
+/** Whether the track can hear or meter its hardware input: it monitors it
+    (Input, or Auto while armed) or records, and the mixer shows its input
+    meter while it is armed. Any other track would only add silence (+0,
+    which leaves the sum as it is) to its strip's input, at the price of a
+    node and a two-source sum per chunk; an offline render has no device
+    input at all. */
+bool needs_monitor(const Engine& engine, const Track& track) {
+    return !engine.offline && (track.armed || track.monitor == MonitorMode::Input);
+}
+
+/** The monitor node between the hardware input channels and the strip
+    input, made directly, never part of the routing edges the update manages. */
+void add_monitor(Graph& g, const Track& track, TrackState& s, std::uint64_t first, std::uint64_t second) {
+    auto monitor = std::make_unique<MonitorNode>(s.monitor_gain, s.record_cell);
+    monitor->input_levels = s.input_levels;
+    s.monitor_node = g.add_node(track.name, NodeKind::Processing, 2, 2, std::move(monitor));
+    g.find(s.monitor_node)->latency_exempt = true;
+    for (std::size_t c = 0; c < 2; ++c)
+        connect_or_abort(g, s.monitor_node, c, s.strip.input_node, c, "stereo nodes have two channels");
+    connect_or_abort(g, g.input(), static_cast<std::size_t>(first), s.monitor_node, 0, "hardware channels exist");
+    connect_or_abort(g, g.input(), static_cast<std::size_t>(second), s.monitor_node, 1, "hardware channels exist");
+    s.input_channels = { first, second };
+}
+
 } // namespace
 
 const std::vector<Insert>& apply_fx_off(const Engine& engine, const std::vector<Insert>& chain, bool off,
@@ -85,27 +109,12 @@ TrackState& ensure_track_state(GraphUpdate& u, const Track& track) {
     s.player = std::move(handle);
     s.player_node = g.add_node(track.name, NodeKind::Processing, 0, 2, std::move(player));
 
+    // The monitor node comes with the first update that needs it.
     s.monitor_gain = make_cell(0.0f);
-    // An offline render has no device input: a monitor node would only add
-    // silence (+0, which leaves every sum as it is) to each strip's input,
-    // at the price of a node and a two-source sum per track and chunk.
-    s.has_monitor = !e.offline;
-    if (s.has_monitor) {
-        auto monitor = std::make_unique<MonitorNode>(s.monitor_gain, s.record_cell);
-        monitor->input_levels = s.input_levels;
-        s.monitor_node = g.add_node(track.name, NodeKind::Processing, 2, 2, std::move(monitor));
-        g.find(s.monitor_node)->latency_exempt = true;
-    }
 
     // Made directly, never part of the routing edges the update manages.
-    for (std::size_t c = 0; c < 2; ++c) {
+    for (std::size_t c = 0; c < 2; ++c)
         connect_or_abort(g, s.player_node, c, s.strip.input_node, c, "stereo nodes have two channels");
-        if (s.has_monitor)
-            connect_or_abort(g, s.monitor_node, c, s.strip.input_node, c, "stereo nodes have two channels");
-    }
-    if (s.has_monitor)
-        for (std::size_t c = 0; c < 2; ++c)
-            connect_or_abort(g, g.input(), 0, s.monitor_node, c, "hardware channels exist");
     u.changed = true;
     return e.tracks.emplace(track.id, std::move(s)).first->second;
 }
@@ -165,7 +174,14 @@ void update_strip(GraphUpdate& u, const Track& track, TrackState& s) {
     // A stereo pair must fit the 64 hardware channels.
     const std::uint64_t first = std::min<std::uint64_t>(track.input, k_last_stereo_input);
     const std::uint64_t second = track.stereo ? first + 1 : first;
-    if (s.has_monitor && (first != s.input_channels[0] || second != s.input_channels[1])) {
+    if (needs_monitor(e, track) != s.has_monitor) {
+        if (s.has_monitor)
+            u.removed.push_back(s.monitor_node);
+        else
+            add_monitor(g, track, s, first, second);
+        s.has_monitor = !s.has_monitor;
+        u.changed = true;
+    } else if (s.has_monitor && (first != s.input_channels[0] || second != s.input_channels[1])) {
         g.disconnect({ g.input(), static_cast<std::size_t>(s.input_channels[0]), s.monitor_node, 0 });
         (void)g.connect(g.input(), static_cast<std::size_t>(first), s.monitor_node, 0);
         g.disconnect({ g.input(), static_cast<std::size_t>(s.input_channels[1]), s.monitor_node, 1 });

@@ -269,7 +269,7 @@ bool AudioExchange::await_previous(std::uint32_t counter, std::chrono::nanosecon
     return load_acquire(done_) == counter || wait_for_change(done_, counter - 1, timeout, nullptr);
 }
 
-bool AudioExchange::hand_over(std::uint32_t& counter, std::chrono::nanoseconds timeout) noexcept {
+bool AudioExchange::post(std::uint32_t& counter, std::chrono::nanoseconds timeout) noexcept {
     // A late answer to the previous block must land before this block's
     // input is written, or the child would process a half-written block.
     if (load_acquire(done_) != counter && !wait_for_change(done_, counter - 1, timeout, nullptr))
@@ -277,9 +277,19 @@ bool AudioExchange::hand_over(std::uint32_t& counter, std::chrono::nanoseconds t
     counter += 1;
     store_release(request_, counter);
     wake_all(request_);
+    return true;
+}
+
+bool AudioExchange::await_answer(std::uint32_t counter, std::chrono::nanoseconds timeout) const noexcept {
     if (!wait_for_change(done_, counter - 1, timeout, nullptr))
         return false;
     return load_acquire(done_) == counter;
+}
+
+bool AudioExchange::answered(std::uint32_t counter) const noexcept { return load_acquire(done_) != counter - 1; }
+
+bool AudioExchange::hand_over(std::uint32_t& counter, std::chrono::nanoseconds timeout) noexcept {
+    return post(counter, timeout) && await_answer(counter, timeout);
 }
 
 void AudioExchange::read_block(std::span<float> left, std::span<float> right, std::size_t frames,

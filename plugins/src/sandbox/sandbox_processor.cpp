@@ -38,25 +38,51 @@ void SandboxProcessor::process_sidechain(std::span<float> left, std::span<float>
 void SandboxProcessor::run_block(std::span<float> left, std::span<float> right, const SidechainBuffers* sidechain,
                                  std::span<const ParamChange> changes, std::span<const dsp::MidiEvent> events,
                                  ParamOut param_out) noexcept {
+    post(left, right, sidechain, changes, events, param_out);
+    collect(left, right, param_out);
+}
+
+void SandboxProcessor::post(std::span<float> left, std::span<float> right, const SidechainBuffers* sidechain,
+                            std::span<const ParamChange> changes, std::span<const dsp::MidiEvent> events,
+                            ParamOut) noexcept {
+    posted_ = false;
     if (flags_->host_gone.load(std::memory_order_acquire) || flags_->exchange_lost.load(std::memory_order_acquire))
         return;
     const std::size_t frames = std::min({ left.size(), right.size(), exchange_.layout().max_frames });
     const std::chrono::nanoseconds timeout = offline_ ? offline_wait_ : block_timeout(frames, sample_rate_);
-    // An offline block that the child left unanswered for the whole wait
-    // means it is hung: waiting that long again for every block of a render
-    // would only produce a silent, dry export.
-    auto give_up = [&] {
-        if (offline_)
-            flags_->exchange_lost.store(true, std::memory_order_release);
-    };
     if (!exchange_.await_previous(counter_, timeout))
         return give_up();
     if (sidechain != nullptr && (sidechain->left.size() < frames || sidechain->right.size() < frames))
         sidechain = nullptr;
     exchange_.write_block(left.first(frames), right.first(frames), sidechain, changes, events, transport_);
-    if (!exchange_.hand_over(counter_, timeout))
+    if (!exchange_.post(counter_, timeout))
         return give_up();
-    exchange_.read_block(left, right, frames, param_out);
+    posted_ = true;
+    posted_frames_ = frames;
+    collect_by_ = std::chrono::steady_clock::now() + timeout;
+}
+
+void SandboxProcessor::collect(std::span<float> left, std::span<float> right, ParamOut param_out) noexcept {
+    if (!posted_)
+        return;
+    posted_ = false;
+    using std::chrono::steady_clock;
+    const auto left_to_wait = std::max(collect_by_ - steady_clock::now(), steady_clock::duration::zero());
+    if (!exchange_.await_answer(counter_, std::chrono::duration_cast<std::chrono::nanoseconds>(left_to_wait)))
+        return give_up();
+    exchange_.read_block(left, right, posted_frames_, param_out);
+}
+
+bool SandboxProcessor::collect_ready() const noexcept {
+    return !posted_ || exchange_.answered(counter_) || std::chrono::steady_clock::now() >= collect_by_;
+}
+
+void SandboxProcessor::give_up() noexcept {
+    // An offline block that the child left unanswered for the whole wait
+    // means it is hung: waiting that long again for every block of a render
+    // would only produce a silent, dry export.
+    if (offline_)
+        flags_->exchange_lost.store(true, std::memory_order_release);
 }
 
 } // namespace orvella::plugins

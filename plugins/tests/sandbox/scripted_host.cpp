@@ -19,7 +19,10 @@
 // Run:          record=PATH  append every request line to PATH
 //               ignore-eof   keep running when the input ends
 // Audio:        gain=G (default 0.5), late=B/MS (block B answers MS late),
-//               stall=B (blocks from B on are never answered)
+//               stall=B (blocks from B on are never answered),
+//               touch=PATH (makes the file PATH as each block arrives),
+//               await=PATH (answers a block only once PATH exists, waiting
+//               up to 10 s for it)
 // Without a rule each request gets a plausible answer of its kind.
 
 #include "orvella/plugins/sandbox_exchange.hpp"
@@ -30,6 +33,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -109,6 +113,8 @@ struct AudioScript {
     std::uint32_t late_block = 0;
     int late_ms = 0;
     std::uint32_t stall_from = 0;
+    std::string touch;
+    std::string await;
 };
 
 class AudioServer {
@@ -139,6 +145,11 @@ private:
                 continue;
             if (blocks == script_.late_block)
                 std::this_thread::sleep_for(std::chrono::milliseconds(script_.late_ms));
+            if (!script_.touch.empty())
+                std::fclose(std::fopen(script_.touch.c_str(), "a"));
+            for (int tries = 0; !script_.await.empty() && !std::filesystem::exists(script_.await) && tries < 10000;
+                 ++tries)
+                std::this_thread::sleep_for(1ms);
             auto left = exchange_.left();
             auto right = exchange_.right();
             auto side = exchange_.sidechain();
@@ -186,6 +197,10 @@ struct Host {
                 audio.late_ms = std::stoi(r.argument.substr(r.argument.find('/') + 1));
             } else if (r.when == "audio" && r.action == "stall")
                 audio.stall_from = static_cast<std::uint32_t>(std::stoul(r.argument));
+            else if (r.when == "audio" && r.action == "touch")
+                audio.touch = r.argument;
+            else if (r.when == "audio" && r.action == "await")
+                audio.await = r.argument;
         }
     }
 

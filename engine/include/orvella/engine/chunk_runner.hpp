@@ -70,11 +70,6 @@ struct ChunkContext {
 /** Runs one chunk. The chunk lies inside the device buffers.  [audio] */
 void run_chunk(ChunkContext& context, const ChunkRequest& request) noexcept;
 
-/** The pool switch for the next chunk from the measured work of this one:
-    on above 40 % of the chunk's duration, off again at 20 % or less.  [audio] */
-bool next_use_workers(bool current, std::uint64_t elapsed_ns, std::size_t frames,
-                      std::uint32_t sample_rate) noexcept;
-
 /** Writes the automated values of the chunk of `frames` frames starting at
     `position`: a ramping target's knots and, into its cell, its value at
     `position + frames`; any other's value at `position`.  [audio] */

@@ -122,10 +122,10 @@ struct TrackState {
     /** The monitor node's input meter (peak, RMS of the left, then of the
         right channel): what the track hears from its hardware input. */
     std::array<F32Cell, 4> input_levels { make_cell(0.0f), make_cell(0.0f), make_cell(0.0f), make_cell(0.0f) };
-    /** Only while `has_monitor`: an offline render has no hardware input
-        to monitor, and its tracks carry no monitor node. */
+    /** Only while `has_monitor`: while the track is armed or monitors its
+        input (never in an offline render, which has no hardware input). */
     NodeId monitor_node;
-    bool has_monitor = true;
+    bool has_monitor = false;
     /** The hardware input channels wired to the monitor node's inputs 0 and 1. */
     std::array<std::uint64_t, 2> input_channels { 0, 0 };
     bool armed = false;

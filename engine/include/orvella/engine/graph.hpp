@@ -98,6 +98,8 @@ struct NodeEntry {
         compiled: the schedule still needs it while the object is on the
         audio side.  */
     bool in_place = false;
+    /** The same for `works_elsewhere`. */
+    bool elsewhere = false;
     std::uint32_t latency = 0;
     bool live = false;
     bool latency_exempt = false;

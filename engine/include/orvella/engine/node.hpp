@@ -68,6 +68,21 @@ public:
     /** Processes one chunk. No allocation, lock or wait.  [audio] */
     virtual void process(const ProcessContext& context) noexcept = 0;
 
+    /** True when the node's work runs outside this process (a sandboxed
+        plug-in's child): a schedule then calls `start` as soon as the
+        node's inputs are ready and `finish` once nothing else is ready or
+        something needs the outputs, running other nodes in between, so
+        that the work of several such nodes overlaps. `process` still does
+        both at once. Asked when the node is compiled into a schedule.  [any] */
+    virtual bool works_elsewhere() const noexcept { return false; }
+    /** Hands the chunk's work over without waiting for it.  [audio] */
+    virtual void start(const ProcessContext& context) noexcept { process(context); }
+    /** Waits for the work `start` handed over, within that work's own
+        bound, and writes the outputs; the same context as `start`.  [audio] */
+    virtual void finish(const ProcessContext& context) noexcept { (void)context; }
+    /** True when `finish` would not wait.  [audio] */
+    virtual bool work_done() const noexcept { return true; }
+
     /** Drops all history so the next chunk starts from silence.  [audio] */
     virtual void reset() noexcept {}
 

@@ -60,6 +60,9 @@ struct ScheduledNode {
     bool shared_sum = false;
     /** The node object, held here or taken over, works in place.  */
     bool in_place = false;
+    /** Its work runs elsewhere: started and finished apart (`start_entry`,
+        `finish_entry`).  */
+    bool elsewhere = false;
     NodeId id;
     std::unique_ptr<Node> node;
     NodeKind kind = NodeKind::Processing;
@@ -85,6 +88,8 @@ public:
     std::size_t output_index = 0;
     std::size_t max_frames = 1;
     std::size_t runnable = 0;
+    /** Processing entries whose work runs elsewhere.  */
+    std::size_t elsewhere = 0;
     /** Hardware input channels from this one on hold zeros over all
         `max_frames` (nothing but the chunk runner writes them); SIZE_MAX
         while that is not known.  [audio] */
@@ -116,5 +121,16 @@ void fill_sum_piece(ScheduledNode& entry, std::size_t piece, std::size_t frames)
 
 /** Runs the entry's node object over ports already filled.  [audio] */
 void process_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept;
+
+/** For an entry whose work runs elsewhere: `run_entry` in two halves, the
+    ports filled and the work handed over (`Node::start`), then later the
+    work taken back (`Node::finish`).  [audio] */
+void start_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept;
+void finish_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept;
+/** Whether `finish_entry` would not wait.  [audio] */
+bool entry_work_done(const ScheduledNode& entry) noexcept;
+
+/** Runs every processing entry of the chunk in schedule order.  [audio] */
+void run_in_order(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept;
 
 } // namespace orvella::engine

@@ -123,6 +123,30 @@ private:
     bool last_pooled_ = false;
 };
 
+/** The live pool's switch between chunks, from the measured work of each
+    (the wall time of a chunk run alone, the summed run time of its entries
+    pooled): on for the next chunk once two chunks in a row took more than
+    40 % of their duration, so a mix that grows waits one chunk for help,
+    and one chunk slowed by the machine (the thread preempted) switches
+    nothing; off again only once the pooled chunks of at least
+    `k_quiet_span_ns` of audio have together taken 20 % or less of it. A
+    mix whose work lies between the two is left pooled: one quick chunk no
+    longer switches the pool off for the next slow one to switch it on
+    again, each switch moving the mix's buffers to other caches.  [audio] */
+class PoolSwitch {
+public:
+    static constexpr std::uint64_t k_quiet_span_ns = 500'000'000;
+
+    /** Whether the chunk after this one runs pooled; `current` is whether
+        this one did.  [audio] */
+    bool next(bool current, std::uint64_t work_ns, std::size_t frames, std::uint32_t sample_rate) noexcept;
+
+private:
+    bool over_ = false;          // alone: the last chunk took more than 40 %
+    std::uint64_t span_ns_ = 0;  // pooled: audio of the chunks measured together so far
+    std::uint64_t work_ns_ = 0;  // and their summed work
+};
+
 class WorkerPool {
 public:
     /** Without a count (live engine): the machine's available parallelism
@@ -151,6 +175,13 @@ public:
     std::uint64_t run_pooled(Schedule& schedule, std::size_t frames,
                              const TimeRecord& time) noexcept;
 
+    /** Runs every processing entry of the schedule for one chunk on the
+        calling thread alone; gives the wall time. In schedule order, or,
+        when some entries' work runs elsewhere, through the ready queue as
+        `work_loop` does, so that each of those is started as soon as its
+        inputs are ready and finished only once nothing else is.  [audio] */
+    std::uint64_t run_alone(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept;
+
     /** Makes the workers lower themselves to idle priority at their next job;
         set before the first chunk of a background render.  [ui] */
     void set_idle() noexcept { shared_->idle.store(true); }
@@ -168,21 +199,33 @@ public:
 
     bool auto_switch = false;
     bool use_workers = false;
+    /** What `run_chunk` switches `use_workers` by when `auto_switch`. */
+    PoolSwitch load_switch;
 
 private:
     struct Worker;
+    /** The chunk's counters and the entries ready at its start.  [audio] */
+    void open_chunk(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept;
     std::vector<std::unique_ptr<Parker>> parkers_;
     std::vector<std::thread> threads_;
     std::shared_ptr<PoolShared> shared_;
     RenderPacer pacer_;
 };
 
+/** What a thread of a pooled chunk does while nothing is ready: the thread
+    that started the chunk spins (a pause, a yield now and then), a live
+    worker spins and sleeps 20 us now and then, a render worker leaves the
+    chunk at once. */
+enum class IdleWorker { Spin, Rest, Leave };
+
 /** The loop that the audio thread and every worker run during a pooled
     chunk. A thread runs the first successor an entry makes ready itself
     and queues the others; a thread with nothing ready helps fill the wide
-    sum another one is filling, if any. With `leave_when_idle` (render
-    workers) the thread leaves as soon as nothing is ready; the thread that
-    started the chunk never does, so the chunk always completes.  [audio] */
-void work_loop(PoolShared& shared, bool leave_when_idle = false) noexcept;
+    sum another one is filling, if any. An entry whose work runs elsewhere
+    is started and queued again behind what is ready, to be finished by
+    whichever thread takes it then; only that releases its successors. The
+    thread that started the chunk never leaves it early, so the chunk
+    always completes.  [audio] */
+void work_loop(PoolShared& shared, IdleWorker idle = IdleWorker::Spin) noexcept;
 
 } // namespace orvella::engine

@@ -83,6 +83,39 @@ public:
                                    std::span<const ParamChange> changes, std::span<const dsp::MidiEvent> events,
                                    ParamOut param_out) noexcept = 0;
 
+    /** True when the blocks run outside this process (a sandbox child): a
+        caller may then hand a block over with `post`, do other work, and
+        take it back with `collect`, so that the blocks of several such
+        processors run at the same time.  [any] */
+    virtual bool runs_elsewhere() const noexcept { return false; }
+
+    /** Hands a block over as `process` (no sidechain) or
+        `process_sidechain` takes it, and returns without waiting for it.
+        `collect` with the same channels must follow before the channels
+        are read or the processor is called again; until then the channels
+        are not touched. Here: the whole block at once. */
+    virtual void post(std::span<float> left, std::span<float> right, const SidechainBuffers* sidechain,
+                      std::span<const ParamChange> changes, std::span<const dsp::MidiEvent> events,
+                      ParamOut param_out) noexcept {
+        if (sidechain != nullptr)
+            process_sidechain(left, right, *sidechain, changes, events, param_out);
+        else
+            process(left, right, changes, events, param_out);
+    }
+
+    /** Takes the block `post` handed over back into the channels, waiting
+        for it as `process` would, and reports the plug-in's own changes.
+        Here: nothing, `post` did it all. */
+    virtual void collect(std::span<float> left, std::span<float> right, ParamOut param_out) noexcept {
+        (void)left;
+        (void)right;
+        (void)param_out;
+    }
+
+    /** True when `collect` would return without waiting: nothing is
+        posted, the answer is in, or its wait is over. */
+    virtual bool collect_ready() const noexcept { return true; }
+
     /** Clears running state (tails, delay lines); does nothing unless a
         format says otherwise. */
     virtual void reset() noexcept {}

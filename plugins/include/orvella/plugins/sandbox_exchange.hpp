@@ -116,9 +116,17 @@ public:
     std::size_t write_block(std::span<const float> left, std::span<const float> right,
                             const SidechainBuffers* sidechain, std::span<const ParamChange> changes,
                             std::span<const dsp::MidiEvent> events, const PluginTransport& transport) noexcept;
-    /** Hands block `counter` + 1 over and waits for its answer; `counter`
-        becomes the new number either way. False: the block is given up
-        (the child was late with the previous one or with this one). */
+    /** Hands block `counter` + 1 over without waiting for its answer;
+        `counter` becomes its number. False: the child was still on block
+        `counter` after `timeout`, and nothing was handed over. */
+    bool post(std::uint32_t& counter, std::chrono::nanoseconds timeout) noexcept;
+    /** Waits for the answer to block `counter`. False: it did not come
+        within `timeout` (the child is late or gone); the block is given up. */
+    bool await_answer(std::uint32_t counter, std::chrono::nanoseconds timeout) const noexcept;
+    /** Whether the child has moved on from block `counter` - 1: the answer
+        to block `counter` is in (or a later number is). Never waits. */
+    bool answered(std::uint32_t counter) const noexcept;
+    /** `post`, then `await_answer`: false when either gave up. */
     bool hand_over(std::uint32_t& counter, std::chrono::nanoseconds timeout) noexcept;
     /** After `hand_over` gave true: copies the processed frames back and
         reports up to 256 of the plug-in's own changes. */

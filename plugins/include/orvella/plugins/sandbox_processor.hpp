@@ -61,13 +61,29 @@ public:
     void reset() noexcept override {}
     void set_offline(bool offline) noexcept override { offline_ = offline; }
 
-    /** One block through the child; a given-up block keeps its input and
-        reports no changes.  [audio] */
+    bool runs_elsewhere() const noexcept override { return true; }
+    /** The block's first half: the wait for the previous answer, the copy
+        into the exchange and the child's wake-up; nothing waits for the
+        child's answer.  [audio] */
+    void post(std::span<float> left, std::span<float> right, const SidechainBuffers* sidechain,
+              std::span<const ParamChange> changes, std::span<const dsp::MidiEvent> events,
+              ParamOut param_out) noexcept override;
+    /** Its second half: the wait for the answer and the copy back. The
+        wait ends when the time-out has passed since the block was handed
+        over, so that the blocks of many instances collected one after
+        another never wait longer together than one of them could. A block
+        given up in either half keeps its input and reports no changes.  [audio] */
+    void collect(std::span<float> left, std::span<float> right, ParamOut param_out) noexcept override;
+    bool collect_ready() const noexcept override;
+
+    /** One block through the child, both halves at once.  [audio] */
     void run_block(std::span<float> left, std::span<float> right, const SidechainBuffers* sidechain,
                    std::span<const ParamChange> changes, std::span<const dsp::MidiEvent> events,
                    ParamOut param_out) noexcept;
 
 private:
+    void give_up() noexcept;
+
     sandbox::AudioExchange exchange_;
     PluginTransport transport_;
     std::shared_ptr<SandboxFlags> flags_;
@@ -75,6 +91,10 @@ private:
     std::uint32_t sample_rate_ = 1;
     bool offline_ = false;
     std::chrono::nanoseconds offline_wait_;
+    // The block handed over by `post` and not collected yet.
+    bool posted_ = false;
+    std::size_t posted_frames_ = 0;
+    std::chrono::steady_clock::time_point collect_by_{};
 };
 
 } // namespace orvella::plugins
