@@ -202,11 +202,15 @@ TEST(LevelGutter, DragsAndResetsTheGainThroughTheThreshold) {
 
 TEST(LevelGutter, AHandleOutsideTheScaleSitsAtTheBarEndWithItsTrueValue) {
     Harness h = themed_harness(true, {400, 400});
-    for (const auto& [handle, at_top, text] :
-         {std::tuple{5.0f, true, "5.0 dB"}, std::tuple{-40.0f, false, "-40.0 dB"}}) {
+    struct Case {
+        float handle;
+        bool at_top;
+        const char* text;
+    };
+    for (const Case& c : {Case{5.0f, true, "5.0 dB"}, Case{-40.0f, false, "-40.0 dB"}}) {
         const PaintRecording rec = h.record([&](Ui& ui) {
             Painter p = ui.painter();
-            level_gutter(ui, p, {{0, 0}, {78, 230}}, "CEILING", "Tip", -120, -120, handle, signal_amber, false);
+            level_gutter(ui, p, {{0, 0}, {78, 230}}, "CEILING", "Tip", -120, -120, c.handle, signal_amber, false);
         });
         const Shape* line = nullptr;
         for (const Shape& s : rec) {
@@ -215,8 +219,8 @@ TEST(LevelGutter, AHandleOutsideTheScaleSitsAtTheBarEndWithItsTrueValue) {
             }
         }
         ASSERT_NE(line, nullptr);
-        EXPECT_FLOAT_EQ(line->points[0].y, at_top ? 24.0f : 204.0f);
-        EXPECT_NE(text_shape(rec, text), nullptr);
+        EXPECT_FLOAT_EQ(line->points[0].y, c.at_top ? 24.0f : 204.0f);
+        EXPECT_NE(text_shape(rec, c.text), nullptr);
     }
 }
 
