@@ -108,9 +108,10 @@ struct JobsRig {
         bool pressed = false;
         std::optional<float> first_fraction;
         const std::uint64_t first_frame = w().app->frame_number();
-        const auto limit = std::chrono::steady_clock::now() + 120s;
-        while (answer.wait_for(0ms) != std::future_status::ready &&
-               std::chrono::steady_clock::now() < limit) {
+        // No deadline: the answer comes only while frames are drawn, so
+        // giving up on it here would wait for it without drawing, for ever.
+        // A job that never ends is the test runner's timeout.
+        while (answer.wait_for(0ms) != std::future_status::ready) {
             const editors::PaintRecording rec = w().record();
             if (answer.wait_for(0ms) == std::future_status::ready)
                 break;
@@ -180,11 +181,11 @@ TEST(AppAssistantJobs, AnExportAnswersOnceWrittenWhileTheWindowGoesOn) {
     auto first = std::async(std::launch::async, [&] {
         return bridge.call("export_mix", { { "path", mix.string() } });
     });
-    for (int i = 0; i < 200 && !a.document().export_job; ++i) {
+    while (!a.document().export_job && first.wait_for(0ms) != std::future_status::ready) {
         a.w().frame();
         std::this_thread::sleep_for(5ms);
     }
-    ASSERT_TRUE(a.document().export_job);
+    ASSERT_TRUE(a.document().export_job) << text_of(first.get());
     WindowBridge second_bridge(a.port, a.dir / "config" / "orvella" / "control-token");
     auto second = std::async(std::launch::async, [&] {
         return second_bridge.call("export_mix", { { "path", (a.dir / "b.wav").string() } });
