@@ -316,14 +316,9 @@ void EngineProcessor::warm_up(const BlockBuffers& buffers) noexcept {
         for (ScheduledNode& entry : schedule->entries) {
             if (!entry.node || entry.kind != NodeKind::Processing)
                 continue;
-            ProcessContext context;
+            ProcessContext context = context_of(entry, n, time);
             context.inputs = silent.data();
             context.input_count = std::min(entry.input_buffers.size(), silent.size());
-            context.outputs = entry.output_buffers.data();
-            context.output_count = entry.output_buffers.size();
-            context.unread_outputs = entry.unread_outputs;
-            context.frames = n;
-            context.time = &time;
             entry.node->warm_up(context);
         }
     }

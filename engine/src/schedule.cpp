@@ -596,8 +596,6 @@ void fill_sum_piece(ScheduledNode& entry, std::size_t piece, std::size_t frames)
     }
 }
 
-namespace {
-
 ProcessContext context_of(const ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
     ProcessContext context;
     context.inputs = entry.input_buffers.data();
@@ -609,6 +607,8 @@ ProcessContext context_of(const ScheduledNode& entry, std::size_t frames, const 
     context.time = &time;
     return context;
 }
+
+namespace {
 
 void fill_ports(ScheduledNode& entry, std::size_t frames) noexcept {
     for (std::size_t k = 0; k < entry.ports.size(); ++k)

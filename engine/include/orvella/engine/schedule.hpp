@@ -119,6 +119,10 @@ void fill_port(InputPort& port, std::size_t frames) noexcept;
 std::size_t sum_pieces(const ScheduledNode& entry, std::size_t frames) noexcept;
 void fill_sum_piece(ScheduledNode& entry, std::size_t piece, std::size_t frames) noexcept;
 
+/** What the entry's node is handed for a block of `frames`: its buffers,
+    its unread outputs and the block's time.  [audio] */
+ProcessContext context_of(const ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept;
+
 /** Runs the entry's node object over ports already filled.  [audio] */
 void process_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept;
 
