@@ -19,7 +19,11 @@
 // once by its floor, paced the same on a thread of the same priority,
 // doing the same work on the same buffers in plain loops: read the clip,
 // run the processors, apply gain and pan, sum:
-//   plain      the plain loop;
+//   plain      the plain loop, and beside it the plain loop with every
+//              track's post-fader meters: the mean square each strip keeps
+//              per sample, ms = (1 - k) x^2 + k ms, and the block's peak,
+//              which the engine must run on every live strip and whose
+//              serial chain alone outlasts the loop several times;
 //   builtin    the built-in processors called directly in that loop;
 //   lv2, sandboxed   a plain lilv loop: the same plug-in's instances, run
 //              straight through their LV2 descriptor.
@@ -39,7 +43,9 @@
 //   a sandboxed instance's round trip within 2x the bare round trip;
 //   128 sandboxed tracks at 64 frames with the pool, and 32 without it,
 //   p99 under 70 % of the block;
-//   the plain mix within 2.5x the plain loop (medians, 64 and 128 tracks);
+//   the plain mix within 2.5x the plain loop with the strips' meters
+//   (medians, 64 and 128 tracks), printed beside its ratio to the plain
+//   loop alone;
 //   no N whose p99 is worse than a larger N's (same kind, block and pool).
 // The machine may be shared: read `uptime` beside the figures.
 
@@ -64,6 +70,7 @@
 #include <lv2/core/lv2.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -298,8 +305,10 @@ private:
     summed in plain loops over buffers of its own. */
 class Floor {
 public:
-    Floor(Kind kind, std::size_t tracks, std::size_t frames, const std::vector<std::vector<float>>& source)
-        : source_(source), frames_(frames), mix_(2, std::vector<float>(frames, 0.0f)) {
+    Floor(Kind kind, std::size_t tracks, std::size_t frames, const std::vector<std::vector<float>>& source,
+          bool metered = false)
+        : source_(source), frames_(frames), mix_(2, std::vector<float>(frames, 0.0f)), metered_(metered),
+          k_(static_cast<float>(std::exp(-1.0 / (0.3 * k_rate)))) {
         for (std::size_t t = 0; t < tracks; ++t) {
             Lane lane;
             lane.gains = pan_gains(t, tracks);
@@ -351,10 +360,26 @@ public:
             const auto [gl, gr] = lane.gains;
             float* out_l = mix_[0].data();
             float* out_r = mix_[1].data();
-            for (std::size_t i = 0; i < n; ++i) {
-                out_l[i] += l[i] * gl;
-                out_r[i] += r[i] * gr;
+            if (!metered_) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    out_l[i] += l[i] * gl;
+                    out_r[i] += r[i] * gr;
+                }
+                continue;
             }
+            const float a = 1.0f - k_;
+            float ml = lane.ms[0], mr = lane.ms[1], pl = 0.0f, pr = 0.0f;
+            for (std::size_t i = 0; i < n; ++i) {
+                const float u = l[i] * gl, v = r[i] * gr;
+                out_l[i] += u;
+                out_r[i] += v;
+                ml = a * u * u + k_ * ml;
+                mr = a * v * v + k_ * mr;
+                pl = std::max(pl, std::fabs(u));
+                pr = std::max(pr, std::fabs(v));
+            }
+            lane.ms = { ml, mr };
+            lane.peaks = { std::max(lane.peaks[0], pl), std::max(lane.peaks[1], pr) };
         }
         position_ += n;
         benchmark::DoNotOptimize(mix_[0].data());
@@ -368,6 +393,7 @@ private:
         std::uint64_t offset = 0;
         std::vector<std::unique_ptr<dsp::Processor>> builtins;
         std::unique_ptr<DirectDarc> darc;
+        std::array<float, 2> ms{}, peaks{};
     };
     const std::vector<std::vector<float>>& source_;
     std::size_t frames_;
@@ -375,6 +401,8 @@ private:
     std::vector<Lane> lanes_;
     std::uint64_t position_ = 0;
     bool ok_ = true;
+    bool metered_;
+    float k_;
 };
 
 // ---- the engine --------------------------------------------------------------------
@@ -392,6 +420,7 @@ struct CaseKey {
 struct CaseResult {
     Shares engine;
     Shares floor;
+    std::optional<Shares> metered_floor;  // the plain kind's
 };
 
 std::map<CaseKey, CaseResult>& results() {
@@ -480,12 +509,15 @@ void BM_LiveEngine(benchmark::State& state) {
         engine.update_project(project, std::nullopt, media);
         engine.send(engine::EngineCommand::play());
         Floor floor(kind, tracks, frames, source);
+        std::optional<Floor> metered;
+        if (kind == Kind::Plain)
+            metered.emplace(kind, tracks, frames, source, true);
         if (!floor.ok()) {
             state.SkipWithError("the floor's darc instances did not start");
             return;
         }
         (void)play_engine(engine, *processor, frames, warm);
-        std::vector<double> engine_median, engine_p99, floor_median, floor_p99;
+        std::vector<double> engine_median, engine_p99, floor_median, floor_p99, metered_median, metered_p99;
         double engine_max = 0.0;
         std::size_t engine_over = 0, engine_count = 0;
         for (int run = 0; run < runs; ++run) {
@@ -500,12 +532,21 @@ void BM_LiveEngine(benchmark::State& state) {
             engine_count += e.count;
             floor_median.push_back(f.median);
             floor_p99.push_back(f.p99);
+            if (metered) {
+                std::vector<double> metered_shares;
+                audio_thread(metered_shares, count, frames, [&metered] { metered->block(); }).join();
+                const Shares m = shares_of(std::move(metered_shares));
+                metered_median.push_back(m.median);
+                metered_p99.push_back(m.p99);
+            }
         }
         processor.reset();
         engine.reclaim_retired();
         CaseResult r;
         r.engine = { median_of(engine_median), median_of(engine_p99), engine_max, engine_over, engine_count };
         r.floor = { median_of(floor_median), median_of(floor_p99) };
+        if (metered)
+            r.metered_floor = Shares{ median_of(metered_median), median_of(metered_p99) };
         results()[{ kind, tracks, frames, pool }] = r;
         state.counters["median"] = r.engine.median;
         state.counters["p99"] = r.engine.p99;
@@ -518,6 +559,14 @@ void BM_LiveEngine(benchmark::State& state) {
                     kind_name(kind), tracks, frames, pool ? "pool" : "alone", r.engine.median, r.engine.p99,
                     r.floor.median, r.floor.p99, r.engine.median / r.floor.median, r.engine.p99 / r.floor.p99,
                     r.engine.over, r.engine.count, r.engine.max);
+        if (r.metered_floor) {
+            const Shares& m = *r.metered_floor;
+            state.counters["metered_floor_median"] = m.median;
+            state.counters["median/metered_floor"] = r.engine.median / m.median;
+            std::printf("%-9s N = %3zu  %3zu frames  %-5s  floor with meters %.3f / %.3f   ratio %.2f / %.2f\n",
+                        kind_name(kind), tracks, frames, pool ? "pool" : "alone", m.median, m.p99,
+                        r.engine.median / m.median, r.engine.p99 / m.p99);
+        }
         std::fflush(stdout);
     }
 }
@@ -716,12 +765,13 @@ void BM_Goals(benchmark::State& state) {
                        p99, 0.7, p99 < 0.7);
         }
         for (const auto& [key, r] : all) {
-            if (key.kind != Kind::Plain || key.tracks < 64)
+            if (key.kind != Kind::Plain || key.tracks < 64 || !r.metered_floor)
                 continue;
-            const double ratio = r.engine.median / r.floor.median;
+            const double ratio = r.engine.median / r.metered_floor->median;
             print_goal("plain, " + std::to_string(key.tracks) + " tracks, " + std::to_string(key.frames) +
-                           " frames, " + (key.pool ? "pool" : "alone") + ", engine / loop",
+                           " frames, " + (key.pool ? "pool" : "alone") + ", engine / metered loop",
                        ratio, 2.5, ratio <= 2.5);
+            std::printf("      (engine / the loop without meters %.2f)\n", r.engine.median / r.floor.median);
         }
         for (const auto& [key, r] : all) {
             for (const auto& [larger, s] : all) {

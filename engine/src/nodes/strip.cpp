@@ -54,7 +54,10 @@ void StripInputNode::process(const ProcessContext& c) noexcept {
         current_.reset();
         crossfade_left_ = n <= scratch_[0].size() ? crossfade_length_ : 0;
     }
-    current_.configure(model, first, second, 1, value, amount);
+    // Off and staying off there is nothing to set, and every idle strip
+    // would pay for it each block.
+    if (!unchanged || current_.active)
+        current_.configure(model, first, second, 1, value, amount);
 
     if (c.output_count < 2)
         return;
@@ -106,6 +109,18 @@ void side_gains(float gain_db, float pan_value, float& left, float& right) noexc
 
 } // namespace
 
+void FaderNode::gains_for(float gain_db, float pan, float& left, float& right) noexcept {
+    // Two sines and a power per block on every track cost more than its
+    // ramp: a steady fader reuses what it worked out last.
+    if (!(gain_db == last_.gain_db && pan == last_.pan)) {
+        last_.gain_db = gain_db;
+        last_.pan = pan;
+        side_gains(gain_db, pan, last_.left, last_.right);
+    }
+    left = last_.left;
+    right = last_.right;
+}
+
 void FaderNode::process(const ProcessContext& c) noexcept {
     const std::size_t n = c.frames;
     const bool silent = cells.silent(solo_safe);
@@ -118,7 +133,7 @@ void FaderNode::process(const ProcessContext& c) noexcept {
     const float* in_right = c.input_count > 1 ? c.inputs[1] : in_left;
     if (!gain.empty() || !pan.empty()) {
         float left = 0.0f, right = 0.0f;
-        side_gains(gain.start(), pan.start(), left, right);
+        gains_for(gain.start(), pan.start(), left, right);
         left_.start_at(left);
         right_.start_at(right);
     }
@@ -130,7 +145,7 @@ void FaderNode::process(const ProcessContext& c) noexcept {
         const std::size_t m = b - a;
         float left = 0.0f, right = 0.0f;
         if (!silent)
-            side_gains(gain.at(b), pan.at(b), left, right);
+            gains_for(gain.at(b), pan.at(b), left, right);
         const auto ramp_side = [&](auto& ramp, float target, const float* in, float* out) {
             float start = 0.0f, step = 0.0f;
             ramp.begin(target, m, start, step);

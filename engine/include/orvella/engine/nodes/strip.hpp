@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -87,9 +88,17 @@ public:
     const bool solo_safe;
 
 private:
+    void gains_for(float gain_db, float pan, float& left, float& right) noexcept;
+
     LevelMeter meters_[2];
     float k_ = 0.0f;
     GainRamp left_, right_, main_;
+    // The side gains of the last gain and pan worked out; NaN matches nothing.
+    struct {
+        float gain_db = std::numeric_limits<float>::quiet_NaN();
+        float pan = std::numeric_limits<float>::quiet_NaN();
+        float left = 0.0f, right = 0.0f;
+    } last_;
 };
 
 class SendNode : public Node {
