@@ -163,6 +163,67 @@ TEST(Limiter, LinkDecidesWhetherTheQuietChannelDucks) {
     }
 }
 
+// After a single peak the gain comes back through two followers that fall
+// to the peak's gain at once and recover exponentially: a fast one over the
+// release time (half of it with Auto release) and a slow one over eight
+// times the release time; Auto release hears half of each, without it the
+// fast one alone. With the shortest look-ahead the gain reaches its lowest
+// at the sample where the peak leaves and starts back at once, so from
+// there on it is 1 - (1 - t) ((1 - b) f^k + b s^k), k samples later.
+TEST(Limiter, GainRecoversAfterAPeakThroughTheBlendOfBothFollowers) {
+    struct Case {
+        bool automatic;
+        float release_ms;
+        std::uint32_t rate;
+    };
+    const Case cases[] = {
+        { true, 60.0f, 48000 },  { true, 250.0f, 44100 }, { true, 30.0f, 96000 },
+        { false, 60.0f, 48000 }, { false, 250.0f, 44100 },
+    };
+    constexpr float level = 0.25f; // a power of two: out / level is the gain exactly
+    constexpr float peak = 4.0f;
+    constexpr std::size_t at = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.automatic ? "auto" : "manual") << " release "
+                                          << c.release_ms << " ms at " << c.rate << " Hz");
+        Limiter limiter;
+        limiter.set_param(release, c.release_ms);
+        limiter.set_param(auto_release, c.automatic ? 1.0f : 0.0f);
+        limiter.set_param(lookahead, 0.1f);
+        limiter.prepare(c.rate, 256);
+        const std::size_t delay = limiter.latency();
+        ASSERT_LE(delay, 9u) << "a look-ahead of a few samples";
+
+        // Twice the slow follower's time: its recovery is well under way.
+        const double slow_frames = 8.0 * c.release_ms * 0.001 * c.rate;
+        const std::size_t frames = at + delay + static_cast<std::size_t>(2.0 * slow_frames);
+        Stereo in{ std::vector<float>(frames, level), std::vector<float>(frames, level) };
+        in.left[at] = in.right[at] = peak;
+        const auto out = run(limiter, in);
+
+        const double t = static_cast<double>(k_default_ceiling / peak);
+        const double fast_ms = c.automatic ? c.release_ms / 2.0 : c.release_ms;
+        const double f = std::exp(-1.0 / (fast_ms * 0.001 * c.rate));
+        const double s = std::exp(-1.0 / slow_frames);
+        const double b = c.automatic ? 0.5 : 0.0;
+        double worst = 0.0;
+        std::size_t worst_at = 0;
+        for (std::size_t i = at + delay + 1; i < frames; ++i) {
+            const double k = static_cast<double>(i - at - delay);
+            const double expected = 1.0 - (1.0 - t) * ((1.0 - b) * std::pow(f, k) + b * std::pow(s, k));
+            ASSERT_EQ(out.left[i], out.right[i]) << i;
+            const double error = std::fabs(static_cast<double>(out.left[i] / level) - expected);
+            if (error > worst) {
+                worst = error;
+                worst_at = i - at - delay;
+            }
+        }
+        EXPECT_LT(worst, 2e-3) << "worst " << worst_at << " samples after the peak left";
+        // Both followers fell with the peak: the gain was t where it left.
+        EXPECT_NEAR(out.left[at + delay] / peak, t, 1e-6);
+    }
+}
+
 TEST(Limiter, UnityAuditionAndCompare) {
     const std::size_t frames = 9600;
     const Stereo quiet{ sine(440, 48000, frames, 0.2), sine(550, 48000, frames, 0.2) };

@@ -42,18 +42,34 @@ void relax(std::uint32_t& rounds) noexcept {
         cpu_pause();
 }
 
-// A live worker with nothing ready sleeps 20 us every 1024th round instead:
-// a yield leaves a spinning worker running under the fair scheduler, and
-// seven of them spinning through a chunk that waits for sandboxed plug-ins
-// took the processors from the audio thread of their own process, which
-// then waited hundreds of milliseconds for one.
-void rest(std::uint32_t& rounds) noexcept {
-    if (++rounds % 1024 != 0) {
+// A live worker with nothing ready sleeps 20 us after each 20 us of spinning
+// instead: a yield leaves a spinning worker running under the fair
+// scheduler, and seven of them spinning through a chunk that waits for
+// sandboxed plug-ins took the processors from the audio thread of their own
+// process, which then waited hundreds of milliseconds for one. The spinning
+// is timed, the clock read every 64th round: counted in rounds (1024 of
+// them), it lasted as long as 1024 rounds take, several times longer where
+// atomics are slow, and in the thread sanitizer's build the workers spun
+// nine tenths of the time instead of two thirds.
+constexpr std::uint64_t k_rest_after_ns = 20'000;
+
+void rest(std::uint32_t& rounds, std::uint64_t& spinning_since) noexcept {
+    if (++rounds % 64 != 0) {
+        cpu_pause();
+        return;
+    }
+    const std::uint64_t now = monotonic_ns();
+    if (spinning_since == 0 || now < spinning_since) {
+        spinning_since = now;
+        return;
+    }
+    if (now - spinning_since < k_rest_after_ns) {
         cpu_pause();
         return;
     }
     timespec pause { 0, 20'000 };
     nanosleep(&pause, nullptr);
+    spinning_since = monotonic_ns();
 }
 
 void futex_wait(std::atomic<int>* word, int expected) noexcept {
@@ -307,6 +323,7 @@ void work_loop(PoolShared& shared, IdleWorker idle) noexcept {
     // touched once per thread instead of once per entry.
     std::uint64_t own_ns = 0;
     std::uint32_t idle_rounds = 0;
+    std::uint64_t spinning_since = 0;
     // The first successor an entry makes ready runs next on the same thread,
     // without a trip through the queue: a track's nodes then run one after
     // the other on one core, over buffers still in its cache, instead of
@@ -324,12 +341,13 @@ void work_loop(PoolShared& shared, IdleWorker idle) noexcept {
             if (idle == IdleWorker::Leave)
                 break;
             if (idle == IdleWorker::Rest)
-                rest(idle_rounds);
+                rest(idle_rounds, spinning_since);
             else
                 relax(idle_rounds);
             continue;
         }
         have_next = false;
+        spinning_since = 0;
         if ((i & k_finish) != 0) {
             std::uint32_t other = 0;
             if (!entry_work_done(schedule.entries[i & ~k_finish]) && schedule.ready->pop(other)) {

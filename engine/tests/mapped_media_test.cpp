@@ -417,6 +417,72 @@ TEST(ReadAhead, AnOfflineRenderLetsGoBehindOnAThreadOfItsOwn) {
     EXPECT_GE(end, stop_at) << "what was held is let go when the render ends";
 }
 
+// Every letting go makes each processor running the render forget the
+// pages' addresses: the records of a render let go each at its own moment,
+// spread over the four seconds between two of a record's, instead of all at
+// the same block. Three records: each moves on every four seconds, the
+// second 4/3 s and the third 8/3 s of the timeline before the first.
+TEST(ReadAhead, AnOfflineRenderLetsGoOfEachRecordAtItsOwnMoment) {
+    constexpr std::uint64_t k_rate = 48000;
+    constexpr std::uint64_t k_frames = 16 * k_rate;
+    constexpr std::uint64_t k_block = 1024;
+    constexpr std::uint64_t k_chunk = media::Residency::k_chunk_frames;
+    // Where each record's stretch behind the blocks starts after each of its
+    // lettings go, over blocks up to 13 s (it looks once a second of them,
+    // the last time at 12 s and a little): released up to the chunk that
+    // holds that frame.
+    const std::vector<std::vector<std::uint64_t>> moments = {
+        { 4 * k_rate, 8 * k_rate },
+        { 8 * k_rate / 3, 20 * k_rate / 3, 32 * k_rate / 3 },
+        { 4 * k_rate / 3, 16 * k_rate / 3, 28 * k_rate / 3 },
+    };
+    std::vector<std::shared_ptr<ReleaseLog>> logs;
+    std::vector<MediaReach> reaches;
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+        logs.push_back(std::make_shared<ReleaseLog>(k_frames));
+        auto data = std::make_shared<AudioData>();
+        data->frames = k_frames;
+        data->sample_rate = k_rate;
+        data->storage = logs.back();
+        reaches.push_back({ data, 0, 0, k_frames });
+    }
+    {
+        OfflineReadAhead read_ahead(reaches, k_rate);
+        for (std::uint64_t at = 0; at < 13 * k_rate; at += k_block)
+            read_ahead.advance(at);
+        // Its thread takes the looks in turn, and what is still waiting when
+        // it goes is let go in one piece with all the rest: wait until it
+        // has asked for what the last look (at 12 s) brings in, up to 14 s.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto caught_up = [&] {
+            for (const auto& log : logs) {
+                std::uint64_t end = 0;
+                for (const auto& r : log->asked())
+                    end = std::max(end, r.end);
+                if (end < 14 * k_rate)
+                    return false;
+            }
+            return true;
+        };
+        while (!caught_up() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(caught_up());
+    }
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "record " << i);
+        const auto released = logs[i]->released();
+        ASSERT_EQ(released.size(), moments[i].size() + 1) << "its lettings go, then the rest at the end";
+        std::uint64_t from = 0;
+        for (std::size_t k = 0; k < released.size(); ++k) {
+            EXPECT_EQ(released[k].first, from) << "piece " << k;
+            if (k < moments[i].size()) {
+                EXPECT_EQ(released[k].end, moments[i][k] / k_chunk * k_chunk) << "piece " << k;
+            }
+            from = released[k].end;
+        }
+    }
+}
+
 // An offline render's players asked the system for their own pages ahead,
 // on the render's thread and every worker, and its read-ahead let go of
 // each track's pages a second at a time: the two took more processor time

@@ -896,6 +896,47 @@ TEST_F(SessionFixture, RendersAnswerWhenDoneInTheWindowToo) {
     EXPECT_NEAR(*report.integrated_lufs, -14.0f, 0.5f);
 }
 
+// An export whose job leaves the slot before it ends, neither finished nor
+// cancelled (dropped, or another job put in its place), wrote nothing: the
+// answer says it was stopped, never the file it was asked for, in both
+// settings.
+TEST_F(SessionFixture, AnExportWhoseJobIsLetGoBeforeItEndsAnswersThatItWasStopped) {
+    const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
+    ASSERT_EQ(ok("import_audio", { { "paths", { a.string() } } }).size(), 1u);
+    struct Case {
+        const char* what;
+        std::function<void(Document&)> let_go;
+    };
+    const Case cases[] = {
+        { "dropped", [](Document& d) { d.export_job.reset(); } },
+        { "replaced", [](Document& d) { start_render_job(d, {}); } },
+    };
+    for (const Case& c : cases) {
+        for (const bool in_window : { false, true }) {
+            SCOPED_TRACE(std::string(c.what) + (in_window ? ", in the window" : ", headless"));
+            const fs::path file = dir / "out" / (std::string(c.what) + (in_window ? " window.wav" : ".wav"));
+            // Let go at the first look after the export's job was put in the slot.
+            ToolWaitEnv env = wait();
+            bool let_go = false;
+            env.poll = [&c, &let_go, inner = env.poll](Document& d) {
+                if (!let_go && d.export_job) {
+                    let_go = true;
+                    c.let_go(d);
+                }
+                inner(d);
+            };
+            ToolContext context{ document, in_window, env };
+            const auto answer =
+                dispatch_tool(context, "export_mix", { { "path", file.string() }, { "format", "wav16" } });
+            ASSERT_TRUE(let_go) << "the export started no job";
+            ASSERT_FALSE(answer) << answer->dump();
+            EXPECT_EQ(answer.error(), "the render was stopped before it ended");
+            EXPECT_FALSE(document.export_job);
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+}
+
 // Normalising towards 1000 LUFS once wrote NaN and infinities and answered
 // success; in the window an export answered {"file": ...} before its job ran,
 // so a failed one was told as written, as were a failed consolidate and an

@@ -80,18 +80,22 @@ struct JobsRig {
     WindowRig& w() { return *t; }
     Document& document() { return *w().app->document(); }
 
-    /** Starts the port and draws until every file of the song is loaded. */
+    /** Starts the port and draws until every file of the song is loaded.
+        The loaders run beside whatever else the machine does: a fixed
+        count of frames (it was 2000) measures how busy the machine is, so
+        the limit only catches a load that never ends. */
     bool start() {
         w().frame(2);
         if (!w().app->restart_control_port(port).ok())
             return false;
-        for (int i = 0; i < 2000 && (document().media_pool->any_loading() ||
-                                     !document().pending_imports.empty());
-             ++i) {
+        const auto loading = [&] {
+            return document().media_pool->any_loading() || !document().pending_imports.empty();
+        };
+        for (int i = 0; i < 200'000 && loading(); ++i) {
             w().frame();
             std::this_thread::sleep_for(5ms);
         }
-        return !document().media_pool->any_loading();
+        return !loading();
     }
 
     /** One call through the port, drawing frames until it is answered, with

@@ -340,6 +340,26 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
     EXPECT_EQ(a.document().history.change_count, changes) << "with the pointer off the box";
     EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export stays open with the pointer off the box";
 
+    // Up to here the box, still in its edit, held the keys by itself. A
+    // click on the card's empty margin ends that edit and leaves the card
+    // focused: the focused card alone holds them now.
+    const ImGuiWindow* card = window_ending(a.t, "###dialog/export");
+    ASSERT_NE(card, nullptr);
+    const Vec2 margin{ card->Pos.x + 6.0f, card->Pos.y + card->Size.y / 2.0f };
+    a.t.pointer(margin);
+    a.t.frame(2);
+    a.t.click(margin);
+    a.t.frame(2);
+    const ImGuiContext& g = *a.t.ui().context();
+    ASSERT_EQ(g.ActiveId, 0u) << "the box's edit ended";
+    ASSERT_EQ(g.HoveredIdPreviousFrame, 0u) << "nothing under the pointer";
+    ASSERT_NE(g.NavWindow, nullptr);
+    ASSERT_EQ(g.NavWindow->RootWindow, card) << "the card is focused";
+    type_letters(a, letters);
+    EXPECT_EQ(a.timeline().samples_per_pixel, zoom) << "with the box's edit ended";
+    EXPECT_EQ(a.document().history.change_count, changes) << "with the box's edit ended";
+    EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export stays open with the box's edit ended";
+
     // Ctrl shortcuts keep working there: Ctrl+Z undoes the last step.
     a.document().history.edit("Rename", std::nullopt,
                               [](Project& p) { track_make_mut(p.tracks.front()).name = "Renamed"; });

@@ -22,11 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace orvella::ui {
@@ -228,24 +229,29 @@ TEST(SynthEditorWindow, AKeysSoundShowsRingsClicksCycleTheKindsAndADoubleClickTa
         if (s.kind == editors::Shape::Kind::Rect && s.rounding == 12.0f && s.fill == editors::Rgba::rgb(12, 16, 22))
             picture = s.rect;
     ASSERT_TRUE(picture);
-    const editors::Vec2 at = picture->center();
-    // The window's frame takes at most a quarter of a second of the clock:
-    // two of them after a pause take the toolkit past its double-click time.
-    const auto pause = [&] {
-        for (int i = 0; i < 2; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            m.pointer(at);
-        }
+    // Each click lands 12 points from the one before: the toolkit pairs no
+    // two of them into a double click, however close in time they come.
+    const auto spot = [&](int k) {
+        return editors::Vec2{ picture->center().x + 12.0f * static_cast<float>(k), picture->center().y };
     };
+    int clicks = 0;
     for (const char* next : { "Ribbons", "Ridges", "Rings" }) {
-        pause();
-        m.click(at);
-        EXPECT_STREQ(picture_kind(m.shown()), next);
+        m.click(spot(clicks++));
+        EXPECT_TRUE(m.frames_until(k_synth, [&] { return std::string_view(picture_kind(m.shown())) == next; }))
+            << "a click shows " << next << ", not " << picture_kind(m.shown());
     }
     EXPECT_NE(m.text("Effects"), nullptr) << "the cards below the picture";
-    pause();
-    m.click(at, k_synth, 2);
-    EXPECT_EQ(m.text("Effects"), nullptr) << "the picture takes the whole window";
+    // The toolkit times a double click's presses on the frames' own clock,
+    // which a loaded machine stretches past its double-click time.
+    editors::Ui* ui = m.window_ui(k_synth);
+    ASSERT_NE(ui, nullptr);
+    ImGuiIO& io = ui->context()->IO;
+    const float kept = io.MouseDoubleClickTime;
+    io.MouseDoubleClickTime = 3600.0f;
+    m.click(spot(clicks), k_synth, 2);
+    io.MouseDoubleClickTime = kept;
+    EXPECT_TRUE(m.frames_until(k_synth, [&] { return m.text("Effects") == nullptr; }))
+        << "the picture takes the whole window";
     EXPECT_STREQ(picture_kind(m.shown()), "Rings") << "the double click keeps the kind shown before it";
     synth_shared_choices() = {};
 }

@@ -88,6 +88,27 @@ struct FullWindowEditor {
     }
 };
 
+/** Frames until `done` holds: each step's effect shows after as many frames
+    as the machine takes, never after a fixed count. */
+template <typename Done> bool frames_until(test::WindowRig& t, Done&& done, int limit = 600) {
+    for (int i = 0; i < limit && !done(); ++i)
+        t.frame();
+    return done();
+}
+
+/** Two clicks at `at` that the toolkit takes for a double click however
+    slowly the frames come: it measures the time between the presses on the
+    frames' own clock, which a loaded machine stretches past its
+    double-click time. */
+void double_click(test::WindowRig& t, Vec2 at) {
+    ImGuiIO& io = t.ui().context()->IO;
+    const float kept = io.MouseDoubleClickTime;
+    io.MouseDoubleClickTime = 3600.0f;
+    t.click(at);
+    t.click(at);
+    io.MouseDoubleClickTime = kept;
+}
+
 TEST(FullWindowEditor, OpensOnAClipAddsATrackNudgesAndGoesFullScreen) {
     FullWindowEditor w;
     if (!w.t.ready())
@@ -96,24 +117,22 @@ TEST(FullWindowEditor, OpensOnAClipAddsATrackNudgesAndGoesFullScreen) {
     const Vec2 clip = w.on_clip(0);
     w.t.pointer(clip);
     w.t.frame();
-    w.t.click(clip);
-    w.t.click(clip);
-    w.t.frame(3);
-    ASSERT_TRUE(w.t.app->view().timeline_notes_open);
+    double_click(w.t, clip);
+    ASSERT_TRUE(frames_until(w.t, [&] { return w.t.app->view().timeline_notes_open; }));
     EXPECT_EQ(w.notes().canvas.tool, NoteTool::Pencil);
+    ASSERT_TRUE(frames_until(w.t, [&] { return !w.rows().empty(); }));
     EXPECT_EQ(w.rows(), std::vector<std::string>{ "Keys" });
 
     // "+ Add a track" › Bass: its row shows from the next frame on.
-    w.t.frame();
+    ASSERT_TRUE(frames_until(w.t, [&] { return !test::drawn_text(w.drawn(), "+ Add a track").empty(); }));
     const Vec2 add = test::text_point(w.drawn(), "+ Add a track");
     w.t.click(add);
-    w.t.frame(2);
-    const std::optional<Vec2> bass = w.in_popup("Bass");
-    ASSERT_TRUE(bass);
+    std::optional<Vec2> bass;
+    ASSERT_TRUE(frames_until(w.t, [&] { return (bass = w.in_popup("Bass")).has_value(); }));
     w.t.pointer(*bass);
     w.t.frame(2);
     w.t.click(*bass);
-    w.t.frame(3);
+    ASSERT_TRUE(frames_until(w.t, [&] { return w.rows().size() == 2; }));
     EXPECT_EQ(w.timeline().selected_clips, (std::vector<std::uint64_t>{ w.keys_clip, w.bass_clip }));
     EXPECT_EQ(w.rows(), (std::vector<std::string>{ "Keys", "Bass" }));
 
@@ -128,21 +147,19 @@ TEST(FullWindowEditor, OpensOnAClipAddsATrackNudgesAndGoesFullScreen) {
     // A press on the Tracks column's empty part gives the editor the keys.
     w.t.click({ w.column().center().x, w.column().max.y - 10.0f });
     w.notes().selection = { keys_index };
-    w.t.frame();
-    ASSERT_TRUE(w.notes().focused);
+    ASSERT_TRUE(frames_until(w.t, [&] { return w.notes().focused; }));
     w.t.key(editors::Key::Right);
-    w.t.frame(3);
-    EXPECT_EQ(w.last_label(), "Nudge notes");
+    EXPECT_TRUE(frames_until(w.t, [&] { return w.last_label() == "Nudge notes"; })) << w.last_label();
     EXPECT_EQ(w.t.app->document()->project().clip(w.keys_clip)->notes->get().at(0).start, 30000u);
     ASSERT_TRUE(w.t.click_text("Edit"));
+    ASSERT_TRUE(frames_until(w.t, [&] { return test::open_popup(*w.t.ui().context(), 0) != nullptr; }));
     const PaintRecording edit = w.t.record();
     ImGuiWindow* menu = test::open_popup(*w.t.ui().context(), 0);
     ASSERT_NE(menu, nullptr);
     const std::vector<std::string> labels = test::row_labels(edit, *menu);
     EXPECT_NE(std::find(labels.begin(), labels.end(), "Undo Nudge notes"), labels.end());
     ASSERT_TRUE(w.t.click_text("Edit")); // closes it again
-    w.t.frame(2);
-    ASSERT_EQ(test::open_popup(*w.t.ui().context(), 0), nullptr);
+    ASSERT_TRUE(frames_until(w.t, [&] { return test::open_popup(*w.t.ui().context(), 0) == nullptr; }));
 
     // The full-screen button is the last of the row, after the key menu,
     // a separator and the three zoom buttons.
@@ -153,11 +170,9 @@ TEST(FullWindowEditor, OpensOnAClipAddsATrackNudgesAndGoesFullScreen) {
     ASSERT_NE(scale, rec.end());
     const Vec2 full{ scale->rect.max.x + 8.0f + 2.0f + 9.0f + 2.0f + 3.0f * 30.0f + 14.0f, scale->rect.center().y };
     w.t.click(full);
-    w.t.frame(2);
-    EXPECT_TRUE(is_full_screen(w.t.ui(), k_note_editor_id));
+    EXPECT_TRUE(frames_until(w.t, [&] { return is_full_screen(w.t.ui(), k_note_editor_id); }));
     w.t.key(editors::Key::Escape);
-    w.t.frame(3);
-    EXPECT_FALSE(is_full_screen(w.t.ui(), k_note_editor_id));
+    EXPECT_TRUE(frames_until(w.t, [&] { return !is_full_screen(w.t.ui(), k_note_editor_id); }));
 }
 
 } // namespace
