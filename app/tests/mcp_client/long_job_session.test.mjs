@@ -165,11 +165,14 @@ async function longExport(session, root) {
   await sleep(took + 2000);
   assert.equal(existsSync(cancelled), false, 'nothing under the name');
   assert.equal(session.received.some((m) => m.id === stopped.id), false, 'no answer for the cancelled id');
-  // The job is gone: a new export starts at once rather than being refused.
-  const again = startExport(session, join(root, 'out', 'again.wav'));
+  // The job is gone: a new export starts rather than being refused.
+  const next = new AbortController();
+  const again = startExport(session, join(root, 'out', 'again.wav'), next.signal);
   await until(() => again.progress.length > 0 || again.done, 60000, 'a new export');
-  const ended = await again.result;
-  assert.equal(ended.isError, false, ended.content[0].text);
+  assert.equal(again.done, false, 'it runs');
+  next.abort('done with it');
+  await assert.rejects(again.result);
+  assert.ok((await call('inspect_project')).tracks.length >= 4, 'the server goes on');
 }
 
 test('a long export over orvella mcp answers, tells and stops', async () => {

@@ -456,6 +456,24 @@ TEST(FrameLogicSteps, AnExportThroughThePortToldCancelledAndPassedBy) {
     EXPECT_EQ(progress->text, "Rendering mix.wav");
     EXPECT_EQ(app.assistant_work_line(), std::nullopt) << "the Export window shows a job";
 
+    // An analysis waits for the render to end, and shows that it runs; it
+    // is no job, so its cancellation only drops its answer.
+    started = bridge.start("analyze_audio", { { "track", "master" } }, false);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<McpPendingCall>>(started));
+    auto analysis = std::move(std::get<std::unique_ptr<McpPendingCall>>(started));
+    for (int i = 0; i < 2000 && app.waiting_tool_calls() < 2; ++i) {
+        tool_frame(r, app);
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(app.waiting_tool_calls(), 2u);
+    EXPECT_EQ(app.assistant_work_line(), "An assistant's analyze_audio is running…");
+    analysis->cancel();
+    const auto analysed = frames_until_answered(r, app, *analysis);
+    ASSERT_TRUE(analysed);
+    EXPECT_EQ(answer_text(*analysed), "error: cancelled");
+    EXPECT_EQ(app.assistant_work_line(), std::nullopt);
+    EXPECT_TRUE(app.document()->export_job) << "the export is not the analysis's to stop";
+
     // Another call while it runs goes through a connection of its own.
     EXPECT_TRUE(call_with_frames(r, app, bridge, "inspect_project", json::object()));
     EXPECT_TRUE(app.document()->export_job) << "answered while the export ran";
