@@ -498,14 +498,18 @@ std::optional<std::string> progress_line(RunningCall& running, ServerClock::time
     return mcp_line(json{ { "jsonrpc", "2.0" }, { "method", "notifications/progress" }, { "params", std::move(params) } });
 }
 
-/** Takes in a notification: a cancellation stops the call it names. Other
-    notifications change nothing. */
-void take_notification(std::vector<RunningCall>& running, const json& message) {
+/** Takes in a notification: a cancellation stops the call it names, or
+    drops the request when it still waits its turn. Other notifications
+    change nothing. */
+void take_notification(std::vector<RunningCall>& running, std::deque<json>& waiting, const json& message) {
     if (!message.is_object() || string_arg(message, "method") != "notifications/cancelled")
         return;
     const json* named = member_arg(params_of(message), "requestId");
     if (named == nullptr)
         return;
+    std::erase_if(waiting, [named](const json& request) {
+        return request.is_object() && request.contains("id") && request["id"] == *named;
+    });
     for (RunningCall& call : running) {
         if (call.cancelled || call.id != *named)
             continue;
@@ -672,7 +676,7 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
         // A notification is taken in at once, past the requests that wait:
         // a cancellation must reach the call that holds them.
         if (parsed->is_object() && !parsed->contains("id")) {
-            take_notification(running, *parsed);
+            take_notification(running, waiting, *parsed);
             continue;
         }
         waiting.push_back(std::move(*parsed));

@@ -395,8 +395,9 @@ TEST(McpServer, AJobsProgressIsToldToTheRequestThatCarriedAToken) {
 }
 
 // A cancellation stops the call it names, which is then never answered,
-// even when it came in behind requests a wait held; one that names no
-// call under way changes nothing.
+// even when it came in behind requests a wait held; a request that still
+// waits its turn is dropped unstarted; one that names no call changes
+// nothing.
 TEST(McpServer, ACancelledCallIsStoppedAndLeftUnanswered) {
     const std::string cancel_1 = R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1,"reason":"timed out"}})" "\n";
     const std::string cancel_9 = R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":9}})" "\n";
@@ -411,6 +412,7 @@ TEST(McpServer, ACancelledCallIsStoppedAndLeftUnanswered) {
         { "a wait, past the ping it holds", tool_call(1, "wait") + "{\"id\":2,\"method\":\"ping\"}\n" + cancel_1,
           { 2 }, { true } },
         { "another id", tool_call(1, "job") + cancel_9, { 1 }, { false } },
+        { "a call still waiting its turn", tool_call(1, "wait") + tool_call(9, "job") + cancel_9, { 1 }, { false } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
