@@ -638,6 +638,7 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
             continue;
         }
         // With calls under way, a line is read only when bytes are there.
+        // [streams] asks the assistant's input whether bytes wait, reading none.
         if (busy && in.rdbuf()->in_avail() <= 0) {
             std::this_thread::sleep_for(k_running_step);
             continue;

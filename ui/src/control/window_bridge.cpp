@@ -132,12 +132,7 @@ private:
 WindowBridge::WindowBridge(std::uint16_t port, std::optional<std::filesystem::path> token_path)
     : port_(port), token_path_(std::move(token_path)) {}
 
-WindowBridge::~WindowBridge() {
-    std::lock_guard guard(lock_);
-    for (auto& connection : idle_)
-        close(connection);
-    idle_.clear();
-}
+WindowBridge::~WindowBridge() { drop_idle(); }
 
 std::vector<json> WindowBridge::tools() {
     // Listed here, never asked of the window: the list works with none open.
@@ -188,6 +183,13 @@ std::optional<WindowBridge::Connection> WindowBridge::take_idle() {
 void WindowBridge::give_back(Connection connection) {
     std::lock_guard guard(lock_);
     idle_.push_back(std::move(connection));
+}
+
+void WindowBridge::drop_idle() noexcept {
+    std::lock_guard guard(lock_);
+    for (auto& connection : idle_)
+        close(connection);
+    idle_.clear();
 }
 
 void WindowBridge::close(Connection& connection) noexcept {
@@ -252,7 +254,8 @@ std::optional<std::string> WindowBridge::exchange(Connection& connection, const 
 
 ToolResult<json> WindowBridge::forward(json request, Watch* watch) {
     for (int attempt = 0;; ++attempt) {
-        std::optional<Connection> connection = take_idle();
+        // The retry connects anew: the idle ones may be as dead as the first.
+        std::optional<Connection> connection = attempt == 0 ? take_idle() : std::nullopt;
         if (!connection) {
             auto made = connect();
             if (!made)
@@ -269,6 +272,8 @@ ToolResult<json> WindowBridge::forward(json request, Watch* watch) {
         }
         if (!line || abandoned) {
             close(*connection);
+            if (!abandoned)
+                drop_idle();
             // Once more from the start: a window started again has a new
             // token and a new listener.
             if (attempt == 0 && !abandoned)

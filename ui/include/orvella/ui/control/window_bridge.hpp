@@ -66,6 +66,9 @@ private:
     /** An idle connection, or none. */
     std::optional<Connection> take_idle();
     void give_back(Connection connection);
+    /** Closes every idle connection: one that failed says the window may
+        have gone, and the others with it. */
+    void drop_idle() noexcept;
     static void close(Connection& connection) noexcept;
     /** One answer line, or none when writing or reading failed or the
         connection ended. Lines of progress before it go to `watch`. */
