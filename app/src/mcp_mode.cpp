@@ -14,6 +14,7 @@
 #include <iostream>
 #include <istream>
 #include <ostream>
+#include <poll.h>
 #include <stdexcept>
 #include <streambuf>
 #include <unistd.h>
@@ -48,6 +49,18 @@ protected:
             if (errno != EINTR)
                 throw std::runtime_error(errno_text(errno));
         }
+    }
+
+    /** 1 when a read would not wait (bytes, or the end, are there), else
+        0: the server asks before it reads while calls are under way. */
+    std::streamsize showmanyc() override {
+        pollfd watched{ fd_, POLLIN, 0 };
+        int ready = 0;
+        do
+            ready = ::poll(&watched, 1, 0);
+        while (ready < 0 && errno == EINTR);
+        // A fault is for the read to report.
+        return ready != 0 ? 1 : 0;
     }
 
 private:

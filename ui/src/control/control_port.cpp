@@ -35,6 +35,12 @@ struct ReplySlot {
     bool dropped = false;                    ///< guarded by `lock`
     /** When the interface thread said it answers by; guarded by `lock`. */
     std::optional<std::chrono::steady_clock::time_point> promised;
+    /** How far the call's work has come, and a count of its changes;
+        guarded by `lock`. */
+    std::optional<ToolProgress> progress;
+    std::uint64_t progress_changes = 0;
+    /** The client asked to stop the call; guarded by `lock`. */
+    bool cancelled = false;
 };
 
 struct CallQueue {
@@ -162,19 +168,99 @@ json error_reply(std::string text) {
     return json{ { "error", std::move(text) } };
 }
 
+/** What a connection is while one of its calls waits for its answer. */
+struct WaitingConnection {
+    int socket = -1;
+    int writer = -1;
+    /** Bytes read past the request; a cancellation is taken from its front. */
+    std::string& pending;
+    /** The client has closed its side. */
+    bool& peer_ended;
+    const ConnectionSettings& settings;
+    /** The request asked to be told the call's progress. */
+    bool progress = false;
+};
+
+/** How often a waiting call's progress is written at most. */
+constexpr std::chrono::milliseconds k_progress_spacing{ 250 };
+/** How often a waiting connection looks for a cancellation. */
+constexpr std::chrono::milliseconds k_cancel_look{ 100 };
+
+/** Whether the first line of `pending` is a cancellation of the call that
+    waits, with the right token; it is then taken out. A line of any other
+    kind stays: it is the next request, read once this call is answered. */
+bool take_cancellation(std::string& pending, std::string_view token) {
+    const std::size_t end = pending.find('\n');
+    if (end == std::string::npos)
+        return false;
+    std::string_view line = std::string_view(pending).substr(0, end);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    const auto parsed = json_text::parse_bounded(line);
+    if (!parsed || !parsed->is_object())
+        return false;
+    const json* cancel = member_arg(*parsed, "cancel");
+    const json* given = member_arg(*parsed, "token");
+    if (cancel == nullptr || *cancel != true || given == nullptr || !given->is_string()
+        || !same_token(given->get_ref<const std::string&>(), token))
+        return false;
+    pending.erase(0, end + 1);
+    return true;
+}
+
+/** Reads what the client has sent meanwhile, without waiting; true when it
+    cancels the call that waits. */
+bool client_cancels(WaitingConnection& io) {
+    if (io.peer_ended || io.pending.size() > io.settings.line_limit)
+        return false;
+    pollfd watched{ io.socket, POLLIN, 0 };
+    if (::poll(&watched, 1, 0) > 0) {
+        char chunk[4096];
+        const ssize_t got = ::recv(io.socket, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got == 0)
+            io.peer_ended = true;
+        else if (got > 0)
+            io.pending.append(chunk, static_cast<std::size_t>(got));
+    }
+    return take_cancellation(io.pending, io.settings.token);
+}
+
 /** Waits for the interface thread's outcome of one call: `limit`, or
-    longer when the interface thread said it answers later. */
-json await_reply(ReplySlot& slot, std::chrono::milliseconds limit,
-                 std::chrono::milliseconds grace) {
-    const auto given_up_at = std::chrono::steady_clock::now() + limit;
+    longer when the interface thread said it answers later. Meanwhile it
+    writes the call's progress when asked to, and takes in a cancellation. */
+json await_reply(ReplySlot& slot, WaitingConnection& io) {
+    using Clock = std::chrono::steady_clock;
+    const auto given_up_at = Clock::now() + io.settings.reply_limit;
+    std::uint64_t told = 0;
+    Clock::time_point told_at{};
     std::unique_lock guard(slot.lock);
     while (!slot.outcome && !slot.dropped) {
         auto until = given_up_at;
         if (slot.promised)
-            until = std::max(until, *slot.promised + grace);
-        if (std::chrono::steady_clock::now() >= until)
+            until = std::max(until, *slot.promised + io.settings.promise_grace);
+        const auto now = Clock::now();
+        if (now >= until)
             break;
-        slot.changed.wait_until(guard, until);
+        if (io.progress && slot.progress && slot.progress_changes != told && now - told_at >= k_progress_spacing) {
+            told = slot.progress_changes;
+            told_at = now;
+            const json line{ { "progress", json{ { "done", slot.progress->done }, { "text", slot.progress->text } } } };
+            guard.unlock();
+            (void)control_detail::send_all(io.writer, line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
+            guard.lock();
+            continue;
+        }
+        guard.unlock();
+        const bool cancels = client_cancels(io);
+        guard.lock();
+        if (cancels)
+            slot.cancelled = true;
+        if (slot.outcome || slot.dropped)
+            break;
+        auto next = std::min(until, now + k_cancel_look);
+        if (io.progress && slot.progress && slot.progress_changes != told)
+            next = std::min(next, told_at + k_progress_spacing);
+        slot.changed.wait_until(guard, next);
     }
     if (!slot.outcome) {
         // A late answer finds the slot given up and is dropped.
@@ -189,11 +275,12 @@ json await_reply(ReplySlot& slot, std::chrono::milliseconds limit,
 
 /** The reply to a request whose token was right, or none when the
     connection is to close without one (the port was stopped). */
-std::optional<json> hand_over(ControlRequest request, CallQueue& calls, const ConnectionSettings& settings) {
+std::optional<json> hand_over(ControlRequest request, CallQueue& calls, WaitingConnection& io) {
     auto slot = std::make_shared<ReplySlot>();
+    io.progress = request.progress;
     if (!calls.send(ToolCall(std::move(request.tool), std::move(request.arguments), slot)))
         return std::nullopt;
-    return await_reply(*slot, settings.reply_limit, settings.promise_grace);
+    return await_reply(*slot, io);
 }
 
 /** Waits until the socket has bytes to read, at most until `deadline`
@@ -224,6 +311,7 @@ void serve_control_connection(Fd socket, std::shared_ptr<CallQueue> calls, Conne
     char chunk[8192];
     std::string pending;
     std::size_t scanned = 0; // bytes of `pending` known to hold no line feed
+    bool peer_ended = false; // seen while a call waited
     for (;;) {
         // Until the token has been shown, each line must come in time.
         std::optional<std::chrono::steady_clock::time_point> deadline;
@@ -236,6 +324,13 @@ void serve_control_connection(Fd socket, std::shared_ptr<CallQueue> calls, Conne
             if (pending.size() > settings.line_limit) {
                 (void)control_detail::send_all(writer.get(), R"({"error":"bad request: line too long"})" "\n");
                 return;
+            }
+            if (peer_ended) {
+                if (pending.empty())
+                    return;
+                at_end = true;
+                end = pending.size();
+                break;
             }
             if (!readable_before(socket.get(), deadline))
                 return;
@@ -268,16 +363,18 @@ void serve_control_connection(Fd socket, std::shared_ptr<CallQueue> calls, Conne
 
         std::optional<json> reply;
         auto request = read_control_request(line, settings.token);
+        // The request is read: what follows it may hold a cancellation of it.
+        pending.erase(0, taken);
+        scanned = 0;
         if (auto* refusal = std::get_if<json>(&request)) {
             reply = std::move(*refusal);
         } else {
             waiting.release();
-            reply = hand_over(std::get<ControlRequest>(std::move(request)), *calls, settings);
+            WaitingConnection io{ socket.get(), writer.get(), pending, peer_ended, settings };
+            reply = hand_over(std::get<ControlRequest>(std::move(request)), *calls, io);
         }
         if (!reply)
             return;
-        pending.erase(0, taken);
-        scanned = 0;
         if (!control_detail::send_all(writer.get(), reply->dump(-1, ' ', false, json::error_handler_t::replace) + "\n"))
             return;
         if (at_end)
@@ -352,7 +449,8 @@ std::variant<ControlRequest, json> read_control_request(std::string_view line, s
         || !same_token(given_token->get_ref<const std::string&>(), token))
         return error_reply("wrong token");
     const json* given = member_arg(request, "arguments");
-    return ControlRequest{ string_arg(request, "tool").value_or(""), given ? *given : json::object() };
+    return ControlRequest{ string_arg(request, "tool").value_or(""), given ? *given : json::object(),
+                           bool_arg(request, "progress").value_or(false) };
 }
 
 ToolCall::ToolCall(std::string tool, json arguments, std::shared_ptr<control_detail::ReplySlot> reply)
@@ -387,6 +485,24 @@ void ToolCall::answer(ToolResult<json> outcome) {
         return;
     slot->outcome = std::move(outcome);
     slot->changed.notify_all();
+}
+
+void ToolCall::tell_progress(ToolProgress progress) {
+    if (!reply_)
+        return;
+    std::lock_guard guard(reply_->lock);
+    if (reply_->progress && reply_->progress->done == progress.done && reply_->progress->text == progress.text)
+        return;
+    reply_->progress = std::move(progress);
+    ++reply_->progress_changes;
+    reply_->changed.notify_all();
+}
+
+bool ToolCall::cancelled() const {
+    if (!reply_)
+        return false;
+    std::lock_guard guard(reply_->lock);
+    return reply_->cancelled;
 }
 
 void ToolCall::answer_by(std::chrono::steady_clock::time_point time) {

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace orvella::ui {
@@ -35,7 +36,7 @@ std::uint32_t rate_of(const ToolContext& context) {
     `notices_from` is the count of notices before the job started. */
 ToolResult<json> after_job(ToolContext& context, std::size_t notices_from, ToolThen then) {
     const std::shared_ptr<const JobEnding> ending = watch_job(context.document);
-    return after_work(context, notices_from,
+    auto answer = after_work(context, notices_from,
                       [ending, then = std::move(then)](ToolContext& c) -> ToolResult<json> {
                           // The window's Export window can cancel it, or another job take
                           // its place: neither wrote what the tool was asked for.
@@ -45,6 +46,26 @@ ToolResult<json> after_job(ToolContext& context, std::size_t notices_from, ToolT
                               return fail(std::string("the render was stopped before it ended"));
                           return then(c);
                       });
+    if (context.waiting && ending) {
+        // Told and stopped only while the slot still holds this job: one
+        // that took its place is somebody else's.
+        const auto own = [ending](const Document& d) {
+            return !ending->ended && d.export_job && d.export_job->ending.get() == ending.get();
+        };
+        context.waiting->progress = [own](const Document& d) -> std::optional<ToolProgress> {
+            if (!own(d))
+                return std::nullopt;
+            auto shown = export_progress_text(d);
+            if (!shown)
+                return std::nullopt;
+            return ToolProgress{ shown->first, std::move(shown->second) };
+        };
+        context.waiting->cancel = [own](Document& d) {
+            if (own(d))
+                cancel_export(d);
+        };
+    }
+    return answer;
 }
 
 ToolThen answer_with(json answer) {
@@ -55,7 +76,8 @@ ToolThen answer_with(json answer) {
     before anything renders: a loudness above 0 LUFS or a peak above +24 dB
     asks for more gain than any mix can take, and a number beyond the 32
     bits the render stores it in is no level at all. The refusal names the
-    value as `given` and what is wrong with it. */
+    value as `given` and what is wrong with it: the bound it breaks, or
+    the whole range when it lies below every 32-bit number. */
 std::optional<std::string> unreachable_target(std::string_view key, double given, float highest,
                                               std::string_view unit) {
     const float stored = static_cast<float>(given);
@@ -65,9 +87,11 @@ std::optional<std::string> unreachable_target(std::string_view key, double given
     if (given > static_cast<double>(highest))
         return fmt::format("{}, above {:g} {}, the highest a render can reach", named, highest,
                            unit);
+    // Below the lowest 32-bit number: the bound it breaks is the low one,
+    // so the whole range is told.
     return fmt::format(
-        "{}, beyond what a level of 32 bits can hold: give a number of at most {:g} {}", named,
-        highest, unit);
+        "{}, beyond what a level of 32 bits can hold: give a number from {:g} to {:g} {}", named,
+        static_cast<double>(std::numeric_limits<float>::lowest()), highest, unit);
 }
 
 ToolResult<json> split(ToolContext& context, const json& args) {

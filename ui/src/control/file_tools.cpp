@@ -130,13 +130,16 @@ void note_unheard_sources(const Document& document, const std::set<std::uint64_t
 }
 
 /** Each track that plays a source not in `sources_before`, in track
-    order, as "track {id} ({name})". */
+    order, as "track {id} ({name})". A MIDI clip plays no source (its
+    source is 0, in no list): its track was given nothing. */
 std::vector<std::string> tracks_given_sources(const Project& project,
                                               const std::set<std::uint64_t>& sources_before) {
     std::vector<std::string> named;
     for (const auto& track : project.tracks)
-        if (std::any_of(track->clips.begin(), track->clips.end(),
-                        [&](const Clip& clip) { return !sources_before.contains(clip.source); }))
+        if (std::any_of(track->clips.begin(), track->clips.end(), [&](const Clip& clip) {
+                return !clip.is_midi() && project.sources.contains(clip.source)
+                       && !sources_before.contains(clip.source);
+            }))
             named.push_back(fmt::format("track {} ({})", track->id, track->name));
     return named;
 }

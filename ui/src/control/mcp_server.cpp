@@ -3,10 +3,14 @@
 #include "orvella/core/json/bounded_json.hpp"
 #include "orvella/core/text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <thread>
 
 namespace orvella::ui {
 
@@ -412,23 +416,30 @@ const json& params_of(const json& message) {
     return given ? *given : no_params;
 }
 
+/** Appends the answer to a tools/call request of `id`. A tool's answer text
+    is written straight into the line, escaped, rather than made first and
+    then escaped again.  [ui] */
+void append_tool_answer(std::string& line, const json& id, const ToolResult<json>& outcome) {
+    if (outcome && !is_picture(*outcome)) {
+        line += "{\"id\":";
+        append_json<false>(line, id, -1, 0);
+        line += R"(,"jsonrpc":"2.0","result":{"content":[{"text":")";
+        append_json<true>(line, *outcome, 2, 0);
+        line += R"(","type":"text"}],"isError":false}})";
+        return;
+    }
+    append_json<false>(line, json{ { "jsonrpc", "2.0" }, { "id", id }, { "result", tool_call_content(outcome) } }, -1, 0);
+}
+
+bool is_tool_call(const json& message) {
+    return message.is_object() && message.contains("id") && string_arg(message, "method") == "tools/call";
+}
+
 /** Appends the answer to one message, as mcp_line(mcp_handle_request(...))
-    writes it; false for a message that gets none. A tool's answer text is
-    written straight into the line, escaped, rather than made first and then
-    escaped again.  [ui] */
+    writes it; false for a message that gets none.  [ui] */
 bool append_answer(std::string& line, McpBridge& bridge, const json& message) {
-    if (message.is_object() && message.contains("id") && string_arg(message, "method") == "tools/call") {
-        const json& id = message["id"];
-        auto outcome = run_tool_call(bridge, params_of(message));
-        if (outcome && !is_picture(*outcome)) {
-            line += "{\"id\":";
-            append_json<false>(line, id, -1, 0);
-            line += R"(,"jsonrpc":"2.0","result":{"content":[{"text":")";
-            append_json<true>(line, *outcome, 2, 0);
-            line += R"(","type":"text"}],"isError":false}})";
-            return true;
-        }
-        append_json<false>(line, json{ { "jsonrpc", "2.0" }, { "id", id }, { "result", tool_call_content(outcome) } }, -1, 0);
+    if (is_tool_call(message)) {
+        append_tool_answer(line, message["id"], run_tool_call(bridge, params_of(message)));
         return true;
     }
     const json answer = mcp_handle_request(bridge, message);
@@ -436,6 +447,81 @@ bool append_answer(std::string& line, McpBridge& bridge, const json& message) {
         return false;
     append_json<false>(line, answer, -1, 0);
     return true;
+}
+
+using ServerClock = std::chrono::steady_clock;
+
+/** How often a call's progress is told at most. */
+constexpr std::chrono::milliseconds k_progress_spacing{ 500 };
+/** How long the loop sleeps between looks while calls are under way and no
+    line is there. */
+constexpr std::chrono::milliseconds k_running_step{ 5 };
+
+/** A tools/call whose answer is not there yet. */
+struct RunningCall {
+    json id;
+    std::unique_ptr<McpPendingCall> call;
+    /** The request's progress token; none: its progress is not told. */
+    std::optional<json> token{};
+    /** The progress last told; below 0 before the first. */
+    double told = -1.0;
+    ServerClock::time_point told_at{};
+    /** Cancelled by the client: its answer is dropped. */
+    bool cancelled = false;
+};
+
+/** The request's `_meta.progressToken` when it is a text or a number. */
+std::optional<json> progress_token(const json& params) {
+    const json* meta = member_arg(params, "_meta");
+    const json* token = meta ? member_arg(*meta, "progressToken") : nullptr;
+    if (token == nullptr || !(token->is_string() || token->is_number()))
+        return std::nullopt;
+    return *token;
+}
+
+/** The progress notification for a call, or none when there is nothing
+    new to tell yet. The progress told only grows, as the protocol asks. */
+std::optional<std::string> progress_line(RunningCall& running, ServerClock::time_point now) {
+    if (!running.token || running.cancelled || now - running.told_at < k_progress_spacing)
+        return std::nullopt;
+    auto progress = running.call->progress();
+    if (!progress)
+        return std::nullopt;
+    const double done = std::floor(std::clamp(progress->done, 0.0, 1.0) * 1000.0) / 1000.0;
+    if (!(done > running.told))
+        return std::nullopt;
+    running.told = done;
+    running.told_at = now;
+    json params{ { "progressToken", *running.token }, { "progress", done }, { "total", 1 } };
+    if (!progress->text.empty())
+        params["message"] = std::move(progress->text);
+    return mcp_line(json{ { "jsonrpc", "2.0" }, { "method", "notifications/progress" }, { "params", std::move(params) } });
+}
+
+/** Takes in a notification: a cancellation stops the call it names, or
+    drops the request when it still waits its turn. Other notifications
+    change nothing. */
+void take_notification(std::vector<RunningCall>& running, std::deque<json>& waiting, const json& message) {
+    if (!message.is_object() || string_arg(message, "method") != "notifications/cancelled")
+        return;
+    const json* named = member_arg(params_of(message), "requestId");
+    if (named == nullptr)
+        return;
+    std::erase_if(waiting, [named](const json& request) {
+        return request.is_object() && request.contains("id") && request["id"] == *named;
+    });
+    for (RunningCall& call : running) {
+        if (call.cancelled || call.id != *named)
+            continue;
+        call.cancelled = true;
+        call.call->cancel();
+    }
+}
+
+/** Whether a call under way keeps the requests after it waiting. */
+bool holding(std::vector<RunningCall>& running) {
+    return std::any_of(running.begin(), running.end(),
+                       [](RunningCall& call) { return !call.cancelled && !call.call->waits_for_job(); });
 }
 
 } // namespace
@@ -474,34 +560,23 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
     std::string raw;
     // Kept from line to line: a tool's answer line is often tens of kilobytes.
     std::string answer;
-    for (;;) {
-        raw.clear();
-        answer.clear();
-        // getline drops the line feed; whether one was there does not matter
-        // to what follows, since an unterminated last line is served the same.
-        // [streams] the assistant's requests on standard input, line by line.
-        if (!std::getline(in, raw)) {
-            if (in.bad())
-                return fail(std::string("cannot read standard input"));
-            if (raw.empty())
-                return k_ok;
-        }
-        if (!is_valid_utf8(raw))
-            return fail(std::string("stream did not contain valid UTF-8"));
-        const std::string_view line = trim_line(raw);
-        if (trim_blanks(line).empty())
-            continue;
+    std::vector<RunningCall> running;
+    // Requests read but not yet handled: they wait behind a call that holds them.
+    std::deque<json> waiting;
+    bool input_ended = false;
+    const auto write = [&out](const std::string& line) {
+        out << line << '\n';
+        out.flush();
+        return static_cast<bool>(out);
+    };
+    const auto write_failed = [] { return fail(std::string("cannot write standard output")); };
 
-        // Bounded in depth: the answer writers recurse over the id and the
-        // arguments, which come from outside.
-        const auto parsed = json_text::parse_bounded(line);
-        if (!parsed) {
-            answer = mcp_line(json{ { "jsonrpc", "2.0" },
-                                    { "id", nullptr },
-                                    { "error", error_object(-32700, "parse error: " + parsed.error().message) } });
-        } else if (parsed->is_array()) {
+    // Handles one request (or batch) read from the input.
+    const auto handle = [&](const json& message) -> bool {
+        answer.clear();
+        if (message.is_array()) {
             answer += '[';
-            for (const auto& element : *parsed) {
+            for (const auto& element : message) {
                 const std::size_t mark = answer.size();
                 if (mark > 1)
                     answer += ',';
@@ -512,17 +587,100 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
                 answer.clear();
             else
                 answer += ']';
+        } else if (is_tool_call(message)) {
+            const json& params = params_of(message);
+            auto token = progress_token(params);
+            const std::string name = string_arg(params, "name").value_or("");
+            const json* given = member_arg(params, "arguments");
+            static const json no_arguments = json::object();
+            McpCallStart started = bridge.start(name, given ? *given : no_arguments, token.has_value());
+            if (auto* pending = std::get_if<std::unique_ptr<McpPendingCall>>(&started)) {
+                running.push_back(RunningCall{ message["id"], std::move(*pending), std::move(token) });
+                return true;
+            }
+            append_tool_answer(answer, message["id"], std::get<ToolResult<json>>(started));
         } else {
-            append_answer(answer, bridge, *parsed);
+            append_answer(answer, bridge, message);
         }
-        if (answer.empty())
+        return answer.empty() || write(answer);
+    };
+
+    for (;;) {
+        // The calls under way: their answers and their progress.
+        const auto now = ServerClock::now();
+        for (auto call = running.begin(); call != running.end();) {
+            if (auto outcome = call->call->poll()) {
+                if (!call->cancelled) {
+                    answer.clear();
+                    append_tool_answer(answer, call->id, *outcome);
+                    if (!write(answer))
+                        return write_failed();
+                }
+                call = running.erase(call);
+                continue;
+            }
+            if (auto line = progress_line(*call, now); line && !write(*line))
+                return write_failed();
+            ++call;
+        }
+        while (!waiting.empty() && !holding(running)) {
+            const json message = std::move(waiting.front());
+            waiting.pop_front();
+            if (!handle(message))
+                return write_failed();
+        }
+
+        const bool busy = !running.empty() || !waiting.empty();
+        if (input_ended) {
+            if (!busy)
+                return k_ok;
+            std::this_thread::sleep_for(k_running_step);
             continue;
-        out << answer << '\n';
-        out.flush();
-        if (!out)
-            return fail(std::string("cannot write standard output"));
+        }
+        // With calls under way, a line is read only when bytes are there.
+        // [streams] asks the assistant's input whether bytes wait, reading none.
+        if (busy && in.rdbuf()->in_avail() <= 0) {
+            std::this_thread::sleep_for(k_running_step);
+            continue;
+        }
+
+        raw.clear();
+        // getline drops the line feed; whether one was there does not matter
+        // to what follows, since an unterminated last line is served the same.
+        // [streams] the assistant's requests on standard input, line by line.
+        if (!std::getline(in, raw)) {
+            if (in.bad())
+                return fail(std::string("cannot read standard input"));
+            if (raw.empty()) {
+                input_ended = true;
+                continue;
+            }
+        }
         if (in.eof())
-            return k_ok;
+            input_ended = true;
+        if (!is_valid_utf8(raw))
+            return fail(std::string("stream did not contain valid UTF-8"));
+        const std::string_view line = trim_line(raw);
+        if (trim_blanks(line).empty())
+            continue;
+
+        // Bounded in depth: the answer writers recurse over the id and the
+        // arguments, which come from outside.
+        auto parsed = json_text::parse_bounded(line);
+        if (!parsed) {
+            if (!write(mcp_line(json{ { "jsonrpc", "2.0" },
+                                      { "id", nullptr },
+                                      { "error", error_object(-32700, "parse error: " + parsed.error().message) } })))
+                return write_failed();
+            continue;
+        }
+        // A notification is taken in at once, past the requests that wait:
+        // a cancellation must reach the call that holds them.
+        if (parsed->is_object() && !parsed->contains("id")) {
+            take_notification(running, waiting, *parsed);
+            continue;
+        }
+        waiting.push_back(std::move(*parsed));
     }
 }
 

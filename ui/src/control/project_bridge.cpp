@@ -4,6 +4,45 @@
 
 namespace orvella::ui {
 
+namespace {
+
+/** A call on the bridge's own project whose answer waits; looked at by
+    the server's thread, which also owns the project. */
+class PendingProjectCall final : public McpPendingCall {
+public:
+    PendingProjectCall(Document& document, const ToolWaitEnv& env, PendingTool pending)
+        : document_(document), env_(env), pending_(std::move(pending)) {}
+
+    std::optional<ToolResult<json>> poll() override {
+        // No frame polls this project: the call keeps it moving.
+        if (env_.poll)
+            env_.poll(document_);
+        else
+            document_.poll();
+        return pending_.poll(document_);
+    }
+
+    std::optional<ToolProgress> progress() override { return pending_.progress(document_); }
+
+    bool waits_for_job() override {
+        // Once told, for good: the job's end must not hold back what came
+        // after it in the meantime.
+        if (!job_)
+            job_ = pending_.progress(document_).has_value();
+        return job_;
+    }
+
+    void cancel() override { pending_.cancel(document_); }
+
+private:
+    Document& document_;
+    const ToolWaitEnv& env_;
+    PendingTool pending_;
+    bool job_ = false;
+};
+
+} // namespace
+
 ProjectBridge::ProjectBridge(Document document, ToolWaitEnv wait)
     : document_(std::move(document)), context_{ document_, false, std::move(wait) } {}
 
@@ -13,6 +52,13 @@ std::vector<json> ProjectBridge::tools() {
 
 ToolResult<json> ProjectBridge::call(std::string_view name, const json& arguments) {
     return dispatch_tool(context_, name, arguments);
+}
+
+McpCallStart ProjectBridge::start(std::string_view name, const json& arguments, bool) {
+    ToolStart started = start_tool_call(context_, name, arguments);
+    if (auto* answer = std::get_if<ToolResult<json>>(&started))
+        return std::move(*answer);
+    return std::make_unique<PendingProjectCall>(document_, context_.wait, std::move(std::get<PendingTool>(started)));
 }
 
 } // namespace orvella::ui

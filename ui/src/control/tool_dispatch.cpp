@@ -389,6 +389,17 @@ std::optional<ToolResult<json>> PendingTool::poll(Document& document) {
     }
 }
 
+std::optional<ToolProgress> PendingTool::progress(const Document& document) const {
+    if (!wait_.progress)
+        return std::nullopt;
+    return wait_.progress(document);
+}
+
+void PendingTool::cancel(Document& document) {
+    if (wait_.cancel)
+        wait_.cancel(document);
+}
+
 ToolStart start_tool_call(ToolContext& context, std::string_view name, const json& args) {
     ToolResult<json> answer = dispatch_now(context, name, args);
     if (!context.waiting)

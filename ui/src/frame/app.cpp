@@ -191,8 +191,17 @@ void App::answer_waiting_tool_calls() {
                 fail(std::string("the project was closed before the call was answered")));
             return true;
         }
+        if (waiting.call.cancelled()) {
+            // Stopped as the Export window's Cancel stops it; the client
+            // wants no answer, but the connection waits for one.
+            waiting.pending.cancel(*document);
+            waiting.call.answer(fail(std::string("cancelled")));
+            return true;
+        }
         auto answer = waiting.pending.poll(*document);
         if (!answer) {
+            if (auto progress = waiting.pending.progress(*document))
+                waiting.call.tell_progress(std::move(*progress));
             // A wait that follows another has a limit of its own.
             if (waiting.pending.deadline() != waiting.promised) {
                 waiting.promised = waiting.pending.deadline();
@@ -203,6 +212,22 @@ void App::answer_waiting_tool_calls() {
         waiting.call.answer(std::move(*answer));
         return true;
     });
+}
+
+std::optional<std::string> App::assistant_work_line() const {
+    std::string tools;
+    for (const WaitingToolCall& waiting : waiting_tool_calls_) {
+        const std::shared_ptr<Document> document = waiting.document.lock();
+        // A job tells its progress, and its window shows it.
+        if (!document || waiting.pending.progress(*document))
+            continue;
+        if (!tools.empty())
+            tools += ", ";
+        tools += waiting.call.tool();
+    }
+    if (tools.empty())
+        return std::nullopt;
+    return editors::fill_placeholders(editors::tr("An assistant's {tools} is running…"), { { "tools", tools } });
 }
 
 void App::logic(editors::Ui& ui, editors::NativeWindow& window) {

@@ -48,14 +48,16 @@ void App::add_bar_and_overlay_steps(editors::Ui& ui, FrameHost& host, std::chron
         std::vector<Notice> none;
         std::vector<Notice>& pushed = document_ ? document_->notices : none;
         const bool archiving = document_ && document_->archive_thread.has_value();
+        const std::optional<std::string> assistant_line = assistant_work_line();
         // Placing the panes again is worth it only with something to show.
         std::optional<editors::Vec2> corner;
-        if (archiving || !pushed.empty() || !notice_board_.shown().empty()) {
+        if (archiving || assistant_line || !pushed.empty() || !notice_board_.shown().empty()) {
             const ImVec2 display = ImGui::GetIO().DisplaySize;
             corner = notices_corner(layout_, central_area(), { display.x, display.y });
         }
         // The scan reports a fraction only, not its counts of files: no scan line yet.
-        if (const auto wanted = notices_overlay(ui, notice_board_, pushed, archiving, std::nullopt, host.now(), corner))
+        if (const auto wanted = notices_overlay(ui, notice_board_, pushed, archiving, std::nullopt, host.now(), corner,
+                                                assistant_line))
             delay = std::min(delay, *wanted);
     };
 }

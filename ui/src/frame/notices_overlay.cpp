@@ -62,12 +62,15 @@ std::optional<std::string> plugin_scan_line(const std::optional<ScanCount>& coun
 }
 
 std::vector<NoticeRow> notice_rows(const NoticeBoard& board, bool archiving, const std::optional<std::string>& scan_line,
-                                   Rgba accent, NoticeClock::time_point now) {
+                                   Rgba accent, NoticeClock::time_point now,
+                                   const std::optional<std::string>& assistant_line) {
     std::vector<NoticeRow> rows;
     if (archiving)
         rows.push_back({NoticeRow::Kind::Archive, std::string(editors::tr("Archiving the project…")), accent, 1.0f});
     if (scan_line)
         rows.push_back({NoticeRow::Kind::Scan, *scan_line, accent, 1.0f});
+    if (assistant_line)
+        rows.push_back({NoticeRow::Kind::Assistant, *assistant_line, accent, 1.0f});
     for (const ShownNotice& n : board.shown())
         rows.push_back({NoticeRow::Kind::Notice, n.text, n.kind == NoticeKind::Failure ? k_error_text_color : accent,
                         notice_opacity(n.received, now)});
@@ -137,13 +140,14 @@ void notice_frame(editors::Ui& ui, float opacity, Rgba color, const std::functio
 std::optional<std::chrono::milliseconds> notices_overlay(editors::Ui& ui, NoticeBoard& board,
                                                          std::vector<Notice>& document_notices, bool archiving,
                                                          const std::optional<ScanCount>& scan,
-                                                         NoticeClock::time_point now, std::optional<editors::Vec2> corner) {
+                                                         NoticeClock::time_point now, std::optional<editors::Vec2> corner,
+                                                         const std::optional<std::string>& assistant_line) {
     board.take(document_notices, now);
     const std::optional<std::string> scan_line = plugin_scan_line(scan);
-    if (!archiving && !scan_line && board.shown().empty())
+    if (!archiving && !scan_line && !assistant_line && board.shown().empty())
         return std::nullopt;
     const Rgba accent = editors::ui_palette(ui).accent;
-    const std::vector<NoticeRow> rows = notice_rows(board, archiving, scan_line, accent, now);
+    const std::vector<NoticeRow> rows = notice_rows(board, archiving, scan_line, accent, now, assistant_line);
 
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const editors::Vec2 end = corner.value_or(editors::Vec2{ display.x, display.y });

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 namespace orvella::ui {
@@ -255,6 +258,171 @@ TEST(McpServer, ServedLinesEqualTheAnswersWrittenWhole) {
 
 TEST(McpServer, LinesStayUtf8EvenFromBadTexts) {
     EXPECT_EQ(mcp_line(json{ { "t", std::string("a\xff") + "é" } }), "{\"t\":\"a\xEF\xBF\xBD\xC3\xA9\"}");
+}
+
+/** A bridge whose tool "job" runs as a job of its own would, and "wait" as
+    a wait on media: each answers once it has been looked at `looks` times
+    and `lasting` has passed since it started; "job" tells its progress,
+    growing with each look. What happened to each call is noted. */
+class WaitingBridge final : public McpBridge {
+public:
+    struct Noted {
+        int looks = 0;
+        bool cancelled = false;
+    };
+
+    std::vector<json> tools() override { return {}; }
+    ToolResult<json> call(std::string_view name, const json& arguments) override {
+        return json{ { "called", std::string(name) }, { "arguments", arguments } };
+    }
+    McpCallStart start(std::string_view name, const json& arguments, bool progress) override {
+        if (name != "job" && name != "wait")
+            return call(name, arguments);
+        asked_progress.push_back(progress);
+        noted.push_back(std::make_shared<Noted>());
+        return std::make_unique<Pending>(noted.back(), name == "job", std::string(name), lasting);
+    }
+
+    std::chrono::milliseconds lasting{ 0 };
+    std::vector<bool> asked_progress;
+    std::vector<std::shared_ptr<Noted>> noted;
+
+private:
+    class Pending final : public McpPendingCall {
+    public:
+        Pending(std::shared_ptr<Noted> noted, bool job, std::string name, std::chrono::milliseconds lasting)
+            : noted_(std::move(noted)), job_(job), name_(std::move(name)),
+              until_(std::chrono::steady_clock::now() + lasting) {}
+        std::optional<ToolResult<json>> poll() override {
+            if (++noted_->looks < 3 || std::chrono::steady_clock::now() < until_)
+                return std::nullopt;
+            return json{ { "ended", name_ } };
+        }
+        std::optional<ToolProgress> progress() override {
+            if (!job_)
+                return std::nullopt;
+            return ToolProgress{ std::min(1.0, noted_->looks / 1000.0), "Rendering mix.wav" };
+        }
+        bool waits_for_job() override { return job_; }
+        void cancel() override { noted_->cancelled = true; }
+
+    private:
+        std::shared_ptr<Noted> noted_;
+        bool job_;
+        std::string name_;
+        std::chrono::steady_clock::time_point until_;
+    };
+};
+
+std::string tool_call(int id, std::string_view name, std::string_view extra = "") {
+    return "{\"id\":" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" + std::string(name)
+           + "\"" + std::string(extra) + "}}\n";
+}
+
+/** The ids of the answers among `lines`, in order; notifications give -1. */
+std::vector<int> answered_ids(const std::vector<json>& lines) {
+    std::vector<int> ids;
+    for (const json& line : lines)
+        ids.push_back(line.contains("id") ? line["id"].get<int>() : -1);
+    return ids;
+}
+
+std::vector<json> served_lines(McpBridge& bridge, const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    EXPECT_TRUE(run_mcp_server(bridge, in, out));
+    std::vector<json> lines;
+    std::istringstream written(out.str());
+    for (std::string line; std::getline(written, line);)
+        lines.push_back(json::parse(line));
+    return lines;
+}
+
+// Both servers read the next message only once the last was answered: a
+// call that waited for an export held every call after it. A call that
+// waits for its own job now holds only its answer; one that waits on
+// anything else still keeps the order, so that what follows it sees what
+// it did.
+TEST(McpServer, OnlyACallThatWaitsForAJobLetsTheNextMessagesBy) {
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        { "a job lets a call and a ping by",
+          tool_call(1, "job") + tool_call(2, "inspect_project") + "{\"id\":3,\"method\":\"ping\"}\n",
+          { 2, 3, 1 } },
+        { "a wait on media holds them", tool_call(1, "wait") + tool_call(2, "inspect_project"), { 1, 2 } },
+        { "a job after a wait waits its turn",
+          tool_call(1, "wait") + tool_call(2, "job") + tool_call(3, "inspect_project"), { 1, 3, 2 } },
+        { "two jobs at once", tool_call(1, "job") + tool_call(2, "job") + tool_call(3, "list"), { 3, 1, 2 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitingBridge bridge;
+        EXPECT_EQ(answered_ids(served_lines(bridge, c.input)), c.order);
+    }
+}
+
+// The SDK gave up after 60 s without a word of progress while the export
+// went on. With a progress token the server tells the job's progress, only
+// growing, and only to the request that asked for it.
+TEST(McpServer, AJobsProgressIsToldToTheRequestThatCarriedAToken) {
+    WaitingBridge bridge;
+    bridge.lasting = std::chrono::milliseconds(1200);
+    const auto lines = served_lines(bridge, tool_call(1, "job", R"(,"_meta":{"progressToken":"t-1"})")
+                                                + tool_call(2, "job"));
+    EXPECT_EQ(bridge.asked_progress, (std::vector<bool>{ true, false }));
+    double last = -1.0;
+    int told = 0;
+    for (const json& line : lines) {
+        if (line.contains("id"))
+            continue;
+        ++told;
+        EXPECT_EQ(line["method"], "notifications/progress");
+        EXPECT_EQ(line["params"]["progressToken"], "t-1") << "only the request with a token is told";
+        EXPECT_EQ(line["params"]["total"], 1);
+        EXPECT_EQ(line["params"]["message"], "Rendering mix.wav");
+        EXPECT_GT(line["params"]["progress"].get<double>(), last);
+        last = line["params"]["progress"].get<double>();
+    }
+    EXPECT_GE(told, 2) << "told at the start and again while it ran";
+    const auto ids = answered_ids(lines);
+    EXPECT_NE(ids.back(), -1) << "nothing is told after the answers";
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 1), 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 2), 1);
+}
+
+// A cancellation stops the call it names, which is then never answered,
+// even when it came in behind requests a wait held; a request that still
+// waits its turn is dropped unstarted; one that names no call changes
+// nothing.
+TEST(McpServer, ACancelledCallIsStoppedAndLeftUnanswered) {
+    const std::string cancel_1 = R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1,"reason":"timed out"}})" "\n";
+    const std::string cancel_9 = R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":9}})" "\n";
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<int> order;
+        std::vector<bool> cancelled;
+    };
+    const Case cases[] = {
+        { "a job", tool_call(1, "job") + cancel_1 + "{\"id\":2,\"method\":\"ping\"}\n", { 2 }, { true } },
+        { "a wait, past the ping it holds", tool_call(1, "wait") + "{\"id\":2,\"method\":\"ping\"}\n" + cancel_1,
+          { 2 }, { true } },
+        { "another id", tool_call(1, "job") + cancel_9, { 1 }, { false } },
+        { "a call still waiting its turn", tool_call(1, "wait") + tool_call(9, "job") + cancel_9, { 1 }, { false } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitingBridge bridge;
+        bridge.lasting = std::chrono::milliseconds(300);
+        EXPECT_EQ(answered_ids(served_lines(bridge, c.input)), c.order);
+        ASSERT_EQ(bridge.noted.size(), c.cancelled.size());
+        for (std::size_t i = 0; i < c.cancelled.size(); ++i)
+            EXPECT_EQ(bridge.noted[i]->cancelled, c.cancelled[i]);
+    }
 }
 
 } // namespace

@@ -971,15 +971,16 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
         std::string expect;
     };
     // Each refusal names the value given and what is wrong with it: -1e308
-    // was told it must be "at most 24 dB", which it is.
+    // was told it must be "at most 24 dB", which it is; below every 32-bit
+    // number the whole range is told.
     const Case refusals[] = {
         { "a loudness above 0 LUFS",
           { { "path", old_file.string() }, { "lufs", 1000 } },
           "error `lufs` is 1000, above 0 LUFS, the highest a render can reach" },
         { "a loudness beyond 32 bits",
           { { "path", old_file.string() }, { "lufs", -1e300 } },
-          "error `lufs` is -1e+300, beyond what a level of 32 bits can hold: give a number of at "
-          "most 0 LUFS" },
+          "error `lufs` is -1e+300, beyond what a level of 32 bits can hold: give a number from "
+          "-3.40282e+38 to 0 LUFS" },
         { "a peak above +24 dB",
           { { "path", old_file.string() }, { "peak_db", 24.5 } },
           "error `peak_db` is 24.5, above 24 dB, the highest a render can reach" },
@@ -988,8 +989,8 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
           "error `peak_db` is 1e+308, above 24 dB, the highest a render can reach" },
         { "a peak beyond 32 bits below",
           { { "path", old_file.string() }, { "peak_db", -1e308 } },
-          "error `peak_db` is -1e+308, beyond what a level of 32 bits can hold: give a number of "
-          "at most 24 dB" },
+          "error `peak_db` is -1e+308, beyond what a level of 32 bits can hold: give a number from "
+          "-3.40282e+38 to 24 dB" },
     };
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.what);
@@ -1003,7 +1004,7 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
     EXPECT_EQ(outcome("process_clips",
                       { { "track", track }, { "process", "normalize" }, { "peak_db", -1e308 } }),
               "error `peak_db` is -1e+308, beyond what a level of 32 bits can hold: give a number "
-              "of at most 24 dB");
+              "from -3.40282e+38 to 24 dB");
     EXPECT_FALSE(document.export_job);
     EXPECT_EQ(document.history.undo_stack.size(), steps_refused);
 
@@ -1059,9 +1060,12 @@ TEST_F(SessionFixture, ThroughTheControlPortRendersAnswerTheirJobsOutcome) {
 // An import of a good and an unreadable file answered only the failure,
 // though the good file was added: a caller who tried it again got it twice.
 // The answer tells both, in the window and headless alike, and the project
-// holds just what it says.
+// holds just what it says. A MIDI track it did not touch (as the demo's
+// Keys) was named among what went in.
 TEST_F(SessionFixture, AnImportThatPartlyFailsTellsWhatWentInAndWhatDidNot) {
     ok("save_project", { { "path", (dir / "song.kesto").string() } });
+    const std::uint64_t keys = ok("add_track", { { "kind", "instrument" }, { "name", "Keys" } })["id"];
+    ok("add_midi_clip", { { "track", keys }, { "at", 0.0 }, { "bars", 1 } });
     const fs::path good = test::write_tone(dir / "in" / "good.wav", 1, 48000, 4800);
     const fs::path other = test::write_tone(dir / "in" / "other.wav", 2, 48000, 4800);
     const fs::path unreadable = dir / "in" / "unreadable.wav";

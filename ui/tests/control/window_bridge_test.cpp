@@ -212,5 +212,70 @@ TEST(WindowBridge, RecoversByItselfWhenTheWindowMovesItsPort) {
     EXPECT_EQ(outcome_text(bridge.call("second", json::object())), R"(ok "second")");
 }
 
+/** Polls `call` until it answers, at most 10 s. */
+std::optional<ToolResult<json>> answer_of(McpPendingCall& call) {
+    for (int i = 0; i < 2000; ++i) {
+        if (auto outcome = call.poll())
+            return outcome;
+        std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+}
+
+// The relay made one call at a time on one connection, so a call waited
+// behind any other. Calls under way at once now each go over a connection
+// of their own and are answered in the window's order; the connections are
+// kept. When the window starts again every kept one is dead, and the next
+// call connects anew rather than trying them one after the other.
+TEST(WindowBridge, CallsUnderWayAtOnceHaveAConnectionEachAndAllGoWithTheWindow) {
+    std::mutex lock;
+    std::vector<ToolCall> held;
+    test::ControlHost host([&](ToolCall& call) {
+        if (call.tool() == "slow") {
+            std::lock_guard guard(lock);
+            held.push_back(std::move(call));
+            return;
+        }
+        call.answer(json(call.tool()));
+    });
+    const auto port = host.port();
+    WindowBridge bridge(port, host.token_path());
+    McpCallStart slow = bridge.start("slow", json::object(), false);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<McpPendingCall>>(slow));
+    McpPendingCall& waiting = *std::get<std::unique_ptr<McpPendingCall>>(slow);
+    for (int i = 0; i < 2000; ++i) {
+        std::lock_guard guard(lock);
+        if (!held.empty())
+            break;
+        std::this_thread::sleep_for(1ms);
+    }
+    McpCallStart quick = bridge.start("quick", json::object(), false);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<McpPendingCall>>(quick));
+    const auto quick_answer = answer_of(*std::get<std::unique_ptr<McpPendingCall>>(quick));
+    ASSERT_TRUE(quick_answer);
+    EXPECT_EQ(outcome_text(*quick_answer), R"(ok "quick")") << "answered while the slow call waits";
+    EXPECT_FALSE(waiting.poll());
+    {
+        std::lock_guard guard(lock);
+        ASSERT_EQ(held.size(), 1u);
+        held.front().answer(json("slow"));
+        held.clear();
+    }
+    const auto slow_answer = answer_of(waiting);
+    ASSERT_TRUE(slow_answer);
+    EXPECT_EQ(outcome_text(*slow_answer), R"(ok "slow")");
+
+    // Both connections are kept; the window goes and comes back.
+    host.stop_port();
+    bool restarted = false;
+    for (int i = 0; i < 500 && !restarted; ++i) {
+        restarted = host.restart(port).ok();
+        if (!restarted)
+            std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(outcome_text(bridge.call("again", json::object())), R"(ok "again")");
+}
+
 } // namespace
 } // namespace orvella::ui

@@ -3,6 +3,7 @@
 // changes each result makes, and clip normalising.
 
 #include "orvella/ui/document/render_jobs.hpp"
+#include "orvella/ui/document/export_job.hpp"
 
 #include "support/document_fixture.hpp"
 #include "support/real_engine_fixture.hpp"
@@ -230,7 +231,18 @@ TEST_F(RenderFixture, ConsolidateAndItsRefusals) {
     EXPECT_EQ(consolidate_clips(doc, { { id, 100, 100 } }).error(), "nothing to consolidate");
     EXPECT_EQ(consolidate_clips(doc, { { 999, 0, 100 } }).error(), "unknown track");
     ASSERT_TRUE(consolidate_clips(doc, { { id, 500, 4000 } }));
+    // Shown as what it is, with the clip it makes: its line named the file
+    // made safe, "Bass _consolidated_ 1.wav".
+    EXPECT_EQ(export_job_kind(doc), RenderKind::Consolidate);
+    for (int i = 0; i < 5000 && doc.export_job && !doc.export_job->running; ++i) {
+        doc.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(doc.export_job && doc.export_job->running);
+    EXPECT_EQ(export_progress_text(doc)->second, "Rendering Bass (consolidated)");
+    EXPECT_EQ(export_job_kind(doc), RenderKind::Consolidate);
     ASSERT_TRUE(run_job(doc));
+    EXPECT_EQ(export_job_kind(doc), std::nullopt);
     EXPECT_TRUE(fs::exists(media() / "Bass _consolidated_ 1.wav"));
     EXPECT_EQ(doc.notices.back().text, "Clips consolidated");
     EXPECT_EQ(last_label(doc), "Consolidate");

@@ -11,6 +11,7 @@
 #include "orvella/editors_testing/english_after.hpp"
 #include "orvella/midi/midi_file.hpp"
 #include "orvella/ui/control/window_bridge.hpp"
+#include "orvella/ui/document/export_job.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
 
@@ -377,6 +378,114 @@ TEST(FrameLogicSteps, ACallWaitingOnAProjectThatGoesIsToldSo) {
               "error: the project was closed before the call was answered");
     EXPECT_TRUE(app.document()->project().tracks.empty())
         << "nothing went into the project that took its place";
+}
+
+/** One frame's part of the tool calls, with every waiting load run. */
+void tool_frame(AppRig& r, App& app) {
+    app.answer_tool_calls();
+    r.rig.load_all();
+    if (app.document())
+        app.document()->poll();
+    app.answer_waiting_tool_calls();
+}
+
+/** A plain call through `bridge`, the App's frames run until it is answered. */
+ToolResult<json> call_with_frames(AppRig& r, App& app, WindowBridge& bridge, std::string_view name, json args) {
+    auto answer = std::async(std::launch::async, [&bridge, name, args = std::move(args)] { return bridge.call(name, args); });
+    while (answer.wait_for(0ms) != std::future_status::ready) {
+        tool_frame(r, app);
+        std::this_thread::sleep_for(5ms);
+    }
+    return answer.get();
+}
+
+/** Frames until `call` is answered; none when 20 s of frames pass first. */
+std::optional<ToolResult<json>> frames_until_answered(AppRig& r, App& app, McpPendingCall& call) {
+    for (int i = 0; i < 4000; ++i) {
+        tool_frame(r, app);
+        if (auto outcome = call.poll())
+            return outcome;
+        std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+}
+
+// An assistant's export in the window told its relay nothing before it
+// ended, every other call on the relay waited behind it, and a cancellation
+// was never heard: the file was written all the same. Through the port the
+// call now tells its job's progress, the relay answers other calls on a
+// connection of their own meanwhile, and a cancellation stops the job as
+// the Export window's Cancel does. A call that waits on anything else shows
+// in the notices that it runs.
+TEST(FrameLogicSteps, AnExportThroughThePortToldCancelledAndPassedBy) {
+    AppRig r;
+    const test::ScopedEnv config("XDG_CONFIG_HOME", (r.dir.path() / "config").string());
+    // Long, and through a reverb: the render lasts well past the frames
+    // the cancellation takes.
+    const auto take = test::write_tone(r.dir.path() / "in" / "long.wav", 1, 48000, 48000 * 300);
+    App app = r.make();
+    ASSERT_TRUE(app.restart_control_port(0).ok());
+    WindowBridge bridge(app.control_port()->port(), r.dir.path() / "config" / "orvella" / "control-token");
+
+    McpCallStart started = bridge.start("import_audio", { { "paths", { take.string() } } }, false);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<McpPendingCall>>(started));
+    auto import = std::move(std::get<std::unique_ptr<McpPendingCall>>(started));
+    for (int i = 0; i < 2000 && app.waiting_tool_calls() == 0; ++i) {
+        app.answer_tool_calls();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(app.waiting_tool_calls(), 1u) << "its file still loads";
+    EXPECT_EQ(app.assistant_work_line(), "An assistant's import_audio is running…");
+    EXPECT_FALSE(import->waits_for_job()) << "media are no job";
+    const auto imported = frames_until_answered(r, app, *import);
+    ASSERT_TRUE(imported && *imported) << (imported ? imported->error() : "no answer");
+    EXPECT_EQ(app.assistant_work_line(), std::nullopt);
+    ASSERT_TRUE(call_with_frames(r, app, bridge, "add_insert", { { "track", "long" }, { "effect", "reverb" } }));
+
+    const std::filesystem::path mix = r.dir.path() / "out" / "mix.wav";
+    started = bridge.start("export_mix", { { "path", mix.string() } }, true);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<McpPendingCall>>(started));
+    auto exporting = std::move(std::get<std::unique_ptr<McpPendingCall>>(started));
+    for (int i = 0; i < 4000 && !exporting->waits_for_job(); ++i) {
+        tool_frame(r, app);
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(exporting->waits_for_job()) << "the window told the job's progress";
+    const auto progress = exporting->progress();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->text, "Rendering mix.wav");
+    EXPECT_EQ(app.assistant_work_line(), std::nullopt) << "the Export window shows a job";
+
+    // An analysis waits for the render to end, and shows that it runs; it
+    // is no job, so its cancellation only drops its answer.
+    started = bridge.start("analyze_audio", { { "track", "master" } }, false);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<McpPendingCall>>(started));
+    auto analysis = std::move(std::get<std::unique_ptr<McpPendingCall>>(started));
+    for (int i = 0; i < 2000 && app.waiting_tool_calls() < 2; ++i) {
+        tool_frame(r, app);
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(app.waiting_tool_calls(), 2u);
+    EXPECT_EQ(app.assistant_work_line(), "An assistant's analyze_audio is running…");
+    analysis->cancel();
+    const auto analysed = frames_until_answered(r, app, *analysis);
+    ASSERT_TRUE(analysed);
+    EXPECT_EQ(answer_text(*analysed), "error: cancelled");
+    EXPECT_EQ(app.assistant_work_line(), std::nullopt);
+    EXPECT_TRUE(app.document()->export_job) << "the export is not the analysis's to stop";
+
+    // Another call while it runs goes through a connection of its own.
+    EXPECT_TRUE(call_with_frames(r, app, bridge, "inspect_project", json::object()));
+    EXPECT_TRUE(app.document()->export_job) << "answered while the export ran";
+    EXPECT_FALSE(exporting->poll());
+
+    exporting->cancel();
+    const auto ended = frames_until_answered(r, app, *exporting);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(answer_text(*ended), "error: cancelled");
+    EXPECT_FALSE(app.document()->export_job);
+    EXPECT_EQ(app.document()->notices.back().text, "Export cancelled");
+    EXPECT_FALSE(std::filesystem::exists(mix)) << "nothing under the name";
 }
 
 TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {

@@ -91,6 +91,8 @@ void start_next(Document& document, ExportJob& job) {
     }
     RunningRender running;
     running.path = file.path;
+    running.shown = file.shown;
+    running.kind = file.purpose.kind;
     running.progress = std::make_shared<std::atomic<float>>(0.0f);
     running.cancel = std::make_shared<std::atomic<bool>>(false);
     running.result = std::make_shared<ExportResultCell>();
@@ -427,10 +429,26 @@ std::optional<std::pair<float, std::string>> export_progress_text(const Document
     const double fraction =
         std::min((static_cast<double>(job.rendered) + p) / static_cast<double>(std::max<std::uint64_t>(job.total, 1)),
                  1.0);
-    std::string text = job.running
-                           ? notice_text("Rendering {file}", { { "file", job.running->path.filename().string() } })
-                           : notice_text("Writing files");
+    std::string text;
+    if (job.running) {
+        const std::string name =
+            job.running->shown.empty() ? job.running->path.filename().string() : job.running->shown;
+        text = notice_text("Rendering {file}", { { "file", name } });
+    } else {
+        text = notice_text("Writing files");
+    }
     return std::pair{ static_cast<float>(fraction), std::move(text) };
+}
+
+std::optional<RenderKind> export_job_kind(const Document& document) {
+    if (!document.export_job)
+        return std::nullopt;
+    const ExportJob& job = *document.export_job;
+    if (job.running)
+        return job.running->kind;
+    if (!job.pending.empty())
+        return job.pending.front().purpose.kind;
+    return RenderKind::Export;
 }
 
 void poll_export(Document& document) {

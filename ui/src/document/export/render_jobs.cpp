@@ -270,7 +270,7 @@ Status<std::string> consolidate_clips(Document& document, const std::vector<Cons
         taken.push_back(*path);
         files.push_back(ExportFile{ std::move(*project), *path,
                                     RenderPurpose{ RenderKind::Consolidate, {}, { item.track, item.start, item.end } },
-                                    item.start, item.end, render_settings(0.0f) });
+                                    item.start, item.end, render_settings(0.0f), track->name + " (consolidated)" });
     }
     if (files.empty())
         return fail(std::string("nothing to consolidate"));
@@ -297,7 +297,8 @@ Status<std::string> freeze_track(Document& document, std::uint64_t track_id, Ren
         first_free(*folder, safe_file_name(name) + " (" + std::string(word) + " ", ").wav", {});
     const std::uint64_t end = latest_clip_end(*project);
     std::vector<ExportFile> files;
-    files.push_back(ExportFile{ std::move(*project), path, payload, 0, end, render_settings(2.0f) });
+    files.push_back(ExportFile{ std::move(*project), path, payload, 0, end, render_settings(2.0f),
+                                name + " (" + std::string(word) + ")" });
     start_render_job(document, std::move(files));
     return k_ok;
 }
@@ -360,7 +361,7 @@ Status<std::string> convert_to_stereo(Document& document, std::uint64_t first, s
     std::vector<ExportFile> files;
     files.push_back(ExportFile{ std::move(render), *path,
                                 RenderPurpose{ RenderKind::ConvertToStereo, {}, { left, right, start } }, start, end,
-                                render_settings(0.0f) });
+                                render_settings(0.0f), name + " (stereo)" });
     start_render_job(document, std::move(files));
     return k_ok;
 }
@@ -414,7 +415,7 @@ Status<std::string> process_clips(Document& document, const std::vector<std::uin
             RenderPurpose{ RenderKind::ProcessClip,
                            { static_cast<std::uint8_t>(reverse), static_cast<std::uint8_t>(lengthen) },
                            { clip_id, 0, 0 } },
-            clip.start, clip.end(), std::move(settings) });
+            clip.start, clip.end(), std::move(settings), clip.name + " (" + label + ")" });
     }
     if (files.empty())
         return fail(std::string("select audio clips to process"));

@@ -436,6 +436,30 @@ void carry_out_queue_requests(Document& document, ExportWindowOwner& owner, cons
         cancel_export(document);
 }
 
+namespace {
+
+/** The window's title for a job it shows without being opened: the job it
+    is (a consolidate is no export). Opened, or for an export, "Export". */
+std::string_view job_title(RenderKind kind) {
+    switch (kind) {
+    case RenderKind::Freeze:
+        return "Freeze";
+    case RenderKind::Bounce:
+        return "Bounce";
+    case RenderKind::Consolidate:
+        return "Consolidate";
+    case RenderKind::ConvertToStereo:
+        return "Convert to stereo";
+    case RenderKind::ProcessClip:
+        return "Process clips";
+    case RenderKind::Export:
+        break;
+    }
+    return "Export";
+}
+
+} // namespace
+
 bool export_window_shown(bool open, const Document& document) {
     return open || export_progress_text(document).has_value();
 }
@@ -450,9 +474,14 @@ void export_window_frame(editors::Ui& ui, Document& document, ExportWindowOwner&
     const auto queue = render_queue_labels(document);
     ExportWindowRequests requests;
     DialogSpec spec;
-    spec.title = std::string(tr("Export"));
-    spec.subtitle = editors::fill_placeholders(tr("{project}: the mix and the stems to files"),
-                                               { { "project", document.shown_title() } });
+    // Opened by the user it is the Export window whatever runs; shown for a
+    // job alone, it is titled as that job.
+    const RenderKind kind = owner.open ? RenderKind::Export : export_job_kind(document).value_or(RenderKind::Export);
+    spec.title = std::string(tr(job_title(kind)));
+    spec.subtitle = kind == RenderKind::Export
+                        ? editors::fill_placeholders(tr("{project}: the mix and the stems to files"),
+                                                     { { "project", document.shown_title() } })
+                        : document.shown_title();
     spec.id = "export";
     spec.width = 560.0f;
     spec.modal = false;

@@ -11,6 +11,7 @@
 #include "orvella/dsp/loudness_meter.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/ui/document/export_job.hpp"
+#include "orvella/ui/document/render_jobs.hpp"
 
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/style.hpp>
@@ -431,6 +432,22 @@ TEST_F(FrameFixture, ATrackExportShowsTheWindowAndClosingCancelsIt) {
     ASSERT_FALSE(doc.notices.empty());
     EXPECT_EQ(doc.notices.back().text, "Export cancelled");
     EXPECT_FALSE(export_window_shown(open, doc));
+}
+
+// A consolidate an assistant started showed in a window titled "Export":
+// shown for a job alone, the window is titled as that job. Opened, it is
+// the Export window whatever runs.
+TEST_F(FrameFixture, AJobShownAloneIsTitledAsItself) {
+    open = false;
+    const std::uint64_t track = doc.project().tracks[0]->id;
+    ASSERT_TRUE(consolidate_clips(doc, { ConsolidateItem{ track, 0, 48000 } }));
+    const PaintRecording alone = frame();
+    EXPECT_NE(painted_text(alone, "Consolidate"), nullptr);
+    EXPECT_EQ(painted_text(alone, "Export"), nullptr);
+    open = true;
+    const PaintRecording opened = frame();
+    EXPECT_NE(painted_text(opened, "Export"), nullptr);
+    EXPECT_EQ(painted_text(opened, "Consolidate"), nullptr);
 }
 
 /** The bits per sample of a WAV file's format chunk. */

@@ -84,6 +84,11 @@ public:
         latest (its job's own limit), so that it waits that long instead of
         giving up first: the assistant then hears how the wait ended.  [any] */
     void answer_by(std::chrono::steady_clock::time_point time);
+    /** Tells the waiting connection how far the call's work has come; the
+        connection writes it to a client that asked for it.  [any] */
+    void tell_progress(ToolProgress progress);
+    /** Whether the client asked to stop the call while it waited.  [any] */
+    bool cancelled() const;
 
 private:
     std::string tool_;
@@ -91,10 +96,15 @@ private:
     std::shared_ptr<control_detail::ReplySlot> reply_;
 };
 
-/** One request line as the port reads it (`ControlRequest`). */
+/** One request line as the port reads it (`ControlRequest`). With
+    "progress": true the connection writes, while the call waits, lines
+    {"progress": {"done": 0 to 1, "text": ...}} before the reply. While a call
+    waits, the line {"cancel": true, "token": ...} on the same connection
+    asks the window to stop it; the reply still follows. */
 struct ControlRequest {
     std::string tool;
     json arguments;
+    bool progress = false;
 };
 
 /** Reads one request line (without its line end) and checks its token:

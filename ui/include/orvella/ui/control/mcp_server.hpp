@@ -1,19 +1,49 @@
 #pragma once
 /** The assistant server's protocol: JSON-RPC 2.0 messages, one per line,
-    answered in order on one thread. The server keeps no protocol state; it
-    reaches the tools through a bridge (the server's own project, or a
-    running window) and only answers, never asks.  [ui] */
+    served on one thread. The server keeps no protocol state beyond the
+    calls under way; it reaches the tools through a bridge (the server's own
+    project, or a running window) and never asks.
+
+    A call whose answer waits keeps the requests after it waiting too, in
+    order, unless it waits for a job of its own (an export, a consolidate):
+    then only its answer waits, and the server reads and answers the next
+    messages meanwhile. While such a call runs the server tells its
+    progress (`notifications/progress`) when the request carried a progress
+    token, and a `notifications/cancelled` naming it stops its job and
+    leaves it unanswered.  [ui] */
 
 #include "orvella/ui/control/tool_args.hpp"
 
 #include <istream>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace orvella::ui {
+
+/** A tool call under way whose answer is not there yet. Asked by the
+    server's thread only; none of its operations blocks.  [ui] */
+class McpPendingCall {
+public:
+    virtual ~McpPendingCall() = default;
+    /** The answer once it is there; none while the call runs.  [ui] */
+    virtual std::optional<ToolResult<json>> poll() = 0;
+    /** How far its work has come; none when not known.  [ui] */
+    virtual std::optional<ToolProgress> progress() { return std::nullopt; }
+    /** Whether it waits for a job of its own, so that the requests after it
+        need not wait for its answer.  [ui] */
+    virtual bool waits_for_job() { return false; }
+    /** Stops the work the call started; what it answers after is dropped.  [ui] */
+    virtual void cancel() {}
+};
+
+/** A call's start: its answer at once, or the call under way. */
+using McpCallStart = std::variant<ToolResult<json>, std::unique_ptr<McpPendingCall>>;
 
 /** How the server reaches the tools. */
 class McpBridge {
@@ -21,8 +51,15 @@ public:
     virtual ~McpBridge() = default;
     /** The tool catalogue, each entry a tool descriptor.  [ui] */
     virtual std::vector<json> tools() = 0;
-    /** Runs one tool; its answer or error text.  [ui] */
+    /** Runs one tool, waiting for it; its answer or error text.  [ui] */
     virtual ToolResult<json> call(std::string_view name, const json& arguments) = 0;
+    /** Starts one tool without waiting for its answer; by default it is
+        run through `call`. `progress`: whether the caller is to be told how
+        its work goes.  [ui] */
+    virtual McpCallStart start(std::string_view name, const json& arguments, bool progress) {
+        (void)progress;
+        return call(name, arguments);
+    }
 };
 
 struct PromptArgument {
@@ -46,8 +83,11 @@ std::span<const Prompt> mcp_prompts();
     object, or without "id").  [ui] */
 json mcp_handle_request(McpBridge& bridge, const json& message);
 
-/** Serves `in` until it ends, writing one compact line per answer to `out`.
-    An error text when the input is not UTF-8 or reading or writing fails.  [ui] */
+/** Serves `in` until it ends and every call under way has been answered,
+    writing one compact line per answer or notification to `out`. While a
+    call is under way, a line is read only when `in`'s buffer says bytes
+    are there (`in_avail`), so that the calls go on between lines. An error
+    text when the input is not UTF-8 or reading or writing fails.  [ui] */
 Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ostream& out);
 
 /** A message as the protocol writes it: compact, keys sorted, UTF-8 as is,

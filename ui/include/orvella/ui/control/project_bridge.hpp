@@ -1,7 +1,8 @@
 #pragma once
 /** The assistant server's bridge to a project of its own: no window, one
     Document that lives as long as the bridge, every tool run by the tool
-    dispatcher on the server's thread.  [ui] */
+    dispatcher on the server's thread. A call under way holds the bridge's
+    project by reference: it must end before the bridge does.  [ui] */
 
 #include "orvella/ui/control/mcp_server.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
@@ -19,6 +20,10 @@ public:
     std::vector<json> tools() override;
     /** The dispatcher's answer or error text, unchanged.  [ui] */
     ToolResult<json> call(std::string_view name, const json& arguments) override;
+    /** The call started as in the window: a wait it leaves is carried out
+        by the server's loop, a look at a time, each look polling the
+        project.  [ui] */
+    McpCallStart start(std::string_view name, const json& arguments, bool progress) override;
 
     Document& document() noexcept { return document_; }
 

@@ -34,6 +34,13 @@ using json = nlohmann::json;
 template <class T>
 using ToolResult = Result<T, std::string>;
 
+/** How far a waiting call's work has come: `done` from 0 to 1, and the
+    line the window shows for it ("Rendering mix.wav"). */
+struct ToolProgress {
+    double done = 0.0;
+    std::string text{};
+};
+
 /** The member under `key`; none when the arguments are not an object or the
     key is absent.  [any] */
 const json* member_arg(const json& args, std::string_view key);

@@ -57,12 +57,17 @@ struct ToolContext;
     (it may do a step of the work, as Express Mix's run does); once it
     holds, `then` gives the answer, or leaves the next wait. When `limit`
     passes first, `at_limit` answers instead (none: "timed out waiting for
-    media or a render"). None of them may block.  [ui] */
+    media or a render"). `progress` tells how far the work is (none: not
+    known); `cancel` stops the work the call started, as the window's own
+    Cancel does, for a caller that no longer wants the answer (none: there
+    is nothing of the call's own to stop). None of them may block.  [ui] */
 struct ToolWait {
     std::function<bool(Document&)> over{};
     std::function<ToolResult<json>(ToolContext&)> then{};
     std::function<ToolResult<json>(ToolContext&)> at_limit{};
     std::chrono::milliseconds limit = k_tool_wait_limit;
+    std::function<std::optional<ToolProgress>(const Document&)> progress{};
+    std::function<void(Document&)> cancel{};
 };
 
 /** What a tool call runs against. */
@@ -98,6 +103,11 @@ public:
     std::optional<ToolResult<json>> poll(Document& document);
     /** When the answer comes at the latest: the current wait's limit.  [ui] */
     Clock::time_point deadline() const noexcept { return deadline_; }
+    /** How far the work waited for has come; none when not known.  [ui] */
+    std::optional<ToolProgress> progress(const Document& document) const;
+    /** Stops the work the call started (a job of its own is cancelled as
+        in the window); whatever it answers after is nobody's.  [ui] */
+    void cancel(Document& document);
 
 private:
     friend std::variant<ToolResult<json>, PendingTool>

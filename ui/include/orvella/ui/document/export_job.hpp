@@ -49,6 +49,9 @@ struct ExportFile {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
     ExportSettings settings{};
+    /** What the progress line names while it renders: the clip a render
+        makes ("Bass (consolidated)"); empty: the file's name. */
+    std::string shown{};
 };
 
 /** What a finished render thread hands back. */
@@ -81,6 +84,9 @@ struct RunningRender {
             thread.detach();
     }
     std::filesystem::path path{};
+    /** The file's `shown`. */
+    std::string shown{};
+    RenderKind kind = RenderKind::Export;
     std::shared_ptr<std::atomic<float>> progress{};
     std::shared_ptr<std::atomic<bool>> cancel{};
     std::shared_ptr<ExportResultCell> result{};
@@ -279,9 +285,13 @@ void cancel_export(Document& document);
 /** The cell that learns how the job now in the slot ends; none when the
     slot holds none.  [ui] */
 std::shared_ptr<const JobEnding> watch_job(Document& document);
-/** The job's progress, 0 to 1, with its line ("Rendering {file}",
-    "Writing files"), translated.  [ui] */
+/** The job's progress, 0 to 1, with its line ("Rendering {file}", the
+    file's `shown` name in place of its own when it has one; "Writing
+    files"), translated.  [ui] */
 std::optional<std::pair<float, std::string>> export_progress_text(const Document& document);
+/** What the job in the slot does (its file rendering now, else its next);
+    none without a job.  [ui] */
+std::optional<RenderKind> export_job_kind(const Document& document);
 /** The per-frame driver of the job slot. A job that ends leaves a notice
     per failed file ("Export failed: {error}") and, unless quiet, one for
     the files written ("Exported {count} file(s)", with ", leaving out what

@@ -295,6 +295,12 @@ public:
     void answer_waiting_tool_calls();
     /** How many calls wait for their answer.  [ui] */
     std::size_t waiting_tool_calls() const noexcept { return waiting_tool_calls_.size(); }
+    /** The lasting line the notices show while assistants' calls wait on
+        work that no window of its own shows (an analysis, media that
+        load): "An assistant's {tools} is running…", the tools named in
+        the order they came; none when no such call waits. A job's wait is
+        the Export window's to show.  [ui] */
+    std::optional<std::string> assistant_work_line() const;
     /** One assistant call, noted first among the recent calls (eight at
         most, newest first): "list_actions", "run_action" (through
         `run_action` with the logic step's toolkit context: an action that

@@ -76,7 +76,7 @@ std::optional<std::string> plugin_scan_line(const std::optional<ScanCount>& coun
 
 /** One row of the overlay, top to bottom. */
 struct NoticeRow {
-    enum class Kind { Archive, Scan, Notice };
+    enum class Kind { Archive, Scan, Assistant, Notice };
     Kind kind = Kind::Notice;
     std::string text;
     editors::Rgba color;
@@ -84,10 +84,12 @@ struct NoticeRow {
     friend bool operator==(const NoticeRow&, const NoticeRow&) = default;
 };
 
-/** The rows: the archive line, the scan line, then each notice oldest first
-    in the error colour when it reports a failure, else in `accent`.  [ui] */
+/** The rows: the archive line, the scan line, the line of assistants'
+    work, then each notice oldest first in the error colour when it reports
+    a failure, else in `accent`.  [ui] */
 std::vector<NoticeRow> notice_rows(const NoticeBoard& board, bool archiving, const std::optional<std::string>& scan_line,
-                                   editors::Rgba accent, NoticeClock::time_point now);
+                                   editors::Rgba accent, NoticeClock::time_point now,
+                                   const std::optional<std::string>& assistant_line = std::nullopt);
 
 /** The opaque plate a notice stands on: the palette's deepest shade halfway
     to black in a dark theme, white in a light one.  [any] */
@@ -118,6 +120,7 @@ std::optional<std::chrono::milliseconds> notices_overlay(editors::Ui& ui, Notice
                                                          std::vector<Notice>& document_notices, bool archiving,
                                                          const std::optional<ScanCount>& scan,
                                                          NoticeClock::time_point now,
-                                                         std::optional<editors::Vec2> corner = std::nullopt);
+                                                         std::optional<editors::Vec2> corner = std::nullopt,
+                                                         const std::optional<std::string>& assistant_line = std::nullopt);
 
 } // namespace orvella::ui

@@ -1,0 +1,270 @@
+// An assistant program's client library on a long export, over `orvella mcp`
+// and through `orvella mcp --connect` to a window under a private X server:
+// calls sent on the same connection while the export runs are answered
+// before it ends, its progress is told to a request that carries a progress
+// token, and a cancellation stops it, leaves no file under its name and no
+// answer for its id. In the window, an import that partly fails names only
+// the tracks it added.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import { existsSync, mkdtempSync, rmSync, mkdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { CallToolResultSchema } from '@modelcontextprotocol/sdk/types.js';
+
+import { childEnvironment } from './child_environment.mjs';
+import { toolCalls } from './tool_calls.mjs';
+
+const program = process.env.ORVELLA_PROGRAM;
+
+const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+
+/** A mono 16-bit 48 kHz WAV of a plain tone. */
+function writeWav(path, seconds, hz) {
+  const rate = 48000;
+  const frames = Math.round(rate * seconds);
+  const data = Buffer.alloc(frames * 2);
+  const step = (2 * Math.PI * hz) / rate;
+  for (let i = 0; i < frames; i += 1) data.writeInt16LE(Math.round(8000 * Math.sin(step * i)), i * 2);
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0, 'ascii');
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write('WAVEfmt ', 8, 'ascii');
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 2, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36, 'ascii');
+  header.writeUInt32LE(data.length, 40);
+  writeFileSync(path, Buffer.concat([header, data]));
+}
+
+/** A connected client of `orvella mcp` with the given arguments, with every
+    message the server sent and every one the client sent kept in order. */
+async function connect(root, args) {
+  const transport = new StdioClientTransport({ command: program, args, env: childEnvironment(root), stderr: 'pipe' });
+  const received = [];
+  const sent = [];
+  // Set before connecting: the client keeps it and calls it first.
+  transport.onmessage = (message) => { received.push(message); };
+  const client = new Client({ name: 'orvella-test-client', version: '1.0.0' });
+  await client.connect(transport);
+  const send = transport.send.bind(transport);
+  transport.send = (message, options) => {
+    sent.push(message);
+    return send(message, options);
+  };
+  return { client, received, sent, ...toolCalls(client) };
+}
+
+/** Waits for `condition`, looking every 20 ms, at most `limit` ms. */
+async function until(condition, limit, what) {
+  const give_up = Date.now() + limit;
+  while (!condition()) {
+    assert.ok(Date.now() < give_up, `waited too long for ${what}`);
+    await sleep(20);
+  }
+}
+
+/** Four long tracks, each through a reverb: a mix that takes seconds. */
+async function buildLongSong(root, call) {
+  const paths = [];
+  for (const [i, hz] of [110, 220, 330, 440].entries()) {
+    const path = join(root, `long${i + 1}.wav`);
+    writeWav(path, 150, hz);
+    paths.push(path);
+  }
+  const tracks = await call('import_audio', { paths });
+  assert.equal(tracks.length, 4);
+  for (const track of tracks) await call('add_insert', { track: track.id, effect: 'reverb' });
+}
+
+/** An export_mix call under way: its promise, the progress it was told,
+    and its request's id once sent. */
+function startExport(session, path, signal) {
+  const progress = [];
+  const known = session.sent.length;
+  const state = {
+    progress,
+    done: false,
+    /** The request's id, once the client has sent it. */
+    get id() {
+      const request = session.sent.slice(known).find((m) => m.method === 'tools/call' && m.params?.arguments?.path === path);
+      return request?.id;
+    },
+  };
+  state.result = session.client.callTool({ name: 'export_mix', arguments: { path } }, CallToolResultSchema, {
+    onprogress: (told) => { progress.push(told); },
+    resetTimeoutOnProgress: true,
+    timeout: 120000,
+    signal,
+  });
+  state.result.then(() => { state.done = true; }, () => { state.done = true; });
+  return state;
+}
+
+/** The long export's checks on one connection; `root` holds the files. */
+async function longExport(session, root) {
+  const { call, refusal } = session;
+  await buildLongSong(root, call);
+
+  // While the export runs, the same connection answers other calls.
+  const first = join(root, 'out', 'first.wav');
+  const started = Date.now();
+  const running = startExport(session, first);
+  await until(() => running.progress.length > 0 || running.done, 60000, 'the first progress');
+  assert.notEqual(running.id, undefined, 'the request went out');
+  assert.equal(running.done, false, 'the export outlasts its first progress');
+  const summary = await call('inspect_project');
+  assert.equal(summary.tracks.length, 4);
+  assert.equal(running.done, false, 'inspect_project is answered before the export ends');
+  assert.equal(await refusal('export_mix', { path: join(root, 'out', 'second.wav') }),
+    'an export is already running');
+  assert.equal(running.done, false, 'a second export is refused before the first ends');
+  assert.equal(await call('transport', { action: 'stop' }) !== undefined, true);
+  assert.equal(running.done, false, 'transport stop is answered before the export ends');
+
+  const result = await running.result;
+  const took = Date.now() - started;
+  assert.equal(result.isError, false, result.content[0].text);
+  assert.equal(JSON.parse(result.content[0].text).file, first);
+  assert.ok(existsSync(first), 'the export wrote its file');
+  // Told with the request's token, only growing, out of a total.
+  const notices = session.received.filter((m) => m.method === 'notifications/progress');
+  assert.ok(notices.length > 0);
+  for (const notice of notices) assert.notEqual(notice.params.progressToken, undefined);
+  for (let i = 1; i < running.progress.length; i += 1) {
+    assert.ok(running.progress[i].progress > running.progress[i - 1].progress, JSON.stringify(running.progress));
+  }
+  for (const told of running.progress) {
+    assert.equal(told.total, 1);
+    assert.match(told.message, /^Rendering first\.wav$/);
+  }
+
+  // A cancellation stops the next one: no file, and no answer for its id.
+  const cancelled = join(root, 'out', 'cancelled.wav');
+  const abort = new AbortController();
+  const stopped = startExport(session, cancelled, abort.signal);
+  await until(() => stopped.progress.length > 0 || stopped.done, 60000, 'the second export to run');
+  assert.equal(stopped.done, false);
+  assert.notEqual(stopped.id, undefined, 'the request went out');
+  abort.abort('the user changed their mind');
+  await assert.rejects(stopped.result);
+  assert.ok(session.sent.some((m) => m.method === 'notifications/cancelled' && m.params.requestId === stopped.id),
+    'the client told the server');
+  // Longer than the whole first export took: a job that went on would have
+  // written its file and answered by then.
+  await sleep(took + 2000);
+  assert.equal(existsSync(cancelled), false, 'nothing under the name');
+  assert.equal(session.received.some((m) => m.id === stopped.id), false, 'no answer for the cancelled id');
+  // The job is gone: a new export starts rather than being refused.
+  const next = new AbortController();
+  const again = startExport(session, join(root, 'out', 'again.wav'), next.signal);
+  await until(() => again.progress.length > 0 || again.done, 60000, 'a new export');
+  assert.equal(again.done, false, 'it runs');
+  next.abort('done with it');
+  await assert.rejects(again.result);
+  assert.ok((await call('inspect_project')).tracks.length >= 4, 'the server goes on');
+}
+
+test('a long export over orvella mcp answers, tells and stops', async () => {
+  assert.ok(program, 'ORVELLA_PROGRAM names the built program');
+  const root = mkdtempSync(join(tmpdir(), 'orvella-mcp-long-'));
+  mkdirSync(join(root, 'home'));
+  mkdirSync(join(root, 'out'));
+  const session = await connect(root, ['mcp']);
+  try {
+    await longExport(session, root);
+  } finally {
+    await session.client.close();
+    rmSync(root, { recursive: true, force: true });
+  }
+});
+
+/** A TCP port nothing listens on right now. */
+function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/** Xvfb on a display it picks; resolves with the process and the display. */
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const server = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-noreset', '-screen', '0', '1600x1000x24'],
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    let text = '';
+    server.on('error', reject);
+    server.stdio[3].on('data', (chunk) => {
+      text += chunk.toString();
+      if (text.includes('\n')) resolve({ server, display: `:${text.trim()}` });
+    });
+    setTimeout(() => reject(new Error('Xvfb did not start')), 20000);
+  });
+}
+
+test('a long export through orvella mcp --connect to a window answers, tells and stops', async (t) => {
+  assert.ok(program, 'ORVELLA_PROGRAM names the built program');
+  let x;
+  try {
+    x = await startXvfb();
+  } catch (error) {
+    t.skip(`no private X server: ${error.message}`);
+    return;
+  }
+  const root = mkdtempSync(join(tmpdir(), 'orvella-mcp-long-window-'));
+  mkdirSync(join(root, 'home'));
+  mkdirSync(join(root, 'out'));
+  let window;
+  let session;
+  try {
+    // A device no back-end has: the window opens without a stream.
+    mkdirSync(join(root, 'profile', 'config', 'orvella'), { recursive: true });
+    writeFileSync(join(root, 'profile', 'config', 'orvella', 'preferences.toml'),
+      '[audio]\noutput_device = "no-such-device"\n');
+    const port = await freePort();
+    const token = join(root, 'config', 'orvella', 'control-token');
+    window = spawn(program, ['--profile', join(root, 'profile'), '--control', String(port)],
+      { env: childEnvironment(root, { DISPLAY: x.display }), stdio: ['ignore', 'ignore', 'pipe'] });
+    let log = '';
+    window.stderr.on('data', (chunk) => { log += chunk.toString(); });
+    for (let i = 0; i < 600 && !existsSync(token); i += 1) await sleep(100);
+    assert.ok(existsSync(token), `the window serves its port: ${log}`);
+
+    session = await connect(root, ['mcp', '--connect', String(port)]);
+    await longExport(session, root);
+
+    // The demo's Keys: a MIDI track the import does not touch, named among
+    // what went in when a file of the import failed.
+    const keys = await session.call('add_track', { kind: 'instrument', name: 'Keys' });
+    await session.call('add_midi_clip', { track: keys.id, at: 0, bars: 1 });
+    const before = await session.call('inspect_project');
+    const text = join(root, 'text.wav');
+    writeFileSync(text, 'not audio at all');
+    const short = join(root, 'short.wav');
+    writeWav(short, 1, 330);
+    const answer = await session.refusal('import_audio', { paths: [text, short] });
+    const after = await session.call('inspect_project');
+    const added = after.tracks.filter((track) => !before.tracks.some((old) => old.id === track.id));
+    assert.deepEqual(added.map((track) => track.name), ['short']);
+    assert.ok(answer.endsWith(`; imported all the same: track ${added[0].id} (short)`), answer);
+    assert.equal(answer.includes('Keys'), false, answer);
+  } finally {
+    if (session) await session.client.close();
+    if (window) window.kill('SIGKILL');
+    x.server.kill('SIGTERM');
+    rmSync(root, { recursive: true, force: true });
+  }
+});
