@@ -459,7 +459,8 @@ TEST(SystemCheck, ShowsWhatTheDiagnosticsFindOnAScriptedSystem) {
     // An empty tree: each check says what it could not read.
     orvella::testing::TempDir root;
     io::SystemView view{ root.path() / "proc", root.path() / "sys", root.path() / "etc", root.path() / "boot",
-                         root.path() / "usr", [](const std::string&) { return std::optional<std::string>(); } };
+                         root.path() / "usr", [](const std::string&) { return std::optional<std::string>(); },
+                         [](int) -> Status<> { return fail("Operation not permitted (os error 1)"); } };
     PageRig r;
     for (const io::AudioCheck& c : io::diagnose_audio_system(view))
         r.host.checks.push_back({ c.name, static_cast<CheckStatus>(c.status), c.message, c.hint });

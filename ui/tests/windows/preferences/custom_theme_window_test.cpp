@@ -34,16 +34,20 @@ TEST(CustomThemeWindow, TheContrastValueStandsBesideItsEndLabelsInEveryTheme) {
         t.frame();
         t.app->run_action(t.ui(), Action::Preferences);
         t.app->preferences().custom_theme_open = true;
-        std::optional<editors::PaintRecording> dialog;
-        for (int i = 0; i < 200 && !dialog; ++i)
-            if (editors::PaintRecording rec = t.record(); test::WindowRig::painted(rec, "Strong"))
-                dialog = std::move(rec);
+        // Frames until the dialog reaches the screen (a new window is drawn
+        // unseen in its first frame), and one more kept.
+        ImGui::SetCurrentContext(t.ui().context());
+        const ImDrawData* drawn = &t.ui().context()->Viewports[0]->DrawDataP;
+        for (int i = 0; i < 200 && test::drawn_text(drawn, "Strong").empty(); ++i)
+            t.frame();
+        const editors::PaintRecording shown_frame = t.record();
+        const std::optional<editors::PaintRecording> dialog =
+            test::WindowRig::painted(shown_frame, "Strong") ? std::optional(shown_frame) : std::nullopt;
         ASSERT_TRUE(dialog) << "the dialog shows its Contrast row";
         const editors::Rect soft = *test::WindowRig::painted(*dialog, "Soft");
         const editors::Rect strong = *test::WindowRig::painted(*dialog, "Strong");
 
         ImGui::SetCurrentContext(t.ui().context());
-        const ImDrawData* drawn = &t.ui().context()->Viewports[0]->DrawDataP;
         const std::string value = "0.50";
         std::optional<editors::Rect> shown;
         // The rightmost on the row: the toolkit still lays an unseen copy
