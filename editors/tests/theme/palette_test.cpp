@@ -110,7 +110,9 @@ TEST(Colour, AColourIsMadeReadableOnWhatItIsDrawnOver) {
     }
     // Toward the end the background is farther from.
     EXPECT_LT(readable_on(Rgba::rgb(240, 170, 60), light_well).g, 170);
-    EXPECT_EQ(readable_on(Rgba::rgb(255, 255, 255), Rgba::rgb(255, 255, 255)), Rgba::rgb(0, 0, 0));
+    // No farther than it must: white on white stops at a mid grey, not black.
+    const Rgba grey = readable_on(Rgba::rgb(255, 255, 255), Rgba::rgb(255, 255, 255));
+    EXPECT_TRUE(grey.r == grey.g && grey.g == grey.b && grey.r > 64 && grey.r < 128) << int(grey.r);
 }
 
 TEST(CustomPalette, TextStaysReadableOverASweepOfBackgroundsAndContrasts) {
