@@ -280,9 +280,10 @@ TEST(AudioPageHost, APeriodLostOnPipeWireShowsOnThePageAsADropout) {
     const auto counted = [](const std::string& text) -> std::uint64_t {
         unsigned long count = 0;
         int used = 0;
-        const bool whole = std::sscanf(text.c_str(), "%lu dropouts%n", &count, &used) == 1 &&
-                           static_cast<std::size_t>(used) == text.size();
-        return whole ? count : 0;
+        if (std::sscanf(text.c_str(), "%lu%n", &count, &used) != 1)
+            return 0;
+        const std::string rest = text.substr(static_cast<std::size_t>(used));
+        return rest == " dropout since the stream opened" || rest == " dropouts since the stream opened" ? count : 0;
     };
     PageOnHost page(host);
     std::uint64_t painted = 0;
@@ -294,6 +295,53 @@ TEST(AudioPageHost, APeriodLostOnPipeWireShowsOnThePageAsADropout) {
                                        [&](const ui::StatusPart& part) { return counted(part.text) > before; });
     ASSERT_NE(dropouts, parts.end());
     EXPECT_EQ(dropouts->colour, ui::k_status_amber);
+    host.stop_stream();
+}
+
+// Beside a stream whose data thread ran at priority 88, the check read the
+// limit alone and said in red that real-time scheduling was not available.
+// It says what the running stream got, on the page as the stream tells it.
+TEST(AudioPageHost, TheSystemChecksRealTimeLineAgreesWithThePipeWireStream) {
+    PipeWireServer pipewire;
+    ASSERT_TRUE(pipewire.error().empty()) << pipewire.error() << " (logs in " << pipewire.root() << ")";
+    ASSERT_TRUE(pipewire.create_null_node("orvella-page-sink", "Page Sink", "Audio/Sink"));
+    ASSERT_TRUE(soon([&] { return pipewire.default_metadata("default.audio.sink").has_value(); }));
+
+    auto document = ui::Document::untitled(ui::AppFolders{});
+    WindowAudioHost host(sine_factory({}), &document);
+    ASSERT_TRUE(host.select_backend(io::BackendKind::PipeWire));
+    host.open_stream({ .buffer_size = 256, .inputs = 0, .outputs = 2 });
+    ASSERT_TRUE(host.stream()) << host.last_error().value_or("");
+    ASSERT_TRUE(soon([&] {
+        const auto health = host.stream_status();
+        return health && (health->realtime_priority || health->realtime_refusal);
+    }));
+    const ui::StreamHealth health = *host.stream_status();
+    const io::StreamStatus& status = host.running_stream()->status();
+    EXPECT_EQ(health.realtime_priority, status.realtime_priority());
+
+    const std::vector<ui::SystemCheck> checks = host.system_checks();
+    const auto line = std::find_if(checks.begin(), checks.end(),
+                                   [](const ui::SystemCheck& c) { return c.name == "Real-time priority"; });
+    ASSERT_NE(line, checks.end());
+    PageOnHost page(host);
+    page.click_last("System check");
+    const std::vector<std::string> painted = ui::test::painted_texts(page.h.record(page.body));
+    const auto shown = [&](const std::string& text) {
+        return std::find(painted.begin(), painted.end(), text) != painted.end();
+    };
+    if (health.realtime_priority) {
+        const std::string priority = std::to_string(*health.realtime_priority);
+        EXPECT_EQ(*line, (ui::SystemCheck{ "Real-time priority", ui::CheckStatus::Ok,
+                                           "the audio thread runs at real-time priority " + priority, std::nullopt }));
+        EXPECT_TRUE(shown("real-time priority " + priority)) << "the status line";
+        EXPECT_TRUE(shown("the audio thread runs at real-time priority " + priority)) << "the check";
+    } else {
+        EXPECT_NE(line->status, ui::CheckStatus::Ok);
+        EXPECT_EQ(line->detail, "the audio thread runs without real-time priority: " + *health.realtime_refusal);
+        EXPECT_TRUE(line->fix.has_value());
+        EXPECT_TRUE(shown(line->detail));
+    }
     host.stop_stream();
 }
 

@@ -537,6 +537,16 @@ TEST_F(PlayRender, PlayOnTheDummyBackendShowsProgressAndTheStreamsHealth) {
     // The longer file sets the length; each progress line rewrites the last.
     EXPECT_NE(out.find("\r00:00."), std::string::npos) << out;
     EXPECT_NE(out.find(" / 00:00.200   master L "), std::string::npos) << out;
+    // The progress runs on to the end and stops there, while the stream
+    // plays the half second after it ("00:08.539 / 00:08.000").
+    const std::regex progress(R"(\r(\d+):(\d+\.\d+) / 00:00\.200 )");
+    double last = -1.0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), progress); it != std::sregex_iterator(); ++it) {
+        const double at = std::stod((*it)[1]) * 60.0 + std::stod((*it)[2]);
+        EXPECT_LE(at, 0.2) << (*it)[0];
+        last = at;
+    }
+    EXPECT_DOUBLE_EQ(last, 0.2) << out;
     const std::string end = " 0 allocations on the audio thread\n";
     ASSERT_GE(out.size(), end.size());
     EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;

@@ -34,9 +34,12 @@ void set_devices(StreamInfo& info, std::optional<std::string> capture, std::opti
     info.playback_device = std::move(playback);
 }
 
-void StreamStatus::grant_realtime() noexcept {
-    if (realtime.load(std::memory_order_relaxed) == RealtimeState::Unknown)
-        realtime.store(RealtimeState::Granted, std::memory_order_release);
+void StreamStatus::grant_realtime(int priority) noexcept {
+    if (realtime.load(std::memory_order_relaxed) != RealtimeState::Unknown)
+        return;
+    priority_ = priority;
+    // Release: a reader that sees Granted also sees the priority.
+    realtime.store(RealtimeState::Granted, std::memory_order_release);
 }
 
 void StreamStatus::refuse_realtime(std::string why) {
@@ -51,6 +54,12 @@ std::optional<std::string> StreamStatus::realtime_refusal() const {
     if (realtime.load(std::memory_order_acquire) != RealtimeState::Refused)
         return std::nullopt;
     return refusal_;
+}
+
+std::optional<int> StreamStatus::realtime_priority() const noexcept {
+    if (realtime.load(std::memory_order_acquire) != RealtimeState::Granted)
+        return std::nullopt;
+    return priority_;
 }
 
 std::string debug_text(const StreamStatus& s) {

@@ -13,6 +13,8 @@
 #include <map>
 #include <regex>
 
+#include <sched.h>
+
 namespace orvella::io {
 namespace {
 
@@ -34,7 +36,17 @@ struct FakeSystem {
             const auto it = env.find(name);
             return it == env.end() ? std::nullopt : std::optional(it->second);
         };
+        view.try_realtime = [this](int priority) -> Status<> {
+            asked.push_back(priority);
+            if (refusal)
+                return fail(*refusal);
+            return k_ok;
+        };
     }
+    /** What this system answers the request for real-time scheduling:
+        none grants it. */
+    std::optional<std::string> refusal = std::string("Operation not permitted (os error 1)");
+    std::vector<int> asked;
 
     fs::path write(const std::string& relative, const std::string& text) {
         const fs::path path = dir / relative;
@@ -73,35 +85,51 @@ TEST(Diagnostics, PipeWireSocketIsLookedForInTheFirstFolderSet) {
                                        "systemctl --user enable --now pipewire pipewire-pulse wireplumber" }));
 }
 
-TEST(Diagnostics, ProcessLimitsDecideRealTimeAndLockedMemory) {
+// The check read the limit alone: "rtprio limit 0: real-time scheduling not
+// available" in red beside a stream at priority 88. Without a stream it
+// makes the request the audio threads make; the limit explains a refusal.
+TEST(Diagnostics, TheRealTimeRequestAndTheLimitsDecideRealTimeAndLockedMemory) {
+    const std::string refused = "Operation not permitted (os error 1)";
     struct Case {
         std::string rtprio, memlock;
         bool rtkit;
+        std::optional<std::string> refusal;
         CheckStatus rt_status;
         std::string rt_message;
         CheckStatus mem_status;
         std::string mem_message;
     };
     const Case cases[] = {
-        { "69", "65536", true, CheckStatus::Warning,
+        { "69", "65536", true, refused, CheckStatus::Warning,
           "rtprio limit 69: real-time scheduling only available through RTKit, which caps priorities and may "
           "demote threads",
           CheckStatus::Warning, "memlock limit 65536 is below 4194304 bytes" },
-        { "0", "4194304", false, CheckStatus::Error, "rtprio limit 0: real-time scheduling not available",
+        { "0", "4194304", false, refused, CheckStatus::Error, "rtprio limit 0: real-time scheduling not available",
           CheckStatus::Ok, "memlock limit 4194304" },
-        { "70", "unlimited", false, CheckStatus::Ok, "rtprio limit 70", CheckStatus::Ok, "memlock limit unlimited" },
-        { "unlimited", "+8388608", false, CheckStatus::Ok, "rtprio limit unlimited", CheckStatus::Ok,
+        // Granted over the limit by the process's privileges: available.
+        { "0", "4194304", false, std::nullopt, CheckStatus::Ok, "real-time priority 70 available (rtprio limit 0)",
+          CheckStatus::Ok, "memlock limit 4194304" },
+        { "70", "unlimited", false, std::nullopt, CheckStatus::Ok, "rtprio limit 70", CheckStatus::Ok,
+          "memlock limit unlimited" },
+        { "unlimited", "+8388608", false, std::nullopt, CheckStatus::Ok, "rtprio limit unlimited", CheckStatus::Ok,
           "memlock limit 8388608" },
-        { "lots", "", false, CheckStatus::Unknown, "cannot read process limits", CheckStatus::Unknown,
+        { "lots", "", false, refused, CheckStatus::Unknown, "cannot read process limits", CheckStatus::Unknown,
           "cannot read process limits" },
+        { "lots", "", false, std::nullopt, CheckStatus::Ok, "real-time priority 70 available", CheckStatus::Unknown,
+          "cannot read process limits" },
+        // Switched off for the process: said so, whatever the limit.
+        { "95", "unlimited", false, "real-time scheduling is off", CheckStatus::Warning,
+          "real-time scheduling is off (ORVELLA_NO_REALTIME)", CheckStatus::Ok, "memlock limit unlimited" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.rtprio);
+        SCOPED_TRACE(c.rtprio + " " + c.rt_message);
         FakeSystem s;
         s.limits(c.rtprio, c.memlock);
+        s.refusal = c.refusal;
         if (c.rtkit)
             s.write("usr/share/dbus-1/system-services/org.freedesktop.RealtimeKit1.service", "");
         const auto checks = diagnose_audio_system(s.view);
+        EXPECT_EQ(s.asked, std::vector<int>{ 70 }) << "the audio threads' priority, asked once";
         EXPECT_EQ(checks[1].name, "Real-time priority");
         EXPECT_EQ(checks[1].status, c.rt_status);
         EXPECT_EQ(checks[1].message, c.rt_message);
@@ -113,6 +141,49 @@ TEST(Diagnostics, ProcessLimitsDecideRealTimeAndLockedMemory) {
     }
     FakeSystem none; // no limits file at all
     EXPECT_EQ(none.check(1).status, CheckStatus::Unknown);
+}
+
+// With a stream running, the check tells what its audio thread got, in
+// agreement with the stream, and asks to fix only a refusal.
+TEST(Diagnostics, WithAStreamTheRealTimeCheckIsWhatItsAudioThreadGot) {
+    FakeSystem s;
+    s.limits("0", "unlimited");
+    StreamStatus unsettled;
+    EXPECT_EQ(diagnose_audio_system(s.view, &unsettled)[1].message, "rtprio limit 0: real-time scheduling not available")
+        << "not known yet: the request is tried";
+
+    StreamStatus granted;
+    granted.grant_realtime(88);
+    s.asked.clear();
+    EXPECT_EQ(diagnose_audio_system(s.view, &granted)[1],
+              (AudioCheck{ "Real-time priority", CheckStatus::Ok, "the audio thread runs at real-time priority 88",
+                           std::nullopt }));
+    EXPECT_TRUE(s.asked.empty()) << "nothing asked beside a stream that answers";
+
+    StreamStatus refused;
+    refused.refuse_realtime("the system refused it (rtprio limit 0)");
+    const AudioCheck by_system = diagnose_audio_system(s.view, &refused)[1];
+    EXPECT_EQ(by_system.status, CheckStatus::Error);
+    EXPECT_EQ(by_system.message, "the audio thread runs without real-time priority: the system refused it (rtprio limit 0)");
+    EXPECT_EQ(by_system.hint, limits_fix_hint("rtprio", s.view));
+
+    StreamStatus off;
+    off.refuse_realtime("real-time scheduling is off");
+    EXPECT_EQ(diagnose_audio_system(s.view, &off)[1],
+              (AudioCheck{ "Real-time priority", CheckStatus::Warning,
+                           "the audio thread runs without real-time priority: real-time scheduling is off",
+                           "Start Orvella without ORVELLA_NO_REALTIME (or with it set to 0)." }));
+}
+
+// The request is made on a thread that ends: the caller's own thread keeps
+// its scheduling, granted or not.
+TEST(Diagnostics, TheRealTimeRequestLeavesTheCallingThreadAsItWas) {
+    const int before = sched_getscheduler(0);
+    const Status<> tried = try_realtime_request(70);
+    EXPECT_EQ(sched_getscheduler(0), before);
+    // This test program switches real-time scheduling off for itself.
+    ASSERT_FALSE(tried);
+    EXPECT_EQ(tried.error().message, "real-time scheduling is off");
 }
 
 TEST(Diagnostics, LimitsHintFollowsTheGroupThatGrantsTheLimit) {

@@ -537,6 +537,11 @@ TEST_F(PipeWireBackendTest, TheDataThreadRunsTheEngineInRealTimeOrSaysWhyNot) {
         const auto state = reported(run.output, "state");
         const auto refusal = reported(run.output, "refusal");
         const auto logged = reported(run.output, "log");
+        // The system check's real-time line, beside the stream and before it.
+        const auto check = reported(run.output, "check");
+        const auto idle_check = reported(run.output, "idle_check");
+        ASSERT_EQ(check.size(), 1u) << run.output;
+        ASSERT_EQ(idle_check.size(), 1u) << run.output;
         ASSERT_EQ(scheduling.size(), 1u) << run.output;
         ASSERT_EQ(state.size(), 1u) << run.output;
         const auto said = [&](std::string_view start) {
@@ -561,6 +566,13 @@ TEST_F(PipeWireBackendTest, TheDataThreadRunsTheEngineInRealTimeOrSaysWhyNot) {
             // That thread alone: the module raises no other.
             EXPECT_EQ(reported(run.output, "realtime_threads"),
                       std::vector<std::string>{ "1 raised_threads=0" });
+            // The check says what the stream got, whatever the limit reads.
+            EXPECT_EQ(check[0], "ok the audio thread runs at real-time priority " + std::to_string(priority));
+            // Asked directly, as the audio threads ask, where the system
+            // grants it so; else through the desktop's service.
+            if (c.granted) {
+                EXPECT_TRUE(idle_check[0].starts_with("ok ")) << idle_check[0];
+            }
             continue;
         }
         // Refused: the thread runs at normal priority, and the back-end says
@@ -576,6 +588,16 @@ TEST_F(PipeWireBackendTest, TheDataThreadRunsTheEngineInRealTimeOrSaysWhyNot) {
         EXPECT_EQ(said("warning PipeWire data thread runs without real-time priority: " + refusal[0]), 1) << run.output;
         EXPECT_EQ(said("warning PipeWire data thread runs without real-time priority: "), 1) << run.output;
         EXPECT_EQ(reported(run.output, "realtime_threads"), std::vector<std::string>{ "0 raised_threads=0" });
+        // The check agrees with the stream, and says nothing is available
+        // where the request is refused.
+        const bool off = std::string_view(c.no_realtime) == "1";
+        EXPECT_EQ(check[0], std::string(off ? "warning" : "error") +
+                                " the audio thread runs without real-time priority: " + refusal[0]);
+        if (off) {
+            EXPECT_EQ(idle_check[0], "warning real-time scheduling is off (ORVELLA_NO_REALTIME)");
+        } else {
+            EXPECT_FALSE(idle_check[0].starts_with("ok ")) << idle_check[0];
+        }
     }
 }
 

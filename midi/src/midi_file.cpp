@@ -199,9 +199,11 @@ MidiFileTrack import_track(const std::vector<smf::Event>& events, std::size_t nu
     for (const smf::Event& e : events) {
         tick += e.delta;
         if (e.kind == smf::Event::Kind::Meta) {
-            if (e.meta_type == 0x03 && !e.data.empty())
+            if (e.meta_type == 0x03 && !e.data.empty()) {
                 track.name = trimmed(utf8_lossy(std::string_view(reinterpret_cast<const char*>(e.data.data()),
                                                                  e.data.size())));
+                track.named = true;
+            }
             continue;
         }
         if (e.kind != smf::Event::Kind::Channel)

@@ -112,7 +112,7 @@ TEST_F(MidiFileTest, ImportGivesSecondsNotesAndControls) {
           "0, 0, Header, 1, 2, 480\n1, 0, Start_track\n1, 0, Title_t, \"  Lead \"\n"
           "1, 0, Control_c, 0, 7, 100\n1, 0, End_track\n2, 0, Start_track\n2, 0, Title_t, \"   \"\n"
           "2, 0, Control_c, 0, 7, 90\n2, 0, End_track\n0, 0, End_of_file\n",
-          { { "Lead", {}, { { 0.0, 0xB0, 7, 100 } } }, { "", {}, { { 0.0, 0xB0, 7, 90 } } } } },
+          { { "Lead", {}, { { 0.0, 0xB0, 7, 100 } }, true }, { "", {}, { { 0.0, 0xB0, 7, 90 } }, true } } },
         { "tempo changes of any track time every track",
           "0, 0, Header, 1, 2, 480\n1, 0, Start_track\n1, 960, Tempo, 250000\n1, 960, End_track\n"
           "2, 0, Start_track\n2, 1440, Note_on_c, 0, 60, 100\n2, 1920, Note_off_c, 0, 60, 0\n"
@@ -168,8 +168,8 @@ TEST_F(MidiFileTest, ExportedFilesImportAtTheirTempo) {
     auto back = import_midi_file(file.value());
     ASSERT_TRUE(back.ok()) << back.error().message;
     const std::vector<MidiFileTrack> expected = {
-        { "Piano", { note(0.0, 0.5), note(0.75, 0.001, 61) }, { { 0.25, 0xB0, 64, 127 } } },
-        { "Strings", { note(2.0, 1.0, 48, 64, 2) }, {} },
+        { "Piano", { note(0.0, 0.5), note(0.75, 0.001, 61) }, { { 0.25, 0xB0, 64, 127 } }, true },
+        { "Strings", { note(2.0, 1.0, 48, 64, 2) }, {}, true },
     };
     EXPECT_EQ(back.value(), expected);
 }

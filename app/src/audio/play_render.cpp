@@ -319,7 +319,10 @@ Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(100ms);
         document.poll();
-        const double position = static_cast<double>(engine.get_position()) / std::max<std::uint32_t>(project_rate, 1);
+        // The last half second plays on past the end, for the tail of
+        // what rings out: the position reads the end there.
+        const std::uint64_t at = options.loop ? engine.get_position() : std::min(engine.get_position(), end);
+        const double position = static_cast<double>(at) / std::max<std::uint32_t>(project_rate, 1);
         // The strip's cells run peak L, RMS L, peak R, RMS R.
         const float left = peak_db(engine.master.cells.levels[0]);
         const float right = peak_db(engine.master.cells.levels[2]);

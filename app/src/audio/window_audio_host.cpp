@@ -222,7 +222,8 @@ std::optional<ui::StreamHealth> WindowAudioHost::stream_status() const {
                              status.sample_rate.load(std::memory_order_relaxed),
                              status.panicked.load(std::memory_order_relaxed),
                              status.late_media_frames.load(std::memory_order_relaxed),
-                             status.realtime_refusal() };
+                             status.realtime_refusal(),
+                             status.realtime_priority() };
 }
 
 float WindowAudioHost::take_load_peak() { return stream_ ? stream_->status().take_load_peak() : 0.0f; }
@@ -243,7 +244,8 @@ std::optional<std::string> WindowAudioHost::backend() const {
 
 std::vector<ui::SystemCheck> WindowAudioHost::system_checks() {
     std::vector<ui::SystemCheck> checks;
-    for (io::AudioCheck& check : io::diagnose_audio_system())
+    // The real-time line tells what the running stream's audio thread got.
+    for (io::AudioCheck& check : io::diagnose_audio_system({}, stream_ ? &stream_->status() : nullptr))
         checks.push_back({ std::move(check.name), static_cast<ui::CheckStatus>(check.status), std::move(check.message),
                            std::move(check.hint) });
     return checks;

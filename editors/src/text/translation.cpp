@@ -140,6 +140,10 @@ std::string_view tr_sense(std::string_view keyed) {
     return french.data() == keyed.data() ? tr(word) : french;
 }
 
+std::string_view plural(std::uint64_t count, std::string_view one, std::string_view many) noexcept {
+    return (french_active() ? count <= 1 : count == 1) ? one : many;
+}
+
 std::string fill_placeholders(std::string_view text, const std::vector<Placeholder>& pairs) {
     std::string out(text);
     std::string mark;

@@ -151,6 +151,22 @@ float contrast_ratio(Rgba a, Rgba b) noexcept {
     return static_cast<float>((std::max(ya, yb) + 0.05) / (std::min(ya, yb) + 0.05));
 }
 
+Rgba readable_on(Rgba colour, Rgba background, float ratio) noexcept {
+    const Rgba black = Rgba::rgb(0, 0, 0);
+    const Rgba white = Rgba::rgb(255, 255, 255);
+    const Rgba anchor = contrast_ratio(background, black) >= contrast_ratio(background, white) ? black : white;
+    Rgba out = Rgba::rgb(colour.r, colour.g, colour.b);
+    // Each step moves every channel at least one unit until it is the
+    // anchor's, so the loop ends within a few dozen steps.
+    while (contrast_ratio(out, background) < ratio && out != anchor) {
+        Rgba next = move_toward(out, anchor, 0.1);
+        if (next == out)
+            next = anchor;
+        out = next;
+    }
+    return out;
+}
+
 Hsl color_to_hsl(Rgba c) noexcept {
     const double r = c.r / 255.0;
     const double g = c.g / 255.0;

@@ -107,6 +107,30 @@ TEST_F(TranslationTest, FrenchLooksTextsUpInTheCompiledCatalogs) {
     EXPECT_EQ(tr(untranslated).data(), untranslated.data());
 }
 
+// "1 dropouts": a count of one took the plural. English takes the singular
+// for 1 alone, French for 0 and 1.
+TEST_F(TranslationTest, ACountTakesTheSingularItsLanguageGivesIt) {
+    struct Case {
+        InterfaceLanguage language;
+        std::uint64_t count;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { InterfaceLanguage::English, 0, "{count} dropouts" },
+        { InterfaceLanguage::English, 1, "{count} dropout" },
+        { InterfaceLanguage::English, 2, "{count} dropouts" },
+        { InterfaceLanguage::English, 21, "{count} dropouts" },
+        { InterfaceLanguage::French, 0, "{count} décrochage" },
+        { InterfaceLanguage::French, 1, "{count} décrochage" },
+        { InterfaceLanguage::French, 2, "{count} décrochages" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        set_language(c.language);
+        EXPECT_EQ(plural(c.count, tr("{count} dropout"), tr("{count} dropouts")), c.shown);
+    }
+}
+
 TEST_F(TranslationTest, AWordInOneOfItsSensesShowsAloneAndTakesThatSensesFrench) {
     struct Case {
         std::string keyed;

@@ -82,6 +82,39 @@ TEST(Colour, HslAndContrastFollowTheirFormulas) {
     EXPECT_NEAR(orange.s, 1.0, 1e-9);
 }
 
+// The status colours chosen for dark wells faded into Light's grey well at
+// about 1.2:1. Made readable, a colour that already reads is kept, one that
+// does not moves toward black or white until it does.
+TEST(Colour, AColourIsMadeReadableOnWhatItIsDrawnOver) {
+    struct Case {
+        Rgba colour;
+        Rgba background;
+        bool kept;
+    };
+    const Rgba light_well = light_palette().well;
+    const Rgba dark_well = dark_palette().well;
+    const Case cases[] = {
+        { Rgba::rgb(240, 170, 60), light_well, false },  // amber on Light's well
+        { Rgba::rgb(80, 200, 120), light_well, false },  // green
+        { Rgba::rgb(52, 56, 64), light_well, true },     // Light's own secondary text
+        { Rgba::rgb(240, 170, 60), dark_well, true },
+        { Rgba::rgb(232, 72, 72), studio_palette().well, false },  // red on the studio grey
+        { Rgba::rgb(255, 255, 255), Rgba::rgb(255, 255, 255), false },
+        { Rgba::rgb(128, 128, 128), Rgba::rgb(118, 118, 118), false },  // a grey between both ends
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.colour.r) << "," << int(c.colour.g) << "," << int(c.colour.b));
+        const Rgba shown = readable_on(c.colour, c.background);
+        EXPECT_GE(contrast_ratio(shown, c.background), k_text_contrast);
+        EXPECT_EQ(shown == c.colour, c.kept);
+    }
+    // Toward the end the background is farther from.
+    EXPECT_LT(readable_on(Rgba::rgb(240, 170, 60), light_well).g, 170);
+    // No farther than it must: white on white stops at a mid grey, not black.
+    const Rgba grey = readable_on(Rgba::rgb(255, 255, 255), Rgba::rgb(255, 255, 255));
+    EXPECT_TRUE(grey.r == grey.g && grey.g == grey.b && grey.r > 64 && grey.r < 128) << int(grey.r);
+}
+
 TEST(CustomPalette, TextStaysReadableOverASweepOfBackgroundsAndContrasts) {
     for (int r = 0; r <= 255; r += 51) {
         for (int g = 0; g <= 255; g += 51) {

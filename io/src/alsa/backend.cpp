@@ -223,12 +223,13 @@ void stop_devices(AlsaRun& run) {
 
 void run_alsa_stream(AlsaRun run) {
     log::set_current_thread_name("orvella-alsa-audio");
-    if (auto rt = set_realtime_priority(70); !rt) {
+    constexpr int k_priority = 70;
+    if (auto rt = set_realtime_priority(k_priority); !rt) {
         detail::log_to(log::Level::Warn, k_log_alsa, "ALSA audio thread runs without real-time priority: {}",
                        rt.error().message);
         run.status->refuse_realtime(rt.error().message);
     } else {
-        run.status->grant_realtime();
+        run.status->grant_realtime(k_priority);
     }
     AlsaPcm* capture = run.capture ? &*run.capture : nullptr;
     AlsaPcm* playback = run.playback ? &*run.playback : nullptr;

@@ -2,6 +2,7 @@
 
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/child_output.hpp"
+#include "orvella/core/realtime_priority.hpp"
 #include "orvella/core/text.hpp"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 namespace orvella::io {
 namespace {
@@ -94,13 +96,30 @@ AudioCheck check_pipewire_server(const SystemView& view) {
                   "systemctl --user enable --now pipewire pipewire-pulse wireplumber");
 }
 
-AudioCheck check_rtprio(std::string_view limits, const SystemView& view) {
-    const std::string name = "Real-time priority";
+constexpr std::string_view k_realtime_name = "Real-time priority";
+constexpr std::string_view k_switched_off_hint = "Start Orvella without ORVELLA_NO_REALTIME (or with it set to 0).";
+
+/** Without a stream: the request the audio threads make, tried now; a
+    refusal says which limit stands in the way. */
+AudioCheck check_realtime_request(std::string_view limits, const SystemView& view) {
+    const std::string name(k_realtime_name);
+    const auto wanted = static_cast<int>(k_rtprio_wanted);
+    const Status<> tried = view.try_realtime ? view.try_realtime(wanted) : try_realtime_request(wanted);
     const ProcessLimit limit = read_process_limit(limits, "Max realtime priority");
+    if (tried) {
+        // Allowed: within the limit, or by the process's privileges over it.
+        if (limit.kind == ProcessLimit::Kind::Unlimited ||
+            (limit.kind == ProcessLimit::Kind::Number && limit.value >= k_rtprio_wanted))
+            return record(name, CheckStatus::Ok, "rtprio limit " + limit.text());
+        return record(name, CheckStatus::Ok,
+                      "real-time priority " + std::to_string(wanted) + " available" +
+                          (limit.kind == ProcessLimit::Kind::Number ? " (rtprio limit " + limit.text() + ")" : ""));
+    }
+    if (tried.error().message == k_realtime_off)
+        return record(name, CheckStatus::Warning, std::string(k_realtime_off) + " (ORVELLA_NO_REALTIME)",
+                      std::string(k_switched_off_hint));
     if (limit.kind == ProcessLimit::Kind::Unknown)
         return record(name, CheckStatus::Unknown, "cannot read process limits");
-    if (limit.kind == ProcessLimit::Kind::Unlimited || limit.value >= k_rtprio_wanted)
-        return record(name, CheckStatus::Ok, "rtprio limit " + limit.text());
     std::error_code error;
     const bool rtkit = fs::exists(view.usr / "share/dbus-1/system-services/org.freedesktop.RealtimeKit1.service", error);
     return record(name, rtkit ? CheckStatus::Warning : CheckStatus::Error,
@@ -375,10 +394,34 @@ std::vector<std::string> cpu_governors(const SystemView& view) {
     return governors;
 }
 
-std::vector<AudioCheck> diagnose_audio_system(const SystemView& view) {
+Status<> try_realtime_request(int priority) {
+    Status<> result = k_ok;
+    std::thread([&] { result = set_realtime_priority(priority); }).join();
+    return result;
+}
+
+AudioCheck check_realtime(std::string_view limits_text, const SystemView& view, const StreamStatus* stream) {
+    const std::string name(k_realtime_name);
+    // What the running stream's audio thread got is the answer; the limit
+    // alone does not say it (privileges, the desktop's real-time service
+    // and the sound server's module may grant it over the limit).
+    if (stream != nullptr) {
+        if (const std::optional<int> priority = stream->realtime_priority())
+            return record(name, CheckStatus::Ok, "the audio thread runs at real-time priority " + std::to_string(*priority));
+        if (const std::optional<std::string> refusal = stream->realtime_refusal()) {
+            const std::string message = "the audio thread runs without real-time priority: " + *refusal;
+            if (*refusal == k_realtime_off)
+                return record(name, CheckStatus::Warning, message, std::string(k_switched_off_hint));
+            return record(name, CheckStatus::Error, message, limits_fix_hint("rtprio", view));
+        }
+    }
+    return check_realtime_request(limits_text, view);
+}
+
+std::vector<AudioCheck> diagnose_audio_system(const SystemView& view, const StreamStatus* stream) {
     const std::string limits = read_text(view.proc / "self/limits");
-    return { check_pipewire_server(view), check_rtprio(limits, view), check_memlock(limits, view),
-             check_quantum(view),         check_governor(view),        check_preemption(view) };
+    return { check_pipewire_server(view), check_realtime(limits, view, stream), check_memlock(limits, view),
+             check_quantum(view),         check_governor(view),                  check_preemption(view) };
 }
 
 std::string format_audio_checks(const std::vector<AudioCheck>& checks) {

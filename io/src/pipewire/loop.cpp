@@ -51,6 +51,7 @@ struct RealtimeCheck {
     bool off = false; ///< switched off for the process: the module was not loaded
     bool settled = false;
     std::optional<std::string> refusal; ///< when settled: none when granted
+    int priority = 0;                   ///< when granted: the data thread's
     SteadyClock::time_point until {};   ///< when a late grant stops being waited for
 };
 
@@ -450,13 +451,14 @@ void tell_realtime(const RealtimeCheck& check, StreamStatus& status) {
     if (check.refusal)
         status.refuse_realtime(*check.refusal);
     else
-        status.grant_realtime();
+        status.grant_realtime(check.priority);
 }
 
 /** Settles the check, says so once in the log and tells every open stream. */
 void settle_realtime(LoopState& s, std::optional<std::string> refusal, Scheduling scheduling) {
     s.realtime.settled = true;
     s.realtime.refusal = std::move(refusal);
+    s.realtime.priority = scheduling.priority;
     if (s.realtime.refusal)
         log_pipewire(log::Level::Warn, "PipeWire data thread runs without real-time priority: {}",
                      *s.realtime.refusal);

@@ -9,7 +9,12 @@
 //                            (the process's threads under real-time scheduling,
 //                            and the others with a raised nice level)
 //   log=<level> <message>    (each record of orvella_io::pipewire)
+//   idle_check=<status> <message>
+//                            (the system check's real-time line before any
+//                            stream opens)
+//   check=<status> <message> (the same beside the running stream)
 // Exits 1 when no stream opens or no period runs within 10 s.
+#include "orvella/io/diagnostics.hpp"
 #include "orvella/io/pipewire_backend.hpp"
 #include "orvella/testing/log_capture.hpp"
 
@@ -63,8 +68,15 @@ const char* policy_name(int policy) {
 
 } // namespace
 
+/** The system check's real-time line, as "<status> <message>". */
+std::string realtime_line(const orvella::io::StreamStatus* stream) {
+    const auto checks = orvella::io::diagnose_audio_system({}, stream);
+    return std::string(orvella::io::check_status_word(checks.at(1).status)) + " " + checks.at(1).message;
+}
+
 int main() {
     using namespace orvella::io;
+    std::printf("idle_check=%s\n", realtime_line(nullptr).c_str());
     orvella::log::testing::LogCapture log{ "orvella_io::pipewire" };
     auto backend = PipeWireBackend::create();
     if (!backend) {
@@ -107,6 +119,7 @@ int main() {
             ++raised;
     }
     std::printf("realtime_threads=%d raised_threads=%d\n", realtime, raised);
+    std::printf("check=%s\n", realtime_line(&status).c_str());
     stream->reset();
     backend->reset();
     for (const auto& line : log.lines())

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace orvella::ui {
@@ -260,7 +261,8 @@ void dialog_row_label(editors::Ui& ui, std::string_view english) {
     ImGui::SameLine();
 }
 
-bool value_slider(const char* id, float& value, float low, float high, const char* format, float width) {
+bool value_slider(const char* id, float& value, float low, float high, const char* format, float width,
+                  const std::function<void()>& beside_track) {
     const auto formatted = [format](float v) {
         std::array<char, 64> text{};
         ImFormatString(text.data(), text.size(), format, v);
@@ -280,13 +282,20 @@ bool value_slider(const char* id, float& value, float low, float high, const cha
     const bool changed = editors::decimal_slider(id, &value, low, high, format, ImGuiSliderFlags_AlwaysClamp);
     if (!typing)
         ImGui::PopStyleColor();
-    const ImVec2 track_end = ImGui::GetItemRectMax();
-    const ImVec2 track_start = ImGui::GetItemRectMin();
+    ImGuiContext& g = *GImGui;
+    const ImGuiLastItemData slider = g.LastItemData;
+    if (beside_track)
+        beside_track();
+    // The value takes its room in the row, so that nothing laid after the
+    // slider lands on it.
+    ImGui::SameLine(0.0f, spacing);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float height = slider.Rect.Max.y - slider.Rect.Min.y;
+    ImGui::Dummy({ room, height });
     const std::string shown = editors::shown_decimals(formatted(value).data());
-    const float text_height = ImGui::GetTextLineHeight();
-    ImGui::GetWindowDrawList()->AddText(
-        ImVec2(track_end.x + spacing, track_start.y + (track_end.y - track_start.y - text_height) / 2.0f),
-        ImGui::GetColorU32(ImGuiCol_Text), shown.c_str());
+    ImGui::GetWindowDrawList()->AddText(ImVec2(at.x, slider.Rect.Min.y + (height - ImGui::GetTextLineHeight()) / 2.0f),
+                                        ImGui::GetColorU32(ImGuiCol_Text), shown.c_str());
+    g.LastItemData = slider;
     return changed;
 }
 

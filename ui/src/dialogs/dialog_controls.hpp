@@ -18,6 +18,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -131,10 +132,14 @@ void move_to_footer_right(const editors::Ui& ui, std::initializer_list<std::stri
 
 /** The toolkit's slider over `value` from `low` to `high`, `width` wide
     with its value (`format`, printf style) beside it on the right instead
-    of inside, where the handle covered it; the slider stays the last item
-    (for hover, activity and tooltips). Ctrl+click still types a value into
-    it. Whether the value changed.  [ui] */
-bool value_slider(const char* id, float& value, float low, float high, const char* format, float width);
+    of inside, where the handle covered it; the value takes its room in the
+    row, so what follows on the line comes after it. `beside_track`, when
+    given, lays out what goes between the track and the value (the track's
+    end label). The slider stays the last item (for hover, activity and
+    tooltips). Ctrl+click still types a value into it. Whether the value
+    changed.  [ui] */
+bool value_slider(const char* id, float& value, float low, float high, const char* format, float width,
+                  const std::function<void()>& beside_track = {});
 
 /** The toolkit's single-line text field over `text`, grown as the user
     types, showing `hint` while empty; whether the text changed this

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -146,6 +148,14 @@ Result<std::size_t, std::string> import_document_midi_file(Document& document, c
 
     const std::uint32_t rate = document.project().sample_rate;
     const std::uint64_t position = playhead_at_project_rate(document.transport, rate);
+    // A track the file names keeps its name; the others take the file's,
+    // numbered when there are several, not their place in the file.
+    const std::string file_name = path.stem().string();
+    const auto named = [](const midi::MidiFileTrack& t) { return t.named && !t.name.empty(); };
+    const auto unnamed = static_cast<std::size_t>(std::count_if(tracks->begin(), tracks->end(),
+                                                                [&](const auto& t) { return !named(t); }));
+    std::size_t numbered = 0;
+    std::optional<std::uint64_t> first;
     document.history.edit(detail::notice_text("Import MIDI"), std::nullopt, [&](Project& p) {
         for (const auto& file_track : *tracks) {
             NoteList notes;
@@ -163,13 +173,20 @@ Result<std::size_t, std::string> import_document_midi_file(Document& document, c
             ControlList controls = controls_of(file_track, rate);
             for (const auto& point : controls)
                 length = std::max(length, saturating_add(point.time, 1));
-            const std::uint64_t id = p.add_track(file_track.name);
+            std::string name = file_track.name;
+            if (!named(file_track))
+                name = unnamed > 1 ? file_name + " " + std::to_string(++numbered) : file_name;
+            const std::uint64_t id = p.add_track(name);
+            if (!first)
+                first = id;
             (void)p.add_insert(ChainOwner::track(id), "synth", {});
             const auto clip = p.add_midi_clip(id, position, length, std::move(notes));
             if (clip && !controls.empty())
                 p.set_clip_controls(*clip, std::move(controls));
         }
     });
+    // The new tracks come last, maybe below the rows in view.
+    document.reveal_track = first;
     return tracks->size();
 }
 

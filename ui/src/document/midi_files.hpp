@@ -26,7 +26,9 @@ Status<std::string> export_document_midi_file(const Document& document, const st
 
 /** Reads the file into one new track per file track, each with the built-in
     synthesizer and one MIDI clip at the playhead, as one undo step "Import
-    MIDI"; gives the number of tracks made. The tempo map stays: notes keep
+    MIDI"; gives the number of tracks made. A track takes the name the file
+    gives it, else the file's name (numbered when several have none); the
+    timeline scrolls the first to view. The tempo map stays: notes keep
     the time at which they sound in the file. "the file has no notes" when
     the file holds none, else the reader's or the file system's text.  [ui] */
 Result<std::size_t, std::string> import_document_midi_file(Document& document, const std::filesystem::path& path);

@@ -32,6 +32,7 @@ void App::update_transport_status() {
         Document& d = *document_;
         in.project = &d.project();
         in.recording = d.recording.has_value() && !d.recording->stopping;
+        in.playing = d.engine ? d.engine->playing_now() : d.transport.playing;
         // An untitled project without a recordings folder has nowhere to
         // measure: its space is unknown.
         if (d.path || d.folders.recordings)

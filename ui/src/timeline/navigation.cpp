@@ -79,6 +79,20 @@ float lowest_scroll_y(const TimelineView& view) {
     return std::max(0.0f, view.content_height - view.clip_area.height() + 40.0f);
 }
 
+void scroll_row_into_view(TimelineView& view, std::size_t row) {
+    if (row >= view.row_tops.size() || row >= view.row_heights.size())
+        return;
+    const float top = view.row_tops[row];
+    const float bottom = top + view.row_heights[row];
+    const float shown = view.clip_area.height();
+    float y = view.scroll_y;
+    if (bottom > y + shown)
+        y = bottom - shown;
+    if (top < y)
+        y = top;
+    view.scroll_y = std::clamp(y, 0.0f, lowest_scroll_y(view));
+}
+
 std::optional<RowScrollBar> row_scroll_bar(const TimelineView& view) {
     const float lowest = lowest_scroll_y(view);
     const editors::Rect area = view.clip_area;

@@ -58,6 +58,11 @@ WheelInput wheel_input_of(const editors::FrameInput& input);
     clip area's bottom; 0 when they fit.  [any] */
 float lowest_scroll_y(const TimelineView& view);
 
+/** Scrolls the rows the least that shows the whole of row `row` in the
+    clip area (its top, when it is taller than the area); a row past the
+    list changes nothing.  [any] */
+void scroll_row_into_view(TimelineView& view, std::size_t row);
+
 /** The rows' scroll bar along the right edge of the clip area, present
     while the rows can scroll: a trough of `k_row_scroll_bar_width` px and a
     thumb whose length is the share of the rows in view (at least 24 px) and

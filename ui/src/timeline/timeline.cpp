@@ -179,6 +179,14 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
     view.pointer_pos = input.pointer;
     view.pointer_in_clip_area = input.pointer && layout.clip_area.contains(*input.pointer);
 
+    // A track the document asked to show (one just imported): its row
+    // scrolled into view once, now that the rows and the area are known.
+    if (const std::optional<std::uint64_t> reveal = std::exchange(document.reveal_track, std::nullopt))
+        for (std::size_t r = 0; r < view.rows.size(); ++r)
+            if (const std::uint64_t i = view.rows[r].track_index;
+                i < project.tracks.size() && project.tracks[i]->id == *reveal)
+                scroll_row_into_view(view, r);
+
     // 12. First fit, wheel input over the pane, playhead follow.
     first_fit(view, end, media_settled(document));
     const auto under_editor = [&](Vec2 p) {

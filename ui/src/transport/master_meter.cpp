@@ -48,6 +48,16 @@ constexpr editors::Anchor k_left_centre{ editors::Align::Min, editors::Align::Ce
 
 float round_32(float x) { return std::round(x * 32.0f) / 32.0f; }
 
+/** A text colour of the wells made readable on their fill: the status
+    colours were chosen for the dark wells, and on the light ones they fade
+    into the grey. */
+struct WellInk {
+    Rgba well;
+    Rgba operator()(Rgba colour) const noexcept { return editors::readable_on(colour, well); }
+};
+
+WellInk well_ink(const editors::Ui& ui) { return { editors::theme_palette(ui.dark_mode()).well }; }
+
 /** The colour `t` (0..1) of the way from `a` to `b`. */
 Rgba blend(Rgba a, Rgba b, float t) { return editors::mix(a, b, std::clamp(t, 0.0f, 1.0f)); }
 
@@ -77,8 +87,9 @@ void level_well(editors::Ui& ui, float s, Document& document) {
     const editors::Rect r = well.rect;
     editors::Painter painter = ui.painter();
     editors::paint_well(painter, r, ui.dark_mode());
-    const Rgba text = transport_text_colour(ui, false);
-    const Rgba secondary = transport_text_colour(ui, true);
+    const WellInk ink = well_ink(ui);
+    const Rgba text = ink(transport_text_colour(ui, false));
+    const Rgba secondary = ink(transport_text_colour(ui, true));
     const editors::FontId small{ editors::proportional_family, 8.5f * s };
 
     const float x0 = r.min.x + 20.0f * s;
@@ -113,7 +124,7 @@ void level_well(editors::Ui& ui, float s, Document& document) {
         engine != nullptr ? engine::short_term_loudness(engine->loudness.history) : std::nullopt;
     const bool loud = lufs && std::isfinite(*lufs) && *lufs > -9.0;
     painter.text({ r.max.x - 10.0f * s, light.y }, k_right_centre, loudness_text(lufs),
-                 editors::FontId{ editors::monospace_family, 16.0f * s }, loud ? k_red : text);
+                 editors::FontId{ editors::monospace_family, 16.0f * s }, loud ? ink(k_red) : text);
     painter.text({ r.max.x - 10.0f * s, r.max.y - 9.0f * s }, k_right_centre, editors::tr("LUFS short-term"), small,
                  secondary);
 
@@ -139,13 +150,14 @@ void load_meter(editors::Ui& ui, float scale, const StreamLoad& stream, bool& re
                                          ImGui::GetTime());
     ui.store_memory(held_peak_key(), held);
 
-    const Rgba secondary = transport_text_colour(ui, true);
+    const WellInk ink = well_ink(ui);
+    const Rgba secondary = ink(transport_text_colour(ui, true));
     const editors::FontId small{ editors::proportional_family, 8.5f * s };
     const Rgba colour = load_colour(stream.load);
     painter.text({ r.min.x + 10.0f * s, r.min.y + 12.0f * s }, k_left_centre, editors::tr("DSP"), small, secondary);
     const std::string percent = fmt::format("{:.0f}", static_cast<double>(stream.load) * 100.0);
     painter.text({ r.max.x - 10.0f * s, r.min.y + 12.0f * s }, k_right_centre, percent + " %",
-                 editors::FontId{ editors::monospace_family, 13.0f * s }, colour);
+                 editors::FontId{ editors::monospace_family, 13.0f * s }, ink(colour));
 
     const editors::Rect bar{ { r.min.x + 10.0f * s, r.min.y + 21.0f * s }, { r.max.x - 10.0f * s, r.min.y + 26.0f * s } };
     painter.rect_filled(bar, 1.0f, k_track);
@@ -155,12 +167,16 @@ void load_meter(editors::Ui& ui, float scale, const StreamLoad& stream, bool& re
     const float peak_x = bar.min.x + std::clamp(held.peak, 0.0f, 1.0f) * bar.width();
     painter.line_segment({ peak_x, bar.min.y }, { peak_x, bar.max.y }, { 1.5f * s, load_colour(held.peak) });
 
-    const bool dropped = stream.xruns > 0;
+    // The holes of what was heard or recorded: what the stream lost while
+    // nothing played is the Audio page's to tell.
+    const std::uint64_t holes = stream.played_dropouts;
+    const bool dropped = holes > 0;
     painter.text({ r.min.x + 10.0f * s, r.max.y - 7.0f * s }, k_left_centre,
-                 dropped ? editors::fill_placeholders(editors::tr("{count} dropouts"),
-                                                      { { "count", std::to_string(stream.xruns) } })
+                 dropped ? editors::fill_placeholders(
+                               editors::plural(holes, editors::tr("{count} dropout"), editors::tr("{count} dropouts")),
+                               { { "count", std::to_string(holes) } })
                          : std::string(editors::tr("No dropout")),
-                 small, dropped ? k_amber : secondary);
+                 small, dropped ? ink(k_amber) : secondary);
 
     editors::attach_tooltip(
         well, editors::fill_placeholders(

@@ -68,9 +68,27 @@ std::uint64_t recording_seconds_left(std::uintmax_t free_bytes, std::uint32_t sa
     return static_cast<std::uint64_t>(free_bytes / per_second);
 }
 
+void TransportStatusKeeper::count_played_dropouts(const StatusInputs& in) {
+    const bool rolling = in.playing || in.recording;
+    const std::uint64_t xruns = in.stream ? in.stream->xruns : 0;
+    // A take started during a play counts from its own start, as its
+    // dropout marks do.
+    if ((rolling && !rolling_) || (in.recording && !recording_))
+        played_dropouts_ = 0;
+    else if (rolling)
+        // A stream opened anew counts from 0 again: all of its count is new.
+        played_dropouts_ += xruns >= seen_xruns_ ? xruns - seen_xruns_ : xruns;
+    rolling_ = rolling;
+    recording_ = in.recording;
+    seen_xruns_ = xruns;
+    if (status_.stream)
+        status_.stream->played_dropouts = played_dropouts_;
+}
+
 TransportStatus& TransportStatusKeeper::update(const StatusInputs& in) {
     status_.audio_settings_request = false;
     status_.stream = in.stream;
+    count_played_dropouts(in);
     status_.sample_rate = in.sample_rate;
     status_.buffer_size = in.buffer_size;
 

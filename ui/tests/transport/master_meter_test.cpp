@@ -250,9 +250,12 @@ TEST(MasterMeter, TheLoadWellShowsOnlyWithAStreamAndAsksForTheAudioSettings) {
     EXPECT_FLOAT_EQ(fill->rect.min.x, 10.0f);
     EXPECT_FLOAT_EQ(fill->rect.max.x, 108.0f);
 
-    shapes = f.draw(StreamLoad{ 3, 0.71f, 0.2f });
+    // The holes of what played, not the stream's own total; one in the
+    // singular.
+    shapes = f.draw(StreamLoad{ 9, 0.71f, 0.2f, 3 });
     EXPECT_EQ(text_shape(shapes, "71 %")->fill, k_amber);
     EXPECT_NE(text_shape(shapes, "3 dropouts"), nullptr);
+    EXPECT_NE(text_shape(f.draw(StreamLoad{ 9, 0.71f, 0.2f, 1 }), "1 dropout"), nullptr);
     // The held peak stays at 1.3 while lower peaks come within 2 s.
     const auto lines = of_kind(shapes, Shape::Kind::Line);
     ASSERT_FALSE(lines.empty());

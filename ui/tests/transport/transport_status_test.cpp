@@ -89,6 +89,34 @@ TEST(TransportStatus, DropoutsCountFromArmingAndTheFiguresAreKeptForASecond) {
     EXPECT_EQ(f.at(14.1, 0).dropouts, 0u);
 }
 
+// The master meter's count climbed while nothing played: it was the
+// stream's total. It counts the holes of a play or a take, from its start.
+TEST(TransportStatus, ThePlayedDropoutsCountFromTheStartOfEachPlayOrTake) {
+    StatusFixture f;
+    f.project.tracks.clear();
+    const auto played = [&](double now, std::uint64_t xruns) { return f.at(now, xruns).stream->played_dropouts; };
+    EXPECT_EQ(played(1.0, 7), 0u) << "stopped: what the stream lost is no hole of a play";
+    EXPECT_EQ(played(2.0, 74), 0u);
+    f.in.playing = true;
+    EXPECT_EQ(played(3.0, 75), 0u) << "a play counts from its own start";
+    EXPECT_EQ(played(3.1, 77), 2u);
+    f.in.playing = false;
+    EXPECT_EQ(played(4.0, 90), 2u) << "stopped, the last play's count stays";
+    EXPECT_EQ(f.at(4.1, 90).stream->xruns, 90u) << "the stream's own total is kept beside it";
+
+    // A take begun during a play counts from the take's start.
+    f.in.playing = true;
+    EXPECT_EQ(played(5.0, 95), 0u);
+    EXPECT_EQ(played(5.1, 96), 1u);
+    f.in.recording = true;
+    EXPECT_EQ(played(5.2, 97), 0u);
+    EXPECT_EQ(played(5.3, 99), 2u);
+    // A stream opened anew during the take counts from 0: all of it is new.
+    EXPECT_EQ(played(5.4, 1), 3u);
+    f.in.recording = false;
+    EXPECT_EQ(played(5.5, 2), 4u) << "the play goes on after the take";
+}
+
 TEST(TransportStatus, ARecordingUnderWayCountsAsArmedAndTheRequestClearsEachFrame) {
     StatusFixture f;
     f.project.tracks.clear();

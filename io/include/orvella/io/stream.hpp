@@ -101,19 +101,25 @@ struct StreamStatus {
         return std::bit_cast<float>(load_peak.exchange(0, std::memory_order_relaxed));
     }
 
-    /** Settles `realtime` as granted; a settled state stays.  [the one
+    /** Settles `realtime` as granted at `priority` (the thread's real-time
+        priority as the system reports it); a settled state stays.  [the one
         thread of the back-end that settles it] */
-    void grant_realtime() noexcept;
+    void grant_realtime(int priority) noexcept;
     /** Settles `realtime` as refused, keeping why (the system's words);
         a settled state stays.  [the one thread of the back-end that settles it] */
     void refuse_realtime(std::string why);
     /** Why real-time scheduling was refused; none while it is unknown or
         granted.  [any] */
     std::optional<std::string> realtime_refusal() const;
+    /** The real-time priority the thread was given; none while it is
+        unknown or refused.  [any] */
+    std::optional<int> realtime_priority() const noexcept;
 
 private:
     // Written once, before `realtime` is released as Refused.
     std::string refusal_ {};
+    // Written once, before `realtime` is released as Granted.
+    int priority_ = 0;
 };
 
 /** Fields in declaration order; the loads as the integers stored.  [any] */

@@ -39,6 +39,9 @@ struct MidiFileTrack {
     std::string name;
     std::vector<MidiFileNote> notes;
     std::vector<MidiFileControl> controls;
+    /** Read: the name came from the track's own name event, not from its
+        place in the file. Not written. */
+    bool named = false;
     friend bool operator==(const MidiFileTrack&, const MidiFileTrack&) = default;
 };
 

@@ -261,7 +261,15 @@ std::vector<StatusPart> stream_status_parts(const AudioHost& host, Rgba text_col
                                                    { "frames", std::to_string(frames) },
                                                    { "ms", one_decimal(ms) } }),
                       text_colour, false });
-    parts.push_back({ editors::fill_placeholders(tr("{count} dropouts"), { { "count", std::to_string(health.xruns) } }),
+    if (health.realtime_priority)
+        parts.push_back({ editors::fill_placeholders(tr("real-time priority {priority}"),
+                                                     { { "priority", std::to_string(*health.realtime_priority) } }),
+                          k_status_green, false });
+    // The stream's own count, whatever played: the transport's counts the
+    // holes of a play or a take alone.
+    parts.push_back({ editors::fill_placeholders(editors::plural(health.xruns, tr("{count} dropout since the stream opened"),
+                                                                 tr("{count} dropouts since the stream opened")),
+                                                 { { "count", std::to_string(health.xruns) } }),
                       health.xruns > 0 ? k_status_amber : k_status_grey, false });
     if (health.alloc_violations > 0)
         parts.push_back({ editors::fill_placeholders(tr("{count} allocations in audio thread"),

@@ -300,10 +300,13 @@ void custom_theme_editor(editors::Ui& ui, CustomTheme& theme, bool& changed, edi
         };
         word("Soft");
         editors::same_line(8.0f);
-        // The values stand beside their tracks, where no handle covers them.
-        changed = value_slider("##contrast", theme.contrast, 0.0f, 1.0f, "%.2f", k_slider_width) || changed;
-        editors::same_line(8.0f);
-        word("Strong");
+        // The track between its end labels, its value after them, where
+        // neither the handle nor a label covers it.
+        changed = value_slider("##contrast", theme.contrast, 0.0f, 1.0f, "%.2f", k_slider_width, [&] {
+                      editors::same_line(8.0f);
+                      word("Strong");
+                  }) ||
+                  changed;
     });
     grid_row(ui, "Corners", [&] {
         float radius = static_cast<float>(std::min<int>(theme.radius, 10));

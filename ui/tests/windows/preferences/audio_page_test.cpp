@@ -232,13 +232,20 @@ TEST(AudioPage, TheStatusLineSaysWhatTheStreamDoes) {
     EXPECT_EQ(stream_status_parts(host, text),
               (std::vector<StatusPart>{ { "● Running", k_status_green, true },
                                         { "44100 Hz, 512 frames (11.6 ms)", text, false },
-                                        { "0 dropouts", k_status_grey, false } }));
-    host.health = { .xruns = 1, .alloc_violations = 3, .frames = 256, .sample_rate = 48000 };
+                                        { "0 dropouts since the stream opened", k_status_grey, false } }));
+    // The stream's own total, one of them in the singular; and the priority
+    // the system gave the audio thread.
+    host.health = { .xruns = 1, .alloc_violations = 3, .frames = 256, .sample_rate = 48000,
+                    .realtime_priority = 88 };
     EXPECT_EQ(stream_status_parts(host, text),
               (std::vector<StatusPart>{ { "● Running", k_status_green, true },
                                         { "48000 Hz, 256 frames (5.3 ms)", text, false },
-                                        { "1 dropouts", k_status_amber, false },
+                                        { "real-time priority 88", k_status_green, false },
+                                        { "1 dropout since the stream opened", k_status_amber, false },
                                         { "3 allocations in audio thread", k_status_amber, false } }));
+    host.health.xruns = 2;
+    EXPECT_EQ(stream_status_parts(host, text)[3],
+              (StatusPart{ "2 dropouts since the stream opened", k_status_amber, false }));
     host.health.panicked = true;
     EXPECT_EQ(stream_status_parts(host, text).front(), (StatusPart{ "● Processing error", k_status_red, true }));
     host.health.failed = true;
@@ -261,7 +268,7 @@ TEST(AudioPage, SaysWhatTheAudioMissed) {
     r.host.running = StreamInfo{ 48000, 256, 2, 2, "PipeWire", "in: none, out: Speakers" };
     r.host.health = { .frames = 256, .sample_rate = 48000 };
     const auto quiet = stream_status_parts(r.host, text);
-    EXPECT_EQ(quiet.back(), (StatusPart{ "0 dropouts", k_status_grey, false }));
+    EXPECT_EQ(quiet.back(), (StatusPart{ "0 dropouts since the stream opened", k_status_grey, false }));
     EXPECT_EQ(realtime_refusal_text(r.host), std::nullopt);
     const auto painted = test::painted_texts(r.record());
     EXPECT_TRUE(std::none_of(painted.begin(), painted.end(), [](const std::string& t) {
@@ -452,7 +459,8 @@ TEST(SystemCheck, ShowsWhatTheDiagnosticsFindOnAScriptedSystem) {
     // An empty tree: each check says what it could not read.
     orvella::testing::TempDir root;
     io::SystemView view{ root.path() / "proc", root.path() / "sys", root.path() / "etc", root.path() / "boot",
-                         root.path() / "usr", [](const std::string&) { return std::optional<std::string>(); } };
+                         root.path() / "usr", [](const std::string&) { return std::optional<std::string>(); },
+                         [](int) -> Status<> { return fail("Operation not permitted (os error 1)"); } };
     PageRig r;
     for (const io::AudioCheck& c : io::diagnose_audio_system(view))
         r.host.checks.push_back({ c.name, static_cast<CheckStatus>(c.status), c.message, c.hint });

@@ -14,6 +14,7 @@
 
 #include <orvella/editors/text/interface_language.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,6 +44,12 @@ std::string_view tr(std::string_view english);
     word alone; in French the catalogs' entry for the whole of `keyed`, else
     `tr` of the word. A text without "##" is `tr` of it.  [any] */
 std::string_view tr_sense(std::string_view keyed);
+
+/** The form of a count's text for `count`, of its two translated forms:
+    `one` where the interface's language takes the singular (English: 1;
+    French: 0 and 1), else `many`. Both are `tr` of their English, so the
+    call reads `plural(n, tr("{count} take"), tr("{count} takes"))`.  [any] */
+std::string_view plural(std::uint64_t count, std::string_view one, std::string_view many) noexcept;
 
 /** One placeholder of a template: `{name}` is replaced by `value`. */
 struct Placeholder {

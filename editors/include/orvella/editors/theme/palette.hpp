@@ -64,6 +64,16 @@ Palette custom_palette(Rgba background, Rgba accent, std::uint8_t cap_style,
 /** WCAG contrast ratio of two colours, 1 to 21.  [any] */
 float contrast_ratio(Rgba a, Rgba b) noexcept;
 
+/** The body-text contrast every text keeps on what it is drawn over. */
+inline constexpr float k_text_contrast = 4.5f;
+
+/** `colour` (opaque) made to stand out from `background` by `ratio`: moved
+    10 % at a time toward black or white, whichever `background` is
+    farther from, until it does or reaches that end. A colour that already
+    stands out is kept as it is, so status colours keep their hue where
+    they can.  [any] */
+Rgba readable_on(Rgba colour, Rgba background, float ratio = k_text_contrast) noexcept;
+
 /** Opaque colour of a hue (degrees), saturation and lightness (0..1).  [any] */
 Rgba hsl_to_color(double hue, double saturation, double lightness) noexcept;
 

@@ -80,6 +80,9 @@ struct StreamHealth {
     /** Why the thread that runs the audio has no real-time priority, when
         the system refused it; none while granted or not known. */
     std::optional<std::string> realtime_refusal{};
+    /** The real-time priority of that thread, once the system granted
+        one; none while refused or not known. */
+    std::optional<int> realtime_priority{};
 };
 
 /** The verdict of one audio system check. */

@@ -24,6 +24,9 @@ struct StreamLoad {
     /** The highest load since the frame before, taken (and reset) once a
         frame, by the frame, for the meter alone. */
     float load_peak = 0.0f;
+    /** The holes of what was played or recorded: the dropouts since the
+        current play or take started, or of the last one while stopped. */
+    std::uint64_t played_dropouts = 0;
     friend bool operator==(const StreamLoad&, const StreamLoad&) = default;
 };
 
@@ -50,6 +53,8 @@ struct StatusInputs {
     const Project* project = nullptr;
     /** A recording runs and is not being finished. */
     bool recording = false;
+    /** The transport plays (a recording plays too). */
+    bool playing = false;
     /** The stream's rate and period; rate 0 without a stream. */
     std::uint32_t sample_rate = 0;
     std::uint32_t buffer_size = 0;
@@ -99,7 +104,10 @@ std::uint64_t recording_seconds_left(std::uintmax_t free_bytes, std::uint32_t sa
     count at the first computation after arming.  [ui] */
 class TransportStatusKeeper {
 public:
-    /** The stream's health, rate and period every frame. The other
+    /** The stream's health, rate and period every frame, with the
+        dropouts of the current or last play or take: counted from the
+        frame a play or a take starts, what the stream lost while stopped
+        left out. The other
         figures are worked out at once when a track is armed or a recording
         starts, then again once a whole second has passed since the last
         time; nothing armed and no recording hides them. The request flag
@@ -108,8 +116,16 @@ public:
     TransportStatus& status() noexcept { return status_; }
 
 private:
+    void count_played_dropouts(const StatusInputs& in);
+
     TransportStatus status_{};
     std::optional<std::uint64_t> baseline_{};
+    /** Whether the last frame played and whether it recorded, the stream's count it
+        saw, and the holes of the play or take it belonged to. */
+    bool rolling_ = false;
+    bool recording_ = false;
+    std::uint64_t seen_xruns_ = 0;
+    std::uint64_t played_dropouts_ = 0;
     /** When the figures were last worked out; none after a reset. */
     std::optional<double> measured_at_{};
 };
