@@ -156,7 +156,11 @@ std::string text_of(const ToolResult<json>& answer) {
 
 /** Checks what the window did while it waited for a job of several seconds. */
 void expect_the_window_went_on(const WhileWaiting& seen) {
-    EXPECT_GE(seen.frames, 10u) << "the window drew while the answer waited";
+    // How many frames a job spans is the machine's speed, not the window's:
+    // on a busy machine a short job ends within a few slow frames. What shows
+    // the window went on is that it drew past the key pressed at the third
+    // frame and took that key.
+    EXPECT_GE(seen.frames, 4u) << "the window drew while the answer waited";
     EXPECT_TRUE(seen.key_taken) << "a key pressed meanwhile was taken";
     EXPECT_TRUE(seen.progress_painted) << "the job's progress was shown";
 }
