@@ -14,7 +14,7 @@
 // of the rounds, each ratio with its goal:
 //   warm ÷ floor  at most 1.0 at N = 128 and 1.5 at N = 8
 //   warm ÷ sox    at most 0.35 at N = 128
-//   CPU warm ÷ CPU floor at most 2
+//   CPU warm ÷ CPU floor at most 1.15 at N = 128 and 2 below
 //   cold ÷ warm   at most 1.2 (float WAV is read in place, nothing decoded)
 //   peak RSS of the render under 300 MB at N = 128
 //   demo ÷ warm   at most 1.1, wall and CPU, at N = 128
@@ -441,7 +441,7 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
     if (!wall[k_sox].empty())
         print_ratio(tracks, "warm / sox", warm / median(wall[k_sox]),
                     tracks == 128 ? std::optional(0.35) : std::nullopt);
-    print_ratio(tracks, "CPU warm / CPU floor", median(cpu[k_warm]) / median(cpu[k_floor]), 2.0);
+    print_ratio(tracks, "CPU warm / CPU floor", median(cpu[k_warm]) / median(cpu[k_floor]), tracks == 128 ? 1.15 : 2.0);
     print_ratio(tracks, "cold / warm", median(wall[k_cold]) / warm, 1.2);
     if (tracks == 128)
         print_ratio(tracks, "peak RSS of warm (MB)", median(rss[k_warm]), 300.0);
