@@ -107,20 +107,24 @@ struct LevelMeter {
 
     void measure(const float* x, std::size_t frames, const RmsWeights& w, const F32Cell& peak_cell,
                  const F32Cell& rms_cell) noexcept {
-        float peak = 0.0f;
-        integrate(x, frames, w, peak);
-        publish(frames, peak, peak_cell, rms_cell);
+        LevelMeter* meters[1] = { this };
+        const float* channels[1] = { x };
+        float peaks[1] = { 0.0f };
+        integrate<1>(meters, channels, frames, w, peaks);
+        publish(frames, peaks[0], peak_cell, rms_cell);
     }
 
-    /** Both channels of a pair: the same results as two calls of
-        `measure`. `cells` are peak left, RMS left, peak right, RMS right.  [audio] */
+    /** Both channels of a pair in one pass: the same results as two calls
+        of `measure`. `cells` are peak left, RMS left, peak right, RMS
+        right.  [audio] */
     static void measure_pair(LevelMeter& left, LevelMeter& right, const float* x, const float* y,
                              std::size_t frames, const RmsWeights& w, const F32Cell* cells) noexcept {
-        float pl = 0.0f, pr = 0.0f;
-        left.integrate(x, frames, w, pl);
-        right.integrate(y, frames, w, pr);
-        left.publish(frames, pl, cells[0], cells[1]);
-        right.publish(frames, pr, cells[2], cells[3]);
+        LevelMeter* meters[2] = { &left, &right };
+        const float* channels[2] = { x, y };
+        float peaks[2] = { 0.0f, 0.0f };
+        integrate<2>(meters, channels, frames, w, peaks);
+        left.publish(frames, peaks[0], cells[0], cells[1]);
+        right.publish(frames, peaks[1], cells[2], cells[3]);
     }
 
     /** The recursion itself, sample after sample: what `integrate` sums in
@@ -133,41 +137,48 @@ struct LevelMeter {
     }
 
 private:
-    // Eight running sums and peaks: the compiler keeps them in vector
-    // registers, and none waits for the one before.
+    // Eight running sums and peaks per channel: the compiler keeps them in
+    // vector registers, and none waits for the one before.
     static constexpr std::size_t k_lanes = 8;
 
-    void integrate(const float* x, std::size_t frames, const RmsWeights& w, float& peak) noexcept {
+    template <std::size_t C>
+    static void integrate(LevelMeter* const* meters, const float* const* x, std::size_t frames, const RmsWeights& w,
+                          float* peak) noexcept {
         const std::size_t longest = w.length();
         if (longest == 0) {
-            ms = recursion(ms, x, frames, w.coefficient());
-            for (std::size_t i = 0; i < frames; ++i)
-                peak = peak_of(peak, x[i]);
+            for (std::size_t c = 0; c < C; ++c) {
+                meters[c]->ms = recursion(meters[c]->ms, x[c], frames, w.coefficient());
+                for (std::size_t i = 0; i < frames; ++i)
+                    peak[c] = peak_of(peak[c], x[c][i]);
+            }
             return;
         }
         for (std::size_t at = 0; at < frames;) {
             const std::size_t n = frames - at < longest ? frames - at : longest;
             const float* weights = w.weights(n);
-            const float* v = x + at;
-            float sums[k_lanes] = {}, peaks[k_lanes] = {};
+            float sums[C][k_lanes] = {}, peaks[C][k_lanes] = {};
             std::size_t i = 0;
             for (; i + k_lanes <= n; i += k_lanes)
-                for (std::size_t j = 0; j < k_lanes; ++j) {
-                    const float s = v[i + j];
-                    sums[j] += weights[i + j] * (s * s);
-                    peaks[j] = peak_of(peaks[j], s);
+                for (std::size_t c = 0; c < C; ++c)
+                    for (std::size_t j = 0; j < k_lanes; ++j) {
+                        const float s = x[c][at + i + j];
+                        sums[c][j] += weights[i + j] * (s * s);
+                        peaks[c][j] = peak_of(peaks[c][j], s);
+                    }
+            for (std::size_t j = 0; i < n; ++i, ++j)
+                for (std::size_t c = 0; c < C; ++c) {
+                    const float s = x[c][at + i];
+                    sums[c][j] += weights[i] * (s * s);
+                    peaks[c][j] = peak_of(peaks[c][j], s);
                 }
-            for (std::size_t j = 0; i < n; ++i, ++j) {
-                const float s = v[i];
-                sums[j] += weights[i] * (s * s);
-                peaks[j] = peak_of(peaks[j], s);
+            for (std::size_t c = 0; c < C; ++c) {
+                float sum = 0.0f;
+                for (std::size_t j = 0; j < k_lanes; ++j) {
+                    sum += sums[c][j];
+                    peak[c] = peaks[c][j] > peak[c] ? peaks[c][j] : peak[c];
+                }
+                meters[c]->ms = w.decay(n) * meters[c]->ms + sum;
             }
-            float sum = 0.0f;
-            for (std::size_t j = 0; j < k_lanes; ++j) {
-                sum += sums[j];
-                peak = peaks[j] > peak ? peaks[j] : peak;
-            }
-            ms = w.decay(n) * ms + sum;
             at += n;
         }
     }
