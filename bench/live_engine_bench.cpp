@@ -19,11 +19,13 @@
 // once by its floor, paced the same on a thread of the same priority,
 // doing the same work on the same buffers in plain loops: read the clip,
 // run the processors, apply gain and pan, sum:
-//   plain      the plain loop, and beside it the plain loop with every
-//              track's post-fader meters: the mean square each strip keeps
-//              per sample, ms = (1 - k) x^2 + k ms, and the block's peak,
-//              which the engine must run on every live strip and whose
-//              serial chain alone outlasts the loop several times;
+//   plain      the plain loop; beside it the plain loop with every
+//              track's post-fader meters fused in, as the engine keeps them
+//              on every live strip: the mean square ms = (1 - k) x^2 + k ms
+//              over the block in closed form (k^n ms + the weighted sum of
+//              the squares, from the engine's own weights, in eight running
+//              sums) and the block's peak; and the engine's meters alone
+//              (`LevelMeter` over every track's samples, no mix);
 //   builtin    the built-in processors called directly in that loop;
 //   lv2, sandboxed   a plain lilv loop: the same plug-in's instances, run
 //              straight through their LV2 descriptor.
@@ -43,9 +45,9 @@
 //   a sandboxed instance's round trip within 2x the bare round trip;
 //   128 sandboxed tracks at 64 frames with the pool, and 32 without it,
 //   p99 under 70 % of the block;
-//   the plain mix within 2.5x the plain loop with the strips' meters
-//   (medians, 64 and 128 tracks), printed beside its ratio to the plain
-//   loop alone;
+//   the plain mix within 2.5x the plain loop with the strips' meters, and
+//   the meters alone within 2.5x the plain loop (medians, 64 and 128
+//   tracks), printed beside the plain mix's ratio to the plain loop;
 //   no N whose p99 is worse than a larger N's (same kind, block and pool).
 // The machine may be shared: read `uptime` beside the figures.
 
@@ -54,6 +56,7 @@
 #include "orvella/dsp/processor_factory.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/engine_processor.hpp"
+#include "orvella/engine/gain_ramp.hpp"
 #include "orvella/engine/host_loader.hpp"
 #include "orvella/engine/media/media_loader.hpp"
 #include "orvella/engine/media/media_pool.hpp"
@@ -301,14 +304,21 @@ private:
     plugins::lilv::Instance* instance_ = nullptr;
 };
 
+/** What a plain kind's floor does besides the plain loop: nothing; the
+    strips' meters the fast way, fused into the loop (the mean square in
+    closed form over the block, from the engine's own weights, in eight
+    running sums, and the peak); or those meters alone, the engine's
+    `LevelMeter` over every track's samples, without the mix. */
+enum class Meters { None, Fused, Alone };
+
 /** The floor of one kind: every track's clip read, processed, panned and
     summed in plain loops over buffers of its own. */
 class Floor {
 public:
     Floor(Kind kind, std::size_t tracks, std::size_t frames, const std::vector<std::vector<float>>& source,
-          bool metered = false)
-        : source_(source), frames_(frames), mix_(2, std::vector<float>(frames, 0.0f)), metered_(metered),
-          k_(static_cast<float>(std::exp(-1.0 / (0.3 * k_rate)))) {
+          Meters meters = Meters::None)
+        : source_(source), frames_(frames), mix_(2, std::vector<float>(frames, 0.0f)), meters_(meters) {
+        weights_.prepare(k_rate, frames);
         for (std::size_t t = 0; t < tracks; ++t) {
             Lane lane;
             lane.gains = pan_gains(t, tracks);
@@ -360,26 +370,44 @@ public:
             const auto [gl, gr] = lane.gains;
             float* out_l = mix_[0].data();
             float* out_r = mix_[1].data();
-            if (!metered_) {
+            if (meters_ == Meters::None) {
                 for (std::size_t i = 0; i < n; ++i) {
                     out_l[i] += l[i] * gl;
                     out_r[i] += r[i] * gr;
                 }
                 continue;
             }
-            const float a = 1.0f - k_;
-            float ml = lane.ms[0], mr = lane.ms[1], pl = 0.0f, pr = 0.0f;
-            for (std::size_t i = 0; i < n; ++i) {
+            if (meters_ == Meters::Alone) {
+                engine::LevelMeter::measure_pair(lane.meters[0], lane.meters[1], l, r, n, weights_,
+                                                 lane.cells.data());
+                continue;
+            }
+            constexpr std::size_t w = 8;
+            const float* weights = weights_.weights(n);
+            float sl[w] = {}, sr[w] = {}, pl[w] = {}, pr[w] = {};
+            const auto step = [&](std::size_t i, std::size_t j) {
                 const float u = l[i] * gl, v = r[i] * gr;
                 out_l[i] += u;
                 out_r[i] += v;
-                ml = a * u * u + k_ * ml;
-                mr = a * v * v + k_ * mr;
-                pl = std::max(pl, std::fabs(u));
-                pr = std::max(pr, std::fabs(v));
+                sl[j] += weights[i] * (u * u);
+                sr[j] += weights[i] * (v * v);
+                pl[j] = std::max(pl[j], std::fabs(u));
+                pr[j] = std::max(pr[j], std::fabs(v));
+            };
+            std::size_t i = 0;
+            for (; i + w <= n; i += w)
+                for (std::size_t j = 0; j < w; ++j)
+                    step(i + j, j);
+            for (std::size_t j = 0; i < n; ++i, ++j)
+                step(i, j);
+            float ml = 0.0f, mr = 0.0f;
+            for (std::size_t j = 0; j < w; ++j) {
+                ml += sl[j];
+                mr += sr[j];
+                lane.peaks[0] = std::max(lane.peaks[0], pl[j]);
+                lane.peaks[1] = std::max(lane.peaks[1], pr[j]);
             }
-            lane.ms = { ml, mr };
-            lane.peaks = { std::max(lane.peaks[0], pl), std::max(lane.peaks[1], pr) };
+            lane.ms = { weights_.decay(n) * lane.ms[0] + ml, weights_.decay(n) * lane.ms[1] + mr };
         }
         position_ += n;
         benchmark::DoNotOptimize(mix_[0].data());
@@ -394,6 +422,9 @@ private:
         std::vector<std::unique_ptr<dsp::Processor>> builtins;
         std::unique_ptr<DirectDarc> darc;
         std::array<float, 2> ms{}, peaks{};
+        engine::LevelMeter meters[2];
+        std::array<engine::F32Cell, 4> cells{ engine::make_cell(0.0f), engine::make_cell(0.0f),
+                                              engine::make_cell(0.0f), engine::make_cell(0.0f) };
     };
     const std::vector<std::vector<float>>& source_;
     std::size_t frames_;
@@ -401,8 +432,8 @@ private:
     std::vector<Lane> lanes_;
     std::uint64_t position_ = 0;
     bool ok_ = true;
-    bool metered_;
-    float k_;
+    Meters meters_;
+    engine::RmsWeights weights_;
 };
 
 // ---- the engine --------------------------------------------------------------------
@@ -421,6 +452,7 @@ struct CaseResult {
     Shares engine;
     Shares floor;
     std::optional<Shares> metered_floor;  // the plain kind's
+    std::optional<Shares> meters_alone;   // the plain kind's
 };
 
 std::map<CaseKey, CaseResult>& results() {
@@ -509,15 +541,18 @@ void BM_LiveEngine(benchmark::State& state) {
         engine.update_project(project, std::nullopt, media);
         engine.send(engine::EngineCommand::play());
         Floor floor(kind, tracks, frames, source);
-        std::optional<Floor> metered;
-        if (kind == Kind::Plain)
-            metered.emplace(kind, tracks, frames, source, true);
+        std::optional<Floor> metered, meters_alone;
+        if (kind == Kind::Plain) {
+            metered.emplace(kind, tracks, frames, source, Meters::Fused);
+            meters_alone.emplace(kind, tracks, frames, source, Meters::Alone);
+        }
         if (!floor.ok()) {
             state.SkipWithError("the floor's darc instances did not start");
             return;
         }
         (void)play_engine(engine, *processor, frames, warm);
-        std::vector<double> engine_median, engine_p99, floor_median, floor_p99, metered_median, metered_p99;
+        std::vector<double> engine_median, engine_p99, floor_median, floor_p99, metered_median, metered_p99,
+            alone_median, alone_p99;
         double engine_max = 0.0;
         std::size_t engine_over = 0, engine_count = 0;
         for (int run = 0; run < runs; ++run) {
@@ -538,6 +573,11 @@ void BM_LiveEngine(benchmark::State& state) {
                 const Shares m = shares_of(std::move(metered_shares));
                 metered_median.push_back(m.median);
                 metered_p99.push_back(m.p99);
+                std::vector<double> alone_shares;
+                audio_thread(alone_shares, count, frames, [&meters_alone] { meters_alone->block(); }).join();
+                const Shares a = shares_of(std::move(alone_shares));
+                alone_median.push_back(a.median);
+                alone_p99.push_back(a.p99);
             }
         }
         processor.reset();
@@ -545,8 +585,10 @@ void BM_LiveEngine(benchmark::State& state) {
         CaseResult r;
         r.engine = { median_of(engine_median), median_of(engine_p99), engine_max, engine_over, engine_count };
         r.floor = { median_of(floor_median), median_of(floor_p99) };
-        if (metered)
+        if (metered) {
             r.metered_floor = Shares{ median_of(metered_median), median_of(metered_p99) };
+            r.meters_alone = Shares{ median_of(alone_median), median_of(alone_p99) };
+        }
         results()[{ kind, tracks, frames, pool }] = r;
         state.counters["median"] = r.engine.median;
         state.counters["p99"] = r.engine.p99;
@@ -563,9 +605,13 @@ void BM_LiveEngine(benchmark::State& state) {
             const Shares& m = *r.metered_floor;
             state.counters["metered_floor_median"] = m.median;
             state.counters["median/metered_floor"] = r.engine.median / m.median;
-            std::printf("%-9s N = %3zu  %3zu frames  %-5s  floor with meters %.3f / %.3f   ratio %.2f / %.2f\n",
+            const Shares& a = *r.meters_alone;
+            state.counters["meters_alone/floor"] = a.median / r.floor.median;
+            std::printf("%-9s N = %3zu  %3zu frames  %-5s  floor with meters %.4f / %.4f   engine / it %.2f / %.2f   "
+                        "meters alone %.4f / %.4f, / floor %.2f\n",
                         kind_name(kind), tracks, frames, pool ? "pool" : "alone", m.median, m.p99,
-                        r.engine.median / m.median, r.engine.p99 / m.p99);
+                        r.engine.median / m.median, r.engine.p99 / m.p99, a.median, a.p99,
+                        a.median / r.floor.median);
         }
         std::fflush(stdout);
     }
@@ -767,11 +813,13 @@ void BM_Goals(benchmark::State& state) {
         for (const auto& [key, r] : all) {
             if (key.kind != Kind::Plain || key.tracks < 64 || !r.metered_floor)
                 continue;
+            const std::string at = std::to_string(key.tracks) + " tracks, " + std::to_string(key.frames) +
+                " frames, " + (key.pool ? "pool" : "alone");
             const double ratio = r.engine.median / r.metered_floor->median;
-            print_goal("plain, " + std::to_string(key.tracks) + " tracks, " + std::to_string(key.frames) +
-                           " frames, " + (key.pool ? "pool" : "alone") + ", engine / metered loop",
-                       ratio, 2.5, ratio <= 2.5);
-            std::printf("      (engine / the loop without meters %.2f)\n", r.engine.median / r.floor.median);
+            print_goal("plain, " + at + ", engine / metered loop", ratio, 2.5, ratio <= 2.5);
+            const double meters = r.meters_alone->median / r.floor.median;
+            print_goal("plain, " + at + ", meters alone / plain loop", meters, 2.5, meters <= 2.5);
+            std::printf("      (engine / the plain loop %.2f)\n", r.engine.median / r.floor.median);
         }
         for (const auto& [key, r] : all) {
             for (const auto& [larger, s] : all) {

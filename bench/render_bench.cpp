@@ -5,9 +5,13 @@
 // decodes the same files with our media layer, sums them with the same gains
 // and a constant-power pan in a plain loop and writes the float WAV with a
 // plain writer. Goals at N = 128: without workers at most 1.0 x the peer's
-// time, with workers at most 0.5 x, and the process CPU time with workers at
-// most 1.5 x the CPU time without. At N = 8 the run with workers is never
-// slower than the run without.
+// time; with seven workers at most 1.1 x the time without them
+// (`engine7/engine0`): the render's pacer keeps the workers only where a
+// block with them takes at most two thirds of the time of one without,
+// which a mix of plain tracks never reaches, so such a mix runs on one
+// thread either way; and the process CPU time with workers at most 1.5 x
+// the CPU time without. At N = 8 the run with workers is never slower than
+// the run without.
 //
 // BM_RenderRounds runs the four in interleaved rounds (the order rotates
 // each round) and reports the median wall and CPU seconds of each, the

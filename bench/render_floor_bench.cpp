@@ -10,12 +10,17 @@
 //     where it exists, warm as well: the program a user starts with, whose
 //     render must keep up with this build's (`make bench`, Release).
 // Each round runs them all in turn (the order rotates) plus a cold render,
-// whose decoded cache was removed first; the printed figures are the medians
+// whose decoded cache was removed first, and a render of inputs written
+// fresh; the printed figures are the medians
 // of the rounds, each ratio with its goal:
 //   warm ÷ floor  at most 1.0 at N = 128 and 1.5 at N = 8
 //   warm ÷ sox    at most 0.35 at N = 128
-//   CPU warm ÷ CPU floor at most 2
+//   CPU warm ÷ CPU floor at most 1.15 at N = 128 and 2 below
 //   cold ÷ warm   at most 1.2 (float WAV is read in place, nothing decoded)
+//   fresh ÷ warm  at most 1.4 at N = 128: a render whose inputs were all
+//                 written again just before, synced and dropped from the
+//                 system's cache (untimed), so that nothing of them is
+//                 resident
 //   peak RSS of the render under 300 MB at N = 128
 //   demo ÷ warm   at most 1.1, wall and CPU, at N = 128
 // and how far the render's output lies from the floor's (RMS of the
@@ -181,6 +186,24 @@ bool write_float_wav_header(std::FILE* out, std::uint16_t channels, std::uint64_
     return std::fwrite(header, 1, sizeof header, out) == sizeof header;
 }
 
+// Track t's sine as a mono float WAV of `frames` frames.
+bool write_track(const fs::path& path, int t, std::uint64_t frames) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    bool ok = write_float_wav_header(out, 1, frames);
+    const double hz = 55.0 * (1.0 + t % 24);
+    std::vector<float> block(65536);
+    for (std::uint64_t at = 0; ok && at < frames; at += block.size()) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), frames - at));
+        for (std::size_t i = 0; i < n; ++i)
+            block[i] = static_cast<float>(
+                0.5 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(at + i) / k_rate));
+        ok = std::fwrite(block.data(), sizeof(float), n, out) == n;
+    }
+    return std::fclose(out) == 0 && ok;
+}
+
 struct Fixture {
     explicit Fixture(int tracks) : tracks(tracks) {
         folder = fs::temp_directory_path() /
@@ -188,23 +211,30 @@ struct Fixture {
         frames = seconds() * k_rate;
         project_file = bench::save_mono_tracks_project(
             folder / "P", tracks, k_rate, frames,
-            [&](const fs::path& path, int t) {
-                std::FILE* out = std::fopen(path.c_str(), "wb");
-                if (out == nullptr)
-                    return false;
-                bool ok = write_float_wav_header(out, 1, frames);
-                const double hz = 55.0 * (1.0 + t % 24);
-                std::vector<float> block(65536);
-                for (std::uint64_t at = 0; ok && at < frames; at += block.size()) {
-                    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), frames - at));
-                    for (std::size_t i = 0; i < n; ++i)
-                        block[i] = static_cast<float>(
-                            0.5 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(at + i) / k_rate));
-                    ok = std::fwrite(block.data(), sizeof(float), n, out) == n;
-                }
-                return std::fclose(out) == 0 && ok;
-            },
-            files);
+            [&](const fs::path& path, int t) { return write_track(path, t, frames); }, files);
+    }
+    /** Every input written again, each as a new file over the old one: the
+        same samples, synced and then dropped from the system's cache, so
+        that nothing of them is resident and the render reads them from the
+        disk. */
+    bool rewrite() const {
+        for (std::size_t t = 0; t < files.size(); ++t) {
+            const fs::path fresh = files[t].string() + ".fresh";
+            std::error_code error;
+            if (!write_track(fresh, static_cast<int>(t), frames))
+                return false;
+            fs::rename(fresh, files[t], error);
+            if (error)
+                return false;
+            const int fd = ::open(files[t].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            const bool dropped = ::fsync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+            ::close(fd);
+            if (!dropped)
+                return false;
+        }
+        return true;
     }
     ~Fixture() {
         std::error_code ignored;
@@ -372,7 +402,7 @@ void print_ratio(int tracks, const char* what, double value, std::optional<doubl
         std::printf("N = %3d  %-22s %7.3f\n", tracks, what, value);
 }
 
-enum Contender { k_warm, k_cold, k_floor, k_sox, k_demo, k_count };
+enum Contender { k_warm, k_cold, k_floor, k_sox, k_demo, k_fresh, k_count };
 
 void BM_RenderAgainstFloor(benchmark::State& state) {
     const int tracks = static_cast<int>(state.range(0));
@@ -398,7 +428,14 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
             for (int k = 0; k < k_count; ++k) {
                 const auto which = static_cast<Contender>((k + round) % k_count);
                 Run run;
-                if (which == k_warm || which == k_cold) {
+                if (which == k_fresh) {
+                    // Untimed: the inputs written again just before.
+                    if (!f.rewrite()) {
+                        state.SkipWithError("the inputs could not be written again");
+                        return;
+                    }
+                    run = run_child(command(ours, f.folder / "fresh.wav"), env);
+                } else if (which == k_warm || which == k_cold) {
                     // The cold render follows a removed cache; the warm one
                     // finds what the previous render left.
                     if (which == k_cold) {
@@ -441,8 +478,11 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
     if (!wall[k_sox].empty())
         print_ratio(tracks, "warm / sox", warm / median(wall[k_sox]),
                     tracks == 128 ? std::optional(0.35) : std::nullopt);
-    print_ratio(tracks, "CPU warm / CPU floor", median(cpu[k_warm]) / median(cpu[k_floor]), 2.0);
+    print_ratio(tracks, "CPU warm / CPU floor", median(cpu[k_warm]) / median(cpu[k_floor]), tracks == 128 ? 1.15 : 2.0);
     print_ratio(tracks, "cold / warm", median(wall[k_cold]) / warm, 1.2);
+    print_ratio(tracks, "fresh inputs / warm", median(wall[k_fresh]) / warm,
+                tracks == 128 ? std::optional(1.4) : std::nullopt);
+    print_ratio(tracks, "CPU fresh / CPU warm", median(cpu[k_fresh]) / median(cpu[k_warm]), std::nullopt);
     if (tracks == 128)
         print_ratio(tracks, "peak RSS of warm (MB)", median(rss[k_warm]), 300.0);
     if (auto d = difference_dbfs(f.folder / "warm.wav", f.folder / "floor.wav"))
@@ -468,6 +508,7 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
     state.counters["warm/floor"] = warm / floor;
     state.counters["cpu_warm/cpu_floor"] = median(cpu[k_warm]) / median(cpu[k_floor]);
     state.counters["cold/warm"] = median(wall[k_cold]) / warm;
+    state.counters["fresh/warm"] = median(wall[k_fresh]) / warm;
     state.counters["warm_rss_mb"] = median(rss[k_warm]);
     if (!wall[k_sox].empty())
         state.counters["warm/sox"] = warm / median(wall[k_sox]);

@@ -370,11 +370,12 @@ private:
     mutable std::vector<Released> asked_;
 };
 
-// An offline render lets go of what its players left behind while it goes
-// on, on a thread of its own: done on the render's thread, a hundred tracks'
-// worth held every worker up for a millisecond each second. What lies within
-// a second behind the block stays, and all of it goes by the end.
-TEST(ReadAhead, AnOfflineRenderLetsGoBehindOnAThreadOfItsOwn) {
+// An offline render lets go of what its players left behind on its own
+// thread, between blocks: from the read-ahead thread each letting go
+// interrupted every processor running the render to make it forget the
+// pages, a third of the render's processor time. What lies within a second
+// behind the block stays, and all of it goes by the end.
+TEST(ReadAhead, AnOfflineRenderLetsGoBehindOnItsOwnThreadBetweenBlocks) {
     constexpr std::uint64_t k_rate = 48000;
     constexpr std::uint64_t k_frames = 10 * k_rate;
     constexpr std::uint64_t k_block = 1024;
@@ -387,34 +388,28 @@ TEST(ReadAhead, AnOfflineRenderLetsGoBehindOnAThreadOfItsOwn) {
     const std::uint64_t stop_at = 6 * k_rate;
     // Released in whole chunks, from a second behind the block whose turn
     // it was (once a second).
-    const std::uint64_t last_block = (stop_at - 1) / k_block * k_block;
     const std::uint64_t surely_gone = stop_at - 2 * k_rate - media::Residency::k_chunk_frames;
+    const auto behind = [&] {
+        std::uint64_t end = 0;
+        for (const auto& r : log->released())
+            end = std::max(end, r.end);
+        return end;
+    };
     {
         OfflineReadAhead read_ahead({ { media, 0, 0, k_frames } }, k_rate);
-        for (std::uint64_t at = 0; at < stop_at; at += k_block)
+        for (std::uint64_t at = 0; at < stop_at; at += k_block) {
             read_ahead.advance(at);
-        // The letting go runs alongside: give it the time to catch up.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        auto behind = [&] {
-            std::uint64_t end = 0;
-            for (const auto& r : log->released())
-                end = std::max(end, r.end);
-            return end;
-        };
-        while (behind() < surely_gone && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_LE(behind() + k_rate, std::max(at, k_rate)) << "the second behind the block must stay, at " << at;
+        }
         const auto released = log->released();
         ASSERT_FALSE(released.empty()) << "nothing let go while the render went on";
-        EXPECT_GE(behind(), surely_gone);
-        for (const auto& r : released) {
-            EXPECT_NE(r.thread, std::this_thread::get_id()) << "let go on the render's thread";
-            EXPECT_LE(r.end, last_block - k_rate) << "the second behind the last block must stay";
-        }
+        EXPECT_GE(behind(), surely_gone) << "let go by the time the block after it starts";
+        for (const auto& r : released)
+            EXPECT_EQ(r.thread, std::this_thread::get_id()) << "let go on another thread than the render's";
     }
-    std::uint64_t end = 0;
+    EXPECT_GE(behind(), stop_at) << "what was held is let go when the render ends";
     for (const auto& r : log->released())
-        end = std::max(end, r.end);
-    EXPECT_GE(end, stop_at) << "what was held is let go when the render ends";
+        EXPECT_EQ(r.thread, std::this_thread::get_id());
 }
 
 // Every letting go makes each processor running the render forget the
@@ -487,7 +482,7 @@ TEST(ReadAhead, AnOfflineRenderLetsGoOfEachRecordAtItsOwnMoment) {
 // on the render's thread and every worker, and its read-ahead let go of
 // each track's pages a second at a time: the two took more processor time
 // than the mixing. The players now only read; the read-ahead thread asks
-// for what lies ahead of the block and lets go of what lies behind it a
+// for what lies ahead of the block, and what lies behind it is let go a
 // few seconds of a record at a time.
 TEST(ReadAhead, AnOfflineRenderAsksAheadOnItsOwnThreadAndLetsGoInFewPieces) {
     constexpr std::uint64_t k_rate = 48000;

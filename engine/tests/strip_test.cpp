@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -106,25 +108,30 @@ TEST(Fader, MetersKeepTheirPeak) {
     d.run(fader, 0);
 }
 
-// The RMS cells against the 300 ms recursion run here sample by sample, in
-// the order a meter must keep: signal, then silence (the integrator decays,
-// it is not cut), a settled meter on silence, and a NaN among zeros (a
-// settled meter must still take it in). Left and right get different
-// signals so that a swapped channel shows.
+// How far a meter's mean square may lie from the 300 ms recursion run in
+// double, relative to it: the closed form's float sums over a block of a
+// few thousand samples, with its weights rounded once each.
+constexpr double k_rms_tolerance = 2e-6;
+
+// The RMS cells against the 300 ms recursion run here sample by sample in
+// double, in the order a meter must keep: signal, then silence (the
+// integrator decays, it is not cut), a settled meter on silence, and a NaN
+// among zeros (a settled meter must still take it in). Left and right get
+// different signals so that a swapped channel shows.
 TEST(Monitor, InputMetersFollowTheRecursionThroughSilence) {
     MonitorNode monitor(make_cell(1.0f), nullptr);
     monitor.prepare(48000, 512);
-    const float k = rms_coefficient(48000);
+    const double k = rms_coefficient(48000);
     NodeDriver d(2, 2, 512);
-    float ms[2] = { 0.0f, 0.0f };
+    double ms[2] = { 0.0, 0.0 };
     const auto feed = [&](float left, float right, std::size_t frames, std::size_t nan_at = SIZE_MAX) {
         fill(d, left, right);
         if (nan_at != SIZE_MAX)
             d.in[1][nan_at] = std::nanf("");
         for (std::size_t i = 0; i < frames; ++i)
             for (int c = 0; c < 2; ++c) {
-                const float x = d.in[static_cast<std::size_t>(c)][i];
-                ms[c] = (1.0f - k) * x * x + k * ms[c];
+                const double x = d.in[static_cast<std::size_t>(c)][i];
+                ms[c] = (1.0 - k) * x * x + k * ms[c];
             }
         d.run(monitor, frames);
     };
@@ -143,8 +150,11 @@ TEST(Monitor, InputMetersFollowTheRecursionThroughSilence) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         feed(s.left, s.right, s.frames, s.nan_at);
-        EXPECT_EQ(load(monitor.input_levels[1]), std::sqrt(ms[0]));
-        EXPECT_EQ(load(monitor.input_levels[3]), std::sqrt(ms[1]));
+        for (int c = 0; c < 2; ++c) {
+            const double rms = std::sqrt(ms[c]);
+            EXPECT_NEAR(load(monitor.input_levels[static_cast<std::size_t>(2 * c + 1)]), rms, k_rms_tolerance * rms)
+                << c;
+        }
     }
     EXPECT_GT(load(monitor.input_levels[1]), 0.0f);
 
@@ -159,6 +169,62 @@ TEST(Monitor, InputMetersFollowTheRecursionThroughSilence) {
     EXPECT_EQ(load(settled.input_levels[1]), 0.0f) << "the left channel stays settled";
     EXPECT_TRUE(std::isnan(load(settled.input_levels[3]))) << "a settled meter still takes in a NaN";
     EXPECT_EQ(load(settled.input_levels[2]), 0.0f) << "a NaN never raises the peak";
+}
+
+// The closed form over blocks of every shape the weights meet: shorter
+// than the eight running sums, not a multiple of them, the table's whole
+// length, longer than it (taken in pieces), and no table at all (an
+// unprepared node runs the recursion itself). Each meter carries its state
+// from block to block through signal, silence and a jump in level; its
+// mean square stays within the tolerance of the recursion in double and
+// its peak is the block's largest |x| exactly.
+TEST(LevelMeter, ClosedFormFollowsTheRecursionForEveryBlockShape) {
+    struct Case {
+        const char* what;
+        std::size_t table;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        { "one sample", 256, 1 },
+        { "fewer than the running sums", 256, 7 },
+        { "not a multiple of them", 256, 61 },
+        { "the table's whole length", 256, 256 },
+        { "longer than the table", 256, 1000 },
+        { "no table", 0, 100 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RmsWeights weights;
+        weights.prepare(44100, c.table);
+        const double k = rms_coefficient(44100);
+        LevelMeter left, right;
+        double ms[2] = { 0.0, 0.0 };
+        std::uint32_t state = 99;
+        std::vector<float> x(c.frames), y(c.frames);
+        for (int block = 0; block < 12; ++block) {
+            // Noise, then silence, then noise 40 dB louder.
+            const float level = block < 4 ? 0.01f : block < 8 ? 0.0f : 1.0f;
+            float peaks[2] = { 0.0f, 0.0f };
+            for (std::size_t i = 0; i < c.frames; ++i) {
+                state = state * 1664525u + 1013904223u;
+                x[i] = level * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+                y[i] = -0.5f * x[i];
+                for (int ch = 0; ch < 2; ++ch) {
+                    const double v = ch == 0 ? x[i] : y[i];
+                    ms[ch] = (1.0 - k) * v * v + k * ms[ch];
+                    peaks[ch] = std::max(peaks[ch], std::fabs(ch == 0 ? x[i] : y[i]));
+                }
+            }
+            std::array<F32Cell, 4> cells { make_cell(0.0f), make_cell(0.0f), make_cell(0.0f), make_cell(0.0f) };
+            LevelMeter::measure_pair(left, right, x.data(), y.data(), c.frames, weights, cells.data());
+            for (int ch = 0; ch < 2; ++ch) {
+                SCOPED_TRACE(ch);
+                const double got = (ch == 0 ? left : right).ms;
+                EXPECT_NEAR(got, ms[ch], k_rms_tolerance * ms[ch]) << "block " << block;
+                EXPECT_EQ(load(cells[static_cast<std::size_t>(2 * ch)]), peaks[ch]) << "block " << block;
+            }
+        }
+    }
 }
 
 TEST(Fader, SecondPairIsPostFaderAndMainCanBeSwitchedOff) {

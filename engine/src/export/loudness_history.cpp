@@ -15,22 +15,55 @@ LoudnessHistory::LoudnessHistory(std::uint32_t sample_rate) {
     block_ = sample_rate / 10 < 2 ? 1 : sample_rate / 10;
 }
 
+namespace {
+
+// One K-weighting section for both channels side by side: the two lanes of
+// a vector register, each the arithmetic of `KBiquad::step` step for step,
+// so the bits are the same; one channel after the other, the filters'
+// serial chains took a fifth of a small render's processor time.
+struct StereoSection {
+    double b0, b1, b2, a1, a2;
+    double z1[2], z2[2];
+
+    StereoSection(const KBiquad& left, const KBiquad& right) noexcept
+        : b0(left.b0), b1(left.b1), b2(left.b2), a1(left.a1), a2(left.a2), z1{ left.z1, right.z1 },
+          z2{ left.z2, right.z2 } {}
+    void store(KBiquad& left, KBiquad& right) const noexcept {
+        left.z1 = z1[0];
+        left.z2 = z2[0];
+        right.z1 = z1[1];
+        right.z2 = z2[1];
+    }
+    void step(const double* x, double* y) noexcept {
+        for (int c = 0; c < 2; ++c) {
+            y[c] = b0 * x[c] + z1[c];
+            z1[c] = b1 * x[c] - a1 * y[c] + z2[c];
+            z2[c] = b2 * x[c] - a2 * y[c];
+        }
+    }
+};
+
+} // namespace
+
 void LoudnessHistory::process(std::span<const float> left, std::span<const float> right) {
     const std::size_t n = std::min(left.size(), right.size());
     // The filters run on local copies through each stretch up to a block's
     // end, so their states stay in registers instead of going through
-    // memory every sample; the arithmetic is the same, step for step.
-    KBiquad left_shelf = stages_[0][0], left_high = stages_[0][1];
-    KBiquad right_shelf = stages_[1][0], right_high = stages_[1][1];
+    // memory every sample. Both channels' sections share their
+    // coefficients (one rate).
+    StereoSection shelf(stages_[0][0], stages_[1][0]);
+    StereoSection high(stages_[0][1], stages_[1][1]);
     double sum = sum_;
     std::uint32_t count = count_;
     for (std::size_t i = 0; i < n;) {
         const std::size_t end = i + std::min<std::size_t>(n - i, block_ - count);
         count += static_cast<std::uint32_t>(end - i);
         for (; i < end; ++i) {
-            const double l = left_high.step(left_shelf.step(static_cast<double>(left[i])));
-            const double r = right_high.step(right_shelf.step(static_cast<double>(right[i])));
-            sum += l * l + r * r;
+            const double x[2] = { static_cast<double>(left[i]), static_cast<double>(right[i]) };
+            double shelved[2], weighted[2];
+            shelf.step(x, shelved);
+            high.step(shelved, weighted);
+            sum += weighted[0] * weighted[0] + weighted[1] * weighted[1];
         }
         if (count == block_) {
             blocks.push_back(sum / static_cast<double>(count));
@@ -38,10 +71,8 @@ void LoudnessHistory::process(std::span<const float> left, std::span<const float
             count = 0;
         }
     }
-    stages_[0][0] = left_shelf;
-    stages_[0][1] = left_high;
-    stages_[1][0] = right_shelf;
-    stages_[1][1] = right_high;
+    shelf.store(stages_[0][0], stages_[1][0]);
+    high.store(stages_[0][1], stages_[1][1]);
     sum_ = sum;
     count_ = count;
 }

@@ -111,6 +111,8 @@ void ResidentSet::apply(std::span<const ResidentRange> ranges, bool ask, const s
 
     // Released first, so that the new stretches never wait behind old ones.
     for (auto& [storage, old] : held_) {
+        if (!lets_go_)
+            break;
         const auto it = wanted.find(storage);
         const Chunks gone = it == wanted.end() ? old.chunks : subtract(old.chunks, it->second.chunks);
         const media::AudioStorage& store = *old.media->storage;
@@ -181,8 +183,7 @@ void ReadAhead::want(std::vector<ResidentRange> ranges) {
         std::lock_guard lock(mutex_);
         if (failed_)
             return;
-        if (readers_ == Readers::Live)
-            pending_.clear();
+        pending_.clear();
         pending_.push_back(std::move(ranges));
         newer_.store(true, std::memory_order_relaxed);
         ++asked_;
@@ -212,7 +213,8 @@ void ReadAhead::run() {
     } catch (...) {
         // An unnamed read-ahead still reads ahead.
     }
-    ResidentSet set(readers_);
+    // Offline, the render's thread lets go of what its players passed.
+    ResidentSet set(readers_, readers_ == Readers::Live);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stop_ || !pending_.empty(); });
@@ -224,8 +226,6 @@ void ReadAhead::run() {
         const std::uint64_t asked = asked_;
         lock.unlock();
         try {
-            // Those behind the latest are only held, to be let go in turn:
-            // what they reach is behind the players or about to be.
             const std::atomic<bool>* newer = readers_ == Readers::Offline ? &newer_ : nullptr;
             for (std::size_t i = 0; i < wants.size(); ++i)
                 set.apply(wants[i], i + 1 == wants.size(), newer);
@@ -274,6 +274,14 @@ void OfflineReadAhead::advance(std::uint64_t position) {
         const std::vector<ResidentRange> reach
             = ranges_ahead({ &reaches_[i], 1 }, from, position - from + ahead_, std::nullopt);
         ranges.insert(ranges.end(), reach.begin(), reach.end());
+    }
+    // Let go here, between blocks: from the read-ahead thread, each letting
+    // go interrupted the processors running the render to make them forget
+    // the pages, where here it only costs this one what it costs.
+    try {
+        behind_.apply(ranges, false);
+    } catch (...) {
+        // Out of memory for the bookkeeping: the system keeps the pages.
     }
     thread_.want(std::move(ranges));
 }

@@ -89,8 +89,8 @@ FaderNode::FaderNode(U32Cell solo_count, bool solo_safe) : solo_safe(solo_safe) 
     cells.solo_count = std::move(solo_count);
 }
 
-void FaderNode::prepare(std::uint32_t rate, std::size_t) {
-    k_ = rms_coefficient(rate);
+void FaderNode::prepare(std::uint32_t rate, std::size_t max_frames) {
+    rms_.prepare(rate, max_frames);
     meters_[0].ms = 0.0f;
     meters_[1].ms = 0.0f;
 }
@@ -165,9 +165,9 @@ void FaderNode::process(const ProcessContext& c) noexcept {
     float start = 0.0f, step = 0.0f;
     if (c.time == nullptr || c.time->metering) {
         if (c.output_count >= 2)
-            LevelMeter::measure_pair(meters_[0], meters_[1], c.outputs[0], c.outputs[1], n, k_, cells.levels.data());
+            LevelMeter::measure_pair(meters_[0], meters_[1], c.outputs[0], c.outputs[1], n, rms_, cells.levels.data());
         else if (c.output_count == 1)
-            meters_[0].measure(c.outputs[0], n, k_, cells.levels[0], cells.levels[1]);
+            meters_[0].measure(c.outputs[0], n, rms_, cells.levels[0], cells.levels[1]);
     }
     if (c.output_count >= 4) {
         // The post-fader pair feeds sends; without any it is not copied.
@@ -215,8 +215,8 @@ void SendNode::process(const ProcessContext& c) noexcept {
 MonitorNode::MonitorNode(F32Cell monitor_gain, SharedRecordCell record_cell)
     : monitor_gain(std::move(monitor_gain)), record_cell(std::move(record_cell)) {}
 
-void MonitorNode::prepare(std::uint32_t rate, std::size_t) {
-    k_ = rms_coefficient(rate);
+void MonitorNode::prepare(std::uint32_t rate, std::size_t max_frames) {
+    rms_.prepare(rate, max_frames);
     meters_[0].ms = 0.0f;
     meters_[1].ms = 0.0f;
 }
@@ -228,9 +228,9 @@ void MonitorNode::process(const ProcessContext& c) noexcept {
     ramp_.begin(load(monitor_gain), n, start, step);
     if (t.metering) {
         if (c.input_count >= 2)
-            LevelMeter::measure_pair(meters_[0], meters_[1], c.inputs[0], c.inputs[1], n, k_, input_levels.data());
+            LevelMeter::measure_pair(meters_[0], meters_[1], c.inputs[0], c.inputs[1], n, rms_, input_levels.data());
         else if (c.input_count == 1)
-            meters_[0].measure(c.inputs[0], n, k_, input_levels[0], input_levels[1]);
+            meters_[0].measure(c.inputs[0], n, rms_, input_levels[0], input_levels[1]);
     }
     const bool gated = record_cell && record_cell->recording.load(std::memory_order_relaxed)
         && record_cell->punch_monitor.load(std::memory_order_relaxed) && t.playing;

@@ -11,6 +11,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace orvella::engine {
 
@@ -63,56 +66,121 @@ struct GainRamp {
     }
 };
 
+/** The 300 ms mean-square integrator over a block, in closed form. The
+    recursion ms_i = (1 − k) x_i² + k ms_(i−1), run over n samples, ends at
+    k^n ms + Σ (1 − k) k^(n−1−i) x_i²: a sum whose terms wait for nothing,
+    where the recursion's chain of a multiply and an add per sample, which
+    no two samples can overlap, took several times as long as the fader's
+    whole gain pass. The weights are worked out in double once: the sum
+    stays closer to the recursion run in double than the recursion run in
+    float does. A block longer than the table is taken in pieces.  [ui]
+    prepare, [audio] the rest */
+class RmsWeights {
+public:
+    /** The weights of `rate` for blocks of up to `max_frames`.  [ui] */
+    void prepare(std::uint32_t rate, std::size_t max_frames);
+    /** The recursion's k.  [any] */
+    float coefficient() const noexcept { return k_; }
+    /** The longest piece the table covers; 0 before `prepare`.  [any] */
+    std::size_t length() const noexcept { return table_ ? table_->length : 0; }
+    /** k^n, for n ≤ length().  [audio] */
+    float decay(std::size_t n) const noexcept { return table_->decay[n]; }
+    /** (1 − k) k^(n−1−i) for sample i of a piece of n ≤ length().  [audio] */
+    const float* weights(std::size_t n) const noexcept { return table_->weights.data() + (table_->length - n); }
+
+    struct Table {
+        std::size_t length = 0;
+        std::vector<float> decay;    // k^n, n = 0 … length
+        std::vector<float> weights;  // (1 − k) k^(length−1−j)
+    };
+
+private:
+    float k_ = 0.0f;
+    // Every strip of an engine shares one: a block reads the same few
+    // hundred bytes for each.
+    std::shared_ptr<const Table> table_;
+};
+
 /** Peak and RMS of one channel into two cells.  [audio] */
 struct LevelMeter {
     float ms = 0.0f;
 
-    void measure(const float* x, std::size_t frames, float k, const F32Cell& peak_cell,
+    void measure(const float* x, std::size_t frames, const RmsWeights& w, const F32Cell& peak_cell,
                  const F32Cell& rms_cell) noexcept {
-        // The integrator lives in a local: through the member the compiler
-        // must store it every sample, as `x` might alias it.
-        const float a = 1.0f - k;
-        float m = ms, peak = 0.0f;
-        for (std::size_t i = 0; i < frames; ++i) {
-            const float v = x[i];
-            m = a * v * v + k * m;
-            peak = peak_of(peak, v);
-        }
-        ms = m;
-        publish(frames, peak, peak_cell, rms_cell);
+        LevelMeter* meters[1] = { this };
+        const float* channels[1] = { x };
+        float peaks[1] = { 0.0f };
+        integrate<1>(meters, channels, frames, w, peaks);
+        publish(frames, peaks[0], peak_cell, rms_cell);
     }
 
-    /** Both channels of a pair in one pass: the two serial integrators
-        overlap instead of running one after the other. The same results as
-        two calls of `measure`.  [audio] */
+    /** Both channels of a pair in one pass: the same results as two calls
+        of `measure`. `cells` are peak left, RMS left, peak right, RMS
+        right.  [audio] */
     static void measure_pair(LevelMeter& left, LevelMeter& right, const float* x, const float* y,
-                             std::size_t frames, float k, const F32Cell* cells) noexcept {
+                             std::size_t frames, const RmsWeights& w, const F32Cell* cells) noexcept {
+        LevelMeter* meters[2] = { &left, &right };
+        const float* channels[2] = { x, y };
+        float peaks[2] = { 0.0f, 0.0f };
+        integrate<2>(meters, channels, frames, w, peaks);
+        left.publish(frames, peaks[0], cells[0], cells[1]);
+        right.publish(frames, peaks[1], cells[2], cells[3]);
+    }
+
+    /** The recursion itself, sample after sample: what `integrate` sums in
+        closed form, and the way without a table.  [audio] */
+    static float recursion(float ms, const float* x, std::size_t frames, float k) noexcept {
         const float a = 1.0f - k;
-        float ml = left.ms, mr = right.ms, pl = 0.0f, pr = 0.0f;
-        // Silence on a settled meter (a monitor without input, a silent
-        // track) leaves both integrators at exactly 0 and both peaks at 0,
-        // as the recursion below would: a cheap check skips its serial chain.
-        const bool settled = ml == 0.0f && mr == 0.0f && is_silent(x, frames) && is_silent(y, frames);
-        for (std::size_t i = 0; !settled && i < frames; ++i) {
-            const float u = x[i], v = y[i];
-            ml = a * u * u + k * ml;
-            mr = a * v * v + k * mr;
-            pl = peak_of(pl, u);
-            pr = peak_of(pr, v);
-        }
-        left.ms = ml;
-        right.ms = mr;
-        left.publish(frames, pl, cells[0], cells[1]);
-        right.publish(frames, pr, cells[2], cells[3]);
+        for (std::size_t i = 0; i < frames; ++i)
+            ms = a * x[i] * x[i] + k * ms;
+        return ms;
     }
 
 private:
-    // True when every sample compares equal to 0 (a NaN does not).
-    static bool is_silent(const float* x, std::size_t frames) noexcept {
-        bool loud = false;
-        for (std::size_t i = 0; i < frames; ++i)
-            loud |= x[i] != 0.0f;
-        return !loud;
+    // Eight running sums and peaks per channel: the compiler keeps them in
+    // vector registers, and none waits for the one before.
+    static constexpr std::size_t k_lanes = 8;
+
+    template <std::size_t C>
+    static void integrate(LevelMeter* const* meters, const float* const* x, std::size_t frames, const RmsWeights& w,
+                          float* peak) noexcept {
+        const std::size_t longest = w.length();
+        if (longest == 0) {
+            for (std::size_t c = 0; c < C; ++c) {
+                meters[c]->ms = recursion(meters[c]->ms, x[c], frames, w.coefficient());
+                for (std::size_t i = 0; i < frames; ++i)
+                    peak[c] = peak_of(peak[c], x[c][i]);
+            }
+            return;
+        }
+        for (std::size_t at = 0; at < frames;) {
+            const std::size_t n = frames - at < longest ? frames - at : longest;
+            const float* weights = w.weights(n);
+            float sums[C][k_lanes] = {}, peaks[C][k_lanes] = {};
+            std::size_t i = 0;
+            for (; i + k_lanes <= n; i += k_lanes)
+                for (std::size_t c = 0; c < C; ++c)
+                    for (std::size_t j = 0; j < k_lanes; ++j) {
+                        const float s = x[c][at + i + j];
+                        sums[c][j] += weights[i + j] * (s * s);
+                        peaks[c][j] = peak_of(peaks[c][j], s);
+                    }
+            for (std::size_t j = 0; i < n; ++i, ++j)
+                for (std::size_t c = 0; c < C; ++c) {
+                    const float s = x[c][at + i];
+                    sums[c][j] += weights[i] * (s * s);
+                    peaks[c][j] = peak_of(peaks[c][j], s);
+                }
+            for (std::size_t c = 0; c < C; ++c) {
+                float sum = 0.0f;
+                for (std::size_t j = 0; j < k_lanes; ++j) {
+                    sum += sums[c][j];
+                    peak[c] = peaks[c][j] > peak[c] ? peaks[c][j] : peak[c];
+                }
+                meters[c]->ms = w.decay(n) * meters[c]->ms + sum;
+            }
+            at += n;
+        }
     }
     // A sample that is not a number never raises the peak.
     static float peak_of(float peak, float v) noexcept {

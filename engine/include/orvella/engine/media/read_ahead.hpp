@@ -11,9 +11,10 @@
     marks their chunks in the records' Residency (live players play only
     marked chunks), and releases the pages of everything it held before
     that is no longer wanted. Offline renders feed a ReadAhead of their own
-    the same way from their thread, once a second of output; their players
-    ask for nothing and wait for the disk instead of playing silence. No
-    call here ever runs on the audio thread or a render's workers: madvise,
+    the same way from their thread, once a second of output, and let go of
+    what their players passed themselves, between blocks; their players ask
+    for nothing and wait for the disk instead of playing silence. No call
+    here ever runs on the audio thread or a render's workers: live, madvise,
     the touching and the last release of a mapping (munmap) happen on the
     read-ahead thread.  [ui] want, [worker] the thread and offline renders */
 
@@ -77,13 +78,16 @@ enum class Readers : std::uint8_t { Live, Offline };
 
 /** What one thread holds resident: per record the chunks it last wanted.
     `apply` releases what is no longer wanted (a live set unmarks it in the
-    record's Residency first); with `ask`, it also brings in what is new: a
-    live set asks the system for it, touches it and marks it; an offline
-    one asks for it and maps it in, and stops once `newer` is set (what is
-    left is held, and read when it is reached). Owned by one thread.  [worker] */
+    record's Residency first), unless the set never `lets_go` (another
+    thread lets go of those pages); with `ask`, it also brings in what is
+    new: a live set asks the system for it, touches it and marks it; an
+    offline one asks for it and maps it in, and stops once `newer` is set
+    (what is left is held, and read when it is reached). Owned by one
+    thread.  [worker] */
 class ResidentSet {
 public:
-    explicit ResidentSet(Readers readers = Readers::Live) : readers_(readers) {}
+    explicit ResidentSet(Readers readers = Readers::Live, bool lets_go = true)
+        : readers_(readers), lets_go_(lets_go) {}
     ResidentSet(const ResidentSet&) = delete;
     ResidentSet& operator=(const ResidentSet&) = delete;
     /** Releases everything still held.  [worker] */
@@ -102,6 +106,7 @@ private:
     void bring_in(const std::map<const void*, Held>& wanted, const std::atomic<bool>* newer) const;
 
     Readers readers_;
+    bool lets_go_;
     std::map<const void*, Held> held_;
 };
 
@@ -110,11 +115,10 @@ private:
     render's thread */
 class ReadAhead {
 public:
-    /** A live one applies only the latest ranges it was handed: its
-        players read nothing it did not mark. An offline one holds each in
-        turn and asks only for the latest: its players read what it did not
-        ask for, and what they left behind is let go all the same when the
-        thread falls behind them.  [any] */
+    /** It applies only the latest ranges it was handed: live players read
+        nothing it did not mark, and offline ones read what it did not ask
+        for. An offline one only brings pages in: the render's thread lets
+        go of what its players passed.  [any] */
     explicit ReadAhead(Readers readers = Readers::Live) : readers_(readers) {}
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -150,11 +154,13 @@ private:
     seconds ahead of it. That thread brings in the pages ahead; the
     render's threads only read them (a page not in yet is read when it is
     reached). What lies behind is let go a few seconds of a record at a
-    time, each record at its own moment: every letting go makes each
-    processor running the render forget the pages' addresses, and one a
-    second for every track took a seventh of the render's processor time.
-    All that is still held goes when this does, on that thread; one that
-    cannot start leaves the pages to the system.  [worker] */
+    time, each record at its own moment, by the render's thread itself
+    between blocks: every letting go makes each processor that ran the
+    render forget the pages' addresses, and sent from another thread while
+    the render runs, it interrupts the render's processors each time, a
+    third of the render's processor time. All that is still held goes when
+    this does, on the render's thread; a read-ahead thread that cannot
+    start leaves the pages ahead to the players' faults.  [worker] */
 class OfflineReadAhead {
 public:
     explicit OfflineReadAhead(std::vector<MediaReach> reaches, std::uint32_t sample_rate);
@@ -169,6 +175,9 @@ private:
     std::uint64_t step_;
     std::uint64_t let_go_;
     std::optional<std::uint64_t> last_;
+    /** What the render's thread has not let go of yet; after the thread
+        in destruction, so that nothing is brought in again behind it. */
+    ResidentSet behind_{ Readers::Offline };
     ReadAhead thread_{ Readers::Offline };
 };
 

@@ -91,7 +91,7 @@ private:
     void gains_for(float gain_db, float pan, float& left, float& right) noexcept;
 
     LevelMeter meters_[2];
-    float k_ = 0.0f;
+    RmsWeights rms_;
     GainRamp left_, right_, main_;
     // The side gains of the last gain and pan worked out; NaN matches nothing.
     struct {
@@ -129,7 +129,7 @@ public:
 
 private:
     LevelMeter meters_[2];
-    float k_ = 0.0f;
+    RmsWeights rms_;
     GainRamp ramp_;
 };
 
