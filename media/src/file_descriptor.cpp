@@ -132,6 +132,7 @@ Result<std::optional<std::filesystem::path>, IoError> replacement_path(const std
 }
 
 Status<IoError> commit_replacement(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    // [in place] the temporary file of replacement_path, made afresh, takes the name whole.
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return fail(IoError::from_errno(errno));
     const std::filesystem::path parent = target.parent_path();
