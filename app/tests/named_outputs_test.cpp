@@ -163,11 +163,14 @@ TEST_F(Rendering, ANameThatCannotTakeTheMixIsRefusedByNameLeavingNothing) {
         const char* what;
         std::function<fs::path(const fs::path& folder)> plant; ///< the name, planted in its folder
         std::optional<SmallMount::Access> mount{};
+        /** Whether it is known before the render: a pipe's reader is only
+            found by opening it, a full disk by writing to it. */
+        bool before_any_work = true;
     };
     const Case cases[] = {
         { "a FIFO without a reader", [](const fs::path& folder) {
               EXPECT_EQ(::mkfifo((folder / "mix.wav").c_str(), 0600), 0);
-              return folder / "mix.wav"; } },
+              return folder / "mix.wav"; }, std::nullopt, false },
         { "a folder", [](const fs::path& folder) {
               fs::create_directory(folder / "mix.wav");
               return folder / "mix.wav"; } },
@@ -188,7 +191,8 @@ TEST_F(Rendering, ANameThatCannotTakeTheMixIsRefusedByNameLeavingNothing) {
               return folder / "mix.wav"; } },
         { "a read-only folder", [](const fs::path& folder) { return folder / "mix.wav"; },
           SmallMount::Access::ReadOnly },
-        { "a full disk", [](const fs::path& folder) { return folder / "mix.wav"; }, SmallMount::Access::Writable },
+        { "a full disk", [](const fs::path& folder) { return folder / "mix.wav"; }, SmallMount::Access::Writable,
+          false },
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -211,6 +215,10 @@ TEST_F(Rendering, ANameThatCannotTakeTheMixIsRefusedByNameLeavingNothing) {
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_NE(run.err.find("cannot write " + name.string()), std::string::npos) << run.err;
         EXPECT_EQ(names_in(folder), before);
+        // Refused before the files were even read: nothing was imported.
+        if (c.before_any_work) {
+            EXPECT_EQ(run.out, "");
+        }
         if (c.what == std::string_view("a read-only file")) {
             EXPECT_NE(run.err.find("is read-only"), std::string::npos) << run.err;
             EXPECT_EQ(text_of(name), "kept");

@@ -485,10 +485,23 @@ TEST(ProjectReach, ANameThatCannotBeWrittenIsRefusedByNameLeavingNothing) {
             }
             const fs::path target = kind.plant(folder, way.name);
             const auto before = names_in(folder);
-            const auto refusal = way.write(f, document, target);
+            const bool full_disk = kind.what == std::string_view("a full disk");
+            std::optional<std::string> refusal;
+            {
+                // Refused before any work: a copy begun would fail here and
+                // name itself instead of the name.
+                std::optional<orvella::testing::FileSizeLimit> nothing_written;
+                if (!full_disk)
+                    nothing_written.emplace(4096);
+                refusal = way.write(f, document, target);
+            }
             ASSERT_TRUE(refusal);
-            // The name, or for a copy cut short the copy in the folder it made.
-            EXPECT_NE(refusal->find(kind.mount ? folder.string() : target.string()), std::string::npos) << *refusal;
+            // The name itself, refused before any copy; for a copy cut short
+            // the copy in the folder it made.
+            EXPECT_NE(refusal->find(full_disk ? folder.string() : target.string()), std::string::npos) << *refusal;
+            if (!full_disk) {
+                EXPECT_EQ(refusal->find("Audio Files"), std::string::npos) << *refusal;
+            }
             EXPECT_EQ(names_in(folder), before);
             if (kind.what == std::string_view("a read-only file")) {
                 EXPECT_NE(refusal->find(target.string() + " is read-only"), std::string::npos) << *refusal;
