@@ -510,5 +510,34 @@ TEST(ProjectReach, ANameThatCannotBeWrittenIsRefusedByNameLeavingNothing) {
     }
 }
 
+// A Save as to a link the user gave is written where the link leads: the
+// file it leads to becomes the project, with its media beside it, and the
+// link stays a link; a link that leads nowhere is refused and makes nothing.
+TEST(ProjectReach, ASaveAsToALinkSavesWhereItLeadsAndKeepsTheLink) {
+    ReachFixture f;
+    Document document = f.open_by(f.file.string());
+    const fs::path elsewhere = f.root / "elsewhere/Kept.kesto";
+    fs::create_directories(elsewhere.parent_path());
+    std::ofstream(elsewhere) << "an older file";
+    const fs::path link = f.root / "Link.kesto";
+    fs::create_symlink(elsewhere, link);
+    const auto answer = f.call(document, "save_project", json{ { "path", link.string() } });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), elsewhere);
+    EXPECT_EQ(document.path, fs::canonical(elsewhere));
+    std::vector<std::string> missing;
+    EXPECT_TRUE(same_samples(f.mix_of_file(elsewhere, missing), f.mix(document)));
+    EXPECT_EQ(missing, std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(f.root / "elsewhere/Audio Files/c.wav"));
+
+    const fs::path nowhere = f.root / "Nowhere.kesto";
+    fs::create_symlink(f.root / "gone/Gone.kesto", nowhere);
+    const auto refused = f.call(document, "save_project", json{ { "path", nowhere.string() } });
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find(nowhere.string()), std::string::npos) << refused.error();
+    EXPECT_FALSE(fs::exists(f.root / "gone"));
+}
+
 } // namespace
 } // namespace orvella::ui::test
