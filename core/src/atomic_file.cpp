@@ -206,6 +206,19 @@ Result<std::filesystem::path, ProjectFileError> named_output_target(const std::f
     return target;
 }
 
+Result<std::filesystem::path, ProjectFileError> chosen_file_target(const std::filesystem::path& name) {
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return name;
+    auto followed = named_output_target(name);
+    if (!followed || *followed != name)
+        return followed;
+    // Still the link: it leads to no file, and only a file is made there.
+    struct stat seen {};
+    const bool folder = ::stat(name.c_str(), &seen) == 0 && S_ISDIR(seen.st_mode);
+    return fail(refused(folder ? EISDIR : 0, k_not_a_regular_file));
+}
+
 int create_replacing_file(const std::filesystem::path& path, unsigned mode) noexcept {
     // The name itself is looked at: a link there is removed, never followed,
     // and nothing else but a file is taken away, so a pipe under the name is

@@ -24,7 +24,6 @@
 #include <set>
 #include <system_error>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvella::ui {
@@ -249,18 +248,10 @@ Result<SaveReport> Document::save_as(const fs::path& given) {
     // The name the user gave is written where it leads: a link to a file is
     // followed, the project saved in that file's folder and the link kept;
     // a link to anything else is refused as what it leads to is.
-    fs::path new_path = given;
-    if (struct stat info {}; ::lstat(given.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        auto followed = named_output_target(given);
-        if (!followed)
-            return fail(followed.error().about(given).display());
-        auto checked = check_write_target(*followed, Devices::Allowed);
-        if (!checked || *checked == WriteTarget::Device)
-            return fail((checked ? ProjectFileError::io_text(std::string(k_not_a_regular_file)) : checked.error())
-                            .about(given)
-                            .display());
-        new_path = std::move(*followed);
-    }
+    auto chosen = chosen_file_target(given);
+    if (!chosen)
+        return fail(chosen.error().about(given).display());
+    const fs::path new_path = std::move(chosen).value();
     // The name is checked before any media is copied beside it: a pipe, a
     // folder, a read-only file or folder, a name too long is refused with
     // nothing made.

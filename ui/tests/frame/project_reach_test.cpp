@@ -510,10 +510,11 @@ TEST(ProjectReach, ANameThatCannotBeWrittenIsRefusedByNameLeavingNothing) {
     }
 }
 
-// A Save as to a link the user gave is written where the link leads: the
-// file it leads to becomes the project, with its media beside it, and the
-// link stays a link; a link that leads nowhere is refused and makes nothing.
-TEST(ProjectReach, ASaveAsToALinkSavesWhereItLeadsAndKeepsTheLink) {
+// A Save as or an export to a link the user gave is written where the link
+// leads: the file it leads to becomes the project (its media beside it) or
+// the mix, and the link stays a link; a link that leads nowhere or to a
+// folder is refused and makes nothing.
+TEST(ProjectReach, ASaveAsOrAnExportToALinkWritesWhereItLeadsAndKeepsTheLink) {
     ReachFixture f;
     Document document = f.open_by(f.file.string());
     const fs::path elsewhere = f.root / "elsewhere/Kept.kesto";
@@ -537,6 +538,22 @@ TEST(ProjectReach, ASaveAsToALinkSavesWhereItLeadsAndKeepsTheLink) {
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find(nowhere.string()), std::string::npos) << refused.error();
     EXPECT_FALSE(fs::exists(f.root / "gone"));
+
+    const fs::path mix = f.root / "elsewhere/Mix.wav";
+    std::ofstream(mix) << "an older mix";
+    const fs::path to_mix = f.root / "Mix.wav";
+    fs::create_symlink(mix, to_mix);
+    const auto exported = f.call(document, "export_mix", json{ { "path", to_mix.string() }, { "format", "wav32" } });
+    ASSERT_TRUE(exported) << exported.error();
+    EXPECT_EQ(fs::read_symlink(to_mix), mix);
+    EXPECT_GT(fs::file_size(mix), 1000u);
+    const fs::path to_folder = f.root / "Folder.wav";
+    fs::create_directory_symlink(f.root / "elsewhere", to_folder);
+    const auto into_folder =
+        f.call(document, "export_mix", json{ { "path", to_folder.string() }, { "format", "wav32" } });
+    ASSERT_FALSE(into_folder);
+    EXPECT_NE(into_folder.error().find(to_folder.string()), std::string::npos) << into_folder.error();
+    EXPECT_TRUE(fs::is_symlink(to_folder));
 }
 
 } // namespace

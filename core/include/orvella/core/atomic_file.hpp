@@ -95,6 +95,16 @@ Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::
     file since removed) with k_file_without_name.  [any] */
 Result<std::filesystem::path, ProjectFileError> named_output_target(const std::filesystem::path& name);
 
+/** Where a file the user chose (in a file dialog, an assistant's path: a
+    project, an export) is written when the name is a link: the file it
+    leads to (named_output_target), so that the link is never replaced by
+    the file; a link to anything else (a folder, a pipe, a device: only a
+    file is made there) is refused with k_not_a_regular_file (a folder's
+    with EISDIR), one to nothing with k_link_to_nothing. A name that is no
+    link is given back as it is, for the writer's own check_write_target,
+    which may make its folder.  [any] */
+Result<std::filesystem::path, ProjectFileError> chosen_file_target(const std::filesystem::path& name);
+
 /** Opens `path` to be written from its start, for a writer that streams
     into a file of its own (the temporary file of a replacing write, a log):
     a file or a link under the name is removed (a link itself, never what it
