@@ -184,6 +184,7 @@ std::FILE* open_log_file(const fs::path& path) {
     fs::path previous = path;
     previous += ".1";
     // Moves a planted link itself, never its target; failure (no earlier log) is fine.
+    // [in place] the log's own turn, in the program's private state folder.
     ::rename(path.c_str(), previous.c_str());
     const int fd = create_replacing_file(path, 0600);
     if (fd < 0) {

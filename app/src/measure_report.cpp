@@ -686,6 +686,19 @@ std::string measure_report_page(const std::vector<Fingerprint>& prints) {
 
 Status<ModeError> run_measure_report(const std::vector<std::string>& inputs, const std::string& output,
                                      std::FILE* out) {
+    // The page's name is looked at before any fingerprint is read, and
+    // opened as render opens its output: followed where a link leads, a
+    // pipe without a reader refused at once instead of waited on.
+    const auto refused = [&output](const ProjectFileError& error) {
+        // The system's own failure is told in its words alone.
+        const bool system_text = error.os_error != 0 && error == ProjectFileError::io(error.os_error);
+        return ModeError(system_text ? os_text(error.os_error) : error.display()).within(utf8_lossy(output));
+    };
+    if (auto target = named_output_target(output); !target) {
+        return fail(refused(target.error()));
+    } else if (auto checked = check_write_target(*target, Devices::AllowedWithPipes); !checked) {
+        return fail(refused(checked.error()));
+    }
     const std::vector<fs::path> input_paths(inputs.begin(), inputs.end());
     auto files = collect_fingerprint_files(input_paths);
     if (!files)
@@ -700,24 +713,8 @@ Status<ModeError> run_measure_report(const std::vector<std::string>& inputs, con
     const std::string page = measure_report_page(prints);
 
     // Replaced in place, not through a temporary file; a missing folder is not made.
-    // [in place] an output named on the command line, rewritten where the user points.
-    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(ModeError(os_text(errno)).within(utf8_lossy(output)));
-    std::size_t done = 0;
-    while (done < page.size()) {
-        const ssize_t wrote = ::write(fd, page.data() + done, page.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            return fail(ModeError(os_text(error)).within(utf8_lossy(output)));
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (::close(fd) != 0)
-        return fail(ModeError(os_text(errno)).within(utf8_lossy(output)));
+    if (auto written = write_named_output(output, page); !written)
+        return fail(refused(written.error()));
     const std::string summary = fmt::format("{} fingerprint(s) compared in {}\n", prints.size(), output);
     std::fwrite(summary.data(), 1, summary.size(), out);
     return k_ok;

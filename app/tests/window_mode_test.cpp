@@ -336,6 +336,26 @@ TEST_F(WindowMode, ARecordingRunEndsTheProgramWhenItsTimeIsOver) {
     EXPECT_EQ(bytes.substr(0, header.size()), header);
 }
 
+// A recording cut short by a full disk ends the run as a failure naming the
+// file, as a screenshot that cannot be written does: the full disk a link of
+// the test's own to the device that is always full.
+TEST_F(WindowMode, ARecordingCutShortByAFullDiskEndsWithItsNameAndAFailingStatus) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    const auto recording = root_ / "rec.ppm";
+    fs::create_symlink("/dev/full", recording);
+    const auto environment = window_env(server, { "ORVELLA_WINDOW_SIZE=640x400", "ORVELLA_RECORD=" + recording.string(),
+                                                  "ORVELLA_RECORD_AFTER=0", "ORVELLA_RECORD_SECONDS=1",
+                                                  "ORVELLA_RECORD_FPS=2" });
+    const auto run = testing::run_orvella({ "--profile", (root_ / "profile").string() }, environment);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot write recording " + recording.string() + ": No space left on device"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_symlink(recording));
+}
+
 TEST_F(WindowMode, RefusalsBeforeAnyWindow) {
     ui::test::ControlHost held;
     const auto bad = root_ / "bad.kesto";

@@ -1,8 +1,10 @@
 // The names the commands write, under each thing a folder made elsewhere may
 // hold there (a file, a link to a file, a folder, a pipe, a device or to
 // nowhere, a pipe, a folder): no call waits on a pipe's reader, nothing
-// outside changes, and each refusal names the file. The render's output is
-// the user's own name, so a device it leads to is written as it is.
+// outside changes, and each refusal names the file. The outputs of render
+// and measure-report are the user's own names, written where they lead: the
+// file a link leads to is written and the link kept, a device as it is, a
+// link to nothing refused.
 #include "logging.hpp"
 #include "measure/measure.hpp"
 #include "support/run_orvella.hpp"
@@ -43,12 +45,26 @@ TEST(WrittenNames, WhatLiesUnderACommandsNameIsWrittenOrRefusedByNameAndNothingO
         std::function<std::optional<std::string>(const fs::path& name)> write;
         /** Whether it writes what lies there: else it is refused. */
         std::function<bool(Planted)> writes;
-    };
-    const auto replaced = [](Planted kind) {
-        return kind == Planted::Nothing || kind == Planted::File || kind == Planted::LinkToFile ||
-               kind == Planted::DanglingLink;
+        /** Whether a link to a file is followed, the file outside written. */
+        bool follows = false;
     };
     const auto in_place = [](Planted kind) { return kind == Planted::Nothing || kind == Planted::File; };
+    const auto followed = [](Planted kind) {
+        return kind == Planted::Nothing || kind == Planted::File || kind == Planted::LinkToFile;
+    };
+    const fs::path print = dir / "print.json";
+    ASSERT_TRUE(write_fingerprint(small_fingerprint(), print));
+    const auto command = [&](std::vector<std::string> arguments) {
+        return [&dir, arguments](const fs::path& name) -> std::optional<std::string> {
+            std::vector<std::string> run_with = arguments;
+            run_with.push_back("--output");
+            run_with.push_back(name.string());
+            const auto run = testing::run_orvella(run_with, testing::private_home_environment(dir.path()));
+            if (run.status == 0)
+                return std::nullopt;
+            return run.err;
+        };
+    };
     const auto fingerprint = [](const fs::path& name) -> std::optional<std::string> {
         auto written = write_fingerprint(small_fingerprint(), name);
         if (written)
@@ -58,12 +74,8 @@ TEST(WrittenNames, WhatLiesUnderACommandsNameIsWrittenOrRefusedByNameAndNothingO
     const Case cases[] = {
         // A link to a folder or a pipe on the command line is refused; one to a
         // device is written as it is, and /dev/full fails by name.
-        { "render --output", "mix.wav", [&](const fs::path& name) -> std::optional<std::string> {
-              const auto run = testing::run_orvella({ "render", in.string(), "--output", name.string() },
-                                                    testing::private_home_environment(dir.path()));
-              if (run.status == 0)
-                  return std::nullopt;
-              return run.err; }, replaced },
+        { "render --output", "mix.wav", command({ "render", in.string() }), followed, true },
+        { "measure-report --output", "page.html", command({ "measure-report", print.string() }), followed, true },
         { "measure's fingerprint.json", "fingerprint.json", fingerprint, in_place },
         { "measure's file of a reference", "prints/clean-50.json", fingerprint, in_place },
         // Nothing is reported when the log cannot be had; the window goes on
@@ -89,6 +101,12 @@ TEST(WrittenNames, WhatLiesUnderACommandsNameIsWrittenOrRefusedByNameAndNothingO
             std::optional<std::string> refusal;
             ASSERT_TRUE(planted.ends_within(60.0, [&] { refusal = c.write(planted.name()); }))
                 << "the write waited on the FIFO's reader";
+            if (c.follows && kind == Planted::LinkToFile) {
+                EXPECT_FALSE(refusal) << *refusal;
+                EXPECT_TRUE(planted.left_as_planted());
+                EXPECT_GT(fs::file_size(planted.outside_file()), 8u);
+                continue;
+            }
             EXPECT_TRUE(planted.outside_unchanged());
             if (c.writes(kind)) {
                 EXPECT_FALSE(refusal) << *refusal;

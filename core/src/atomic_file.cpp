@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <span>
 #include <sys/stat.h>
@@ -87,6 +88,34 @@ int create_new_file(const std::filesystem::path& path, unsigned mode) noexcept {
     return fd;
 }
 
+namespace {
+
+ProjectFileError refused(int error_number, std::string_view text) {
+    ProjectFileError error = ProjectFileError::io_text(std::string(text));
+    error.os_error = error_number;
+    return error;
+}
+
+/** A file the user marked read-only (no write bit left, or none for us)
+    meant to keep it: a rename over it would replace it all the same. */
+bool is_read_only(const std::filesystem::path& file, const struct stat& info) noexcept {
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+/** Whether a new entry can be made in the file's folder: a read-only file
+    system or a folder closed to us fails before any work, not at the
+    rename. A folder still to be made is not asked about. */
+int folder_refusal(const std::filesystem::path& target) noexcept {
+    const std::filesystem::path parent = target.parent_path();
+    if (::faccessat(AT_FDCWD, parent.empty() ? "." : parent.c_str(), W_OK, AT_EACCESS) == 0)
+        return 0;
+    return errno == ENOENT ? 0 : errno;
+}
+
+} // namespace
+
 Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::path& target, Devices devices) {
     // The temporary name beside the target is the longest a replacing write
     // makes: checked here, a name too long fails before any work, not after
@@ -97,36 +126,97 @@ Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::
         longest = NAME_MAX;
     if (target.filename().native().size() + k_temp_suffix.size() > static_cast<std::size_t>(longest))
         return fail(ProjectFileError::io(ENAMETOOLONG));
-    const auto refused = [](int error_number, std::string_view text) {
-        ProjectFileError error = ProjectFileError::io_text(std::string(text));
-        error.os_error = error_number;
-        return error;
+    const auto new_file = [&]() -> Result<WriteTarget, ProjectFileError> {
+        if (const int error = folder_refusal(target); error != 0)
+            return fail(ProjectFileError::io(error));
+        return WriteTarget::NewFile;
     };
     struct stat info {};
     if (::lstat(target.c_str(), &info) != 0) {
         if (errno == ENOENT)
-            return WriteTarget::NewFile;
+            return new_file();
         return fail(ProjectFileError::io(errno));
     }
     const auto is_device = [devices](mode_t mode) {
         return S_ISCHR(mode) || S_ISBLK(mode) || (devices == Devices::AllowedWithPipes && S_ISFIFO(mode));
     };
-    if (S_ISREG(info.st_mode))
-        return WriteTarget::NewFile;
+    if (S_ISREG(info.st_mode)) {
+        if (is_read_only(target, info))
+            return fail(refused(EACCES, utf8_lossy(target.native()) + " is read-only"));
+        return new_file();
+    }
     if (S_ISLNK(info.st_mode)) {
-        // A link is replaced itself, never followed, unless the user named
-        // it: /dev/stdout is one, and what it leads to is theirs to give.
+        // A link in a folder of the program's is replaced itself, never
+        // followed. A name the user gave is written where it leads: a link
+        // to a file is theirs to resolve first (named_output_target), so
+        // that it is never replaced here.
+        if (devices == Devices::Refused)
+            return new_file();
         struct stat seen {};
-        if (devices == Devices::Refused || ::stat(target.c_str(), &seen) != 0 || S_ISREG(seen.st_mode))
-            return WriteTarget::NewFile;
+        if (::stat(target.c_str(), &seen) != 0)
+            return fail(errno == ENOENT ? refused(ENOENT, k_link_to_nothing) : ProjectFileError::io(errno));
         if (is_device(seen.st_mode))
             return WriteTarget::Device;
+        if (S_ISREG(seen.st_mode))
+            return fail(refused(0, k_link_refused));
         return fail(refused(S_ISDIR(seen.st_mode) ? EISDIR : 0, k_not_a_file_or_device));
     }
     if (devices != Devices::Refused && is_device(info.st_mode))
         return WriteTarget::Device;
     return fail(refused(S_ISDIR(info.st_mode) ? EISDIR : 0,
                         devices != Devices::Refused ? k_not_a_file_or_device : k_not_a_regular_file));
+}
+
+Result<std::filesystem::path, ProjectFileError> named_output_target(const std::filesystem::path& name) {
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return fail(ProjectFileError::io(errno));
+        // Missing, the name is made in its folder, which must be there as
+        // the system finds it: nothing is made on the way.
+        const std::filesystem::path parent = name.parent_path();
+        struct stat folder {};
+        if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0)
+            return fail(ProjectFileError::io(errno));
+        if (!S_ISDIR(folder.st_mode))
+            return fail(ProjectFileError::io(ENOTDIR));
+        return name;
+    }
+    if (!S_ISLNK(info.st_mode))
+        return name;
+    struct stat seen {};
+    if (::stat(name.c_str(), &seen) != 0)
+        return fail(errno == ENOENT ? refused(ENOENT, k_link_to_nothing) : ProjectFileError::io(errno));
+    // A device, a pipe or an open descriptor is opened through the link as
+    // it is; a folder or socket there is check_write_target's to refuse.
+    if (!S_ISREG(seen.st_mode))
+        return name;
+    // A file is replaced in its own folder. The path the system gives for
+    // it must still name it: a file open under a name since removed (the
+    // standard output into a deleted file) has none to be replaced at.
+    char* real = ::realpath(name.c_str(), nullptr);
+    if (real == nullptr)
+        return fail(errno == ENOENT ? refused(0, k_file_without_name) : ProjectFileError::io(errno));
+    std::filesystem::path target(real);
+    std::free(real);
+    struct stat there {};
+    if (::lstat(target.c_str(), &there) != 0 || !S_ISREG(there.st_mode) || there.st_dev != seen.st_dev ||
+        there.st_ino != seen.st_ino)
+        return fail(refused(0, k_file_without_name));
+    return target;
+}
+
+Result<std::filesystem::path, ProjectFileError> chosen_file_target(const std::filesystem::path& name) {
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return name;
+    auto followed = named_output_target(name);
+    if (!followed || *followed != name)
+        return followed;
+    // Still the link: it leads to no file, and only a file is made there.
+    struct stat seen {};
+    const bool folder = ::stat(name.c_str(), &seen) == 0 && S_ISDIR(seen.st_mode);
+    return fail(refused(folder ? EISDIR : 0, k_not_a_regular_file));
 }
 
 int create_replacing_file(const std::filesystem::path& path, unsigned mode) noexcept {
@@ -174,12 +264,34 @@ int open_device_for_writing(const std::filesystem::path& path) noexcept {
 }
 
 int open_named_output(const std::filesystem::path& path, unsigned mode) {
-    auto checked = check_write_target(path, Devices::AllowedWithPipes);
+    auto target = named_output_target(path);
+    auto checked = target ? check_write_target(*target, Devices::AllowedWithPipes)
+                          : Result<WriteTarget, ProjectFileError>(fail(target.error()));
     if (!checked) {
         errno = checked.error().os_error != 0 ? checked.error().os_error : EEXIST;
         return -1;
     }
-    return *checked == WriteTarget::Device ? open_device_for_writing(path) : create_replacing_file(path, mode);
+    return *checked == WriteTarget::Device ? open_device_for_writing(*target) : create_replacing_file(*target, mode);
+}
+
+Status<ProjectFileError> write_named_output(const std::filesystem::path& name, std::string_view bytes) {
+    auto target = named_output_target(name);
+    if (!target)
+        return fail(std::move(target).error());
+    auto checked = check_write_target(*target, Devices::AllowedWithPipes);
+    if (!checked)
+        return fail(std::move(checked).error());
+    if (*checked == WriteTarget::NewFile)
+        return write_file_in_place(*target, bytes);
+    FileDescriptor device(open_device_for_writing(*target));
+    if (device.get() < 0)
+        return fail(ProjectFileError::io(errno));
+    if (const WriteOutcome wrote = write_all(device.get(), std::as_bytes(std::span(bytes))); wrote.error)
+        return fail(wrote.took_nothing ? ProjectFileError::io_text("failed to write whole buffer")
+                                       : ProjectFileError::io(wrote.error.value()));
+    if (int error = device.close_checked(); error != 0)
+        return fail(ProjectFileError::io(error));
+    return k_ok;
 }
 
 namespace {
@@ -275,18 +387,23 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
     FileDescriptor fd(create_new_file(tmp));
     if (fd.get() < 0)
         return fail(ProjectFileError::io(errno));
-
+    // The temporary file is ours from here: a failed write (a full disk)
+    // takes it back, leaving nothing beside the target.
+    const auto failed = [&tmp](ProjectFileError error) -> Status<ProjectFileError> {
+        ::unlink(tmp.c_str());
+        return fail(std::move(error));
+    };
     if (const WriteOutcome wrote = write_all(fd.get(), std::as_bytes(std::span(bytes))); wrote.error)
-        return fail(wrote.took_nothing ? ProjectFileError::io_text("failed to write whole buffer")
-                                       : ProjectFileError::io(wrote.error.value()));
+        return failed(wrote.took_nothing ? ProjectFileError::io_text("failed to write whole buffer")
+                                         : ProjectFileError::io(wrote.error.value()));
     // The data reach the disk before the name points at them; a failed sync
     // leaves the old file in place.
     if (int error = sync_retrying(fd.get()); error != 0)
-        return fail(ProjectFileError::io(error));
+        return failed(ProjectFileError::io(error));
     if (int error = fd.close_checked(); error != 0)
-        return fail(ProjectFileError::io(error));
+        return failed(ProjectFileError::io(error));
     if (g_sync_calls.rename(tmp.c_str(), target.c_str()) != 0)
-        return fail(ProjectFileError::io(errno));
+        return failed(ProjectFileError::io(errno));
     if (int error = sync_folder(parent); error != 0)
         return fail(ProjectFileError::io(error));
     return k_ok;

@@ -101,6 +101,7 @@ Status<ProjectFileError> copy_file_replacing(const std::filesystem::path& from, 
             ::unlink(temporary.c_str());
         return fail(ProjectFileError::io(error.value()).about(error == std::errc::file_exists ? temporary : to));
     }
+    // [in place] the copy's own temporary file, made afresh, takes the name whole.
     if (::rename(temporary.c_str(), to.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());

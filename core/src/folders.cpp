@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -107,8 +108,16 @@ Status<> ensure_private_folder(const fs::path& path) {
     if (info.st_uid != ::geteuid()) {
         return fail(path.string() + " belongs to another user");
     }
-    if ((info.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) {
-        return fail("cannot make " + path.string() + " private: " + errno_text(errno));
+    if ((info.st_mode & 077) != 0) {
+        // Changed through the folder itself, so that a link put in its place
+        // since it was looked at is never followed.
+        const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool made = folder >= 0 && ::fchmod(folder, 0700) == 0;
+        const int error = errno;
+        if (folder >= 0)
+            ::close(folder);
+        if (!made)
+            return fail("cannot make " + path.string() + " private: " + errno_text(error));
     }
     return k_ok;
 }

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -18,19 +20,56 @@ namespace {
 
 struct Parts {
     bool absolute = false;
-    std::vector<std::string_view> names;
+    /** Set once a ".." was kept that the system refuses: nothing after it
+        is worked out. */
+    bool kept = false;
+    std::vector<std::string> names;
 
     void add(std::string_view text) {
         for_each_path_component(text, [&](std::string_view name) {
-            if (name != "..") {
-                names.push_back(name);
+            if (name != ".." || kept) {
+                names.emplace_back(name);
             } else if (!names.empty() && names.back() != "..") {
-                names.pop_back();
+                climb();
             } else if (!absolute) {
                 // Nothing to climb out of on the text: a relative path keeps it.
-                names.push_back(name);
+                names.emplace_back(name);
             }
         });
+    }
+
+    /** ".." as the system takes it: out of the folder a link leads to,
+        not back beside the link; a ".." after a missing folder (of a
+        folder that is there) or after a file stays, to be refused as the
+        system refuses it. A path none of which is there is worked out on
+        its text. */
+    void climb() {
+        const fs::path here = joined();
+        struct stat info {};
+        if (::lstat(here.c_str(), &info) != 0) {
+            struct stat above {};
+            const fs::path parent = here.parent_path();
+            if (errno == ENOTDIR || (errno == ENOENT && !parent.empty() && ::lstat(parent.c_str(), &above) == 0))
+                return keep();
+            names.pop_back();
+            return;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            names.pop_back();
+            return;
+        }
+        std::error_code ec;
+        const fs::path target = S_ISLNK(info.st_mode) ? fs::canonical(here, ec) : fs::path();
+        if (target.empty() || ec || !fs::is_directory(target, ec))
+            return keep();
+        absolute = true;
+        names.clear();
+        for_each_path_component(target.parent_path().native(), [&](std::string_view name) { names.emplace_back(name); });
+    }
+
+    void keep() {
+        kept = true;
+        names.emplace_back("..");
     }
 
     fs::path joined() const {

@@ -143,6 +143,29 @@ class WriteCheck(Tags, unittest.TestCase):
         "avio_open(&io, path, AVIO_FLAG_WRITE);",
         "SNDFILE* f = sf_open(path, SFM_WRITE, &info);",
         "png_image_write_to_file(&image, path, 0, pixels, 0, nullptr);",
+        # A read's flag beside one that empties the file, or a name or a
+        # number beside it; the system's open by any of its names.
+        "int w = ::open(path, O_RDONLY | O_TRUNC);",
+        "int w = ::open(path, O_RDONLY | extra);",
+        "int w = ::openat(fd, name, O_RDONLY | 01000);",
+        "int w = open(path, 01101, 0666);",
+        "int w = ::open64(path, flags);",
+        "int w = openat64(fd, name, O_RDONLY | more, 0600);",
+        'std::FILE* f = fopen64(path, "w");',
+        'std::freopen64(path, "a", stdout);',
+        "long w = syscall(SYS_openat, AT_FDCWD, path, O_RDONLY);",
+        # A rename by name, a change of mode that follows a link.
+        "::rename(from, to);",
+        "std::rename(from, to);",
+        "::renameat(fd, from, fd, to);",
+        "fs::rename(from, to, ec);",
+        "::chmod(path, 0600);",
+        "std::filesystem::permissions(path, std::filesystem::perms::owner_all);",
+        "::fchmodat(AT_FDCWD, path, 0600, 0);",
+        # A command's input, a stream over a descriptor.
+        'std::FILE* p = popen(command, "w");',
+        "std::FILE* p = ::popen(command, mode);",
+        "__gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::out);",
     ]
     # Reads are the other check's; core's writer is how files are written; a
     # member's open, an algorithm's copy and a descriptor's truncation open
@@ -152,7 +175,11 @@ class WriteCheck(Tags, unittest.TestCase):
                "int r = ::openat(folder, name, O_RDONLY | O_DIRECTORY);", "auto r = open_regular_file(path, O_RDONLY);",
                "auto doc = Document::open(path, folders);", "std::copy(a.begin(), a.end(), out);",
                "::ftruncate(fd, 0);", "SNDFILE* f = sf_open(path, SFM_READ, &info);",
-               "avio_open(&io, path, AVIO_FLAG_READ);", "auto c = copy_file_replacing(from, to);"]
+               "avio_open(&io, path, AVIO_FLAG_READ);", "auto c = copy_file_replacing(from, to);",
+               "int r = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);", "::fchmod(fd, 0600);",
+               'std::FILE* p = popen(command, "r");', "calls.rename(from, to);", "writer.open('{', true);",
+               "fs::permissions(path, p, fs::perm_options::replace | fs::perm_options::nofollow);",
+               "::fchmodat(AT_FDCWD, path, 0600, AT_SYMLINK_NOFOLLOW);", "void open(char bracket);"]
 
 
 if __name__ == "__main__":

@@ -136,9 +136,10 @@ TEST(FileWriter, WhatLiesUnderTheNameIsReplacedOrRefusedNeverWrittenThroughOrWai
 
 // The check before any work: a link is the write's to replace unless the
 // user named it, when a device it leads to is written as it is (/dev/stdout
-// is such a link), and a pipe too for a format that streams; nothing else
-// but a file is taken, and a name too long for its temporary file is
-// refused before anything exists.
+// is such a link), and a pipe too for a format that streams; a link to a
+// file the user named is never replaced (named_output_target gives the file
+// itself), one to nothing is refused; nothing else but a file is taken, and
+// a name too long for its temporary file is refused before anything exists.
 TEST(FileWriter, TheCheckBeforeAnyWorkTakesADeviceOnlyWhereTheUserNamedIt) {
     using testing::Planted;
     constexpr auto file = WriteTarget::NewFile, device = WriteTarget::Device;
@@ -146,12 +147,13 @@ TEST(FileWriter, TheCheckBeforeAnyWorkTakesADeviceOnlyWhereTheUserNamedIt) {
     struct Case {
         Planted kind;
         std::optional<WriteTarget> refused_devices, allowed, with_pipes; ///< none: refused
+        std::string_view named_refusal = k_not_a_file_or_device;         ///< with devices allowed
     };
     const Case cases[] = {
         { Planted::Nothing, file, file, file },
         { Planted::File, file, file, file },
-        { Planted::LinkToFile, file, file, file },
-        { Planted::DanglingLink, file, file, file },
+        { Planted::LinkToFile, file, refused, refused, k_link_refused },
+        { Planted::DanglingLink, file, refused, refused, k_link_to_nothing },
         { Planted::LinkToDevice, file, device, device },
         { Planted::LinkToFolder, file, refused, refused },
         { Planted::LinkToFifo, file, refused, device },
@@ -173,10 +175,9 @@ TEST(FileWriter, TheCheckBeforeAnyWorkTakesADeviceOnlyWhereTheUserNamedIt) {
                 continue;
             }
             ASSERT_FALSE(checked.ok());
-            EXPECT_EQ(checked.error().display(),
-                      devices == Devices::Refused ? k_not_a_regular_file : k_not_a_file_or_device);
+            EXPECT_EQ(checked.error().display(), devices == Devices::Refused ? k_not_a_regular_file : c.named_refusal);
             const bool folder = c.kind == Planted::Folder || c.kind == Planted::LinkToFolder;
-            EXPECT_EQ(checked.error().os_error, folder ? EISDIR : 0);
+            EXPECT_EQ(checked.error().os_error, folder ? EISDIR : c.kind == Planted::DanglingLink ? ENOENT : 0);
         }
         EXPECT_TRUE(planted.left_as_planted());
     }
@@ -229,10 +230,12 @@ TEST(FileWriter, AnOutputTheUserNamedIsADeviceAPipeOrAFileOfItsOwn) {
     EXPECT_LT(open_named_output(dir.path()), 0);
     EXPECT_EQ(errno, EISDIR);
 
+    // A link the user named is followed: the file it leads to is written,
+    // the link stays as it was.
     const testing::PlantedName planted(testing::Planted::LinkToFile, dir / "shot.ppm", dir / "elsewhere");
     EXPECT_TRUE(write_new_and_close(open_named_output(planted.name())));
-    EXPECT_TRUE(planted.replaced());
-    EXPECT_TRUE(planted.outside_unchanged());
+    EXPECT_TRUE(planted.left_as_planted());
+    EXPECT_EQ(read_text(planted.outside_file()), "new");
 }
 
 // The in-place writes serve a file of the folder itself: one that exists is
@@ -265,6 +268,103 @@ TEST(FileWriter, AWriteInPlaceRewritesAFileOfTheFolderAndRefusesTheRest) {
         }
     }
     EXPECT_FALSE(write_file_in_place(dir / "missing" / "x.json", "x").ok());
+}
+
+// A name the user gave is followed where it leads before it is written: a
+// file behind a link (or behind an open descriptor's link, as /dev/stdout
+// is one) is written in its own folder, a device or a pipe through the
+// link as it is; a link to nothing, a missing folder on the way, a file
+// gone from its folder are refused before anything is made.
+TEST(FileWriter, ANameTheUserGaveIsFollowedWhereItLeads) {
+    using testing::Planted;
+    struct Case {
+        Planted kind;
+        bool to_outside;                   ///< the file outside is the target
+        std::optional<WriteTarget> writes; ///< none: refused
+    };
+    const Case cases[] = {
+        { Planted::Nothing, false, WriteTarget::NewFile },   { Planted::File, false, WriteTarget::NewFile },
+        { Planted::LinkToFile, true, WriteTarget::NewFile }, { Planted::DanglingLink, false, std::nullopt },
+        { Planted::LinkToDevice, false, WriteTarget::Device }, { Planted::LinkToFolder, false, std::nullopt },
+        { Planted::LinkToFifo, false, WriteTarget::Device }, { Planted::Fifo, false, WriteTarget::Device },
+        { Planted::Folder, false, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::planted_name(c.kind));
+        testing::TempDir dir;
+        const testing::PlantedName planted(c.kind, dir / "mix.wav", dir / "elsewhere");
+        const auto target = named_output_target(planted.name());
+        const auto checked = target ? check_write_target(*target, Devices::AllowedWithPipes)
+                                    : Result<WriteTarget, ProjectFileError>(fail(target.error()));
+        EXPECT_EQ(checked.ok(), c.writes.has_value());
+        if (checked.ok()) {
+            EXPECT_EQ(*checked, *c.writes);
+            EXPECT_EQ(*target, c.to_outside ? fs::canonical(planted.outside_file()) : planted.name());
+        }
+        if (c.kind == Planted::DanglingLink) {
+            ASSERT_FALSE(target.ok());
+            EXPECT_EQ(target.error().display(), k_link_to_nothing);
+        }
+        EXPECT_TRUE(planted.left_as_planted());
+        EXPECT_TRUE(planted.outside_unchanged());
+    }
+
+    testing::TempDir dir;
+    write_text(dir / "file", "x");
+    for (const fs::path& missing : { dir / "nowhere" / "x.wav", dir / "file" / "x.wav" }) {
+        SCOPED_TRACE(missing.string());
+        EXPECT_FALSE(named_output_target(missing).ok());
+        EXPECT_LT(open_named_output(missing), 0);
+        EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    }
+
+    // An open descriptor's link leads to its file while the file has a name.
+    const fs::path out = dir / "out.wav";
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const fs::path standard = dir / "stdout";
+    fs::create_symlink("/proc/self/fd/" + std::to_string(fd), standard);
+    const auto target = named_output_target(standard);
+    ASSERT_TRUE(target.ok()) << target.error().display();
+    EXPECT_EQ(*target, fs::canonical(out));
+    ASSERT_TRUE(write_named_output(standard, "page").ok());
+    EXPECT_EQ(read_text(out), "page");
+    EXPECT_TRUE(fs::is_symlink(standard));
+    fs::remove(out);
+    const auto gone = named_output_target(standard);
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error().display(), k_file_without_name);
+    ::close(fd);
+}
+
+// A file marked read-only is kept, by every writer and whoever runs them
+// (root's writes ignore the mode, the check does not), and the refusal says
+// which file.
+TEST(FileWriter, AReadOnlyFileIsRefusedByName) {
+    testing::TempDir dir;
+    const fs::path file = dir / "kept.wav";
+    write_text(file, "kept");
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    const std::string refusal = file.string() + " is read-only";
+    for (const Devices devices : { Devices::Refused, Devices::Allowed, Devices::AllowedWithPipes }) {
+        const auto checked = check_write_target(file, devices);
+        ASSERT_FALSE(checked.ok());
+        EXPECT_EQ(checked.error().display(), refusal);
+        EXPECT_EQ(checked.error().os_error, EACCES);
+    }
+    const fs::path link = dir / "link.wav";
+    fs::create_symlink(file, link);
+    write_text(dir / "from", "new");
+    const auto atomic = write_file_atomically(file, "new");
+    const auto copied = copy_file_replacing(dir / "from", file);
+    const auto named = write_named_output(link, "new");
+    for (const auto* written : { &atomic, &copied, &named }) {
+        ASSERT_FALSE(written->ok());
+        EXPECT_NE(written->error().display().find(refusal), std::string::npos) << written->error().display();
+    }
+    EXPECT_LT(open_named_output(link), 0);
+    EXPECT_EQ(read_text(file), "kept");
+    EXPECT_FALSE(fs::exists(atomic_temp_path(file)));
 }
 
 } // namespace

@@ -124,7 +124,7 @@ TEST_F(MediaFolder, CollectingForSaveAs) {
     ASSERT_TRUE(without);
     EXPECT_EQ(*without, (Stored{ { 1, "Audio Files/abs.wav" }, { 3, "Audio Files/inside.wav" } }));
 
-    // Stops at the first failure; what was copied before stays.
+    // Stops at the first failure and takes back what it copied before.
     p.sources[2] = Source{ .path = FilePath((tmp / "gone.wav").string()) };
     p.sources[3] = Source{ .path = FilePath((tmp / "ext/later.wav").string()) };
     write(tmp / "ext/later.wav", "later");
@@ -134,8 +134,7 @@ TEST_F(MediaFolder, CollectingForSaveAs) {
     // The file is named, so the user knows which one to find or relink.
     EXPECT_EQ(failed.error().file, tmp / "gone.wav");
     EXPECT_TRUE(failed.error().display().starts_with((tmp / "gone.wav").string() + ": ")) << failed.error().display();
-    EXPECT_TRUE(fs::exists(tmp / "third/Audio Files/abs.wav"));
-    EXPECT_FALSE(fs::exists(tmp / "third/Audio Files/later.wav"));
+    EXPECT_FALSE(fs::exists(tmp / "third"));
 }
 
 // A project opened as "old/song.kesto" from its parent named its media
@@ -211,11 +210,13 @@ TEST_F(MediaFolder, ACopyCutShortLeavesNoFileBehind) {
         const testing::FileSizeLimit full_disk(4096);
         auto failed = collect_media_files(p, project, std::nullopt);
         ASSERT_FALSE(failed);
-        // The system's reason for the short copy, not "Input/output error".
+        // The system's reason for the short copy, not "Input/output error",
+        // told of the copy that could not be written, not of its source.
         EXPECT_EQ(failed.error().error, ProjectFileError::io(EFBIG));
-        EXPECT_EQ(failed.error().file, tmp / "ext/tone.wav");
+        EXPECT_EQ(failed.error().file, media / "tone.wav");
     }
     EXPECT_FALSE(fs::exists(media / "tone.wav"));
+    EXPECT_FALSE(fs::exists(media));
     auto saved = collect_media_files(p, project, std::nullopt);
     ASSERT_TRUE(saved) << saved.error().display();
     EXPECT_EQ(fs::file_size(media / "tone.wav"), 64u * 1024u);

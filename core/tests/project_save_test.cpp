@@ -56,7 +56,7 @@ TEST(AtomicWrite, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(written.error().kind, ProjectFileError::Kind::Io);
     EXPECT_EQ(written.error().display(), ProjectFileError::io(EFBIG).display());
     EXPECT_EQ(read_text(target), "old text");
-    EXPECT_TRUE(fs::exists(atomic_temp_path(target))); // the half-written temporary stays
+    EXPECT_FALSE(fs::exists(atomic_temp_path(target))); // the half-written temporary is taken back
 }
 
 TEST(AtomicWrite, PlantedLinkAtTheTemporaryNameIsNotFollowed) {

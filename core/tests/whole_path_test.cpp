@@ -75,7 +75,9 @@ TEST_F(ReachedFolders, OneFileIsOneWhateverPathNamesIt) {
         { file, song / "Audio Files", false },
         // Neither exists: their whole paths decide.
         { song / "gone.wav", "gone.wav", true },
-        { song / "gone.wav", "./x/../gone.wav", true },
+        { song / "gone.wav", "./Audio Files/../gone.wav", true },
+        // Through a missing folder the system finds nothing at all.
+        { song / "gone.wav", "./x/../gone.wav", false },
         { song / "gone.wav", song / "other.wav", false },
         // Only one exists: never the same.
         { file, song / "gone.wav", false },
@@ -113,6 +115,40 @@ TEST_F(ReachedFolders, WhatLiesInAFolderByItsPathOrByWhatTheFolderIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string() + " in " + c.folder.string());
         EXPECT_EQ(path_within(c.path, c.folder), c.rest);
+    }
+}
+
+// A ".." is taken as the system takes it: after a link, out of the folder
+// the link leads to; after a missing folder or a file, kept, so that the
+// name is refused where every other tool refuses it.
+TEST_F(ReachedFolders, DotsAfterALinkOrAMissingFolderAreWhatTheSystemMakesOfThem) {
+    std::ofstream(tmp / "beside.wav") << "beside";
+    const orvella::testing::WorkingFolder in(tmp / "music");
+    struct Case {
+        fs::path path;
+        fs::path whole;
+        bool found; ///< whether the system finds the folder it names
+    };
+    const Case cases[] = {
+        // The link leads to music/song: its ".." is music.
+        { "../link/../x.wav", tmp / "music/x.wav", true },
+        { tmp / "link/../song/Audio Files/take.wav", file, true },
+        { "../link/Audio Files/../take.wav", link / "take.wav", true },
+        { "song/../../beside.wav", tmp / "beside.wav", true },
+        // A missing folder is missing, and so is a file taken for a folder.
+        { "nosuch/../x.wav", tmp / "music/nosuch/../x.wav", false },
+        { "nosuch/../../x.wav", tmp / "music/nosuch/../../x.wav", false },
+        { "../beside.wav/../x.wav", tmp / "beside.wav/../x.wav", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const fs::path whole = whole_path(c.path);
+        EXPECT_EQ(whole, c.whole);
+        std::error_code ec;
+        EXPECT_EQ(fs::is_directory(whole.parent_path(), ec), c.found);
+        if (c.found) {
+            EXPECT_EQ(fs::weakly_canonical(whole), fs::weakly_canonical(c.path));
+        }
     }
 }
 

@@ -103,6 +103,13 @@ Status<IoError> write_all(int fd, const std::uint8_t* bytes, std::size_t count) 
 }
 
 Status<IoError> sync_file(int fd) {
+    // Only a file or a folder has anything to keep on a disk: a device
+    // (/dev/null) or a pipe answers a sync with EINVAL.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return fail(IoError::from_errno(errno));
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return k_ok;
     while (::fsync(fd) != 0) {
         if (errno != EINTR)
             return fail(IoError::from_errno(errno));
@@ -125,6 +132,7 @@ Result<std::optional<std::filesystem::path>, IoError> replacement_path(const std
 }
 
 Status<IoError> commit_replacement(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    // [in place] the temporary file of replacement_path, made afresh, takes the name whole.
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return fail(IoError::from_errno(errno));
     const std::filesystem::path parent = target.parent_path();

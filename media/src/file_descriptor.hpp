@@ -66,7 +66,8 @@ Result<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& p
     writes nothing is the write-zero error.  [any] */
 Status<IoError> write_all(int fd, const std::uint8_t* bytes, std::size_t count);
 
-/** fsync, repeated when interrupted by a signal.  [any] */
+/** fsync, repeated when interrupted by a signal, of a file or folder;
+    anything else (a device, a pipe) has nothing to sync.  [any] */
 Status<IoError> sync_file(int fd);
 
 /** Writes a little-endian u32 at `offset` (header size fields).  [any] */

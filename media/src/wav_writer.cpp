@@ -28,19 +28,27 @@ constexpr std::size_t k_header_bytes = 44;
 Result<WavWriter, IoError> WavWriter::create(const std::filesystem::path& path,
                                              std::uint16_t channels, std::uint32_t sample_rate_hz,
                                              std::uint16_t format_tag,
-                                             std::uint16_t bits_per_sample, Existing existing) {
+                                             std::uint16_t bits_per_sample, Existing existing,
+                                             std::optional<std::uint64_t> frames) {
     auto file = existing == Existing::Refuse   ? create_new(path)
                 : existing == Existing::Device ? open_device(path)
                                                : create_replacing(path);
     if (!file)
         return fail(std::move(file).error());
     // The sizes are patched at the end: a device that cannot seek would
-    // take the whole file first and then fail.
-    if (existing == Existing::Device && ::lseek(file->get(), 0, SEEK_CUR) < 0)
-        return fail(IoError::from_errno(errno));
+    // take the whole file first and then fail, unless they are known now
+    // and the header says them before the samples.
+    bool streamed = false;
+    if (existing == Existing::Device && ::lseek(file->get(), 0, SEEK_CUR) < 0) {
+        if (!frames)
+            return fail(IoError{ errno, "a WAV file of a length not known before it ends cannot be streamed: "
+                                        "its sizes are written last, at its start" });
+        streamed = true;
+    }
 
     WavWriter writer;
     writer.fd_ = file->release();
+    writer.streamed_ = streamed;
     writer.channels_ = channels;
     writer.bytes_per_sample_ = static_cast<std::uint16_t>(bits_per_sample / 8);
     writer.buffer_.reserve(k_buffer_bytes);
@@ -62,13 +70,19 @@ Result<WavWriter, IoError> WavWriter::create(const std::filesystem::path& path,
     put_u16(h + 34, bits_per_sample);
     std::memcpy(h + 36, "data", 4);
     put_u32(h + 40, 0);
+    if (frames) {
+        const std::uint64_t data =
+            std::min<std::uint64_t>(std::uint64_t{ block_align } * *frames, k_wav_max_data_bytes);
+        put_u32(h + 4, static_cast<std::uint32_t>(data + 36));
+        put_u32(h + 40, static_cast<std::uint32_t>(data));
+    }
     return writer;
 }
 
 WavWriter::WavWriter(WavWriter&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)),
       frames_written_(other.frames_written_), channels_(other.channels_),
-      bytes_per_sample_(other.bytes_per_sample_) {}
+      bytes_per_sample_(other.bytes_per_sample_), streamed_(other.streamed_) {}
 
 WavWriter& WavWriter::operator=(WavWriter&& other) noexcept {
     if (this != &other) {
@@ -78,6 +92,7 @@ WavWriter& WavWriter::operator=(WavWriter&& other) noexcept {
         frames_written_ = other.frames_written_;
         channels_ = other.channels_;
         bytes_per_sample_ = other.bytes_per_sample_;
+        streamed_ = other.streamed_;
     }
     return *this;
 }
@@ -214,10 +229,13 @@ Result<std::uint64_t, IoError> WavWriter::finish() && {
     }();
     if (!flushed)
         return fail(std::move(flushed).error());
-    if (auto w = write_u32_le_at(file.get(), 4, static_cast<std::uint32_t>(data + 36)); !w)
-        return fail(std::move(w).error());
-    if (auto w = write_u32_le_at(file.get(), 40, static_cast<std::uint32_t>(data)); !w)
-        return fail(std::move(w).error());
+    // A stream said its sizes first; a file gets them now.
+    if (!streamed_) {
+        if (auto w = write_u32_le_at(file.get(), 4, static_cast<std::uint32_t>(data + 36)); !w)
+            return fail(std::move(w).error());
+        if (auto w = write_u32_le_at(file.get(), 40, static_cast<std::uint32_t>(data)); !w)
+            return fail(std::move(w).error());
+    }
     if (auto synced = sync_file(file.get()); !synced)
         return fail(std::move(synced).error());
     if (::close(file.release()) != 0)
@@ -232,7 +250,8 @@ Status<IoError> write_wav_f32_in_place(const std::filesystem::path& path, const 
     auto created = WavWriter::create(path, static_cast<std::uint16_t>(audio.channels.size()),
                                      audio.sample_rate, k_wav_format_float, 32,
                                      target == WriteTarget::Device ? WavWriter::Existing::Device
-                                                                   : WavWriter::Existing::Truncate);
+                                                                   : WavWriter::Existing::Truncate,
+                                     audio.frames);
     if (!created)
         return fail(std::move(created).error());
     WavWriter writer = std::move(created).value();

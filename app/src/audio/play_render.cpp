@@ -6,6 +6,7 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/project_paths.hpp"
+#include "orvella/core/whole_path.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/export/render.hpp"
 #include "orvella/io/backend.hpp"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 
@@ -224,17 +226,35 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
         if (*asked > k_max_wav_frames)
             return fail(ModeError(fmt::format("--seconds {} is too long for a WAV file at {} Hz", *options.seconds, rate)));
     }
-    const fs::path output = *options.output;
-    // Before any work: a pipe, a folder or a name too long is refused at
-    // once, not after the render. The name is the user's own, so a device
-    // it leads to is written as it is (--output /dev/null).
-    if (auto checked = check_write_target(output, Devices::Allowed); !checked)
-        return fail(ModeError(checked.error().display()).within(fmt::format("cannot write {}", output.string())));
+    const fs::path named = *options.output;
+    const auto cannot_write = [&named](const std::string& why) {
+        return ModeError(why).within(fmt::format("cannot write {}", named.string()));
+    };
+    // Before any work: a folder, a read-only file or a name too long is
+    // refused at once, not after the render. The name is the user's own and
+    // written where it leads: a file behind a link is replaced in its own
+    // folder, the link kept; a device or a pipe is written as it is
+    // (--output /dev/null, /dev/stdout into a player), the WAV file's sizes
+    // said before its samples.
+    auto target = named_output_target(named);
+    if (!target)
+        return fail(cannot_write(target.error().display()));
+    const fs::path output = std::move(target).value();
+    if (auto checked = check_write_target(output, Devices::AllowedWithPipes); !checked)
+        return fail(cannot_write(checked.error().display()));
+    // The mix on standard output leaves it to the mix alone: the lines of
+    // the run (notices, missing media, the closing line) go with the errors.
+    std::FILE* report_out = out;
+    if (const auto written = file_identity(named); written && out != nullptr) {
+        struct stat info {};
+        if (::fstat(::fileno(out), &info) == 0 && FileIdentity{ info.st_dev, info.st_ino } == *written)
+            report_out = stderr;
+    }
 
     const PluginPreferences prefs = load_plugin_preferences();
     const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
     // The mix is all a render makes: its media need no waveform overviews.
-    auto opened = open_command_line_document(options.files, command_line_folders(), database, out, false);
+    auto opened = open_command_line_document(options.files, command_line_folders(), database, report_out, false);
     if (!opened)
         return fail(std::move(opened).error());
     ui::Document& document = *opened;
@@ -248,14 +268,14 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     if (!rendered)
         return fail(std::move(rendered).error());
     const media::AudioData& audio = rendered->audio;
-    if (auto written = media::write_wav_f32(output, audio, Devices::Allowed); !written)
-        return fail(ModeError(written.error().message).within(fmt::format("cannot write {}", output.string())));
+    if (auto written = media::write_wav_f32(output, audio, Devices::AllowedWithPipes); !written)
+        return fail(cannot_write(written.error().message));
     std::string report = fmt::format("Rendered {:.1f} s at {} Hz to {}", static_cast<double>(audio.frames) / rate,
-                                     rate, output.string());
+                                     rate, named.string());
     // The warnings above scroll by; the last line is the one read.
     if (!rendered->left_out.empty())
         report += fmt::format(", leaving out what did not load: {}", fmt::join(rendered->left_out, ", "));
-    write_out(out, report + "\n");
+    write_out(report_out, report + "\n");
     return k_ok;
 }
 

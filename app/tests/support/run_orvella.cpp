@@ -138,6 +138,23 @@ RunResult run_orvella_with_input(const std::vector<std::string>& args, const std
     return collected(status, out, err);
 }
 
+RunResult run_orvella_into(const std::vector<std::string>& args, const std::vector<std::string>& env, int out_fd,
+                           const std::function<void()>& meanwhile) {
+    RunResult result;
+    std::FILE* err = std::tmpfile();
+    if (err == nullptr)
+        return result;
+    const pid_t pid = spawn(args, env, out_fd, fileno(err));
+    if (meanwhile)
+        meanwhile();
+    const int status = wait_for(pid);
+    if (status != -1 && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    result.err = read_whole(err);
+    std::fclose(err);
+    return result;
+}
+
 StartedOrvella::StartedOrvella(const std::vector<std::string>& args, const std::vector<std::string>& env)
     : out_(std::tmpfile()), err_(std::tmpfile()) {
     if (out_ != nullptr && err_ != nullptr)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ RunResult run_orvella(const std::vector<std::string>& args, const std::vector<st
 /** The same with `input` (none: nothing) as standard input. */
 RunResult run_orvella_with_input(const std::vector<std::string>& args, const std::vector<std::string>& env,
                                  const std::optional<std::string>& input);
+
+/** The same with standard output on `out_fd`, a file or pipe of the test's
+    own (the result's `out` stays empty); `meanwhile` runs while the child
+    does (to read that pipe), then the child is waited for. */
+RunResult run_orvella_into(const std::vector<std::string>& args, const std::vector<std::string>& env, int out_fd,
+                           const std::function<void()>& meanwhile = {});
 
 /** The program started in the background, with its outputs collected as
     `run_orvella` collects them; killed if it is still running when dropped. */

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <unistd.h>
 #include <string>
 #include <type_traits>
 
@@ -65,17 +66,23 @@ std::string clash_name(std::string_view name, std::uint64_t n) {
 } // namespace
 
 Result<FilePath, ProjectFileError> import_media_file(const fs::path& project_file,
-                                                     const fs::path& audio_file, bool* copied) {
+                                                     const fs::path& audio_file, bool* copied, fs::path* failed_at) {
     if (copied != nullptr)
         *copied = false;
     const fs::path media = project_folder(project_file) / std::string(k_media_folder);
     if (path_within(audio_file, media))
         return FilePath(relative_media_path(project_file, audio_file));
+    const auto written_side = [failed_at](const fs::path& at) {
+        if (failed_at != nullptr)
+            *failed_at = at;
+    };
 
     std::error_code ec;
     fs::create_directories(media, ec);
-    if (ec)
+    if (ec) {
+        written_side(media);
         return fail(io_error(ec));
+    }
 
     const std::string name(FilePath(audio_file).file_name());
     if (name.empty() || name == "..")
@@ -103,6 +110,12 @@ Result<FilePath, ProjectFileError> import_media_file(const fs::path& project_fil
                 // truncated media file that a later save finds and uses; a
                 // file that appeared under the name meanwhile is not ours.
                 if (ec != std::errc::file_exists) {
+                    // The source still readable, the failure was the copy's
+                    // own (a full disk, a folder it cannot write in).
+                    if (::access(audio_file.c_str(), R_OK) == 0) {
+                        std::error_code there;
+                        written_side(fs::exists(fs::symlink_status(candidate, there)) ? candidate : media);
+                    }
                     std::error_code ignored;
                     fs::remove(candidate, ignored);
                 }
@@ -126,10 +139,29 @@ Result<FilePath, ProjectFileError> import_media_file(const fs::path& project_fil
 
 std::string MediaCopyFailure::display() const { return file.string() + ": " + error.display(); }
 
+void take_back(const MadeCopies& made) noexcept {
+    std::error_code ignored;
+    for (const fs::path& file : made.files)
+        fs::remove(file, ignored);
+    for (const fs::path& folder : made.folders)
+        if (fs::is_empty(folder, ignored))
+            fs::remove(folder, ignored);
+}
+
 Result<std::vector<std::pair<std::uint64_t, FilePath>>, MediaCopyFailure>
 collect_media_files(const Project& project, const fs::path& new_project_file,
-                    const std::optional<fs::path>& previous_project_file) {
+                    const std::optional<fs::path>& previous_project_file, MadeCopies* made) {
     const fs::path folder = project_folder(new_project_file);
+    // A save that fails leaves nothing of it: the folders it will make are
+    // known now, the copies as they are made.
+    MadeCopies making;
+    std::error_code ec;
+    for (fs::path at = folder / std::string(k_media_folder);
+         !at.empty() && !fs::exists(fs::symlink_status(at, ec)); at = at.parent_path()) {
+        making.folders.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
     std::vector<std::pair<std::uint64_t, FilePath>> brought;
     for (const auto& [id, source] : project.sources) {
         fs::path path = source.path.fs();
@@ -144,11 +176,19 @@ collect_media_files(const Project& project, const fs::path& new_project_file,
             path = whole_path(resolve_media_path(*previous_project_file, path));
         if (path.empty() || !path.is_absolute() || path_within(path, folder))
             continue;
-        auto imported = import_media_file(new_project_file, path);
-        if (!imported)
-            return fail(MediaCopyFailure{ path, std::move(imported).error() });
+        bool copied = false;
+        fs::path failed_at;
+        auto imported = import_media_file(new_project_file, path, &copied, &failed_at);
+        if (!imported) {
+            take_back(making);
+            return fail(MediaCopyFailure{ failed_at.empty() ? path : failed_at, std::move(imported).error() });
+        }
+        if (copied)
+            making.files.push_back(resolve_media_path(new_project_file, imported->fs()));
         brought.emplace_back(id, std::move(*imported));
     }
+    if (made != nullptr)
+        *made = std::move(making);
     return brought;
 }
 

@@ -300,6 +300,7 @@ MediaResult<AudioData> AudioCacheWriter::finish() && {
     // over samples that never reached the disk.
     if (::fdatasync(fd_) != 0)
         return fail(cache_error("cannot write the decoded audio cache", errno));
+    // [in place] the cache's own part file, made afresh, takes its name whole.
     if (::rename(part_.c_str(), path_.c_str()) != 0)
         return fail(cache_error("cannot write the decoded audio cache", errno));
     ::close(std::exchange(fd_, -1));

@@ -222,6 +222,7 @@ IntegrationOutcome replace_file(const fs::path& target, std::string_view text) {
         code = errno;
     if (::close(fd) != 0 && code == 0)
         code = errno;
+    // [in place] the temporary file made above takes the settings file's name whole.
     if (code == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
         code = errno;
     if (code != 0) {

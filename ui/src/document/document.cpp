@@ -4,6 +4,7 @@
 #include "document/notice_text.hpp"
 #include "orvella/ui/state/midi_learn.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/base64.hpp"
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/numeric.hpp"
@@ -243,9 +244,22 @@ std::string version_not_kept_notice(const VersionNotKept& missing, bool translat
     return translated ? notice_text(text, fills) : editors::fill_placeholders(text, fills);
 }
 
-Result<SaveReport> Document::save_as(const fs::path& new_path) {
+Result<SaveReport> Document::save_as(const fs::path& given) {
+    // The name the user gave is written where it leads: a link to a file is
+    // followed, the project saved in that file's folder and the link kept;
+    // a link to anything else is refused as what it leads to is.
+    auto chosen = chosen_file_target(given);
+    if (!chosen)
+        return fail(chosen.error().about(given).display());
+    const fs::path new_path = std::move(chosen).value();
+    // The name is checked before any media is copied beside it: a pipe, a
+    // folder, a read-only file or folder, a name too long is refused with
+    // nothing made.
+    if (auto checked = check_write_target(new_path); !checked)
+        return fail(checked.error().about(new_path).display());
     store_plugin_states();
-    auto collected = collect_media_files(history.project, new_path, path);
+    MadeCopies made;
+    auto collected = collect_media_files(history.project, new_path, path, &made);
     if (!collected)
         return fail(collected.error().display());
 
@@ -273,8 +287,11 @@ Result<SaveReport> Document::save_as(const fs::path& new_path) {
         p.name = utf8_lossy(stem);
 
     auto saved = save_project_file(p, new_path);
-    if (!saved)
+    if (!saved) {
+        // The copies were for this file only: a failed save takes them back.
+        take_back(made);
         return fail(saved.error().display());
+    }
     SaveReport report = std::move(saved).value();
 
     history.project = std::move(p);

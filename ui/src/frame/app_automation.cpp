@@ -3,6 +3,8 @@
 
 #include "effect_windows/drums/drum_shot.hpp"
 #include "effect_windows/effect_shot.hpp"
+#include "frame/frame_texts.hpp"
+#include "orvella/core/log.hpp"
 #include "orvella/editors/window/secondary_windows.hpp"
 
 #include <imgui.h>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 
 namespace orvella::ui {
+
+using frame_texts::k_log_target;
 
 namespace {
 
@@ -66,7 +70,13 @@ void App::automation(editors::Ui& ui, editors::NativeWindow& window, FrameHost& 
             layer->set_embedded(true);
         const double t = r.time_at(clock_now());
         if (t > static_cast<double>(r.length)) {
-            r.writer->flush();
+            // A recording cut short (a full disk) is a failed run, as a
+            // screenshot that cannot be written is.
+            if (const auto failed = r.writer->finish()) {
+                log::error(k_log_target, "cannot write recording " + r.path.string() + ": " + *failed);
+                end_program(1);
+                return;
+            }
             end_program(0);
             return;
         }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -361,14 +362,14 @@ void RecordingWriter::write_frame(const editors::RgbaPicture& picture, std::opti
             // One frame: converted a band at a time into a small buffer that
             // stays in the cache while it is written.
             const std::string header = ppm_header(area);
-            std::fwrite(header.data(), 1, header.size(), file_);
+            put(header.data(), header.size());
             const int rows = std::max<int>(1, static_cast<int>(k_band_bytes / std::max<std::size_t>(row, 1)));
             band_.resize(row * static_cast<std::size_t>(rows));
             for (int y = area.top; y < area.bottom; y += rows) {
                 const int last = std::min(area.bottom, y + rows);
                 for (int r = y; r < last; ++r)
                     rgb_row(picture, area, r, band_.data() + static_cast<std::size_t>(r - y) * row);
-                std::fwrite(band_.data(), 1, static_cast<std::size_t>(last - y) * row, file_);
+                put(band_.data(), static_cast<std::size_t>(last - y) * row);
             }
             ++frames_;
             return;
@@ -377,8 +378,8 @@ void RecordingWriter::write_frame(const editors::RgbaPicture& picture, std::opti
         // written as often as they are.
         frame_.clear();
         append_ppm(frame_, picture, area);
-        while (frames_ < target) {
-            std::fwrite(frame_.data(), 1, frame_.size(), file_);
+        while (frames_ < target && !broken_) {
+            put(frame_.data(), frame_.size());
             ++frames_;
         }
     } catch (...) {
@@ -387,9 +388,32 @@ void RecordingWriter::write_frame(const editors::RgbaPicture& picture, std::opti
     }
 }
 
+void RecordingWriter::put(const void* bytes, std::size_t count) {
+    if (broken_ || count == 0)
+        return;
+    errno = 0;
+    if (std::fwrite(bytes, 1, count, file_) != count) {
+        // What is left of the recording stays as it is: the end says why.
+        failed_ = errno != 0 ? errno : EIO;
+        broken_ = true;
+    }
+}
+
 void RecordingWriter::flush() {
     const std::lock_guard hold(lock_);
     std::fflush(file_);
+}
+
+std::optional<std::string> RecordingWriter::finish() {
+    const std::lock_guard hold(lock_);
+    errno = 0;
+    if (std::fflush(file_) != 0 && failed_ == 0)
+        failed_ = errno != 0 ? errno : EIO;
+    if (failed_ == 0 && broken_)
+        return std::string("a frame could not be made");
+    if (failed_ == 0)
+        return std::nullopt;
+    return std::string(std::strerror(failed_));
 }
 
 std::uint64_t RecordingWriter::frames_written() const {
@@ -416,9 +440,12 @@ AutomationPlans read_automation_plans(const EnvironmentVariable& env, RecordingP
     }
     if (auto path = env("ORVELLA_RECORD")) {
         auto writer = RecordingWriter::create(*path);
-        if (!writer)
+        if (!writer) {
+            log::error(k_log_target, "cannot write recording " + *path + ": " + std::strerror(errno));
             return plans;
+        }
         RecordingPlan plan;
+        plan.path = *path;
         if (const auto rect = text_variable(env, "ORVELLA_RECORD_RECT"))
             plan.record_rect = record_rect(*rect);
         if (const auto script = env("ORVELLA_RECORD_SCRIPT"))

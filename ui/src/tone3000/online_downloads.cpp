@@ -258,6 +258,7 @@ std::optional<std::string> download_tone_models(const std::string& authorization
     }
     if (!fs::exists(target, ec)) {
         // A new tone appears whole, in one rename.
+        // [in place] the download's own part folder, in the program's tone folder.
         fs::rename(part, target, ec);
         if (ec)
             return os_text(ec);
@@ -265,6 +266,7 @@ std::optional<std::string> download_tone_models(const std::string& authorization
     } else {
         for (fs::directory_iterator it(part, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code moved;
+            // [in place] files of the download's own part folder.
             fs::rename(it->path(), target / it->path().filename(), moved);
             if (moved)
                 return os_text(moved);

@@ -86,6 +86,7 @@ Status<> write_secret_file(const std::filesystem::path& path, const std::string&
         ::unlink(temp.c_str());
         return fail(os_error_text(error_number));
     }
+    // [in place] the session's own temporary file takes its name whole.
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int error_number = errno;
         ::unlink(temp.c_str());

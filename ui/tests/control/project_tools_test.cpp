@@ -810,8 +810,9 @@ TEST_F(SessionFixture, AFileNamedManyTimesInOneImportIsImportedOnce) {
 }
 
 // An export to a pipe, or a link to one, waited for a reader, and the server
-// answered nothing else meanwhile: the pipe is refused at once by name in
-// both settings, the link replaced by the file, and the next call answers.
+// answered nothing else meanwhile: the pipe, and the link the user named,
+// which leads to it, are refused at once by name in both settings, never
+// replaced by a file, and the next call answers.
 TEST_F(SessionFixture, AnExportToAPipeIsRefusedAtOnceAndTheNextCallAnswers) {
     const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
     ASSERT_EQ(ok("import_audio", { { "paths", { a.string() } } }).size(), 1u);
@@ -826,14 +827,9 @@ TEST_F(SessionFixture, AnExportToAPipeIsRefusedAtOnceAndTheNextCallAnswers) {
                 outcome = call(document, "export_mix",
                                json{ { "path", (folder / "mix").string() }, { "format", "flac" } }, in_window);
             })) << "the export waited on the pipe's reader";
-            if (kind == testing::Planted::Fifo) {
-                EXPECT_EQ(outcome.error.value_or(""),
-                          planted.name().string() + ": not a regular file (a folder, device, pipe or socket)");
-                EXPECT_TRUE(planted.left_as_planted());
-            } else {
-                EXPECT_FALSE(outcome.error) << *outcome.error;
-                EXPECT_TRUE(planted.replaced());
-            }
+            EXPECT_EQ(outcome.error.value_or(""),
+                      planted.name().string() + ": not a regular file (a folder, device, pipe or socket)");
+            EXPECT_TRUE(planted.left_as_planted());
             EXPECT_TRUE(planted.outside_unchanged());
             EXPECT_EQ(ok("inspect_project", json::object(), in_window)["tracks"].size(), 1u);
         }

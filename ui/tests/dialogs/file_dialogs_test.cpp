@@ -142,10 +142,12 @@ TEST(FileDialogService, ALaunchDropsAnAnswerNobodyTook) {
 TEST(FileDialogService, ChosenPathsComeInWhole) {
     ServiceRig r;
     const fs::path here = fs::current_path();
-    ASSERT_TRUE(r.answer({ "import-audio", FileDialogKind::ImportAudio }, 1,
-                         { "take.wav", "/music/../music//b.wav", "../up.wav" }));
+    // A ".." is worked out through folders that are there: through a
+    // missing one the system finds nothing, and the path says so.
+    const std::string through = here.string() + "/../" + here.filename().string() + "//b.wav";
+    ASSERT_TRUE(r.answer({ "import-audio", FileDialogKind::ImportAudio }, 1, { "take.wav", through, "../up.wav" }));
     EXPECT_EQ(r.service.take_answers("import-audio"),
-              std::make_optional(std::vector<fs::path>{ here / "take.wav", "/music/b.wav",
+              std::make_optional(std::vector<fs::path>{ here / "take.wav", here / "b.wav",
                                                         here.parent_path() / "up.wav" }));
     ASSERT_TRUE(r.answer({ "save-project", FileDialogKind::SaveProject }, 2, { "/music/./Songs/../Song" }));
     EXPECT_EQ(r.service.take_answer("save-project"), std::optional<fs::path>("/music/Song/Song.kesto"));

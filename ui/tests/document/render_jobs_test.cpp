@@ -268,13 +268,17 @@ std::string logged(const log::testing::LogCapture& log) {
 // reader; a link is replaced with a file of the project's own (or the write
 // takes another name), so what it leads to is neither changed nor made; and
 // a pipe or a folder under the name is refused, before anything else of the
-// call is written, in words that name the file.
+// call is written, in words that name the file. An export's name is the
+// user's own: a link there to a file is followed, never replaced, and one to
+// anything else refused.
 TEST_F(RenderFixture, WhatLiesWhereTheProgramWritesIsReplacedOrRefusedAndNothingOutsideChanges) {
     using testing::Planted;
     /** Replacing: a link replaced, a pipe or folder refused. AnotherName: the
         write goes to the next free name. InPlace: only a file of the folder
-        is mended, anything else refused. */
-    enum class Rule { Replacing, AnotherName, InPlace };
+        is mended, anything else refused. Follows: the user's own name (an
+        export's), written where it leads: a link to a file keeps its place
+        and the file outside takes the write, anything but a file refused. */
+    enum class Rule { Replacing, AnotherName, InPlace, Follows };
     struct Case {
         std::string what;
         fs::path name; ///< in the project's folder; empty: the source's peak cache
@@ -362,7 +366,7 @@ TEST_F(RenderFixture, WhatLiesWhereTheProgramWritesIsReplacedOrRefusedAndNothing
         const std::string extension(export_format_extension(format));
         cases.push_back({ "an export to " + std::string(media::export_format_label(format)), "mix." + extension,
                           [&exported, format](Document& d, std::uint64_t, const fs::path& folder) {
-                              return exported(d, format, false, folder); } });
+                              return exported(d, format, false, folder); }, Rule::Follows });
     }
     int n = 0;
     for (const Case& c : cases) {
@@ -394,9 +398,16 @@ TEST_F(RenderFixture, WhatLiesWhereTheProgramWritesIsReplacedOrRefusedAndNothing
                 Document doc = open(std::move(p), folder / "song.kesto");
                 refusal = c.write(doc, id, folder);
             })) << "the write waited on the FIFO's reader";
+            if (c.rule == Rule::Follows && kind == Planted::LinkToFile) {
+                EXPECT_FALSE(refusal) << *refusal;
+                EXPECT_TRUE(planted.left_as_planted());
+                EXPECT_FALSE(planted.outside_unchanged());
+                continue;
+            }
             EXPECT_TRUE(planted.outside_unchanged());
             const bool refused = c.rule == Rule::AnotherName ? false
                                  : c.rule == Rule::InPlace   ? kind != Planted::File
+                                 : c.rule == Rule::Follows   ? kind != Planted::Nothing && kind != Planted::File
                                                              : testing::is_special(kind);
             if (!refused) {
                 EXPECT_FALSE(refusal) << *refusal;

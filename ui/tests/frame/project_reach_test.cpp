@@ -12,14 +12,22 @@
 #include "orvella/core/project_paths.hpp"
 #include "orvella/core/whole_path.hpp"
 #include "orvella/testing/file_size_limit.hpp"
+#include "orvella/testing/small_mount.hpp"
 #include "orvella/testing/working_folder.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/dialogs/file_dialog_kinds.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/document/version_restore.hpp"
 
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace orvella::ui::test {
@@ -361,17 +369,191 @@ TEST(ProjectReach, ASaveAsThatCannotBringItsMediaSaysWhichAndKeepsTheOriginals) 
                 unsaved_after = document.unsaved();
             }
         }
+        // The copy that could not be written is named, not its source, and
+        // nothing the failed save made is left: no folder, no half copy.
         if (c.full_disk)
-            EXPECT_TRUE(error.starts_with("Cannot save: " + (f.folder / "Audio Files/a.wav").string() + ": "))
+            EXPECT_TRUE(error.starts_with("Cannot save: " + (target.parent_path() / "Audio Files/a.wav").string() +
+                                          ": "))
                 << error;
         else
-            EXPECT_TRUE(error.starts_with("Cannot save: ")) << error;
+            EXPECT_TRUE(error.starts_with("Cannot save: " + target.string() + ": ")) << error;
+        EXPECT_EQ(fs::exists(f.root / "copies"), !c.full_disk);
+        EXPECT_FALSE(fs::exists(target.parent_path() / "Audio Files"));
         EXPECT_EQ(path_after, f.file);
         EXPECT_EQ(project_after, before);
         EXPECT_TRUE(unsaved_after);
         EXPECT_EQ(missing_media(project_after, path_after), std::vector<std::string>{});
         EXPECT_FALSE(fs::is_regular_file(target));
     }
+}
+
+/** The names in `folder`, for what a refused write must leave as it was. */
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+// A name that cannot be written is refused naming it, before any media is
+// copied or any mix rendered, and a write that fails on the way (a full
+// disk) takes back what it made: nothing is left beside the name, no media
+// folder, no half copy, no temporary file. A read-only folder and a full
+// disk are small file systems of the test's own, which root cannot write
+// past as it writes past a folder's mode.
+TEST(ProjectReach, ANameThatCannotBeWrittenIsRefusedByNameLeavingNothing) {
+    using orvella::testing::SmallMount;
+    struct Kind {
+        const char* what;
+        /** Plants what lies under `name` in `folder`; the name to write. */
+        std::function<fs::path(const fs::path& folder, const std::string& name)> plant;
+        std::optional<SmallMount::Access> mount{};
+    };
+    const auto as_given = [](const fs::path& folder, const std::string& name) { return folder / name; };
+    const Kind kinds[] = {
+        { "a FIFO", [](const fs::path& folder, const std::string& name) {
+              EXPECT_EQ(::mkfifo((folder / name).c_str(), 0600), 0);
+              return folder / name; } },
+        { "a folder", [](const fs::path& folder, const std::string& name) {
+              fs::create_directory(folder / name);
+              return folder / name; } },
+        { "a socket", [](const fs::path& folder, const std::string& name) {
+              const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+              sockaddr_un address{};
+              address.sun_family = AF_UNIX;
+              std::strncpy(address.sun_path, (folder / name).c_str(), sizeof address.sun_path - 1);
+              EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+              ::close(s);
+              return folder / name; } },
+        { "a name too long for its temporary file", [](const fs::path& folder, const std::string& name) {
+              return folder / (std::string(252 - name.size(), 'n') + name); } },
+        { "a read-only file", [](const fs::path& folder, const std::string& name) {
+              std::ofstream(folder / name) << "kept";
+              EXPECT_EQ(::chmod((folder / name).c_str(), 0444), 0);
+              return folder / name; } },
+        { "a read-only folder", as_given, SmallMount::Access::ReadOnly },
+        { "a full disk", as_given, SmallMount::Access::Writable },
+    };
+    struct Way {
+        const char* what;
+        const char* name;
+        /** Writes `target`; the failure's words, none when it wrote. */
+        std::function<std::optional<std::string>(ReachFixture&, Document&, const fs::path& target)> write;
+    };
+    const Way ways[] = {
+        { "save as through the window's action", "Copy.kesto",
+          [](ReachFixture& f, Document& document, const fs::path& target) {
+              App app = f.r.make(std::move(document));
+              EXPECT_EQ(app.save_as(true), SaveOutcome::Pending);
+              f.r.dialogs->answer("save-project", target);
+              app.poll_save_dialog();
+              return app.error_message();
+          } },
+        { "save_project", "Copy.kesto",
+          [](ReachFixture& f, Document& document, const fs::path& target) -> std::optional<std::string> {
+              const auto answer = f.call(document, "save_project", json{ { "path", target.string() } });
+              if (answer)
+                  return std::nullopt;
+              return answer.error();
+          } },
+        { "export_mix", "mix.wav",
+          [](ReachFixture& f, Document& document, const fs::path& target) -> std::optional<std::string> {
+              const auto answer =
+                  f.call(document, "export_mix", json{ { "path", target.string() }, { "format", "wav32" } });
+              if (answer)
+                  return std::nullopt;
+              return answer.error();
+          } },
+    };
+    for (const Way& way : ways) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(way.what) + " over " + kind.what);
+            ReachFixture f;
+            Document document = f.open_by(f.file.string());
+            const fs::path folder = f.root / "into";
+            std::optional<SmallMount> mounted;
+            if (kind.mount) {
+                // 16 KB: less than a media file or the mix.
+                mounted.emplace(folder, 16 * 1024, *kind.mount);
+                if (!mounted->mounted()) {
+                    std::cout << "[ SKIPPED  ] " << kind.what << ": " << mounted->why_not() << '\n';
+                    continue;
+                }
+            } else {
+                fs::create_directory(folder);
+            }
+            const fs::path target = kind.plant(folder, way.name);
+            const auto before = names_in(folder);
+            const bool full_disk = kind.what == std::string_view("a full disk");
+            std::optional<std::string> refusal;
+            {
+                // Refused before any work: a copy begun would fail here and
+                // name itself instead of the name.
+                std::optional<orvella::testing::FileSizeLimit> nothing_written;
+                if (!full_disk)
+                    nothing_written.emplace(4096);
+                refusal = way.write(f, document, target);
+            }
+            ASSERT_TRUE(refusal);
+            // The name itself, refused before any copy; for a copy cut short
+            // the copy in the folder it made.
+            EXPECT_NE(refusal->find(full_disk ? folder.string() : target.string()), std::string::npos) << *refusal;
+            if (!full_disk) {
+                EXPECT_EQ(refusal->find("Audio Files"), std::string::npos) << *refusal;
+            }
+            EXPECT_EQ(names_in(folder), before);
+            if (kind.what == std::string_view("a read-only file")) {
+                EXPECT_NE(refusal->find(target.string() + " is read-only"), std::string::npos) << *refusal;
+            }
+        }
+    }
+}
+
+// A Save as or an export to a link the user gave is written where the link
+// leads: the file it leads to becomes the project (its media beside it) or
+// the mix, and the link stays a link; a link that leads nowhere or to a
+// folder is refused and makes nothing.
+TEST(ProjectReach, ASaveAsOrAnExportToALinkWritesWhereItLeadsAndKeepsTheLink) {
+    ReachFixture f;
+    Document document = f.open_by(f.file.string());
+    const fs::path elsewhere = f.root / "elsewhere/Kept.kesto";
+    fs::create_directories(elsewhere.parent_path());
+    std::ofstream(elsewhere) << "an older file";
+    const fs::path link = f.root / "Link.kesto";
+    fs::create_symlink(elsewhere, link);
+    const auto answer = f.call(document, "save_project", json{ { "path", link.string() } });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), elsewhere);
+    EXPECT_EQ(document.path, fs::canonical(elsewhere));
+    std::vector<std::string> missing;
+    EXPECT_TRUE(same_samples(f.mix_of_file(elsewhere, missing), f.mix(document)));
+    EXPECT_EQ(missing, std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(f.root / "elsewhere/Audio Files/c.wav"));
+
+    const fs::path nowhere = f.root / "Nowhere.kesto";
+    fs::create_symlink(f.root / "gone/Gone.kesto", nowhere);
+    const auto refused = f.call(document, "save_project", json{ { "path", nowhere.string() } });
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find(nowhere.string()), std::string::npos) << refused.error();
+    EXPECT_FALSE(fs::exists(f.root / "gone"));
+
+    const fs::path mix = f.root / "elsewhere/Mix.wav";
+    std::ofstream(mix) << "an older mix";
+    const fs::path to_mix = f.root / "Mix.wav";
+    fs::create_symlink(mix, to_mix);
+    const auto exported = f.call(document, "export_mix", json{ { "path", to_mix.string() }, { "format", "wav32" } });
+    ASSERT_TRUE(exported) << exported.error();
+    EXPECT_EQ(fs::read_symlink(to_mix), mix);
+    EXPECT_GT(fs::file_size(mix), 1000u);
+    const fs::path to_folder = f.root / "Folder.wav";
+    fs::create_directory_symlink(f.root / "elsewhere", to_folder);
+    const auto into_folder =
+        f.call(document, "export_mix", json{ { "path", to_folder.string() }, { "format", "wav32" } });
+    ASSERT_FALSE(into_folder);
+    EXPECT_NE(into_folder.error().find(to_folder.string()), std::string::npos) << into_folder.error();
+    EXPECT_TRUE(fs::is_symlink(to_folder));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "orvella/ui/frame/video_capture.hpp"
 
 #include "orvella/testing/log_capture.hpp"
+#include "orvella/testing/small_mount.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
 #include "support/fake_environment.hpp"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iostream>
 
 namespace orvella::ui {
 namespace {
@@ -348,7 +350,7 @@ TEST(AutomationPictures, TheRecordingKeepsUpWithItsTimeRepeatingLatePicturesAndD
     EXPECT_EQ(writer->frames_written(), 7u) << "early: dropped";
     writer->write_frame(first, editors::Rect{ { 0, 0 }, { 1, 1 } }, 0.24, 30.0);
     EXPECT_EQ(writer->frames_written(), 8u);
-    writer->flush();
+    EXPECT_EQ(writer->finish(), std::nullopt);
 
     std::vector<std::uint8_t> frame_a;
     append_ppm(frame_a, first, crop_area(3, 2, std::nullopt));
@@ -362,6 +364,31 @@ TEST(AutomationPictures, TheRecordingKeepsUpWithItsTimeRepeatingLatePicturesAndD
     expected.append(tiny.begin(), tiny.end());
     EXPECT_EQ(file_bytes(path), expected);
     EXPECT_EQ(RecordingWriter::create(dir.path() / "none" / "r.ppm"), nullptr);
+}
+
+// A recording cut short by a full disk keeps the failure for its end, which
+// says why: the run that stops there must not pass for a whole recording.
+// The full disk is a link of the test's own to the device that is always
+// full, and a small file system of the test's own where it may mount one.
+TEST(AutomationPictures, ARecordingCutShortByAFullDiskSaysWhyAtItsEnd) {
+    orvella::testing::TempDir dir;
+    const auto full = dir.path() / "full.ppm";
+    std::filesystem::create_symlink("/dev/full", full);
+    std::vector<std::filesystem::path> names{ full };
+    orvella::testing::SmallMount small(dir.path() / "small", 64 * 1024);
+    if (small.mounted())
+        names.push_back(small.folder() / "rec.ppm");
+    else
+        std::cout << "[ SKIPPED  ] the small file system: " << small.why_not() << '\n';
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.string());
+        auto writer = RecordingWriter::create(name);
+        ASSERT_NE(writer, nullptr);
+        // 64 × 64 pixels are 12 KB a frame: past the write buffer at once.
+        for (int i = 0; i < 10; ++i)
+            writer->write_frame(picture(64, 64), std::nullopt, i / 30.0, 30.0);
+        EXPECT_EQ(writer->finish(), std::optional<std::string>("No space left on device"));
+    }
 }
 
 TEST(AutomationPointer, TheScriptedPointerIsAWhiteArrowOutlinedInBlackOverACircleWhileHeld) {

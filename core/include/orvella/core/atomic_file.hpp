@@ -9,8 +9,8 @@
 
     The temporary file is always made afresh (any old one is removed, then
     created exclusively without following links), so a link planted under its
-    name cannot redirect the write to another file. On failure the temporary
-    file may remain; the target is either untouched or wholly new. Blocks on
+    name cannot redirect the write to another file. A failed write removes
+    the temporary file again; the target is either untouched or wholly new. Blocks on
     the file system; call from the interface thread or a worker.  [ui] [worker] */
 
 #include "orvella/core/project_file/project_file_error.hpp"
@@ -61,19 +61,49 @@ enum class Devices : std::uint8_t { Refused, Allowed, AllowedWithPipes };
 enum class WriteTarget : std::uint8_t { NewFile, Device };
 
 /** What a replacing write finds under its target, looked at before any
-    work and without opening anything, so that nothing blocks: nothing, a
-    regular file or a link give NewFile (the link is replaced itself, never
-    followed). With devices allowed a character or block device (with
-    AllowedWithPipes a pipe too) gives Device, through links (/dev/stdout
-    is one); a link there to anything else but a file is refused. Anything
-    else is refused with k_not_a_regular_file (k_not_a_file_or_device when
-    devices are allowed), a folder with the error number EISDIR, the rest
-    with none; a name too long for its folder with its temporary file's
-    ".tmp" with ENAMETOOLONG; a name that cannot be looked up with the
-    system's error. The texts name no file: the caller, which shows them,
-    does.  [any] */
+    work and without opening anything, so that nothing blocks: nothing or a
+    regular file give NewFile. In a name the program makes (devices
+    Refused) a link gives NewFile too: it is replaced itself, never
+    followed. With devices allowed (a name the user gave) a link is
+    followed: to a character or block device (with AllowedWithPipes a pipe
+    too) it gives Device (/dev/stdout is one), to a file it is refused with
+    k_link_refused (named_output_target gives the file itself, to be
+    replaced where it is), to nothing with k_link_to_nothing and ENOENT,
+    to anything else as that is. Anything else is refused with
+    k_not_a_regular_file (k_not_a_file_or_device when devices are allowed),
+    a folder with the error number EISDIR, the rest with none; a file the
+    user marked read-only (no write bit, or none for the caller) with
+    "{target} is read-only" and EACCES; a folder that cannot take a new
+    entry (a read-only file system, a folder closed to the caller; not one
+    still to be made) with the system's error; a name too long for its
+    folder with its temporary file's ".tmp" with ENAMETOOLONG; a name that
+    cannot be looked up with the system's error. The other texts name no
+    file: the caller, which shows them, does.  [any] */
 Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::path& target,
                                                          Devices devices = Devices::Refused);
+
+/** Where a name the user gave (on the command line, in a file dialog, in
+    the environment) leads, as the system resolves it, for a write that
+    follows it: the name itself when it is no link (its folder must exist
+    when the name does not: nothing is made on the way, ENOENT or ENOTDIR
+    otherwise), or when it is a link to a device, a pipe or anything but a
+    file (check_write_target with devices allowed takes or refuses that);
+    for a link to a file, that file's own path (links and dots resolved),
+    so that it is replaced in its own folder and the link stays as it was.
+    A link that leads nowhere is refused with k_link_to_nothing and
+    ENOENT; a file that has no name of its own any more (a descriptor's
+    file since removed) with k_file_without_name.  [any] */
+Result<std::filesystem::path, ProjectFileError> named_output_target(const std::filesystem::path& name);
+
+/** Where a file the user chose (in a file dialog, an assistant's path: a
+    project, an export) is written when the name is a link: the file it
+    leads to (named_output_target), so that the link is never replaced by
+    the file; a link to anything else (a folder, a pipe, a device: only a
+    file is made there) is refused with k_not_a_regular_file (a folder's
+    with EISDIR), one to nothing with k_link_to_nothing. A name that is no
+    link is given back as it is, for the writer's own check_write_target,
+    which may make its folder.  [any] */
+Result<std::filesystem::path, ProjectFileError> chosen_file_target(const std::filesystem::path& name);
 
 /** Opens `path` to be written from its start, for a writer that streams
     into a file of its own (the temporary file of a replacing write, a log):
@@ -93,12 +123,21 @@ int open_device_for_writing(const std::filesystem::path& path) noexcept;
 
 /** Opens an output the user named themselves, for a format that streams
     and never goes back (pictures one after the other), to be written from
-    its start: what check_write_target takes with AllowedWithPipes, a file
-    or link replaced by a new file (create_replacing_file), a device or a
-    pipe opened as it is (open_device_for_writing). The descriptor, or -1
-    with errno set (a refused name: its error number, EEXIST when it has
-    none).  [ui] [worker] */
+    its start: the name followed (named_output_target), then what
+    check_write_target takes with AllowedWithPipes, a file replaced by a
+    new file in its own folder (create_replacing_file), a device or a pipe
+    opened as it is (open_device_for_writing). The descriptor, or -1 with
+    errno set (a refused name: its error number, EEXIST when it has none).
+    [ui] [worker] */
 int open_named_output(const std::filesystem::path& path, unsigned mode = 0666);
+
+/** Writes `bytes` as the whole content of an output the user named (a
+    report page), followed as open_named_output follows it: a file is
+    emptied and written in place (write_file_in_place), a device or a pipe
+    written as it is, a pipe without a reader failing at once. What is
+    refused is refused before anything is opened. The error is always the
+    Io kind, naming no file.  [ui] [worker] */
+Status<ProjectFileError> write_named_output(const std::filesystem::path& name, std::string_view bytes);
 
 /** Opens an existing file to mend it in place (read and write,
     close-on-exec), the one write that cannot go by way of a new file. The
@@ -126,6 +165,14 @@ inline constexpr std::string_view k_not_a_regular_file = "not a regular file (a 
 /** Why an output the user named passes over a folder, pipe or socket. */
 inline constexpr std::string_view k_not_a_file_or_device =
     "neither a regular file nor a device (a folder, pipe or socket)";
+
+/** Why a name the user gave is refused when it is a link to nothing. */
+inline constexpr std::string_view k_link_to_nothing = "a link that leads to nothing: nothing is made where it points";
+
+/** Why a name the user gave is refused when it leads to a file removed
+    since it was opened. */
+inline constexpr std::string_view k_file_without_name =
+    "leads to a file that has no name of its own to be replaced at";
 
 /** Why open_in_place passes over a link. */
 inline constexpr std::string_view k_link_refused =

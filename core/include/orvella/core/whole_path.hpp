@@ -4,10 +4,13 @@
     A path that comes in from outside (the command line, a file dialog, an
     assistant's argument, the remembered tabs and recent projects) is made
     whole once, where it comes in: absolute, its "." and ".." components
-    worked out on its text, doubled and trailing separators gone. Symbolic
-    links are kept as given and never resolved, so a project folder reached
-    through a link stays reached through it and what lies in it is stored
-    relative to it. Two paths kept as written could otherwise name one file
+    worked out, doubled and trailing separators gone. Symbolic links are
+    kept as given, so a project folder reached through a link stays reached
+    through it and what lies in it is stored relative to it; only a ".."
+    right after a link is taken as the system takes it, out of the folder
+    the link leads to (the path from there on is that folder's own), and a
+    ".." after a missing folder or a file is kept, so that the name is
+    refused as the system refuses it. Two paths kept as written could otherwise name one file
     and compare unequal ("song/Song.kesto" from its parent and the same file
     by its full path), or be joined to a folder of another form.
 
@@ -18,7 +21,8 @@
     one of the path's folders is that folder itself.
 
     The working folder is read at each call; the rest touches the disk only
-    to examine files (no file is opened).  [any] */
+    to examine files (no file is opened), and making a path whole only at
+    a "..".  [any] */
 
 #include <sys/types.h>
 
@@ -28,8 +32,11 @@
 namespace orvella {
 
 /** `path` joined to `base` when relative, with its "." and ".." components
-    worked out on the text (".." above the root stays at the root) and empty
-    components dropped. Absolute when either is; a relative result keeps the
+    worked out (".." above the root stays at the root; after a link, out of
+    the folder it leads to; after a missing folder whose own folder is
+    there, or after a file, kept with all that follows as given) and empty
+    components dropped. A path none of which is there is worked out on its
+    text. Absolute when either is; a relative result keeps the
     ".." that lead it, and is "." when nothing is left. Empty stays empty:
     it names no file.  [any] */
 std::filesystem::path whole_path(const std::filesystem::path& path, const std::filesystem::path& base);

@@ -33,16 +33,20 @@ public:
         (a take must never land in a file that appeared under its name or
         behind a dangling link); or write into the device the user named
         (open_device_for_writing), refused at once when it cannot go back
-        to the header to patch its sizes (a terminal). */
+        to the header to patch its sizes (a pipe, a terminal) unless they
+        are known before the first sample. */
     enum class Existing { Truncate, Refuse, Device };
 
     /** Creates `path` (mode 0666 before the umask) and prepares the header
-        with placeholder sizes; nothing is written yet.  [worker] */
+        with placeholder sizes, or with those of `frames` when the count to
+        come is known (then a device that cannot seek takes the file as a
+        stream: finish writes nothing back); nothing is written yet.  [worker] */
     static Result<WavWriter, IoError> create(const std::filesystem::path& path,
                                              std::uint16_t channels, std::uint32_t sample_rate_hz,
                                              std::uint16_t format_tag,
                                              std::uint16_t bits_per_sample,
-                                             Existing existing = Existing::Truncate);
+                                             Existing existing = Existing::Truncate,
+                                             std::optional<std::uint64_t> frames = std::nullopt);
 
     WavWriter(WavWriter&&) noexcept;
     WavWriter& operator=(WavWriter&&) noexcept;
@@ -90,6 +94,7 @@ private:
     std::uint64_t frames_written_ = 0;
     std::uint16_t channels_ = 0;
     std::uint16_t bytes_per_sample_ = 0;
+    bool streamed_ = false; ///< a device that cannot seek: the header said the sizes first
 };
 
 /** The refusal of audio holding a sample that is not finite (NaN or an

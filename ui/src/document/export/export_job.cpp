@@ -290,8 +290,14 @@ Result<std::vector<ExportFile>, std::string> export_job_list(Document& document,
     const std::string extension(export_format_extension(settings.format));
 
     std::vector<ExportFile> files;
-    if (settings.mix)
-        files.push_back(ExportFile{ copy, base, {}, range->first, range->second, settings });
+    if (settings.mix) {
+        // The user's own name is written where it leads: a link to a file
+        // keeps its place, the file it leads to takes the mix.
+        auto mix = chosen_file_target(base);
+        if (!mix)
+            return fail(mix.error().about(base).display());
+        files.push_back(ExportFile{ copy, std::move(mix).value(), {}, range->first, range->second, settings });
+    }
     if (settings.stems) {
         // Equal names (or names equal once made safe) would write one file
         // over the other: a repeated name gets " 2", " 3" ...
@@ -340,9 +346,13 @@ Status<std::string> export_track(Document& document, std::uint64_t track_id, con
     solo_only(copy, track_id);
     if (settings.without_master_fx)
         copy.master.fx_off = true;
+    const fs::path named = with_extension(chosen, settings.format);
+    auto target = chosen_file_target(named);
+    if (!target)
+        return fail(target.error().about(named).display());
     std::vector<ExportFile> files;
-    files.push_back(ExportFile{ std::move(copy), with_extension(chosen, settings.format), {}, range->first,
-                                range->second, settings });
+    files.push_back(ExportFile{ std::move(copy), std::move(target).value(), {}, range->first, range->second,
+                                settings });
     if (auto checked = check_export_names(files); !checked)
         return fail(std::move(checked).error());
     ExportJob job;

@@ -165,6 +165,7 @@ DownloadResult download(const std::string& version, const std::string& asset, Do
         return std::string(editors::tr("The download does not match the release: it was not kept"));
     std::filesystem::path kept = download_folder() / *name;
     std::error_code ec;
+    // [in place] the download's own part file, in the program's download folder.
     std::filesystem::rename(part.path(), kept, ec);
     if (ec)
         return ec.message();

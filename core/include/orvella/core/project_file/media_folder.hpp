@@ -34,10 +34,14 @@ inline constexpr std::string_view k_media_folder = "Audio Files";
     path with no file name or naming no regular file; Io for the rest.
     `copied`, when given, is set to whether this call made a new copy (not
     when the file was there already), so that a caller whose import then
-    fails can take back what it added and nothing else.  [ui] */
+    fails can take back what it added and nothing else. `failed_at`, when
+    given, is set on a failure to the path it is about when that is not the
+    audio file: the media folder that could not be made or written in, or
+    the copy that could not be written (a full disk).  [ui] */
 Result<FilePath, ProjectFileError> import_media_file(const std::filesystem::path& project_file,
                                                      const std::filesystem::path& audio_file,
-                                                     bool* copied = nullptr);
+                                                     bool* copied = nullptr,
+                                                     std::filesystem::path* failed_at = nullptr);
 
 /** A file of the project that could not be brought into the media folder,
     and why: the user is told which one, so it can be found or relinked.  [any] */
@@ -49,15 +53,29 @@ struct MediaCopyFailure {
     std::string display() const;
 };
 
+/** What a collection made: the copies, and the folders it made for them
+    (the innermost first), for a save that fails after it to take back. */
+struct MadeCopies {
+    std::vector<std::filesystem::path> files{};
+    std::vector<std::filesystem::path> folders{};
+};
+
+/** Removes what a collection made: its copies, then each of its folders
+    that is empty again.  [ui] */
+void take_back(const MadeCopies& made) noexcept;
+
 /** Imports the file of every source that lies outside the new project
     folder, in source id order, and returns (source id, path to store) for
     each; relative paths are resolved against the previous project file
     (made whole when that was given relative), or skipped without one.
-    Stops at the first failure, naming its file; copies made before it
-    stay. The project is not changed.  [ui] */
+    Stops at the first failure, naming the file or folder that could not be
+    written (the source when it could not be read), and takes back what it
+    made before it. `made`, when given, lists what a collection that
+    succeeded made. The project is not changed.  [ui] */
 Result<std::vector<std::pair<std::uint64_t, FilePath>>, MediaCopyFailure>
 collect_media_files(const Project& project, const std::filesystem::path& new_project_file,
-                    const std::optional<std::filesystem::path>& previous_project_file);
+                    const std::optional<std::filesystem::path>& previous_project_file,
+                    MadeCopies* made = nullptr);
 
 /** The stored paths of one move, by the text they were stored as. */
 using MovedPaths = std::map<std::string, FilePath, std::less<>>;

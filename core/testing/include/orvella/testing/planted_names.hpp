@@ -43,6 +43,8 @@ public:
 
     Planted kind() const noexcept { return kind_; }
     const std::filesystem::path& name() const noexcept { return name_; }
+    /** The file outside a link to a file leads to. */
+    std::filesystem::path outside_file() const { return outside_ / "file"; }
 
     /** Whether everything outside is as it was planted. */
     ::testing::AssertionResult outside_unchanged() const;

@@ -123,18 +123,25 @@ public:
     /** The frames for recording time `t` at `rate`: while fewer than
         floor(t × rate) + 1 are written, the cropped picture (converted
         once) is appended again, so a late picture fills the frames that
-        passed and an early one is dropped. Write failures are ignored; a
-        writer that failed inside its lock writes nothing more.  [any] */
+        passed and an early one is dropped. A writer whose write failed (a
+        full disk) or that failed inside its lock writes nothing more, and
+        keeps the failure for `finish`.  [any] */
     void write_frame(const editors::RgbaPicture& picture, std::optional<editors::Rect> crop, double t, double rate);
     /** Writes out what the buffer holds.  [any] */
     void flush();
+    /** Writes out what the buffer holds; the system's words for the first
+        write that failed, none when every write went through.  [any] */
+    std::optional<std::string> finish();
     std::uint64_t frames_written() const;
 
 private:
     explicit RecordingWriter(std::FILE* file) noexcept : file_(file) {}
+    /** Writes `count` bytes, keeping the first failure.  [any] */
+    void put(const void* bytes, std::size_t count);
 
     mutable std::mutex lock_;
     std::FILE* file_;
+    int failed_ = 0;                    ///< guarded by `lock_`: the error number of the first failed write
     std::uint64_t frames_ = 0;          ///< guarded by `lock_`
     bool broken_ = false;               ///< guarded by `lock_`
     std::vector<std::uint8_t> frame_{}; ///< guarded by `lock_`: a frame written several times, kept for its room
@@ -157,6 +164,8 @@ struct RecordingPlan {
     std::vector<std::string> pending_actions{};
     Clock::time_point start{};
     std::shared_ptr<RecordingWriter> writer{};
+    /** The name the recording was given, for the words of a failure. */
+    std::filesystem::path path{};
     std::size_t next_step = 0;
     editors::Vec2 pointer{ -100.0f, -100.0f };
     std::optional<PointerGlide> glide{};
