@@ -644,6 +644,9 @@ public:
     bool media_wanted = false;
     /** Translated, oldest first; the window takes them each frame. */
     std::vector<Notice> notices{};
+    /** What the notices said of stored plug-in values held to the plug-in's
+        range since an assistant last took them (it empties the list). */
+    std::vector<std::string> held_value_notes{};
     std::vector<std::uint64_t> selected_tracks{};
     /** The meters as update_master_meters (meter_ballistics.hpp) last
         advanced them: the master's, each metered track's by id, and when.
