@@ -11,6 +11,7 @@
 #include "orvella/engine_testing/loudest.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
+#include "orvella/plugins/clap_host.hpp"
 #include "orvella/plugins/lv2_host.hpp"
 #include "orvella/plugins/plugin_loading.hpp"
 #include "orvella/plugins/scan_database.hpp"
@@ -293,6 +294,113 @@ TEST_F(RenderAlignment, TheClickKeepsItsFrameThroughPlugInsThatReportTheirLatenc
             }
         }
     }
+}
+
+// Plug-ins built on a common framework set the VST2 initialDelay only once
+// they have processed a block, and never send audioMasterIOChanged: such a
+// plug-in came out late by its whole delay in `render` and export_mix. The
+// program's own test delay behaves so (4800 frames); with a dry track
+// beside it the click must stay one click, on its frame, in every render.
+TEST_F(RenderAlignment, AVst2DelayToldOnlyOnceItHasRunKeepsTheClickOnItsFrame) {
+    plugins::Database database;
+    database.version = 1;
+    auto scanned = plugins::scan_vst2_file(ORVELLA_TEST_VST2_LATE_DELAY);
+    ASSERT_TRUE(scanned) << scanned.error().message;
+    ASSERT_EQ(scanned->size(), 1u);
+    const std::string key = scanned->front().key();
+    database.files.emplace(ORVELLA_TEST_VST2_LATE_DELAY,
+                           plugins::FileEntry{ .format = plugins::Format::Vst2, .result = *scanned });
+    host_in_process(database, dir.path());
+
+    std::vector<float> samples(48000, 0.0f);
+    samples[k_click] = 0.5f;
+    const fs::path click = dir / "click.wav";
+    ASSERT_TRUE(media::write_wav_f32(click, media::AudioData::create({ samples, samples }, 48000)));
+    for (const bool dry_track : { false, true }) {
+        SCOPED_TRACE(dry_track ? "beside a dry track" : "alone");
+        Project p = Project::create("Song", 48000);
+        p.sources[1] = Source{ FilePath(click), 2, 48000, samples.size() };
+        p.next_id = 10;
+        const auto wet = p.add_track("Wet");
+        ASSERT_TRUE(p.add_audio_clip(wet, 1, 0));
+        // At its full gain (2) the delayed click stands out over the dry one.
+        p.track_mut(wet)->inserts = { Insert{ .id = 100, .effect = key, .params = { { "0", 1.0f } } } };
+        if (dry_track) {
+            const auto dry = p.add_track("Dry");
+            ASSERT_TRUE(p.add_audio_clip(dry, 1, 0));
+        }
+        p.next_id = 200;
+        const fs::path file = dir / (dry_track ? "two" : "one") / "Song.kesto";
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(save_project_file(p, file));
+
+        using Way = std::pair<const char*, std::function<media::AudioData()>>;
+        const Way ways[] = {
+            { "render", [&] { return command_render(file); } },
+            { "export_mix", [&] { return export_mix(file, database); } },
+            { "the export window", [&] { return window_export(file, &database); } },
+        };
+        for (const auto& [how, render] : ways) {
+            SCOPED_TRACE(how);
+            const media::AudioData mix = render();
+            ASSERT_EQ(mix.channels.size(), 2u);
+            ASSERT_GE(mix.frames, 48000u);
+            for (const auto& channel : mix.channels) {
+                const std::size_t loudest = engine::testing::loudest(channel);
+                EXPECT_EQ(loudest, k_click) << "not 4800 frames late";
+                EXPECT_GT(std::fabs(channel[loudest]), 0.1f);
+                float rest = 0.0f;
+                for (std::size_t i = 0; i < channel.size(); ++i)
+                    if (i + 16 < k_click || i > k_click + 16)
+                        rest = std::max(rest, std::fabs(channel[i]));
+                EXPECT_LT(rest, 0.05f * std::fabs(channel[loudest])) << "one click";
+            }
+        }
+    }
+}
+
+// A project storing a value outside a hosted plug-in's range opened and
+// played without a word of it. The plug-in gets the value held to its range,
+// and the opening's notes say so, naming the insert and both values.
+TEST_F(RenderAlignment, OpeningAProjectTellsWhichStoredValueAPlugInsRangeHeld) {
+    plugins::Database database;
+    database.version = 1;
+    auto scanned = plugins::scan_clap_file(ORVELLA_TEST_CLAP_FULL);
+    ASSERT_TRUE(scanned) << scanned.error().message;
+    std::string key;
+    for (const plugins::PluginDescriptor& d : *scanned)
+        if (d.id == "orvella.test.gain")
+            key = d.key();
+    ASSERT_FALSE(key.empty());
+    database.files.emplace(ORVELLA_TEST_CLAP_FULL, plugins::FileEntry{ .format = plugins::Format::Clap, .result = *scanned });
+    host_in_process(database, dir.path());
+
+    const fs::path empty = dir / "empty" / "Empty.kesto";
+    fs::create_directories(empty.parent_path());
+    ASSERT_TRUE(save_project_file(Project::create("Empty", 48000), empty));
+    Project p = Project::create("Song", 48000);
+    p.next_id = 10;
+    const auto wet = p.add_track("Wet");
+    // The gain is declared from 0 to 2.
+    p.track_mut(wet)->inserts = { Insert{ .id = 100, .effect = key, .params = { { "1", 300.0f } } } };
+    p.next_id = 200;
+    const fs::path file = dir / "song" / "Song.kesto";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(save_project_file(p, file));
+
+    auto opened = open_settled(empty, &database);
+    ASSERT_TRUE(opened);
+    ui::ToolContext context{ *opened, false, ui::ToolWaitEnv::system(), std::nullopt };
+    auto answer = ui::dispatch_tool(context, "open_project", { { "path", file.string() } });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_NE(answer->dump().find(key + " on track \\\"Wet\\\": the stored value 300 of parameter 1 lies outside "
+                                  "the plug-in's range and was brought into it: 2"),
+              std::string::npos)
+        << answer->dump();
+    // Said once: opening does not repeat it at every later update.
+    EXPECT_TRUE(context.document.held_value_notes.empty());
+    ASSERT_TRUE(ui::run_document_until_idle(context.document, std::chrono::seconds(60)));
+    EXPECT_TRUE(context.document.held_value_notes.empty());
 }
 
 // The packaged VST2 LSP limiters ask to be restarted while a render warms
