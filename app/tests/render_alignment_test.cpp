@@ -361,7 +361,7 @@ TEST_F(RenderAlignment, AVst2DelayToldOnlyOnceItHasRunKeepsTheClickOnItsFrame) {
 
 // A project storing a value outside a hosted plug-in's range opened and
 // played without a word of it. The plug-in gets the value held to its range,
-// and the opening's notes say so, naming the insert and both values.
+// and the opened document says so, naming the insert and both values, once.
 TEST_F(RenderAlignment, OpeningAProjectTellsWhichStoredValueAPlugInsRangeHeld) {
     plugins::Database database;
     database.version = 1;
@@ -375,9 +375,6 @@ TEST_F(RenderAlignment, OpeningAProjectTellsWhichStoredValueAPlugInsRangeHeld) {
     database.files.emplace(ORVELLA_TEST_CLAP_FULL, plugins::FileEntry{ .format = plugins::Format::Clap, .result = *scanned });
     host_in_process(database, dir.path());
 
-    const fs::path empty = dir / "empty" / "Empty.kesto";
-    fs::create_directories(empty.parent_path());
-    ASSERT_TRUE(save_project_file(Project::create("Empty", 48000), empty));
     Project p = Project::create("Song", 48000);
     p.next_id = 10;
     const auto wet = p.add_track("Wet");
@@ -388,19 +385,23 @@ TEST_F(RenderAlignment, OpeningAProjectTellsWhichStoredValueAPlugInsRangeHeld) {
     fs::create_directories(file.parent_path());
     ASSERT_TRUE(save_project_file(p, file));
 
-    auto opened = open_settled(empty, &database);
+    auto opened = ui::Document::open(file, ui::AppFolders{});
     ASSERT_TRUE(opened);
-    ui::ToolContext context{ *opened, false, ui::ToolWaitEnv::system(), std::nullopt };
-    auto answer = ui::dispatch_tool(context, "open_project", { { "path", file.string() } });
-    ASSERT_TRUE(answer) << answer.error();
-    EXPECT_NE(answer->dump().find(key + " on track \\\"Wet\\\": the stored value 300 of parameter 1 lies outside "
-                                  "the plug-in's range and was brought into it: 2"),
-              std::string::npos)
-        << answer->dump();
-    // Said once: opening does not repeat it at every later update.
-    EXPECT_TRUE(context.document.held_value_notes.empty());
-    ASSERT_TRUE(ui::run_document_until_idle(context.document, std::chrono::seconds(60)));
-    EXPECT_TRUE(context.document.held_value_notes.empty());
+    ui::Document& doc = *opened;
+    doc.engine->set_plugin_database(database);
+    // As the window plays it: the engine loads its plug-ins once it has a
+    // processor to run them.
+    const auto processor = doc.build_processor(48000, 256);
+    ASSERT_TRUE(processor);
+    ASSERT_TRUE(ui::run_document_until_idle(doc, std::chrono::seconds(60)));
+    const std::string told = key + " on track \"Wet\": the stored value 300 of parameter 1 lies outside the "
+                             "plug-in's range and was brought into it: 2";
+    EXPECT_EQ(doc.held_value_notes, std::vector<std::string>{ told });
+    const auto shown = std::count_if(doc.notices.begin(), doc.notices.end(),
+                                     [&](const ui::Notice& n) { return n.text == told && !n.failure(); });
+    EXPECT_EQ(shown, 1) << "the window shows it once, as no failure";
+    doc.poll();
+    EXPECT_EQ(doc.held_value_notes.size(), 1u) << "not told again while the value stays";
 }
 
 // The packaged VST2 LSP limiters ask to be restarted while a render warms

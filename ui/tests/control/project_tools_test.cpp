@@ -1202,9 +1202,8 @@ TEST_F(SessionFixture, ConsolidateNamesItsClipAfterItsTrackAndRefusesASpanWithou
             EXPECT_EQ(inspect_project_json(document, true), before);
         }
         const std::size_t steps = document.history.undo_stack.size();
-        EXPECT_EQ(
-            ok("consolidate", { { "track", drums }, { "start", 0.0 }, { "end", 0.25 } }, in_window),
-            "ok");
+        const json answer = ok("consolidate", { { "track", drums }, { "start", 0.0 }, { "end", 0.25 } }, in_window);
+        EXPECT_EQ(answer["name"], "Drums (consolidated)") << answer.dump();
         EXPECT_EQ(document.history.undo_stack.size(), steps + 1);
         const json clips = drums_of(inspect_project_json(document, true));
         const auto made = std::find_if(clips.begin(), clips.end(),
