@@ -222,6 +222,39 @@ TEST(PluginRanges, EveryFormatGetsValuesHeldToItsDeclaredRange) {
     }
 }
 
+// A controller (MIDI learn, a knob held in the window) writes its value
+// straight to the parameter's cell; held past the range it reached the
+// plug-in as it came, and on release the stored value came back unheld.
+TEST(PluginRanges, AValueHeldByAControllerIsKeptWithinTheRangeAndSoIsTheStoredOneItReturnsTo) {
+    const Hosted& clap = k_hosted[1];
+    const auto scanned = database_of(clap);
+    ASSERT_FALSE(scanned.second.empty());
+    HostedRig rig(scanned.first);
+    Insert& insert = rig.add_insert(scanned.second);
+    insert.params = { { clap.param, 300.0f } };
+    const std::uint64_t id = insert.id;
+    rig.update();
+    const ChainOwner owner = ChainOwner::track(rig.track_id);
+    const AutomationTarget target = AutomationTarget::param_of(id, clap.param);
+    const struct {
+        const char* name;
+        bool held;
+        float value, expected;
+    } steps[] = {
+        { "held above", true, 50.0f, 2.0f },
+        { "held below", true, -1.0f, 0.0f },
+        { "held inside", true, 0.5f, 0.5f },
+        { "released to the stored 300", false, 0.0f, 2.0f },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        rig.engine.set_live_value(rig.project, owner, target, step.held, step.value);
+        const std::optional<TargetCell> cell = rig.engine.target_cell(rig.project, owner, target);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(load(cell->cell), step.expected);
+    }
+}
+
 // A VST2 plug-in that sets initialDelay only after its first block and
 // tells nothing played late by its delay: the engine kept the latency it
 // read at activation (0). Once a block has run the plug-in service reads the
