@@ -237,6 +237,8 @@ ToolResult<json> start_export_job(ToolContext& context, const ExportSettings& se
                                             fmt::join(c.document.export_left_out, ", ")));
                 answered["note"] = joined_notes(notes);
             }
+            // The mix plays them, but not as the project stores them.
+            add_notes(answered, c.document.export_held_values);
             return answered;
         });
 }

@@ -220,14 +220,18 @@ std::string insert_place(const Project& project, std::uint64_t insert_id) {
 
 } // namespace
 
+std::string held_value_note(const Project& project, const engine::HeldPluginValue& held) {
+    return detail::notice_text(
+        "{place}: the stored value {given} of parameter {param} lies outside the plug-in's range and was "
+        "brought into it: {held}",
+        { { "place", insert_place(project, held.insert_id) }, { "given", value_text(held.given) },
+          { "param", std::to_string(held.param) }, { "held", value_text(held.held) } });
+}
+
 void Document::poll_plugin_windows() {
     if (engine::Engine* running = engine->handle()) {
         for (const engine::HeldPluginValue& held : std::exchange(running->plugins.held_values, {})) {
-            std::string text = detail::notice_text(
-                "{place}: the stored value {given} of parameter {param} lies outside the plug-in's range and "
-                "was brought into it: {held}",
-                { { "place", insert_place(history.project, held.insert_id) }, { "given", value_text(held.given) },
-                  { "param", std::to_string(held.param) }, { "held", value_text(held.held) } });
+            std::string text = held_value_note(history.project, held);
             held_value_notes.push_back(text);
             notices.push_back(Notice{ std::move(text), NoticeKind::Info });
         }
