@@ -11,6 +11,7 @@
 #include "orvella/engine_testing/loudest.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
+#include "orvella/plugins/clap_host.hpp"
 #include "orvella/plugins/lv2_host.hpp"
 #include "orvella/plugins/plugin_loading.hpp"
 #include "orvella/plugins/scan_database.hpp"
@@ -22,12 +23,14 @@
 #include "support/run_orvella.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <bit>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 namespace orvella::app {
@@ -35,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
+using json = nlohmann::json;
 
 const std::string k_nodelay = "lv2:http://gareus.org/oss/lv2/nodelay";
 const fs::path k_nodelay_bundle = "/usr/lib/lv2/nodelay.lv2";
@@ -293,6 +297,191 @@ TEST_F(RenderAlignment, TheClickKeepsItsFrameThroughPlugInsThatReportTheirLatenc
             }
         }
     }
+}
+
+// Plug-ins built on a common framework set the VST2 initialDelay only once
+// they have processed a block, and never send audioMasterIOChanged: such a
+// plug-in came out late by its whole delay in `render` and export_mix. The
+// program's own test delay behaves so (4800 frames); with a dry track
+// beside it the click must stay one click, on its frame, in every render.
+TEST_F(RenderAlignment, AVst2DelayToldOnlyOnceItHasRunKeepsTheClickOnItsFrame) {
+    plugins::Database database;
+    database.version = 1;
+    auto scanned = plugins::scan_vst2_file(ORVELLA_TEST_VST2_LATE_DELAY);
+    ASSERT_TRUE(scanned) << scanned.error().message;
+    ASSERT_EQ(scanned->size(), 1u);
+    const std::string key = scanned->front().key();
+    database.files.emplace(ORVELLA_TEST_VST2_LATE_DELAY,
+                           plugins::FileEntry{ .format = plugins::Format::Vst2, .result = *scanned });
+    host_in_process(database, dir.path());
+
+    std::vector<float> samples(48000, 0.0f);
+    samples[k_click] = 0.5f;
+    const fs::path click = dir / "click.wav";
+    ASSERT_TRUE(media::write_wav_f32(click, media::AudioData::create({ samples, samples }, 48000)));
+    for (const bool dry_track : { false, true }) {
+        SCOPED_TRACE(dry_track ? "beside a dry track" : "alone");
+        Project p = Project::create("Song", 48000);
+        p.sources[1] = Source{ FilePath(click), 2, 48000, samples.size() };
+        p.next_id = 10;
+        const auto wet = p.add_track("Wet");
+        ASSERT_TRUE(p.add_audio_clip(wet, 1, 0));
+        // At its full gain (2) the delayed click stands out over the dry one.
+        p.track_mut(wet)->inserts = { Insert{ .id = 100, .effect = key, .params = { { "0", 1.0f } } } };
+        if (dry_track) {
+            const auto dry = p.add_track("Dry");
+            ASSERT_TRUE(p.add_audio_clip(dry, 1, 0));
+        }
+        p.next_id = 200;
+        const fs::path file = dir / (dry_track ? "two" : "one") / "Song.kesto";
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(save_project_file(p, file));
+
+        using Way = std::pair<const char*, std::function<media::AudioData()>>;
+        const Way ways[] = {
+            { "render", [&] { return command_render(file); } },
+            { "export_mix", [&] { return export_mix(file, database); } },
+            { "the export window", [&] { return window_export(file, &database); } },
+        };
+        for (const auto& [how, render] : ways) {
+            SCOPED_TRACE(how);
+            const media::AudioData mix = render();
+            ASSERT_EQ(mix.channels.size(), 2u);
+            ASSERT_GE(mix.frames, 48000u);
+            for (const auto& channel : mix.channels) {
+                const std::size_t loudest = engine::testing::loudest(channel);
+                EXPECT_EQ(loudest, k_click) << "not 4800 frames late";
+                EXPECT_GT(std::fabs(channel[loudest]), 0.1f);
+                float rest = 0.0f;
+                for (std::size_t i = 0; i < channel.size(); ++i)
+                    if (i + 16 < k_click || i > k_click + 16)
+                        rest = std::max(rest, std::fabs(channel[i]));
+                EXPECT_LT(rest, 0.05f * std::fabs(channel[loudest])) << "one click";
+            }
+        }
+    }
+}
+
+/** A project "Song" whose track "Wet" plays a click through the CLAP test
+    gain (declared from 0 to 2) stored at 300, with the gain's key; the gain
+    hosted in process. */
+struct StoredAboveRange {
+    fs::path file;
+    std::string key;
+    plugins::Database database;
+    /** What the user is told of it, wherever it is played. */
+    std::string told() const {
+        return key + " on track \"Wet\": the stored value 300 of parameter 1 lies outside the plug-in's range "
+                     "and was brought into it: 2";
+    }
+};
+
+StoredAboveRange stored_above_range(const fs::path& root) {
+    StoredAboveRange made;
+    made.database.version = 1;
+    auto scanned = plugins::scan_clap_file(ORVELLA_TEST_CLAP_FULL);
+    EXPECT_TRUE(scanned) << scanned.error().message;
+    if (!scanned)
+        return made;
+    for (const plugins::PluginDescriptor& d : *scanned)
+        if (d.id == "orvella.test.gain")
+            made.key = d.key();
+    EXPECT_FALSE(made.key.empty());
+    made.database.files.emplace(ORVELLA_TEST_CLAP_FULL,
+                                plugins::FileEntry{ .format = plugins::Format::Clap, .result = *scanned });
+    host_in_process(made.database, root);
+
+    // A second of a quiet click, so that there is a mix to export.
+    std::vector<float> samples(48000, 0.0f);
+    samples[k_click] = 0.1f;
+    const fs::path click = root / "click.wav";
+    EXPECT_TRUE(media::write_wav_f32(click, media::AudioData::create({ samples, samples }, 48000)));
+    Project p = Project::create("Song", 48000);
+    p.sources[1] = Source{ FilePath(click), 2, 48000, samples.size() };
+    p.next_id = 10;
+    const auto wet = p.add_track("Wet");
+    EXPECT_TRUE(p.add_audio_clip(wet, 1, 0));
+    p.track_mut(wet)->inserts = { Insert{ .id = 100, .effect = made.key, .params = { { "1", 300.0f } } } };
+    p.next_id = 200;
+    made.file = root / "song" / "Song.kesto";
+    fs::create_directories(made.file.parent_path());
+    EXPECT_TRUE(save_project_file(p, made.file));
+    return made;
+}
+
+// A project storing a value outside a hosted plug-in's range opened and
+// played without a word of it. The plug-in gets the value held to its range,
+// and the opened document says so, naming the insert and both values, once.
+TEST_F(RenderAlignment, OpeningAProjectTellsWhichStoredValueAPlugInsRangeHeld) {
+    const StoredAboveRange stored = stored_above_range(dir.path());
+    ASSERT_FALSE(stored.key.empty());
+    const plugins::Database& database = stored.database;
+    const fs::path& file = stored.file;
+
+    auto opened = ui::Document::open(file, ui::AppFolders{});
+    ASSERT_TRUE(opened);
+    ui::Document& doc = *opened;
+    doc.engine->set_plugin_database(database);
+    // As the window plays it: the engine loads its plug-ins once it has a
+    // processor to run them.
+    const auto processor = doc.build_processor(48000, 256);
+    ASSERT_TRUE(processor);
+    ASSERT_TRUE(ui::run_document_until_idle(doc, std::chrono::seconds(60)));
+    const std::string told = stored.told();
+    EXPECT_EQ(doc.held_value_notes, std::vector<std::string>{ told });
+    const auto shown = std::count_if(doc.notices.begin(), doc.notices.end(),
+                                     [&](const ui::Notice& n) { return n.text == told && !n.failure(); });
+    EXPECT_EQ(shown, 1) << "the window shows it once, as no failure";
+    doc.poll();
+    EXPECT_EQ(doc.held_value_notes.size(), 1u) << "not told again while the value stays";
+}
+
+// Where no window plays the project, only a render's own engine sends the
+// stored values: `render` and the headless export_mix brought the gain's
+// 300 into its range without a word. The command's last line and the
+// assistant's answer say it, once each.
+TEST_F(RenderAlignment, RenderingWithoutAWindowTellsWhichStoredValueAPlugInsRangeHeld) {
+    const StoredAboveRange stored = stored_above_range(dir.path());
+    ASSERT_FALSE(stored.key.empty());
+    const std::string told = stored.told();
+
+    const fs::path out = dir / "command.wav";
+    const auto rendered =
+        testing::run_orvella({ "render", stored.file.string(), "--output", out.string(), "--seconds", "1" }, env());
+    ASSERT_EQ(rendered.status, 0) << rendered.out << rendered.err;
+    std::string last = rendered.out.substr(0, rendered.out.find_last_not_of('\n') + 1);
+    last = last.substr(last.find_last_of('\n') + 1);
+    EXPECT_EQ(last, "Rendered 1.0 s at 48000 Hz to " + out.string() + "; " + told) << rendered.out;
+
+    const fs::path mix = dir / "mix.wav";
+    std::string input;
+    const std::pair<const char*, json> calls[] = {
+        { "open_project", { { "path", stored.file.string() } } },
+        { "export_mix", { { "path", mix.string() }, { "format", "wav32" } } },
+    };
+    for (std::size_t i = 0; i < std::size(calls); ++i)
+        input += json{ { "jsonrpc", "2.0" },
+                       { "id", i },
+                       { "method", "tools/call" },
+                       { "params", { { "name", calls[i].first }, { "arguments", calls[i].second } } } }
+                     .dump() +
+                 "\n";
+    Args session = env();
+    session.push_back("ORVELLA_LOG=error");
+    const auto served = testing::run_orvella_with_input({ "mcp" }, session, input);
+    ASSERT_EQ(served.status, 0) << served.err;
+    std::istringstream lines(served.out);
+    std::optional<json> answer;
+    for (std::string line; std::getline(lines, line);)
+        if (const json reply = json::parse(line); reply.at("id") == 1) {
+            ASSERT_FALSE(reply["result"].value("isError", true)) << line;
+            answer = json::parse(reply["result"]["content"].at(0)["text"].get<std::string>());
+        }
+    ASSERT_TRUE(answer) << served.out;
+    EXPECT_EQ(answer->value("note", ""), told) << answer->dump();
+    // Both mixes play the click at the gain's top, not 300 times over.
+    for (const fs::path& file : { out, mix })
+        EXPECT_NEAR(peak_of(decode(file)), 0.2f, 1e-4f) << file;
 }
 
 // The packaged VST2 LSP limiters ask to be restarted while a render warms

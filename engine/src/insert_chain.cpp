@@ -142,6 +142,7 @@ std::optional<EngineInsert> load_plugin_insert(Engine& engine, EngineChannel& ch
     entry.plugin->sidechain_inputs = sidechain_inputs;
     entry.plugin->sidechain_active = sidechain_active;
     entry.plugin->reported = latency;
+    entry.plugin->learn_ranges();
     changed = true;
     return entry;
 }
@@ -149,7 +150,7 @@ std::optional<EngineInsert> load_plugin_insert(Engine& engine, EngineChannel& ch
 /** Sends the project's values of a plug-in's parameters that changed since
     last sent; a value the full ring refuses is not remembered, so the next
     update sends it again.  [ui] */
-void send_plugin_params(EngineInsert& entry, const Insert& insert) {
+void send_plugin_params(PluginContext& plugins, EngineInsert& entry, const Insert& insert) {
     PluginPart& part = *entry.plugin;
     for (const auto& [key, value] : insert.params) {
         const std::optional<std::uint32_t> index = parse_param_id(key);
@@ -159,10 +160,18 @@ void send_plugin_params(EngineInsert& entry, const Insert& insert) {
             sent != part.sent.end() && static_cast<float>(sent->second) == value)
             continue;
         const double wide = static_cast<double>(value);
-        if (!entry.handle.from_interface.push(plugins::ParamChange { *index, wide }))
+        // Every stored value reaches the plug-in here: a file, an assistant
+        // or a preset may hold one the plug-in never declared, which some
+        // plug-ins take unchecked (a gain of +280 dB, a VST3 value past 1).
+        const double held = part.held(*index, wide);
+        if (!entry.handle.from_interface.push(plugins::ParamChange { *index, held }))
             continue;
+        // The given value is remembered, so that an unchanged one is not
+        // held and told again at every update.
         part.sent.insert_or_assign(*index, wide);
-        part.instance->set_param(*index, wide);
+        part.instance->set_param(*index, held);
+        if (held != wide)
+            plugins.held_values.push_back({ insert.id, *index, wide, held });
     }
 }
 
@@ -184,6 +193,26 @@ std::vector<float> parameter_values(const dsp::ProcessorDescriptor& d, const Ins
 }
 
 } // namespace
+
+void PluginPart::learn_ranges() {
+    ranges.clear();
+    if (!instance)
+        return;
+    for (const plugins::ParamDesc& param : instance->params())
+        // A list without a usable range leaves its values to the plug-in.
+        if (std::isfinite(param.min) && std::isfinite(param.max) && param.min <= param.max)
+            ranges.insert_or_assign(param.id, PluginRange { param.min, param.max });
+}
+
+double PluginPart::held(std::uint32_t id, double value) const noexcept {
+    const auto found = ranges.find(id);
+    if (found == ranges.end())
+        return value;
+    const PluginRange& range = found->second;
+    if (!(value >= range.min))
+        return range.min;
+    return value > range.max ? range.max : value;
+}
 
 std::vector<PlanItem> chain_shape(const std::vector<Insert>& chain) {
     std::vector<PlanItem> plan;
@@ -393,7 +422,7 @@ bool Engine::load_chain(EngineChannel& channel, const std::vector<Insert>& chain
             changed = true;
         }
         if (entry.plugin) {
-            send_plugin_params(entry, *insert);
+            send_plugin_params(plugins, entry, *insert);
             if (entry.plugin->sidechain_inputs)
                 entry.plugin->reactivate = insert->sidechain.has_value() != entry.plugin->sidechain_active;
         }

@@ -431,6 +431,30 @@ TEST_F(Vst2HostTest, OwnChangesReachPollWhileNoProcessorLives) {
     EXPECT_EQ(sink.seen, (std::vector<std::pair<std::uint32_t, double>> { { 1, 0.625 } }));
 }
 
+// Plug-ins of a common framework set initialDelay once they have processed
+// a block and send no audioMasterIOChanged: the host told no one, and such
+// a plug-in played late by its whole delay.
+TEST(Vst2Latency, ADelaySetInTheFirstBlockIsToldOnceByPoll) {
+    auto instance = Vst2Instance::create(
+        descriptor(vst2_id_text(testing::k_vst2_late_delay), ORVELLA_TEST_VST2_LATE_DELAY));
+    ASSERT_TRUE(instance.ok()) << (instance.ok() ? "" : instance.error().message);
+    Vst2Instance& late = **instance;
+    EXPECT_EQ(late.latency(), 0u) << "nothing told before it runs";
+    auto processor = late.activate(48000, 64);
+    ASSERT_TRUE(processor.ok());
+    EXPECT_TRUE(late.poll().empty());
+    EXPECT_EQ(late.latency(), 0u);
+
+    Block block(64, 0.5f, 0.5f);
+    (*processor)->process(block.left, block.right, {}, {}, ParamOut());
+    EXPECT_EQ(late.latency(), static_cast<std::uint32_t>(testing::k_vst2_late_frames));
+    EXPECT_EQ(late.poll(), (std::vector<PluginRequest> { request::LatencyChanged {} }));
+    (*processor)->process(block.left, block.right, {}, {}, ParamOut());
+    EXPECT_TRUE(late.poll().empty()) << "an unchanged delay is told once";
+    processor->reset();
+    EXPECT_TRUE(late.deactivate());
+}
+
 // ---- processing ---------------------------------------------------------------
 
 TEST_F(Vst2HostTest, BlockHandsOverChangesMidiAndTimeWithoutAllocating) {

@@ -185,6 +185,8 @@ TEST_F(Vst3HostTest, OneObjectPluginGivesItsParametersAndTexts) {
     EXPECT_TRUE(params[2].read_only && !params[2].hidden);
     EXPECT_EQ(instance->known_values(), (std::map<std::uint32_t, double> { { 1, 0.5 }, { 2, 0.0 }, { 3, 0.25 } }));
 
+    // The module gives the number alone, the unit in the parameter's info,
+    // as most plug-ins do: the text shows both.
     EXPECT_EQ(instance->value_text(1, 0.25), "0.25 dB");
     EXPECT_EQ(instance->value_text(2, 0.25), std::nullopt);
     instance->set_param(1, 0.75);

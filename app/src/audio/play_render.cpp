@@ -210,6 +210,8 @@ Result<RenderedMix, ModeError> render_document(ui::Document& document, std::uint
     RenderedMix mix;
     mix.audio = std::move(finished->audio);
     mix.left_out = std::move(finished->left_out);
+    for (const engine::HeldPluginValue& held : finished->held)
+        mix.held_values.push_back(ui::held_value_note(project, held));
     return mix;
 }
 
@@ -275,6 +277,9 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     // The warnings above scroll by; the last line is the one read.
     if (!rendered->left_out.empty())
         report += fmt::format(", leaving out what did not load: {}", fmt::join(rendered->left_out, ", "));
+    // The mix plays every plug-in, but not every value as the project stores it.
+    if (!rendered->held_values.empty())
+        report += fmt::format("; {}", fmt::join(rendered->held_values, "; "));
     write_out(report_out, report + "\n");
     return k_ok;
 }

@@ -67,11 +67,13 @@ Status<ModeError> check_wait_seconds(const std::optional<double>& seconds);
 /** Plays the files on the audio device with a progress line.  [ui] */
 Status<ModeError> run_play(const AudioOptions& options, std::FILE* out);
 
-/** A command-line mix: its audio, and the hosted plug-ins it played
-    without, each as "{key} (insert {id}) on {place}". */
+/** A command-line mix: its audio, the hosted plug-ins it played without,
+    each as "{key} (insert {id}) on {place}", and what it tells of stored
+    values a plug-in's range held (ui::held_value_note), each once. */
 struct RenderedMix {
     media::AudioData audio;
     std::vector<std::string> left_out;
+    std::vector<std::string> held_values;
 };
 
 /** Mixes the document's project offline at `rate` through the engine's

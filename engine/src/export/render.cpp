@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvella::engine {
 
@@ -299,6 +300,11 @@ Result<RenderResult> Render::finish() {
     result.loudness = integrated_loudness(history_.blocks);
     result.peak = peak_;
     result.left_out = left_out_inserts(engine, hosted_, track_names_);
+    // A plug-in loaded again (a restart while warming up) is sent its
+    // values again: what its range held is told once.
+    for (const HeldPluginValue& held : std::exchange(engine.plugins.held_values, {}))
+        if (std::find(result.held.begin(), result.held.end(), held) == result.held.end())
+            result.held.push_back(held);
     left_ = {};
     right_ = {};
     return result;

@@ -195,6 +195,47 @@ const dsp::ParamSpec* param_range(Engine& e, ChainOwner owner, const AutomationT
     return spec == d->params.end() ? nullptr : &*spec;
 }
 
+// The hosted plug-in whose parameter a lane drives, or null for any other
+// target.
+const PluginPart* plugin_part(Engine& e, ChainOwner owner, const AutomationTarget& target) {
+    if (target.kind != AutomationTarget::Kind::Param)
+        return nullptr;
+    const std::vector<EngineInsert>* inserts = e.chain(owner, target.id);
+    if (inserts == nullptr)
+        return nullptr;
+    const auto entry = std::find_if(inserts->begin(), inserts->end(),
+                                    [&](const EngineInsert& i) { return i.insert_id == target.id; });
+    return entry == inserts->end() || !entry->plugin ? nullptr : &*entry->plugin;
+}
+
+// The range a lane's values are held to: a built-in's parameter's, a hosted
+// plug-in's own, or none.
+struct LaneRange {
+    const dsp::ParamSpec* spec = nullptr;
+    const PluginPart* plugin = nullptr;
+    std::uint32_t param = 0;
+
+    float operator()(float value) const {
+        if (spec != nullptr)
+            return dsp::clamp_to_range(*spec, value);
+        if (plugin != nullptr)
+            return static_cast<float>(plugin->held(param, static_cast<double>(value)));
+        return value;
+    }
+    bool holds() const { return spec != nullptr || plugin != nullptr; }
+};
+
+LaneRange lane_range(Engine& e, ChainOwner owner, const AutomationTarget& target) {
+    LaneRange range { param_range(e, owner, target), nullptr, 0 };
+    if (range.spec == nullptr)
+        if (const PluginPart* part = plugin_part(e, owner, target))
+            if (const std::optional<std::uint32_t> id = parse_param_id(target.param)) {
+                range.plugin = part;
+                range.param = *id;
+            }
+    return range;
+}
+
 // Whether the node of a target ramps to a new value across the chunk: the
 // strips' gain and pan, the sends, and a built-in's continuous parameters.
 // A mute, a switch, a choice and a hosted plug-in's parameter step at the
@@ -247,24 +288,24 @@ ChunkCurveCell knots_for(const TargetCell& cell, const AutomationTarget& target,
     return ramps_across_chunk(target, range) ? cell.knots : nullptr;
 }
 
-// Points come from the file as they were stored; far outside a built-in
-// parameter's range many processors put out NaN or infinity, so the copies
-// the audio thread plays hold values brought into the range.
-void clamp_values(std::vector<AutomationPoint>& points, const dsp::ParamSpec* range) {
-    if (range != nullptr)
+// Points come from the file as they were stored; far outside a parameter's
+// range many processors, built in or hosted, put out NaN or infinity, so the
+// copies the audio thread plays hold values brought into the range.
+void clamp_values(std::vector<AutomationPoint>& points, const LaneRange& range) {
+    if (range.holds())
         for (AutomationPoint& point : points)
-            point.value = dsp::clamp_to_range(*range, point.value);
+            point.value = range(point.value);
 }
 
 // Whether a cached copy is what clamping the lane's points would give, so an
 // unchanged lane is recognised without copying its points.
 bool same_clamped(const std::vector<AutomationPoint>& cached, const std::vector<AutomationPoint>& points,
-                  const dsp::ParamSpec* range) {
-    if (range == nullptr)
+                  const LaneRange& range) {
+    if (!range.holds())
         return cached == points;
     return std::equal(cached.begin(), cached.end(), points.begin(), points.end(),
                       [&](const AutomationPoint& c, AutomationPoint p) {
-                          p.value = dsp::clamp_to_range(*range, p.value);
+                          p.value = range(p.value);
                           return c == p;
                       });
 }
@@ -333,15 +374,16 @@ void bind_curves(GraphUpdate& u) {
             const std::optional<TargetCell> cell = e.target_cell(p, owner, lane.target);
             if (!cell)
                 continue;
-            const dsp::ParamSpec* range = param_range(e, owner, lane.target);
+            const LaneRange held = lane_range(e, owner, lane.target);
+            const dsp::ParamSpec* range = held.spec;
             SharedPoints points;
             if (clip == nullptr) {
                 const auto hit = cache.find(key);
-                if (hit != cache.end() && same_clamped(*hit->second, lane.points, range)) {
+                if (hit != cache.end() && same_clamped(*hit->second, lane.points, held)) {
                     points = hit->second;
                 } else {
                     std::vector<AutomationPoint> copy = lane.points;
-                    clamp_values(copy, range);
+                    clamp_values(copy, held);
                     points = std::make_shared<const std::vector<AutomationPoint>>(std::move(copy));
                 }
                 e.curve_cache.insert_or_assign(key, points);
@@ -352,7 +394,7 @@ void bind_curves(GraphUpdate& u) {
                     const std::uint64_t at = saturating_add(clip->start, point.time);
                     point.time = at < clip->offset ? 0 : at - clip->offset;
                 }
-                clamp_values(moved, range);
+                clamp_values(moved, held);
                 points = shared_points(key, std::move(moved));
             }
             table.push_back({ static_cast<std::int32_t>(cell->rule), cell->offset, std::move(points), cell->cell,

@@ -89,12 +89,26 @@ std::optional<std::array<float, 7>> Engine::insert_levels(ChainOwner owner, std:
     return levels;
 }
 
+float Engine::plugin_value_held(ChainOwner owner, const AutomationTarget& target, float value) {
+    if (target.kind != AutomationTarget::Kind::Param)
+        return value;
+    const std::optional<std::uint32_t> id = parse_param_id(target.param);
+    std::vector<EngineInsert>* inserts = chain(owner, target.id);
+    if (!id || inserts == nullptr)
+        return value;
+    const auto entry = std::find_if(inserts->begin(), inserts->end(),
+                                    [&](const EngineInsert& e) { return e.insert_id == target.id; });
+    if (entry == inserts->end() || !entry->plugin)
+        return value;
+    return static_cast<float>(entry->plugin->held(*id, static_cast<double>(value)));
+}
+
 void Engine::set_live_value(const Project& project, ChainOwner owner, const AutomationTarget& target, bool held,
                             float value) {
     store(live_value_entry({ owner, target }), held);
     if (held) {
         if (auto cell = target_cell(project, owner, target))
-            cell->write(value);
+            cell->write(plugin_value_held(owner, target, value));
         return;
     }
     // A released gain, pan, mute or send waits for the next automation pass
@@ -114,7 +128,7 @@ void Engine::set_live_value(const Project& project, ChainOwner owner, const Auto
     float stored = 0.0f;
     if (const auto it = insert->params.find(target.param); it != insert->params.end())
         // The stored value comes from the file: into the range, as at load.
-        stored = spec ? dsp::clamp_to_range(*spec, it->second) : it->second;
+        stored = spec ? dsp::clamp_to_range(*spec, it->second) : plugin_value_held(owner, target, it->second);
     else if (spec)
         stored = spec->default_value;
     else

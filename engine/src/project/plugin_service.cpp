@@ -238,6 +238,8 @@ void Engine::poll_plugins() {
                 if (std::holds_alternative<plugins::request::Restart>(request)) {
                     log::debug(detail::k_log_inserts, "plugin: deactivated and activated again in place");
                     reactivations.push_back({ owner, insert.insert_id });
+                } else if (std::holds_alternative<plugins::request::RescanParams>(request)) {
+                    part.learn_ranges();
                 } else if (std::holds_alternative<plugins::request::LatencyChanged>(request)) {
                     const std::uint32_t latency = instance.latency();
                     if (latency == part.reported)

@@ -88,6 +88,7 @@ Result<std::unique_ptr<Vst2Instance>> Vst2Instance::create(const PluginDescripto
     (*effect)->user = state.get();
     std::unique_ptr<Vst2Instance> instance(new Vst2Instance(descriptor, *effect, state));
     vst2_dispatch(*effect, effOpen);
+    instance->polled_latency_ = instance->latency();
     const std::int32_t count = instance->param_count();
     instance->initial_values_.reserve(static_cast<std::size_t>(count));
     for (std::int32_t index = 0; index < count; ++index)
@@ -157,7 +158,9 @@ Result<std::unique_ptr<PluginProcessor>> Vst2Instance::activate(std::uint32_t sa
     if (function == nullptr)
         return fail("the plugin cannot process audio");
 
+    state_->delay.store(effect_->initialDelay, std::memory_order_relaxed);
     active_ = true;
+    polled_latency_ = latency();
     processor_alive_->store(true);
     return std::unique_ptr<PluginProcessor>(std::make_unique<Vst2Processor>(
         effect_, function, accumulating, state_, processor_alive_, effect_->numInputs, effect_->numOutputs,
@@ -211,7 +214,12 @@ std::optional<std::string> Vst2Instance::value_text(std::uint32_t id, double val
 
 void Vst2Instance::set_param(std::uint32_t, double) {}
 
-std::uint32_t Vst2Instance::latency() { return static_cast<std::uint32_t>(std::max(effect_->initialDelay, 0)); }
+std::uint32_t Vst2Instance::latency() {
+    // While active the audio thread runs the plug-in, which may set its
+    // field there; the value read after its last block stands for it.
+    const std::int32_t delay = active_ ? state_->delay.load(std::memory_order_relaxed) : effect_->initialDelay;
+    return static_cast<std::uint32_t>(std::max(delay, 0));
+}
 
 std::optional<std::vector<std::uint8_t>> Vst2Instance::save_state() {
     std::vector<std::uint8_t> bytes;
@@ -271,6 +279,13 @@ std::vector<PluginRequest> Vst2Instance::poll() {
         requests.emplace_back(request::Restart {});
     if (state_->update_display.exchange(false))
         requests.emplace_back(request::RescanParams {});
+    // Plug-ins of a common framework set their delay once they have
+    // processed a block and send no audioMasterIOChanged: without this
+    // notice their sound would come out late by it.
+    if (const std::uint32_t now = latency(); now != polled_latency_) {
+        polled_latency_ = now;
+        requests.emplace_back(request::LatencyChanged {});
+    }
     if (!processor_alive_->load()) {
         std::lock_guard lock(state_->pending_mutex);
         for (const auto& [index, value] : state_->pending)

@@ -35,6 +35,10 @@ struct Vst2HostState {
     std::atomic<bool> offline { false };
     std::atomic<bool> io_changed { false };
     std::atomic<bool> update_display { false };
+    /** The plug-in's `initialDelay` as read after its last block while it
+        is active: many plug-ins set it only once they have run, and never
+        say so. */
+    std::atomic<std::int32_t> delay { 0 };
 
     /** Records a value the plug-in set itself (audioMasterAutomate). A
         negative index is ignored; a second change of one index replaces the

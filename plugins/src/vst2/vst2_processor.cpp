@@ -111,6 +111,9 @@ void Vst2Processor::process(std::span<float> left, std::span<float> right, std::
         }
     }
     state_->time_info.samplePos += static_cast<double>(frames);
+    // A plain field of the plug-in's own record: reading it is all a block
+    // may do; the instance tells the change from the interface thread.
+    state_->delay.store(effect_->initialDelay, std::memory_order_relaxed);
 
     std::unique_lock lock(state_->pending_mutex, std::try_to_lock);
     if (lock.owns_lock()) {

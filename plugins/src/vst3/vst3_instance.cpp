@@ -244,6 +244,8 @@ std::vector<ParamDesc> Vst3Instance::params() {
     if (controller_ == nullptr)
         return params;
     const std::int32_t count = controller_->getParameterCount();
+    units_.clear();
+    units_read_ = true;
     for (std::int32_t i = 0; i < count; ++i) {
         ParameterInfo info {};
         if (controller_->getParameterInfo(i, &info) != kResultOk)
@@ -252,6 +254,8 @@ std::vector<ParamDesc> Vst3Instance::params() {
         desc.id = info.id;
         desc.name = read_string128(info.title);
         desc.module = read_string128(info.units);
+        if (!desc.module.empty())
+            units_.insert_or_assign(info.id, desc.module);
         desc.min = 0.0;
         desc.max = 1.0;
         desc.default_value = info.defaultNormalizedValue;
@@ -275,7 +279,15 @@ std::optional<std::string> Vst3Instance::value_text(std::uint32_t id, double val
     String128 text {};
     if (controller_->getParamStringByValue(id, value, text) != kResultOk)
         return std::nullopt;
-    return read_string128(text);
+    std::string shown = read_string128(text);
+    if (!units_read_)
+        (void)params();
+    // Most plug-ins give the number alone and the unit in the parameter's
+    // info, as a VST2 plug-in gives its label; one that writes it in the
+    // text already keeps it once.
+    if (const auto unit = units_.find(id); unit != units_.end() && !shown.ends_with(unit->second))
+        shown += " " + unit->second;
+    return shown;
 }
 
 void Vst3Instance::set_param(std::uint32_t id, double value) {

@@ -1,7 +1,8 @@
 // Test VST2 plug-ins written against the host's own declaration of the
 // interface. One source gives several libraries (see plugins/CMakeLists.txt):
 // the plain one (its first plug-in is the gain), a shell, a synth that
-// exports only "main", and one without any entry.
+// exports only "main", one without any entry, and a delay that tells its
+// latency only once it has run.
 
 #include "vst2/test_plugin.hpp"
 
@@ -25,6 +26,9 @@ struct TestEffect {
     std::int32_t program = 0;
     std::uint8_t chunk[sizeof params + sizeof(std::int32_t)] = {};
     int shell_listed = 0;
+    // 'OLat' only: the delay line of each channel and where it writes next.
+    float line[2][t::k_vst2_late_frames] = {};
+    std::int32_t line_at = 0;
 };
 
 // A host cannot close what it refuses: such plug-ins stay reachable here.
@@ -56,6 +60,23 @@ void process_replacing(AEffect* effect, float** inputs, float** outputs, VstInt3
         for (VstInt32 i = 0; i < frames; ++i)
             outputs[c][i] = (c < effect->numInputs ? inputs[c][i] : 0.0f) * gain;
     }
+}
+
+// The input k_vst2_late_frames later, times the gain; the delay is told
+// once this block is done.
+void process_late_delay(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
+    ++record.replacing_calls;
+    TestEffect* e = self(effect);
+    const float gain = gain_of(e);
+    for (VstInt32 i = 0; i < frames; ++i) {
+        for (VstInt32 c = 0; c < 2; ++c) {
+            const float in = inputs[c][i];
+            outputs[c][i] = e->line[c][e->line_at] * gain;
+            e->line[c][e->line_at] = in;
+        }
+        e->line_at = (e->line_at + 1) % t::k_vst2_late_frames;
+    }
+    effect->initialDelay = t::k_vst2_late_frames;
 }
 
 void process_accumulating(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
@@ -157,7 +178,9 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
     case effGetPlugCategory:
         return e->kind == k_shell ? kPlugCategShell : kPlugCategEffect;
     case effGetEffectName:
-        if (e->kind != t::k_vst2_synth)
+        if (e->kind == t::k_vst2_late_delay)
+            copy_text(ptr, "Late Delay");
+        else if (e->kind != t::k_vst2_synth)
             copy_text(ptr, "Test Gain");
         return 1;
     case effGetProductString:
@@ -223,6 +246,10 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
         a.initialDelay = -5;
     } else if (id == k_shell) {
         a.flags = 0;
+    } else if (id == t::k_vst2_late_delay) {
+        a.flags = effFlagsCanReplacing;
+        a.initialDelay = 0;
+        a.processReplacing = process_late_delay;
     }
     if ((id == t::k_vst2_bad_magic || id == t::k_vst2_no_dispatcher) && refused_count < std::size(refused))
         refused[refused_count++] = e;
@@ -243,6 +270,10 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
 // keeps for the program's own; the assembler name gives it all the same.
 extern "C" __attribute__((visibility("default"))) AEffect* orvella_test_vst2_main(audioMasterCallback host) __asm__("main");
 extern "C" AEffect* orvella_test_vst2_main(audioMasterCallback host) { return create(host, t::k_vst2_synth); }
+#elif defined(ORVELLA_TEST_VST2_LATE_DELAY)
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
+    return create(host, t::k_vst2_late_delay);
+}
 #elif !defined(ORVELLA_TEST_VST2_NO_ENTRY)
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
     return create(host, t::k_vst2_gain);

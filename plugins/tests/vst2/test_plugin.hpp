@@ -21,6 +21,11 @@ inline constexpr std::int32_t k_vst2_refuses = 0x4F4E756C;      // 'ONul': the e
 inline constexpr std::int32_t k_vst2_bad_magic = 0x4F4D6167;    // 'OMag'
 inline constexpr std::int32_t k_vst2_no_dispatcher = 0x4F446973; // 'ODis'
 inline constexpr std::int32_t k_vst2_synth = 0x4F53796E;        // 'OSyn': effect category, effFlagsIsSynth, no names
+inline constexpr std::int32_t k_vst2_late_delay = 0x4F4C6174;   // 'OLat': delays by k_vst2_late_frames, told late
+// What 'OLat' delays its input by from its first frame on. It sets
+// initialDelay to this only once it has processed a block, and tells the
+// host nothing, as the plug-ins of a common framework do.
+inline constexpr std::int32_t k_vst2_late_frames = 4800;
 inline constexpr std::int32_t k_vst2_shell_first = 0x53000001;  // ids a shell lists count up from here
 
 struct Vst2TestRecord {

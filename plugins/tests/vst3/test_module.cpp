@@ -168,7 +168,8 @@ struct Params {
         if (id != 1)
             return kResultFalse;
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.2f dB", value);
+        // The number alone: the unit is in the parameter's info.
+        std::snprintf(buffer, sizeof buffer, "%.2f", value);
         std::size_t k = 0;
         for (; buffer[k] != 0; ++k)
             out[k] = static_cast<char16>(buffer[k]);

@@ -68,6 +68,30 @@ ToolResult<json> after_job(ToolContext& context, std::size_t notices_from, ToolT
     return answer;
 }
 
+/** What a consolidation made: the new clip at `start` on the track, its
+    file and length, and what its notes were rendered through (an audio
+    span through nothing: its effects stay on the track). */
+ToolResult<json> consolidated_answer(Document& document, std::uint64_t track_id, std::uint64_t start,
+                                     const std::vector<std::string>& played_by) {
+    const Project& project = document.project();
+    const Track* track = project.track(track_id);
+    const Clip* made = nullptr;
+    if (track != nullptr)
+        for (const Clip& clip : track->clips)
+            if (!clip.is_midi() && clip.start == start && (made == nullptr || clip.id > made->id))
+                made = &clip;
+    if (made == nullptr)
+        return fail(std::string("the consolidated clip is not on the track any more"));
+    json answer{ { "clip", made->id },
+                 { "name", made->name },
+                 { "track", track->name },
+                 { "seconds", static_cast<double>(made->length) / static_cast<double>(project.sample_rate) },
+                 { "rendered_through", played_by } };
+    if (const auto source = project.sources.find(made->source); source != project.sources.end())
+        answer["file"] = source->second.path.str();
+    return answer;
+}
+
 ToolThen answer_with(json answer) {
     return [answer = std::move(answer)](ToolContext&) -> ToolResult<json> { return answer; };
 }
@@ -148,10 +172,22 @@ ToolResult<json> consolidate(ToolContext& context, const json& args) {
     const auto end = position_arg(args, rate_of(context), "end");
     if (!end)
         return fail("`end` is needed");
+    std::vector<std::string> played_by;
+    if (const Track* found = context.document.project().track(*track); found != nullptr && *start < *end) {
+        auto sound = consolidated_sound(context.document, *found, *start, *end);
+        if (!sound)
+            return fail(std::move(sound).error());
+        for (std::size_t i = 0; i < *sound; ++i)
+            played_by.push_back(found->inserts[i].effect);
+    }
     const std::size_t notices_from = context.document.notices.size();
     if (auto started = consolidate_clips(context.document, { ConsolidateItem{ *track, *start, *end } }); !started)
         return fail(std::move(started).error());
-    return after_job(context, notices_from, answer_with("ok"));
+    const std::uint64_t track_id = *track;
+    const std::uint64_t at = *start;
+    return after_job(context, notices_from, [track_id, at, played_by](ToolContext& c) -> ToolResult<json> {
+        return consolidated_answer(c.document, track_id, at, played_by);
+    });
 }
 
 ToolResult<json> process_clips_tool(ToolContext& context, const json& args) {
@@ -225,6 +261,8 @@ ToolResult<json> start_export_job(ToolContext& context, const ExportSettings& se
                                             fmt::join(c.document.export_left_out, ", ")));
                 answered["note"] = joined_notes(notes);
             }
+            // The mix plays them, but not as the project stores them.
+            add_notes(answered, c.document.export_held_values);
             return answered;
         });
 }

@@ -74,6 +74,9 @@ ToolResult<json> open_project(ToolContext& context, const json& args) {
         return fail(std::move(*failed));
     json answer = inspect_project_json(context.document, false);
     note_unloaded_sources(context.document, answer);
+    // The project plays, but not every value it stores: the plug-ins were
+    // given them held to their own ranges.
+    add_notes(answer, std::exchange(context.document.held_value_notes, {}));
     return answer;
 }
 

@@ -19,10 +19,11 @@ std::string joined_notes(const std::vector<std::string>& notes) {
 }
 
 void note_unloaded_sources(const Document& document, json& answer) {
-    if (!answer.is_object())
-        return;
-    const std::vector<std::string> notes = unloaded_source_notes(document);
-    if (notes.empty())
+    add_notes(answer, unloaded_source_notes(document));
+}
+
+void add_notes(json& answer, const std::vector<std::string>& notes) {
+    if (!answer.is_object() || notes.empty())
         return;
     if (const auto list = answer.find("notes"); list != answer.end() && list->is_array()) {
         for (const std::string& note : notes)

@@ -25,6 +25,9 @@ std::vector<std::string> unloaded_source_notes(const Document& document,
     alone.  [ui] */
 void note_unloaded_sources(const Document& document, json& answer);
 
+/** Adds notes to a tool's answer object as note_unloaded_sources does.  [ui] */
+void add_notes(json& answer, const std::vector<std::string>& notes);
+
 /** Joins notes with "; ".  [any] */
 std::string joined_notes(const std::vector<std::string>& notes);
 

@@ -12,6 +12,7 @@
 #include "orvella/engine/media/read_ahead.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -186,7 +187,55 @@ void Document::poll_fx_match() {
     engine->set_fx_match_db(p.all_fx_off && fx_match.gain ? fx_match.gain->first : 0.0f);
 }
 
+namespace {
+
+/** The number as a person reads it: the shortest text that gives it back. */
+std::string value_text(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", value);
+    return buffer;
+}
+
+/** Where an insert sits and what it is, for a text: "lv2:… on track "Wet"". */
+std::string insert_place(const Project& project, std::uint64_t insert_id) {
+    auto find = [&](const std::vector<Insert>& chain) -> const Insert* {
+        for (const Insert* insert : flatten_inserts(chain))
+            if (insert->id == insert_id)
+                return insert;
+        return nullptr;
+    };
+    if (const Insert* insert = find(project.master.inserts))
+        return detail::notice_text("{effect} on the master", { { "effect", insert->effect } });
+    for (const auto& track : project.tracks) {
+        if (const Insert* insert = find(track->inserts))
+            return detail::notice_text("{effect} on track \"{track}\"",
+                                       { { "effect", insert->effect }, { "track", track->name } });
+        for (const Clip& clip : track->clips)
+            if (const Insert* insert = find(clip.inserts))
+                return detail::notice_text("{effect} on a clip of track \"{track}\"",
+                                           { { "effect", insert->effect }, { "track", track->name } });
+    }
+    return detail::notice_text("insert {id}", { { "id", std::to_string(insert_id) } });
+}
+
+} // namespace
+
+std::string held_value_note(const Project& project, const engine::HeldPluginValue& held) {
+    return detail::notice_text(
+        "{place}: the stored value {given} of parameter {param} lies outside the plug-in's range and was "
+        "brought into it: {held}",
+        { { "place", insert_place(project, held.insert_id) }, { "given", value_text(held.given) },
+          { "param", std::to_string(held.param) }, { "held", value_text(held.held) } });
+}
+
 void Document::poll_plugin_windows() {
+    if (engine::Engine* running = engine->handle()) {
+        for (const engine::HeldPluginValue& held : std::exchange(running->plugins.held_values, {})) {
+            std::string text = held_value_note(history.project, held);
+            held_value_notes.push_back(text);
+            notices.push_back(Notice{ std::move(text), NoticeKind::Info });
+        }
+    }
     const auto changes = engine->take_plugin_param_changes();
     for (const auto& change : changes) {
         if (Insert* insert = history.project.insert_mut(change.owner, change.insert))

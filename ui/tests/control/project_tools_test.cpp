@@ -862,8 +862,12 @@ TEST_F(SessionFixture, RendersAnswerWhenDoneInTheWindowToo) {
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_NEAR(peak_of(*decoded), std::pow(10.0f, -1.0f / 20.0f), 1e-4f);
 
-    // A consolidate answers once its clip is in place, in the window too.
-    EXPECT_EQ(ok("consolidate", { { "track", track }, { "start", 0.0 }, { "end", 0.25 } }, true), "ok");
+    // A consolidate answers once its clip is in place, in the window too,
+    // with what it made.
+    const json made = ok("consolidate", { { "track", track }, { "start", 0.0 }, { "end", 0.25 } }, true);
+    EXPECT_EQ(made["name"], "quiet (consolidated)") << made.dump();
+    EXPECT_EQ(made["seconds"], 0.25) << made.dump();
+    EXPECT_EQ(made["rendered_through"], json::array()) << "audio takes no insert along";
     EXPECT_FALSE(document.export_job);
     EXPECT_EQ(document.history.undo_stack.size(), before + 2);
     const auto& clips = document.project().track(track)->clips;
@@ -931,6 +935,68 @@ TEST_F(SessionFixture, AnExportWhoseJobIsLetGoBeforeItEndsAnswersThatItWasStoppe
             EXPECT_FALSE(fs::exists(file));
         }
     }
+}
+
+// Consolidating the demo's Keys (the built-in synth on a MIDI clip) took
+// every insert out before rendering, the instrument with them: a clip of
+// zeros, and "ok". The notes are rendered through the instrument and the
+// instruments layered on it; the effects after them stay on the track and
+// are left out of the clip, which then holds what the track plays alone
+// without them.
+TEST_F(SessionFixture, ConsolidatingNotesRendersThemThroughTheTrackInstrumentAlone) {
+    ok("save_project", { { "path", (dir / "song.kesto").string() } });
+    const std::uint64_t keys = ok("add_track", { { "kind", "instrument" }, { "name", "Keys" } })["id"];
+    ASSERT_EQ(document.project().track(keys)->inserts.size(), 1u);
+    const json notes = json::parse(R"([[0, 1, 60, 100], [1, 0.5, 64, 90], [1.5, 0.25, 67, 80]])");
+    ok("add_midi_clip", { { "track", keys }, { "at", 0 }, { "bars", 1 }, { "notes", notes } });
+    const double end = 1.0;
+    const auto frames = static_cast<std::uint64_t>(end * document.project().sample_rate);
+    auto alone = render_range_now(document, keys, 0, frames);
+    ASSERT_TRUE(alone) << alone.error();
+    float loudest = 0.0f;
+    for (const float x : alone->left)
+        loudest = std::max(loudest, std::fabs(x));
+    ASSERT_GT(loudest, 0.01f) << "the synth plays the notes";
+
+    // An effect after the instrument stays on the track, out of the clip.
+    ok("add_insert", { { "track", keys }, { "effect", "utility" }, { "params", { { "gain", 12.0 } } } });
+    const std::size_t steps = document.history.undo_stack.size();
+    const json made = ok("consolidate", { { "track", keys }, { "start", 0.0 }, { "end", end } });
+    EXPECT_EQ(made["name"], "Keys (consolidated)") << made.dump();
+    EXPECT_EQ(made["track"], "Keys");
+    EXPECT_EQ(made["seconds"], end);
+    EXPECT_EQ(made["rendered_through"], json::array({ "synth" })) << made.dump();
+    EXPECT_EQ(document.history.undo_stack.size(), steps + 1);
+    EXPECT_EQ(document.project().track(keys)->inserts.size(), 2u) << "the track keeps its inserts";
+
+    ASSERT_TRUE(made.contains("file")) << made.dump();
+    auto decoded = media::decode_file(dir / made["file"].get<std::string>());
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    ASSERT_EQ(decoded->channels.size(), 2u);
+    ASSERT_EQ(decoded->frames, frames);
+    float off = 0.0f;
+    for (std::size_t i = 0; i < frames; ++i)
+        off = std::max({ off, std::fabs(decoded->channels[0][i] - alone->left[i]),
+                         std::fabs(decoded->channels[1][i] - alone->right[i]) });
+    EXPECT_LT(off, 1e-6f) << "the clip is the instrument's solo render of the span";
+}
+
+// Notes with nothing that plays them would render to silence: refused, and
+// the refusal names the track.
+TEST_F(SessionFixture, ConsolidatingNotesWithoutAnInstrumentIsRefusedNamingTheTrack) {
+    const std::uint64_t keys = ok("add_track", { { "kind", "instrument" }, { "name", "Keys" } })["id"];
+    ok("add_midi_clip", { { "track", keys }, { "at", 0 }, { "bars", 1 }, { "notes", json::parse("[[0, 1, 60]]") } });
+    const std::uint64_t synth = document.project().track(keys)->inserts.front().id;
+    ok("add_insert", { { "track", keys }, { "effect", "utility" } });
+    const std::uint64_t utility = document.project().track(keys)->inserts.back().id;
+
+    ok("remove_insert", { { "track", keys }, { "insert", synth } });
+    EXPECT_EQ(error("consolidate", { { "track", keys }, { "start", 0.0 }, { "end", 1.0 } }),
+              "track \"Keys\" has notes but its first insert, utility, is no instrument to play them");
+    ok("remove_insert", { { "track", keys }, { "insert", utility } });
+    EXPECT_EQ(error("consolidate", { { "track", keys }, { "start", 0.0 }, { "end", 1.0 } }),
+              "track \"Keys\" has notes but no instrument to play them");
+    EXPECT_FALSE(document.export_job) << "nothing was started";
 }
 
 // Normalising towards 1000 LUFS once wrote NaN and infinities and answered
@@ -1177,9 +1243,8 @@ TEST_F(SessionFixture, ConsolidateNamesItsClipAfterItsTrackAndRefusesASpanWithou
             EXPECT_EQ(inspect_project_json(document, true), before);
         }
         const std::size_t steps = document.history.undo_stack.size();
-        EXPECT_EQ(
-            ok("consolidate", { { "track", drums }, { "start", 0.0 }, { "end", 0.25 } }, in_window),
-            "ok");
+        const json answer = ok("consolidate", { { "track", drums }, { "start", 0.0 }, { "end", 0.25 } }, in_window);
+        EXPECT_EQ(answer["name"], "Drums (consolidated)") << answer.dump();
         EXPECT_EQ(document.history.undo_stack.size(), steps + 1);
         const json clips = drums_of(inspect_project_json(document, true));
         const auto made = std::find_if(clips.begin(), clips.end(),

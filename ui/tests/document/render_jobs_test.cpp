@@ -5,6 +5,8 @@
 #include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/document/export_job.hpp"
 
+#include "timeline/processing/processing_commands.hpp"
+
 #include "support/document_fixture.hpp"
 #include "support/real_engine_fixture.hpp"
 
@@ -16,6 +18,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
+#include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +255,52 @@ TEST_F(RenderFixture, ConsolidateAndItsRefusals) {
     std::sort(spans.begin(), spans.end());
     EXPECT_EQ(spans, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
                          { 0, 500 }, { 500, 4000 }, { 4000, 4400 }, { 9000, 9500 } }));
+}
+
+// The window's Consolidate on a selected MIDI clip of a synth track made a
+// clip of zeros: every insert was taken out of the render, the instrument
+// with them. It renders the notes through the instrument, and leaves out
+// only the effects after it, which stay on the track.
+TEST_F(RenderFixture, TheWindowConsolidatesNotesThroughTheTrackInstrument) {
+    for (const bool effect_after : { false, true }) {
+        SCOPED_TRACE(effect_after ? "the synth and an effect after it" : "the synth alone");
+        Project p = base();
+        Track keys = track_named(p, "Keys");
+        keys.inserts.push_back(Insert{ .id = p.alloc_id(), .effect = "synth" });
+        Clip notes = clip_of(p, 0, "notes", 0, k_len);
+        notes.notes = Shared<NoteList>(NoteList{ Note{ .start = 0, .length = k_len / 2, .key = 60, .velocity = 100 },
+                                                 Note{ .start = k_len / 2, .length = k_len / 2, .key = 67,
+                                                       .velocity = 90 } });
+        const std::uint64_t id = keys.id, clip = notes.id;
+        keys.clips.push_back(std::move(notes));
+        p.tracks.emplace_back(std::move(keys));
+        Document doc = open(std::move(p));
+        auto alone = render_range_now(doc, id, 0, k_len);
+        ASSERT_TRUE(alone) << alone.error();
+        ASSERT_GT(peak_of(alone->left), 0.01f) << "the synth plays the notes";
+        if (effect_after)
+            doc.history.edit("Add insert", std::nullopt, [&](Project& project) {
+                project.track_mut(id)->inserts.push_back(
+                    Insert{ .id = project.alloc_id(), .effect = "utility", .params = { { "gain", 12.0f } } });
+            });
+
+        TimelineView view;
+        view.selected_clips = { clip };
+        consolidate_command(view, doc);
+        ASSERT_TRUE(doc.export_job) << (doc.notices.empty() ? "" : doc.notices.back().text);
+        ASSERT_TRUE(run_job(doc));
+        EXPECT_EQ(doc.notices.back().text, "Clips consolidated");
+        EXPECT_EQ(doc.project().track(id)->inserts.size(), effect_after ? 2u : 1u) << "the track keeps them";
+        auto decoded = media::decode_file(media() / "Keys _consolidated_ 1.wav");
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        ASSERT_EQ(decoded->frames, k_len);
+        float off = 0.0f;
+        for (std::size_t i = 0; i < k_len; ++i)
+            off = std::max({ off, std::fabs(decoded->channels[0][i] - alone->left[i]),
+                             std::fabs(decoded->channels[1][i] - alone->right[i]) });
+        EXPECT_LT(off, 1e-6f) << "the clip is the instrument's solo render of the span";
+        fs::remove_all(media());
+    }
 }
 
 /** Every line `log` captured, one after the other. */

@@ -225,7 +225,8 @@ TEST(AppAssistantJobs, ConsolidateAndProcessClipsAnswerOnceTheirClipIsInPlace) {
         a.call("consolidate",
                { { "track", drums }, { "start", 0.0 }, { "end", static_cast<double>(k_seconds) } },
                "Rendering");
-    EXPECT_EQ(text_of(consolidated.answer), "\"ok\"");
+    ASSERT_TRUE(consolidated.answer) << consolidated.answer.error();
+    EXPECT_EQ((*consolidated.answer)["name"], "Drums 1 (consolidated)") << consolidated.answer->dump();
     expect_the_window_went_on(consolidated);
     EXPECT_EQ(a.document().history.undo_stack.size(), steps + 1)
         << "the clip is in place before the answer";

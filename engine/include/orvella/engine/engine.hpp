@@ -320,6 +320,9 @@ public:
         returns to its stored value or default).  [ui] */
     void set_live_value(const Project& project, ChainOwner owner, const AutomationTarget& target, bool held,
                         float value);
+    /** A value for a hosted plug-in's parameter held to the plug-in's own
+        range (PluginPart::held); any other target's value as it is.  [ui] */
+    float plugin_value_held(ChainOwner owner, const AutomationTarget& target, float value);
 
     /** Plays a live MIDI message (status, data1, data2 in the low 24 bits)
         on a track's instrument: through the capture queue with the playhead

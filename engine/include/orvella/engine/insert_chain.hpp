@@ -48,6 +48,23 @@ struct PluginValue {
     friend bool operator==(const PluginValue&, const PluginValue&) = default;
 };
 
+/** The range a hosted plug-in declares for one of its parameters. */
+struct PluginRange {
+    double min = 0.0;
+    double max = 1.0;
+    friend bool operator==(const PluginRange&, const PluginRange&) = default;
+};
+
+/** A value given to a plug-in's parameter from outside it (the project,
+    automation, a controller) that its declared range did not hold. */
+struct HeldPluginValue {
+    std::uint64_t insert_id = 0;
+    std::uint32_t param = 0;
+    double given = 0.0;
+    double held = 0.0;
+    friend bool operator==(const HeldPluginValue&, const HeldPluginValue&) = default;
+};
+
 /** The hosted plug-in of an insert: its interface-side instance and what
     the engine remembers of what went to and came from its node. The node's
     rings are the insert handle's (`from_interface` towards the audio side,
@@ -69,6 +86,17 @@ struct PluginPart {
     std::vector<PluginValue> pending_values;
     /** The last value known on this side of each parameter. */
     std::unordered_map<std::uint32_t, double> known_values;
+    /** The range the plug-in declares for each parameter id, as it listed
+        them when loaded or last asked for a new look. VST2 and VST3 list
+        every parameter from 0 to 1, the normalized scale the host speaks. */
+    std::unordered_map<std::uint32_t, PluginRange> ranges;
+
+    /** Takes the ranges from the plug-in's own list.  [ui] */
+    void learn_ranges();
+    /** `value` held to the range the plug-in declares for `id`; a value that
+        is not a number goes to the low end, and an id the plug-in does not
+        list (or lists without a usable range) passes as it is.  [ui] */
+    double held(std::uint32_t id, double value) const noexcept;
 };
 
 /** A plug-in instance taken out of the graph to be loaded again (activated
@@ -133,6 +161,9 @@ struct PluginContext {
     std::map<std::uint64_t, std::string> failed;
     /** The graph must be brought in line again at the next update. */
     bool rebuild = false;
+    /** Values of the project that a plug-in's range held, in the order they
+        were sent, for the interface to tell; it empties the list. */
+    std::vector<HeldPluginValue> held_values;
 };
 
 /** Adds the edges of a chain's plan to `edges`, starting from `start` (the

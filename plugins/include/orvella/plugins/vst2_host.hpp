@@ -80,6 +80,8 @@ private:
     std::shared_ptr<std::atomic<bool>> processor_alive_;
     AEffect* effect_ = nullptr;
     bool active_ = false;
+    // The latency `poll` last told of: a change is told once.
+    std::uint32_t polled_latency_ = 0;
 };
 
 /** The plug-ins that a VST2 library offers: none for a library without an

@@ -89,6 +89,9 @@ private:
     Vst3Handler* handler_ = nullptr;
     std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
     std::map<std::uint32_t, double> values_;
+    // The unit each parameter's info gives, as `params` last read them.
+    std::map<std::uint32_t, std::string> units_;
+    bool units_read_ = false;
     vst3::IEditController* controller_ = nullptr;
     bool separate_controller_ = false;
     bool active_ = false;

@@ -72,6 +72,10 @@ void collect(Document& document, ExportJob& job, EndedRender& ended) {
     for (const std::string& insert : rendered.left_out)
         if (std::find(job.left_out.begin(), job.left_out.end(), insert) == job.left_out.end())
             job.left_out.push_back(insert);
+    for (const engine::HeldPluginValue& held : rendered.held)
+        if (std::string note = held_value_note(document.project(), held);
+            std::find(job.held_values.begin(), job.held_values.end(), note) == job.held_values.end())
+            job.held_values.push_back(std::move(note));
     if (rendered.purpose.kind != RenderKind::Export)
         apply_render_result(document, rendered);
 }
@@ -179,6 +183,7 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
         return std::move(finished).error().message;
     engine::RenderResult rendered = std::move(*finished);
     std::vector<std::string> left_out = std::move(rendered.left_out);
+    std::vector<engine::HeldPluginValue> held = std::move(rendered.held);
     const std::uint32_t rendered_rate = rendered.audio.sample_rate;
     const float gain = normalize_gain(input.settings.normalize, rendered.peak, rendered.loudness);
     media::AudioData audio = std::move(rendered.audio);
@@ -200,7 +205,7 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
     const bool dither = input.settings.dither && format_takes_dither(input.settings.format);
     if (auto written = media::encode_export(input.path, audio, input.settings.format, dither); !written)
         return fmt::format("{}: {}", input.path.string(), written.error().text());
-    return FileRendered{ input.path, input.purpose, audio.frames, audio.sample_rate, std::move(left_out) };
+    return FileRendered{ input.path, input.purpose, audio.frames, audio.sample_rate, std::move(left_out), std::move(held) };
 }
 
 StereoAudio stereo_audio_of(engine::RenderResult rendered) {
@@ -501,6 +506,7 @@ void poll_export(Document& document) {
                                          { { "inserts", inserts } }),
                              NoticeKind::Info);
     document.export_left_out = std::move(job.left_out);
+    document.export_held_values = std::move(job.held_values);
     if (job.ending)
         job.ending->ended = true;
 }

@@ -5,6 +5,7 @@
 #include "orvella/core/project_paths.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/dsp/processor_registry.hpp"
+#include "orvella/engine/engine.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/ui/document/document.hpp"
@@ -244,6 +245,56 @@ std::string stereo_track_name(const Project& project, std::uint64_t first, std::
     return name_a + " / " + name_b;
 }
 
+Result<std::size_t, std::string> consolidated_sound(Document& document, const Track& track, std::uint64_t start,
+                                                   std::uint64_t end) {
+    const bool notes = std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& clip) {
+        return clip.is_midi() && clip.start < end && clip.end() > start;
+    });
+    if (!notes)
+        return std::size_t{ 0 };
+    const auto named = [&](std::string_view what) {
+        return "track \"" + track.name + "\" " + std::string(what);
+    };
+    const std::vector<Insert>& chain = track.inserts;
+    if (chain.empty())
+        return fail(named("has notes but no instrument to play them"));
+    const Insert& first = chain.front();
+    engine::Engine* running = document.engine ? document.engine->handle() : nullptr;
+    const auto cannot_load = [&](const Insert& insert) -> std::optional<std::string> {
+        if (running == nullptr)
+            return std::nullopt;
+        if (const auto failed = running->plugins.failed.find(insert.id); failed != running->plugins.failed.end())
+            return named("plays its notes through " + insert.effect + ", which cannot be loaded: " + failed->second);
+        return std::nullopt;
+    };
+    const auto is_instrument = [&](const Insert& insert) {
+        if (insert.effect == "parallel")
+            return false;
+        if (document.engine)
+            return document.engine->is_instrument_effect(insert.effect);
+        const dsp::ProcessorDescriptor* built_in = dsp::find_descriptor(insert.effect);
+        return built_in != nullptr && built_in->instrument;
+    };
+    if (!is_instrument(first)) {
+        if (auto failed = cannot_load(first))
+            return fail(std::move(*failed));
+        if (dsp::find_descriptor(first.effect) == nullptr && first.effect != "parallel")
+            if (running != nullptr && running->plugins.loader &&
+                !running->plugins.loader->find_plugin(running->plugins.scan_database, first.effect))
+                return fail(named("plays its notes through " + first.effect + ", which is not installed"));
+        return fail(named("has notes but its first insert, " + first.effect + ", is no instrument to play them"));
+    }
+    // The engine gives the notes to the first insert and layers the
+    // instruments that follow it straight on: together they are the sound.
+    std::size_t kept = 1;
+    while (kept < chain.size() && is_instrument(chain[kept]))
+        ++kept;
+    for (std::size_t i = 0; i < kept; ++i)
+        if (auto failed = cannot_load(chain[i]))
+            return fail(std::move(*failed));
+    return kept;
+}
+
 Status<std::string> consolidate_clips(Document& document, const std::vector<ConsolidateItem>& items) {
     if (document.export_job)
         return fail(std::string("wait for the current render to finish"));
@@ -260,10 +311,23 @@ Status<std::string> consolidate_clips(Document& document, const std::vector<Cons
                 return clip.start < item.end && clip.end() > item.start;
             }))
             continue;
+        // The notes are rendered through what plays them; the effects after
+        // it stay on the track and go on working on the new clip.
+        auto sound = consolidated_sound(document, *track, item.start, item.end);
+        if (!sound)
+            return fail(std::move(sound).error());
         auto project = render_project_for(document, item.track);
         if (!project)
             return fail(std::string("unknown track"));
-        only_first_track(*project).inserts.clear();
+        std::vector<AutomationLane> lanes = project->tracks.front()->automation;
+        Track& rendered = only_first_track(*project);
+        rendered.inserts.resize(std::min(rendered.inserts.size(), *sound));
+        // An instrument's own lanes shape what it plays.
+        for (AutomationLane& lane : lanes)
+            if (lane.target.kind == AutomationTarget::Kind::Param &&
+                std::any_of(rendered.inserts.begin(), rendered.inserts.end(),
+                            [&](const Insert& kept) { return kept.id == lane.target.id; }))
+                rendered.automation.push_back(std::move(lane));
         auto path = render_job_file_path(document, track->name + " (consolidated)", taken);
         if (!path)
             return fail(std::move(path).error());

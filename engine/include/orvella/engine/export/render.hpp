@@ -49,6 +49,10 @@ struct RenderResult {
         order, each as "{key} (insert {id}) on {place}"; empty when every
         one of them played. */
     std::vector<std::string> left_out;
+    /** The project's values that a hosted plug-in's range held as the
+        render's engine sent them, each once, in the order sent; empty when
+        every value lay within its range. */
+    std::vector<HeldPluginValue> held;
 };
 
 /** The names of a project's tracks by id, for the texts that name them. */
@@ -140,7 +144,8 @@ public:
     bool render(std::uint64_t frames);
 
     /** The rendered audio, its integrated loudness, its peak (of the kept
-        frames) and the plug-ins it was made without; stops the processor.
+        frames), the plug-ins it was made without and the stored values
+        their ranges held; stops the processor.
         The channels move into the result: the mix is held once. Fails
         with the text of `non_finite_failure` when the mix or an insert put
         out samples that are not finite. Once.  [worker] */

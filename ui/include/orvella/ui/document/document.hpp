@@ -50,6 +50,7 @@
 namespace orvella::engine {
 class Engine;
 class EngineProcessor;
+struct HeldPluginValue;
 } // namespace orvella::engine
 
 namespace orvella::editors {
@@ -644,6 +645,9 @@ public:
     bool media_wanted = false;
     /** Translated, oldest first; the window takes them each frame. */
     std::vector<Notice> notices{};
+    /** What the notices said of stored plug-in values held to the plug-in's
+        range since an assistant last took them (it empties the list). */
+    std::vector<std::string> held_value_notes{};
     std::vector<std::uint64_t> selected_tracks{};
     /** The meters as update_master_meters (meter_ballistics.hpp) last
         advanced them: the master's, each metered track's by id, and when.
@@ -705,6 +709,9 @@ public:
     /** The plug-ins the last job that ended rendered without, each as
         "{key} (insert {id}) on {place}"; replaced when a job ends. */
     std::vector<std::string> export_left_out{};
+    /** What the renders of that job told of stored values a plug-in's range
+        held (held_value_note), each once; replaced when a job ends. */
+    std::vector<std::string> export_held_values{};
     RenderQueue render_queue{};
     DocumentEnv env{};
 
@@ -746,6 +753,13 @@ private:
     scanned plug-in of the engine's table); the later inserts do not count.
     Such a track is played by MIDI: it takes notes, not an audio input.  [ui] */
 bool first_insert_is_instrument(Document& document, const Track& track);
+
+/** What the user is told of a stored value that a hosted plug-in's range
+    held, wherever it was sent (the window's engine, a render's):
+    "{effect} on track "{track}": the stored value {given} of parameter
+    {param} lies outside the plug-in's range and was brought into it:
+    {held}", the insert found in `project` by its id. Translated.  [ui] */
+std::string held_value_note(const Project& project, const engine::HeldPluginValue& held);
 
 /** "Saved, but the previous version could not be kept in {folder}: {error}",
     translated for the window, in English (`translated` false) for the

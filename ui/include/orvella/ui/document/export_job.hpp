@@ -62,7 +62,8 @@ struct FileRendered {
     std::uint32_t sample_rate = 0; ///< of the encoded audio
     /** The hosted plug-ins the render was made without, as the engine's
         render names them. */
-    std::vector<std::string> left_out{};
+    std::vector<std::string> left_out{};    /** The stored values the render's plug-ins' ranges held. */
+    std::vector<engine::HeldPluginValue> held{};
 };
 
 using ExportOutcome = std::variant<FileRendered, std::string>;
@@ -123,6 +124,9 @@ struct ExportJob {
     std::uint64_t succeeded = 0;
     /** What the files written so far were rendered without, each once. */
     std::vector<std::string> left_out{};
+    /** What the files written so far were told of stored values held to a
+        plug-in's range (held_value_note), each once. */
+    std::vector<std::string> held_values{};
     bool quiet = false;
     /** Told how the job ends (see `watch_job`); none when nobody asked. */
     std::shared_ptr<JobEnding> ending{};
@@ -299,7 +303,8 @@ std::optional<RenderKind> export_job_kind(const Document& document);
     quiet job that did says "Rendered leaving out what did not load:
     {inserts}". Translated: the assistants read them only from sessions
     without a window, which stay English. What the job left out is kept in
-    the document's `export_left_out`.  [ui] */
+    the document's `export_left_out`, what it told of stored values held to
+    a plug-in's range in its `export_held_values`.  [ui] */
 void poll_export(Document& document);
 
 } // namespace orvella::ui

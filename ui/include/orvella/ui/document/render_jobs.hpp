@@ -79,6 +79,15 @@ std::optional<std::pair<bool, std::string>> stereo_pair_name(std::string_view na
 /** The base name of a matching pair, else "{first} / {second}".  [any] */
 std::string stereo_track_name(const Project& project, std::uint64_t first, std::uint64_t second);
 
+/** How many of a track's first inserts a consolidation of start..end
+    renders through: none when the span holds no notes; else the track's
+    instrument (its first insert) with the instruments layered on it, the
+    effects after them left to work on the new clip. Refuses in English,
+    naming the track, when the notes have nothing to play them or their
+    instrument cannot be loaded.  [ui] */
+Result<std::size_t, std::string> consolidated_sound(Document& document, const Track& track, std::uint64_t start,
+                                                   std::uint64_t end);
+
 /** Renders each range into one new clip "{name} (consolidated)". Refuses
     in English ("nothing to consolidate", "wait for the current render to
     finish"...): an assistant's tool answers with the reason as it is, the
