@@ -128,10 +128,13 @@ std::string MediaCopyFailure::display() const { return file.string() + ": " + er
 
 Result<std::vector<std::pair<std::uint64_t, FilePath>>, MediaCopyFailure>
 collect_media_files(const Project& project, const fs::path& new_project_file,
-                    const std::optional<fs::path>& previous_project_file) {
+                    const std::optional<fs::path>& previous_project_file,
+                    const std::set<std::uint64_t>& left_where_they_are) {
     const fs::path folder = project_folder(new_project_file);
     std::vector<std::pair<std::uint64_t, FilePath>> brought;
     for (const auto& [id, source] : project.sources) {
+        if (left_where_they_are.contains(id))
+            continue;
         fs::path path = source.path.fs();
         // An empty stored path names no file; joined to a folder it would
         // name that folder and stop the whole collection.

@@ -233,7 +233,9 @@ Result<SaveReport> Document::save() {
     history.saved_count = history.change_count;
     autosave.last_count = history.change_count;
     orvella::remove_autosave(autosave_path(*path));
-    return std::move(saved).value();
+    SaveReport report = std::move(saved).value();
+    report.media_left_out = media_left_out();
+    return report;
 }
 
 std::string version_not_kept_notice(const VersionNotKept& missing, bool translated) {
@@ -243,9 +245,21 @@ std::string version_not_kept_notice(const VersionNotKept& missing, bool translat
     return translated ? notice_text(text, fills) : editors::fill_placeholders(text, fills);
 }
 
+std::string media_left_out_notice(const MediaLeftOut& left, bool translated) {
+    constexpr std::string_view text = "{file} is left where it is, not copied into the project: {why}";
+    const std::vector<editors::Placeholder> fills{ { "file", utf8_lossy(left.file.native()) }, { "why", left.why } };
+    return translated ? notice_text(text, fills) : editors::fill_placeholders(text, fills);
+}
+
 Result<SaveReport> Document::save_as(const fs::path& new_path) {
     store_plugin_states();
-    auto collected = collect_media_files(history.project, new_path, path);
+    // Only what loaded as audio is brought in: a path that names a text
+    // file, a device or a folder is no media of the project's to copy.
+    std::vector<MediaLeftOut> left_out = media_left_out();
+    std::set<std::uint64_t> left_ids;
+    for (const MediaLeftOut& left : left_out)
+        left_ids.insert(left.source);
+    auto collected = collect_media_files(history.project, new_path, path, left_ids);
     if (!collected)
         return fail(collected.error().display());
 
@@ -276,6 +290,7 @@ Result<SaveReport> Document::save_as(const fs::path& new_path) {
     if (!saved)
         return fail(saved.error().display());
     SaveReport report = std::move(saved).value();
+    report.media_left_out = std::move(left_out);
 
     history.project = std::move(p);
     for (auto* stack : { &history.undo_stack, &history.redo_stack })

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,12 +53,14 @@ struct MediaCopyFailure {
 /** Imports the file of every source that lies outside the new project
     folder, in source id order, and returns (source id, path to store) for
     each; relative paths are resolved against the previous project file
-    (made whole when that was given relative), or skipped without one.
-    Stops at the first failure, naming its file; copies made before it
-    stay. The project is not changed.  [ui] */
+    (made whole when that was given relative), or skipped without one. The
+    sources of `left_where_they_are` (those that did not load as audio) are
+    passed over. Stops at the first failure, naming its file; copies made
+    before it stay. The project is not changed.  [ui] */
 Result<std::vector<std::pair<std::uint64_t, FilePath>>, MediaCopyFailure>
 collect_media_files(const Project& project, const std::filesystem::path& new_project_file,
-                    const std::optional<std::filesystem::path>& previous_project_file);
+                    const std::optional<std::filesystem::path>& previous_project_file,
+                    const std::set<std::uint64_t>& left_where_they_are = {});
 
 /** The stored paths of one move, by the text they were stored as. */
 using MovedPaths = std::map<std::string, FilePath, std::less<>>;

@@ -502,11 +502,13 @@ public:
 
     /** Saves to the project file; "project has no file yet" when untitled.
         A save that could not keep the previous file as a version is still
-        made, and its report says so (version_not_kept_notice words it).  [ui] */
+        made, and its report says so (version_not_kept_notice words it), as
+        it names each source of media_left_out (media_left_out_notice).  [ui] */
     Result<SaveReport> save();
     /** Saves under a new path, copying outside media into its "Audio Files"
-        first; the project takes the file's stem as its name. Reports as
-        save() does.  [ui] */
+        first, all but the sources of media_left_out, whose paths keep
+        naming their files; the project takes the file's stem as its name.
+        Reports as save() does.  [ui] */
     Result<SaveReport> save_as(const std::filesystem::path& new_path);
     /** Writes the loaded plug-ins' states into the project (no undo step).  [ui] */
     void store_plugin_states();
@@ -578,6 +580,10 @@ public:
     /** Every source of the project whose file failed to load, in source
         order; empty while all loaded or still load.  [ui] */
     std::vector<MissingMedia> media_files() const;
+    /** Every source a save leaves where it is, in source order: one whose
+        file failed to load as audio (the loader's reason), or whose path
+        names no regular file now (a folder, device, pipe, or nothing).  [ui] */
+    std::vector<MediaLeftOut> media_left_out() const;
 
     /** Starts recording the armed tracks with `stream_inputs` inputs in the
         running stream, placing the takes `record_offset` project frames
@@ -751,6 +757,10 @@ bool first_insert_is_instrument(Document& document, const Track& track);
     translated for the window, in English (`translated` false) for the
     assistants' answers.  [ui] */
 std::string version_not_kept_notice(const VersionNotKept& missing, bool translated);
+
+/** "{file} is left where it is, not copied into the project: {why}",
+    translated or not as version_not_kept_notice.  [ui] */
+std::string media_left_out_notice(const MediaLeftOut& left, bool translated);
 
 /** The Collect media action: collects and says how it went in a notice
     ("{count} file(s) copied into the project folder", "Everything the
