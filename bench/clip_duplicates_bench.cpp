@@ -1,8 +1,10 @@
 // One clip listed over and over in a duplicate: each repeat is another copy
-// stacked on the first, and the copies carve under themselves once. The time
-// per copy should stay flat from 2,500 to 40,000 repeats (at most about
-// four times the time for four times the list), next to the floor of that
-// work: appending as many copies of the clip to its lane and sorting it.
+// stacked on the first, and the copies carve under themselves once. Next to
+// the floor of that work, appending as many copies of the clip to its lane
+// and sorting it: from 2,500 to 40,000 repeats ours should grow with the
+// list no faster than the floor does (about four to six times for four
+// times the list, as the copies leave the caches), and stay within ten
+// times it.
 #include "orvella/core/project.hpp"
 
 #include <benchmark/benchmark.h>
