@@ -251,15 +251,19 @@ std::string media_left_out_notice(const MediaLeftOut& left, bool translated) {
     return translated ? notice_text(text, fills) : editors::fill_placeholders(text, fills);
 }
 
+std::set<std::uint64_t> left_out_sources(const std::vector<MediaLeftOut>& left) {
+    std::set<std::uint64_t> ids;
+    for (const MediaLeftOut& media : left)
+        ids.insert(media.source);
+    return ids;
+}
+
 Result<SaveReport> Document::save_as(const fs::path& new_path) {
     store_plugin_states();
     // Only what loaded as audio is brought in: a path that names a text
     // file, a device or a folder is no media of the project's to copy.
     std::vector<MediaLeftOut> left_out = media_left_out();
-    std::set<std::uint64_t> left_ids;
-    for (const MediaLeftOut& left : left_out)
-        left_ids.insert(left.source);
-    auto collected = collect_media_files(history.project, new_path, path, left_ids);
+    auto collected = collect_media_files(history.project, new_path, path, left_out_sources(left_out));
     if (!collected)
         return fail(collected.error().display());
 

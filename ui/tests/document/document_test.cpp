@@ -1,5 +1,6 @@
 #include "support/document_fixture.hpp"
 #include "support/notice_texts.hpp"
+#include "support/shell_command.hpp"
 
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/autosave.hpp"
@@ -11,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace orvella::ui {
 namespace {
@@ -142,11 +146,20 @@ TEST(DocumentLifecycle, SaveAsWithAnUncopyableSourceChangesNothing) {
     EXPECT_EQ(doc.path, std::nullopt);
 }
 
+std::vector<std::string> files_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A project made elsewhere may name anything as media: a text file outside
 // its folder, a device, a folder, a pipe, or a file gone by the time of the
-// save. It opens, takes an edit and saves, in place and under a new name;
-// only audio that loaded is copied into the new folder, and each source
-// left where it is keeps naming its file and is named by every save.
+// save. It opens, takes an edit and saves in place, collects its media,
+// is archived and saved under a new name; only audio that loaded is copied
+// into a folder or the archive, and each source left where it is keeps
+// naming its file and is named by every one of them.
 TEST(DocumentLifecycle, MediaThatIsNoAudioFileIsLeftWhereItIsAndNamedByEverySave) {
     testing::TempDir dir;
     const fs::path elsewhere = dir / "elsewhere";
@@ -209,15 +222,49 @@ TEST(DocumentLifecycle, MediaThatIsNoAudioFileIsLeftWhereItIsAndNamedByEverySave
         EXPECT_EQ(read->sources.at(bad_source).path, FilePath(c.stored)) << "kept as written";
         EXPECT_EQ(read->tracks.size(), 2u);
         EXPECT_FALSE(fs::exists(project_file.parent_path() / "Audio Files"));
+        const std::string told = media_left_out_notice(saved->media_left_out[0], true);
+
+        // Collect media brings the audio into the folder and names the rest,
+        // which keeps its path as written.
+        doc.notices.clear();
+        run_collect_media(doc);
+        EXPECT_EQ(notice_texts(doc.notices),
+                  (std::vector<std::string>{ "1 file(s) copied into the project folder", told }));
+        EXPECT_EQ(files_in(project_file.parent_path() / "Audio Files"), std::vector<std::string>{ "good.wav" });
+        EXPECT_EQ(doc.project().sources.at(good_source).path, FilePath("Audio Files/good.wav"));
+        EXPECT_EQ(doc.project().sources.at(bad_source).path, FilePath(c.stored));
+
+        // So does the archive: the rest is not in it, and the archived project
+        // names it by a path that holds wherever the archive is unpacked.
+        doc.notices.clear();
+        const fs::path archive = dir / "archives" / (std::string(c.name) + ".tar.gz");
+        fs::create_directories(archive.parent_path());
+        start_archive(doc, archive);
+        EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ told });
+        for (int frame = 0; frame < 60000 && doc.archive_thread; ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            doc.poll();
+        }
+        EXPECT_EQ(notice_texts(doc.notices),
+                  (std::vector<std::string>{ told, "Project archived to " + archive.string() }));
+        const auto [listed, names] = test::run_command("tar -tzf " + test::quoted(archive));
+        ASSERT_EQ(listed, 0);
+        EXPECT_EQ(names, "song/song.kesto\nsong/Audio Files/good.wav\n");
+        const fs::path unpacked = dir / "unpacked" / c.name;
+        fs::create_directories(unpacked);
+        ASSERT_EQ(test::run_command("tar -xzf " + test::quoted(archive) + " -C " + test::quoted(unpacked)).first, 0);
+        auto archived = read_project_file(unpacked / "song" / "song.kesto");
+        ASSERT_TRUE(archived) << archived.error().display();
+        EXPECT_EQ(archived->sources.at(good_source).path, FilePath("Audio Files/good.wav"));
+        const fs::path archived_bad = archived->sources.at(bad_source).path.fs();
+        EXPECT_TRUE(archived_bad.is_absolute()) << archived_bad;
+        EXPECT_EQ(fs::weakly_canonical(archived_bad), bad_file);
 
         const fs::path copy = dir / "copies" / c.name / "song.kesto";
         auto saved_as = doc.save_as(copy);
         ASSERT_TRUE(saved_as) << saved_as.error().message;
         left_out_is_the_bad_one(*saved_as);
-        std::vector<std::string> brought;
-        for (const auto& entry : fs::directory_iterator(copy.parent_path() / "Audio Files"))
-            brought.push_back(entry.path().filename().string());
-        EXPECT_EQ(brought, std::vector<std::string>{ "good.wav" });
+        EXPECT_EQ(files_in(copy.parent_path() / "Audio Files"), std::vector<std::string>{ "good.wav" });
         EXPECT_EQ(doc.project().sources.at(good_source).path, FilePath("Audio Files/good.wav"));
         EXPECT_EQ(fs::weakly_canonical(resolve_media_path(copy, doc.project().sources.at(bad_source).path.fs())),
                   bad_file)

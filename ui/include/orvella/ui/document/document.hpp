@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -350,6 +351,13 @@ struct DocumentEnv {
 std::uint32_t last_processor_rate() noexcept;
 void set_last_processor_rate(std::uint32_t rate) noexcept;
 
+/** What Collect media did: how many files it copied, and the sources it
+    left where they are (Document::media_left_out), in source order. */
+struct MediaCollected {
+    std::size_t copied = 0;
+    std::vector<MediaLeftOut> media_left_out{};
+};
+
 /** The archive writer's result: the archive's path, or an error text. */
 struct ArchiveOutcome {
     Result<std::filesystem::path> result = fail("the archive thread crashed");
@@ -609,11 +617,14 @@ public:
     void relink_media(std::uint64_t source_id, const std::filesystem::path& file);
 
     /** Copies every outside file the project uses into its folder and
-        rewrites the paths (one undo step); the count of copies.  [ui] */
-    Result<std::size_t> collect_media();
+        rewrites the paths (one undo step), all but the sources of
+        media_left_out, whose paths stay as written.  [ui] */
+    Result<MediaCollected> collect_media();
     /** Starts writing a gzip-compressed tar of the project and its media on
-        a thread of its own; poll reports the result.  [ui] */
-    Status<> archive(const std::filesystem::path& archive_path);
+        a thread of its own; poll reports the result. The sources of
+        media_left_out are not archived: the archived project names their
+        files by whole paths. Returns those sources.  [ui] */
+    Result<std::vector<MediaLeftOut>> archive(const std::filesystem::path& archive_path);
 
     /** Deletes the project file's autosave or, untitled, the temporary
         project file; a missing file is fine.  [ui] */
@@ -762,15 +773,21 @@ std::string version_not_kept_notice(const VersionNotKept& missing, bool translat
     translated or not as version_not_kept_notice.  [ui] */
 std::string media_left_out_notice(const MediaLeftOut& left, bool translated);
 
+/** The source ids of `left`, for the copying steps to pass over.  [any] */
+std::set<std::uint64_t> left_out_sources(const std::vector<MediaLeftOut>& left);
+
 /** The Collect media action: collects and says how it went in a notice
     ("{count} file(s) copied into the project folder", "Everything the
     project uses is already in its folder" or "Cannot collect the media:
-    {error}").  [ui] */
+    {error}"), then names each source left where it is
+    (media_left_out_notice); with one, nothing copied is not everything
+    in its folder.  [ui] */
 void run_collect_media(Document& document);
 
 /** Starts archiving into the path chosen in the save dialog, made to end in
     ".tar.gz"; a refusal becomes the notice "Cannot archive the project:
-    {error}".  [ui] */
+    {error}", and a start names each source left out of the archive
+    (media_left_out_notice).  [ui] */
 void start_archive(Document& document, const std::filesystem::path& chosen);
 
 /** Polls until no import waits and no media file is still loading (true) or
