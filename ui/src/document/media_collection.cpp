@@ -45,6 +45,10 @@ struct Planner {
     }
 
     FilePath place(const FilePath& stored, std::string_view target) {
+        // An empty path names no file: there is nothing to bring, and an
+        // empty source would stop the whole collection.
+        if (stored.empty())
+            return stored;
         const fs::path source = whole_path(resolve_media_path(project_file, stored.fs()));
         const std::optional<FileIdentity> identity = file_identity(source);
         for (std::size_t i = 0; i < copies.size(); ++i)

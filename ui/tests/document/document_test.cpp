@@ -233,6 +233,9 @@ TEST(DocumentLifecycle, MediaThatIsNoAudioFileIsLeftWhereItIsAndNamedByEverySave
         EXPECT_EQ(files_in(project_file.parent_path() / "Audio Files"), std::vector<std::string>{ "good.wav" });
         EXPECT_EQ(doc.project().sources.at(good_source).path, FilePath("Audio Files/good.wav"));
         EXPECT_EQ(doc.project().sources.at(bad_source).path, FilePath(c.stored));
+        doc.notices.clear();
+        run_collect_media(doc);
+        EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ told }) << "not everything is in its folder";
 
         // So does the archive: the rest is not in it, and the archived project
         // names it by a path that holds wherever the archive is unpacked.

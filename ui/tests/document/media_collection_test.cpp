@@ -66,6 +66,7 @@ TEST_F(MediaCollection, PlanGivesEveryFileOneFreeNameInItsFolder) {
     const auto name1 = add_source(p, dir / "x" / "name");
     const auto name2 = add_source(p, dir / "y" / "name");
     const auto inside = add_source(p, "Audio Files/inside.wav");
+    const auto nameless = add_source(p, "");
     p.reference = ReferenceTrack{ FilePath(dir / "one" / "kick.wav"), false };
     const auto track = p.add_track("Verb");
     const auto insert = *p.add_insert(ChainOwner::track(track), "reverb", {});
@@ -78,7 +79,8 @@ TEST_F(MediaCollection, PlanGivesEveryFileOneFreeNameInItsFolder) {
     };
     const Case cases[] = { { kick1, "Audio Files/kick.wav" }, { kick2, "Audio Files/kick (2).wav" },
                            { hidden, "Audio Files/.hidden (2)" }, { name1, "Audio Files/name" },
-                           { name2, "Audio Files/name (2)" }, { inside, "Audio Files/inside.wav" } };
+                           { name2, "Audio Files/name (2)" }, { inside, "Audio Files/inside.wav" },
+                           { nameless, "" } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         EXPECT_EQ(plan.project.sources.at(c.id).path, FilePath(c.stored));
