@@ -10,6 +10,7 @@
 #include <spdlog/sinks/base_sink.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
@@ -177,9 +178,14 @@ std::unique_ptr<log::LogDispatcher> make_log_dispatcher(LogFilter filter, std::F
     return std::make_unique<Dispatcher>(std::move(filter), err, colour, log_file);
 }
 
-std::FILE* open_log_file(const fs::path& path) {
+Result<std::FILE*, std::string> open_log_file(const fs::path& path) {
+    const auto refused = [](const fs::path& name, int error) {
+        // What create_replacing_file leaves standing: a pipe, device or socket.
+        const std::string why = error == EEXIST ? std::string(k_not_a_regular_file) : std::strerror(error);
+        return utf8_lossy(name.native()) + ": " + why;
+    };
     if (path.has_parent_path() && !make_private_folders(path.parent_path())) {
-        return nullptr;
+        return fail(refused(path.parent_path(), errno != 0 ? errno : ENOTDIR));
     }
     fs::path previous = path;
     previous += ".1";
@@ -188,22 +194,34 @@ std::FILE* open_log_file(const fs::path& path) {
     ::rename(path.c_str(), previous.c_str());
     const int fd = create_replacing_file(path, 0600);
     if (fd < 0) {
-        return nullptr;
+        return fail(refused(path, errno));
     }
     // The log is the owner's alone, whatever the umask left of its mode.
     ::fchmod(fd, 0600);
     std::FILE* file = ::fdopen(fd, "w");
     if (file == nullptr) {
+        const int error = errno;
         ::close(fd);
+        return fail(refused(path, error));
     }
     return file;
 }
+
+std::string log_off_text(std::string_view why) {
+    return "The log is off this run: " + std::string(why);
+}
+
+namespace {
+std::optional<std::string> g_log_off;
+} // namespace
+
+const std::optional<std::string>& log_file_off() { return g_log_off; }
 
 bool colour_wanted(const char* no_color) {
     return no_color == nullptr || no_color[0] == '\0' || !is_valid_utf8(no_color);
 }
 
-std::optional<fs::path> init_logging(bool window_mode) {
+std::optional<fs::path> init_logging(bool window_mode, std::FILE* err) {
     // Never freed: records may come from threads that outlive main's objects.
     static log::LogDispatcher* installed = nullptr;
     if (installed != nullptr) {
@@ -214,9 +232,12 @@ std::optional<fs::path> init_logging(bool window_mode) {
     std::FILE* file = nullptr;
     if (window_mode) {
         if (auto path = log_file_path()) {
-            file = open_log_file(*path);
-            if (file != nullptr) {
+            auto made = open_log_file(*path);
+            if (made) {
+                file = *made;
                 opened = *path;
+            } else {
+                g_log_off = std::move(made).error();
             }
         }
     }
@@ -226,6 +247,12 @@ std::optional<fs::path> init_logging(bool window_mode) {
     log::install_dispatcher(*installed);
     if (opened) {
         log::info("orvella::logging", "log file: " + opened->string());
+    }
+    // Whatever the filter lets through: a run without its log says so.
+    if (g_log_off) {
+        const std::string line = log_off_text(*g_log_off) + "\n";
+        std::fwrite(line.data(), 1, line.size(), err);
+        std::fflush(err);
     }
     return opened;
 }

@@ -190,7 +190,7 @@ int run_program(const std::vector<std::string>& args, std::FILE* out, std::FILE*
             write_text(err, fresh_start_notice(**profile));
         }
     }
-    init_logging(window != nullptr);
+    init_logging(window != nullptr, err);
     // Before any window or report can ask for a preset list.
     editors::register_instrument_presets("synth", editors::synth_presets);
     editors::register_instrument_presets("trigger", ui::drum_trigger_presets);

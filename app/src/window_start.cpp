@@ -1,4 +1,6 @@
 #include "window_start.hpp"
+
+#include "logging.hpp"
 #include "audio/device_probe.hpp"
 #include "audio/window_audio_host.hpp"
 
@@ -43,6 +45,7 @@ WindowStartEnvironment WindowStartEnvironment::from_process() {
     env.decoded = decoded_audio_folder();
     env.recordings = recordings_folder();
     env.screenshot_effect = std::getenv("ORVELLA_SCREENSHOT_EFFECT") != nullptr;
+    env.log_off = log_file_off();
     return env;
 }
 
@@ -115,6 +118,9 @@ Result<WindowStart, ModeError> prepare_window_start(const WindowOptions& options
     start.ui = prefs.ui;
     if (const auto& path = start.document->path)
         ui::add_recent_project(start.recent, *path);
+    // Said on standard error already; Help › Log has nothing to show.
+    if (env.log_off)
+        start.document->push_notice(log_off_text(*env.log_off), ui::NoticeKind::Failure);
     return start;
 }
 

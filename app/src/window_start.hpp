@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvella::app {
@@ -38,6 +39,8 @@ struct WindowStartEnvironment {
     OptionalFolder recordings{};
     /** ORVELLA_SCREENSHOT_EFFECT is set: a picture run keeps no recovery copies. */
     bool screenshot_effect = false;
+    /** Why this run has no log file (log_file_off), for the window's notices. */
+    std::optional<std::string> log_off{};
 
     /** This run's folders and variables.  [ui] */
     static WindowStartEnvironment from_process();

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -71,7 +75,7 @@ TEST_F(LogFolder, ColoursOnlyTheConsoleAndSendsEachRecordToBothSinks) {
         std::FILE* err = std::tmpfile();
         const fs::path path = root_ / (colour ? "c.log" : "n.log");
         auto dispatcher =
-            make_log_dispatcher(LogFilter::default_filter(), err, colour, open_log_file(path));
+            make_log_dispatcher(LogFilter::default_filter(), err, colour, *open_log_file(path));
         dispatcher->write(log::Level::Error, "orvella::x", "boom");
         dispatcher.reset(); // closes the file
         const std::string console = testing::read_whole(err);
@@ -95,10 +99,10 @@ TEST(LogDispatcher, NoColorNeedsANonEmptyTextValue) {
 TEST_F(LogFolder, LogFileRotatesOnceAndIsPrivate) {
     const fs::path path = root_ / "state" / "orvella" / "orvella.log";
     for (const char* run : { "first\n", "second\n", "third\n" }) {
-        std::FILE* file = open_log_file(path);
-        ASSERT_NE(file, nullptr);
-        std::fputs(run, file);
-        std::fclose(file);
+        auto file = open_log_file(path);
+        ASSERT_TRUE(file) << file.error();
+        std::fputs(run, *file);
+        std::fclose(*file);
     }
     EXPECT_EQ(read_file(path), "third\n");
     EXPECT_EQ(read_file(root_ / "state" / "orvella" / "orvella.log.1"), "second\n");
@@ -113,18 +117,60 @@ TEST_F(LogFolder, PlantedLinkIsMovedAsideNotWrittenThrough) {
     std::ofstream(target) << "keep";
     fs::create_directories(root_ / "orvella");
     fs::create_symlink(target, root_ / "orvella" / "orvella.log");
-    std::FILE* file = open_log_file(root_ / "orvella" / "orvella.log");
-    ASSERT_NE(file, nullptr);
-    std::fputs("log\n", file);
-    std::fclose(file);
+    auto file = open_log_file(root_ / "orvella" / "orvella.log");
+    ASSERT_TRUE(file) << file.error();
+    std::fputs("log\n", *file);
+    std::fclose(*file);
     EXPECT_EQ(read_file(target), "keep");
     EXPECT_TRUE(fs::is_symlink(root_ / "orvella" / "orvella.log.1"));
     EXPECT_FALSE(fs::is_symlink(root_ / "orvella" / "orvella.log"));
 }
 
-TEST_F(LogFolder, UnmakeableFolderGivesNoFile) {
+TEST_F(LogFolder, UnmakeableFolderGivesNoFileAndSaysWhichFolder) {
     std::ofstream(root_ / "file") << "x";
-    EXPECT_EQ(open_log_file(root_ / "file" / "orvella" / "orvella.log"), nullptr);
+    auto file = open_log_file(root_ / "file" / "orvella" / "orvella.log");
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error(), (root_ / "file" / "orvella").string() + ": Not a directory");
+}
+
+// A folder, pipe or socket under the log's name, with a folder in the way
+// of the rename to orvella.log.1: no log this run, and the reason names the
+// log file and what stands there.
+TEST_F(LogFolder, WhatIsNoFileUnderTheLogsNameIsNamedWithWhatItIs) {
+    const std::string not_regular = "not a regular file (a folder, device, pipe or socket)";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        std::string why;
+    };
+    const Case cases[] = {
+        { "a folder", [](const fs::path& name) { fs::create_directory(name); }, "Is a directory" },
+        { "a pipe", [](const fs::path& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, not_regular },
+        { "a socket",
+          [](const fs::path& name) {
+              const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+              ASSERT_GE(fd, 0);
+              sockaddr_un address{};
+              address.sun_family = AF_UNIX;
+              ASSERT_LT(name.native().size(), sizeof address.sun_path);
+              std::copy(name.native().begin(), name.native().end(), address.sun_path);
+              ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+              ::close(fd);
+          },
+          not_regular },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = root_ / c.what;
+        fs::create_directories(folder / "orvella.log.1");
+        std::ofstream(folder / "orvella.log.1" / "kept") << "kept";
+        const fs::path name = folder / "orvella.log";
+        c.plant(name);
+        auto file = open_log_file(name);
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error(), name.string() + ": " + c.why);
+        EXPECT_EQ(log_off_text(file.error()), "The log is off this run: " + name.string() + ": " + c.why);
+    }
 }
 
 } // namespace

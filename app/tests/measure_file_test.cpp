@@ -132,7 +132,12 @@ TEST(FingerprintFile, WriteFailuresNameThePathAndTheSystemsReason) {
         { "/dev/full", "/dev/full: No space left on device" },
         { dir / "missing" / "f.json", (dir / "missing" / "f.json").string() + ": No such file or directory" },
         { dir.path(), dir.path().string() + ": Is a directory" },
+        // A new output, not a file mended in place, is refused as such.
+        { dir / "link.json",
+          (dir / "link.json").string() + ": a link: a file is written only as an entry of its own folder, never "
+                                         "through a link" },
     };
+    fs::create_symlink(dir / "elsewhere.json", dir / "link.json");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
         auto written = write_fingerprint(small_fingerprint(), c.path);

@@ -220,6 +220,31 @@ TEST_F(WindowStartTest, StreamAndBackEndFromThePreferences) {
     }
 }
 
+// A run whose log file could not be opened says so in the window's
+// notices, once, as it did on standard error; a run with its log says
+// nothing of it.
+TEST_F(WindowStartTest, ARunWithoutItsLogFileSaysWhyInTheWindowsNotices) {
+    for (const bool off : { false, true }) {
+        SCOPED_TRACE(off);
+        WindowStartEnvironment env = env_;
+        if (off)
+            env.log_off = "/state/orvella/orvella.log: Is a directory";
+        std::FILE* out = std::tmpfile();
+        auto start = prepare_window_start({}, env, dummy_only(), out);
+        std::fclose(out);
+        ASSERT_TRUE(start.ok()) << start.error().full_text();
+        std::vector<std::string> texts;
+        for (const ui::Notice& notice : start->document->notices)
+            texts.push_back(notice.text);
+        if (off) {
+            EXPECT_EQ(texts, std::vector<std::string>{ "The log is off this run: /state/orvella/orvella.log: Is a directory" });
+            EXPECT_EQ(start->document->notices[0].kind, ui::NoticeKind::Failure);
+        } else {
+            EXPECT_TRUE(texts.empty()) << texts.front();
+        }
+    }
+}
+
 TEST_F(WindowStartTest, ADamagedProjectEndsTheStart) {
     const auto bad = root_ / "bad.kesto";
     std::ofstream(bad) << "not a project";

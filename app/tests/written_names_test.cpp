@@ -78,18 +78,20 @@ TEST(WrittenNames, WhatLiesUnderACommandsNameIsWrittenOrRefusedByNameAndNothingO
         { "measure-report --output", "page.html", command({ "measure-report", print.string() }), followed, true },
         { "measure's fingerprint.json", "fingerprint.json", fingerprint, in_place },
         { "measure's file of a reference", "prints/clean-50.json", fingerprint, in_place },
-        // Nothing is reported when the log cannot be had; the window goes on
+        // A log that cannot be had is named with why; the window goes on
         // without it. orvella.log.1 a folder keeps the name as planted.
         { "the log", "state/orvella/orvella.log", [](const fs::path& name) -> std::optional<std::string> {
               // A folder with a file in it: no rename takes its place.
               const fs::path previous = name.string() + ".1";
               fs::create_directories(previous);
               std::ofstream(previous / "kept") << "kept";
-              std::FILE* file = open_log_file(name);
-              if (file == nullptr)
+              auto file = open_log_file(name);
+              if (!file) {
+                  EXPECT_TRUE(file.error().starts_with(name.string() + ": ")) << file.error();
                   return name.string();
-              std::fputs("log\n", file);
-              std::fclose(file);
+              }
+              std::fputs("log\n", *file);
+              std::fclose(*file);
               return std::nullopt; }, [](Planted kind) { return !orvella::testing::is_special(kind); } },
     };
     int n = 0;

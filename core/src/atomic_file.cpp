@@ -297,9 +297,10 @@ Status<ProjectFileError> write_named_output(const std::filesystem::path& name, s
 namespace {
 
 /** Opens the last part of `path` inside its folder, following no link there
-    and not blocking on a pipe: a link is refused with k_link_refused, a
+    and not blocking on a pipe: a link is refused with `link_refused`, a
     path with no file name as the folder it names. */
-Result<int, ProjectFileError> open_in_folder(const std::filesystem::path& path, int flags) {
+Result<int, ProjectFileError> open_in_folder(const std::filesystem::path& path, int flags,
+                                             std::string_view link_refused) {
     const std::filesystem::path name = path.filename();
     if (name.empty() || name == "." || name == "..")
         return fail(ProjectFileError::io(EISDIR));
@@ -315,7 +316,7 @@ Result<int, ProjectFileError> open_in_folder(const std::filesystem::path& path, 
         fd = ::openat(folder.get(), name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return fail(errno == ELOOP ? ProjectFileError::io_text(std::string(k_link_refused))
+        return fail(errno == ELOOP ? ProjectFileError::io_text(std::string(link_refused))
                                    : ProjectFileError::io(errno));
     return fd;
 }
@@ -323,7 +324,7 @@ Result<int, ProjectFileError> open_in_folder(const std::filesystem::path& path, 
 } // namespace
 
 Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path) {
-    auto opened = open_in_folder(path, O_RDWR);
+    auto opened = open_in_folder(path, O_RDWR, k_link_refused);
     if (!opened)
         return opened;
     FileDescriptor file(*opened);
@@ -338,7 +339,7 @@ Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path) {
 Status<ProjectFileError> write_file_in_place(const std::filesystem::path& path, std::string_view bytes) {
     // A pipe without a reader fails at once, and a device (a full disk's
     // stand-in, /dev/full) is written as it is: truncating is for files.
-    auto opened = open_in_folder(path, O_WRONLY | O_CREAT | O_TRUNC);
+    auto opened = open_in_folder(path, O_WRONLY | O_CREAT | O_TRUNC, k_link_not_written);
     if (!opened)
         return fail(std::move(opened).error());
     FileDescriptor file(*opened);

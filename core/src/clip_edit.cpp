@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -139,8 +140,13 @@ void Project::carve_under(std::uint64_t track_id, const std::vector<std::uint64_
     // only raised once, at the end.
     std::uint64_t local = next_id;
 
+    // Once a span is carved nothing else overlaps it: another mover over the
+    // same span (one clip copied again and again) carves nothing more.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> carved;
     for (const Clip& m : movers) {
         const std::uint64_t ms = m.start, me = m.end();
+        if (!carved.emplace(ms, me).second)
+            continue;
         std::vector<Clip> rebuilt;
         rebuilt.reserve(track->clips.size() + 1);
         for (Clip& c : track->clips) {
@@ -178,7 +184,9 @@ void Project::carve_under(std::uint64_t track_id, const std::vector<std::uint64_
         track->clips = std::move(rebuilt);
     }
 
-    for (const Clip& mover : movers) {
+    // Trimmed, nothing sticks into a mover any more: only a crossfade is
+    // left to make.
+    for (const Clip& mover : partial == PartialCover::Crossfade ? movers : std::vector<Clip>{}) {
         Clip* m = lane::find(track->clips, mover.id);
         if (m == nullptr)
             continue;

@@ -128,7 +128,8 @@ TEST(FileWriter, WhatLiesUnderTheNameIsReplacedOrRefusedNeverWrittenThroughOrWai
                 EXPECT_TRUE(planted.left_as_planted());
             }
             if (c.rule == Rule::InPlace && testing::is_link(kind)) {
-                EXPECT_EQ(*refusal, k_link_refused);
+                // Only a mend is "changed in place"; a write makes a new file.
+                EXPECT_EQ(*refusal, std::string_view(c.what) == "open_in_place" ? k_link_refused : k_link_not_written);
             }
         }
     }

@@ -90,6 +90,93 @@ struct FileSource {
     int fd;
 };
 
+/** Reads exactly `size` bytes at `offset`; false at the end of the file or
+    on an error. */
+bool read_at(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::uint32_t chunk_size_at(const std::uint8_t* bytes, bool big_endian) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int at = big_endian ? i : 3 - i;
+        value = (value << 8) | bytes[at];
+    }
+    return value;
+}
+
+/** A chunk's four-letter name as it can be shown: other bytes become '?'. */
+std::string chunk_name(const std::uint8_t* id) {
+    std::string name;
+    for (int i = 0; i < 4; ++i)
+        name += id[i] >= 0x20 && id[i] < 0x7F ? static_cast<char>(id[i]) : '?';
+    return name;
+}
+
+/** The chunk files (RIFF and its big-endian and 64-bit kin, AIFF) state
+    each chunk's size before the library reads it, and their readers take
+    metadata chunks whole: a cut chunk that claims a gigabyte makes the
+    library allocate (and zero) a gigabyte for a file of a hundred bytes.
+    Every chunk but the audio itself must therefore fit in the file; the
+    audio chunk may run past the end, as a recording cut short does, and
+    only it. Other files pass unlooked at. */
+std::optional<MediaError> check_chunk_sizes(int fd, std::uint64_t file_bytes) {
+    std::uint8_t header[12];
+    if (!read_at(fd, 0, header, sizeof header))
+        return std::nullopt;
+    const std::string_view form(reinterpret_cast<const char*>(header), 4);
+    bool big_endian = false;
+    std::string_view audio_chunk = "data";
+    if (form == "RIFX") {
+        big_endian = true;
+    } else if (form == "FORM") {
+        big_endian = true;
+        audio_chunk = "SSND";
+    } else if (form != "RIFF" && form != "RF64" && form != "BW64") {
+        return std::nullopt;
+    }
+    const bool wide = form == "RF64" || form == "BW64";
+    // Chunks follow the form type, each an even number of bytes long.
+    for (std::uint64_t at = 12; at + 8 <= file_bytes;) {
+        std::uint8_t chunk[8];
+        if (!read_at(fd, at, chunk, sizeof chunk))
+            return std::nullopt;
+        std::uint64_t size = chunk_size_at(chunk + 4, big_endian);
+        const std::uint64_t left = file_bytes - at - 8;
+        const std::string_view id(reinterpret_cast<const char*>(chunk), 4);
+        const bool audio = id == audio_chunk;
+        if (audio && wide && size == 0xFFFFFFFF) {
+            // The 64-bit size sits in the "ds64" chunk, which comes first.
+            std::uint8_t ds64[24];
+            if (!read_at(fd, 12, ds64, sizeof ds64) || std::string_view(reinterpret_cast<const char*>(ds64), 4) != "ds64")
+                return std::nullopt;
+            size = 0;
+            for (int i = 7; i >= 0; --i)
+                size = (size << 8) | ds64[16 + i];
+        }
+        // Audio of no stated size, or of a size that runs past the end, is
+        // read to the end of the file and nothing after it is looked for.
+        if (audio && (size == 0 || size == 0xFFFFFFFF || size > left))
+            return std::nullopt;
+        if (size > left) {
+            return MediaError::decode("the " + chunk_name(chunk) + " chunk at byte " + std::to_string(at) +
+                                      " states " + std::to_string(size) + " bytes, more than the " +
+                                      std::to_string(left) + " the file holds after it");
+        }
+        at += 8 + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
 detail::ReadCall g_read = ::read;
 
 int read_source(void* opaque, std::uint8_t* buffer, int size) {
@@ -358,6 +445,8 @@ Status<MediaError> run_decoder(const std::filesystem::path& path, DecodeSink* si
     if (::fstat(file->get(), &file_info) != 0)
         return fail(MediaError::io(IoError::from_errno(errno)));
     const auto file_bytes = static_cast<std::uint64_t>(std::max<off_t>(file_info.st_size, 0));
+    if (auto cut = check_chunk_sizes(file->get(), file_bytes))
+        return fail(std::move(*cut));
 
     auto* buffer = static_cast<std::uint8_t*>(ff().av_malloc(k_read_buffer_bytes));
     if (!buffer)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -186,6 +187,115 @@ TEST_F(HostileMedia, StatedRatesOutsideTheUsableSpanAreRefused) {
     testing::write_bytes(dir / "one.wav", pcm16_wav(1, 1, 500, 1000));
     EXPECT_EQ(decode_file(dir / "one.wav").error().text(),
               "unsupported file: sample rate 1 Hz is outside 1000 to 1536000 Hz");
+}
+
+/** An IMA ADPCM WAV of 4 bytes of audio with a LIST/INFO chunk cut short:
+    the LIST and its one entry state `claim` bytes, and 43 bytes of the entry
+    are there. With `list_first` the LIST comes before the data chunk, else
+    after it. 115 bytes either way. */
+std::vector<std::uint8_t> cut_info_wav(std::uint32_t claim, bool list_first) {
+    std::vector<std::uint8_t> fmt(28);
+    std::copy_n("fmt ", 4, fmt.begin());
+    put_u32(fmt, 4, 20);
+    put_u16(fmt, 8, 0x11); // IMA ADPCM
+    put_u16(fmt, 10, 1);
+    put_u32(fmt, 12, 8000);
+    put_u32(fmt, 16, 4055);
+    put_u16(fmt, 20, 256);
+    put_u16(fmt, 22, 4);
+    put_u16(fmt, 24, 2);
+    put_u16(fmt, 26, 505);
+    std::vector<std::uint8_t> data(12);
+    std::copy_n("data", 4, data.begin());
+    put_u32(data, 4, 4);
+    std::vector<std::uint8_t> list(20 + 43, 'x');
+    std::copy_n("LIST", 4, list.begin());
+    put_u32(list, 4, claim);
+    std::copy_n("INFOINAM", 8, list.begin() + 8);
+    put_u32(list, 16, claim - 12);
+
+    std::vector<std::uint8_t> out(12);
+    std::copy_n("RIFF", 4, out.begin());
+    put_u32(out, 4, 0xFFFFFFF0u);
+    std::copy_n("WAVE", 4, out.begin() + 8);
+    const auto append = [&](const std::vector<std::uint8_t>& part) {
+        for (const std::uint8_t byte : part)
+            out.push_back(byte);
+    };
+    append(fmt);
+    append(list_first ? list : data);
+    append(list_first ? data : list);
+    return out;
+}
+
+constexpr int k_refused = 0;
+
+/** The child's side: loads the decoding libraries with a file that decodes,
+    caps the address space `headroom` bytes above what it then uses, and
+    exits k_refused when every file is refused naming its cut chunk. */
+[[noreturn]] void refuse_all_under_cap(const fs::path& warm_up, const std::vector<fs::path>& files,
+                                       rlim_t headroom) {
+    if (!decode_file(warm_up).ok())
+        std::_Exit(2);
+    const rlim_t cap = address_space_bytes() + headroom;
+    const rlimit limit{ cap, cap };
+    ::setrlimit(RLIMIT_AS, &limit);
+    for (const fs::path& file : files) {
+        auto audio = decode_file(file);
+        const std::string text = audio.ok() ? "decoded" : audio.error().text();
+        if (audio.ok() || audio.error().kind != MediaErrorKind::Decode ||
+            text.find("the LIST chunk at byte ") == std::string::npos ||
+            text.find("more than the ") == std::string::npos) {
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), text.c_str());
+            std::_Exit(3);
+        }
+    }
+    std::_Exit(k_refused);
+}
+
+// Found by the decode fuzz target: 115 bytes whose cut LIST/INFO entry
+// claims 1,627,409,492 bytes made the library allocate and zero all of them
+// before the file was turned down. Every chunk but the audio must fit in the
+// file, whatever it claims (up to 4 GB) and wherever it lies; the refusal
+// costs no more than 64 MB above what the program holds.
+TEST_F(HostileMedia, CutChunksAreRefusedBeforeTheLibraryTakesWhatTheyClaim) {
+    const auto found = cut_info_wav(1627409492u + 12, false);
+    ASSERT_EQ(found.size(), 115u);
+    testing::write_bytes(dir / "found.wav", found);
+    EXPECT_EQ(decode_file(dir / "found.wav").error().text(),
+              "decoding failed: the LIST chunk at byte 52 states 1627409504 bytes, more than the 55 the file "
+              "holds after it");
+
+    std::vector<fs::path> files{ dir / "found.wav" };
+    for (const bool list_first : { false, true })
+        for (const std::uint32_t claim : { 1u << 20, 1u << 24, 1u << 28, 1627409504u, 1u << 31, 0xFFFFFFF0u, 0xFFFFFFFEu }) {
+            const fs::path path = dir / ("cut-" + std::to_string(claim) + (list_first ? "-first.wav" : ".wav"));
+            testing::write_bytes(path, cut_info_wav(claim, list_first));
+            files.push_back(path);
+        }
+    testing::write_bytes(dir / "plain.wav", pcm16_wav(1, 48000, 100, 200));
+#ifdef ORVELLA_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(refuse_all_under_cap(dir / "plain.wav", files, rlim_t{ 64 } << 20),
+                ::testing::ExitedWithCode(k_refused), "");
+
+    // The audio chunk alone may run past the end (a recording cut short),
+    // and metadata that fits is read as ever.
+    auto cut_audio = pcm16_wav(1, 48000, 100, 0x7FFFFFF0u);
+    testing::write_bytes(dir / "cut-audio.wav", cut_audio);
+    ASSERT_TRUE(decode_file(dir / "cut-audio.wav").ok());
+    EXPECT_EQ(decode_file(dir / "cut-audio.wav")->frames, 100u);
+    auto tagged = pcm16_wav(1, 48000, 100, 200);
+    const std::vector<std::uint8_t> info{ 'L', 'I', 'S', 'T', 14, 0, 0, 0, 'I', 'N', 'F', 'O',
+                                          'I', 'N', 'A', 'M', 2, 0, 0, 0, 'A', 0 };
+    tagged.insert(tagged.end(), info.begin(), info.end());
+    put_u32(tagged, 4, static_cast<std::uint32_t>(tagged.size() - 8));
+    testing::write_bytes(dir / "tagged.wav", tagged);
+    auto decoded = decode_file(dir / "tagged.wav");
+    ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+    EXPECT_EQ(decoded->frames, 100u);
 }
 
 // A FIFO with no writer would block an ordinary open forever and /dev/zero

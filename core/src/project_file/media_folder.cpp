@@ -150,7 +150,8 @@ void take_back(const MadeCopies& made) noexcept {
 
 Result<std::vector<std::pair<std::uint64_t, FilePath>>, MediaCopyFailure>
 collect_media_files(const Project& project, const fs::path& new_project_file,
-                    const std::optional<fs::path>& previous_project_file, MadeCopies* made) {
+                    const std::optional<fs::path>& previous_project_file,
+                    const std::set<std::uint64_t>& left_where_they_are, MadeCopies* made) {
     const fs::path folder = project_folder(new_project_file);
     // A save that fails leaves nothing of it: the folders it will make are
     // known now, the copies as they are made.
@@ -164,6 +165,8 @@ collect_media_files(const Project& project, const fs::path& new_project_file,
     }
     std::vector<std::pair<std::uint64_t, FilePath>> brought;
     for (const auto& [id, source] : project.sources) {
+        if (left_where_they_are.contains(id))
+            continue;
         fs::path path = source.path.fs();
         // An empty stored path names no file; joined to a folder it would
         // name that folder and stop the whole collection.

@@ -51,6 +51,12 @@ std::string shown_error(const ProjectFileError& error) {
 
 std::string os_text(int error_number) { return shown_error(ProjectFileError::io(error_number)); }
 
+/** "{file}: {reason}": a reason of the presets' folder is shown with the
+    name it is about, as the user would look for it. */
+std::string about(const fs::path& file, std::string reason) {
+    return utf8_lossy(file.native()) + ": " + std::move(reason);
+}
+
 } // namespace
 
 Preset Preset::make(std::string name, std::initializer_list<PresetParam> params) {
@@ -89,10 +95,11 @@ Status<> save_preset(const fs::path& presets, std::string_view processor_id, con
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
-        return fail(os_text(ec.value()));
-    auto written = write_file_atomically(folder / preset_file_name(preset.name), preset_text(preset));
+        return fail(about(folder, os_text(ec.value())));
+    const fs::path file = folder / preset_file_name(preset.name);
+    auto written = write_file_atomically(file, preset_text(preset));
     if (!written.ok())
-        return fail(shown_error(written.error()));
+        return fail(about(file, shown_error(written.error())));
     return k_ok;
 }
 
@@ -100,7 +107,7 @@ Status<> delete_preset(const fs::path& presets, std::string_view processor_id, s
     const fs::path file = effect_presets_dir(presets, processor_id) / preset_file_name(name);
     // unlink, not remove: a folder that happens to carry the name stays.
     if (::unlink(file.c_str()) != 0)
-        return fail(os_text(errno));
+        return fail(about(file, os_text(errno)));
     return k_ok;
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <sys/stat.h>
 
 namespace orvella::editors {
 namespace {
@@ -238,31 +239,50 @@ TEST(DeletePreset, RemovesTheFileItsNameGives) {
     EXPECT_TRUE(fs::is_directory(folder / "Dir.json"));
 }
 
-TEST(PresetFileErrors, TheSystemsReasonAndNumberInTheInterfacesLanguage) {
+// Each failure names the file or folder it is about, as the user would look
+// for it, before the system's reason in the interface's language.
+TEST(PresetFileErrors, TheFileItIsAboutThenTheSystemsReasonInTheInterfacesLanguage) {
     TempDir dir;
     fs::create_directories(dir.path() / "eq" / "Pad.json");
+    write_text(dir.path() / "comp", "a file where the folder should be");
+    ASSERT_EQ(::mkfifo((dir.path() / "eq" / "Pipe.json").c_str(), 0600), 0);
+    fs::create_symlink(dir.path() / "nowhere", dir.path() / "verb");
+    const std::string long_name(300, 'x');
     struct Case {
         const char* what;
         std::function<Status<>()> act;
+        fs::path file;
         const char* english;
         const char* french;
     };
     const Case cases[] = {
         { "a preset that is not there", [&] { return delete_preset(dir.path(), "eq", "Gone"); },
-          "No such file or directory (os error 2)", "Aucun fichier ou dossier de ce nom (erreur système 2)" },
+          dir.path() / "eq" / "Gone.json", "No such file or directory (os error 2)",
+          "Aucun fichier ou dossier de ce nom (erreur système 2)" },
         { "a folder where the file goes", [&] { return save_preset(dir.path(), "eq", user("Pad")); },
-          "Is a directory (os error 21)", "Est un dossier (erreur système 21)" },
+          dir.path() / "eq" / "Pad.json", "Is a directory (os error 21)", "Est un dossier (erreur système 21)" },
+        { "a pipe where the file goes", [&] { return save_preset(dir.path(), "eq", user("Pipe")); },
+          dir.path() / "eq" / "Pipe.json", "not a regular file (a folder, device, pipe or socket)", nullptr },
+        { "a name too long for the folder", [&] { return save_preset(dir.path(), "eq", user(long_name)); },
+          dir.path() / "eq" / (long_name + ".json"), "File name too long (os error 36)", nullptr },
+        { "a file where the folder goes", [&] { return save_preset(dir.path(), "comp", user("Pad")); },
+          dir.path() / "comp", "Not a directory (os error 20)", nullptr },
+        { "a link to nothing where the folder goes", [&] { return save_preset(dir.path(), "verb", user("Pad")); },
+          dir.path() / "verb", "File exists (os error 17)", nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string named = c.file.string() + ": ";
         const Status<> english = c.act();
         ASSERT_FALSE(english.ok());
-        EXPECT_EQ(english.error().message, c.english);
+        EXPECT_EQ(english.error().message, named + c.english);
+        if (c.french == nullptr)
+            continue;
         ASSERT_TRUE(set_language(InterfaceLanguage::French));
         const Status<> french = c.act();
         set_language(InterfaceLanguage::English);
         ASSERT_FALSE(french.ok());
-        EXPECT_EQ(french.error().message, c.french);
+        EXPECT_EQ(french.error().message, named + c.french);
     }
 }
 

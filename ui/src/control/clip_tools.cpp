@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace orvella::ui {
 
@@ -16,9 +18,28 @@ std::string no_clip(std::uint64_t id) {
     return "no clip " + std::to_string(id);
 }
 
+/** Each clip of the tracks' main lists by id, with the track that holds
+    it; the first in project order where two share an id. Built once per
+    call, so that a long list is looked up in time linear in it. */
+struct ClipIndex {
+    std::unordered_map<std::uint64_t, std::pair<const Clip*, const Track*>> clips;
+
+    explicit ClipIndex(const Project& project) {
+        for (const auto& track : project.tracks)
+            for (const Clip& clip : track->clips)
+                clips.try_emplace(clip.id, &clip, &track.get());
+    }
+
+    const std::pair<const Clip*, const Track*>* find(std::uint64_t id) const {
+        const auto found = clips.find(id);
+        return found == clips.end() ? nullptr : &found->second;
+    }
+};
+
 std::optional<std::string> first_missing(const Project& project, const std::vector<std::uint64_t>& ids) {
+    const ClipIndex index(project);
     for (const auto id : ids)
-        if (project.clip(id) == nullptr)
+        if (index.find(id) == nullptr)
             return no_clip(id);
     return std::nullopt;
 }
@@ -103,12 +124,13 @@ std::optional<std::int64_t> offset_arg(const json* value, std::uint32_t sample_r
 json clip_summaries(const Project& project, const std::vector<std::uint64_t>& ids) {
     json list = json::array();
     const auto seconds = [&](std::uint64_t frames) { return float_json(seconds_of(frames, project.sample_rate)); };
+    const ClipIndex index(project);
     for (const auto id : ids) {
-        const Clip* clip = project.clip(id);
-        if (clip == nullptr)
+        const auto* found = index.find(id);
+        if (found == nullptr)
             continue;
-        const auto track_id = project.track_of_clip(id);
-        const Track* track = track_id ? project.track(*track_id) : nullptr;
+        const Clip* clip = found->first;
+        const Track* track = found->second;
         list.push_back(json{
             { "gain_db", float_json(static_cast<double>(clip->gain_db)) },
             { "id", clip->id },
@@ -172,6 +194,9 @@ ToolResult<json> trim_clip_tool(Document& document, std::uint64_t id, std::optio
 
 ToolResult<json> duplicate_clips_tool(Document& document, const std::vector<std::uint64_t>& ids,
                                       std::optional<std::uint64_t> at) {
+    if (ids.size() > k_max_duplicates_per_call)
+        return fail("at most " + std::to_string(k_max_duplicates_per_call) +
+                    " clips can be duplicated in one call; " + std::to_string(ids.size()) + " are listed");
     if (auto missing = first_missing(document.project(), ids))
         return fail(std::move(*missing));
     // Placed at `at` by the copy itself rather than moved there after: a move

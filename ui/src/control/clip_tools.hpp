@@ -30,6 +30,14 @@ ToolResult<json> move_clips_tool(Document& document, const std::vector<std::uint
                                  std::optional<std::uint64_t> track);
 ToolResult<json> trim_clip_tool(Document& document, std::uint64_t id, std::optional<std::uint64_t> start,
                                 std::optional<std::uint64_t> end);
+/** The most copies one duplicate_clips call makes: a clip listed again is
+    copied again, and a list of a million repeats would stack a million
+    clips in one step.  [any] */
+inline constexpr std::size_t k_max_duplicates_per_call = 10'000;
+
+/** Copies of the listed clips (repeats copied again) after the span of the
+    list, or with the earliest at `at`; a list longer than
+    k_max_duplicates_per_call is refused before any work.  [ui] */
 ToolResult<json> duplicate_clips_tool(Document& document, const std::vector<std::uint64_t>& ids,
                                       std::optional<std::uint64_t> at);
 ToolResult<json> delete_clips_tool(Document& document, const std::vector<std::uint64_t>& ids, bool ripple);

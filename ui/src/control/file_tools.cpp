@@ -101,6 +101,13 @@ ToolResult<json> save_project(ToolContext& context, const json& args) {
     json answer{ { "file", document.path ? json(document.path->string()) : json(nullptr) } };
     if (report.version_not_kept)
         answer["notice"] = version_not_kept_notice(*report.version_not_kept, false);
+    // The assistant sees neither the window's notices nor the log.
+    if (!report.media_left_out.empty()) {
+        json left = json::array();
+        for (const MediaLeftOut& media : report.media_left_out)
+            left.push_back(media_left_out_notice(media, false));
+        answer["not_copied"] = std::move(left);
+    }
     return answer;
 }
 

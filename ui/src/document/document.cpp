@@ -234,7 +234,9 @@ Result<SaveReport> Document::save() {
     history.saved_count = history.change_count;
     autosave.last_count = history.change_count;
     orvella::remove_autosave(autosave_path(*path));
-    return std::move(saved).value();
+    SaveReport report = std::move(saved).value();
+    report.media_left_out = media_left_out();
+    return report;
 }
 
 std::string version_not_kept_notice(const VersionNotKept& missing, bool translated) {
@@ -242,6 +244,19 @@ std::string version_not_kept_notice(const VersionNotKept& missing, bool translat
     const std::vector<editors::Placeholder> fills{ { "folder", utf8_lossy(missing.folder.native()) },
                                                    { "error", missing.error.display() } };
     return translated ? notice_text(text, fills) : editors::fill_placeholders(text, fills);
+}
+
+std::string media_left_out_notice(const MediaLeftOut& left, bool translated) {
+    constexpr std::string_view text = "{file} is left where it is, not copied into the project: {why}";
+    const std::vector<editors::Placeholder> fills{ { "file", utf8_lossy(left.file.native()) }, { "why", left.why } };
+    return translated ? notice_text(text, fills) : editors::fill_placeholders(text, fills);
+}
+
+std::set<std::uint64_t> left_out_sources(const std::vector<MediaLeftOut>& left) {
+    std::set<std::uint64_t> ids;
+    for (const MediaLeftOut& media : left)
+        ids.insert(media.source);
+    return ids;
 }
 
 Result<SaveReport> Document::save_as(const fs::path& given) {
@@ -258,8 +273,11 @@ Result<SaveReport> Document::save_as(const fs::path& given) {
     if (auto checked = check_write_target(new_path); !checked)
         return fail(checked.error().about(new_path).display());
     store_plugin_states();
+    // Only what loaded as audio is brought in: a path that names a text
+    // file, a device or a folder is no media of the project's to copy.
+    std::vector<MediaLeftOut> left_out = media_left_out();
     MadeCopies made;
-    auto collected = collect_media_files(history.project, new_path, path, &made);
+    auto collected = collect_media_files(history.project, new_path, path, left_out_sources(left_out), &made);
     if (!collected)
         return fail(collected.error().display());
 
@@ -293,6 +311,7 @@ Result<SaveReport> Document::save_as(const fs::path& given) {
         return fail(saved.error().display());
     }
     SaveReport report = std::move(saved).value();
+    report.media_left_out = std::move(left_out);
 
     history.project = std::move(p);
     for (auto* stack : { &history.undo_stack, &history.redo_stack })

@@ -18,10 +18,13 @@ namespace orvella::ui {
 namespace fs = std::filesystem;
 using detail::notice_text;
 
-Result<std::size_t> Document::collect_media() {
+Result<MediaCollected> Document::collect_media() {
     if (!path)
         return fail("save the project first");
-    MediaPlan plan = plan_media_collection(project(), *path);
+    // Only what loaded as audio is brought in, as by Save as: a path that
+    // names a text file, a device or a folder is no media to copy.
+    MediaCollected collected{ 0, media_left_out() };
+    MediaPlan plan = plan_media_collection(project(), *path, left_out_sources(collected.media_left_out));
     const fs::path folder = project_folder(*path);
     std::size_t copied = 0;
     for (const auto& copy : plan.copies) {
@@ -37,16 +40,23 @@ Result<std::size_t> Document::collect_media() {
     if (copied > 0)
         history.edit(notice_text("Collect media"), std::nullopt,
                      [&](Project& p) { p = std::move(plan.project); });
-    return copied;
+    collected.copied = copied;
+    return collected;
 }
 
-Status<> Document::archive(const fs::path& archive_path) {
+Result<std::vector<MediaLeftOut>> Document::archive(const fs::path& archive_path) {
     if (archive_thread)
         return fail("an archive is already being written");
     if (!path)
         return fail("save the project first");
     store_plugin_states();
-    MediaPlan plan = plan_media_collection(project(), *path);
+    std::vector<MediaLeftOut> left_out = media_left_out();
+    MediaPlan plan = plan_media_collection(project(), *path, left_out_sources(left_out));
+    // The archive is unpacked elsewhere: a path relative to this folder
+    // would name another file there, or none.
+    for (const MediaLeftOut& left : left_out)
+        if (auto source = plan.project.sources.find(left.source); source != plan.project.sources.end())
+            source->second.path = FilePath(whole_path(left.file));
     for (const auto& copy : plan.copies) {
         std::error_code ec;
         if (!fs::exists(copy.source, ec))
@@ -70,28 +80,37 @@ Status<> Document::archive(const fs::path& archive_path) {
         outcome->done.store(true, std::memory_order_release);
     });
     archive_thread = ArchiveTask{ std::move(thread), std::move(outcome) };
-    return k_ok;
+    return left_out;
 }
 
 void run_collect_media(Document& document) {
-    auto copied = document.collect_media();
-    if (!copied)
-        document.push_notice(notice_text("Cannot collect the media: {error}", { { "error", copied.error().message } }),
-                             NoticeKind::Failure);
-    else if (*copied == 0)
-        document.push_notice(notice_text("Everything the project uses is already in its folder"), NoticeKind::Info);
-    else
+    auto collected = document.collect_media();
+    if (!collected) {
+        document.push_notice(
+            notice_text("Cannot collect the media: {error}", { { "error", collected.error().message } }),
+            NoticeKind::Failure);
+        return;
+    }
+    if (collected->copied > 0)
         document.push_notice(notice_text("{count} file(s) copied into the project folder",
-                                         { { "count", std::to_string(*copied) } }),
+                                         { { "count", std::to_string(collected->copied) } }),
                              NoticeKind::Info);
+    else if (collected->media_left_out.empty())
+        document.push_notice(notice_text("Everything the project uses is already in its folder"), NoticeKind::Info);
+    for (const MediaLeftOut& left : collected->media_left_out)
+        document.push_notice(media_left_out_notice(left, true), NoticeKind::Info);
 }
 
 void start_archive(Document& document, const fs::path& chosen) {
     auto started = document.archive(archive_destination(chosen));
-    if (!started)
+    if (!started) {
         document.push_notice(
             notice_text("Cannot archive the project: {error}", { { "error", started.error().message } }),
             NoticeKind::Failure);
+        return;
+    }
+    for (const MediaLeftOut& left : *started)
+        document.push_notice(media_left_out_notice(left, true), NoticeKind::Info);
 }
 
 } // namespace orvella::ui

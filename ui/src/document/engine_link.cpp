@@ -286,8 +286,12 @@ plugins::Database plugin_database(EngineLink& link) {
 
 } // namespace orvella::ui
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_paths.hpp"
 #include "orvella/engine/engine_processor.hpp"
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace orvella::ui {
 
@@ -306,6 +310,28 @@ std::unique_ptr<engine::EngineProcessor> Document::build_processor(std::uint32_t
     // A new rate or block size leaves the graph to be brought in line.
     engine_synced.reset();
     return processor;
+}
+
+std::vector<MediaLeftOut> Document::media_left_out() const {
+    std::vector<MediaLeftOut> left;
+    for (const auto& [id, source] : project().sources) {
+        if (source.path.empty())
+            continue;
+        const std::filesystem::path file = path ? resolve_media_path(*path, source.path.fs()) : source.path.fs();
+        const engine::MediaEntry* entry = media_pool->entry(file.string());
+        if (entry != nullptr && entry->state == engine::LoadState::Failed &&
+            entry->failure == engine::LoadFailure::Media) {
+            left.push_back({ id, file, entry->error });
+            continue;
+        }
+        // Looked at, never opened: a pipe there cannot hold the save.
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0)
+            left.push_back({ id, file, ProjectFileError::io(errno).display() });
+        else if (!S_ISREG(info.st_mode))
+            left.push_back({ id, file, std::string(k_not_a_regular_file) });
+    }
+    return left;
 }
 
 std::vector<MissingMedia> Document::media_files() const {

@@ -45,6 +45,10 @@ struct Planner {
     }
 
     FilePath place(const FilePath& stored, std::string_view target) {
+        // An empty path names no file: there is nothing to bring, and an
+        // empty source would stop the whole collection.
+        if (stored.empty())
+            return stored;
         const fs::path source = whole_path(resolve_media_path(project_file, stored.fs()));
         const std::optional<FileIdentity> identity = file_identity(source);
         for (std::size_t i = 0; i < copies.size(); ++i)
@@ -70,12 +74,14 @@ struct Planner {
 
 } // namespace
 
-MediaPlan plan_media_collection(const Project& project, const fs::path& project_file) {
+MediaPlan plan_media_collection(const Project& project, const fs::path& project_file,
+                                const std::set<std::uint64_t>& left_where_they_are) {
     MediaPlan plan{ project, {} };
     Planner planner{ project_file, project_folder(project_file), {}, {}, {} };
     Project& p = plan.project;
     for (auto& [id, source] : p.sources)
-        source.path = planner.place(source.path, k_media_folder);
+        if (!left_where_they_are.contains(id))
+            source.path = planner.place(source.path, k_media_folder);
     if (p.reference)
         p.reference->path = planner.place(p.reference->path, k_media_folder);
     auto place_chain = [&](std::vector<Insert>& chain) {

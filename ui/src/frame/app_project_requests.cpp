@@ -153,6 +153,9 @@ bool App::report_save_error(const Result<SaveReport>& saved) {
     if (saved) {
         if (const auto& missing = saved->version_not_kept; missing && document_)
             document_->push_notice(version_not_kept_notice(*missing, true), NoticeKind::Info);
+        if (document_)
+            for (const MediaLeftOut& left : saved->media_left_out)
+                document_->push_notice(media_left_out_notice(left, true), NoticeKind::Info);
         return true;
     }
     error_message_ = notice_text("Cannot save: {error}", { { "error", saved.error().message } });

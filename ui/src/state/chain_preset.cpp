@@ -373,7 +373,7 @@ Result<fs::path> store_chain_preset(const fs::path& folder, std::string_view nam
     fs::path path = chain_file_path(folder, name);
     auto stored = write_file_atomically(path, *text);
     if (!stored.ok())
-        return fail(stored.error().display());
+        return fail(stored.error().about(path).display());
     return path;
 }
 

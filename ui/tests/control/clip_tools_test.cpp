@@ -6,6 +6,8 @@
 #include "control/clip_tools.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 
+#include <set>
+
 namespace orvella::ui {
 namespace {
 
@@ -221,6 +223,39 @@ TEST_F(ClipToolsFixture, TrimDuplicateDeleteAndCrossfade) {
     EXPECT_EQ(deleted->dump(), R"({"deleted":2})");
     EXPECT_EQ(document.project().clip(copy), nullptr);
     EXPECT_EQ(document.history.undo_stack.back().label, "Delete clips");
+}
+
+// One clip listed again and again makes as many copies as it is listed,
+// up to the bound of one call; a longer list is refused before any work,
+// naming the bound, and leaves the project as it was.
+TEST_F(ClipToolsFixture, DuplicatingOneClipListedOverAndOverKeepsEachRepeatUpToTheBound) {
+    const auto original = audio(0, 0, k_second);
+    const auto other = audio(1, 0, k_second);
+    const Project before = document.project();
+    const auto steps_before = steps();
+
+    const std::vector<std::uint64_t> too_many(k_max_duplicates_per_call + 1, original);
+    EXPECT_EQ(call("duplicate_clips", json{ { "clips", too_many } }).error(),
+              "at most 10000 clips can be duplicated in one call; 10001 are listed");
+    EXPECT_EQ(document.project(), before);
+    EXPECT_EQ(steps(), steps_before);
+
+    std::vector<std::uint64_t> ids(k_max_duplicates_per_call, original);
+    ids[1] = other;
+    auto answer = call("duplicate_clips", json{ { "clips", ids } });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(steps(), steps_before + 1);
+    const json& clips = (*answer)["clips"];
+    ASSERT_EQ(clips.size(), ids.size());
+    std::set<std::uint64_t> copies;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        copies.insert(clips[i]["id"].get<std::uint64_t>());
+        EXPECT_EQ(clips[i]["track"], i == 1 ? "T2" : "T1");
+        EXPECT_EQ(clips[i]["start"], 1.0);
+    }
+    EXPECT_EQ(copies.size(), ids.size()) << "every copy has an id of its own";
+    EXPECT_EQ(document.project().track(tracks[0])->clips.size(), ids.size());
+    EXPECT_EQ(clip(original).start, 0u);
 }
 
 // A copy placed with `at` carves as a copy does: what it covers in part is

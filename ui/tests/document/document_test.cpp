@@ -1,17 +1,23 @@
 #include "support/document_fixture.hpp"
 #include "support/notice_texts.hpp"
+#include "support/shell_command.hpp"
 
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/core/project_file/project_save.hpp"
+#include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_paths.hpp"
 
 #include "orvella/media/wav_writer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
+#include <thread>
 
 namespace orvella::ui {
 namespace {
@@ -138,6 +144,150 @@ TEST(DocumentLifecycle, SaveAsWithAnUncopyableSourceChangesNothing) {
     EXPECT_FALSE(doc.save_as(dir / "Songs" / "song.kesto"));
     EXPECT_EQ(doc.project(), before);
     EXPECT_EQ(doc.path, std::nullopt);
+}
+
+std::vector<std::string> files_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A project made elsewhere may name anything as media: a text file outside
+// its folder, a device, a folder, a pipe, or a file gone by the time of the
+// save. It opens, takes an edit and saves in place, collects its media,
+// is archived and saved under a new name; only audio that loaded is copied
+// into a folder or the archive, and each source left where it is keeps
+// naming its file and is named by every one of them.
+TEST(DocumentLifecycle, MediaThatIsNoAudioFileIsLeftWhereItIsAndNamedByEverySave) {
+    testing::TempDir dir;
+    const fs::path elsewhere = dir / "elsewhere";
+    const fs::path good = test::write_tone(elsewhere / "good.wav", 1, 48000, 480);
+    std::ofstream(elsewhere / "hostname") << "a machine's name\n";
+    fs::create_directory(elsewhere / "folder.wav");
+    ASSERT_EQ(::mkfifo((elsewhere / "pipe.wav").c_str(), 0600), 0);
+    const std::string not_regular(k_not_a_regular_file);
+
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string why;
+        bool vanishes = false;
+    };
+    const Case cases[] = {
+        { "text", "../../elsewhere/hostname", "unsupported file: " },
+        { "device", "/dev/zero", not_regular },
+        { "folder", (elsewhere / "folder.wav").string(), not_regular },
+        { "pipe", (elsewhere / "pipe.wav").string(), not_regular },
+        { "gone", (elsewhere / "gone.wav").string(), "No such file or directory (os error 2)", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        if (c.vanishes)
+            test::write_tone(elsewhere / "gone.wav", 1, 48000, 480);
+        const fs::path project_file = dir / "projects" / c.name / "song.kesto";
+        Project p = Project::create("song", 48000);
+        const auto track = p.add_track("A");
+        const auto good_source = p.alloc_id();
+        const auto bad_source = p.alloc_id();
+        p.sources[good_source] = Source{ FilePath(good), 1, 48000, 480 };
+        p.sources[bad_source] = Source{ FilePath(c.stored), 1, 48000, 480 };
+        ASSERT_TRUE(p.add_audio_clip(track, good_source, 0));
+        ASSERT_TRUE(p.add_audio_clip(track, bad_source, 48000));
+        ASSERT_TRUE(save_project_file(p, project_file));
+        const fs::path bad_file = fs::weakly_canonical(resolve_media_path(project_file, c.stored));
+
+        auto opened = Document::open(project_file, AppFolders{}, rig.env());
+        ASSERT_TRUE(opened) << opened.error().display();
+        Document doc = std::move(*opened);
+        rig.load_media(doc);
+        if (c.vanishes)
+            fs::remove(elsewhere / "gone.wav");
+        doc.history.edit("Add", std::nullopt, [](Project& project) { project.add_track("B"); });
+
+        const auto left_out_is_the_bad_one = [&](const SaveReport& report) {
+            ASSERT_EQ(report.media_left_out.size(), 1u);
+            const MediaLeftOut& left = report.media_left_out[0];
+            EXPECT_EQ(left.source, bad_source);
+            EXPECT_EQ(fs::weakly_canonical(left.file), bad_file);
+            EXPECT_TRUE(left.why.starts_with(c.why)) << left.why;
+        };
+        auto saved = doc.save();
+        ASSERT_TRUE(saved) << saved.error().message;
+        left_out_is_the_bad_one(*saved);
+        auto read = read_project_file(project_file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->sources.at(bad_source).path, FilePath(c.stored)) << "kept as written";
+        EXPECT_EQ(read->tracks.size(), 2u);
+        EXPECT_FALSE(fs::exists(project_file.parent_path() / "Audio Files"));
+        const std::string told = media_left_out_notice(saved->media_left_out[0], true);
+
+        // Collect media brings the audio into the folder and names the rest,
+        // which keeps its path as written.
+        doc.notices.clear();
+        run_collect_media(doc);
+        EXPECT_EQ(notice_texts(doc.notices),
+                  (std::vector<std::string>{ "1 file(s) copied into the project folder", told }));
+        EXPECT_EQ(files_in(project_file.parent_path() / "Audio Files"), std::vector<std::string>{ "good.wav" });
+        EXPECT_EQ(doc.project().sources.at(good_source).path, FilePath("Audio Files/good.wav"));
+        EXPECT_EQ(doc.project().sources.at(bad_source).path, FilePath(c.stored));
+        doc.notices.clear();
+        run_collect_media(doc);
+        EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ told }) << "not everything is in its folder";
+
+        // So does the archive: the rest is not in it, and the archived project
+        // names it by a path that holds wherever the archive is unpacked.
+        doc.notices.clear();
+        const fs::path archive = dir / "archives" / (std::string(c.name) + ".tar.gz");
+        fs::create_directories(archive.parent_path());
+        start_archive(doc, archive);
+        EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ told });
+        for (int frame = 0; frame < 60000 && doc.archive_thread; ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            doc.poll();
+        }
+        EXPECT_EQ(notice_texts(doc.notices),
+                  (std::vector<std::string>{ told, "Project archived to " + archive.string() }));
+        const auto [listed, names] = test::run_command("tar -tzf " + test::quoted(archive));
+        ASSERT_EQ(listed, 0);
+        EXPECT_EQ(names, "song/song.kesto\nsong/Audio Files/good.wav\n");
+        const fs::path unpacked = dir / "unpacked" / c.name;
+        fs::create_directories(unpacked);
+        ASSERT_EQ(test::run_command("tar -xzf " + test::quoted(archive) + " -C " + test::quoted(unpacked)).first, 0);
+        auto archived = read_project_file(unpacked / "song" / "song.kesto");
+        ASSERT_TRUE(archived) << archived.error().display();
+        EXPECT_EQ(archived->sources.at(good_source).path, FilePath("Audio Files/good.wav"));
+        const fs::path archived_bad = archived->sources.at(bad_source).path.fs();
+        EXPECT_TRUE(archived_bad.is_absolute()) << archived_bad;
+        EXPECT_EQ(fs::weakly_canonical(archived_bad), bad_file);
+
+        const fs::path copy = dir / "copies" / c.name / "song.kesto";
+        auto saved_as = doc.save_as(copy);
+        ASSERT_TRUE(saved_as) << saved_as.error().message;
+        left_out_is_the_bad_one(*saved_as);
+        EXPECT_EQ(files_in(copy.parent_path() / "Audio Files"), std::vector<std::string>{ "good.wav" });
+        EXPECT_EQ(doc.project().sources.at(good_source).path, FilePath("Audio Files/good.wav"));
+        EXPECT_EQ(fs::weakly_canonical(resolve_media_path(copy, doc.project().sources.at(bad_source).path.fs())),
+                  bad_file)
+            << "still names its file from the new folder";
+        EXPECT_EQ(doc.path, copy);
+        EXPECT_FALSE(doc.unsaved());
+
+        // The assistant, which sees no notice, is told in the save's answer,
+        // once the window has looked at the media under their new names.
+        rig.load_media(doc);
+        ToolContext context{ doc, false, {} };
+        context.wait.poll = [](Document&) {};
+        auto answer = dispatch_tool(context, "save_project", json::object());
+        ASSERT_TRUE(answer) << answer.error();
+        ASSERT_TRUE((*answer)["not_copied"].is_array()) << answer->dump();
+        ASSERT_EQ((*answer)["not_copied"].size(), 1u);
+        const std::string note = (*answer)["not_copied"][0].get<std::string>();
+        EXPECT_TRUE(note.find(" is left where it is, not copied into the project: " + c.why) != std::string::npos)
+            << note;
+    }
 }
 
 // A save under a new folder copied the sources it played and left every

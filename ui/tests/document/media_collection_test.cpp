@@ -1,5 +1,6 @@
 #include "support/document_fixture.hpp"
 #include "support/notice_texts.hpp"
+#include "support/shell_command.hpp"
 
 #include "orvella/ui/document/media_collection.hpp"
 
@@ -19,6 +20,7 @@ namespace orvella::ui {
 namespace {
 
 namespace fs = std::filesystem;
+using test::quoted;
 using test::Rig;
 
 void write_text(const fs::path& file, const std::string& text) {
@@ -32,19 +34,6 @@ std::string read_text(const fs::path& file) {
     s << in.rdbuf();
     return s.str();
 }
-
-std::pair<int, std::string> run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return { -1, out };
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        out.append(buffer.data(), n);
-    return { ::pclose(pipe), out };
-}
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 class MediaCollection : public ::testing::Test {
 protected:
@@ -77,6 +66,7 @@ TEST_F(MediaCollection, PlanGivesEveryFileOneFreeNameInItsFolder) {
     const auto name1 = add_source(p, dir / "x" / "name");
     const auto name2 = add_source(p, dir / "y" / "name");
     const auto inside = add_source(p, "Audio Files/inside.wav");
+    const auto nameless = add_source(p, "");
     p.reference = ReferenceTrack{ FilePath(dir / "one" / "kick.wav"), false };
     const auto track = p.add_track("Verb");
     const auto insert = *p.add_insert(ChainOwner::track(track), "reverb", {});
@@ -89,7 +79,8 @@ TEST_F(MediaCollection, PlanGivesEveryFileOneFreeNameInItsFolder) {
     };
     const Case cases[] = { { kick1, "Audio Files/kick.wav" }, { kick2, "Audio Files/kick (2).wav" },
                            { hidden, "Audio Files/.hidden (2)" }, { name1, "Audio Files/name" },
-                           { name2, "Audio Files/name (2)" }, { inside, "Audio Files/inside.wav" } };
+                           { name2, "Audio Files/name (2)" }, { inside, "Audio Files/inside.wav" },
+                           { nameless, "" } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         EXPECT_EQ(plan.project.sources.at(c.id).path, FilePath(c.stored));
@@ -209,29 +200,31 @@ TEST_F(MediaCollection, ArchiveHoldsTheProjectThenItsMediaUnderOneFolder) {
     EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ "Project archived to " + archive.string() });
     EXPECT_EQ(archive.filename(), "backup.tar.gz");
 
-    const auto [listed, names] = run("tar -tzf " + quoted(archive));
+    const auto [listed, names] = test::run_command("tar -tzf " + quoted(archive));
     ASSERT_EQ(listed, 0);
     EXPECT_EQ(names, "Song/Song.kesto\nSong/Audio Files/kick.wav\nSong/Audio Files/vox.wav\nSong/Models/hall.wav\n");
-    EXPECT_EQ(run("gzip -t " + quoted(archive)).first, 0);
+    EXPECT_EQ(test::run_command("gzip -t " + quoted(archive)).first, 0);
 
     // GNU headers: "ustar " then " \0" at offset 257.
-    const auto [unpacked, header] = run("gzip -dc " + quoted(archive) + " | head -c 512");
+    const auto [unpacked, header] = test::run_command("gzip -dc " + quoted(archive) + " | head -c 512");
     ASSERT_EQ(unpacked, 0);
     ASSERT_EQ(header.size(), 512u);
     EXPECT_EQ(header.substr(257, 8), std::string("ustar  \0", 8));
 
     // The archived project refers to its media inside its own folder.
     fs::create_directories(dir / "x");
-    ASSERT_EQ(run("tar -xzf " + quoted(archive) + " -C " + quoted(dir / "x")).first, 0);
+    ASSERT_EQ(test::run_command("tar -xzf " + quoted(archive) + " -C " + quoted(dir / "x")).first, 0);
     const std::string text = read_text(dir / "x" / "Song" / "Song.kesto");
     EXPECT_NE(text.find("Audio Files/kick.wav"), std::string::npos);
     EXPECT_NE(text.find("Models/hall.wav"), std::string::npos);
     EXPECT_EQ(read_text(dir / "x" / "Song" / "Audio Files" / "kick.wav"), std::string(70000, 'k'));
 }
 
+// A source gone is left out of the archive and named (the table of sources
+// that are no audio file); any other file the project uses must be there.
 TEST_F(MediaCollection, ArchiveRefusesToStartWithoutEverything) {
     Project p = Project::create("Song", 48000);
-    add_source(p, dir / "gone" / "kick.wav");
+    p.reference = ReferenceTrack{ FilePath(dir / "gone" / "kick.wav"), false };
     Document untitled = Document::create(p, std::nullopt, AppFolders{}, false, rig.env());
     auto refused = untitled.archive(dir / "a.tar.gz");
     ASSERT_FALSE(refused);

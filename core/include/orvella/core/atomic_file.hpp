@@ -153,7 +153,7 @@ Result<int, ProjectFileError> open_in_place(const std::filesystem::path& path);
 /** Writes `bytes` over a file's contents in place, for a file whose writer
     wants no temporary file and no rename: the name is opened inside its
     folder without following a link (a link there is refused with
-    k_link_refused, untouched), created when missing, emptied when a file,
+    k_link_not_written, untouched), created when missing, emptied when a file,
     and written; a device under the name is written as it is, a pipe
     without a reader fails at once. Nothing is synced. The error is always
     the Io kind.  [ui] [worker] */
@@ -177,6 +177,11 @@ inline constexpr std::string_view k_file_without_name =
 /** Why open_in_place passes over a link. */
 inline constexpr std::string_view k_link_refused =
     "a link: only a file of its own folder is changed in place, never what a link points at";
+
+/** Why write_file_in_place passes over a link: what it writes is a new
+    output, not a file mended in place. */
+inline constexpr std::string_view k_link_not_written =
+    "a link: a file is written only as an entry of its own folder, never through a link";
 
 /** Writes an open file's data through to the disk (fsync, resumed after a
     signal), for a file written in place rather than atomically. 0, or the

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,15 +68,16 @@ void take_back(const MadeCopies& made) noexcept;
 /** Imports the file of every source that lies outside the new project
     folder, in source id order, and returns (source id, path to store) for
     each; relative paths are resolved against the previous project file
-    (made whole when that was given relative), or skipped without one.
-    Stops at the first failure, naming the file or folder that could not be
-    written (the source when it could not be read), and takes back what it
-    made before it. `made`, when given, lists what a collection that
-    succeeded made. The project is not changed.  [ui] */
+    (made whole when that was given relative), or skipped without one. The
+    sources of `left_where_they_are` (those that did not load as audio) are
+    passed over. Stops at the first failure, naming the file or folder that
+    could not be written (the source when it could not be read), and takes
+    back what it made before it. `made`, when given, lists what a collection
+    that succeeded made. The project is not changed.  [ui] */
 Result<std::vector<std::pair<std::uint64_t, FilePath>>, MediaCopyFailure>
 collect_media_files(const Project& project, const std::filesystem::path& new_project_file,
                     const std::optional<std::filesystem::path>& previous_project_file,
-                    MadeCopies* made = nullptr);
+                    const std::set<std::uint64_t>& left_where_they_are = {}, MadeCopies* made = nullptr);
 
 /** The stored paths of one move, by the text they were stored as. */
 using MovedPaths = std::map<std::string, FilePath, std::less<>>;

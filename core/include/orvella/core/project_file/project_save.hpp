@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvella {
@@ -52,11 +53,24 @@ struct VersionNotKept {
     friend bool operator==(const VersionNotKept&, const VersionNotKept&) = default;
 };
 
+/** A source whose file a save left where it is: one that did not load as
+    audio, or names no regular file (a folder, device, pipe, or a file gone),
+    is never copied into the project, and its path keeps naming it. */
+struct MediaLeftOut {
+    std::uint64_t source = 0;
+    std::filesystem::path file{};
+    /** Why, as the loader or the file system said it. */
+    std::string why{};
+    friend bool operator==(const MediaLeftOut&, const MediaLeftOut&) = default;
+};
+
 /** What a save that succeeded could not do, for the caller to tell. */
 struct SaveReport {
     /** Set when the old file differed from the newest version and could not
         be kept as a new one; it is still in the backup. */
     std::optional<VersionNotKept> version_not_kept{};
+    /** The sources left where they are, in source order. */
+    std::vector<MediaLeftOut> media_left_out{};
     friend bool operator==(const SaveReport&, const SaveReport&) = default;
 };
 

@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -351,6 +352,13 @@ struct DocumentEnv {
 std::uint32_t last_processor_rate() noexcept;
 void set_last_processor_rate(std::uint32_t rate) noexcept;
 
+/** What Collect media did: how many files it copied, and the sources it
+    left where they are (Document::media_left_out), in source order. */
+struct MediaCollected {
+    std::size_t copied = 0;
+    std::vector<MediaLeftOut> media_left_out{};
+};
+
 /** The archive writer's result: the archive's path, or an error text. */
 struct ArchiveOutcome {
     Result<std::filesystem::path> result = fail("the archive thread crashed");
@@ -503,11 +511,13 @@ public:
 
     /** Saves to the project file; "project has no file yet" when untitled.
         A save that could not keep the previous file as a version is still
-        made, and its report says so (version_not_kept_notice words it).  [ui] */
+        made, and its report says so (version_not_kept_notice words it), as
+        it names each source of media_left_out (media_left_out_notice).  [ui] */
     Result<SaveReport> save();
     /** Saves under a new path, copying outside media into its "Audio Files"
-        first; the project takes the file's stem as its name. Reports as
-        save() does.  [ui] */
+        first, all but the sources of media_left_out, whose paths keep
+        naming their files; the project takes the file's stem as its name.
+        Reports as save() does.  [ui] */
     Result<SaveReport> save_as(const std::filesystem::path& new_path);
     /** Writes the loaded plug-ins' states into the project (no undo step).  [ui] */
     void store_plugin_states();
@@ -579,6 +589,10 @@ public:
     /** Every source of the project whose file failed to load, in source
         order; empty while all loaded or still load.  [ui] */
     std::vector<MissingMedia> media_files() const;
+    /** Every source a save leaves where it is, in source order: one whose
+        file failed to load as audio (the loader's reason), or whose path
+        names no regular file now (a folder, device, pipe, or nothing).  [ui] */
+    std::vector<MediaLeftOut> media_left_out() const;
 
     /** Starts recording the armed tracks with `stream_inputs` inputs in the
         running stream, placing the takes `record_offset` project frames
@@ -604,11 +618,14 @@ public:
     void relink_media(std::uint64_t source_id, const std::filesystem::path& file);
 
     /** Copies every outside file the project uses into its folder and
-        rewrites the paths (one undo step); the count of copies.  [ui] */
-    Result<std::size_t> collect_media();
+        rewrites the paths (one undo step), all but the sources of
+        media_left_out, whose paths stay as written.  [ui] */
+    Result<MediaCollected> collect_media();
     /** Starts writing a gzip-compressed tar of the project and its media on
-        a thread of its own; poll reports the result.  [ui] */
-    Status<> archive(const std::filesystem::path& archive_path);
+        a thread of its own; poll reports the result. The sources of
+        media_left_out are not archived: the archived project names their
+        files by whole paths. Returns those sources.  [ui] */
+    Result<std::vector<MediaLeftOut>> archive(const std::filesystem::path& archive_path);
 
     /** Deletes the project file's autosave or, untitled, the temporary
         project file; a missing file is fine.  [ui] */
@@ -766,15 +783,25 @@ std::string held_value_note(const Project& project, const engine::HeldPluginValu
     assistants' answers.  [ui] */
 std::string version_not_kept_notice(const VersionNotKept& missing, bool translated);
 
+/** "{file} is left where it is, not copied into the project: {why}",
+    translated or not as version_not_kept_notice.  [ui] */
+std::string media_left_out_notice(const MediaLeftOut& left, bool translated);
+
+/** The source ids of `left`, for the copying steps to pass over.  [any] */
+std::set<std::uint64_t> left_out_sources(const std::vector<MediaLeftOut>& left);
+
 /** The Collect media action: collects and says how it went in a notice
     ("{count} file(s) copied into the project folder", "Everything the
     project uses is already in its folder" or "Cannot collect the media:
-    {error}").  [ui] */
+    {error}"), then names each source left where it is
+    (media_left_out_notice); with one, nothing copied is not everything
+    in its folder.  [ui] */
 void run_collect_media(Document& document);
 
 /** Starts archiving into the path chosen in the save dialog, made to end in
     ".tar.gz"; a refusal becomes the notice "Cannot archive the project:
-    {error}".  [ui] */
+    {error}", and a start names each source left out of the archive
+    (media_left_out_notice).  [ui] */
 void start_archive(Document& document, const std::filesystem::path& chosen);
 
 /** Polls until no import waits and no media file is still loading (true) or

@@ -14,7 +14,9 @@
 #include "orvella/core/project.hpp"
 #include "orvella/core/result.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,8 +41,12 @@ struct MediaPlan {
 };
 
 /** Plans where every file of the project belongs inside the folder of
-    `project_file`. Reads the disk (names already taken), changes nothing.  [ui] */
-MediaPlan plan_media_collection(const Project& project, const std::filesystem::path& project_file);
+    `project_file`. The sources of `left_where_they_are` (those a save
+    leaves where they are, Document::media_left_out) get no copy and keep
+    their stored paths. Reads the disk (names already taken), changes
+    nothing.  [ui] */
+MediaPlan plan_media_collection(const Project& project, const std::filesystem::path& project_file,
+                                const std::set<std::uint64_t>& left_where_they_are = {});
 
 /** Copies a file, or a folder with everything in it, creating missing parent
     folders; the first error ends the copy.  [ui] [worker] */
