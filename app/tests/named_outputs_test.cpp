@@ -163,14 +163,18 @@ TEST_F(Rendering, ANameThatCannotTakeTheMixIsRefusedByNameLeavingNothing) {
         const char* what;
         std::function<fs::path(const fs::path& folder)> plant; ///< the name, planted in its folder
         std::optional<SmallMount::Access> mount{};
-        /** Whether it is known before the render: a pipe's reader is only
-            found by opening it, a full disk by writing to it. */
+        /** Whether it is known before the render: a full disk is only
+            found by writing to it. */
         bool before_any_work = true;
     };
     const Case cases[] = {
         { "a FIFO without a reader", [](const fs::path& folder) {
               EXPECT_EQ(::mkfifo((folder / "mix.wav").c_str(), 0600), 0);
-              return folder / "mix.wav"; }, std::nullopt, false },
+              return folder / "mix.wav"; } },
+        { "a link to a FIFO without a reader", [](const fs::path& folder) {
+              EXPECT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+              fs::create_symlink(folder / "pipe", folder / "mix.wav");
+              return folder / "mix.wav"; } },
         { "a folder", [](const fs::path& folder) {
               fs::create_directory(folder / "mix.wav");
               return folder / "mix.wav"; } },
@@ -215,9 +219,11 @@ TEST_F(Rendering, ANameThatCannotTakeTheMixIsRefusedByNameLeavingNothing) {
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_NE(run.err.find("cannot write " + name.string()), std::string::npos) << run.err;
         EXPECT_EQ(names_in(folder), before);
-        // Refused before the files were even read: nothing was imported.
+        // Refused before the files were even read: nothing was imported,
+        // let alone rendered.
         if (c.before_any_work) {
             EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err.find("Rendered"), std::string::npos) << run.err;
         }
         if (c.what == std::string_view("a read-only file")) {
             EXPECT_NE(run.err.find("is read-only"), std::string::npos) << run.err;

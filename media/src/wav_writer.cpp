@@ -30,24 +30,37 @@ Result<WavWriter, IoError> WavWriter::create(const std::filesystem::path& path,
                                              std::uint16_t format_tag,
                                              std::uint16_t bits_per_sample, Existing existing,
                                              std::optional<std::uint64_t> frames) {
-    auto file = existing == Existing::Refuse   ? create_new(path)
-                : existing == Existing::Device ? open_device(path)
-                                               : create_replacing(path);
+    if (existing == Existing::Device) {
+        auto device = open_device(path);
+        if (!device)
+            return fail(std::move(device).error());
+        return on_device(device->release(), channels, sample_rate_hz, format_tag, bits_per_sample, frames);
+    }
+    auto file = existing == Existing::Refuse ? create_new(path) : create_replacing(path);
     if (!file)
         return fail(std::move(file).error());
+    return start(file->release(), false, channels, sample_rate_hz, format_tag, bits_per_sample, frames);
+}
+
+Result<WavWriter, IoError> WavWriter::on_device(int device, std::uint16_t channels, std::uint32_t sample_rate_hz,
+                                                std::uint16_t format_tag, std::uint16_t bits_per_sample,
+                                                std::optional<std::uint64_t> frames) {
+    FileDescriptor file(device);
     // The sizes are patched at the end: a device that cannot seek would
     // take the whole file first and then fail, unless they are known now
     // and the header says them before the samples.
-    bool streamed = false;
-    if (existing == Existing::Device && ::lseek(file->get(), 0, SEEK_CUR) < 0) {
-        if (!frames)
-            return fail(IoError{ errno, "a WAV file of a length not known before it ends cannot be streamed: "
-                                        "its sizes are written last, at its start" });
-        streamed = true;
-    }
+    const bool streamed = ::lseek(file.get(), 0, SEEK_CUR) < 0;
+    if (streamed && !frames)
+        return fail(IoError{ errno, "a WAV file of a length not known before it ends cannot be streamed: "
+                                    "its sizes are written last, at its start" });
+    return start(file.release(), streamed, channels, sample_rate_hz, format_tag, bits_per_sample, frames);
+}
 
+WavWriter WavWriter::start(int fd, bool streamed, std::uint16_t channels, std::uint32_t sample_rate_hz,
+                           std::uint16_t format_tag, std::uint16_t bits_per_sample,
+                           std::optional<std::uint64_t> frames) {
     WavWriter writer;
-    writer.fd_ = file->release();
+    writer.fd_ = fd;
     writer.streamed_ = streamed;
     writer.channels_ = channels;
     writer.bytes_per_sample_ = static_cast<std::uint16_t>(bits_per_sample / 8);
@@ -245,13 +258,7 @@ Result<std::uint64_t, IoError> WavWriter::finish() && {
 
 namespace {
 
-Status<IoError> write_wav_f32_in_place(const std::filesystem::path& path, const AudioData& audio,
-                                       WriteTarget target) {
-    auto created = WavWriter::create(path, static_cast<std::uint16_t>(audio.channels.size()),
-                                     audio.sample_rate, k_wav_format_float, 32,
-                                     target == WriteTarget::Device ? WavWriter::Existing::Device
-                                                                   : WavWriter::Existing::Truncate,
-                                     audio.frames);
+Status<IoError> write_wav_f32_frames(Result<WavWriter, IoError> created, const AudioData& audio) {
     if (!created)
         return fail(std::move(created).error());
     WavWriter writer = std::move(created).value();
@@ -274,6 +281,16 @@ Status<IoError> write_wav_f32_in_place(const std::filesystem::path& path, const 
     if (!finished)
         return fail(std::move(finished).error());
     return k_ok;
+}
+
+Status<IoError> write_wav_f32_in_place(const std::filesystem::path& path, const AudioData& audio,
+                                       WriteTarget target) {
+    return write_wav_f32_frames(WavWriter::create(path, static_cast<std::uint16_t>(audio.channels.size()),
+                                                  audio.sample_rate, k_wav_format_float, 32,
+                                                  target == WriteTarget::Device ? WavWriter::Existing::Device
+                                                                                : WavWriter::Existing::Truncate,
+                                                  audio.frames),
+                                audio);
 }
 
 } // namespace
@@ -303,6 +320,15 @@ Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData
     return write_replacing<IoError>(
         path, [&](const std::filesystem::path& to, WriteTarget target) { return write_wav_f32_in_place(to, audio, target); },
         +[](IoError error) { return error; }, devices);
+}
+
+Status<IoError> write_wav_f32_to_device(int device, const AudioData& audio) {
+    FileDescriptor file(device);
+    if (auto refused = non_finite_refusal(audio))
+        return fail(std::move(*refused));
+    return write_wav_f32_frames(WavWriter::on_device(file.release(), static_cast<std::uint16_t>(audio.channels.size()),
+                                                     audio.sample_rate, k_wav_format_float, 32, audio.frames),
+                                audio);
 }
 
 } // namespace orvella::media

@@ -21,6 +21,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace orvella::app {
@@ -39,6 +40,19 @@ void write_out(std::FILE* out, std::string_view text) {
     // Progress and result lines: a failed write changes nothing of the run.
     (void)std::fwrite(text.data(), 1, text.size(), out);
 }
+
+/** The output device opened before the render, closed on a return that
+    never reaches the write. */
+struct OpenedDevice {
+    int fd = -1;
+    OpenedDevice() = default;
+    OpenedDevice(const OpenedDevice&) = delete;
+    OpenedDevice& operator=(const OpenedDevice&) = delete;
+    ~OpenedDevice() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 bool has_project_extension(const std::string& file) {
     const FilePath path(file);
@@ -242,8 +256,18 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     if (!target)
         return fail(cannot_write(target.error().display()));
     const fs::path output = std::move(target).value();
-    if (auto checked = check_write_target(output, Devices::AllowedWithPipes); !checked)
+    auto checked = check_write_target(output, Devices::AllowedWithPipes);
+    if (!checked)
         return fail(cannot_write(checked.error().display()));
+    // A device or a pipe is opened now and the mix streamed into this very
+    // descriptor: a pipe nobody reads is only found out by opening it, and
+    // is refused here rather than after a render of minutes.
+    OpenedDevice device;
+    if (*checked == WriteTarget::Device) {
+        device.fd = open_device_for_writing(output);
+        if (device.fd < 0)
+            return fail(cannot_write(ProjectFileError::io(errno).display()));
+    }
     // The mix on standard output leaves it to the mix alone: the lines of
     // the run (notices, missing media, the closing line) go with the errors.
     std::FILE* report_out = out;
@@ -270,7 +294,9 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     if (!rendered)
         return fail(std::move(rendered).error());
     const media::AudioData& audio = rendered->audio;
-    if (auto written = media::write_wav_f32(output, audio, Devices::AllowedWithPipes); !written)
+    auto written = device.fd >= 0 ? media::write_wav_f32_to_device(std::exchange(device.fd, -1), audio)
+                                  : media::write_wav_f32(output, audio, Devices::AllowedWithPipes);
+    if (!written)
         return fail(cannot_write(written.error().message));
     std::string report = fmt::format("Rendered {:.1f} s at {} Hz to {}", static_cast<double>(audio.frames) / rate,
                                      rate, named.string());

@@ -48,6 +48,14 @@ public:
                                              Existing existing = Existing::Truncate,
                                              std::optional<std::uint64_t> frames = std::nullopt);
 
+    /** As `create` with Existing::Device, into a device or pipe the user
+        named that is already open for writing (open_device_for_writing,
+        before any work): `device` is taken over and closed whatever the
+        outcome.  [worker] */
+    static Result<WavWriter, IoError> on_device(int device, std::uint16_t channels, std::uint32_t sample_rate_hz,
+                                                std::uint16_t format_tag, std::uint16_t bits_per_sample,
+                                                std::optional<std::uint64_t> frames = std::nullopt);
+
     WavWriter(WavWriter&&) noexcept;
     WavWriter& operator=(WavWriter&&) noexcept;
     WavWriter(const WavWriter&) = delete;
@@ -80,6 +88,11 @@ public:
 
 private:
     WavWriter() = default;
+    /** The writer of the open `fd`, its header prepared (its sizes those of
+        `frames` when known); `streamed` when it cannot seek back. */
+    static WavWriter start(int fd, bool streamed, std::uint16_t channels, std::uint32_t sample_rate_hz,
+                           std::uint16_t format_tag, std::uint16_t bits_per_sample,
+                           std::optional<std::uint64_t> frames);
     Status<IoError> append(const std::uint8_t* bytes, std::size_t count);
     /** Packs `count` samples of `sample_bytes` each straight into the
         buffer, flushing it whenever it is full: pack(out, first, n) writes
@@ -114,6 +127,14 @@ std::optional<IoError> non_finite_refusal(const AudioData& audio);
     refused (`non_finite_refusal`) and nothing is touched.  [worker] */
 Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio,
                               Devices devices = Devices::Refused);
+
+/** Writes the whole record as a 32-bit float WAV file into `device`, a
+    device or pipe the user named and opened before any work (so that a
+    pipe without a reader is refused before the render, not after it):
+    taken over and closed whatever the outcome, its sizes said first where
+    it cannot seek back. Audio holding a sample that is not finite is
+    refused as write_wav_f32 refuses it.  [worker] */
+Status<IoError> write_wav_f32_to_device(int device, const AudioData& audio);
 
 /** What a mended take holds: its whole frames, and the channel count and
     rate its own header gives (as written, unchecked).  [any] */
