@@ -95,6 +95,7 @@ struct FileSource {
 bool read_at(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
     std::size_t got = 0;
     while (got < size) {
+        // [streams] a chunk header, a few bytes of a larger file.
         const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR)
             continue;

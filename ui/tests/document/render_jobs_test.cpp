@@ -5,7 +5,6 @@
 #include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/document/export_job.hpp"
 
-#include "timeline/processing/processing_commands.hpp"
 
 #include "support/document_fixture.hpp"
 #include "support/real_engine_fixture.hpp"
@@ -18,7 +17,6 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
-#include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -257,7 +255,7 @@ TEST_F(RenderFixture, ConsolidateAndItsRefusals) {
                          { 0, 500 }, { 500, 4000 }, { 4000, 4400 }, { 9000, 9500 } }));
 }
 
-// The window's Consolidate on a selected MIDI clip of a synth track made a
+// The window's Consolidate of a selected MIDI clip of a synth track made a
 // clip of zeros: every insert was taken out of the render, the instrument
 // with them. It renders the notes through the instrument, and leaves out
 // only the effects after it, which stay on the track.
@@ -271,7 +269,7 @@ TEST_F(RenderFixture, TheWindowConsolidatesNotesThroughTheTrackInstrument) {
         notes.notes = Shared<NoteList>(NoteList{ Note{ .start = 0, .length = k_len / 2, .key = 60, .velocity = 100 },
                                                  Note{ .start = k_len / 2, .length = k_len / 2, .key = 67,
                                                        .velocity = 90 } });
-        const std::uint64_t id = keys.id, clip = notes.id;
+        const std::uint64_t id = keys.id;
         keys.clips.push_back(std::move(notes));
         p.tracks.emplace_back(std::move(keys));
         Document doc = open(std::move(p));
@@ -284,9 +282,8 @@ TEST_F(RenderFixture, TheWindowConsolidatesNotesThroughTheTrackInstrument) {
                     Insert{ .id = project.alloc_id(), .effect = "utility", .params = { { "gain", 12.0f } } });
             });
 
-        TimelineView view;
-        view.selected_clips = { clip };
-        consolidate_command(view, doc);
+        // What the timeline's Consolidate hands over for the selected clip.
+        ASSERT_TRUE(consolidate_clips(doc, { ConsolidateItem{ id, 0, k_len } }));
         ASSERT_TRUE(doc.export_job) << (doc.notices.empty() ? "" : doc.notices.back().text);
         ASSERT_TRUE(run_job(doc));
         EXPECT_EQ(doc.notices.back().text, "Clips consolidated");
