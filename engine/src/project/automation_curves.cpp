@@ -177,9 +177,8 @@ const AutomationLane* vca_gain_lane(const Project& project, const Track& track) 
     return first_active_gain(vca->automation);
 }
 
-// The range of the built-in parameter a lane drives, or null for any other
-// target.
-const dsp::ParamSpec* param_range(Engine& e, ChainOwner owner, const AutomationTarget& target) {
+// The insert whose parameter a lane drives, or null for any other target.
+const EngineInsert* param_insert(Engine& e, ChainOwner owner, const AutomationTarget& target) {
     if (target.kind != AutomationTarget::Kind::Param)
         return nullptr;
     const std::vector<EngineInsert>* inserts = e.chain(owner, target.id);
@@ -187,7 +186,14 @@ const dsp::ParamSpec* param_range(Engine& e, ChainOwner owner, const AutomationT
         return nullptr;
     const auto entry = std::find_if(inserts->begin(), inserts->end(),
                                     [&](const EngineInsert& i) { return i.insert_id == target.id; });
-    const dsp::ProcessorDescriptor* d = entry == inserts->end() ? nullptr : dsp::find_descriptor(entry->effect);
+    return entry == inserts->end() ? nullptr : &*entry;
+}
+
+// The range of the built-in parameter a lane drives, or null for any other
+// target.
+const dsp::ParamSpec* param_range(Engine& e, ChainOwner owner, const AutomationTarget& target) {
+    const EngineInsert* entry = param_insert(e, owner, target);
+    const dsp::ProcessorDescriptor* d = entry == nullptr ? nullptr : dsp::find_descriptor(entry->effect);
     if (d == nullptr)
         return nullptr;
     const auto spec = std::find_if(d->params.begin(), d->params.end(),
@@ -198,14 +204,8 @@ const dsp::ParamSpec* param_range(Engine& e, ChainOwner owner, const AutomationT
 // The hosted plug-in whose parameter a lane drives, or null for any other
 // target.
 const PluginPart* plugin_part(Engine& e, ChainOwner owner, const AutomationTarget& target) {
-    if (target.kind != AutomationTarget::Kind::Param)
-        return nullptr;
-    const std::vector<EngineInsert>* inserts = e.chain(owner, target.id);
-    if (inserts == nullptr)
-        return nullptr;
-    const auto entry = std::find_if(inserts->begin(), inserts->end(),
-                                    [&](const EngineInsert& i) { return i.insert_id == target.id; });
-    return entry == inserts->end() || !entry->plugin ? nullptr : &*entry->plugin;
+    const EngineInsert* entry = param_insert(e, owner, target);
+    return entry == nullptr || !entry->plugin ? nullptr : &*entry->plugin;
 }
 
 // The range a lane's values are held to: a built-in's parameter's, a hosted

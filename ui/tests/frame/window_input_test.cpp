@@ -10,6 +10,7 @@
 // over its value, and a custom theme keeps handles and key badges readable.
 #include "support/drawn_glyphs.hpp"
 #include "support/key_events.hpp"
+#include "support/window_pictures.hpp"
 #include "support/window_rig.hpp"
 
 #include "orvella/ui/keys/editor_keys.hpp"
@@ -870,29 +871,6 @@ TEST(WindowInput, NoSliderHandleIsDrawnOverItsValue) {
         for (const editors::Rect& h : handles)
             EXPECT_EQ(text_vertices_in(drawn, h), 0) << "text under the handle at " << h.min.x << "," << h.min.y << " " << h.width() << "x" << h.height();
     }
-}
-
-/** The main window's pixels as the screen shows them; an empty picture
-    and a failed test when none came. */
-editors::RgbaPicture window_picture(WindowRig& t) {
-    t.session->window().request_picture();
-    for (int i = 0; i < 6; ++i) {
-        t.frame();
-        for (const editors::InputEvent& e : t.ui().input().events)
-            if (e.kind == editors::InputEvent::Kind::Picture && e.picture)
-                return *e.picture;
-    }
-    ADD_FAILURE() << "the window sent no picture";
-    return {};
-}
-
-editors::Rgba pixel_at(const editors::RgbaPicture& p, Vec2 at) {
-    const auto x = static_cast<std::size_t>(std::clamp(at.x, 0.0f, static_cast<float>(p.width - 1)));
-    const auto y = static_cast<std::size_t>(std::clamp(at.y, 0.0f, static_cast<float>(p.height - 1)));
-    const std::size_t i = (y * static_cast<std::size_t>(p.width) + x) * 4;
-    if (i + 2 >= p.pixels.size())
-        return {};
-    return editors::Rgba::rgb(p.pixels[i], p.pixels[i + 1], p.pixels[i + 2]);
 }
 
 // The custom theme's dialog promises that nothing can become unreadable.
