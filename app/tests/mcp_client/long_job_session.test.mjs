@@ -8,7 +8,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
 import { existsSync, mkdtempSync, rmSync, mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -19,6 +18,7 @@ import { CallToolResultSchema } from '@modelcontextprotocol/sdk/types.js';
 
 import { childEnvironment } from './child_environment.mjs';
 import { toolCalls } from './tool_calls.mjs';
+import { freePort, startXvfb } from './window_session.mjs';
 
 const program = process.env.ORVELLA_PROGRAM;
 
@@ -188,32 +188,6 @@ test('a long export over orvella mcp answers, tells and stops', async () => {
     rmSync(root, { recursive: true, force: true });
   }
 });
-
-/** A TCP port nothing listens on right now. */
-function freePort() {
-  return new Promise((resolve) => {
-    const server = createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-/** Xvfb on a display it picks; resolves with the process and the display. */
-function startXvfb() {
-  return new Promise((resolve, reject) => {
-    const server = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-noreset', '-screen', '0', '1600x1000x24'],
-      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-    let text = '';
-    server.on('error', reject);
-    server.stdio[3].on('data', (chunk) => {
-      text += chunk.toString();
-      if (text.includes('\n')) resolve({ server, display: `:${text.trim()}` });
-    });
-    setTimeout(() => reject(new Error('Xvfb did not start')), 20000);
-  });
-}
 
 test('a long export through orvella mcp --connect to a window answers, tells and stops', async (t) => {
   assert.ok(program, 'ORVELLA_PROGRAM names the built program');
