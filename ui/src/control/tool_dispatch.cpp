@@ -11,11 +11,13 @@
 #include "orvella/ui/control/song_tools.hpp"
 #include "orvella/ui/document/export_job.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <span>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace orvella::ui {
 
@@ -290,12 +292,17 @@ std::function<bool(Document&)> settled_predicate(Settle settle, const ToolWaitEn
 
 /** Headless, the failures noticed meanwhile are the call's error (every
     notice is taken out, as no window shows them); in the window those
-    from the `from`th on, left for the window to show. */
-std::optional<std::string> failures_since(ToolContext& context, std::size_t from) {
+    after the notices that were there when the call began, left for the
+    window to show. The window's notice board takes the document's notices
+    each frame: once the list no longer begins with those of the call's
+    start, every notice in it came since. A count taken at the start would
+    then point past a failure that arrived in the emptied list. */
+std::optional<std::string> failures_since(ToolContext& context, const std::vector<Notice>& before) {
     if (!context.in_window)
         return failure_texts(std::exchange(context.document.notices, {}));
     const std::span<const Notice> all = context.document.notices;
-    return failure_texts(all.subspan(std::min(from, all.size())));
+    const bool kept = all.size() >= before.size() && std::equal(before.begin(), before.end(), all.begin());
+    return failure_texts(all.subspan(kept ? before.size() : 0));
 }
 
 } // namespace
@@ -310,7 +317,7 @@ ToolResult<json> settle_for_tool(ToolContext& context, ToolThen then, Settle set
         return wait_then(context, std::move(wait));
     }
     wait.then = [then = std::move(then)](ToolContext& c) -> ToolResult<json> {
-        if (auto failed = failures_since(c, 0))
+        if (auto failed = failures_since(c, {}))
             return fail(std::move(*failed));
         return then(c);
     };
@@ -321,8 +328,10 @@ ToolResult<json> after_work_told(ToolContext& context, std::size_t notices_from,
                                  Settle settle) {
     ToolWait wait;
     wait.over = settled_predicate(settle, context.wait);
-    wait.then = [notices_from, then = std::move(then)](ToolContext& c) {
-        return then(c, failures_since(c, notices_from));
+    const std::vector<Notice>& now = context.document.notices;
+    std::vector<Notice> before(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(std::min(notices_from, now.size())));
+    wait.then = [before = std::move(before), then = std::move(then)](ToolContext& c) {
+        return then(c, failures_since(c, before));
     };
     return wait_then(context, std::move(wait));
 }
