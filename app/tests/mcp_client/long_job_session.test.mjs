@@ -17,6 +17,7 @@ import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js'
 import { CallToolResultSchema } from '@modelcontextprotocol/sdk/types.js';
 
 import { childEnvironment } from './child_environment.mjs';
+import { writePcm16Wav } from './wav_file.mjs';
 import { toolCalls } from './tool_calls.mjs';
 import { freePort, startXvfb } from './window_session.mjs';
 
@@ -31,20 +32,7 @@ function writeWav(path, seconds, hz) {
   const data = Buffer.alloc(frames * 2);
   const step = (2 * Math.PI * hz) / rate;
   for (let i = 0; i < frames; i += 1) data.writeInt16LE(Math.round(8000 * Math.sin(step * i)), i * 2);
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0, 'ascii');
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write('WAVEfmt ', 8, 'ascii');
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(1, 22);
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 2, 28);
-  header.writeUInt16LE(2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write('data', 36, 'ascii');
-  header.writeUInt32LE(data.length, 40);
-  writeFileSync(path, Buffer.concat([header, data]));
+  writePcm16Wav(path, data, rate);
 }
 
 /** A connected client of `orvella mcp` with the given arguments, with every
