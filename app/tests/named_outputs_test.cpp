@@ -67,13 +67,7 @@ std::string text_of(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names.insert(it->path().filename().string());
-    return names;
-}
+using orvella::testing::names_in;
 
 // Standard output redirected into a file, and standard output a pipe into
 // a player: the mix goes where the link leads, the closing line goes with

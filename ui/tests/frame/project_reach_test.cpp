@@ -13,6 +13,7 @@
 #include "orvella/core/whole_path.hpp"
 #include "orvella/testing/file_size_limit.hpp"
 #include "orvella/testing/small_mount.hpp"
+#include "orvella/testing/temp_dir.hpp"
 #include "orvella/testing/working_folder.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/dialogs/file_dialog_kinds.hpp"
@@ -387,14 +388,7 @@ TEST(ProjectReach, ASaveAsThatCannotBringItsMediaSaysWhichAndKeepsTheOriginals) 
     }
 }
 
-/** The names in `folder`, for what a refused write must leave as it was. */
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names.insert(it->path().filename().string());
-    return names;
-}
+using orvella::testing::names_in;
 
 // A name that cannot be written is refused naming it, before any media is
 // copied or any mix rendered, and a write that fails on the way (a full

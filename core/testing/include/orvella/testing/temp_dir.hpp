@@ -3,6 +3,7 @@
 // everything in it when the object goes. Test support only.  [any]
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace orvella::testing {
@@ -19,5 +20,9 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+/** The names in `folder` (none when it cannot be read), for what a refused
+    write must leave as it was. */
+std::set<std::string> names_in(const std::filesystem::path& folder);
 
 } // namespace orvella::testing
