@@ -60,15 +60,15 @@ test-asan: deps
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
-# ThreadSanitizer over the threads that hand results to the interface
-# thread: the engine's media pool and loader tests, in a build folder of
-# their own. Only the engine's test program (and what it links) is built
+# ThreadSanitizer over the threads that hand results to another thread: the
+# engine's media pool and loader tests and the render's loudness thread, in a
+# build folder of their own. Only the engine's test program (and what it links) is built
 # there, and the tests themselves run in about a second.
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvella_engine_tests
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-		$(TSAN_BUILD)/engine/orvella_engine_tests --gtest_filter='MediaPool*:MediaLoader*'
+		$(TSAN_BUILD)/engine/orvella_engine_tests --gtest_filter='MediaPool*:MediaLoader*:LoudnessFollower*'
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \

@@ -117,6 +117,49 @@ TEST(LoudnessHistory, AgreesWithTheReferenceMeter) {
     EXPECT_FALSE(integrated_loudness(std::vector<double>(3, 1.0))) << "under 400 ms";
 }
 
+// The render hands its channels' progress to a thread that measures behind
+// it: the blocks must be those of one history fed the whole signal, however
+// the frames arrive (a render's blocks, the thread's wake-up step and past
+// it, a trickle, all at the end) and whether or not the thread has started.
+TEST(LoudnessFollower, MeasuresWhatWasHandedOverToTheBitHoweverItArrives) {
+    constexpr std::uint32_t rate = 48000;
+    const std::size_t frames = 177'777;
+    std::vector<float> left = sine(440, 0.3, rate, frames);
+    std::vector<float> right = sine(3000, 0.2, rate, frames);
+    LoudnessHistory whole(rate);
+    whole.process(left, right);
+    ASSERT_EQ(whole.blocks.size(), frames / (rate / 10));
+
+    struct Case {
+        const char* what;
+        std::size_t step;
+    };
+    const Case cases[] = {
+        { "render blocks", 4096 }, { "a second at a time", 48000 }, { "just past a second", 48001 },
+        { "a trickle", 17 },       { "all at once", frames },      { "only at the end", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoudnessFollower follower(rate, left.data(), right.data(), frames);
+        if (c.step > 0)
+            for (std::size_t at = c.step; at < frames + c.step; at += c.step)
+                follower.reached(std::min(at, frames));
+        EXPECT_EQ(follower.finish(frames), whole.blocks);
+    }
+
+    // A render dropped before its end stops the thread without measuring on.
+    {
+        LoudnessFollower dropped(rate, left.data(), right.data(), frames);
+        dropped.reached(100'000);
+    }
+    // A short render never starts the thread and measures on the caller's.
+    LoudnessFollower short_one(rate, left.data(), right.data(), 24'000);
+    short_one.reached(24'000);
+    LoudnessHistory first(rate);
+    first.process({ left.data(), 24'000 }, { right.data(), 24'000 });
+    EXPECT_EQ(short_one.finish(24'000), first.blocks);
+}
+
 TEST(Render, FrameCountsAndBlocks) {
     struct Case {
         std::uint64_t start, end;

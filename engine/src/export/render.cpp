@@ -13,9 +13,26 @@
 #include <string_view>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace orvella::engine {
 
 namespace {
+
+/** Asks for the reserved room of a render's channel in huge pages: the mix is
+    written into it once, front to back, and in pages of 4 KiB that is a
+    fault and a cleared page every thousand frames, about a sixth of the
+    processor time of a short render. Only the whole huge pages inside the
+    room are asked for; without them the system keeps small ones. */
+void advise_huge_pages(const std::vector<float>& channel) noexcept {
+    constexpr std::uintptr_t k_huge = std::uintptr_t{ 2 } << 20;
+    const auto first = reinterpret_cast<std::uintptr_t>(channel.data());
+    const std::uintptr_t end = first + channel.capacity() * sizeof(float);
+    const std::uintptr_t from = (first + k_huge - 1) & ~(k_huge - 1);
+    const std::uintptr_t to = end & ~(k_huge - 1);
+    if (from < to)
+        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 /** ⌊seconds × rate⌋ frames, saturating; negative and NaN give 0. */
 std::uint64_t tail_frames(double seconds, std::uint32_t rate) {
@@ -152,7 +169,7 @@ std::size_t render_worker_count() noexcept {
     return WorkerPool::live_worker_count(WorkerPool::available_parallelism());
 }
 
-Render::Render(Engine e, std::uint32_t rate) : engine(std::move(e)), history_(rate), sample_rate_(rate) {}
+Render::Render(Engine e, std::uint32_t rate) : engine(std::move(e)), sample_rate_(rate) {}
 
 Render::~Render() {
     // The processor hands its nodes back to the engine, which must still exist.
@@ -179,11 +196,14 @@ Result<std::unique_ptr<Render>> Render::create(const Project& project, const Med
     } catch (const std::length_error&) {
         return fail("not enough memory to render " + std::to_string(total) + " frames");
     }
+    advise_huge_pages(left);
+    advise_huge_pages(right);
 
     std::unique_ptr<Render> r(new Render(Engine::create(workers), rate));
     r->left_ = std::move(left);
     r->right_ = std::move(right);
     r->total_ = total;
+    r->history_.emplace(rate, r->left_.data(), r->right_.data(), total);
     Engine& e = r->engine;
     e.offline = true;
     e.set_plugin_database(std::move(database));
@@ -268,12 +288,12 @@ bool Render::render(std::uint64_t frames) {
                 // NaN and both infinities fail this test.
                 non_finite_ = non_finite_ || !(a <= std::numeric_limits<float>::max());
             }
-        history_.process({ l, kept }, { rr, kept });
         left_.insert(left_.end(), l, l + kept);
         right_.insert(right_.end(), rr, rr + kept);
         held_at_ += kept;
         held_ -= kept;
         done_ += kept;
+        history_->reached(done_);
     }
     return done_ >= total_;
 }
@@ -282,6 +302,8 @@ Result<RenderResult> Render::finish() {
     processor_.reset();
     read_ahead_.reset();
     engine.reclaim_retired();
+    const std::vector<double> blocks = history_ ? history_->finish(done_) : std::vector<double>{};
+    history_.reset();
     // Such audio is no result even where the engine silenced it: a file
     // made of it would be quietly wrong.
     if (auto failure = non_finite_failure(engine, track_names_, non_finite_)) {
@@ -297,7 +319,7 @@ Result<RenderResult> Render::finish() {
     channels.push_back(std::move(left_));
     channels.push_back(std::move(right_));
     result.audio = AudioData::create(std::move(channels), sample_rate_);
-    result.loudness = integrated_loudness(history_.blocks);
+    result.loudness = integrated_loudness(blocks);
     result.peak = peak_;
     result.left_out = left_out_inserts(engine, hosted_, track_names_);
     // A plug-in loaded again (a restart while warming up) is sent its

@@ -173,7 +173,9 @@ private:
     AudioBuffers buffers_ { 0, 2, k_render_block };
     std::vector<float> left_;
     std::vector<float> right_;
-    LoudnessHistory history_;
+    /** Made once the channels have their room; after them, so that it
+        stops reading them before they go. */
+    std::optional<LoudnessFollower> history_;
     /** Asks for the mapped media ahead and lets go of what lies behind. */
     std::optional<OfflineReadAhead> read_ahead_;
     TrackNames track_names_;
