@@ -409,8 +409,24 @@ bool RenderPacer::pooled_next(bool can_pool) noexcept {
     // Now and then the way that lost is tried again: its chunks may be
     // old, from before the mix got busier or quieter.
     const bool pooled_wins = pooled_.typical * 3 <= alone_.typical * 2;
-    if (++chunks_ % k_probe_every == 0)
+    if (pooled_wins != way_) {
+        // The way changed: the other one is tried again soon.
+        way_ = pooled_wins;
+        probe_wait_ = k_probe_every;
+        chunks_ = 0;
+        probe_left_ = 0;
+        probing_ = false;
+    } else if (probing_ && probe_left_ == 0) {
+        // A probe left the way as it was: the next one waits twice as long.
+        probing_ = false;
+        probe_wait_ = std::min(probe_wait_ * 2, k_probe_most);
+        chunks_ = 0;
+    }
+    if (probe_left_ == 0 && ++chunks_ >= probe_wait_) {
+        chunks_ = 0;
         probe_left_ = k_probe_length;
+        probing_ = true;
+    }
     if (probe_left_ == 0)
         return pooled_wins;
     --probe_left_;

@@ -394,10 +394,10 @@ TEST(RenderPacer, KeepsWorkersOnlyWhileTheyPay) {
         bool can_pool;
         int pooled_chunks;                  // of the 96 after the first three
     };
-    // Probes start at the 32nd, 64th and 96th chunk and last two chunks;
-    // the last one's second lies past the 96.
+    // A probe starts at the 32nd chunk and lasts two; it leaves the way as
+    // it was, so the next one waits 64 chunks, past the 96.
     static_assert(RenderPacer::k_probe_every == 32 && RenderPacer::k_probe_length == 2);
-    constexpr int probed = 2 + 2 + 1;
+    constexpr int probed = 2;
     for (const Case& c : { Case { "workers pay", 470'000, 250'000, 0, true, 96 - probed },
                            Case { "workers cost", 120'000, 160'000, 0, true, probed },
                            Case { "workers gain too little for their processors", 100'000, 72'000, 0, true, probed },
@@ -453,9 +453,55 @@ TEST(RenderPacer, ASlowChunkNowAndThenChangesNothing) {
             EXPECT_EQ(pacer.alone_ns(4096), 120'000u) << chunk;
         }
     }
-    // The first two chunks measure the thread alone (the first, just after
-    // the workers' chunk, is not counted); the probes come after them.
-    EXPECT_EQ(pooled, static_cast<int>((96 - 2) / RenderPacer::k_probe_every * RenderPacer::k_probe_length));
+    // One probe of the workers in the 96 chunks: it left the thread alone,
+    // so the next waits twice as long, past them.
+    EXPECT_EQ(pooled, static_cast<int>(RenderPacer::k_probe_length));
+}
+
+// Each probe that leaves the way as it was doubles the wait for the next, up
+// to a bound; one that changes the way brings the wait back to its start, so
+// a mix whose load changes late is still followed within the bound.
+TEST(RenderPacer, ProbesAWayThatStandsLessOftenAndOneThatChangedSoonAgain) {
+    RenderPacer pacer;
+    // Until chunk 1200 the workers cost; from it on the mix takes four times
+    // as long alone and they pay.
+    constexpr int k_busy_from = 1200;
+    std::vector<bool> pooled;
+    for (int chunk = 0; chunk < 2400; ++chunk) {
+        const bool with = pacer.pooled_next(true);
+        pooled.push_back(with);
+        const bool busy = chunk >= k_busy_from;
+        pacer.record(with, with ? 200'000 : (busy ? 480'000 : 120'000), 4096);
+    }
+    const int length = static_cast<int>(RenderPacer::k_probe_length);
+    const int every = static_cast<int>(RenderPacer::k_probe_every);
+    const int most = static_cast<int>(RenderPacer::k_probe_most);
+    // Where each run of chunks the other way starts, after the first two
+    // chunks that measure both ways.
+    const auto starts = [&](bool way, int from, int to) {
+        std::vector<int> out;
+        for (int c = std::max(from, 3); c < to; ++c)
+            if (pooled[static_cast<std::size_t>(c)] == way && pooled[static_cast<std::size_t>(c) - 1] != way)
+                out.push_back(c);
+        return out;
+    };
+    // A probe starts `wait` chunks after the last chunk of the one before.
+    const std::vector<int> quiet = starts(true, 0, k_busy_from);
+    ASSERT_GE(quiet.size(), 5u);
+    EXPECT_EQ(quiet[1] - quiet[0], length - 1 + 2 * every);
+    EXPECT_EQ(quiet[2] - quiet[1], length - 1 + 4 * every);
+    EXPECT_EQ(quiet[3] - quiet[2], length - 1 + most);
+    EXPECT_EQ(quiet.back() - quiet[quiet.size() - 2], length - 1 + most) << "the wait is bounded";
+    // Once they pay, the workers come as soon as the chunks alone measure
+    // it (before any probe, since the wait is long by now) and stay.
+    const std::vector<int> busy = starts(true, k_busy_from, 2400);
+    ASSERT_FALSE(busy.empty());
+    EXPECT_LE(busy[0] - k_busy_from, static_cast<int>(RenderPacer::k_window));
+    // The way changed: the thread alone is tried again at the first wait's
+    // chunk of the new way, not after the longest.
+    const std::vector<int> alone = starts(false, busy[0], 2400);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(alone[0] - busy[0], every - 1);
 }
 
 // Only pooled chunks measure how long a woken worker takes to join: one
@@ -508,8 +554,9 @@ TEST(RenderPacer, FollowsAMixThatGetsBusier) {
         pooled += with ? 1 : 0;
         pacer.record(with, with ? 200'000 : 480'000, 4096);
     }
-    // Two probes of the thread alone in 64 chunks.
-    EXPECT_EQ(pooled, 64 - 2 * static_cast<int>(RenderPacer::k_probe_length));
+    // The probes of the thread alone since the change left the workers on,
+    // and each waited twice as long as the one before: none in these 64.
+    EXPECT_EQ(pooled, 64);
 }
 
 TEST(WorkerPool, LiveWorkersFollowTheProcessorsTheProcessMayUse) {

@@ -74,9 +74,14 @@ struct PoolShared {
     frame of chunks without. Less than that does not pay for the processors
     the workers take from the rest of the machine: 128 plain tracks ran
     their chunks 1.4 times as fast with seven workers, and the render as a
-    whole no faster, on three times the processor time. Each way is
-    measured again every `k_probe_every` chunks, for `k_probe_length`
-    chunks, so that a mix whose load changes is followed; the first chunk
+    whole no faster, on three times the processor time. The way not in use
+    is measured again for `k_probe_length` chunks, `k_probe_every` chunks
+    after the way last changed, so that a mix whose load changes is
+    followed; each probe that leaves the way as it was doubles the wait
+    for the next, up to `k_probe_most` chunks (about 22 s of 48 kHz audio):
+    every probe of the workers costs their processors, and a plain mix
+    probed every 32 chunks spent 7 % more processor time than one never
+    probed. The first chunk
     after a change of way is not counted, since it pays for moving the
     mix's state from the caches of the processors that ran the last one
     (a chunk run alone just after pooled ones took twice as long as the
@@ -89,6 +94,7 @@ struct PoolShared {
 class RenderPacer {
 public:
     static constexpr std::uint32_t k_probe_every = 32;
+    static constexpr std::uint32_t k_probe_most = 256;
     static constexpr std::uint32_t k_probe_length = 2;
     static constexpr std::size_t k_window = 8;
 
@@ -118,7 +124,12 @@ private:
     Recent pooled_;
     Recent joins_;
     std::uint32_t chunks_ = 0;
+    std::uint32_t probe_wait_ = k_probe_every;
     std::uint32_t probe_left_ = 0;
+    /** A probe is under way or just ended. */
+    bool probing_ = false;
+    /** The way that won at the last chunk. */
+    bool way_ = false;
     bool recorded_any_ = false;
     bool last_pooled_ = false;
 };
