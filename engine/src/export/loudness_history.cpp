@@ -98,10 +98,15 @@ LoudnessFollower::LoudnessFollower(std::uint32_t sample_rate, const float* left,
 }
 
 LoudnessFollower::~LoudnessFollower() {
+    join(ready_);
+}
+
+void LoudnessFollower::join(std::uint64_t written) noexcept {
     if (!thread_.joinable())
         return;
     {
         std::lock_guard lock(mutex_);
+        ready_ = written;
         stop_ = true;
     }
     wake_.notify_one();
@@ -144,17 +149,10 @@ void LoudnessFollower::reached(std::uint64_t written) noexcept {
 }
 
 std::vector<double> LoudnessFollower::finish(std::uint64_t written) noexcept {
-    if (thread_.joinable()) {
-        {
-            std::lock_guard lock(mutex_);
-            ready_ = written;
-            stop_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-    } else {
+    if (thread_.joinable())
+        join(written);
+    else
         measure(written);
-    }
     return std::move(history_.blocks);
 }
 

@@ -63,6 +63,8 @@ public:
 private:
     void run() noexcept;
     void measure(std::uint64_t until) noexcept;
+    /** Has the thread measure up to `written` and end, and waits for it. */
+    void join(std::uint64_t written) noexcept;
 
     LoudnessHistory history_;
     const float* left_;
