@@ -4,14 +4,17 @@
 // process of its own, next to
 //   - the floor: one thread in this process that maps every input, sums it
 //     into left and right with the same gains and the same constant-power pan
-//     in plain loops, block by block, and writes a float WAV;
+//     in plain loops, block by block, and writes a float WAV, synced before
+//     it is done as the render's file is (a render says it is written only
+//     once it is on the disk);
 //   - `sox -M … remix` with the same gains, as a process, where installed;
 //   - the program `make demo` builds (RelWithDebInfo, build/app/orvella),
 //     where it exists, warm as well: the program a user starts with, whose
 //     render must keep up with this build's (`make bench`, Release).
 // Each round runs them all in turn (the order rotates) plus a cold render,
-// whose decoded cache was removed first, and a render of inputs written
-// fresh; the printed figures are the medians
+// whose decoded cache was removed first, and, last, a render of inputs
+// written fresh, after which one render runs untimed; the printed figures
+// are the medians
 // of the rounds, each ratio with its goal:
 //   warm ÷ floor  at most 1.0 at N = 128 and 1.5 at N = 8
 //   warm ÷ sox    at most 0.35 at N = 128
@@ -296,8 +299,10 @@ bool floor_mix(const Fixture& f, const fs::path& output) {
         }
         ok = std::fwrite(interleaved.data(), sizeof(float), 2 * n, out) == 2 * n;
     }
-    if (out != nullptr)
+    if (out != nullptr) {
+        ok = ok && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
         ok = std::fclose(out) == 0 && ok;
+    }
     for (const Input& in : inputs)
         if (in.base != MAP_FAILED)
             ::munmap(in.base, in.bytes);
@@ -425,8 +430,13 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
             return;
         }
         for (int round = 0; round < rounds(); ++round) {
+            // The fresh render comes last in every round, followed by an
+            // untimed one: a render just after it found the page cache as
+            // the fresh one left it and took up to twice its time, and in
+            // a rotating order one contender followed it in most rounds.
             for (int k = 0; k < k_count; ++k) {
-                const auto which = static_cast<Contender>((k + round) % k_count);
+                const auto which = k == k_count - 1 ? k_fresh
+                                                    : static_cast<Contender>((k + round) % (k_count - 1));
                 Run run;
                 if (which == k_fresh) {
                     // Untimed: the inputs written again just before.
@@ -461,6 +471,10 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
                 wall[which].push_back(run.wall_s);
                 cpu[which].push_back(run.cpu_s);
                 rss[which].push_back(run.peak_rss_mb);
+            }
+            if (!run_child(command(ours, f.folder / "warm.wav"), env).ok) {
+                state.SkipWithError("orvella render failed");
+                return;
             }
         }
     }
