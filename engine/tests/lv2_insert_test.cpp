@@ -69,14 +69,6 @@ struct Lv2Rig : ProjectRig {
         track(dry).pan = 1.0f;
         return { wet, dry };
     }
-    Insert& add_insert(std::uint64_t track_id, std::string effect) {
-        Insert i;
-        i.id = project.alloc_id();
-        i.effect = std::move(effect);
-        auto& inserts = track(track_id).inserts;
-        inserts.push_back(std::move(i));
-        return inserts.back();
-    }
     RenderResult render(std::uint64_t frames, std::size_t workers, const plugins::Database& database) {
         auto r = Render::create(project, pool, std::nullopt, { 0, frames, 0.0 }, workers, database);
         EXPECT_TRUE(r) << (r ? "" : r.error().message);

@@ -106,14 +106,7 @@ struct HostedRig : ProjectRig {
         add_clip(track_id, add_source("/media/quarter.wav", k_frames, 0.25f), 0, k_frames);
         processor = engine.build_processor(48000, 256);
     }
-    Insert& add_insert(std::string effect) {
-        Insert i;
-        i.id = project.alloc_id();
-        i.effect = std::move(effect);
-        auto& inserts = track(track_id).inserts;
-        inserts.push_back(std::move(i));
-        return inserts.back();
-    }
+    Insert& add_insert(std::string effect) { return ProjectRig::add_insert(track_id, std::move(effect)); }
     void run(int blocks) {
         for (int i = 0; i < blocks; ++i)
             processor->process(buffers.block(256));

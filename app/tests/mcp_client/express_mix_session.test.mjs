@@ -16,7 +16,7 @@ import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js'
 import { childEnvironment } from './child_environment.mjs';
 import { writePcm16Wav } from './wav_file.mjs';
 import { toolCalls } from './tool_calls.mjs';
-import { freePort, startXvfb } from './window_session.mjs';
+import { freePort, xServerOrSkip } from './window_session.mjs';
 
 const program = process.env.ORVELLA_PROGRAM;
 
@@ -111,13 +111,8 @@ const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 test('an assistant runs Express Mix on a window through its control port', async (t) => {
   assert.ok(program, 'ORVELLA_PROGRAM names the built program');
-  let x;
-  try {
-    x = await startXvfb();
-  } catch (error) {
-    t.skip(`no private X server: ${error.message}`);
-    return;
-  }
+  const x = await xServerOrSkip(t);
+  if (!x) return;
   const root = mkdtempSync(join(tmpdir(), 'orvella-mcp-express-window-'));
   mkdirSync(join(root, 'home'));
   let window;

@@ -19,7 +19,7 @@ import { CallToolResultSchema } from '@modelcontextprotocol/sdk/types.js';
 import { childEnvironment } from './child_environment.mjs';
 import { writePcm16Wav } from './wav_file.mjs';
 import { toolCalls } from './tool_calls.mjs';
-import { freePort, startXvfb } from './window_session.mjs';
+import { freePort, xServerOrSkip } from './window_session.mjs';
 
 const program = process.env.ORVELLA_PROGRAM;
 
@@ -179,13 +179,8 @@ test('a long export over orvella mcp answers, tells and stops', async () => {
 
 test('a long export through orvella mcp --connect to a window answers, tells and stops', async (t) => {
   assert.ok(program, 'ORVELLA_PROGRAM names the built program');
-  let x;
-  try {
-    x = await startXvfb();
-  } catch (error) {
-    t.skip(`no private X server: ${error.message}`);
-    return;
-  }
+  const x = await xServerOrSkip(t);
+  if (!x) return;
   const root = mkdtempSync(join(tmpdir(), 'orvella-mcp-long-window-'));
   mkdirSync(join(root, 'home'));
   mkdirSync(join(root, 'out'));

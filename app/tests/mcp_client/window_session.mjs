@@ -28,3 +28,14 @@ export function startXvfb() {
     setTimeout(() => reject(new Error('Xvfb did not start')), 20000);
   });
 }
+
+/** A private X server for a test, or none when it cannot start: the test is
+    then marked skipped with the reason. */
+export async function xServerOrSkip(t) {
+  try {
+    return await startXvfb();
+  } catch (error) {
+    t.skip(`no private X server: ${error.message}`);
+    return null;
+  }
+}

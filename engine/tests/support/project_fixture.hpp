@@ -61,6 +61,15 @@ struct ProjectRig {
         t.clips.push_back(c);
         return t.clips.back();
     }
+    /** An insert of `effect` at the end of the track's chain, with a new id. */
+    Insert& add_insert(std::uint64_t track_id, std::string effect) {
+        Insert i;
+        i.id = project.alloc_id();
+        i.effect = std::move(effect);
+        auto& inserts = track(track_id).inserts;
+        inserts.push_back(std::move(i));
+        return inserts.back();
+    }
     void update() { engine.update_project(project, std::nullopt, pool); }
 
     TrackState& state(std::uint64_t id) { return engine.tracks.at(id); }

@@ -24,6 +24,17 @@ std::string outcome_text(const ToolResult<json>& outcome) {
     return outcome ? "ok " + outcome.value().dump() : "error " + outcome.error();
 }
 
+/** Starts the host's port again on `port`, as a window does, trying for up to
+    5 s while the system still holds the port of the connection just closed. */
+bool restarted_on(test::ControlHost& host, std::uint16_t port) {
+    for (int i = 0; i < 500; ++i) {
+        if (host.restart(port).ok())
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
 struct TokenFile {
     testing::TempDir dir;
     std::filesystem::path path = dir / "control-token";
@@ -197,18 +208,11 @@ TEST(WindowBridge, RecoversByItselfWhenTheWindowMovesItsPort) {
     test::ControlHost other; // a second free port
     const auto other_port = other.port();
     other.stop_port();
-    for (int i = 0; i < 500 && !host.restart(other_port).ok(); ++i)
-        std::this_thread::sleep_for(10ms);
+    (void)restarted_on(host, other_port);
     ASSERT_EQ(host.port(), other_port);
     // Back on the first port with yet another token; the bridge's old
     // connection is closed by the stopped port at its next request.
-    bool restarted = false;
-    for (int i = 0; i < 500 && !restarted; ++i) {
-        restarted = host.restart(port).ok();
-        if (!restarted)
-            std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(restarted);
+    ASSERT_TRUE(restarted_on(host, port));
     EXPECT_EQ(outcome_text(bridge.call("second", json::object())), R"(ok "second")");
 }
 
@@ -267,13 +271,7 @@ TEST(WindowBridge, CallsUnderWayAtOnceHaveAConnectionEachAndAllGoWithTheWindow) 
 
     // Both connections are kept; the window goes and comes back.
     host.stop_port();
-    bool restarted = false;
-    for (int i = 0; i < 500 && !restarted; ++i) {
-        restarted = host.restart(port).ok();
-        if (!restarted)
-            std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(restarted);
+    ASSERT_TRUE(restarted_on(host, port));
     EXPECT_EQ(outcome_text(bridge.call("again", json::object())), R"(ok "again")");
 }
 
