@@ -234,21 +234,28 @@ std::optional<std::string> wait_for_media_or_render(Document& document, const To
 
 namespace {
 
-/** The failures among `notices`, joined with "; "; none when there are none. */
-std::optional<std::string> failure_texts(std::span<const Notice> notices) {
+/** Failure texts joined with "; "; none when there are none. */
+std::optional<std::string> joined_failures(std::span<const std::string> texts) {
     std::string joined;
-    // Read from the notice itself: a success that names a file "error.wav"
-    // is no failure.
-    for (const Notice& notice : notices) {
-        if (!notice.failure())
-            continue;
+    for (const std::string& text : texts) {
         if (!joined.empty())
             joined += "; ";
-        joined += notice.text;
+        joined += text;
     }
     if (joined.empty())
         return std::nullopt;
     return joined;
+}
+
+/** The failures among `notices`, joined with "; "; none when there are none. */
+std::optional<std::string> failure_texts(std::span<const Notice> notices) {
+    std::vector<std::string> texts;
+    // Read from the notice itself: a success that names a file "error.wav"
+    // is no failure.
+    for (const Notice& notice : notices)
+        if (notice.failure())
+            texts.push_back(notice.text);
+    return joined_failures(texts);
 }
 
 } // namespace
@@ -291,18 +298,19 @@ std::function<bool(Document&)> settled_predicate(Settle settle, const ToolWaitEn
 }
 
 /** Headless, the failures noticed meanwhile are the call's error (every
-    notice is taken out, as no window shows them); in the window those
-    after the notices that were there when the call began, left for the
-    window to show. The window's notice board takes the document's notices
-    each frame: once the list no longer begins with those of the call's
-    start, every notice in it came since. A count taken at the start would
-    then point past a failure that arrived in the emptied list. */
-std::optional<std::string> failures_since(ToolContext& context, const std::vector<Notice>& before) {
+    notice is taken out, as no window shows them); in the window the
+    failures pushed since `failures_before` of the document's count, read
+    from its record of recent failures and left in the notices for the
+    window to show. The window's notice board empties the notices each
+    frame, and a failure it took before the call's answer was written is in
+    neither a count nor a copy of that list. */
+std::optional<std::string> failures_since(ToolContext& context, std::uint64_t failures_before) {
+    Document& document = context.document;
     if (!context.in_window)
-        return failure_texts(std::exchange(context.document.notices, {}));
-    const std::span<const Notice> all = context.document.notices;
-    const bool kept = all.size() >= before.size() && std::equal(before.begin(), before.end(), all.begin());
-    return failure_texts(all.subspan(kept ? before.size() : 0));
+        return failure_texts(std::exchange(document.notices, {}));
+    const std::uint64_t count = document.failures_pushed - std::min(failures_before, document.failures_pushed);
+    const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(count, document.recent_failures.size()));
+    return joined_failures(std::span<const std::string>(document.recent_failures).last(kept));
 }
 
 } // namespace
@@ -317,7 +325,7 @@ ToolResult<json> settle_for_tool(ToolContext& context, ToolThen then, Settle set
         return wait_then(context, std::move(wait));
     }
     wait.then = [then = std::move(then)](ToolContext& c) -> ToolResult<json> {
-        if (auto failed = failures_since(c, {}))
+        if (auto failed = failures_since(c, 0))
             return fail(std::move(*failed));
         return then(c);
     };
@@ -328,10 +336,14 @@ ToolResult<json> after_work_told(ToolContext& context, std::size_t notices_from,
                                  Settle settle) {
     ToolWait wait;
     wait.over = settled_predicate(settle, context.wait);
+    // The notices from `notices_from` on came from this call: none has been
+    // taken yet, as the board takes them only between frames.
     const std::vector<Notice>& now = context.document.notices;
-    std::vector<Notice> before(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(std::min(notices_from, now.size())));
-    wait.then = [before = std::move(before), then = std::move(then)](ToolContext& c) {
-        return then(c, failures_since(c, before));
+    std::uint64_t failures_before = context.document.failures_pushed;
+    for (std::size_t i = std::min(notices_from, now.size()); i < now.size(); ++i)
+        failures_before -= now[i].failure() && failures_before > 0 ? 1 : 0;
+    wait.then = [failures_before, then = std::move(then)](ToolContext& c) {
+        return then(c, failures_since(c, failures_before));
     };
     return wait_then(context, std::move(wait));
 }

@@ -416,9 +416,20 @@ Notice notice_of_text(std::string text) {
     return Notice{ std::move(text), kind };
 }
 
-void Document::push_notice(std::string text, NoticeKind kind) { notices.push_back(Notice{ std::move(text), kind }); }
+void Document::push_notice(std::string text, NoticeKind kind) {
+    notices.push_back(Notice{ std::move(text), kind });
+    if (!notices.back().failure())
+        return;
+    ++failures_pushed;
+    if (recent_failures.size() == k_failures_kept)
+        recent_failures.erase(recent_failures.begin());
+    recent_failures.push_back(notices.back().text);
+}
 
-void Document::push_notice(std::string text) { notices.push_back(notice_of_text(std::move(text))); }
+void Document::push_notice(std::string text) {
+    Notice notice = notice_of_text(std::move(text));
+    push_notice(std::move(notice.text), notice.kind);
+}
 
 std::string excerpt_span_text(std::uint64_t frames, double start_seconds, std::uint32_t sample_rate) {
     const double end = start_seconds + static_cast<double>(frames) / std::max<std::uint32_t>(sample_rate, 1);

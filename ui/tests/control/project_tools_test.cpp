@@ -87,11 +87,17 @@ struct ToolsFixture : ::testing::Test {
 
     Document open(Project p) { return Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()); }
 
+    /** Whether each poll empties the document's notices after it, as the
+        window's notice board takes them every frame. */
+    bool board_takes_notices = false;
+
     ToolWaitEnv wait() {
         ToolWaitEnv env = ToolWaitEnv::system();
         env.poll = [this](Document& d) {
             rig.load_all();
             d.poll();
+            if (board_takes_notices)
+                d.notices.clear();
         };
         return env;
     }
@@ -1148,9 +1154,16 @@ TEST_F(SessionFixture, AnImportThatPartlyFailsTellsWhatWentInAndWhatDidNot) {
           { "Gtr" } },
         { "only the bad one", { { "paths", { unreadable.string() } } }, {} },
     };
-    for (const bool in_window : { false, true }) {
+    // In the window the notice board may take the failure off the
+    // document's notices in the frame it arrives, before the call answers.
+    enum class Where { Headless, Window, WindowBoardTakesNotices };
+    for (const Where where : { Where::Headless, Where::Window, Where::WindowBoardTakesNotices }) {
+        const bool in_window = where != Where::Headless;
+        board_takes_notices = where == Where::WindowBoardTakesNotices;
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (in_window ? " in the window" : " headless"));
+            SCOPED_TRACE(std::string(c.what) + (!in_window ? " headless"
+                                                : board_takes_notices ? " in the window, its notices taken each frame"
+                                                                      : " in the window"));
             const json before = inspect_project_json(document, true);
             const std::string answer = error("import_audio", c.args, in_window);
             EXPECT_TRUE(answer.starts_with("Cannot import " + unreadable.string() + ": "))

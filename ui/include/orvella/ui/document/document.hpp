@@ -662,6 +662,13 @@ public:
     bool media_wanted = false;
     /** Translated, oldest first; the window takes them each frame. */
     std::vector<Notice> notices{};
+    /** Every failure pushed as a notice, counted, and the texts of the last
+        `k_failures_kept` of them, oldest first: the window's notice board
+        empties `notices` each frame, so an assistant's tool that waits for
+        its work reads here what failed meanwhile. */
+    std::uint64_t failures_pushed = 0;
+    std::vector<std::string> recent_failures{};
+    static constexpr std::size_t k_failures_kept = 64;
     /** What the notices said of stored plug-in values held to the plug-in's
         range since an assistant last took them (it empties the list). */
     std::vector<std::string> held_value_notes{};
