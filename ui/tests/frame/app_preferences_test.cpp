@@ -579,7 +579,9 @@ TEST(AppPreferences, ThePluginsPageListsWhatARealScanOfAFolderFound) {
     for (const std::string& line : { cut + ": " + cut + ": " + cut + ": cannot read file data",
                                      none + ": the file exports no clap_entry",
                                      notes + ": " + notes + ": invalid ELF header" }) {
-        const editors::Shape* shape = painted_text(rec, line);
+        // A line names its file three times: it wraps where the temporary
+        // folder's path is long.
+        const editors::Shape* shape = painted_wrapped_text(rec, line);
         ASSERT_TRUE(shape) << "in path order: " << line << "\npainted:\n"
                            << ::testing::PrintToString(painted_texts(rec));
         EXPECT_GT(shape->rect.min.y, last) << "in path order: " << line;

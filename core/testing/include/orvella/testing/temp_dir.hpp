@@ -1,6 +1,9 @@
 #pragma once
 // A fresh empty folder under the system's temporary folder, removed with
-// everything in it when the object goes. Test support only.  [any]
+// everything in it when the object goes; inside one folder of the test
+// program's own, which goes when the program ends, so that what a process
+// ending without unwinding (a death test's child) made goes too. Test
+// support only.  [any]
 
 #include <filesystem>
 #include <set>
