@@ -14,6 +14,7 @@
 #include "orvella/media/audio_data.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/testing/sparse_file.hpp"
+#include "orvella/testing/speech.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/run_orvella.hpp"
 
@@ -317,9 +318,7 @@ struct SoundsFolder : RegisteredSynth {
         dir = new orvella::testing::TempDir;
         write_wav(dir->path() / "kick.wav", kick_sound());
         write_wav(dir->path() / "mix.wav", music(48000));
-        const std::string command = "espeak-ng -w '" + (dir->path() / "vocal.wav").string() +
-                                    "' 'Sing it, the quick brown fox' >/dev/null 2>&1";
-        voice = std::system(command.c_str()) == 0;
+        voice = orvella::testing::speak_into(dir->path() / "vocal.wav", "Sing it, the quick brown fox");
     }
     static void TearDownTestSuite() {
         delete dir;

@@ -8,6 +8,7 @@
 #include "orvella/editors/presets/preset_lookups.hpp"
 #include "orvella/media/audio_data.hpp"
 #include "orvella/media/wav_writer.hpp"
+#include "orvella/testing/speech.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -187,9 +188,7 @@ TEST_F(SoundFolder, FilesAreReadAtTheRenderRateOnBothSidesAndKept) {
 TEST_F(SoundFolder, AVoiceSpokenByEspeak) {
     if (std::system("command -v espeak-ng >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "espeak-ng is not installed (scripts/install-deps installs it)";
-    const std::string command = "espeak-ng -w '" + (dir / "vocal.wav").string() +
-                                "' 'The quick brown fox sings over the lazy dog' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(orvella::testing::speak_into(dir / "vocal.wav", "The quick brown fox sings over the lazy dog"));
     auto vocal = library.get("vocal");
     ASSERT_TRUE(vocal) << vocal.error().full_text();
     EXPECT_EQ((*vocal)->left, (*vocal)->right) << "espeak-ng speaks in mono";

@@ -7,9 +7,11 @@
 #include "orvella/ui/timeline/audio_editor/retouch.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "support/scoped_env.hpp"
 #include "support/timeline_pane.hpp"
 
 #include <orvella/media/decode_file.hpp>
+#include <orvella/testing/speech.hpp>
 #include <orvella/testing/temp_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -29,9 +31,9 @@ using timeline_test::TimelinePane;
 std::vector<float> spoken(std::uint32_t& rate) {
     orvella::testing::TempDir dir;
     const std::filesystem::path file = dir / "say.wav";
-    const std::string command = "espeak-ng -w '" + file.string() +
-                                "' 'Bring every voice to the same level, then rest a while before the next take.'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "espeak-ng is one of the test dependencies";
+    EXPECT_TRUE(orvella::testing::speak_into(
+        file, "Bring every voice to the same level, then rest a while before the next take."))
+        << "espeak-ng is one of the test dependencies";
     auto decoded = media::decode_file(file);
     if (!decoded)
         return {};
@@ -91,6 +93,19 @@ struct Speech {
                              { kind, 0, 0 });
     }
 };
+
+// The speech program's sound library, given no runtime folder, made one in
+// the temporary folder at every run and left it there.
+TEST(AudioEditorSpeech, TheSpokenSentenceLeavesNothingInTheTemporaryFolder) {
+    const orvella::testing::TempDir temporary, home, out;
+    const test::ScopedEnv tmpdir("TMPDIR", temporary.path().string());
+    const test::ScopedEnv home_folder("HOME", home.path().string());
+    const test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    ASSERT_TRUE(orvella::testing::speak_into(out / "say.wav", "One more take"))
+        << "espeak-ng is one of the test dependencies";
+    EXPECT_GT(std::filesystem::file_size(out / "say.wav"), 1000u);
+    EXPECT_EQ(orvella::testing::names_in(temporary.path()), std::set<std::string>{});
+}
 
 TEST(AudioEditorSpeech, TheVoiceLevelLeavesTheQuietFramesOfTheSelectionOut) {
     Speech s;
