@@ -434,9 +434,14 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
             // untimed one: a render just after it found the page cache as
             // the fresh one left it and took up to twice its time, and in
             // a rotating order one contender followed it in most rounds.
+            // The others rotate, every other round backwards: rotated only,
+            // each always followed the same one, and the `make demo`
+            // program, always after sox's four seconds, read 1.06 times
+            // the very same program in the warm render's place.
             for (int k = 0; k < k_count; ++k) {
+                const int place = round % 2 == 0 ? k : k_count - 2 - k;
                 const auto which = k == k_count - 1 ? k_fresh
-                                                    : static_cast<Contender>((k + round) % (k_count - 1));
+                                                    : static_cast<Contender>((place + round) % (k_count - 1));
                 Run run;
                 if (which == k_fresh) {
                     // Untimed: the inputs written again just before.

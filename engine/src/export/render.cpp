@@ -13,26 +13,9 @@
 #include <string_view>
 #include <utility>
 
-#include <sys/mman.h>
-
 namespace orvella::engine {
 
 namespace {
-
-/** Asks for the reserved room of a render's channel in huge pages: the mix is
-    written into it once, front to back, and in pages of 4 KiB that is a
-    fault and a cleared page every thousand frames, about a sixth of the
-    processor time of a short render. Only the whole huge pages inside the
-    room are asked for; without them the system keeps small ones. */
-void advise_huge_pages(const std::vector<float>& channel) noexcept {
-    constexpr std::uintptr_t k_huge = std::uintptr_t{ 2 } << 20;
-    const auto first = reinterpret_cast<std::uintptr_t>(channel.data());
-    const std::uintptr_t end = first + channel.capacity() * sizeof(float);
-    const std::uintptr_t from = (first + k_huge - 1) & ~(k_huge - 1);
-    const std::uintptr_t to = end & ~(k_huge - 1);
-    if (from < to)
-        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
 
 /** ⌊seconds × rate⌋ frames, saturating; negative and NaN give 0. */
 std::uint64_t tail_frames(double seconds, std::uint32_t rate) {
@@ -196,8 +179,11 @@ Result<std::unique_ptr<Render>> Render::create(const Project& project, const Med
     } catch (const std::length_error&) {
         return fail("not enough memory to render " + std::to_string(total) + " frames");
     }
-    advise_huge_pages(left);
-    advise_huge_pages(right);
+    // The room stays in the system's small pages. Huge pages saved a few
+    // milliseconds only where the render before had just given some back;
+    // on a virtual machine that hands its free memory back to the host,
+    // a fresh one cost the host's faults for all of it, a tenth of a
+    // second for a three-minute mix.
 
     std::unique_ptr<Render> r(new Render(Engine::create(workers), rate));
     r->left_ = std::move(left);
