@@ -226,5 +226,26 @@ TEST_F(Rendering, ANameThatCannotTakeTheMixIsRefusedByNameLeavingNothing) {
     }
 }
 
+// The mix is written beside its name as it is made: a disk that fills up
+// seconds into a longer render ends it there, names the file, and leaves
+// the file that was there as it was and nothing else.
+TEST_F(Rendering, ADiskThatFillsUpWhileTheMixIsMadeKeepsTheOldFile) {
+    const fs::path long_in = dir / "long.wav";
+    ASSERT_TRUE(media::write_wav_f32(long_in, media::AudioData::create({ std::vector<float>(5 * 48000, 0.25f) }, 48000)));
+    SmallMount mounted(dir / "small", 256 * 1024);
+    if (!mounted.mounted())
+        GTEST_SKIP() << mounted.why_not();
+    const fs::path name = mounted.folder() / "mix.wav";
+    std::ofstream(name) << "the last good mix";
+    const auto before = names_in(mounted.folder());
+    const auto run = testing::run_orvella({ "render", long_in.string(), "--output", name.string() }, env());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot write " + name.string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Rendered"), std::string::npos) << run.err;
+    EXPECT_EQ(names_in(mounted.folder()), before);
+    EXPECT_EQ(text_of(name), "the last good mix");
+}
+
 } // namespace
 } // namespace orvella::app

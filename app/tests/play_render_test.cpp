@@ -321,11 +321,14 @@ TEST_F(PlayRender, NonFiniteSamplesFailTheRenderNamingTheInsert) {
         ASSERT_TRUE(save_project_file(p, file));
         const fs::path out = dir / "out.wav";
         std::ofstream(out) << "the last good render";
+        const auto before = orvella::testing::names_in(dir.path());
         const auto result = run({ "render", file.string(), "--output", out.string() });
         EXPECT_EQ(result.status, 1) << result.out;
         EXPECT_EQ(result.err, c.error);
         std::ifstream kept(out);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the last good render");
+        // Nothing of the mix is left beside it.
+        EXPECT_EQ(orvella::testing::names_in(dir.path()), before);
     }
 }
 

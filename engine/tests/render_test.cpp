@@ -201,6 +201,40 @@ TEST(Render, FrameCountsAndBlocks) {
     EXPECT_TRUE((*r)->render(4096)) << "after the end nothing happens";
 }
 
+// What follows a render (the command's file) is handed every frame once, in
+// order, by the end of `finish`: a render long enough to start its thread
+// and one too short to, sliced as the command and the window slice.
+TEST(Render, AFollowerIsHandedEveryFrameOnceInOrderByTheEnd) {
+    for (const std::uint64_t frames : { std::uint64_t{ 150'001 }, std::uint64_t{ 30'000 } }) {
+        for (const std::uint64_t slice : { std::uint64_t{ 4096 }, std::uint64_t{ 65536 } }) {
+            SCOPED_TRACE(::testing::Message() << frames << " frames in slices of " << slice);
+            ProjectRig rig;
+            const std::uint64_t on_left = rig.add_track("L");
+            rig.add_clip(on_left, rig.add_source("/media/l.wav", frames, 0.25f), 0, frames);
+            rig.track(on_left).pan = -0.5f;
+            auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, frames, 0.0 }, 0);
+            ASSERT_TRUE(r);
+            std::vector<float> left, right;
+            bool in_order = true;
+            (*r)->follow("test", [&](const float* l, const float* rr, std::uint64_t from, std::uint64_t until) {
+                in_order = in_order && from == left.size() && until > from;
+                left.insert(left.end(), l + from, l + until);
+                right.insert(right.end(), rr + from, rr + until);
+            });
+            while (!(*r)->render(slice)) {
+            }
+            const RenderResult out = testing::finished(**r);
+            EXPECT_TRUE(in_order);
+            ASSERT_EQ(out.audio.channels[0].size(), frames);
+            EXPECT_TRUE(std::equal(left.begin(), left.end(), out.audio.channels[0].floats().span().begin(),
+                                   out.audio.channels[0].floats().span().end()));
+            EXPECT_TRUE(std::equal(right.begin(), right.end(), out.audio.channels[1].floats().span().begin(),
+                                   out.audio.channels[1].floats().span().end()));
+            EXPECT_GT(out.peak, 0.0f);
+        }
+    }
+}
+
 TEST(Render, PeakIsTheLouderOfBothChannels) {
     struct Case {
         float left, right;

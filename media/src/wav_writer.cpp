@@ -258,39 +258,17 @@ Result<std::uint64_t, IoError> WavWriter::finish() && {
 
 namespace {
 
-Status<IoError> write_wav_f32_frames(Result<WavWriter, IoError> created, const AudioData& audio) {
+// Every frame of the record into `file`, which it then commits.
+Status<IoError> write_all_frames(Result<FloatWavFile, IoError> created, const AudioData& audio) {
     if (!created)
         return fail(std::move(created).error());
-    WavWriter writer = std::move(created).value();
-    // Interleaved a stretch at a time and handed over whole: a render of
-    // minutes is tens of millions of samples, too many for a call each.
-    const std::size_t channels = audio.channels.size();
-    constexpr std::size_t k_stretch_frames = 4096;
-    std::vector<float> interleaved(k_stretch_frames * channels);
-    for (std::uint64_t at = 0; at < audio.frames; at += k_stretch_frames) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(k_stretch_frames, audio.frames - at));
-        for (std::size_t c = 0; c < channels; ++c) {
-            const ChannelSpan from = audio.channels[c].subspan(at, n);
-            for (std::size_t i = 0; i < n; ++i)
-                interleaved[i * channels + c] = from[i];
-        }
-        if (auto w = writer.write_float_frames(interleaved.data(), n); !w)
-            return w;
-    }
-    auto finished = std::move(writer).finish();
-    if (!finished)
-        return fail(std::move(finished).error());
-    return k_ok;
-}
-
-Status<IoError> write_wav_f32_in_place(const std::filesystem::path& path, const AudioData& audio,
-                                       WriteTarget target) {
-    return write_wav_f32_frames(WavWriter::create(path, static_cast<std::uint16_t>(audio.channels.size()),
-                                                  audio.sample_rate, k_wav_format_float, 32,
-                                                  target == WriteTarget::Device ? WavWriter::Existing::Device
-                                                                                : WavWriter::Existing::Truncate,
-                                                  audio.frames),
-                                audio);
+    FloatWavFile file = std::move(created).value();
+    std::vector<const float*> channels;
+    for (const ChannelSpan& channel : audio.channels)
+        channels.push_back(channel.floats().span().data());
+    if (auto w = file.write(channels.data(), static_cast<std::size_t>(audio.frames)); !w)
+        return w;
+    return file.commit();
 }
 
 } // namespace
@@ -317,18 +295,124 @@ std::optional<IoError> non_finite_refusal(const AudioData& audio) {
 Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio, Devices devices) {
     if (auto refused = non_finite_refusal(audio))
         return fail(std::move(*refused));
-    return write_replacing<IoError>(
-        path, [&](const std::filesystem::path& to, WriteTarget target) { return write_wav_f32_in_place(to, audio, target); },
-        +[](IoError error) { return error; }, devices);
+    return write_all_frames(FloatWavFile::create(path, static_cast<std::uint16_t>(audio.channels.size()),
+                                                 audio.sample_rate, audio.frames, devices),
+                            audio);
 }
 
 Status<IoError> write_wav_f32_to_device(int device, const AudioData& audio) {
     FileDescriptor file(device);
     if (auto refused = non_finite_refusal(audio))
         return fail(std::move(*refused));
-    return write_wav_f32_frames(WavWriter::on_device(file.release(), static_cast<std::uint16_t>(audio.channels.size()),
-                                                     audio.sample_rate, k_wav_format_float, 32, audio.frames),
-                                audio);
+    return write_all_frames(FloatWavFile::on_device(file.release(), static_cast<std::uint16_t>(audio.channels.size()),
+                                                    audio.sample_rate, audio.frames),
+                            audio);
+}
+
+// ---- float files written as they are made -----------------------------------
+
+Result<FloatWavFile, IoError> FloatWavFile::create(const std::filesystem::path& path, std::uint16_t channels,
+                                                   std::uint32_t sample_rate_hz, std::uint64_t frames,
+                                                   Devices devices) {
+    auto temporary = replacement_path(path, devices);
+    if (!temporary)
+        return fail(std::move(temporary).error());
+    FloatWavFile file;
+    file.channels_ = channels;
+    file.target_ = path;
+    if (*temporary)
+        file.temporary_ = std::move(**temporary);
+    auto writer = WavWriter::create(file.temporary_.empty() ? path : file.temporary_, channels, sample_rate_hz,
+                                    k_wav_format_float, 32,
+                                    file.temporary_.empty() ? WavWriter::Existing::Device
+                                                            : WavWriter::Existing::Truncate,
+                                    frames);
+    if (!writer) {
+        file.drop();
+        return fail(std::move(writer).error());
+    }
+    file.writer_.emplace(std::move(writer).value());
+    return file;
+}
+
+Result<FloatWavFile, IoError> FloatWavFile::on_device(int device, std::uint16_t channels,
+                                                      std::uint32_t sample_rate_hz, std::uint64_t frames) {
+    auto writer = WavWriter::on_device(device, channels, sample_rate_hz, k_wav_format_float, 32, frames);
+    if (!writer)
+        return fail(std::move(writer).error());
+    FloatWavFile file;
+    file.channels_ = channels;
+    file.writer_.emplace(std::move(writer).value());
+    return file;
+}
+
+FloatWavFile::FloatWavFile(FloatWavFile&& other) noexcept
+    : writer_(std::exchange(other.writer_, std::nullopt)), temporary_(std::exchange(other.temporary_, {})),
+      target_(std::move(other.target_)), interleaved_(std::move(other.interleaved_)), channels_(other.channels_) {}
+
+FloatWavFile& FloatWavFile::operator=(FloatWavFile&& other) noexcept {
+    if (this != &other) {
+        drop();
+        writer_ = std::exchange(other.writer_, std::nullopt);
+        temporary_ = std::exchange(other.temporary_, {});
+        target_ = std::move(other.target_);
+        interleaved_ = std::move(other.interleaved_);
+        channels_ = other.channels_;
+    }
+    return *this;
+}
+
+FloatWavFile::~FloatWavFile() { drop(); }
+
+void FloatWavFile::drop() noexcept {
+    writer_.reset();
+    if (!temporary_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+        temporary_.clear();
+    }
+}
+
+Status<IoError> FloatWavFile::write(const float* const* channels, std::size_t frames) {
+    if (!writer_)
+        return fail(IoError{ EBADF, "the file was already closed" });
+    // Interleaved a stretch at a time and handed over whole: a render of
+    // minutes is tens of millions of samples, too many for a call each.
+    constexpr std::size_t k_stretch_frames = 4096;
+    interleaved_.resize(k_stretch_frames * channels_);
+    for (std::size_t at = 0; at < frames; at += k_stretch_frames) {
+        const std::size_t n = std::min(k_stretch_frames, frames - at);
+        for (std::size_t c = 0; c < channels_; ++c) {
+            const float* from = channels[c] + at;
+            for (std::size_t i = 0; i < n; ++i)
+                interleaved_[i * channels_ + c] = from[i];
+        }
+        if (auto w = writer_->write_float_frames(interleaved_.data(), n); !w) {
+            drop();
+            return w;
+        }
+    }
+    return k_ok;
+}
+
+Status<IoError> FloatWavFile::commit() {
+    if (!writer_)
+        return fail(IoError{ EBADF, "the file was already closed" });
+    auto finished = std::move(*writer_).finish();
+    writer_.reset();
+    if (!finished) {
+        drop();
+        return fail(std::move(finished).error());
+    }
+    if (temporary_.empty())
+        return k_ok;
+    auto committed = commit_replacement(temporary_, target_);
+    if (!committed) {
+        drop();
+        return committed;
+    }
+    temporary_.clear();
+    return k_ok;
 }
 
 } // namespace orvella::media

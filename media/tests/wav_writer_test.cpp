@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +97,54 @@ TEST(WavWriter, FloatFileDecodesBackExactly) {
     auto decoded = decode_file(dir / "render.wav");
     ASSERT_TRUE(decoded.ok()) << decoded.error().text();
     EXPECT_EQ(*decoded, audio);
+}
+
+// A file written as its audio is made is the file written whole, however
+// the frames arrive; until it is committed its name keeps what it held and
+// nothing else is left beside it.
+TEST(FloatWavFile, PiecesMakeTheWholeFileAndAnUncommittedOneLeavesTheOldName) {
+    testing::TempDir dir;
+    const std::uint64_t frames = 70'001; // past the writer's buffer and the stretches
+    const AudioData audio = testing::sine(2, 48000, frames, 440.0, 0.5);
+    ASSERT_TRUE(write_wav_f32(dir / "whole.wav", audio).ok());
+    const auto whole = testing::read_bytes(dir / "whole.wav");
+    const float* channels[2] = { audio.channels[0].floats().span().data(), audio.channels[1].floats().span().data() };
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::vector<std::size_t>> arrivals = {
+        { frames }, { 1, 4095, 4097, 48000, frames - 56193 }, { 48000, frames - 48000 }, { 0, frames, 0 },
+    };
+    for (const auto& pieces : arrivals) {
+        SCOPED_TRACE(pieces.size());
+        for (const bool commit : { true, false }) {
+            SCOPED_TRACE(commit);
+            const auto path = dir / "mix.wav";
+            testing::write_bytes(path, { 'o', 'l', 'd' });
+            const auto before = names();
+            {
+                auto file = FloatWavFile::create(path, 2, 48000, frames);
+                ASSERT_TRUE(file.ok()) << file.error().message;
+                std::size_t at = 0;
+                for (const std::size_t n : pieces) {
+                    const float* from[2] = { channels[0] + at, channels[1] + at };
+                    ASSERT_TRUE(file->write(from, n).ok());
+                    at += n;
+                }
+                if (commit) {
+                    ASSERT_TRUE(file->commit().ok());
+                }
+            }
+            EXPECT_EQ(names(), before);
+            const auto now = testing::read_bytes(path);
+            const std::vector<std::uint8_t> old{ 'o', 'l', 'd' };
+            EXPECT_TRUE(commit ? now == whole : now == old) << now.size();
+        }
+    }
 }
 
 // Whole stretches of frames land byte for byte where sample-at-a-time

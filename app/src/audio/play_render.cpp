@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -182,7 +183,7 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
 }
 
 Result<RenderedMix, ModeError> render_document(ui::Document& document, std::uint32_t rate,
-                                              std::optional<std::uint64_t> frames) {
+                                              std::optional<std::uint64_t> frames, const BesideRender& beside) {
     // The media are what the render plays, at the render's rate: it waits
     // for every load (a resample for a new rate among them).
     document.media_pool->set_sample_rate(rate);
@@ -216,7 +217,11 @@ Result<RenderedMix, ModeError> render_document(ui::Document& document, std::uint
     if (!made)
         return fail(ModeError(made.error().message));
     engine::Render& render = **made;
-    while (!render.render(engine::k_render_block)) {
+    const auto going = [&]() -> Status<ModeError> { return beside ? beside(render) : k_ok; };
+    for (bool done = false; !done;) {
+        if (auto on = going(); !on)
+            return fail(std::move(on).error());
+        done = render.render(engine::k_render_block);
     }
     auto finished = render.finish();
     if (!finished)
@@ -290,12 +295,47 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     if (!project_given && document.project().sources.empty())
         return fail(ModeError("nothing to render: none of the files could be read as audio"));
 
-    auto rendered = render_document(document, rate, asked);
+    // A file is written as the mix is made, beside its name until it is
+    // whole: written after it, the 69 MB of three minutes of mix took a
+    // quarter of a short render's time. A device takes the mix only once it
+    // is whole, as a pipe cannot take back a mix that then fails.
+    std::optional<media::FloatWavFile> file;
+    // Set by the render's file thread, after which it writes no more; read
+    // after that thread is joined, or once the flag says it failed.
+    std::optional<media::IoError> file_error;
+    std::atomic<bool> file_failed{ false };
+    const auto write_beside = [&](engine::Render& render) -> Status<ModeError> {
+        if (file_failed.load(std::memory_order_acquire))
+            return fail(cannot_write(file_error->message));
+        if (file)
+            return k_ok;
+        auto created = media::FloatWavFile::create(output, 2, rate, render.total(), Devices::AllowedWithPipes);
+        if (!created)
+            return fail(cannot_write(created.error().message));
+        file.emplace(std::move(created).value());
+        render.follow("file", [&](const float* left, const float* right, std::uint64_t from, std::uint64_t until) {
+            if (file_failed.load(std::memory_order_relaxed))
+                return;
+            const float* channels[2] = { left + from, right + from };
+            if (auto w = file->write(channels, static_cast<std::size_t>(until - from)); !w) {
+                file_error = std::move(w).error();
+                file_failed.store(true, std::memory_order_release);
+            }
+        });
+        return k_ok;
+    };
+    auto rendered = device.fd >= 0 ? render_document(document, rate, asked)
+                                   : render_document(document, rate, asked, write_beside);
     if (!rendered)
         return fail(std::move(rendered).error());
     const media::AudioData& audio = rendered->audio;
-    auto written = device.fd >= 0 ? media::write_wav_f32_to_device(std::exchange(device.fd, -1), audio)
-                                  : media::write_wav_f32(output, audio, Devices::AllowedWithPipes);
+    auto written = [&]() -> Status<media::IoError> {
+        if (device.fd >= 0)
+            return media::write_wav_f32_to_device(std::exchange(device.fd, -1), audio);
+        if (file_error)
+            return fail(std::move(*file_error));
+        return file->commit();
+    }();
     if (!written)
         return fail(cannot_write(written.error().message));
     std::string report = fmt::format("Rendered {:.1f} s at {} Hz to {}", static_cast<double>(audio.frames) / rate,

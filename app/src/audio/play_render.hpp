@@ -19,9 +19,12 @@
 #include "orvella/io/audio_callback.hpp"
 #include "orvella/io/stream.hpp"
 #include "orvella/media/audio_data.hpp"
+#include "orvella/engine/export/render.hpp"
 #include "orvella/ui/document/document.hpp"
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,13 +79,19 @@ struct RenderedMix {
     std::vector<std::string> held_values;
 };
 
+/** What a caller does beside a render: called once the render is made,
+    before its first frame, and again after every slice of it; a failure
+    ends the render with it.  [ui] */
+using BesideRender = std::function<Status<ModeError>(engine::Render&)>;
+
 /** Mixes the document's project offline at `rate` through the engine's
     render, as the window's export does: `frames` long, or as long as the
     project at that rate. Waits for the media at that rate first. Fails with
     the render's reason and "; nothing was written" when its samples are not
     finite.  [ui] */
 Result<RenderedMix, ModeError> render_document(ui::Document& document, std::uint32_t rate,
-                                              std::optional<std::uint64_t> frames);
+                                              std::optional<std::uint64_t> frames,
+                                              const BesideRender& beside = {});
 
 /** Mixes the files offline into `options.output`.  [ui] */
 Status<ModeError> run_render(const AudioOptions& options, std::FILE* out);

@@ -1,11 +1,8 @@
 #include "orvella/engine/export/loudness_history.hpp"
 
-#include "log.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <system_error>
 
 namespace orvella::engine {
 
@@ -80,99 +77,23 @@ void LoudnessHistory::process(std::span<const float> left, std::span<const float
     count_ = count;
 }
 
-namespace {
-
-// The thread is woken once per second of 48 kHz audio handed over, not per
-// block: each wake-up is a system call on the render's thread.
-constexpr std::uint64_t k_follow_step = 48000;
-
-} // namespace
-
 LoudnessFollower::LoudnessFollower(std::uint32_t sample_rate, const float* left, const float* right,
                                    std::uint64_t frames)
-    : history_(sample_rate), left_(left), right_(right) {
+    : history_(sample_rate),
+      follower_("loudness", left, right, [this](const float* l, const float* r, std::uint64_t from, std::uint64_t until) {
+          // The room for every block is reserved: this appends without allocating.
+          const auto n = static_cast<std::size_t>(until - from);
+          history_.process({ l + from, n }, { r + from, n });
+      }) {
     // Every block the render can complete has its room now: the thread
     // never allocates, and a render too long for it fails before it starts.
     const std::uint64_t block = sample_rate / 10 < 2 ? 1 : sample_rate / 10;
     history_.blocks.reserve(static_cast<std::size_t>(frames / block));
 }
 
-LoudnessFollower::~LoudnessFollower() {
-    join(ready_);
-}
-
-void LoudnessFollower::join(std::uint64_t written) noexcept {
-    if (!thread_.joinable())
-        return;
-    {
-        std::lock_guard lock(mutex_);
-        ready_ = written;
-        stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-}
-
-void LoudnessFollower::measure(std::uint64_t until) noexcept {
-    if (until <= measured_)
-        return;
-    const auto n = static_cast<std::size_t>(until - measured_);
-    // The room for every block is reserved: this appends without allocating.
-    history_.process({ left_ + measured_, n }, { right_ + measured_, n });
-    measured_ = until;
-}
-
-void LoudnessFollower::reached(std::uint64_t written) noexcept {
-    if (inline_) {
-        measure(written);
-        return;
-    }
-    if (written - told_ < k_follow_step)
-        return;
-    told_ = written;
-    if (!thread_.joinable()) {
-        try {
-            ready_ = written;
-            thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error& error) {
-            inline_ = true;
-            detail::warn_with(detail::k_log_engine, "cannot start the render's loudness thread: ", error.what());
-            measure(written);
-        }
-        return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        ready_ = written;
-    }
-    wake_.notify_one();
-}
-
 std::vector<double> LoudnessFollower::finish(std::uint64_t written) noexcept {
-    if (thread_.joinable())
-        join(written);
-    else
-        measure(written);
+    follower_.finish(written);
     return std::move(history_.blocks);
-}
-
-void LoudnessFollower::run() noexcept {
-    try {
-        log::set_current_thread_name("orvella-loudness");
-    } catch (...) {
-        // An unnamed thread measures all the same.
-    }
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        const std::uint64_t until = ready_;
-        const bool last = stop_;
-        lock.unlock();
-        measure(until);
-        lock.lock();
-        if (last && ready_ == until)
-            break;
-        wake_.wait(lock, [&] { return stop_ || ready_ != until; });
-    }
 }
 
 namespace {

@@ -280,8 +280,14 @@ bool Render::render(std::uint64_t frames) {
         held_ -= kept;
         done_ += kept;
         history_->reached(done_);
+        if (followed_)
+            followed_->reached(done_);
     }
     return done_ >= total_;
+}
+
+void Render::follow(std::string name, FrameFollower::Take take) {
+    followed_.emplace(std::move(name), left_.data(), right_.data(), std::move(take));
 }
 
 Result<RenderResult> Render::finish() {
@@ -290,6 +296,10 @@ Result<RenderResult> Render::finish() {
     engine.reclaim_retired();
     const std::vector<double> blocks = history_ ? history_->finish(done_) : std::vector<double>{};
     history_.reset();
+    if (followed_) {
+        followed_->finish(done_);
+        followed_.reset();
+    }
     // Such audio is no result even where the engine silenced it: a file
     // made of it would be quietly wrong.
     if (auto failure = non_finite_failure(engine, track_names_, non_finite_)) {

@@ -110,6 +110,49 @@ private:
     bool streamed_ = false; ///< a device that cannot seek: the header said the sizes first
 };
 
+/** A 32-bit float WAV file (format tag 3) written as its audio is made,
+    through a temporary file beside its name renamed over it by `commit`:
+    one dropped uncommitted (a render that failed, a full disk) is removed,
+    an old file under the name stays as it was. A device the user named is
+    written as it is. The frame count is told first, so that a pipe takes
+    the sizes before the samples.  [worker] */
+class FloatWavFile {
+public:
+    /** What check_write_target refuses under `path` is refused here, before
+        anything is made; with Devices::Allowed or AllowedWithPipes a device
+        is opened as it is.  [worker] */
+    static Result<FloatWavFile, IoError> create(const std::filesystem::path& path, std::uint16_t channels,
+                                                std::uint32_t sample_rate_hz, std::uint64_t frames,
+                                                Devices devices = Devices::Refused);
+    /** Into a device or pipe the user named, already open for writing
+        (open_device_for_writing): taken over and closed whatever the
+        outcome.  [worker] */
+    static Result<FloatWavFile, IoError> on_device(int device, std::uint16_t channels,
+                                                   std::uint32_t sample_rate_hz, std::uint64_t frames);
+
+    FloatWavFile(FloatWavFile&&) noexcept;
+    FloatWavFile& operator=(FloatWavFile&&) noexcept;
+    ~FloatWavFile();
+
+    /** Appends `frames` frames of every channel, one array per channel
+        (as many as the file has).  [worker] */
+    Status<IoError> write(const float* const* channels, std::size_t frames);
+
+    /** Writes the sizes, syncs the file and gives it its name. Once; the
+        file is empty afterwards, whatever the outcome.  [worker] */
+    Status<IoError> commit();
+
+private:
+    FloatWavFile() = default;
+    void drop() noexcept;
+
+    std::optional<WavWriter> writer_;
+    std::filesystem::path temporary_;  // empty: written in place (a device)
+    std::filesystem::path target_;
+    std::vector<float> interleaved_;
+    std::uint16_t channels_ = 0;
+};
+
 /** The refusal of audio holding a sample that is not finite (NaN or an
     infinity), in words that name the first such sample's frame and channel:
     "samples that are not finite cannot be written (the first at frame

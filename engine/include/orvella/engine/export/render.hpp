@@ -18,6 +18,7 @@
 #include "orvella/engine/audio_buffers.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/engine_processor.hpp"
+#include "orvella/engine/export/frame_follower.hpp"
 #include "orvella/engine/export/loudness_history.hpp"
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/engine/media/read_ahead.hpp"
@@ -151,6 +152,13 @@ public:
         out samples that are not finite. Once.  [worker] */
     Result<RenderResult> finish();
 
+    /** Hands the rendered frames of both channels to `take` as the render
+        goes, on a thread of its own named after `name` (a FrameFollower),
+        in order and each frame once; all of them by the end of `finish`,
+        before the channels move into the result. Before the first
+        `render`, once.  [worker] */
+    void follow(std::string name, FrameFollower::Take take);
+
     /** Makes the engine's workers lower themselves to the idle class at
         their next job, for renders that must never compete with the audio
         threads. Before the first `render`.  [ui] */
@@ -176,6 +184,8 @@ private:
     /** Made once the channels have their room; after them, so that it
         stops reading them before they go. */
     std::optional<LoudnessFollower> history_;
+    /** What `follow` asked for; after the channels as well. */
+    std::optional<FrameFollower> followed_;
     /** Asks for the mapped media ahead and lets go of what lies behind. */
     std::optional<OfflineReadAhead> read_ahead_;
     TrackNames track_names_;
