@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvella::media {
 
@@ -117,25 +118,54 @@ Status<IoError> sync_file(int fd) {
     return k_ok;
 }
 
-Result<std::optional<std::filesystem::path>, IoError> replacement_path(const std::filesystem::path& target,
-                                                                       Devices devices) {
+Result<Replacement, IoError> Replacement::beside(const std::filesystem::path& target, Devices devices) {
     auto checked = check_write_target(target, devices);
     if (!checked)
         return fail(IoError{ checked.error().os_error, checked.error().message });
+    Replacement replacement;
+    replacement.target_ = target;
     if (*checked == WriteTarget::Device)
-        return std::optional<std::filesystem::path>();
-    std::filesystem::path temporary = atomic_temp_path(target);
+        return replacement;
+    replacement.temporary_ = atomic_temp_path(target);
     // Made afresh: a link left under the name must not redirect the write.
     std::error_code error;
-    std::filesystem::remove(temporary, error);
-    return std::optional<std::filesystem::path>(std::move(temporary));
+    std::filesystem::remove(replacement.temporary_, error);
+    return replacement;
 }
 
-Status<IoError> commit_replacement(const std::filesystem::path& temporary, const std::filesystem::path& target) {
-    // [in place] the temporary file of replacement_path, made afresh, takes the name whole.
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail(IoError::from_errno(errno));
-    const std::filesystem::path parent = target.parent_path();
+Replacement::Replacement(Replacement&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})) {}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+    if (this != &other) {
+        remove_temporary();
+        target_ = std::move(other.target_);
+        temporary_ = std::exchange(other.temporary_, {});
+    }
+    return *this;
+}
+
+Replacement::~Replacement() { remove_temporary(); }
+
+void Replacement::remove_temporary() noexcept {
+    if (temporary_.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+    temporary_.clear();
+}
+
+Status<IoError> Replacement::commit() {
+    if (temporary_.empty())
+        return k_ok;
+    // [in place] the temporary file of Replacement::beside, made afresh, takes the name whole.
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        remove_temporary();
+        return fail(IoError::from_errno(error));
+    }
+    temporary_.clear();
+    const std::filesystem::path parent = target_.parent_path();
     auto folder = open_file(parent.empty() ? std::filesystem::path(".") : parent, O_RDONLY | O_DIRECTORY);
     if (!folder)
         return fail(std::move(folder).error());

@@ -81,42 +81,55 @@ Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t valu
 Status<IoError> write_whole_file(const std::filesystem::path& path,
                                  std::span<const std::uint8_t> bytes);
 
-/** Where a replacing write goes first, as check_write_target finds the
-    target: the temporary file beside it ("{name}.tmp", any old one
-    removed), or none for a device the user named (Devices::Allowed),
-    written in place as there is no old file to keep. What it refuses is
-    the error, with its text and number.  [worker] */
-Result<std::optional<std::filesystem::path>, IoError> replacement_path(const std::filesystem::path& target,
-                                                                       Devices devices);
+/** Where a replacing write goes, as check_write_target finds the target:
+    the temporary file beside it ("{name}.tmp", any old one removed), which
+    goes again unless committed, so that a failed write (a full disk)
+    leaves an old file as it was; or, for a device the user named
+    (Devices::Allowed), the target itself, written in place as there is no
+    old file to keep.  [worker] */
+class Replacement {
+public:
+    /** What check_write_target refuses under `target` is the error, with
+        its text and number, before anything is made.  [worker] */
+    static Result<Replacement, IoError> beside(const std::filesystem::path& target, Devices devices);
 
-/** Renames a written temporary file over `target` and syncs the folder, so
-    that the rename itself survives a crash.  [worker] */
-Status<IoError> commit_replacement(const std::filesystem::path& temporary, const std::filesystem::path& target);
+    Replacement(Replacement&& other) noexcept;
+    Replacement& operator=(Replacement&& other) noexcept;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    ~Replacement();
 
-/** Runs `write(path, how)` on the temporary file of replacement_path (how
-    NewFile) and renames it over `target` only when it succeeded: a failed
-    write (a full disk) leaves an old file as it was, and the temporary
-    file is removed. A device the user named is written as it is (how
-    Device); anything else refused under `target` fails before `write` is
-    called. `E` is the error of `write`'s Status, `from_io` turns a refusal
-    or a failed rename into one.  [worker] */
+    /** Where to write, and how: the temporary file (NewFile) or the device. */
+    const std::filesystem::path& path() const noexcept { return temporary_.empty() ? target_ : temporary_; }
+    WriteTarget how() const noexcept { return temporary_.empty() ? WriteTarget::Device : WriteTarget::NewFile; }
+
+    /** Renames the written temporary file over the target and syncs the
+        folder, so that the rename itself survives a crash; a device has
+        nothing to do. Once.  [worker] */
+    Status<IoError> commit();
+
+private:
+    Replacement() = default;
+    void remove_temporary() noexcept;
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;  // empty: the device itself
+};
+
+/** Runs `write(path, how)` where the Replacement of `target` says and
+    commits it only when it succeeded; anything refused under `target`
+    fails before `write` is called. `E` is the error of `write`'s Status,
+    `from_io` turns a refusal or a failed rename into one.  [worker] */
 template <class E, class Write>
 Status<E> write_replacing(const std::filesystem::path& target, Write&& write, E (*from_io)(IoError),
                           Devices devices = Devices::Refused) {
-    auto temporary = replacement_path(target, devices);
-    if (!temporary)
-        return fail(from_io(std::move(temporary).error()));
-    if (!*temporary)
-        return write(target, WriteTarget::Device);
-    Status<E> written = write(**temporary, WriteTarget::NewFile);
-    if (written) {
-        auto renamed = commit_replacement(**temporary, target);
-        if (renamed)
-            return written;
-        written = fail(from_io(std::move(renamed).error()));
-    }
-    std::error_code ignored;
-    std::filesystem::remove(**temporary, ignored);
+    auto replacement = Replacement::beside(target, devices);
+    if (!replacement)
+        return fail(from_io(std::move(replacement).error()));
+    Status<E> written = write(replacement->path(), replacement->how());
+    if (written)
+        if (auto committed = replacement->commit(); !committed)
+            written = fail(from_io(std::move(committed).error()));
     return written;
 }
 

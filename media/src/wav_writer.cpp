@@ -311,28 +311,34 @@ Status<IoError> write_wav_f32_to_device(int device, const AudioData& audio) {
 
 // ---- float files written as they are made -----------------------------------
 
+struct FloatWavFile::Open {
+    /** Before the writer, so that the file is closed before its temporary
+        name goes. None on a device opened by the caller. */
+    std::optional<Replacement> replacement;
+    WavWriter writer;
+    std::uint16_t channels = 0;
+    std::vector<float> interleaved;
+};
+
+FloatWavFile::FloatWavFile(std::unique_ptr<Open> open) noexcept : open_(std::move(open)) {}
+FloatWavFile::FloatWavFile(FloatWavFile&&) noexcept = default;
+FloatWavFile& FloatWavFile::operator=(FloatWavFile&&) noexcept = default;
+FloatWavFile::~FloatWavFile() = default;
+
 Result<FloatWavFile, IoError> FloatWavFile::create(const std::filesystem::path& path, std::uint16_t channels,
                                                    std::uint32_t sample_rate_hz, std::uint64_t frames,
                                                    Devices devices) {
-    auto temporary = replacement_path(path, devices);
-    if (!temporary)
-        return fail(std::move(temporary).error());
-    FloatWavFile file;
-    file.channels_ = channels;
-    file.target_ = path;
-    if (*temporary)
-        file.temporary_ = std::move(**temporary);
-    auto writer = WavWriter::create(file.temporary_.empty() ? path : file.temporary_, channels, sample_rate_hz,
-                                    k_wav_format_float, 32,
-                                    file.temporary_.empty() ? WavWriter::Existing::Device
-                                                            : WavWriter::Existing::Truncate,
+    auto replacement = Replacement::beside(path, devices);
+    if (!replacement)
+        return fail(std::move(replacement).error());
+    auto writer = WavWriter::create(replacement->path(), channels, sample_rate_hz, k_wav_format_float, 32,
+                                    replacement->how() == WriteTarget::Device ? WavWriter::Existing::Device
+                                                                              : WavWriter::Existing::Truncate,
                                     frames);
-    if (!writer) {
-        file.drop();
+    if (!writer)
         return fail(std::move(writer).error());
-    }
-    file.writer_.emplace(std::move(writer).value());
-    return file;
+    return FloatWavFile(std::make_unique<Open>(
+        Open{ std::move(replacement).value(), std::move(writer).value(), channels, {} }));
 }
 
 Result<FloatWavFile, IoError> FloatWavFile::on_device(int device, std::uint16_t channels,
@@ -340,55 +346,27 @@ Result<FloatWavFile, IoError> FloatWavFile::on_device(int device, std::uint16_t 
     auto writer = WavWriter::on_device(device, channels, sample_rate_hz, k_wav_format_float, 32, frames);
     if (!writer)
         return fail(std::move(writer).error());
-    FloatWavFile file;
-    file.channels_ = channels;
-    file.writer_.emplace(std::move(writer).value());
-    return file;
-}
-
-FloatWavFile::FloatWavFile(FloatWavFile&& other) noexcept
-    : writer_(std::exchange(other.writer_, std::nullopt)), temporary_(std::exchange(other.temporary_, {})),
-      target_(std::move(other.target_)), interleaved_(std::move(other.interleaved_)), channels_(other.channels_) {}
-
-FloatWavFile& FloatWavFile::operator=(FloatWavFile&& other) noexcept {
-    if (this != &other) {
-        drop();
-        writer_ = std::exchange(other.writer_, std::nullopt);
-        temporary_ = std::exchange(other.temporary_, {});
-        target_ = std::move(other.target_);
-        interleaved_ = std::move(other.interleaved_);
-        channels_ = other.channels_;
-    }
-    return *this;
-}
-
-FloatWavFile::~FloatWavFile() { drop(); }
-
-void FloatWavFile::drop() noexcept {
-    writer_.reset();
-    if (!temporary_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary_, ignored);
-        temporary_.clear();
-    }
+    return FloatWavFile(std::make_unique<Open>(Open{ std::nullopt, std::move(writer).value(), channels, {} }));
 }
 
 Status<IoError> FloatWavFile::write(const float* const* channels, std::size_t frames) {
-    if (!writer_)
+    if (!open_)
         return fail(IoError{ EBADF, "the file was already closed" });
     // Interleaved a stretch at a time and handed over whole: a render of
     // minutes is tens of millions of samples, too many for a call each.
     constexpr std::size_t k_stretch_frames = 4096;
-    interleaved_.resize(k_stretch_frames * channels_);
+    const std::size_t count = open_->channels;
+    open_->interleaved.resize(k_stretch_frames * count);
+    float* interleaved = open_->interleaved.data();
     for (std::size_t at = 0; at < frames; at += k_stretch_frames) {
         const std::size_t n = std::min(k_stretch_frames, frames - at);
-        for (std::size_t c = 0; c < channels_; ++c) {
+        for (std::size_t c = 0; c < count; ++c) {
             const float* from = channels[c] + at;
             for (std::size_t i = 0; i < n; ++i)
-                interleaved_[i * channels_ + c] = from[i];
+                interleaved[i * count + c] = from[i];
         }
-        if (auto w = writer_->write_float_frames(interleaved_.data(), n); !w) {
-            drop();
+        if (auto w = open_->writer.write_float_frames(interleaved, n); !w) {
+            open_.reset();
             return w;
         }
     }
@@ -396,23 +374,13 @@ Status<IoError> FloatWavFile::write(const float* const* channels, std::size_t fr
 }
 
 Status<IoError> FloatWavFile::commit() {
-    if (!writer_)
+    if (!open_)
         return fail(IoError{ EBADF, "the file was already closed" });
-    auto finished = std::move(*writer_).finish();
-    writer_.reset();
-    if (!finished) {
-        drop();
+    const std::unique_ptr<Open> open = std::move(open_);
+    auto finished = std::move(open->writer).finish();
+    if (!finished)
         return fail(std::move(finished).error());
-    }
-    if (temporary_.empty())
-        return k_ok;
-    auto committed = commit_replacement(temporary_, target_);
-    if (!committed) {
-        drop();
-        return committed;
-    }
-    temporary_.clear();
-    return k_ok;
+    return open->replacement ? open->replacement->commit() : Status<IoError>(k_ok);
 }
 
 } // namespace orvella::media

@@ -143,14 +143,10 @@ public:
     Status<IoError> commit();
 
 private:
-    FloatWavFile() = default;
-    void drop() noexcept;
+    struct Open;
+    explicit FloatWavFile(std::unique_ptr<Open> open) noexcept;
 
-    std::optional<WavWriter> writer_;
-    std::filesystem::path temporary_;  // empty: written in place (a device)
-    std::filesystem::path target_;
-    std::vector<float> interleaved_;
-    std::uint16_t channels_ = 0;
+    std::unique_ptr<Open> open_;  // none once committed or failed
 };
 
 /** The refusal of audio holding a sample that is not finite (NaN or an
