@@ -42,14 +42,17 @@ std::vector<std::string> environment_with(const std::vector<std::string>& change
 }
 
 int run_program_logged(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                       const std::filesystem::path& log) {
+                       const std::optional<std::filesystem::path>& log) {
     if (arguments.empty())
         return -1;
     std::vector<std::string> args = arguments, env = environment;
     std::vector<char*> argv = pointers(args), envp = pointers(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (log)
+        posix_spawn_file_actions_addopen(&actions, 1, log->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -61,6 +64,10 @@ int run_program_logged(const std::vector<std::string>& arguments, const std::vec
         if (errno != EINTR)
             return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run_quietly(const std::vector<std::string>& arguments) {
+    return run_program_logged(arguments, environment_with({}), std::nullopt);
 }
 
 } // namespace orvella::testing

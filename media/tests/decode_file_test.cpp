@@ -49,7 +49,7 @@ bool convert(const std::filesystem::path& from, const std::filesystem::path& to,
                                    "error",  "-y",       "-i",           from.string() };
     args.insert(args.end(), codec.begin(), codec.end());
     args.push_back(to.string());
-    return testing::run_program(args) == 0;
+    return testing::run_quietly(args) == 0;
 }
 
 double rms(const std::vector<float>& samples) {
@@ -81,7 +81,7 @@ bool codec_library_loaded() {
 // a process of its own: another test in this one may have decoded already.
 TEST(DecodeLibraries, AreLoadedByTheFirstDecodingAndNotBefore) {
     if (!std::getenv("ORVELLA_FRESH_DECODE_PROCESS")) {
-        EXPECT_EQ(testing::run_program({ "env", "ORVELLA_FRESH_DECODE_PROCESS=1",
+        EXPECT_EQ(testing::run_quietly({ "env", "ORVELLA_FRESH_DECODE_PROCESS=1",
                                          std::filesystem::read_symlink("/proc/self/exe").string(),
                                          "--gtest_filter=DecodeLibraries.AreLoadedByTheFirstDecodingAndNotBefore" }),
                   0);
@@ -318,7 +318,7 @@ TEST_F(DecodeFile, FilesThatCannotBeReadGiveTheirKindOfError) {
 
 TEST_F(DecodeFile, VideoFilesGiveTheirAudioTrackOrSayThereIsNone) {
     const auto video_only = dir / "video.mkv";
-    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi",
+    ASSERT_EQ(testing::run_quietly({ "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi",
                                      "-i", "testsrc=size=32x32:rate=5", "-t", "1", "-c:v", "mpeg4",
                                      video_only.string() }),
               0);
@@ -327,7 +327,7 @@ TEST_F(DecodeFile, VideoFilesGiveTheirAudioTrackOrSayThereIsNone) {
     EXPECT_EQ(none.error().text(), "unsupported file: no audio track");
 
     const auto with_audio = dir / "clip.mp4";
-    ASSERT_EQ(testing::run_program({ "ffmpeg",
+    ASSERT_EQ(testing::run_quietly({ "ffmpeg",
                                      "-nostdin",
                                      "-loglevel",
                                      "error",
@@ -358,7 +358,7 @@ TEST_F(DecodeFile, VideoFilesGiveTheirAudioTrackOrSayThereIsNone) {
 
 TEST_F(DecodeFile, FileCutShortKeepsWhatWasDecoded) {
     // Noise, so that the compressed files are mostly audio, not headers.
-    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi",
+    ASSERT_EQ(testing::run_quietly({ "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi",
                                      "-i", "anoisesrc=d=0.5:c=pink:r=44100:a=0.5", "-ac", "2",
                                      "-c:a", "pcm_s16le", (dir / "source.wav").string() }),
               0);
@@ -390,7 +390,7 @@ ssize_t read_failing_past_offset(int fd, void* buffer, std::size_t size) {
 }
 
 TEST_F(DecodeFile, ReadErrorInTheMiddleFailsAndGivesNoAudio) {
-    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi",
+    ASSERT_EQ(testing::run_quietly({ "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi",
                                      "-i", "anoisesrc=d=2:c=pink:r=44100:a=0.5", "-ac", "2",
                                      "-c:a", "pcm_s16le", (dir / "source.wav").string() }),
               0);

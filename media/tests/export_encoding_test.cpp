@@ -160,7 +160,7 @@ TEST_F(ExportEncoding, FlacDeclaresFixedBlocksAndPassesTheReferenceCheck) {
     EXPECT_EQ(bytes[10] << 8 | bytes[11], 4096); // maximum block size
     if (!testing::have_program("flac"))
         GTEST_SKIP() << "flac is needed for the reference check";
-    EXPECT_EQ(testing::run_program({ "flac", "-t", "-s", path.string() }), 0);
+    EXPECT_EQ(testing::run_quietly({ "flac", "-t", "-s", path.string() }), 0);
 }
 
 TEST_F(ExportEncoding, FlacRefusesMoreThanEightChannelsAndWritesNothing) {
@@ -378,7 +378,7 @@ TEST_F(ExportEncoding, OpusHeadersGranulesAndLength) {
         EXPECT_EQ(decoded->channel_count(), c.expect_channels);
     }
     if (testing::have_program("opusinfo")) {
-        EXPECT_EQ(testing::run_program({ "opusinfo", (dir / "mix.opus").string() }), 0);
+        EXPECT_EQ(testing::run_quietly({ "opusinfo", (dir / "mix.opus").string() }), 0);
     }
 }
 

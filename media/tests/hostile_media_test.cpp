@@ -119,7 +119,7 @@ TEST_F(HostileMedia, StatedLengthsBeyondTheFileReserveNothingFromTheClaim) {
         GTEST_SKIP() << "ffmpeg is needed to make the FLAC and W64 fixtures";
     testing::write_bytes(dir / "source.wav", pcm16_wav(8, 48000, 4000, 4000 * 16));
     for (const char* name : { "long.flac", "long.w64" }) {
-        ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i",
+        ASSERT_EQ(testing::run_quietly({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i",
                                          (dir / "source.wav").string(), (dir / name).string() }),
                   0);
     }
@@ -151,7 +151,7 @@ TEST_F(HostileMedia, AudioBeyondTheMemoryAtHandFailsTheFile) {
     if (!testing::have_program("ffmpeg"))
         GTEST_SKIP() << "ffmpeg is needed to make the fixture";
     const fs::path path = dir / "silence.flac";
-    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f",
+    ASSERT_EQ(testing::run_quietly({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f",
                                      "lavfi", "-i", "anullsrc=r=48000:cl=7.1", "-t", "240", "-c:a",
                                      "flac", path.string() }),
               0);

@@ -155,10 +155,10 @@ TEST(WavInPlace, MonoFloatFilesOfOtherProgramsAreMappedAsTheyAre) {
     const std::string sox = (dir.path() / "sox.wav").string();
     const std::string ffmpeg = (dir.path() / "ffmpeg.wav").string();
     const std::string tone = "sine=frequency=440:sample_rate=44100:duration=0.5";
-    ASSERT_EQ(testing::run_program({ "sox", "-n", "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", sox,
+    ASSERT_EQ(testing::run_quietly({ "sox", "-n", "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", sox,
                                      "synth", "0.5", "sine", "440" }),
               0);
-    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", tone,
+    ASSERT_EQ(testing::run_quietly({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", tone,
                                      "-c:a", "pcm_f32le", ffmpeg }),
               0);
     for (const std::string& path : { sox, ffmpeg }) {

@@ -3,6 +3,7 @@
 // command-line tools that make fixtures, and small signals with known values.
 
 #include <orvella/media/audio_data.hpp>
+#include <orvella/testing/child_program.hpp>
 #include <orvella/testing/temp_dir.hpp>
 
 #include <cstdint>
@@ -14,9 +15,7 @@ namespace orvella::media::testing {
 
 using orvella::testing::TempDir;
 
-/** Runs a program (looked up on PATH) with arguments, no shell; returns its
-    exit status, or -1 when it could not run or died by a signal. */
-int run_program(const std::vector<std::string>& arguments);
+using orvella::testing::run_quietly;
 
 /** Whether `name` can be found on PATH. */
 bool have_program(const std::string& name);
