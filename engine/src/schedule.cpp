@@ -342,6 +342,7 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
         if (entry.node) {
             ge.in_place = entry.node->processes_in_place();
             ge.elsewhere = entry.node->works_elsewhere();
+            ge.defers_gain = entry.node->defers_gain();
             s->new_node_latency = std::max(s->new_node_latency, ge.latency);
         } else if (auto it = in_flight.find(v.id); it != in_flight.end()) {
             entry.take_over = true;
@@ -437,6 +438,30 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
         }
     }
 
+    // A node leaves the gain of outputs 0 and 1 to their readers only where
+    // every one of them sums into a buffer of its own and undelayed: a port
+    // read straight from its one source, or a delay line, takes the samples
+    // as they were written.
+    std::vector<bool> defers(s->entries.size(), false);
+    for (std::size_t i = 0; i < s->entries.size(); ++i) {
+        const ScheduledNode& entry = s->entries[i];
+        defers[i] = order[i].entry->defers_gain && entry.kind == NodeKind::Processing && entry.in_place
+            && output_counts[i] >= 2;
+    }
+    for (const ScheduledNode& entry : s->entries)
+        for (const InputPort& port : entry.ports)
+            for (const Source& src : port.sources)
+                if (src.from_channel < 2 && (port.buffer == nullptr || src.has_delay()))
+                    defers[index.at(src.from)] = false;
+    for (std::size_t i = 0; i < s->entries.size(); ++i)
+        if (defers[i])
+            s->entries[i].deferred_gain = std::make_unique<DeferredGain>();
+    for (ScheduledNode& entry : s->entries)
+        for (InputPort& port : entry.ports)
+            for (Source& src : port.sources)
+                if (src.from_channel < 2)
+                    src.gain = s->entries[index.at(src.from)].deferred_gain.get();
+
     // A sum over this many sources is worth sharing among threads: below it,
     // handing out the pieces costs about what the sum does.
     // The pool names a shared sum by its entry's index in 24 bits and counts
@@ -478,17 +503,24 @@ constexpr std::size_t k_run = 8;
 // right: the additions happen in the same order as one source at a time, so
 // the bits are the same, with a fraction of the traffic through the sum.
 // `start` is the sum so far, or the constant +0 for the first run (0 + x
-// keeps its exact rounding, a negative zero included).
-template <std::size_t R>
-void add_run(float* __restrict out, const float* const* in, std::size_t frames, bool first) noexcept {
+// keeps its exact rounding, a negative zero included). Scaled, each source's
+// sample is taken × its gain first, as its writer would have stored it
+// (× 1 changes no sample).
+template <std::size_t R, bool Scaled>
+void add_run(float* __restrict out, const float* const* in, const float* gain, std::size_t frames,
+             bool first) noexcept {
     const float* s[R];
-    for (std::size_t r = 0; r < R; ++r)
+    float g[R];
+    for (std::size_t r = 0; r < R; ++r) {
         s[r] = in[r];
+        g[r] = Scaled ? gain[r] : 1.0f;
+    }
+    const auto at = [&](std::size_t r, std::size_t i) { return Scaled ? s[r][i] * g[r] : s[r][i]; };
     if (first) {
         for (std::size_t i = 0; i < frames; ++i) {
-            float v = 0.0f + s[0][i];
+            float v = 0.0f + at(0, i);
             for (std::size_t r = 1; r < R; ++r)
-                v = v + s[r][i];
+                v = v + at(r, i);
             out[i] = v;
         }
         return;
@@ -496,22 +528,29 @@ void add_run(float* __restrict out, const float* const* in, std::size_t frames, 
     for (std::size_t i = 0; i < frames; ++i) {
         float v = out[i];
         for (std::size_t r = 0; r < R; ++r)
-            v = v + s[r][i];
+            v = v + at(r, i);
         out[i] = v;
     }
 }
 
-void add_run(float* out, const float* const* in, std::size_t run, std::size_t frames, bool first) noexcept {
+template <bool Scaled>
+void add_run(float* out, const float* const* in, const float* gain, std::size_t run, std::size_t frames,
+             bool first) noexcept {
     switch (run) {
-    case 1: add_run<1>(out, in, frames, first); break;
-    case 2: add_run<2>(out, in, frames, first); break;
-    case 3: add_run<3>(out, in, frames, first); break;
-    case 4: add_run<4>(out, in, frames, first); break;
-    case 5: add_run<5>(out, in, frames, first); break;
-    case 6: add_run<6>(out, in, frames, first); break;
-    case 7: add_run<7>(out, in, frames, first); break;
-    default: add_run<k_run>(out, in, frames, first); break;
+    case 1: add_run<1, Scaled>(out, in, gain, frames, first); break;
+    case 2: add_run<2, Scaled>(out, in, gain, frames, first); break;
+    case 3: add_run<3, Scaled>(out, in, gain, frames, first); break;
+    case 4: add_run<4, Scaled>(out, in, gain, frames, first); break;
+    case 5: add_run<5, Scaled>(out, in, gain, frames, first); break;
+    case 6: add_run<6, Scaled>(out, in, gain, frames, first); break;
+    case 7: add_run<7, Scaled>(out, in, gain, frames, first); break;
+    default: add_run<k_run, Scaled>(out, in, gain, frames, first); break;
     }
+}
+
+// The gain a source's writer left to it, or none.
+const float* deferred(const Source& src) noexcept {
+    return src.gain && src.gain->on ? &src.gain->gain[src.from_channel] : nullptr;
 }
 
 // Sums the port's sources over frames [from, from + frames) into its buffer.
@@ -525,7 +564,13 @@ void sum_range(InputPort& port, std::size_t from, std::size_t frames) noexcept {
         return;
     }
     if (count == 1 && !port.sources[0].has_delay()) {
-        std::memcpy(out, port.sources[0].buffer + from, frames * sizeof(float));
+        const float* in = port.sources[0].buffer + from;
+        if (const float* g = deferred(port.sources[0])) {
+            for (std::size_t i = 0; i < frames; ++i)
+                out[i] = in[i] * *g;
+        } else {
+            std::memcpy(out, in, frames * sizeof(float));
+        }
         return;
     }
     // A sum that starts with an undelayed source starts from +0 in its
@@ -537,12 +582,21 @@ void sum_range(InputPort& port, std::size_t from, std::size_t frames) noexcept {
         if (!src.has_delay()) {
             // Up to eight undelayed sources in one pass over the sum.
             const float* run[k_run];
+            float gain[k_run];
+            bool scaled = false;
             std::size_t n = 0;
             while (n < k_run && k + n < count && !port.sources[k + n].has_delay()) {
-                run[n] = port.sources[k + n].buffer + from;
+                const Source& next = port.sources[k + n];
+                run[n] = next.buffer + from;
+                const float* g = deferred(next);
+                gain[n] = g ? *g : 1.0f;
+                scaled = scaled || g != nullptr;
                 ++n;
             }
-            add_run(out, run, n, frames, k == 0);
+            if (scaled)
+                add_run<true>(out, run, gain, n, frames, k == 0);
+            else
+                add_run<false>(out, run, gain, n, frames, k == 0);
             k += n;
             continue;
         }
@@ -605,6 +659,7 @@ ProcessContext context_of(const ScheduledNode& entry, std::size_t frames, const 
     context.unread_outputs = entry.unread_outputs;
     context.frames = frames;
     context.time = &time;
+    context.deferred_gain = entry.deferred_gain.get();
     return context;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -288,6 +289,92 @@ TEST(Fader, SkipsMetersAndThePostFaderPairNobodyReads) {
         }
         for (std::size_t k = 0; k < 4; ++k)
             EXPECT_EQ(load(fader.cells.levels[k]) > 0.0f, c.metering) << k;
+    }
+}
+
+// A fader whose readers all sum may leave its gains to them: what they
+// read (its outputs × the gains it left) and what it meters are then the
+// bits of a fader that writes every block, and it leaves them only for a
+// block that holds one gain on each side, in place, with its post-fader
+// pair unread.
+TEST(Fader, AGainLeftToTheReadersReadsAsTheWrittenBlock) {
+    struct Step {
+        const char* what;
+        float gain_db;
+        bool mute, main_off;
+        std::uint64_t unread;
+        bool left;  // the gains are left to the readers
+    };
+    const Step steps[] = {
+        { "the first block", -3.0f, false, false, 0b1100, true },
+        { "steady", -3.0f, false, false, 0b1100, true },
+        { "a gain that ramps", -12.0f, false, false, 0b1100, false },
+        { "steady at the new gain", -12.0f, false, false, 0b1100, true },
+        { "the post-fader pair read", -12.0f, false, false, 0, false },
+        { "main switched off", -12.0f, false, true, 0b1100, false },
+        { "main off and steady", -12.0f, false, true, 0b1100, false },
+        { "main back on", -12.0f, false, false, 0b1100, false },
+        { "muting", -12.0f, true, false, 0b1100, false },
+        { "muted", -12.0f, true, false, 0b1100, true },
+    };
+    constexpr std::size_t n = 256;
+    FaderNode written(make_cell<std::uint32_t>(0), false), leaving(make_cell<std::uint32_t>(0), false);
+    written.prepare(48000, n);
+    leaving.prepare(48000, n);
+    for (FaderNode* f : { &written, &leaving })
+        store(f->cells.pan, 0.3f);
+    NodeDriver plain(2, 4, n), in_place(2, 4, n);
+    DeferredGain deferred;
+    in_place.deferred_gain = &deferred;
+    for (std::size_t k = 0; k < 2; ++k)
+        in_place.out_ptrs[k] = in_place.in[k].data();
+    std::size_t block = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float t = static_cast<float>(block * n + i);
+            plain.in[0][i] = in_place.in[0][i] = std::sin(0.01f * t);
+            plain.in[1][i] = in_place.in[1][i] = -0.7f * std::cos(0.023f * t);
+        }
+        ++block;
+        for (FaderNode* f : { &written, &leaving }) {
+            store(f->cells.gain_db, step.gain_db);
+            store(f->cells.mute, step.mute);
+            store(f->cells.main_off, step.main_off);
+        }
+        plain.unread_outputs = in_place.unread_outputs = step.unread;
+        EXPECT_EQ(plain.run(written, n), 0u);
+        EXPECT_EQ(in_place.run(leaving, n), 0u);
+        EXPECT_EQ(deferred.on, step.left);
+        for (std::size_t k = 0; k < 2; ++k)
+            for (std::size_t i = 0; i < n; ++i) {
+                const float read = deferred.on ? in_place.out_ptrs[k][i] * deferred.gain[k] : in_place.out_ptrs[k][i];
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(plain.out[k][i]))
+                    << "output " << k << ", sample " << i;
+            }
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(load(leaving.cells.levels[k])),
+                      std::bit_cast<std::uint32_t>(load(written.cells.levels[k])))
+                << "meter cell " << k;
+    }
+
+    // One input read on both sides, or outputs of buffers of their own: the
+    // fader writes them.
+    for (const bool mono : { true, false }) {
+        FaderNode f(make_cell<std::uint32_t>(0), false);
+        f.prepare(48000, n);
+        NodeDriver d(mono ? 1 : 2, 4, n);
+        d.deferred_gain = &deferred;
+        d.unread_outputs = 0b1100;
+        if (mono)
+            d.out_ptrs[0] = d.in[0].data();
+        std::fill(d.in[0].begin(), d.in[0].end(), 0.5f);
+        if (!mono)
+            std::fill(d.in[1].begin(), d.in[1].end(), 0.5f);
+        store(f.cells.gain_db, -6.0f);
+        d.run(f, n);
+        EXPECT_FALSE(deferred.on) << (mono ? "one input" : "buffers of their own");
+        EXPECT_NEAR(d.out_ptrs[1][10], 0.5f * std::pow(10.0f, -6.0f / 20.0f), 1e-6f);
     }
 }
 

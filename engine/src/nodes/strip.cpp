@@ -121,6 +121,38 @@ void FaderNode::gains_for(float gain_db, float pan, float& left, float& right) n
     right = last_.right;
 }
 
+bool FaderNode::defer(const ProcessContext& c, bool silent, KnotReader& gain, KnotReader& pan) noexcept {
+    DeferredGain& deferred = *c.deferred_gain;
+    deferred.on = false;
+    const std::size_t n = c.frames;
+    // Only a block that holds one gain on each side, whose outputs are its
+    // inputs' buffers and whose post-fader pair nothing reads.
+    if (!(n > 0 && gain.empty() && pan.empty() && c.input_count >= 2 && c.output_count >= 2
+          && c.inputs[0] == c.outputs[0] && c.inputs[1] == c.outputs[1]
+          && (c.output_count < 4 || (c.unread_outputs >> 2 & 3) == 3)))
+        return false;
+    float left = 0.0f, right = 0.0f;
+    if (!silent)
+        gains_for(gain.at(n), pan.at(n), left, right);
+    const bool main_steady = c.output_count < 4 || (!load(cells.main_off) && main_.steady_at(1.0f));
+    if (!(left_.steady_at(left) && right_.steady_at(right) && main_steady))
+        return false;
+    float start = 0.0f, step = 0.0f;
+    left_.begin(left, n, start, step);
+    right_.begin(right, n, start, step);
+    if (c.output_count >= 4)
+        main_.begin(1.0f, n, start, step);
+    deferred.gain[0] = left;
+    deferred.gain[1] = right;
+    deferred.on = true;
+    if (c.time == nullptr || c.time->metering)
+        LevelMeter::measure_pair_scaled(meters_[0], meters_[1], c.outputs[0], c.outputs[1], deferred.gain, n, rms_,
+                                        cells.levels.data());
+    for (std::size_t k = 4; k < c.output_count; ++k)
+        std::memset(c.outputs[k], 0, n * sizeof(float));
+    return true;
+}
+
 void FaderNode::process(const ProcessContext& c) noexcept {
     const std::size_t n = c.frames;
     const bool silent = cells.silent(solo_safe);
@@ -129,6 +161,8 @@ void FaderNode::process(const ProcessContext& c) noexcept {
     const std::size_t pan_count = cells.pan_knots ? cells.pan_knots->take(n) : 0;
     KnotReader gain(cells.gain_knots.get(), silent ? 0 : gain_count, load(cells.gain_db));
     KnotReader pan(cells.pan_knots.get(), silent ? 0 : pan_count, load(cells.pan));
+    if (c.deferred_gain && defer(c, silent, gain, pan))
+        return;
     const float* in_left = c.input_count > 0 ? c.inputs[0] : nullptr;
     const float* in_right = c.input_count > 1 ? c.inputs[1] : in_left;
     if (!gain.empty() || !pan.empty()) {

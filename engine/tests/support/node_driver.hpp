@@ -28,6 +28,7 @@ struct NodeDriver {
         c.unread_outputs = unread_outputs;
         c.frames = frames;
         c.time = &time;
+        c.deferred_gain = deferred_gain;
         const std::uint64_t before = rt::thread_allocation_violations();
         {
             rt::NoAllocScope no_alloc;
@@ -40,6 +41,7 @@ struct NodeDriver {
     std::vector<float*> out_ptrs;
     TimeRecord time;
     std::uint64_t unread_outputs = 0;
+    DeferredGain* deferred_gain = nullptr;
 };
 
 } // namespace orvella::engine::testing

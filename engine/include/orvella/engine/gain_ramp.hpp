@@ -30,6 +30,9 @@ struct GainRamp {
         value = target;
     }
 
+    /** True when a block toward `target` would hold one gain throughout.  [audio] */
+    bool steady_at(float target) const noexcept { return !ready || value == target; }
+
     /** Makes a first block start at `first` instead of at its target.  [audio] */
     void start_at(float first) noexcept {
         if (!ready) {
@@ -110,7 +113,7 @@ struct LevelMeter {
         LevelMeter* meters[1] = { this };
         const float* channels[1] = { x };
         float peaks[1] = { 0.0f };
-        integrate<1>(meters, channels, frames, w, peaks);
+        integrate<1, false>(meters, channels, frames, w, peaks, nullptr);
         publish(frames, peaks[0], peak_cell, rms_cell);
     }
 
@@ -122,7 +125,20 @@ struct LevelMeter {
         LevelMeter* meters[2] = { &left, &right };
         const float* channels[2] = { x, y };
         float peaks[2] = { 0.0f, 0.0f };
-        integrate<2>(meters, channels, frames, w, peaks);
+        integrate<2, false>(meters, channels, frames, w, peaks, nullptr);
+        left.publish(frames, peaks[0], cells[0], cells[1]);
+        right.publish(frames, peaks[1], cells[2], cells[3]);
+    }
+
+    /** `measure_pair` of x × `gain[0]` and y × `gain[1]`, products that are
+        never stored: the same results as measuring them stored.  [audio] */
+    static void measure_pair_scaled(LevelMeter& left, LevelMeter& right, const float* x, const float* y,
+                                    const float* gain, std::size_t frames, const RmsWeights& w,
+                                    const F32Cell* cells) noexcept {
+        LevelMeter* meters[2] = { &left, &right };
+        const float* channels[2] = { x, y };
+        float peaks[2] = { 0.0f, 0.0f };
+        integrate<2, true>(meters, channels, frames, w, peaks, gain);
         left.publish(frames, peaks[0], cells[0], cells[1]);
         right.publish(frames, peaks[1], cells[2], cells[3]);
     }
@@ -141,15 +157,26 @@ private:
     // vector registers, and none waits for the one before.
     static constexpr std::size_t k_lanes = 8;
 
-    template <std::size_t C>
+    // Scaled: channel c's samples are x[c][i] × scale[c].
+    template <std::size_t C, bool Scaled>
     static void integrate(LevelMeter* const* meters, const float* const* x, std::size_t frames, const RmsWeights& w,
-                          float* peak) noexcept {
+                          float* peak, const float* scale) noexcept {
+        float g[C];
+        for (std::size_t c = 0; c < C; ++c)
+            g[c] = Scaled ? scale[c] : 1.0f;
+        const auto sample = [&](std::size_t c, std::size_t i) { return Scaled ? x[c][i] * g[c] : x[c][i]; };
         const std::size_t longest = w.length();
         if (longest == 0) {
+            // `recursion`, over the samples as they are measured.
+            const float k = w.coefficient(), a = 1.0f - k;
             for (std::size_t c = 0; c < C; ++c) {
-                meters[c]->ms = recursion(meters[c]->ms, x[c], frames, w.coefficient());
-                for (std::size_t i = 0; i < frames; ++i)
-                    peak[c] = peak_of(peak[c], x[c][i]);
+                float ms = meters[c]->ms;
+                for (std::size_t i = 0; i < frames; ++i) {
+                    const float s = sample(c, i);
+                    ms = a * s * s + k * ms;
+                    peak[c] = peak_of(peak[c], s);
+                }
+                meters[c]->ms = ms;
             }
             return;
         }
@@ -161,13 +188,13 @@ private:
             for (; i + k_lanes <= n; i += k_lanes)
                 for (std::size_t c = 0; c < C; ++c)
                     for (std::size_t j = 0; j < k_lanes; ++j) {
-                        const float s = x[c][at + i + j];
+                        const float s = sample(c, at + i + j);
                         sums[c][j] += weights[i + j] * (s * s);
                         peaks[c][j] = peak_of(peaks[c][j], s);
                     }
             for (std::size_t j = 0; i < n; ++i, ++j)
                 for (std::size_t c = 0; c < C; ++c) {
-                    const float s = x[c][at + i];
+                    const float s = sample(c, at + i);
                     sums[c][j] += weights[i] * (s * s);
                     peaks[c][j] = peak_of(peaks[c][j], s);
                 }

@@ -98,8 +98,9 @@ struct NodeEntry {
         compiled: the schedule still needs it while the object is on the
         audio side.  */
     bool in_place = false;
-    /** The same for `works_elsewhere`. */
+    /** The same for `works_elsewhere` and `defers_gain`. */
     bool elsewhere = false;
+    bool defers_gain = false;
     std::uint32_t latency = 0;
     bool live = false;
     bool latency_exempt = false;

@@ -40,6 +40,15 @@ struct TimeRecord {
     std::atomic<std::uint64_t>* late_media_frames = nullptr;
 };
 
+/** The gains a node left for the readers of its outputs 0 and 1 to apply
+    (`ProcessContext::deferred_gain`).  [audio] */
+struct DeferredGain {
+    /** This chunk's outputs 0 and 1 hold inputs 0 and 1 as they came: each
+        reader takes sample × `gain[k]`, as it would have read it. */
+    bool on = false;
+    float gain[2] = { 1.0f, 1.0f };
+};
+
 /** What `Node::process` receives for one chunk. Buffers hold the schedule's
     maximum chunk length; only the first `frames` samples are meaningful. */
 struct ProcessContext {
@@ -52,6 +61,12 @@ struct ProcessContext {
     std::uint64_t unread_outputs = 0;
     std::size_t frames = 0;
     const TimeRecord* time = nullptr;
+    /** Given to a node that `defers_gain` where every reader of its outputs
+        0 and 1 is a sum that can take their gain: the node may then leave
+        those outputs as its inputs (the same buffers, in place) and set the
+        gain of each here instead of applying it, which spares a pass over
+        both and is the same to the bit. It sets `on` every chunk. */
+    DeferredGain* deferred_gain = nullptr;
 };
 
 class Node {
@@ -100,6 +115,10 @@ public:
         no input after it wrote another output it may share a buffer with.
         The schedule does so only where nothing else reads that input.  [any] */
     virtual bool processes_in_place() const noexcept { return false; }
+
+    /** True when the node may leave the gain of its outputs 0 and 1 to their
+        readers (`ProcessContext::deferred_gain`).  [any] */
+    virtual bool defers_gain() const noexcept { return false; }
 };
 
 } // namespace orvella::engine

@@ -31,6 +31,9 @@ struct Source {
     NodeId from;
     std::size_t from_channel = 0;
     const float* buffer = nullptr;
+    /** The gain its writer left to this reader (`DeferredGain`); none: the
+        buffer holds what the writer wrote. */
+    const DeferredGain* gain = nullptr;
     std::vector<float> delay;  // empty: no delay line
     std::size_t delay_length = 0;
     std::size_t delay_pos = 0;
@@ -63,6 +66,9 @@ struct ScheduledNode {
     /** Its work runs elsewhere: started and finished apart (`start_entry`,
         `finish_entry`).  */
     bool elsewhere = false;
+    /** Where its node may leave the gain of outputs 0 and 1 to their
+        readers, all of them sums that apply it; none elsewhere.  */
+    std::unique_ptr<DeferredGain> deferred_gain;
     NodeId id;
     std::unique_ptr<Node> node;
     NodeKind kind = NodeKind::Processing;

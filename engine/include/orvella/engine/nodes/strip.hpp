@@ -83,12 +83,16 @@ public:
     void prepare(std::uint32_t sample_rate, std::size_t max_frames) override;
     void process(const ProcessContext& context) noexcept override;
     bool processes_in_place() const noexcept override { return true; }
+    bool defers_gain() const noexcept override { return true; }
 
     StripCells cells;
     const bool solo_safe;
 
 private:
     void gains_for(float gain_db, float pan, float& left, float& right) noexcept;
+    // Leaves a steady block's gains to the readers, where it may: false
+    // where the block must be written.
+    bool defer(const ProcessContext& c, bool silent, KnotReader& gain, KnotReader& pan) noexcept;
 
     LevelMeter meters_[2];
     RmsWeights rms_;
