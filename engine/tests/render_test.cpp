@@ -18,6 +18,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace orvella::engine {
@@ -259,6 +260,51 @@ TEST(Render, PeakIsTheLouderOfBothChannels) {
                 peaks[ch] = std::max(peaks[ch], std::fabs(v));
         ASSERT_GT(std::fabs(peaks[0] - peaks[1]), 0.2f) << "the channels carry different signals";
         EXPECT_EQ(out.peak, std::max(peaks[0], peaks[1]));
+    }
+}
+
+// The loudest sample and a sample that is not finite count wherever they
+// fall: first, inside a block, or among the last frames of a mix whose
+// length is no multiple of anything.
+TEST(Render, PeakAndSamplesNotFiniteAreFoundAnywhereInTheMix) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::uint64_t frames, at;
+        float value;
+        bool finite;
+    };
+    const Case cases[] = {
+        { "the first frame", 4099, 0, 0.9f, true },
+        { "inside a block", 4099, 2053, -0.9f, true },
+        { "the last frame", 4099, 4098, 0.9f, true },
+        { "the last frame of a short mix", 7, 6, -0.9f, true },
+        { "an infinity last", 4099, 4098, inf, false },
+        { "a NaN last", 8195, 8194, nan, false },
+        { "a NaN first", 4099, 0, nan, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectRig rig;
+        const std::uint64_t track = rig.add_track("T");
+        std::vector<float> samples(c.frames, 0.25f);
+        samples[c.at] = c.value;
+        rig.add_clip(track, rig.add_samples("/media/t.wav", std::move(samples)), 0, c.frames);
+        auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, c.frames, 0.0 }, 0);
+        ASSERT_TRUE(r);
+        while (!(*r)->render(4096)) {
+        }
+        auto out = (*r)->finish();
+        ASSERT_EQ(static_cast<bool>(out), c.finite) << (out ? "" : out.error().message);
+        if (!c.finite)
+            continue;
+        float peak = 0.0f;
+        for (const auto& channel : out->audio.channels)
+            for (float v : channel)
+                peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.5f);
+        EXPECT_EQ(out->peak, peak);
     }
 }
 

@@ -148,6 +148,37 @@ std::optional<std::string> non_finite_failure(const Engine& engine, const TrackN
     return std::nullopt;
 }
 
+namespace {
+
+// Raises `peak` to the block's and notes a sample that is not finite (NaN
+// never raises the peak, an infinity does). In eight running lanes, which
+// the compiler keeps in vector registers: one sample at a time against the
+// render's own members, the scan took a tenth of a small render.
+void scan_block(const float* x, std::size_t n, float& peak, bool& non_finite) noexcept {
+    constexpr std::size_t k_lanes = 8;
+    constexpr float k_largest = std::numeric_limits<float>::max();
+    float peaks[k_lanes] = {};
+    std::uint32_t bad[k_lanes] = {};
+    const auto take = [&](std::size_t j, float v) {
+        const float a = std::fabs(v);
+        peaks[j] = a > peaks[j] ? a : peaks[j];
+        // NaN and both infinities fail this test.
+        bad[j] |= a <= k_largest ? 0u : 1u;
+    };
+    std::size_t i = 0;
+    for (; i + k_lanes <= n; i += k_lanes)
+        for (std::size_t j = 0; j < k_lanes; ++j)
+            take(j, x[i + j]);
+    for (; i < n; ++i)
+        take(0, x[i]);
+    for (std::size_t j = 0; j < k_lanes; ++j) {
+        peak = peaks[j] > peak ? peaks[j] : peak;
+        non_finite = non_finite || bad[j] != 0;
+    }
+}
+
+} // namespace
+
 std::size_t render_worker_count() noexcept {
     return WorkerPool::live_worker_count(WorkerPool::available_parallelism());
 }
@@ -267,13 +298,7 @@ bool Render::render(std::uint64_t frames) {
         const float* l = buffers_.output[0].data() + held_at_;
         const float* rr = buffers_.output[1].data() + held_at_;
         for (const float* channel : { l, rr })
-            for (std::size_t i = 0; i < kept; ++i) {
-                const float a = std::fabs(channel[i]);
-                if (a > peak_)
-                    peak_ = a;
-                // NaN and both infinities fail this test.
-                non_finite_ = non_finite_ || !(a <= std::numeric_limits<float>::max());
-            }
+            scan_block(channel, kept, peak_, non_finite_);
         left_.insert(left_.end(), l, l + kept);
         right_.insert(right_.end(), rr, rr + kept);
         held_at_ += kept;
