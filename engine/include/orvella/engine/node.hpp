@@ -5,8 +5,9 @@
     side inside a compiled schedule, processed there chunk after chunk (on the
     audio thread or on one worker at a time, never on two threads at once),
     and freed back on the interface thread. `process` must write the first
-    `frames` samples of every output on every call: the engine never clears
-    node outputs.  [any] */
+    `frames` samples of every output on every call (a gain it may leave to
+    its readers aside, `ProcessContext::deferred_gain`): the engine never
+    clears node outputs.  [any] */
 
 #include <atomic>
 #include <cstddef>
