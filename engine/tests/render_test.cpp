@@ -124,7 +124,8 @@ TEST(LoudnessHistory, AgreesWithTheReferenceMeter) {
 // it, a trickle, all at the end) and whether or not the thread has started.
 TEST(LoudnessFollower, MeasuresWhatWasHandedOverToTheBitHoweverItArrives) {
     constexpr std::uint32_t rate = 48000;
-    const std::size_t frames = 177'777;
+    const std::uint64_t wake = FrameFollower::k_frames_per_wake;
+    const std::size_t frames = 3 * wake + 11'111;
     std::vector<float> left = sine(440, 0.3, rate, frames);
     std::vector<float> right = sine(3000, 0.2, rate, frames);
     LoudnessHistory whole(rate);
@@ -136,7 +137,7 @@ TEST(LoudnessFollower, MeasuresWhatWasHandedOverToTheBitHoweverItArrives) {
         std::size_t step;
     };
     const Case cases[] = {
-        { "render blocks", 4096 }, { "a second at a time", 48000 }, { "just past a second", 48001 },
+        { "render blocks", 4096 }, { "a wake-up's step at a time", wake }, { "just past the step", wake + 1 },
         { "a trickle", 17 },       { "all at once", frames },      { "only at the end", 0 },
     };
     for (const Case& c : cases) {
@@ -151,7 +152,7 @@ TEST(LoudnessFollower, MeasuresWhatWasHandedOverToTheBitHoweverItArrives) {
     // A render dropped before its end stops the thread without measuring on.
     {
         LoudnessFollower dropped(rate, left.data(), right.data(), frames);
-        dropped.reached(100'000);
+        dropped.reached(wake + 100);
     }
     // A short render never starts the thread and measures on the caller's.
     LoudnessFollower short_one(rate, left.data(), right.data(), 24'000);
@@ -206,7 +207,10 @@ TEST(Render, FrameCountsAndBlocks) {
 // order, by the end of `finish`: a render long enough to start its thread
 // and one too short to, sliced as the command and the window slice.
 TEST(Render, AFollowerIsHandedEveryFrameOnceInOrderByTheEnd) {
-    for (const std::uint64_t frames : { std::uint64_t{ 150'001 }, std::uint64_t{ 30'000 } }) {
+    // Long enough for the thread to start and be woken a few times, and too
+    // short to start it.
+    const std::uint64_t wake = FrameFollower::k_frames_per_wake;
+    for (const std::uint64_t frames : { 3 * wake + 1, wake / 6 }) {
         for (const std::uint64_t slice : { std::uint64_t{ 4096 }, std::uint64_t{ 65536 } }) {
             SCOPED_TRACE(::testing::Message() << frames << " frames in slices of " << slice);
             ProjectRig rig;

@@ -6,12 +6,6 @@
 #include <utility>
 
 namespace orvella::engine {
-namespace {
-
-constexpr std::uint64_t k_follow_step = 48000;
-
-} // namespace
-
 FrameFollower::FrameFollower(std::string name, const float* left, const float* right, Take take)
     : thread_name_("orvella-" + name), warning_("cannot start the render's " + name + " thread: "), left_(left),
       right_(right), take_(std::move(take)) {}
@@ -44,7 +38,7 @@ void FrameFollower::reached(std::uint64_t written) noexcept {
         take(written);
         return;
     }
-    if (written - told_ < k_follow_step)
+    if (written - told_ < k_frames_per_wake)
         return;
     told_ = written;
     if (!thread_.joinable()) {

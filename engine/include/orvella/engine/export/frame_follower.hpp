@@ -4,8 +4,8 @@
     waits for what the follower does with them (measure them, write them to
     a file). The channels are arrays reserved up front for every frame, so
     their data never move and a frame handed over is never written again.
-    The thread is woken once per second of 48 kHz audio handed over, not
-    per block: each wake-up is a system call on the render's thread. A
+    The thread is woken once per `k_frames_per_wake` frames handed over,
+    not per block: each wake-up is a system call on the render's thread. A
     thread that cannot start leaves the work to the caller's thread, as
     frames are handed over.  [worker] */
 
@@ -20,6 +20,11 @@ namespace orvella::engine {
 
 class FrameFollower {
 public:
+    /** Four seconds of 48 kHz audio. Woken every second, a small render's
+        threads spent about 6 % more processor time in all, in the wake-ups
+        and in taking the frames in smaller pieces, and it ended no sooner. */
+    static constexpr std::uint64_t k_frames_per_wake = 4 * 48000;
+
     /** Takes frames [from, until) of both channels; called in order, on the
         follower's thread (or the caller's), never for an empty stretch. */
     using Take = std::function<void(const float* left, const float* right, std::uint64_t from,
