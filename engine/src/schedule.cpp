@@ -566,8 +566,9 @@ void sum_range(InputPort& port, std::size_t from, std::size_t frames) noexcept {
     if (count == 1 && !port.sources[0].has_delay()) {
         const float* in = port.sources[0].buffer + from;
         if (const float* g = deferred(port.sources[0])) {
+            const float gain = *g;
             for (std::size_t i = 0; i < frames; ++i)
-                out[i] = in[i] * *g;
+                out[i] = in[i] * gain;
         } else {
             std::memcpy(out, in, frames * sizeof(float));
         }

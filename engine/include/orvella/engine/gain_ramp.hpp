@@ -122,12 +122,7 @@ struct LevelMeter {
         right.  [audio] */
     static void measure_pair(LevelMeter& left, LevelMeter& right, const float* x, const float* y,
                              std::size_t frames, const RmsWeights& w, const F32Cell* cells) noexcept {
-        LevelMeter* meters[2] = { &left, &right };
-        const float* channels[2] = { x, y };
-        float peaks[2] = { 0.0f, 0.0f };
-        integrate<2, false>(meters, channels, frames, w, peaks, nullptr);
-        left.publish(frames, peaks[0], cells[0], cells[1]);
-        right.publish(frames, peaks[1], cells[2], cells[3]);
+        pair<false>(left, right, x, y, nullptr, frames, w, cells);
     }
 
     /** `measure_pair` of x × `gain[0]` and y × `gain[1]`, products that are
@@ -135,12 +130,7 @@ struct LevelMeter {
     static void measure_pair_scaled(LevelMeter& left, LevelMeter& right, const float* x, const float* y,
                                     const float* gain, std::size_t frames, const RmsWeights& w,
                                     const F32Cell* cells) noexcept {
-        LevelMeter* meters[2] = { &left, &right };
-        const float* channels[2] = { x, y };
-        float peaks[2] = { 0.0f, 0.0f };
-        integrate<2, true>(meters, channels, frames, w, peaks, gain);
-        left.publish(frames, peaks[0], cells[0], cells[1]);
-        right.publish(frames, peaks[1], cells[2], cells[3]);
+        pair<true>(left, right, x, y, gain, frames, w, cells);
     }
 
     /** The recursion itself, sample after sample: what `integrate` sums in
@@ -156,6 +146,17 @@ private:
     // Eight running sums and peaks per channel: the compiler keeps them in
     // vector registers, and none waits for the one before.
     static constexpr std::size_t k_lanes = 8;
+
+    template <bool Scaled>
+    static void pair(LevelMeter& left, LevelMeter& right, const float* x, const float* y, const float* scale,
+                     std::size_t frames, const RmsWeights& w, const F32Cell* cells) noexcept {
+        LevelMeter* meters[2] = { &left, &right };
+        const float* channels[2] = { x, y };
+        float peaks[2] = { 0.0f, 0.0f };
+        integrate<2, Scaled>(meters, channels, frames, w, peaks, scale);
+        left.publish(frames, peaks[0], cells[0], cells[1]);
+        right.publish(frames, peaks[1], cells[2], cells[3]);
+    }
 
     // Scaled: channel c's samples are x[c][i] × scale[c].
     template <std::size_t C, bool Scaled>
