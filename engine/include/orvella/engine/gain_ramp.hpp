@@ -133,15 +133,6 @@ struct LevelMeter {
         pair<true>(left, right, x, y, gain, frames, w, cells);
     }
 
-    /** The recursion itself, sample after sample: what `integrate` sums in
-        closed form, and the way without a table.  [audio] */
-    static float recursion(float ms, const float* x, std::size_t frames, float k) noexcept {
-        const float a = 1.0f - k;
-        for (std::size_t i = 0; i < frames; ++i)
-            ms = a * x[i] * x[i] + k * ms;
-        return ms;
-    }
-
 private:
     // Eight running sums and peaks per channel: the compiler keeps them in
     // vector registers, and none waits for the one before.
@@ -168,7 +159,7 @@ private:
         const auto sample = [&](std::size_t c, std::size_t i) { return Scaled ? x[c][i] * g[c] : x[c][i]; };
         const std::size_t longest = w.length();
         if (longest == 0) {
-            // `recursion`, over the samples as they are measured.
+            // Without a table, the recursion itself, sample after sample.
             const float k = w.coefficient(), a = 1.0f - k;
             for (std::size_t c = 0; c < C; ++c) {
                 float ms = meters[c]->ms;
