@@ -533,6 +533,45 @@ TEST(ReadAhead, AnOfflineRenderAsksAheadOnItsOwnThreadAndLetsGoInFewPieces) {
         << "asked on the thread that runs the player";
 }
 
+// A fresh render waits for its inputs to come in from the disk: one thread
+// asking for every track's pages was what it waited for. The records are
+// shared out between the read-ahead's threads, each record to one of them,
+// so that its pages are still asked for in order.
+TEST(ReadAhead, AnOfflineRenderBringsItsRecordsInOnMoreThanOneThread) {
+    constexpr std::uint64_t k_rate = 48000;
+    constexpr std::uint64_t k_frames = 8 * k_rate;
+    std::vector<std::shared_ptr<ReleaseLog>> logs;
+    std::vector<MediaReach> reaches;
+    for (int i = 0; i < 4; ++i) {
+        logs.push_back(std::make_shared<ReleaseLog>(k_frames));
+        auto data = std::make_shared<AudioData>();
+        data->frames = k_frames;
+        data->sample_rate = k_rate;
+        data->storage = logs.back();
+        reaches.push_back({ data, 0, 0, k_frames });
+    }
+    OfflineReadAhead read_ahead(reaches, k_rate);
+    read_ahead.advance(0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto all_asked = [&] {
+        return std::all_of(logs.begin(), logs.end(), [](const auto& log) { return !log->asked().empty(); });
+    };
+    while (!all_asked() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(all_asked());
+    std::vector<std::thread::id> askers;
+    for (const auto& log : logs) {
+        const auto asked = log->asked();
+        const std::thread::id by = asked.front().thread;
+        EXPECT_NE(by, std::this_thread::get_id()) << "asked on the render's thread";
+        EXPECT_TRUE(std::all_of(asked.begin(), asked.end(), [&](const auto& r) { return r.thread == by; }))
+            << "one record asked for by two threads";
+        askers.push_back(by);
+    }
+    std::sort(askers.begin(), askers.end());
+    EXPECT_GE(std::unique(askers.begin(), askers.end()) - askers.begin(), 2) << "every record on one thread";
+}
+
 // Another program cuts a WAV file read in place short while an offline
 // render plays it, with the render's read-ahead letting go behind: the
 // render goes on, what is left plays as it was and the rest as silence, and

@@ -14,13 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,6 +209,81 @@ TEST(WavInPlace, AFileCutShortReadsAsSilencePastItsNewEndAndSaysSoOnce) {
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("warning " + path.string() + " was cut short"), std::string::npos) << lines[0];
+}
+
+// Which of the file's pages are in the system's cache, as seen through a
+// mapping of the test's own.
+std::vector<bool> pages_in_memory(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto bytes = static_cast<std::size_t>(fs::file_size(path));
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((bytes + page - 1) / page);
+    void* base = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (base == MAP_FAILED || ::mincore(base, bytes, in.data()) != 0)
+        ADD_FAILURE() << "cannot tell which pages of " << path << " are in memory";
+    if (base != MAP_FAILED)
+        ::munmap(base, bytes);
+    std::vector<bool> resident(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        resident[i] = (in[i] & 1) != 0;
+    return resident;
+}
+
+// Asking for pages already in memory costs a warm render more than telling
+// which are in, so only the others are asked for: whatever of a range is
+// missing, and only that, must still be read in.
+TEST(WavInPlace, AskedAheadEveryPageOfTheRangeComesIn) {
+    TempDir dir;
+    const fs::path path = dir.path() / "ahead.wav";
+    constexpr std::size_t k_frames = 256 * 1024;
+    testing::write_bytes(path, riff({ format(3, 1, 48000, 32), data(samples(k_frames)) }));
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    struct Case {
+        const char* name;
+        std::function<bool(std::size_t, std::size_t)> kept;  // page i of n left in memory before the ask
+    };
+    const Case cases[] = {
+        { "none in memory", [](std::size_t, std::size_t) { return false; } },
+        { "the first half in memory", [](std::size_t i, std::size_t n) { return i < n / 2; } },
+        { "every other stretch of 16 pages", [](std::size_t i, std::size_t) { return i / 16 % 2 == 0; } },
+        { "all but the last page", [](std::size_t i, std::size_t n) { return i + 1 < n; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::fsync(fd), 0);
+        ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+        const std::vector<bool> dropped = pages_in_memory(path);
+        if (std::count(dropped.begin(), dropped.end(), true) != 0) {
+            ::close(fd);
+            GTEST_SKIP() << "this file system keeps its files in memory";
+        }
+        // Without the system's own read-ahead, only the pages read come in.
+        ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM), 0);
+        std::vector<char> one(page);
+        for (std::size_t i = 0; i < dropped.size(); ++i) {
+            if (c.kept(i, dropped.size())) {
+                ASSERT_EQ(::pread(fd, one.data(), 1, static_cast<off_t>(i * page)), 1);
+            }
+        }
+        ::close(fd);
+        const std::vector<bool> before = pages_in_memory(path);
+        for (std::size_t i = 0; i < before.size(); ++i)
+            ASSERT_EQ(before[i], c.kept(i, before.size())) << "page " << i;
+        auto mapped = map_wav_in_place(path);
+        ASSERT_TRUE(mapped && mapped->has_value());
+        (*mapped)->storage->will_need(0, k_frames);
+        // Read in by the system in its own time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<bool> now = pages_in_memory(path);
+        while (std::count(now.begin(), now.end(), false) != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            now = pages_in_memory(path);
+        }
+        EXPECT_EQ(std::count(now.begin(), now.end(), false), 0) << "pages of the range never read in";
+    }
 }
 
 // How a process ends on a fault our guard does not own: by the signal, or,

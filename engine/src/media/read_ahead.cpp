@@ -249,6 +249,10 @@ namespace {
 // they hold about two of those seconds behind, not four all at once.
 constexpr std::uint64_t k_offline_ahead_seconds = 2;
 constexpr std::uint64_t k_offline_let_go_seconds = 4;
+// A fresh render reads its inputs at the pace the system fills its cache
+// for the threads asking: two read a render's disk in four fifths of the
+// time one does; more spend their time waiting on each other's locks.
+constexpr std::size_t k_offline_read_ahead_threads = 2;
 
 } // namespace
 
@@ -257,6 +261,8 @@ OfflineReadAhead::OfflineReadAhead(std::vector<MediaReach> reaches, std::uint32_
       step_(std::max<std::uint64_t>(sample_rate, 1)),
       let_go_(std::max<std::uint64_t>(std::uint64_t{ sample_rate } * k_offline_let_go_seconds, 1)) {
     std::erase_if(reaches_, [](const MediaReach& r) { return !r.media || r.media->residency() == nullptr; });
+    for (std::size_t i = 0; i < std::min(k_offline_read_ahead_threads, reaches_.size()); ++i)
+        threads_.emplace_back(Readers::Offline);
 }
 
 void OfflineReadAhead::advance(std::uint64_t position) {
@@ -267,6 +273,7 @@ void OfflineReadAhead::advance(std::uint64_t position) {
     last_ = position;
     const std::uint64_t behind = position > step_ ? position - step_ : 0;
     std::vector<ResidentRange> ranges;
+    std::vector<std::vector<ResidentRange>> shares(threads_.size());
     for (std::size_t i = 0; i < reaches_.size(); ++i) {
         const std::uint64_t phase = let_go_ * i / reaches_.size();
         const std::uint64_t moved = (behind + phase) / let_go_ * let_go_;
@@ -274,6 +281,8 @@ void OfflineReadAhead::advance(std::uint64_t position) {
         const std::vector<ResidentRange> reach
             = ranges_ahead({ &reaches_[i], 1 }, from, position - from + ahead_, std::nullopt);
         ranges.insert(ranges.end(), reach.begin(), reach.end());
+        auto& share = shares[i % shares.size()];
+        share.insert(share.end(), reach.begin(), reach.end());
     }
     // Let go here, between blocks: from the read-ahead thread, each letting
     // go interrupted the processors running the render to make them forget
@@ -283,7 +292,8 @@ void OfflineReadAhead::advance(std::uint64_t position) {
     } catch (...) {
         // Out of memory for the bookkeeping: the system keeps the pages.
     }
-    thread_.want(std::move(ranges));
+    for (std::size_t k = 0; k < threads_.size(); ++k)
+        threads_[k].want(std::move(shares[k]));
 }
 
 } // namespace orvella::engine

@@ -3,6 +3,7 @@
 #include <orvella/core/log.hpp>
 
 #include <algorithm>
+#include <array>
 #include <sys/mman.h>
 
 namespace orvella::media {
@@ -14,6 +15,9 @@ std::uint64_t round_up(std::uint64_t value, std::uint64_t unit) { return (value 
 
 // The stretch of a file the system maps around one read fault.
 constexpr std::uint64_t k_fault_around_bytes = 16 * k_page_bytes;
+
+// Pages whose residency is asked for at once.
+constexpr std::uint64_t k_residency_pages = 256;
 
 // Where the touched bytes go, so that the reads are not optimised away.
 std::atomic<std::uint8_t> g_touch_sink{ 0 };
@@ -53,7 +57,32 @@ void MappedAudio::will_need(std::uint64_t first, std::uint64_t end) const noexce
     // maps the pages, and populating them here (MADV_POPULATE_READ) would
     // walk every page once more. Read in ahead of any fault, the pages
     // come in the small pieces the releases behind the players let go of.
-    each_range(first, end, true, [](std::uint8_t* at, std::uint64_t n) { ::madvise(at, n, MADV_WILLNEED); });
+    // Asked for pages already in memory, the system looks each one up at
+    // more cost than telling which are in: a warm file asks for nothing.
+    each_range(first, end, true, [](std::uint8_t* at, std::uint64_t n) {
+        std::array<unsigned char, k_residency_pages> in{};
+        for (std::uint64_t done = 0; done < n; done += k_residency_pages * k_page_bytes) {
+            const std::uint64_t length = std::min(n - done, k_residency_pages * k_page_bytes);
+            std::uint8_t* const part = at + done;
+            // Not told (the mapping shrank under us, say): ask for it all.
+            if (::mincore(part, length, in.data()) != 0) {
+                ::madvise(part, length, MADV_WILLNEED);
+                continue;
+            }
+            const std::uint64_t pages = (length + k_page_bytes - 1) / k_page_bytes;
+            for (std::uint64_t p = 0; p < pages;) {
+                if ((in[p] & 1) != 0) {
+                    ++p;
+                    continue;
+                }
+                std::uint64_t q = p + 1;
+                while (q < pages && (in[q] & 1) == 0)
+                    ++q;
+                ::madvise(part + p * k_page_bytes, (q - p) * k_page_bytes, MADV_WILLNEED);
+                p = q;
+            }
+        }
+    });
 }
 
 void MappedAudio::release(std::uint64_t first, std::uint64_t end) const noexcept {

@@ -10,7 +10,7 @@
     ReadAhead thread, which asks the system for those pages, touches them,
     marks their chunks in the records' Residency (live players play only
     marked chunks), and releases the pages of everything it held before
-    that is no longer wanted. Offline renders feed a ReadAhead of their own
+    that is no longer wanted. Offline renders feed ReadAheads of their own
     the same way from their thread, once a second of output, and let go of
     what their players passed themselves, between blocks; their players ask
     for nothing and wait for the disk instead of playing silence. No call
@@ -23,6 +23,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -149,9 +150,10 @@ private:
 };
 
 /** The read-ahead of an offline render, fed by the render's own thread
-    between blocks: once a second of output it hands a ReadAhead thread of
-    its own what each reach reads from a second behind the block to two
-    seconds ahead of it. That thread brings in the pages ahead; the
+    between blocks: once a second of output it hands ReadAhead threads of
+    its own (two, each its share of the reaches) what each reach reads from
+    a second behind the block to two seconds ahead of it. They bring in the
+    pages ahead; the
     render's threads only read them (a page not in yet is read when it is
     reached). What lies behind is let go a few seconds of a record at a
     time, each record at its own moment, by the render's thread itself
@@ -175,10 +177,13 @@ private:
     std::uint64_t step_;
     std::uint64_t let_go_;
     std::optional<std::uint64_t> last_;
-    /** What the render's thread has not let go of yet; after the thread
+    /** What the render's thread has not let go of yet; after the threads
         in destruction, so that nothing is brought in again behind it. */
     ResidentSet behind_{ Readers::Offline };
-    ReadAhead thread_{ Readers::Offline };
+    /** Reach i is brought in by thread i % size: from a disk that answers
+        several readers at once, one thread asking for the pages of every
+        track is what a fresh render waits for. */
+    std::deque<ReadAhead> threads_;
 };
 
 } // namespace orvella::engine
