@@ -370,6 +370,22 @@ private:
     mutable std::vector<Released> asked_;
 };
 
+// `count` records of `frames` whose storage only logs, each read whole from
+// the start; their logs are added to `logs`.
+std::vector<MediaReach> logged_reaches(std::size_t count, std::uint64_t frames, std::uint32_t rate,
+                                       std::vector<std::shared_ptr<ReleaseLog>>& logs) {
+    std::vector<MediaReach> reaches;
+    for (std::size_t i = 0; i < count; ++i) {
+        logs.push_back(std::make_shared<ReleaseLog>(frames));
+        auto data = std::make_shared<AudioData>();
+        data->frames = frames;
+        data->sample_rate = rate;
+        data->storage = logs.back();
+        reaches.push_back({ data, 0, 0, frames });
+    }
+    return reaches;
+}
+
 // An offline render lets go of what its players left behind on its own
 // thread, between blocks: from the read-ahead thread each letting go
 // interrupted every processor running the render to make it forget the
@@ -432,15 +448,7 @@ TEST(ReadAhead, AnOfflineRenderLetsGoOfEachRecordAtItsOwnMoment) {
         { 4 * k_rate / 3, 16 * k_rate / 3, 28 * k_rate / 3 },
     };
     std::vector<std::shared_ptr<ReleaseLog>> logs;
-    std::vector<MediaReach> reaches;
-    for (std::size_t i = 0; i < moments.size(); ++i) {
-        logs.push_back(std::make_shared<ReleaseLog>(k_frames));
-        auto data = std::make_shared<AudioData>();
-        data->frames = k_frames;
-        data->sample_rate = k_rate;
-        data->storage = logs.back();
-        reaches.push_back({ data, 0, 0, k_frames });
-    }
+    const std::vector<MediaReach> reaches = logged_reaches(moments.size(), k_frames, k_rate, logs);
     {
         OfflineReadAhead read_ahead(reaches, k_rate);
         for (std::uint64_t at = 0; at < 13 * k_rate; at += k_block)
@@ -541,15 +549,7 @@ TEST(ReadAhead, AnOfflineRenderBringsItsRecordsInOnMoreThanOneThread) {
     constexpr std::uint64_t k_rate = 48000;
     constexpr std::uint64_t k_frames = 8 * k_rate;
     std::vector<std::shared_ptr<ReleaseLog>> logs;
-    std::vector<MediaReach> reaches;
-    for (int i = 0; i < 4; ++i) {
-        logs.push_back(std::make_shared<ReleaseLog>(k_frames));
-        auto data = std::make_shared<AudioData>();
-        data->frames = k_frames;
-        data->sample_rate = k_rate;
-        data->storage = logs.back();
-        reaches.push_back({ data, 0, 0, k_frames });
-    }
+    const std::vector<MediaReach> reaches = logged_reaches(4, k_frames, k_rate, logs);
     OfflineReadAhead read_ahead(reaches, k_rate);
     read_ahead.advance(0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
