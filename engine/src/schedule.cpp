@@ -61,6 +61,9 @@ std::size_t find_root(std::vector<std::size_t>& parent, std::size_t x) {
 
 constexpr std::size_t k_no_buffer = SIZE_MAX;
 
+// The most undelayed sources one pass over a sum adds.
+constexpr std::size_t k_run = 8;
+
 // Freed buffers wait in a queue this long before an entry that does not
 // already follow every user of one takes it (and is made to follow them):
 // reuse then ties an entry only to entries far enough back in the order
@@ -185,7 +188,11 @@ BufferPlan plan_buffers(const Schedule& s, const std::vector<std::size_t>& outpu
                         add_predecessor(i, f);
         plan.ports[i].assign(e.ports.size(), k_no_buffer);
         for (std::size_t k = 0; k < e.ports.size(); ++k)
-            if (!direct(e.ports[k]) || e.kind == NodeKind::HardwareOutput)
+            if (e.ports[k].early)
+                // Written before its entry's turn, while entries between
+                // may still use whatever buffer was free by then.
+                plan.ports[i][k] = plan.count++;
+            else if (!direct(e.ports[k]) || e.kind == NodeKind::HardwareOutput)
                 plan.ports[i][k] = take(i);
         // A node that works in place writes output k over what it reads on
         // input k: over its own port's sum, or over its one source's output
@@ -395,6 +402,17 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
             ++s->runnable;
     }
 
+    // A wide sum run in order is taken a run of sources at a time as soon as
+    // they have run, while what they wrote is still in the processor's
+    // caches: left to its entry's turn, every source's buffer of a wide mix
+    // is read back from memory.
+    for (ScheduledNode& entry : s->entries)
+        if (entry.kind == NodeKind::Processing)
+            for (InputPort& port : entry.ports)
+                port.early = port.sources.size() > k_run
+                    && std::none_of(port.sources.begin(), port.sources.end(),
+                                    [](const Source& src) { return src.has_delay(); });
+
     // 6. Buffers: one arena, every buffer on its own 64-byte line boundary so
     // no two threads ever write the same cache line.
     std::vector<std::size_t> output_counts;
@@ -437,6 +455,25 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
             entry.input_buffers.push_back(port.buffer ? port.buffer : port.sources[0].buffer);
         }
     }
+
+    for (std::size_t i = 0; i < s->entries.size(); ++i) {
+        const ScheduledNode& entry = s->entries[i];
+        for (std::size_t k = 0; k < entry.ports.size(); ++k) {
+            const InputPort& port = entry.ports[k];
+            if (!port.early)
+                continue;
+            std::size_t after = 0;
+            for (std::size_t first = 0; first < port.sources.size(); first += k_run) {
+                const std::size_t end = std::min(first + k_run, port.sources.size());
+                for (std::size_t j = first; j < end; ++j)
+                    after = std::max(after, index.at(port.sources[j].from));
+                s->early_runs.push_back({ static_cast<std::uint32_t>(after), static_cast<std::uint32_t>(i),
+                                          static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(first) });
+            }
+        }
+    }
+    std::stable_sort(s->early_runs.begin(), s->early_runs.end(),
+                     [](const EarlyRun& a, const EarlyRun& b) { return a.after < b.after; });
 
     // A node leaves the gain of outputs 0 and 1 to their readers only where
     // every one of them sums into a buffer of its own and undelayed: a port
@@ -496,9 +533,6 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
 
 namespace {
 
-// The most undelayed sources one pass over a sum adds.
-constexpr std::size_t k_run = 8;
-
 // out = (start) + in[0] + in[1] + ... + in[R-1], sample by sample and left to
 // right: the additions happen in the same order as one source at a time, so
 // the bits are the same, with a fraction of the traffic through the sum.
@@ -553,6 +587,29 @@ const float* deferred(const Source& src) noexcept {
     return src.gain && src.gain->on ? &src.gain->gain[src.from_channel] : nullptr;
 }
 
+// Adds up to eight undelayed sources from the k-th on in one pass over the
+// port's sum, frames [from, from + frames); the first of the port's sources
+// starts the sum. Gives how many it added.
+std::size_t add_sources(InputPort& port, std::size_t k, std::size_t from, std::size_t frames) noexcept {
+    const float* run[k_run];
+    float gain[k_run];
+    bool scaled = false;
+    std::size_t n = 0;
+    while (n < k_run && k + n < port.sources.size() && !port.sources[k + n].has_delay()) {
+        const Source& next = port.sources[k + n];
+        run[n] = next.buffer + from;
+        const float* g = deferred(next);
+        gain[n] = g ? *g : 1.0f;
+        scaled = scaled || g != nullptr;
+        ++n;
+    }
+    if (scaled)
+        add_run<true>(port.buffer + from, run, gain, n, frames, k == 0);
+    else
+        add_run<false>(port.buffer + from, run, gain, n, frames, k == 0);
+    return n;
+}
+
 // Sums the port's sources over frames [from, from + frames) into its buffer.
 // Sources run through delay lines only when `from` is 0 and the range is the
 // whole chunk: a line's state follows the chunk frame by frame.
@@ -581,24 +638,7 @@ void sum_range(InputPort& port, std::size_t from, std::size_t frames) noexcept {
     for (std::size_t k = 0; k < count;) {
         Source& src = port.sources[k];
         if (!src.has_delay()) {
-            // Up to eight undelayed sources in one pass over the sum.
-            const float* run[k_run];
-            float gain[k_run];
-            bool scaled = false;
-            std::size_t n = 0;
-            while (n < k_run && k + n < count && !port.sources[k + n].has_delay()) {
-                const Source& next = port.sources[k + n];
-                run[n] = next.buffer + from;
-                const float* g = deferred(next);
-                gain[n] = g ? *g : 1.0f;
-                scaled = scaled || g != nullptr;
-                ++n;
-            }
-            if (scaled)
-                add_run<true>(out, run, gain, n, frames, k == 0);
-            else
-                add_run<false>(out, run, gain, n, frames, k == 0);
-            k += n;
+            k += add_sources(port, k, from, frames);
             continue;
         }
         ++k;
@@ -698,9 +738,19 @@ void finish_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& ti
 bool entry_work_done(const ScheduledNode& entry) noexcept { return !entry.node || entry.node->work_done(); }
 
 void run_in_order(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept {
-    for (ScheduledNode& entry : schedule.entries)
-        if (entry.kind == NodeKind::Processing)
-            run_entry(entry, frames, time);
+    auto early = schedule.early_runs.begin();
+    const auto early_end = schedule.early_runs.end();
+    for (std::size_t i = 0; i < schedule.entries.size(); ++i) {
+        ScheduledNode& entry = schedule.entries[i];
+        if (entry.kind == NodeKind::Processing) {
+            for (InputPort& port : entry.ports)
+                if (port.buffer != nullptr && !port.early)
+                    fill_port(port, frames);
+            process_entry(entry, frames, time);
+        }
+        for (; early != early_end && early->after == i; ++early)
+            add_sources(schedule.entries[early->entry].ports[early->port], early->first, 0, frames);
+    }
 }
 
 } // namespace orvella::engine

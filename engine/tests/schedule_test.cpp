@@ -571,6 +571,34 @@ TEST(Schedule, AWideSumFilledInPiecesIsTheSumOfFillPort) {
     }
 }
 
+// Run in order, a wide sum is taken a run of sources at a time as soon as
+// they have run, before its own entry's turn: nothing that runs in between
+// may be handed the sum's buffer. Here the last source is a chain whose
+// first node's buffer is free again by the sum's turn, and it runs after
+// the first run of eight was summed. Powers of two: any source lost, doubled
+// or written over shows.
+TEST(Schedule, AWideSumTakenAsItsSourcesRunKeepsEveryOne) {
+    for (const std::size_t workers : { std::size_t { 0 }, std::size_t { 3 } }) {
+        SCOPED_TRACE(workers);
+        Graph g;
+        std::vector<NodeId> sources;
+        for (int k = 0; k < 9; ++k)
+            sources.push_back(g.add_node("s", NodeKind::Processing, 0, 1,
+                                         std::make_unique<testing::ConstantNode>(static_cast<float>(1 << k))));
+        const NodeId head = g.add_node("a", NodeKind::Processing, 0, 1, std::make_unique<testing::ConstantNode>(512.0f));
+        const NodeId tail = g.add_node("b", NodeKind::Processing, 1, 1, std::make_unique<PassNode>());
+        link(g, head, 0, tail, 0);
+        sources.push_back(tail);
+        const NodeId mix = g.add_node("mix", NodeKind::Processing, 1, 1, std::make_unique<PassNode>());
+        for (const NodeId source : sources)
+            link(g, source, 0, mix, 0);
+        link(g, mix, 0, g.output(), 0);
+        const testing::OfflineResult r = testing::run_offline(g, workers, 3 * 64, 64, 1);
+        ASSERT_EQ(r.channels[0].size(), 3u * 64u);
+        EXPECT_EQ(std::count(r.channels[0].begin(), r.channels[0].end(), 1023.0f), 3 * 64) << r.channels[0][0];
+    }
+}
+
 TEST(Schedule, DelayLineArrivesExactlyLate) {
     // A port fed by two sources, one through a fresh 3-sample delay line.
     Fixture f;

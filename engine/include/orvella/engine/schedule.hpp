@@ -46,6 +46,18 @@ struct InputPort {
     /** The sum of the sources; none for a port read straight from its one
         undelayed source (except on the hardware output). */
     float* buffer = nullptr;
+    /** Run in order, its sum is taken run by run as the sources of each
+        have run (`Schedule::early_runs`), not when its entry runs. */
+    bool early = false;
+};
+
+/** One run of an early port's sum: after entry `after` of a run in order,
+    the sources from `first` on of port `port` of entry `entry`. */
+struct EarlyRun {
+    std::uint32_t after = 0;
+    std::uint32_t entry = 0;
+    std::uint32_t port = 0;
+    std::uint32_t first = 0;
 };
 
 struct ScheduledNode {
@@ -102,6 +114,8 @@ public:
     std::size_t input_silent_from = SIZE_MAX;
     std::uint32_t new_node_latency = 0;
     std::vector<ScheduledNode> entries;
+    /** The runs of the early ports' sums, by `after`, each port's in order. */
+    std::vector<EarlyRun> early_runs;
     std::vector<std::span<float>> owned_buffers;
     std::uint32_t output_latency = 0;
 
