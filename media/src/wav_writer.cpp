@@ -360,10 +360,21 @@ Status<IoError> FloatWavFile::write(const float* const* channels, std::size_t fr
     float* interleaved = open_->interleaved.data();
     for (std::size_t at = 0; at < frames; at += k_stretch_frames) {
         const std::size_t n = std::min(k_stretch_frames, frames - at);
-        for (std::size_t c = 0; c < count; ++c) {
-            const float* from = channels[c] + at;
-            for (std::size_t i = 0; i < n; ++i)
-                interleaved[i * count + c] = from[i];
+        if (count == 2) {
+            // A mix's two sides in one pass the compiler turns into vector
+            // shuffles, where a stride it cannot see moves one sample at a time.
+            const float* left = channels[0] + at;
+            const float* right = channels[1] + at;
+            for (std::size_t i = 0; i < n; ++i) {
+                interleaved[2 * i] = left[i];
+                interleaved[2 * i + 1] = right[i];
+            }
+        } else {
+            for (std::size_t c = 0; c < count; ++c) {
+                const float* from = channels[c] + at;
+                for (std::size_t i = 0; i < n; ++i)
+                    interleaved[i * count + c] = from[i];
+            }
         }
         if (auto w = open_->writer.write_float_frames(interleaved, n); !w) {
             open_.reset();

@@ -92,11 +92,16 @@ TEST(WavWriter, HeaderAndSamplesFollowTheOneLayout) {
 
 TEST(WavWriter, FloatFileDecodesBackExactly) {
     testing::TempDir dir;
-    auto audio = testing::sine(3, 96000, 100'000, 1234.0, 1.5); // beyond full scale is kept
-    ASSERT_TRUE(write_wav_f32(dir / "render.wav", audio).ok());
-    auto decoded = decode_file(dir / "render.wav");
-    ASSERT_TRUE(decoded.ok()) << decoded.error().text();
-    EXPECT_EQ(*decoded, audio);
+    // A stereo mix is interleaved apart from other widths; the channels'
+    // phases differ, so a swapped or repeated side shows.
+    for (const std::uint32_t channels : { 1u, 2u, 3u }) {
+        SCOPED_TRACE(channels);
+        auto audio = testing::sine(channels, 96000, 100'000, 1234.0, 1.5); // beyond full scale is kept
+        ASSERT_TRUE(write_wav_f32(dir / "render.wav", audio).ok());
+        auto decoded = decode_file(dir / "render.wav");
+        ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+        EXPECT_EQ(*decoded, audio);
+    }
 }
 
 // A file written as its audio is made is the file written whole, however
