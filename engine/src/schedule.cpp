@@ -406,12 +406,28 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
     // they have run, while what they wrote is still in the processor's
     // caches: left to its entry's turn, every source's buffer of a wide mix
     // is read back from memory.
-    for (ScheduledNode& entry : s->entries)
-        if (entry.kind == NodeKind::Processing)
-            for (InputPort& port : entry.ports)
-                port.early = port.sources.size() > k_run
-                    && std::none_of(port.sources.begin(), port.sources.end(),
-                                    [](const Source& src) { return src.has_delay(); });
+    // Each run after the entry that ends its sources and the runs before it.
+    for (std::size_t i = 0; i < s->entries.size(); ++i) {
+        ScheduledNode& entry = s->entries[i];
+        for (std::size_t k = 0; k < entry.ports.size(); ++k) {
+            InputPort& port = entry.ports[k];
+            port.early = entry.kind == NodeKind::Processing && port.sources.size() > k_run
+                && std::none_of(port.sources.begin(), port.sources.end(),
+                                [](const Source& src) { return src.has_delay(); });
+            if (!port.early)
+                continue;
+            std::size_t after = 0;
+            for (std::size_t first = 0; first < port.sources.size(); first += k_run) {
+                const std::size_t end = std::min(first + k_run, port.sources.size());
+                for (std::size_t j = first; j < end; ++j)
+                    after = std::max(after, index.at(port.sources[j].from));
+                s->early_runs.push_back({ static_cast<std::uint32_t>(after), static_cast<std::uint32_t>(i),
+                                          static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(first) });
+            }
+        }
+    }
+    std::stable_sort(s->early_runs.begin(), s->early_runs.end(),
+                     [](const EarlyRun& a, const EarlyRun& b) { return a.after < b.after; });
 
     // 6. Buffers: one arena, every buffer on its own 64-byte line boundary so
     // no two threads ever write the same cache line.
@@ -455,25 +471,6 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
             entry.input_buffers.push_back(port.buffer ? port.buffer : port.sources[0].buffer);
         }
     }
-
-    for (std::size_t i = 0; i < s->entries.size(); ++i) {
-        const ScheduledNode& entry = s->entries[i];
-        for (std::size_t k = 0; k < entry.ports.size(); ++k) {
-            const InputPort& port = entry.ports[k];
-            if (!port.early)
-                continue;
-            std::size_t after = 0;
-            for (std::size_t first = 0; first < port.sources.size(); first += k_run) {
-                const std::size_t end = std::min(first + k_run, port.sources.size());
-                for (std::size_t j = first; j < end; ++j)
-                    after = std::max(after, index.at(port.sources[j].from));
-                s->early_runs.push_back({ static_cast<std::uint32_t>(after), static_cast<std::uint32_t>(i),
-                                          static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(first) });
-            }
-        }
-    }
-    std::stable_sort(s->early_runs.begin(), s->early_runs.end(),
-                     [](const EarlyRun& a, const EarlyRun& b) { return a.after < b.after; });
 
     // A node leaves the gain of outputs 0 and 1 to their readers only where
     // every one of them sums into a buffer of its own and undelayed: a port
