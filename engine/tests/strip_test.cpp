@@ -296,14 +296,19 @@ TEST(Fader, SkipsMetersAndThePostFaderPairNobodyReads) {
 // read (its outputs × the gains it left) and what it meters are then the
 // bits of a fader that writes every block, and it leaves them only for a
 // block that holds one gain on each side, in place, with its post-fader
-// pair unread.
+// pair unread, whether the gain is set or automation holds it.
 TEST(Fader, AGainLeftToTheReadersReadsAsTheWrittenBlock) {
+    struct Knot {
+        std::uint32_t offset;
+        float db;
+    };
     struct Step {
         const char* what;
         float gain_db;
         bool mute, main_off;
         std::uint64_t unread;
         bool left;  // the gains are left to the readers
+        std::vector<Knot> knots {};  // the gain automation's, from gain_db on
     };
     const Step steps[] = {
         { "the first block", -3.0f, false, false, 0b1100, true },
@@ -316,13 +321,23 @@ TEST(Fader, AGainLeftToTheReadersReadsAsTheWrittenBlock) {
         { "main back on", -12.0f, false, false, 0b1100, false },
         { "muting", -12.0f, true, false, 0b1100, false },
         { "muted", -12.0f, true, false, 0b1100, true },
+        { "unmuted", -12.0f, false, false, 0b1100, false },
+        { "automation holding the gain", -12.0f, false, false, 0b1100, true, { { 256, -12.0f } } },
+        { "automation moving it", -12.0f, false, false, 0b1100, false, { { 256, -9.0f } } },
+        { "automation holding the new gain", -9.0f, false, false, 0b1100, true, { { 256, -9.0f } } },
+        { "a knot inside the block", -9.0f, false, false, 0b1100, false, { { 100, -9.0f }, { 256, -9.0f } } },
+        { "a bend inside the block", -9.0f, false, false, 0b1100, false, { { 100, -6.0f }, { 256, -9.0f } } },
+        { "a knot on the block's first frame", -9.0f, false, false, 0b1100, true, { { 0, -9.0f }, { 256, -9.0f } } },
+        { "automation held, the post-fader pair read", -9.0f, false, false, 0, false, { { 256, -9.0f } } },
     };
     constexpr std::size_t n = 256;
     FaderNode written(make_cell<std::uint32_t>(0), false), leaving(make_cell<std::uint32_t>(0), false);
     written.prepare(48000, n);
     leaving.prepare(48000, n);
-    for (FaderNode* f : { &written, &leaving })
+    for (FaderNode* f : { &written, &leaving }) {
         store(f->cells.pan, 0.3f);
+        f->cells.gain_knots = make_chunk_curve();
+    }
     NodeDriver plain(2, 4, n), in_place(2, 4, n);
     DeferredGain deferred;
     in_place.deferred_gain = &deferred;
@@ -341,6 +356,14 @@ TEST(Fader, AGainLeftToTheReadersReadsAsTheWrittenBlock) {
             store(f->cells.gain_db, step.gain_db);
             store(f->cells.mute, step.mute);
             store(f->cells.main_off, step.main_off);
+            ChunkCurve& curve = *f->cells.gain_knots;
+            curve.count = step.knots.size();
+            curve.frames = n;
+            curve.start = step.gain_db;
+            for (std::size_t k = 0; k < step.knots.size(); ++k) {
+                curve.offsets[k] = step.knots[k].offset;
+                curve.values[k] = step.knots[k].db;
+            }
         }
         plain.unread_outputs = in_place.unread_outputs = step.unread;
         EXPECT_EQ(plain.run(written, n), 0u);

@@ -121,16 +121,30 @@ void FaderNode::gains_for(float gain_db, float pan, float& left, float& right) n
     right = last_.right;
 }
 
-bool FaderNode::defer(const ProcessContext& c, bool silent, KnotReader& gain, KnotReader& pan) noexcept {
+void FaderNode::start_ramps(const KnotReader& gain, const KnotReader& pan) noexcept {
+    // Automation's first block starts where its curve starts, not at its
+    // end; later blocks start where the last one ended.
+    if ((gain.empty() && pan.empty()) || (left_.ready && right_.ready))
+        return;
+    float left = 0.0f, right = 0.0f;
+    gains_for(gain.start(), pan.start(), left, right);
+    left_.start_at(left);
+    right_.start_at(right);
+}
+
+bool FaderNode::defer(const ProcessContext& c, bool silent, KnotReader gain, KnotReader pan) noexcept {
     DeferredGain& deferred = *c.deferred_gain;
     deferred.on = false;
     const std::size_t n = c.frames;
     // Only a block that holds one gain on each side, whose outputs are its
-    // inputs' buffers and whose post-fader pair nothing reads.
-    if (!(n > 0 && gain.empty() && pan.empty() && c.input_count >= 2 && c.output_count >= 2
-          && c.inputs[0] == c.outputs[0] && c.inputs[1] == c.outputs[1]
-          && (c.output_count < 4 || (c.unread_outputs >> 2 & 3) == 3)))
+    // inputs' buffers and whose post-fader pair nothing reads. Automation
+    // that holds a value still sends its knot at the block's end: half of
+    // an automated mix is such blocks.
+    if (!(n > 0 && c.input_count >= 2 && c.output_count >= 2 && c.inputs[0] == c.outputs[0]
+          && c.inputs[1] == c.outputs[1] && (c.output_count < 4 || (c.unread_outputs >> 2 & 3) == 3)
+          && gain.next_after(0) >= n && pan.next_after(0) >= n))
         return false;
+    start_ramps(gain, pan);
     float left = 0.0f, right = 0.0f;
     if (!silent)
         gains_for(gain.at(n), pan.at(n), left, right);
@@ -165,12 +179,7 @@ void FaderNode::process(const ProcessContext& c) noexcept {
         return;
     const float* in_left = c.input_count > 0 ? c.inputs[0] : nullptr;
     const float* in_right = c.input_count > 1 ? c.inputs[1] : in_left;
-    if (!gain.empty() || !pan.empty()) {
-        float left = 0.0f, right = 0.0f;
-        gains_for(gain.start(), pan.start(), left, right);
-        left_.start_at(left);
-        right_.start_at(right);
-    }
+    start_ramps(gain, pan);
     // One straight ramp per stretch between knots; without knots the block
     // is one stretch. The right side first: with one input it reads input
     // 0, which the left side may overwrite in place.
