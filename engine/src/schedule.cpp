@@ -1,10 +1,15 @@
 #include "orvella/engine/schedule.hpp"
 
+#include "orvella/engine/gain_ramp.hpp"
+
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 
 namespace orvella::engine {
 namespace {
@@ -530,23 +535,40 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
 
 namespace {
 
+// How a run takes its sources' samples: as they are, × one gain each, × a
+// ramp each (a gain its writer left to it that moves), or × a gain per
+// sample each from a table.
+enum class Taken { AsThey, Scaled, Ramped, PerSample };
+
 // out = (start) + in[0] + in[1] + ... + in[R-1], sample by sample and left to
 // right: the additions happen in the same order as one source at a time, so
 // the bits are the same, with a fraction of the traffic through the sum.
 // `start` is the sum so far, or the constant +0 for the first run (0 + x
 // keeps its exact rounding, a negative zero included). Scaled, each source's
 // sample is taken × its gain first, as its writer would have stored it
-// (× 1 changes no sample).
-template <std::size_t R, bool Scaled>
-void add_run(float* __restrict out, const float* const* in, const float* gain, std::size_t frames,
-             bool first) noexcept {
+// (× 1 changes no sample); ramped, × gain[r] + gains[r][i] over one run of
+// a ramp (`RampGains`: its base and offsets); per sample, × gains[r][i].
+template <std::size_t R, Taken T>
+void add_run(float* __restrict out, const float* const* in, const float* gain, const float* const* gains,
+             std::size_t frames, bool first) noexcept {
     const float* s[R];
+    const float* h[R];
     float g[R];
     for (std::size_t r = 0; r < R; ++r) {
         s[r] = in[r];
-        g[r] = Scaled ? gain[r] : 1.0f;
+        h[r] = T == Taken::Ramped || T == Taken::PerSample ? gains[r] : nullptr;
+        g[r] = T == Taken::Scaled || T == Taken::Ramped ? gain[r] : 1.0f;
     }
-    const auto at = [&](std::size_t r, std::size_t i) { return Scaled ? s[r][i] * g[r] : s[r][i]; };
+    const auto at = [&](std::size_t r, std::size_t i) {
+        if constexpr (T == Taken::AsThey)
+            return s[r][i];
+        else if constexpr (T == Taken::Scaled)
+            return s[r][i] * g[r];
+        else if constexpr (T == Taken::Ramped)
+            return s[r][i] * (g[r] + h[r][i]);
+        else
+            return s[r][i] * h[r][i];
+    };
     if (first) {
         for (std::size_t i = 0; i < frames; ++i) {
             float v = 0.0f + at(0, i);
@@ -564,24 +586,74 @@ void add_run(float* __restrict out, const float* const* in, const float* gain, s
     }
 }
 
-template <bool Scaled>
-void add_run(float* out, const float* const* in, const float* gain, std::size_t run, std::size_t frames,
-             bool first) noexcept {
+// A run whose sources ramp, from sample `from` of the chunk on: the whole
+// runs of the ramps from their bases, the rest a stretch at a time with
+// every source's gains for it worked out first.
+template <std::size_t R>
+void add_ramped(float* out, const float* const* in, const RampGains* const* ramps, std::size_t from,
+                std::size_t frames, bool first) noexcept {
+    constexpr std::size_t k = RampGains::k_run;
+    const float* at[R];
+    std::size_t i = 0;
+    if (from % k == 0) {
+        // Sources that ramp share the chunk's runs; a steady one's gain is
+        // the same from any of its formulas.
+        std::size_t whole = 0;
+        float base[R];
+        const float* offsets[R];
+        for (std::size_t r = 0; r < R; ++r) {
+            whole = std::max(whole, ramps[r]->whole());
+            offsets[r] = ramps[r]->offsets();
+        }
+        for (; i + k <= frames && from + i + k <= whole; i += k) {
+            for (std::size_t r = 0; r < R; ++r) {
+                base[r] = ramps[r]->base(from + i);
+                at[r] = in[r] + i;
+            }
+            add_run<R, Taken::Ramped>(out + i, at, base, offsets, k, first);
+        }
+    }
+    float table[R][k];
+    const float* rows[R];
+    for (std::size_t r = 0; r < R; ++r)
+        rows[r] = table[r];
+    for (; i < frames; i += k) {
+        const std::size_t m = std::min(k, frames - i);
+        for (std::size_t r = 0; r < R; ++r) {
+            ramps[r]->fill(from + i, m, table[r]);
+            at[r] = in[r] + i;
+        }
+        add_run<R, Taken::PerSample>(out + i, at, nullptr, rows, m, first);
+    }
+}
+
+template <std::size_t R, Taken T>
+void add_fixed(float* out, const float* const* in, const float* gain, const RampGains* const* ramps,
+               std::size_t from, std::size_t frames, bool first) noexcept {
+    if constexpr (T == Taken::Ramped)
+        add_ramped<R>(out, in, ramps, from, frames, first);
+    else
+        add_run<R, T>(out, in, gain, nullptr, frames, first);
+}
+
+template <Taken T>
+void add_run(float* out, const float* const* in, const float* gain, const RampGains* const* ramps,
+             std::size_t run, std::size_t from, std::size_t frames, bool first) noexcept {
     switch (run) {
-    case 1: add_run<1, Scaled>(out, in, gain, frames, first); break;
-    case 2: add_run<2, Scaled>(out, in, gain, frames, first); break;
-    case 3: add_run<3, Scaled>(out, in, gain, frames, first); break;
-    case 4: add_run<4, Scaled>(out, in, gain, frames, first); break;
-    case 5: add_run<5, Scaled>(out, in, gain, frames, first); break;
-    case 6: add_run<6, Scaled>(out, in, gain, frames, first); break;
-    case 7: add_run<7, Scaled>(out, in, gain, frames, first); break;
-    default: add_run<k_run, Scaled>(out, in, gain, frames, first); break;
+    case 1: add_fixed<1, T>(out, in, gain, ramps, from, frames, first); break;
+    case 2: add_fixed<2, T>(out, in, gain, ramps, from, frames, first); break;
+    case 3: add_fixed<3, T>(out, in, gain, ramps, from, frames, first); break;
+    case 4: add_fixed<4, T>(out, in, gain, ramps, from, frames, first); break;
+    case 5: add_fixed<5, T>(out, in, gain, ramps, from, frames, first); break;
+    case 6: add_fixed<6, T>(out, in, gain, ramps, from, frames, first); break;
+    case 7: add_fixed<7, T>(out, in, gain, ramps, from, frames, first); break;
+    default: add_fixed<k_run, T>(out, in, gain, ramps, from, frames, first); break;
     }
 }
 
 // The gain a source's writer left to it, or none.
-const float* deferred(const Source& src) noexcept {
-    return src.gain && src.gain->on ? &src.gain->gain[src.from_channel] : nullptr;
+const DeferredGain* deferred(const Source& src) noexcept {
+    return src.gain && src.gain->on ? src.gain : nullptr;
 }
 
 // Adds up to eight undelayed sources from the k-th on in one pass over the
@@ -590,20 +662,36 @@ const float* deferred(const Source& src) noexcept {
 std::size_t add_sources(InputPort& port, std::size_t k, std::size_t from, std::size_t frames) noexcept {
     const float* run[k_run];
     float gain[k_run];
-    bool scaled = false;
+    const DeferredGain* left[k_run];
+    Taken taken = Taken::AsThey;
     std::size_t n = 0;
     while (n < k_run && k + n < port.sources.size() && !port.sources[k + n].has_delay()) {
         const Source& next = port.sources[k + n];
         run[n] = next.buffer + from;
-        const float* g = deferred(next);
-        gain[n] = g ? *g : 1.0f;
-        scaled = scaled || g != nullptr;
+        left[n] = deferred(next);
+        gain[n] = left[n] ? left[n]->gain[next.from_channel] : 1.0f;
+        if (left[n])
+            taken = left[n]->step[next.from_channel] != 0.0f ? Taken::Ramped : std::max(taken, Taken::Scaled);
         ++n;
     }
-    if (scaled)
-        add_run<true>(port.buffer + from, run, gain, n, frames, k == 0);
-    else
-        add_run<false>(port.buffer + from, run, gain, n, frames, k == 0);
+    float* out = port.buffer + from;
+    const bool first = k == 0;
+    switch (taken) {
+    case Taken::AsThey: add_run<Taken::AsThey>(out, run, gain, nullptr, n, from, frames, first); break;
+    case Taken::Scaled: add_run<Taken::Scaled>(out, run, gain, nullptr, n, from, frames, first); break;
+    case Taken::Ramped:
+    case Taken::PerSample: {
+        std::optional<RampGains> ramps[k_run];
+        const RampGains* ramp_of[k_run];
+        for (std::size_t r = 0; r < n; ++r) {
+            const std::size_t channel = port.sources[k + r].from_channel;
+            ramps[r].emplace(gain[r], left[r] ? left[r]->step[channel] : 0.0f, left[r] ? left[r]->frames : 0);
+            ramp_of[r] = &*ramps[r];
+        }
+        add_run<Taken::Ramped>(out, run, gain, ramp_of, n, from, frames, first);
+        break;
+    }
+    }
     return n;
 }
 
@@ -618,9 +706,19 @@ void sum_range(InputPort& port, std::size_t from, std::size_t frames) noexcept {
         return;
     }
     if (count == 1 && !port.sources[0].has_delay()) {
-        const float* in = port.sources[0].buffer + from;
-        if (const float* g = deferred(port.sources[0])) {
-            const float gain = *g;
+        const Source& src = port.sources[0];
+        const float* in = src.buffer + from;
+        if (const DeferredGain* left = deferred(src); left && left->step[src.from_channel] != 0.0f) {
+            const RampGains ramp(left->gain[src.from_channel], left->step[src.from_channel], left->frames);
+            float g[RampGains::k_run];
+            for (std::size_t i = 0; i < frames; i += RampGains::k_run) {
+                const std::size_t m = std::min(RampGains::k_run, frames - i);
+                ramp.fill(from + i, m, g);
+                for (std::size_t j = 0; j < m; ++j)
+                    out[i + j] = in[i + j] * g[j];
+            }
+        } else if (left) {
+            const float gain = left->gain[src.from_channel];
             for (std::size_t i = 0; i < frames; ++i)
                 out[i] = in[i] * gain;
         } else {

@@ -1,5 +1,6 @@
 #include "orvella/engine/schedule.hpp"
 
+#include "orvella/engine/gain_ramp.hpp"
 #include "support/offline_runner.hpp"
 #include "support/test_nodes.hpp"
 
@@ -596,6 +597,141 @@ TEST(Schedule, AWideSumTakenAsItsSourcesRunKeepsEveryOne) {
         const testing::OfflineResult r = testing::run_offline(g, workers, 3 * 64, 64, 1);
         ASSERT_EQ(r.channels[0].size(), 3u * 64u);
         EXPECT_EQ(std::count(r.channels[0].begin(), r.channels[0].end(), 1023.0f), 3 * 64) << r.channels[0][0];
+    }
+}
+
+// An in-place pair of gains that ramps toward a new target most blocks,
+// left to its readers (`DeferredGain`) or written, as it is told. Side 1
+// holds every third block; every fourth block it writes even when it may
+// leave the gains, so that sums see writers of each kind side by side.
+class RampingNode : public Node {
+public:
+    RampingNode(bool leaves, std::uint32_t seed) : leaves_(leaves), seed_(seed) {}
+    bool processes_in_place() const noexcept override { return true; }
+    bool defers_gain() const noexcept override { return leaves_; }
+    void process(const ProcessContext& c) noexcept override {
+        const std::uint32_t b = block_++;
+        const float targets[2] = { 0.25f + 0.125f * static_cast<float>((b + seed_) % 7),
+                                   b % 3 == 0 ? ramps_[1].value : 0.5f + 0.0625f * static_cast<float>((b * 5 + seed_) % 9) };
+        float start[2], step[2];
+        for (std::size_t k = 0; k < 2; ++k)
+            ramps_[k].begin(targets[k], c.frames, start[k], step[k]);
+        if (DeferredGain* d = c.deferred_gain; d && b % 4 != 3) {
+            *d = { true, { start[0], start[1] }, { step[0], step[1] }, c.frames };
+            return;
+        }
+        if (c.deferred_gain)
+            c.deferred_gain->on = false;
+        for (std::size_t k = 0; k < 2; ++k)
+            GainRamp::apply(c.inputs[k], c.outputs[k], c.frames, start[k], step[k]);
+    }
+
+private:
+    GainRamp ramps_[2];
+    std::uint32_t block_ = 0;
+    const bool leaves_;
+    const std::uint32_t seed_;
+};
+
+// A sum that takes the ramps its sources' writers left to it adds the bits
+// it would have read had they written them: one source (the output's own
+// copy), a few, a wide sum
+// taken as its sources run, one shared among threads in pieces; chunks of a
+// whole number of the ramps' runs and not; every fifth source a plain one;
+// and, as threads share it, in pieces.
+TEST(Schedule, ASumTakesTheRampsLeftToItAsTheyWouldHaveBeenWritten) {
+    const auto mix_of = [](std::size_t count, bool leave, std::size_t workers, std::size_t chunk) {
+        Graph g;
+        // One source goes straight to the output, whose port copies it.
+        const NodeId mix = count == 1 ? g.output()
+                                      : g.add_node("mix", NodeKind::Processing, 2, 2, std::make_unique<PassNode>());
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto seed = static_cast<std::uint32_t>(k + 1);
+            NodeId from = g.add_node("noise", NodeKind::Processing, 0, 2, std::make_unique<testing::NoiseNode>(seed));
+            if (k % 5 != 4) {
+                const NodeId ramp = g.add_node("ramp", NodeKind::Processing, 2, 2,
+                                               std::make_unique<RampingNode>(leave, seed));
+                link(g, from, 0, ramp, 0);
+                link(g, from, 1, ramp, 1);
+                from = ramp;
+            }
+            link(g, from, 0, mix, 0);
+            link(g, from, 1, mix, 1);
+        }
+        if (count > 1) {
+            link(g, mix, 0, g.output(), 0);
+            link(g, mix, 1, g.output(), 1);
+        }
+        return testing::run_offline(g, workers, 4 * chunk, chunk);
+    };
+    for (const std::size_t count : { 1, 3, 12, 20 })
+        for (const std::size_t chunk : { 1000, 256 })
+            for (const std::size_t workers : { 0, 3 }) {
+                SCOPED_TRACE(::testing::Message() << count << " sources, chunks of " << chunk << ", " << workers
+                                                  << " workers");
+                const testing::OfflineResult written = mix_of(count, false, workers, chunk);
+                const testing::OfflineResult left = mix_of(count, true, workers, chunk);
+                ASSERT_EQ(left.channels.size(), 2u);
+                for (std::size_t k = 0; k < 2; ++k) {
+                    ASSERT_EQ(left.channels[k].size(), 4 * chunk);
+                    for (std::size_t i = 0; i < left.channels[k].size(); ++i)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(left.channels[k][i]),
+                                  std::bit_cast<std::uint32_t>(written.channels[k][i]))
+                            << "channel " << k << ", frame " << i;
+                }
+                EXPECT_EQ(left.violations, 0u);
+            }
+
+    // Shared among threads, the sum is taken in pieces from inside the chunk
+    // on: each piece takes its own stretch of every ramp.
+    Graph g;
+    const NodeId mix = g.add_node("mix", NodeKind::Processing, 2, 2, std::make_unique<PassNode>());
+    std::vector<NodeId> ramps;
+    for (std::uint32_t k = 0; k < 20; ++k) {
+        const NodeId noise = g.add_node("noise", NodeKind::Processing, 0, 2, std::make_unique<testing::NoiseNode>(k));
+        ramps.push_back(g.add_node("ramp", NodeKind::Processing, 2, 2, std::make_unique<RampingNode>(true, k)));
+        for (std::size_t c = 0; c < 2; ++c) {
+            link(g, noise, c, ramps.back(), c);
+            link(g, ramps.back(), c, mix, c);
+        }
+    }
+    link(g, mix, 0, g.output(), 0);
+    link(g, mix, 1, g.output(), 1);
+    constexpr std::size_t k_max = 1100;
+    auto s = Schedule::compile(g, {}, k_max);
+    ScheduledNode& m = s->entries[index_of(*s, mix)];
+    ASSERT_TRUE(m.shared_sum);
+    for (const std::size_t frames : { k_max, std::size_t { 1024 }, std::size_t { 300 } }) {
+        SCOPED_TRACE(frames);
+        std::array<std::vector<float>, 2> written;
+        for (const bool left : { false, true }) {
+            for (std::size_t k = 0; k < ramps.size(); ++k) {
+                ScheduledNode& e = s->entries[index_of(*s, ramps[k])];
+                ASSERT_NE(e.deferred_gain, nullptr);
+                DeferredGain& d = *e.deferred_gain;
+                d = { left, { 0.5f + 0.01f * static_cast<float>(k), 0.25f },
+                      { k % 3 == 0 ? 0.0f : 1e-4f * static_cast<float>(k), -2e-4f }, frames };
+                for (std::size_t c = 0; c < 2; ++c) {
+                    float* out = e.output_buffers[c];
+                    for (std::size_t i = 0; i < frames; ++i)
+                        out[i] = static_cast<float>((i * 7 + k * 3 + c) % 11) * 0.1f - 0.5f;
+                    if (!left)
+                        GainRamp::apply(out, out, frames, d.gain[c], d.step[c]);
+                }
+            }
+            for (std::size_t p = sum_pieces(m, frames); p-- > 0;)
+                fill_sum_piece(m, p, frames);
+            for (std::size_t c = 0; c < 2; ++c) {
+                if (!left) {
+                    written[c].assign(m.ports[c].buffer, m.ports[c].buffer + frames);
+                    continue;
+                }
+                for (std::size_t i = 0; i < frames; ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(m.ports[c].buffer[i]),
+                              std::bit_cast<std::uint32_t>(written[c][i]))
+                        << "channel " << c << ", frame " << i;
+            }
+        }
     }
 }
 

@@ -228,6 +228,67 @@ TEST(LevelMeter, ClosedFormFollowsTheRecursionForEveryBlockShape) {
     }
 }
 
+// A reader that takes a ramp left to it works out any stretch of its gains:
+// they are what `apply` multiplies by, in blocks of whole runs and not,
+// from any sample, steady ramps (a negative zero included) as well.
+TEST(RampGains, AnyStretchHoldsWhatApplyMultipliesBy) {
+    struct Ramp {
+        float start, step;
+    };
+    for (const Ramp ramp : { Ramp { 0.5f, 1.0f / 3000.0f }, Ramp { 1.0f, -0.7f / 200.0f }, Ramp { 0.25f, 0.0f },
+                             Ramp { -0.0f, 0.0f } })
+        for (const std::size_t frames : { 1, 63, 64, 65, 200, 1000 }) {
+            SCOPED_TRACE(::testing::Message() << ramp.start << " by " << ramp.step << " over " << frames);
+            std::vector<float> applied(frames, 1.0f);
+            GainRamp::apply(applied.data(), applied.data(), frames, ramp.start, ramp.step);
+            if (ramp.step == 0.0f)
+                std::fill(applied.begin(), applied.end(), ramp.start);  // apply leaves × 1 in place alone
+            const RampGains gains(ramp.start, ramp.step, frames);
+            for (const std::size_t from : { std::size_t { 0 }, std::min<std::size_t>(5, frames - 1), frames / 2, frames - 1 })
+                for (const std::size_t count : { std::size_t { 1 }, std::size_t { 8 }, frames - from }) {
+                    const std::size_t n = std::min(count, frames - from);
+                    std::vector<float> g(n, 7.0f);
+                    gains.fill(from, n, g.data());
+                    for (std::size_t k = 0; k < n; ++k)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(g[k]), std::bit_cast<std::uint32_t>(applied[from + k]))
+                            << "sample " << from + k << " from " << from;
+                }
+        }
+}
+
+// Measured × two ramps, a pair reads as the ramped samples stored: every
+// block shape of the closed form, through a run of blocks.
+TEST(LevelMeter, RampedPairMeasuresAsTheStoredProducts) {
+    for (const auto& [table, frames] : { std::pair<std::size_t, std::size_t> { 256, 7 }, { 256, 200 }, { 256, 256 },
+                                        { 256, 1000 }, { 0, 100 } }) {
+        SCOPED_TRACE(::testing::Message() << "table " << table << ", blocks of " << frames);
+        RmsWeights weights;
+        weights.prepare(48000, table);
+        LevelMeter stored[2], ramped[2];
+        std::vector<float> x(frames), y(frames);
+        for (int block = 0; block < 6; ++block) {
+            for (std::size_t i = 0; i < frames; ++i) {
+                x[i] = std::sin(0.05f * static_cast<float>(block * 1000 + static_cast<int>(i)));
+                y[i] = -0.3f * x[i] + 0.01f * static_cast<float>(i % 7);
+            }
+            const float starts[2] = { 0.1f * static_cast<float>(block + 1), 0.8f };
+            const float steps[2] = { 0.5f / static_cast<float>(frames), block % 2 == 0 ? 0.0f : -0.6f / 1000.0f };
+            const RampGains ramps[2] = { { starts[0], steps[0], frames }, { starts[1], steps[1], frames } };
+            std::array<F32Cell, 4> by_ramp { make_cell(0.0f), make_cell(0.0f), make_cell(0.0f), make_cell(0.0f) };
+            std::array<F32Cell, 4> by_store { make_cell(0.0f), make_cell(0.0f), make_cell(0.0f), make_cell(0.0f) };
+            LevelMeter::measure_pair_ramped(ramped[0], ramped[1], x.data(), y.data(), ramps, frames, weights,
+                                            by_ramp.data());
+            std::vector<float> xs = x, ys = y;
+            GainRamp::apply(xs.data(), xs.data(), frames, starts[0], steps[0]);
+            GainRamp::apply(ys.data(), ys.data(), frames, starts[1], steps[1]);
+            LevelMeter::measure_pair(stored[0], stored[1], xs.data(), ys.data(), frames, weights, by_store.data());
+            for (std::size_t k = 0; k < 4; ++k)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(load(by_ramp[k])), std::bit_cast<std::uint32_t>(load(by_store[k])))
+                    << "cell " << k << ", block " << block;
+        }
+    }
+}
+
 TEST(Fader, SecondPairIsPostFaderAndMainCanBeSwitchedOff) {
     FaderNode fader(make_cell<std::uint32_t>(0), false);
     NodeDriver d(2, 4);
@@ -295,8 +356,9 @@ TEST(Fader, SkipsMetersAndThePostFaderPairNobodyReads) {
 // A fader whose readers all sum may leave its gains to them: what they
 // read (its outputs × the gains it left) and what it meters are then the
 // bits of a fader that writes every block, and it leaves them only for a
-// block that holds one gain on each side, in place, with its post-fader
-// pair unread, whether the gain is set or automation holds it.
+// block that is one straight ramp on each side (a gain held or moving, set
+// or automated), in place, with its main output on and steady and its
+// post-fader pair unread.
 TEST(Fader, AGainLeftToTheReadersReadsAsTheWrittenBlock) {
     struct Knot {
         std::uint32_t offset;
@@ -313,24 +375,25 @@ TEST(Fader, AGainLeftToTheReadersReadsAsTheWrittenBlock) {
     const Step steps[] = {
         { "the first block", -3.0f, false, false, 0b1100, true },
         { "steady", -3.0f, false, false, 0b1100, true },
-        { "a gain that ramps", -12.0f, false, false, 0b1100, false },
+        { "a gain that ramps", -12.0f, false, false, 0b1100, true },
         { "steady at the new gain", -12.0f, false, false, 0b1100, true },
         { "the post-fader pair read", -12.0f, false, false, 0, false },
         { "main switched off", -12.0f, false, true, 0b1100, false },
         { "main off and steady", -12.0f, false, true, 0b1100, false },
         { "main back on", -12.0f, false, false, 0b1100, false },
-        { "muting", -12.0f, true, false, 0b1100, false },
+        { "muting", -12.0f, true, false, 0b1100, true },
         { "muted", -12.0f, true, false, 0b1100, true },
-        { "unmuted", -12.0f, false, false, 0b1100, false },
-        { "automation holding the gain", -12.0f, false, false, 0b1100, true, { { 256, -12.0f } } },
-        { "automation moving it", -12.0f, false, false, 0b1100, false, { { 256, -9.0f } } },
-        { "automation holding the new gain", -9.0f, false, false, 0b1100, true, { { 256, -9.0f } } },
-        { "a knot inside the block", -9.0f, false, false, 0b1100, false, { { 100, -9.0f }, { 256, -9.0f } } },
-        { "a bend inside the block", -9.0f, false, false, 0b1100, false, { { 100, -6.0f }, { 256, -9.0f } } },
-        { "a knot on the block's first frame", -9.0f, false, false, 0b1100, true, { { 0, -9.0f }, { 256, -9.0f } } },
-        { "automation held, the post-fader pair read", -9.0f, false, false, 0, false, { { 256, -9.0f } } },
+        { "unmuted", -12.0f, false, false, 0b1100, true },
+        { "automation holding the gain", -12.0f, false, false, 0b1100, true, { { 200, -12.0f } } },
+        { "automation moving it", -12.0f, false, false, 0b1100, true, { { 200, -9.0f } } },
+        { "automation holding the new gain", -9.0f, false, false, 0b1100, true, { { 200, -9.0f } } },
+        { "a knot inside the block", -9.0f, false, false, 0b1100, false, { { 100, -9.0f }, { 200, -9.0f } } },
+        { "a bend inside the block", -9.0f, false, false, 0b1100, false, { { 100, -6.0f }, { 200, -9.0f } } },
+        { "a knot on the block's first frame", -9.0f, false, false, 0b1100, true, { { 0, -9.0f }, { 200, -9.0f } } },
+        { "automation held, the post-fader pair read", -9.0f, false, false, 0, false, { { 200, -9.0f } } },
     };
-    constexpr std::size_t n = 256;
+    // Not a whole number of the ramps' runs: the last few samples ramp apart.
+    constexpr std::size_t n = 200;
     FaderNode written(make_cell<std::uint32_t>(0), false), leaving(make_cell<std::uint32_t>(0), false);
     written.prepare(48000, n);
     leaving.prepare(48000, n);
@@ -369,12 +432,16 @@ TEST(Fader, AGainLeftToTheReadersReadsAsTheWrittenBlock) {
         EXPECT_EQ(plain.run(written, n), 0u);
         EXPECT_EQ(in_place.run(leaving, n), 0u);
         EXPECT_EQ(deferred.on, step.left);
-        for (std::size_t k = 0; k < 2; ++k)
+        for (std::size_t k = 0; k < 2; ++k) {
+            std::vector<float> gains(n, 1.0f);
+            if (deferred.on)
+                RampGains(deferred.gain[k], deferred.step[k], deferred.frames).fill(0, n, gains.data());
             for (std::size_t i = 0; i < n; ++i) {
-                const float read = deferred.on ? in_place.out_ptrs[k][i] * deferred.gain[k] : in_place.out_ptrs[k][i];
+                const float read = deferred.on ? in_place.out_ptrs[k][i] * gains[i] : in_place.out_ptrs[k][i];
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(plain.out[k][i]))
                     << "output " << k << ", sample " << i;
             }
+        }
         for (std::size_t k = 0; k < 4; ++k)
             EXPECT_EQ(std::bit_cast<std::uint32_t>(load(leaving.cells.levels[k])),
                       std::bit_cast<std::uint32_t>(load(written.cells.levels[k])))

@@ -136,10 +136,10 @@ bool FaderNode::defer(const ProcessContext& c, bool silent, KnotReader gain, Kno
     DeferredGain& deferred = *c.deferred_gain;
     deferred.on = false;
     const std::size_t n = c.frames;
-    // Only a block that holds one gain on each side, whose outputs are its
-    // inputs' buffers and whose post-fader pair nothing reads. Automation
-    // that holds a value still sends its knot at the block's end: half of
-    // an automated mix is such blocks.
+    // Only a block that is one straight ramp on each side (knots only at
+    // its end: a held gain, or automation that moves), whose outputs are
+    // its inputs' buffers, whose main output is on and steady and whose
+    // post-fader pair nothing reads.
     if (!(n > 0 && c.input_count >= 2 && c.output_count >= 2 && c.inputs[0] == c.outputs[0]
           && c.inputs[1] == c.outputs[1] && (c.output_count < 4 || (c.unread_outputs >> 2 & 3) == 3)
           && gain.next_after(0) >= n && pan.next_after(0) >= n))
@@ -148,20 +148,27 @@ bool FaderNode::defer(const ProcessContext& c, bool silent, KnotReader gain, Kno
     float left = 0.0f, right = 0.0f;
     if (!silent)
         gains_for(gain.at(n), pan.at(n), left, right);
-    const bool main_steady = c.output_count < 4 || (!load(cells.main_off) && main_.steady_at(1.0f));
-    if (!(left_.steady_at(left) && right_.steady_at(right) && main_steady))
+    if (c.output_count >= 4 && !(!load(cells.main_off) && main_.steady_at(1.0f)))
         return false;
-    float start = 0.0f, step = 0.0f;
-    left_.begin(left, n, start, step);
-    right_.begin(right, n, start, step);
-    if (c.output_count >= 4)
+    left_.begin(left, n, deferred.gain[0], deferred.step[0]);
+    right_.begin(right, n, deferred.gain[1], deferred.step[1]);
+    if (c.output_count >= 4) {
+        float start = 0.0f, step = 0.0f;
         main_.begin(1.0f, n, start, step);
-    deferred.gain[0] = left;
-    deferred.gain[1] = right;
+    }
+    deferred.frames = n;
     deferred.on = true;
-    if (c.time == nullptr || c.time->metering)
-        LevelMeter::measure_pair_scaled(meters_[0], meters_[1], c.outputs[0], c.outputs[1], deferred.gain, n, rms_,
-                                        cells.levels.data());
+    if (c.time == nullptr || c.time->metering) {
+        if (deferred.step[0] == 0.0f && deferred.step[1] == 0.0f) {
+            LevelMeter::measure_pair_scaled(meters_[0], meters_[1], c.outputs[0], c.outputs[1], deferred.gain, n,
+                                            rms_, cells.levels.data());
+        } else {
+            const RampGains ramps[2] = { { deferred.gain[0], deferred.step[0], n },
+                                         { deferred.gain[1], deferred.step[1], n } };
+            LevelMeter::measure_pair_ramped(meters_[0], meters_[1], c.outputs[0], c.outputs[1], ramps, n, rms_,
+                                            cells.levels.data());
+        }
+    }
     for (std::size_t k = 4; k < c.output_count; ++k)
         std::memset(c.outputs[k], 0, n * sizeof(float));
     return true;

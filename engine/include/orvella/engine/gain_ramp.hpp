@@ -17,6 +17,64 @@
 
 namespace orvella::engine {
 
+/** The gains `GainRamp::apply` takes a block's samples by, for any stretch
+    of the block: what a reader that takes a ramp its writer left to it
+    (`DeferredGain`) multiplies by, to the bit. The block is taken in runs
+    of `k_run` from the ramp's value at each run's start, an add per sample
+    where start + i × step costs a conversion, a multiply and an add; the
+    samples after the last whole run from start + i × step.  [audio] */
+class RampGains {
+public:
+    static constexpr std::size_t k_run = 64;
+
+    // A steady gain steps by a zero of its own sign: start + i × step is
+    // then start itself, −0 included.
+    RampGains(float start, float step, std::size_t frames) noexcept
+        : start_(start), step_(step == 0.0f ? std::copysign(0.0f, start) : step), whole_(frames / k_run * k_run) {
+        for (std::size_t k = 0; k < k_run; ++k)
+            offsets_[k] = static_cast<float>(k) * step_;
+    }
+
+    /** Samples in whole runs. */
+    std::size_t whole() const noexcept { return whole_; }
+    /** The gain at the start of the run that starts at sample `i`. */
+    float base(std::size_t i) const noexcept { return start_ + static_cast<float>(i) * step_; }
+    /** The gain k samples into a whole run, less its base. */
+    float offset(std::size_t k) const noexcept { return offsets_[k]; }
+    /** offset(k) for every k < `k_run`. */
+    const float* offsets() const noexcept { return offsets_; }
+    /** The gain of sample `i`, at or after `whole()`. */
+    float tail(std::size_t i) const noexcept { return start_ + static_cast<float>(i) * step_; }
+
+    /** g[k] = the gain of sample from + k, for k < count.  [audio] */
+    void fill(std::size_t from, std::size_t count, float* g) const noexcept {
+        if (step_ == 0.0f) {
+            for (std::size_t k = 0; k < count; ++k)
+                g[k] = start_;
+            return;
+        }
+        for (std::size_t k = 0; k < count;) {
+            const std::size_t i = from + k;
+            if (i >= whole_) {
+                for (; k < count; ++k)
+                    g[k] = tail(from + k);
+                return;
+            }
+            const std::size_t run = i - i % k_run, o = i - run;
+            const std::size_t m = count - k < k_run - o ? count - k : k_run - o;
+            const float b = base(run);
+            for (std::size_t j = 0; j < m; ++j)
+                g[k + j] = b + offsets_[o + j];
+            k += m;
+        }
+    }
+
+private:
+    float start_, step_;
+    std::size_t whole_;
+    float offsets_[k_run];
+};
+
 struct GainRamp {
     bool ready = false;
     float value = 0.0f;
@@ -51,21 +109,16 @@ struct GainRamp {
                 out[i] = in[i] * start;
             return;
         }
-        // In runs of 64 from the ramp's value at each run's start: an add per
-        // sample where start + i × step costs a conversion, a multiply and
-        // an add, and every block ramps while automation moves.
-        constexpr std::size_t k_run = 64;
-        float offsets[k_run];
-        for (std::size_t k = 0; k < k_run; ++k)
-            offsets[k] = static_cast<float>(k) * step;
+        // Every block ramps while automation moves.
+        const RampGains ramp(start, step, frames);
         std::size_t i = 0;
-        for (; i + k_run <= frames; i += k_run) {
-            const float base = start + static_cast<float>(i) * step;
-            for (std::size_t k = 0; k < k_run; ++k)
-                out[i + k] = in[i + k] * (base + offsets[k]);
+        for (; i < ramp.whole(); i += RampGains::k_run) {
+            const float base = ramp.base(i);
+            for (std::size_t k = 0; k < RampGains::k_run; ++k)
+                out[i + k] = in[i + k] * (base + ramp.offset(k));
         }
         for (; i < frames; ++i)
-            out[i] = in[i] * (start + static_cast<float>(i) * step);
+            out[i] = in[i] * ramp.tail(i);
     }
 };
 
@@ -113,7 +166,7 @@ struct LevelMeter {
         LevelMeter* meters[1] = { this };
         const float* channels[1] = { x };
         float peaks[1] = { 0.0f };
-        integrate<1, false>(meters, channels, frames, w, peaks, nullptr);
+        integrate<1, Gain::None>(meters, channels, frames, w, peaks, nullptr, nullptr);
         publish(frames, peaks[0], peak_cell, rms_cell);
     }
 
@@ -122,7 +175,7 @@ struct LevelMeter {
         right.  [audio] */
     static void measure_pair(LevelMeter& left, LevelMeter& right, const float* x, const float* y,
                              std::size_t frames, const RmsWeights& w, const F32Cell* cells) noexcept {
-        pair<false>(left, right, x, y, nullptr, frames, w, cells);
+        pair<Gain::None>(left, right, x, y, nullptr, nullptr, frames, w, cells);
     }
 
     /** `measure_pair` of x × `gain[0]` and y × `gain[1]`, products that are
@@ -130,7 +183,14 @@ struct LevelMeter {
     static void measure_pair_scaled(LevelMeter& left, LevelMeter& right, const float* x, const float* y,
                                     const float* gain, std::size_t frames, const RmsWeights& w,
                                     const F32Cell* cells) noexcept {
-        pair<true>(left, right, x, y, gain, frames, w, cells);
+        pair<Gain::Steady>(left, right, x, y, gain, nullptr, frames, w, cells);
+    }
+
+    /** The same for x and y taken by two ramps (`RampGains`).  [audio] */
+    static void measure_pair_ramped(LevelMeter& left, LevelMeter& right, const float* x, const float* y,
+                                    const RampGains* ramps, std::size_t frames, const RmsWeights& w,
+                                    const F32Cell* cells) noexcept {
+        pair<Gain::Ramp>(left, right, x, y, nullptr, ramps, frames, w, cells);
     }
 
 private:
@@ -138,25 +198,44 @@ private:
     // vector registers, and none waits for the one before.
     static constexpr std::size_t k_lanes = 8;
 
-    template <bool Scaled>
+    // How the measured samples are taken: as they are, × one gain per
+    // channel, or × a ramp per channel.
+    enum class Gain { None, Steady, Ramp };
+
+    template <Gain G>
     static void pair(LevelMeter& left, LevelMeter& right, const float* x, const float* y, const float* scale,
-                     std::size_t frames, const RmsWeights& w, const F32Cell* cells) noexcept {
+                     const RampGains* ramps, std::size_t frames, const RmsWeights& w, const F32Cell* cells) noexcept {
         LevelMeter* meters[2] = { &left, &right };
         const float* channels[2] = { x, y };
         float peaks[2] = { 0.0f, 0.0f };
-        integrate<2, Scaled>(meters, channels, frames, w, peaks, scale);
+        integrate<2, G>(meters, channels, frames, w, peaks, scale, ramps);
         left.publish(frames, peaks[0], cells[0], cells[1]);
         right.publish(frames, peaks[1], cells[2], cells[3]);
     }
 
-    // Scaled: channel c's samples are x[c][i] × scale[c].
-    template <std::size_t C, bool Scaled>
+    // Steady: channel c's samples are x[c][i] × scale[c]; Ramp: × the gain
+    // of ramps[c] at sample i, worked out for each stretch of eight lanes.
+    template <std::size_t C, Gain G>
     static void integrate(LevelMeter* const* meters, const float* const* x, std::size_t frames, const RmsWeights& w,
-                          float* peak, const float* scale) noexcept {
+                          float* peak, const float* scale, const RampGains* ramps) noexcept {
         float g[C];
         for (std::size_t c = 0; c < C; ++c)
-            g[c] = Scaled ? scale[c] : 1.0f;
-        const auto sample = [&](std::size_t c, std::size_t i) { return Scaled ? x[c][i] * g[c] : x[c][i]; };
+            g[c] = G == Gain::Steady ? scale[c] : 1.0f;
+        float lane_gains[C][k_lanes];
+        // Sample i of channel c, lane j of the stretch whose gains were filled.
+        const auto sample = [&](std::size_t c, std::size_t i, std::size_t j) {
+            if constexpr (G == Gain::None)
+                return x[c][i];
+            else if constexpr (G == Gain::Steady)
+                return x[c][i] * g[c];
+            else
+                return x[c][i] * lane_gains[c][j];
+        };
+        const auto fill_lanes = [&](std::size_t from, std::size_t count) {
+            if constexpr (G == Gain::Ramp)
+                for (std::size_t c = 0; c < C; ++c)
+                    ramps[c].fill(from, count, lane_gains[c]);
+        };
         const std::size_t longest = w.length();
         if (longest == 0) {
             // Without a table, the recursion itself, sample after sample.
@@ -164,7 +243,8 @@ private:
             for (std::size_t c = 0; c < C; ++c) {
                 float ms = meters[c]->ms;
                 for (std::size_t i = 0; i < frames; ++i) {
-                    const float s = sample(c, i);
+                    fill_lanes(i, 1);
+                    const float s = sample(c, i, 0);
                     ms = a * s * s + k * ms;
                     peak[c] = peak_of(peak[c], s);
                 }
@@ -177,16 +257,19 @@ private:
             const float* weights = w.weights(n);
             float sums[C][k_lanes] = {}, peaks[C][k_lanes] = {};
             std::size_t i = 0;
-            for (; i + k_lanes <= n; i += k_lanes)
+            for (; i + k_lanes <= n; i += k_lanes) {
+                fill_lanes(at + i, k_lanes);
                 for (std::size_t c = 0; c < C; ++c)
                     for (std::size_t j = 0; j < k_lanes; ++j) {
-                        const float s = sample(c, at + i + j);
+                        const float s = sample(c, at + i + j, j);
                         sums[c][j] += weights[i + j] * (s * s);
                         peaks[c][j] = peak_of(peaks[c][j], s);
                     }
+            }
+            fill_lanes(at + i, n - i);
             for (std::size_t j = 0; i < n; ++i, ++j)
                 for (std::size_t c = 0; c < C; ++c) {
-                    const float s = sample(c, at + i);
+                    const float s = sample(c, at + i, j);
                     sums[c][j] += weights[i] * (s * s);
                     peaks[c][j] = peak_of(peaks[c][j], s);
                 }

@@ -45,9 +45,13 @@ struct TimeRecord {
     (`ProcessContext::deferred_gain`).  [audio] */
 struct DeferredGain {
     /** This chunk's outputs 0 and 1 hold inputs 0 and 1 as they came: each
-        reader takes sample × `gain[k]`, as it would have read it. */
+        reader takes sample i × the gain of a `RampGains` from `gain[k]` by
+        `step[k]` over the chunk's `frames`, as it would have read it (a
+        step of 0: × `gain[k]`). */
     bool on = false;
     float gain[2] = { 1.0f, 1.0f };
+    float step[2] = { 0.0f, 0.0f };
+    std::size_t frames = 0;
 };
 
 /** What `Node::process` receives for one chunk. Buffers hold the schedule's

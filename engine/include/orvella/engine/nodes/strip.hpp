@@ -91,8 +91,8 @@ public:
 private:
     void gains_for(float gain_db, float pan, float& left, float& right) noexcept;
     void start_ramps(const KnotReader& gain, const KnotReader& pan) noexcept;
-    // Leaves a steady block's gains to the readers, where it may: false
-    // where the block must be written.
+    // Leaves a block's gains, one straight ramp a side, to the readers,
+    // where it may: false where the block must be written.
     bool defer(const ProcessContext& c, bool silent, KnotReader gain, KnotReader pan) noexcept;
 
     LevelMeter meters_[2];
