@@ -37,14 +37,14 @@ public:
 
     /** Samples in whole runs. */
     std::size_t whole() const noexcept { return whole_; }
-    /** The gain at the start of the run that starts at sample `i`. */
+    /** start + i × step: the gain of sample `i` where it is worked out
+        directly, the first sample of a whole run and every sample after
+        the last one. */
     float base(std::size_t i) const noexcept { return start_ + static_cast<float>(i) * step_; }
     /** The gain k samples into a whole run, less its base. */
     float offset(std::size_t k) const noexcept { return offsets_[k]; }
     /** offset(k) for every k < `k_run`. */
     const float* offsets() const noexcept { return offsets_; }
-    /** The gain of sample `i`, at or after `whole()`. */
-    float tail(std::size_t i) const noexcept { return start_ + static_cast<float>(i) * step_; }
 
     /** g[k] = the gain of sample from + k, for k < count.  [audio] */
     void fill(std::size_t from, std::size_t count, float* g) const noexcept {
@@ -57,7 +57,7 @@ public:
             const std::size_t i = from + k;
             if (i >= whole_) {
                 for (; k < count; ++k)
-                    g[k] = tail(from + k);
+                    g[k] = base(from + k);
                 return;
             }
             const std::size_t run = i - i % k_run, o = i - run;
@@ -118,7 +118,7 @@ struct GainRamp {
                 out[i + k] = in[i + k] * (base + ramp.offset(k));
         }
         for (; i < frames; ++i)
-            out[i] = in[i] * ramp.tail(i);
+            out[i] = in[i] * ramp.base(i);
     }
 };
 
