@@ -34,12 +34,6 @@ MappedAudio::MappedAudio(void* base, std::uint64_t bytes, std::uint64_t header_b
     // track would hold ten seconds of itself that no release behind the
     // players lets go of: the read-ahead maps and releases pages.
     ::madvise(base_, bytes_, MADV_NOHUGEPAGE);
-    // Told the pages are read at random, the system reads nothing ahead on
-    // a fault (the read-ahead asks for what the players will need, in
-    // order) and, as the releases behind the players let pages go, does
-    // not mark each one used and move it up its lists under a lock every
-    // mapping shares: 2 to 4 % of a 128-track render's processor time.
-    ::madvise(base_, bytes_, MADV_RANDOM);
 }
 
 MappedAudio::~MappedAudio() {
