@@ -3,8 +3,6 @@
 #include "orvella/engine/gain_ramp.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
