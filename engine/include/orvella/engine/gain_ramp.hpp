@@ -243,7 +243,8 @@ private:
             for (std::size_t c = 0; c < C; ++c) {
                 float ms = meters[c]->ms;
                 for (std::size_t i = 0; i < frames; ++i) {
-                    fill_lanes(i, 1);
+                    if constexpr (G == Gain::Ramp)
+                        ramps[c].fill(i, 1, lane_gains[c]);
                     const float s = sample(c, i, 0);
                     ms = a * s * s + k * ms;
                     peak[c] = peak_of(peak[c], s);
