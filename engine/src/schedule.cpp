@@ -835,6 +835,20 @@ void run_in_order(Schedule& schedule, std::size_t frames, const TimeRecord& time
     const auto early_end = schedule.early_runs.end();
     for (std::size_t i = 0; i < schedule.entries.size(); ++i) {
         ScheduledNode& entry = schedule.entries[i];
+        // A track's nodes read cells and media that the ones before them
+        // did not touch: fetched a few entries ahead, the wait for memory
+        // overlaps their work. The entry's own vectors first, then what the
+        // node itself will read, once its object is near.
+        if (i + 6 < schedule.entries.size()) {
+            const ScheduledNode& ahead = schedule.entries[i + 6];
+            __builtin_prefetch(ahead.node.get());
+            __builtin_prefetch(ahead.ports.data());
+            __builtin_prefetch(ahead.input_buffers.data());
+            __builtin_prefetch(ahead.output_buffers.data());
+        }
+        if (i + 3 < schedule.entries.size())
+            if (const Node* ahead = schedule.entries[i + 3].node.get())
+                ahead->look_ahead(frames, time);
         if (entry.kind == NodeKind::Processing) {
             for (InputPort& port : entry.ports)
                 if (port.buffer != nullptr && !port.early)

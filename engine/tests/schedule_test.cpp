@@ -735,6 +735,67 @@ TEST(Schedule, ASumTakesTheRampsLeftToItAsTheyWouldHaveBeenWritten) {
     }
 }
 
+// Run alone, a schedule asks each node to look ahead a little before its
+// turn in the same chunk, with that chunk's frames and position, and never
+// once it has run: a hint asked after the node's turn, or for another
+// chunk, would fetch what nothing reads.
+TEST(Schedule, RunAloneEachNodeLooksAheadBeforeItsTurn) {
+    struct Event {
+        int node;
+        bool ahead;
+        std::size_t frames;
+        std::uint64_t position;
+    };
+    class LoggingNode : public Node {
+    public:
+        LoggingNode(int id, std::vector<Event>& log) : id_(id), log_(log) {}
+        void look_ahead(std::size_t frames, const TimeRecord& time) const noexcept override {
+            log_.push_back({ id_, true, frames, time.position });
+        }
+        void process(const ProcessContext& c) noexcept override {
+            log_.push_back({ id_, false, c.frames, c.time->position });
+            std::copy_n(c.inputs[0], c.frames, c.outputs[0]);
+        }
+
+    private:
+        int id_;
+        std::vector<Event>& log_;
+    };
+    std::vector<Event> log;
+    log.reserve(1000);
+    Graph g;
+    constexpr int k_nodes = 9;
+    NodeId previous = g.input();
+    for (int k = 0; k < k_nodes; ++k) {
+        const NodeId id = g.add_node("n", NodeKind::Processing, 1, 1, std::make_unique<LoggingNode>(k, log));
+        link(g, previous, 0, id, 0);
+        previous = id;
+    }
+    link(g, previous, 0, g.output(), 0);
+    auto s = Schedule::compile(g, {}, 64);
+    for (const auto& [frames, position] : { std::pair<std::size_t, std::uint64_t> { 64, 0 }, { 17, 64 } }) {
+        log.clear();
+        TimeRecord time;
+        time.position = position;
+        run_in_order(*s, frames, time);
+        ASSERT_EQ(std::count_if(log.begin(), log.end(), [](const Event& e) { return !e.ahead; }), k_nodes);
+        for (int k = 0; k < k_nodes; ++k) {
+            SCOPED_TRACE(k);
+            const auto ran = std::find_if(log.begin(), log.end(), [&](const Event& e) { return e.node == k && !e.ahead; });
+            const auto asked = std::find_if(log.begin(), log.end(), [&](const Event& e) { return e.node == k && e.ahead; });
+            // The first few nodes have no node before them to be asked from.
+            if (asked == log.end()) {
+                EXPECT_LT(k, 3);
+                continue;
+            }
+            EXPECT_LT(asked, ran);
+            EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const Event& e) { return e.node == k; }), 2);
+            EXPECT_EQ(asked->frames, frames);
+            EXPECT_EQ(asked->position, position);
+        }
+    }
+}
+
 TEST(Schedule, DelayLineArrivesExactlyLate) {
     // A port fed by two sources, one through a fresh 3-sample delay line.
     Fixture f;

@@ -98,6 +98,28 @@ bool readable(const ClipEntry& clip, const ClipSpan& span, const TimeRecord& t, 
 
 } // namespace
 
+void ClipPlayerNode::look_ahead(std::size_t frames, const TimeRecord& t) const noexcept {
+    if (!t.playing)
+        return;
+    const std::uint64_t p = t.position, e = p + frames;
+    for (const ClipEntry& clip : *clips_) {
+        const ClipSpan span = clip_span(clip, p, e);
+        if (!span.plays)
+            continue;
+        // A chunk's worth is all the call reads of each channel; past a few
+        // lines the processor's own prefetching has caught up.
+        constexpr std::size_t k_line = 64, k_most = 1024;
+        const std::size_t bytes = std::min<std::uint64_t>(span.m * sizeof(float), k_most);
+        for (const ChannelSpan& channel : clip.media->channels) {
+            const auto* at = static_cast<const unsigned char*>(channel.subspan(span.s).bytes());
+            for (std::size_t j = 0; j < bytes; j += k_line)
+                __builtin_prefetch(at + j);
+            __builtin_prefetch(at + bytes - 1);
+        }
+        return;
+    }
+}
+
 void ClipPlayerNode::process(const ProcessContext& c) noexcept {
     while (auto next = updates_.pop()) {
         ClipList old = std::move(clips_);

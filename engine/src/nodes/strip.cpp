@@ -25,6 +25,20 @@ void StripInputNode::reset() noexcept {
     crossfade_left_ = 0;
 }
 
+void StripInputNode::look_ahead(std::size_t, const TimeRecord&) const noexcept {
+    // The cells every block reads, and the node's own state past its first
+    // lines (the colour's state sits between).
+    prefetch(cells.input_gain);
+    prefetch(cells.console_model);
+    prefetch(cells.console_amount);
+    prefetch(cells.console_first);
+    prefetch(cells.console_second);
+    prefetch(cells.console_value);
+    prefetch(console_off_);
+    __builtin_prefetch(&input_gain_);
+    __builtin_prefetch(&current_);
+}
+
 void StripInputNode::process(const ProcessContext& c) noexcept {
     const std::size_t n = c.frames;
     const std::size_t channels = std::min(c.input_count, c.output_count);
@@ -172,6 +186,22 @@ bool FaderNode::defer(const ProcessContext& c, bool silent, KnotReader gain, Kno
     for (std::size_t k = 4; k < c.output_count; ++k)
         std::memset(c.outputs[k], 0, n * sizeof(float));
     return true;
+}
+
+void FaderNode::look_ahead(std::size_t, const TimeRecord&) const noexcept {
+    prefetch(cells.gain_db);
+    prefetch(cells.pan);
+    prefetch(cells.mute);
+    prefetch(cells.mute_automation);
+    prefetch(cells.soloed);
+    prefetch(cells.main_off);
+    prefetch(cells.solo_count);
+    for (const F32Cell& level : cells.levels)
+        prefetch(level);
+    __builtin_prefetch(cells.gain_knots.get());
+    __builtin_prefetch(cells.pan_knots.get());
+    __builtin_prefetch(&meters_);
+    __builtin_prefetch(&last_);
 }
 
 void FaderNode::process(const ProcessContext& c) noexcept {

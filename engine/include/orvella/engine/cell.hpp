@@ -41,6 +41,13 @@ inline void store(const Cell<T>& cell, T value) noexcept {
     cell->store(value, std::memory_order_relaxed);
 }
 
+/** Asks the processor for the cell's value ahead of a load; an empty cell
+    asks for nothing that matters.  [any] */
+template <class T>
+inline void prefetch(const Cell<T>& cell) noexcept {
+    __builtin_prefetch(cell.get());
+}
+
 /** An f32 switch is on at 0.5 or above.  [any] */
 inline bool is_on(const F32Cell& cell) noexcept { return load(cell) >= 0.5f; }
 

@@ -124,6 +124,17 @@ public:
     /** True when the node may leave the gain of its outputs 0 and 1 to their
         readers (`ProcessContext::deferred_gain`).  [any] */
     virtual bool defers_gain() const noexcept { return false; }
+
+    /** Asks the processor for what the node's next `process` will read that
+        no other node has just written (its cells, a player's media), so
+        that the wait for memory overlaps the work of the nodes before it. A
+        schedule run in order on one thread asks it a few entries before the
+        node's turn in the same chunk, never while `process` may run. A
+        hint: it changes nothing.  [audio] */
+    virtual void look_ahead(std::size_t frames, const TimeRecord& time) const noexcept {
+        (void)frames;
+        (void)time;
+    }
 };
 
 } // namespace orvella::engine

@@ -58,6 +58,7 @@ public:
     static std::pair<std::unique_ptr<ClipPlayerNode>, ClipPlayerHandle> create(std::vector<ClipEntry> clips);
 
     void process(const ProcessContext& context) noexcept override;
+    void look_ahead(std::size_t frames, const TimeRecord& time) const noexcept override;
 
     SharedRecordCell record_cell;
 

@@ -62,6 +62,7 @@ public:
     explicit StripInputNode(BoolCell console_off);
     void prepare(std::uint32_t sample_rate, std::size_t max_frames) override;
     void process(const ProcessContext& context) noexcept override;
+    void look_ahead(std::size_t frames, const TimeRecord& time) const noexcept override;
     void reset() noexcept override;
     bool processes_in_place() const noexcept override { return true; }
 
@@ -82,6 +83,7 @@ public:
     FaderNode(U32Cell solo_count, bool solo_safe);
     void prepare(std::uint32_t sample_rate, std::size_t max_frames) override;
     void process(const ProcessContext& context) noexcept override;
+    void look_ahead(std::size_t frames, const TimeRecord& time) const noexcept override;
     bool processes_in_place() const noexcept override { return true; }
     bool defers_gain() const noexcept override { return true; }
 
