@@ -830,6 +830,16 @@ void finish_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& ti
 
 bool entry_work_done(const ScheduledNode& entry) noexcept { return !entry.node || entry.node->work_done(); }
 
+namespace {
+
+// How many entries ahead a schedule run in order asks a node to look ahead,
+// and fetches an entry's own lists and node object before that: a track's
+// few nodes, time enough for memory to answer.
+constexpr std::size_t k_look_ahead = 3;
+constexpr std::size_t k_fetch_ahead = 2 * k_look_ahead;
+
+} // namespace
+
 void run_in_order(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept {
     auto early = schedule.early_runs.begin();
     const auto early_end = schedule.early_runs.end();
@@ -839,15 +849,15 @@ void run_in_order(Schedule& schedule, std::size_t frames, const TimeRecord& time
         // did not touch: fetched a few entries ahead, the wait for memory
         // overlaps their work. The entry's own vectors first, then what the
         // node itself will read, once its object is near.
-        if (i + 6 < schedule.entries.size()) {
-            const ScheduledNode& ahead = schedule.entries[i + 6];
+        if (i + k_fetch_ahead < schedule.entries.size()) {
+            const ScheduledNode& ahead = schedule.entries[i + k_fetch_ahead];
             __builtin_prefetch(ahead.node.get());
             __builtin_prefetch(ahead.ports.data());
             __builtin_prefetch(ahead.input_buffers.data());
             __builtin_prefetch(ahead.output_buffers.data());
         }
-        if (i + 3 < schedule.entries.size())
-            if (const Node* ahead = schedule.entries[i + 3].node.get())
+        if (i + k_look_ahead < schedule.entries.size())
+            if (const Node* ahead = schedule.entries[i + k_look_ahead].node.get())
                 ahead->look_ahead(frames, time);
         if (entry.kind == NodeKind::Processing) {
             for (InputPort& port : entry.ports)

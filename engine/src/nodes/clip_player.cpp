@@ -110,8 +110,10 @@ void ClipPlayerNode::look_ahead(std::size_t frames, const TimeRecord& t) const n
         // lines the processor's own prefetching has caught up.
         constexpr std::size_t k_line = 64, k_most = 1024;
         const std::size_t bytes = std::min<std::uint64_t>(span.m * sizeof(float), k_most);
-        for (const ChannelSpan& channel : clip.media->channels) {
-            const auto* at = static_cast<const unsigned char*>(channel.subspan(span.s).bytes());
+        // The channels `process` reads: two at most.
+        const std::size_t channels = std::min<std::size_t>(clip.media->channels.size(), 2);
+        for (std::size_t ch = 0; ch < channels; ++ch) {
+            const auto* at = static_cast<const unsigned char*>(clip.media->channels[ch].subspan(span.s).bytes());
             for (std::size_t j = 0; j < bytes; j += k_line)
                 __builtin_prefetch(at + j);
             __builtin_prefetch(at + bytes - 1);
