@@ -198,8 +198,8 @@ void FaderNode::look_ahead(std::size_t, const TimeRecord&) const noexcept {
     prefetch(cells.solo_count);
     for (const F32Cell& level : cells.levels)
         prefetch(level);
-    __builtin_prefetch(cells.gain_knots.get());
-    __builtin_prefetch(cells.pan_knots.get());
+    prefetch(cells.gain_knots);
+    prefetch(cells.pan_knots);
     __builtin_prefetch(&meters_);
     __builtin_prefetch(&last_);
 }

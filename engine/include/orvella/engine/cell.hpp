@@ -41,11 +41,12 @@ inline void store(const Cell<T>& cell, T value) noexcept {
     cell->store(value, std::memory_order_relaxed);
 }
 
-/** Asks the processor for the cell's value ahead of a load; an empty cell
-    asks for nothing that matters.  [any] */
+/** Asks the processor for what a cell (or any shared state the audio side
+    reads, a chunk's curve) holds, ahead of a load; an empty one asks for
+    nothing that matters.  [any] */
 template <class T>
-inline void prefetch(const Cell<T>& cell) noexcept {
-    __builtin_prefetch(cell.get());
+inline void prefetch(const std::shared_ptr<T>& shared) noexcept {
+    __builtin_prefetch(shared.get());
 }
 
 /** An f32 switch is on at 0.5 or above.  [any] */
