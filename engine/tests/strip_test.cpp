@@ -22,6 +22,40 @@ void fill(NodeDriver& d, float left, float right) {
         std::fill(d.in[1].begin(), d.in[1].end(), right);
 }
 
+// A strip's cells share one allocation: each must still be a value of its
+// own, and one the interface keeps must outlive the strip it came from.
+TEST(StripCells, EachCellIsItsOwnAndOutlivesItsStrip) {
+    F32Cell kept_level;
+    F32Cell kept_gain;
+    {
+        StripCells strip;
+        StripInputCells input;
+        const std::array<F32Cell, 9> floats { strip.gain_db, strip.pan, strip.mute_automation, strip.levels[0],
+                                              strip.levels[1], strip.levels[2], strip.levels[3], input.input_gain,
+                                              input.console_model };
+        for (std::size_t k = 0; k < floats.size(); ++k)
+            store(floats[k], static_cast<float>(k + 1));
+        store(input.console_amount, 20.0f);
+        const std::array<BoolCell, 5> switches { strip.mute, strip.soloed, strip.main_off, input.console_first,
+                                                 input.console_second };
+        for (std::size_t k = 0; k < switches.size(); ++k)
+            store(switches[k], k % 2 == 0);
+        store(input.console_value, std::uint64_t { 0x0102030405060708 });
+
+        for (std::size_t k = 0; k < floats.size(); ++k)
+            EXPECT_EQ(load(floats[k]), static_cast<float>(k + 1)) << "float cell " << k;
+        EXPECT_EQ(load(input.console_amount), 20.0f);
+        for (std::size_t k = 0; k < switches.size(); ++k)
+            EXPECT_EQ(load(switches[k]), k % 2 == 0) << "switch " << k;
+        EXPECT_EQ(load(input.console_value), std::uint64_t { 0x0102030405060708 });
+        kept_level = strip.levels[2];
+        kept_gain = input.input_gain;
+    }
+    raise_peak(kept_level, 9.0f);
+    EXPECT_EQ(load(kept_level), 9.0f);
+    EXPECT_EQ(load(kept_gain), 8.0f);
+}
+
 TEST(Fader, PanLaw) {
     struct Case {
         float pan;

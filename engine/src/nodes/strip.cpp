@@ -6,6 +6,55 @@
 
 namespace orvella::engine {
 
+// ---- cells --------------------------------------------------------------------
+
+namespace {
+
+// What a fader reads and writes of its cells every block.
+struct StripBlock {
+    std::atomic<float> gain_db { 0.0f };
+    std::atomic<float> pan { 0.0f };
+    std::atomic<bool> mute { false };
+    std::atomic<float> mute_automation { 0.0f };
+    std::atomic<bool> soloed { false };
+    std::atomic<bool> main_off { false };
+    std::array<std::atomic<float>, 4> levels { 0.0f, 0.0f, 0.0f, 0.0f };
+};
+
+// What a strip input reads of its cells every block.
+struct StripInputBlock {
+    std::atomic<float> input_gain { 1.0f };
+    std::atomic<float> console_model { 0.0f };
+    std::atomic<float> console_amount { 0.0f };
+    std::atomic<bool> console_first { false };
+    std::atomic<bool> console_second { false };
+    std::atomic<std::uint64_t> console_value { 0 };
+};
+
+} // namespace
+
+StripCells::StripCells() {
+    const auto block = std::make_shared<StripBlock>();
+    gain_db = cell_in(block, block->gain_db);
+    pan = cell_in(block, block->pan);
+    mute = cell_in(block, block->mute);
+    mute_automation = cell_in(block, block->mute_automation);
+    soloed = cell_in(block, block->soloed);
+    main_off = cell_in(block, block->main_off);
+    for (std::size_t k = 0; k < levels.size(); ++k)
+        levels[k] = cell_in(block, block->levels[k]);
+}
+
+StripInputCells::StripInputCells() {
+    const auto block = std::make_shared<StripInputBlock>();
+    input_gain = cell_in(block, block->input_gain);
+    console_model = cell_in(block, block->console_model);
+    console_amount = cell_in(block, block->console_amount);
+    console_first = cell_in(block, block->console_first);
+    console_second = cell_in(block, block->console_second);
+    console_value = cell_in(block, block->console_value);
+}
+
 // ---- strip input ----------------------------------------------------------
 
 StripInputNode::StripInputNode(BoolCell console_off) : console_off_(std::move(console_off)) {}

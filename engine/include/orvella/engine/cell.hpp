@@ -29,6 +29,14 @@ Cell<T> make_cell(T value) {
     return std::make_shared<std::atomic<T>>(value);
 }
 
+/** A cell that lives in `block`, an allocation it shares with the other
+    cells `block` holds, which it keeps alive: a node that reads all of them
+    every block finds them on a line or two instead of a line each.  [ui] */
+template <class Block, class T>
+Cell<T> cell_in(const std::shared_ptr<Block>& block, std::atomic<T>& value) {
+    return Cell<T>(block, &value);
+}
+
 /** Plain load of a cell.  [any] */
 template <class T>
 inline T load(const Cell<T>& cell) noexcept {

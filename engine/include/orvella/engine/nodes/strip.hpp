@@ -28,17 +28,21 @@ namespace orvella::engine {
 
 /** The cells of one strip, shared by its fader, its sends and the interface. */
 struct StripCells {
-    F32Cell gain_db = make_cell(0.0f);
-    F32Cell pan = make_cell(0.0f);
+    /** Fresh cells at rest; all but the knots and the solo count share one
+        allocation (`cell_in`).  [ui] */
+    StripCells();
+
+    F32Cell gain_db;
+    F32Cell pan;
     /** The course of automated gain and pan inside a chunk (the fader's). */
     ChunkCurveCell gain_knots = make_chunk_curve();
     ChunkCurveCell pan_knots = make_chunk_curve();
-    BoolCell mute = make_cell(false);
-    F32Cell mute_automation = make_cell(0.0f);
-    BoolCell soloed = make_cell(false);
-    BoolCell main_off = make_cell(false);
+    BoolCell mute;
+    F32Cell mute_automation;
+    BoolCell soloed;
+    BoolCell main_off;
     U32Cell solo_count;  // engine-wide
-    std::array<F32Cell, 4> levels { make_cell(0.0f), make_cell(0.0f), make_cell(0.0f), make_cell(0.0f) };
+    std::array<F32Cell, 4> levels;
 
     /** The muting rule of faders and sends.  [audio] */
     bool silent(bool solo_exempt) const noexcept {
@@ -49,12 +53,15 @@ struct StripCells {
 
 /** The strip input's own cells, in the order the strip record keeps them. */
 struct StripInputCells {
-    F32Cell input_gain = make_cell(1.0f);
-    F32Cell console_model = make_cell(0.0f);
-    F32Cell console_amount = make_cell(0.0f);
-    BoolCell console_first = make_cell(false);
-    BoolCell console_second = make_cell(false);
-    U64Cell console_value = make_cell<std::uint64_t>(0);
+    /** Fresh cells at rest, in one allocation (`cell_in`).  [ui] */
+    StripInputCells();
+
+    F32Cell input_gain;
+    F32Cell console_model;
+    F32Cell console_amount;
+    BoolCell console_first;
+    BoolCell console_second;
+    U64Cell console_value;
 };
 
 class StripInputNode : public Node {
