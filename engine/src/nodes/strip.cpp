@@ -75,13 +75,10 @@ void StripInputNode::reset() noexcept {
 }
 
 void StripInputNode::look_ahead(std::size_t, const TimeRecord&) const noexcept {
-    // The cells every block reads, and the node's own state past its first
-    // lines (the colour's state sits between).
+    // The cells every block reads (one allocation: its first and last),
+    // and the node's own state past its first lines (the colour's state
+    // sits between).
     prefetch(cells.input_gain);
-    prefetch(cells.console_model);
-    prefetch(cells.console_amount);
-    prefetch(cells.console_first);
-    prefetch(cells.console_second);
     prefetch(cells.console_value);
     prefetch(console_off_);
     __builtin_prefetch(&input_gain_);
@@ -238,15 +235,10 @@ bool FaderNode::defer(const ProcessContext& c, bool silent, KnotReader gain, Kno
 }
 
 void FaderNode::look_ahead(std::size_t, const TimeRecord&) const noexcept {
+    // The strip's own cells are one allocation: its first and last.
     prefetch(cells.gain_db);
-    prefetch(cells.pan);
-    prefetch(cells.mute);
-    prefetch(cells.mute_automation);
-    prefetch(cells.soloed);
-    prefetch(cells.main_off);
+    prefetch(cells.levels.back());
     prefetch(cells.solo_count);
-    for (const F32Cell& level : cells.levels)
-        prefetch(level);
     prefetch(cells.gain_knots);
     prefetch(cells.pan_knots);
     __builtin_prefetch(&meters_);
