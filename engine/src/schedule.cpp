@@ -3,11 +3,13 @@
 #include "orvella/engine/gain_ramp.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <type_traits>
 
 namespace orvella::engine {
 namespace {
@@ -353,6 +355,8 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
             ge.in_place = entry.node->processes_in_place();
             ge.elsewhere = entry.node->works_elsewhere();
             ge.defers_gain = entry.node->defers_gain();
+            ge.defers_samples = entry.node->defers_samples();
+            ge.passes_samples = entry.node->passes_samples();
             s->new_node_latency = std::max(s->new_node_latency, ge.latency);
         } else if (auto it = in_flight.find(v.id); it != in_flight.end()) {
             entry.take_over = true;
@@ -499,6 +503,61 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
                 if (src.from_channel < 2)
                     src.gain = s->entries[index.at(src.from)].deferred_gain.get();
 
+    // A player leaves its clip's samples unwritten along a chain of nodes
+    // that pass them on, in place, each the one reader of the two outputs
+    // before it, up to one that leaves its gain to sums: those then read
+    // the samples from the media themselves, and no pass writes them first.
+    {
+        // The one reader of each entry's outputs 0 and 1: entry and port,
+        // or none where nothing or more than one reads it.
+        constexpr std::uint32_t k_none = UINT32_MAX, k_many = UINT32_MAX - 1;
+        std::vector<std::array<std::pair<std::uint32_t, std::uint32_t>, 2>> reader(
+            s->entries.size(), { std::pair { k_none, 0u }, std::pair { k_none, 0u } });
+        for (std::size_t i = 0; i < s->entries.size(); ++i)
+            for (std::size_t k = 0; k < s->entries[i].ports.size(); ++k)
+                for (const Source& src : s->entries[i].ports[k].sources) {
+                    if (src.from_channel >= 2)
+                        continue;
+                    auto& r = reader[index.at(src.from)][src.from_channel];
+                    const bool alone = s->entries[i].ports[k].sources.size() == 1 && !src.has_delay()
+                        && s->entries[i].ports[k].buffer == nullptr;
+                    r = r.first == k_none && alone ? std::pair { static_cast<std::uint32_t>(i),
+                                                                 static_cast<std::uint32_t>(k) }
+                                                   : std::pair { k_many, 0u };
+                }
+        // The entry that takes entry i's outputs 0 and 1 as its own, in
+        // place, where it passes samples; none otherwise.
+        const auto next_of = [&](std::size_t i) -> std::optional<std::size_t> {
+            const auto [a, pa] = reader[i][0];
+            const auto [b, pb] = reader[i][1];
+            if (a >= k_many || a != b || pa != 0 || pb != 1)
+                return std::nullopt;
+            const ScheduledNode& e = s->entries[a];
+            if (!order[a].entry->passes_samples || e.kind != NodeKind::Processing || e.elsewhere
+                || e.output_buffers.size() < 2 || e.output_buffers[0] != s->entries[i].output_buffers[0]
+                || e.output_buffers[1] != s->entries[i].output_buffers[1])
+                return std::nullopt;
+            return a;
+        };
+        for (std::size_t i = 0; i < s->entries.size(); ++i) {
+            const ScheduledNode& player = s->entries[i];
+            if (!order[i].entry->defers_samples || player.kind != NodeKind::Processing || player.elsewhere
+                || player.output_buffers.size() != 2)
+                continue;
+            std::vector<std::size_t> chain { i };
+            while (auto next = next_of(chain.back())) {
+                chain.push_back(*next);
+                if (s->entries[*next].deferred_gain)
+                    break;
+            }
+            if (chain.size() < 2 || !s->entries[chain.back()].deferred_gain)
+                continue;
+            const auto samples = std::make_shared<DeferredSamples>();
+            for (const std::size_t k : chain)
+                s->entries[k].deferred_samples = samples;
+        }
+    }
+
     // A sum over this many sources is worth sharing among threads: below it,
     // handing out the pieces costs about what the sum does.
     // The pool names a shared sum by its entry's index in 24 bits and counts
@@ -538,6 +597,18 @@ namespace {
 // sample each from a table.
 enum class Taken { AsThey, Scaled, Ramped, PerSample };
 
+// The gain a source's writer left to it, or none.
+const DeferredGain* deferred(const Source& src) noexcept {
+    return src.gain && src.gain->on ? src.gain : nullptr;
+}
+
+// Where a source's samples were left in their media, or none: they are in
+// its buffer.
+const unsigned char* media_of(const Source& src) noexcept {
+    const DeferredGain* left = deferred(src);
+    return left ? left->bytes[src.from_channel] : nullptr;
+}
+
 // out = (start) + in[0] + in[1] + ... + in[R-1], sample by sample and left to
 // right: the additions happen in the same order as one source at a time, so
 // the bits are the same, with a fraction of the traffic through the sum.
@@ -546,10 +617,10 @@ enum class Taken { AsThey, Scaled, Ramped, PerSample };
 // sample is taken × its gain first, as its writer would have stored it
 // (× 1 changes no sample); ramped, × gain[r] + gains[r][i] over one run of
 // a ramp (`RampGains`: its base and offsets); per sample, × gains[r][i].
-template <std::size_t R, Taken T>
-void add_run(float* __restrict out, const float* const* in, const float* gain, const float* const* gains,
+template <std::size_t R, Taken T, class In>
+void add_run(float* __restrict out, const In* in, const float* gain, const float* const* gains,
              std::size_t frames, bool first) noexcept {
-    const float* s[R];
+    In s[R];
     const float* h[R];
     float g[R];
     for (std::size_t r = 0; r < R; ++r) {
@@ -587,11 +658,11 @@ void add_run(float* __restrict out, const float* const* in, const float* gain, c
 // A run whose sources ramp, from sample `from` of the chunk on: the whole
 // runs of the ramps from their bases, the rest a stretch at a time with
 // every source's gains for it worked out first.
-template <std::size_t R>
-void add_ramped(float* out, const float* const* in, const RampGains* const* ramps, std::size_t from,
+template <std::size_t R, class In>
+void add_ramped(float* out, const In* in, const RampGains* const* ramps, std::size_t from,
                 std::size_t frames, bool first) noexcept {
     constexpr std::size_t k = RampGains::k_run;
-    const float* at[R];
+    In at[R];
     std::size_t i = 0;
     if (from % k == 0) {
         // Sources that ramp share the chunk's runs; a steady one's gain is
@@ -608,7 +679,7 @@ void add_ramped(float* out, const float* const* in, const RampGains* const* ramp
                 base[r] = ramps[r]->base(from + i);
                 at[r] = in[r] + i;
             }
-            add_run<R, Taken::Ramped>(out + i, at, base, offsets, k, first);
+            add_run<R, Taken::Ramped, In>(out + i, at, base, offsets, k, first);
         }
     }
     float table[R][k];
@@ -621,52 +692,58 @@ void add_ramped(float* out, const float* const* in, const RampGains* const* ramp
             ramps[r]->fill(from + i, m, table[r]);
             at[r] = in[r] + i;
         }
-        add_run<R, Taken::PerSample>(out + i, at, nullptr, rows, m, first);
+        add_run<R, Taken::PerSample, In>(out + i, at, nullptr, rows, m, first);
     }
 }
 
-template <std::size_t R, Taken T>
-void add_fixed(float* out, const float* const* in, const float* gain, const RampGains* const* ramps,
+template <std::size_t R, Taken T, class In>
+void add_fixed(float* out, const In* in, const float* gain, const RampGains* const* ramps,
                std::size_t from, std::size_t frames, bool first) noexcept {
     if constexpr (T == Taken::Ramped)
-        add_ramped<R>(out, in, ramps, from, frames, first);
+        add_ramped<R, In>(out, in, ramps, from, frames, first);
     else
-        add_run<R, T>(out, in, gain, nullptr, frames, first);
+        add_run<R, T, In>(out, in, gain, nullptr, frames, first);
 }
 
-template <Taken T>
-void add_run(float* out, const float* const* in, const float* gain, const RampGains* const* ramps,
+template <Taken T, class In>
+void add_run(float* out, const In* in, const float* gain, const RampGains* const* ramps,
              std::size_t run, std::size_t from, std::size_t frames, bool first) noexcept {
     switch (run) {
-    case 1: add_fixed<1, T>(out, in, gain, ramps, from, frames, first); break;
-    case 2: add_fixed<2, T>(out, in, gain, ramps, from, frames, first); break;
-    case 3: add_fixed<3, T>(out, in, gain, ramps, from, frames, first); break;
-    case 4: add_fixed<4, T>(out, in, gain, ramps, from, frames, first); break;
-    case 5: add_fixed<5, T>(out, in, gain, ramps, from, frames, first); break;
-    case 6: add_fixed<6, T>(out, in, gain, ramps, from, frames, first); break;
-    case 7: add_fixed<7, T>(out, in, gain, ramps, from, frames, first); break;
-    default: add_fixed<k_run, T>(out, in, gain, ramps, from, frames, first); break;
+    case 1: add_fixed<1, T, In>(out, in, gain, ramps, from, frames, first); break;
+    case 2: add_fixed<2, T, In>(out, in, gain, ramps, from, frames, first); break;
+    case 3: add_fixed<3, T, In>(out, in, gain, ramps, from, frames, first); break;
+    case 4: add_fixed<4, T, In>(out, in, gain, ramps, from, frames, first); break;
+    case 5: add_fixed<5, T, In>(out, in, gain, ramps, from, frames, first); break;
+    case 6: add_fixed<6, T, In>(out, in, gain, ramps, from, frames, first); break;
+    case 7: add_fixed<7, T, In>(out, in, gain, ramps, from, frames, first); break;
+    default: add_fixed<k_run, T, In>(out, in, gain, ramps, from, frames, first); break;
     }
 }
 
-// The gain a source's writer left to it, or none.
-const DeferredGain* deferred(const Source& src) noexcept {
-    return src.gain && src.gain->on ? src.gain : nullptr;
-}
-
-// Adds up to eight undelayed sources from the k-th on in one pass over the
-// port's sum, frames [from, from + frames); the first of the port's sources
-// starts the sum. Gives how many it added.
-std::size_t add_sources(InputPort& port, std::size_t k, std::size_t from, std::size_t frames) noexcept {
+// Adds up to eight undelayed sources from the k-th on, before the `end`-th,
+// in one pass over the port's sum, frames [from, from + frames); the first
+// of the port's sources starts the sum. Sources whose samples a player left in its media
+// (`DeferredGain::bytes`) are read from there, in runs of their own. Gives
+// how many it added.
+std::size_t add_sources(InputPort& port, std::size_t k, std::size_t end, std::size_t from,
+                        std::size_t frames) noexcept {
     const float* run[k_run];
+    LeftSamples left_in[k_run];
     float gain[k_run];
     const DeferredGain* left[k_run];
     Taken taken = Taken::AsThey;
+    const bool from_media = media_of(port.sources[k]) != nullptr;
     std::size_t n = 0;
-    while (n < k_run && k + n < port.sources.size() && !port.sources[k + n].has_delay()) {
+    while (n < k_run && k + n < end && !port.sources[k + n].has_delay()) {
         const Source& next = port.sources[k + n];
-        run[n] = next.buffer + from;
+        const unsigned char* media = media_of(next);
+        if ((media != nullptr) != from_media)
+            break;
         left[n] = deferred(next);
+        if (media)
+            left_in[n] = LeftSamples { media, left[n]->sample_gain } + from;
+        else
+            run[n] = next.buffer + from;
         gain[n] = left[n] ? left[n]->gain[next.from_channel] : 1.0f;
         if (left[n])
             taken = left[n]->step[next.from_channel] != 0.0f ? Taken::Ramped : std::max(taken, Taken::Scaled);
@@ -674,22 +751,29 @@ std::size_t add_sources(InputPort& port, std::size_t k, std::size_t from, std::s
     }
     float* out = port.buffer + from;
     const bool first = k == 0;
-    switch (taken) {
-    case Taken::AsThey: add_run<Taken::AsThey>(out, run, gain, nullptr, n, from, frames, first); break;
-    case Taken::Scaled: add_run<Taken::Scaled>(out, run, gain, nullptr, n, from, frames, first); break;
-    case Taken::Ramped:
-    case Taken::PerSample: {
-        std::optional<RampGains> ramps[k_run];
-        const RampGains* ramp_of[k_run];
-        for (std::size_t r = 0; r < n; ++r) {
-            const std::size_t channel = port.sources[k + r].from_channel;
-            ramps[r].emplace(gain[r], left[r] ? left[r]->step[channel] : 0.0f, left[r] ? left[r]->frames : 0);
-            ramp_of[r] = &*ramps[r];
+    const auto add = [&](const auto* in) {
+        using In = std::remove_cv_t<std::remove_pointer_t<decltype(in)>>;
+        switch (taken) {
+        case Taken::AsThey: add_run<Taken::AsThey, In>(out, in, gain, nullptr, n, from, frames, first); break;
+        case Taken::Scaled: add_run<Taken::Scaled, In>(out, in, gain, nullptr, n, from, frames, first); break;
+        case Taken::Ramped:
+        case Taken::PerSample: {
+            std::optional<RampGains> ramps[k_run];
+            const RampGains* ramp_of[k_run];
+            for (std::size_t r = 0; r < n; ++r) {
+                const std::size_t channel = port.sources[k + r].from_channel;
+                ramps[r].emplace(gain[r], left[r] ? left[r]->step[channel] : 0.0f, left[r] ? left[r]->frames : 0);
+                ramp_of[r] = &*ramps[r];
+            }
+            add_run<Taken::Ramped, In>(out, in, gain, ramp_of, n, from, frames, first);
+            break;
         }
-        add_run<Taken::Ramped>(out, run, gain, ramp_of, n, from, frames, first);
-        break;
-    }
-    }
+        }
+    };
+    if (from_media)
+        add(left_in);
+    else
+        add(run);
     return n;
 }
 
@@ -705,23 +789,32 @@ void sum_range(InputPort& port, std::size_t from, std::size_t frames) noexcept {
     }
     if (count == 1 && !port.sources[0].has_delay()) {
         const Source& src = port.sources[0];
-        const float* in = src.buffer + from;
-        if (const DeferredGain* left = deferred(src); left && left->step[src.from_channel] != 0.0f) {
-            const RampGains ramp(left->gain[src.from_channel], left->step[src.from_channel], left->frames);
-            float g[RampGains::k_run];
-            for (std::size_t i = 0; i < frames; i += RampGains::k_run) {
-                const std::size_t m = std::min(RampGains::k_run, frames - i);
-                ramp.fill(from + i, m, g);
-                for (std::size_t j = 0; j < m; ++j)
-                    out[i + j] = in[i + j] * g[j];
+        const DeferredGain* left = deferred(src);
+        const auto take = [&](const auto in) {
+            if (left && left->step[src.from_channel] != 0.0f) {
+                const RampGains ramp(left->gain[src.from_channel], left->step[src.from_channel], left->frames);
+                float g[RampGains::k_run];
+                for (std::size_t i = 0; i < frames; i += RampGains::k_run) {
+                    const std::size_t m = std::min(RampGains::k_run, frames - i);
+                    ramp.fill(from + i, m, g);
+                    for (std::size_t j = 0; j < m; ++j)
+                        out[i + j] = in[i + j] * g[j];
+                }
+            } else if (left) {
+                const float gain = left->gain[src.from_channel];
+                for (std::size_t i = 0; i < frames; ++i)
+                    out[i] = in[i] * gain;
+            } else {
+                for (std::size_t i = 0; i < frames; ++i)
+                    out[i] = in[i];
             }
-        } else if (left) {
-            const float gain = left->gain[src.from_channel];
-            for (std::size_t i = 0; i < frames; ++i)
-                out[i] = in[i] * gain;
-        } else {
-            std::memcpy(out, in, frames * sizeof(float));
-        }
+        };
+        if (const unsigned char* media = media_of(src))
+            take(LeftSamples { media, left->sample_gain } + from);
+        else if (left)
+            take(src.buffer + from);
+        else
+            std::memcpy(out, src.buffer + from, frames * sizeof(float));
         return;
     }
     // A sum that starts with an undelayed source starts from +0 in its
@@ -731,7 +824,7 @@ void sum_range(InputPort& port, std::size_t from, std::size_t frames) noexcept {
     for (std::size_t k = 0; k < count;) {
         Source& src = port.sources[k];
         if (!src.has_delay()) {
-            k += add_sources(port, k, from, frames);
+            k += add_sources(port, k, count, from, frames);
             continue;
         }
         ++k;
@@ -794,6 +887,7 @@ ProcessContext context_of(const ScheduledNode& entry, std::size_t frames, const 
     context.frames = frames;
     context.time = &time;
     context.deferred_gain = entry.deferred_gain.get();
+    context.deferred_samples = entry.deferred_samples.get();
     return context;
 }
 
@@ -826,6 +920,16 @@ void start_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& tim
 void finish_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
     if (entry.node)
         entry.node->finish(context_of(entry, frames, time));
+}
+
+void DeferredSamples::write(float* const* outputs, std::size_t frames) noexcept {
+    for (std::size_t k = 0; k < 2; ++k) {
+        const LeftSamples in { bytes[k], gain };
+        float* out = outputs[k];
+        for (std::size_t i = 0; i < frames; ++i)
+            out[i] = in[i];
+    }
+    on = false;
 }
 
 bool entry_work_done(const ScheduledNode& entry) noexcept { return !entry.node || entry.node->work_done(); }
@@ -865,8 +969,12 @@ void run_in_order(Schedule& schedule, std::size_t frames, const TimeRecord& time
                     fill_port(port, frames);
             process_entry(entry, frames, time);
         }
-        for (; early != early_end && early->after == i; ++early)
-            add_sources(schedule.entries[early->entry].ports[early->port], early->first, 0, frames);
+        for (; early != early_end && early->after == i; ++early) {
+            InputPort& port = schedule.entries[early->entry].ports[early->port];
+            const std::size_t end = std::min<std::size_t>(early->first + k_run, port.sources.size());
+            for (std::size_t k = early->first; k < end;)
+                k += add_sources(port, k, end, 0, frames);
+        }
     }
 }
 

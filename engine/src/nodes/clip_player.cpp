@@ -12,6 +12,11 @@ namespace orvella::engine {
 
 namespace {
 constexpr std::size_t k_clip_ring_slots = 16;
+
+// The 5 ms over which a punch recording's window opens and closes.
+std::uint64_t record_ramp(std::uint32_t rate) noexcept {
+    return std::max<std::uint64_t>(static_cast<std::uint64_t>(rate * 0.005), 1);
+}
 }
 
 namespace {
@@ -151,6 +156,23 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
             break;
         }
     }
+    // A chunk that plays one clip alone and whole, along a chain that takes
+    // its samples from the media (`deferred_samples`), writes nothing: the
+    // nodes after it read the clip there, or write it where they must.
+    DeferredSamples* left = c.deferred_samples;
+    if (left)
+        left->on = false;
+    if (direct && left && outs == 2 && c.output_count == 2 && plays_alone(*direct, p, e)
+        && !record_touches(p, e, t.sample_rate)) {
+        const AudioData& media = *direct->media;
+        const std::uint64_t s = direct->offset + (p - direct->start);
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            left->bytes[ch] = static_cast<const unsigned char*>(
+                media.channels[std::min(ch, media.channels.size() - 1)].subspan(s, n).bytes());
+        left->gain = direct->gain;
+        left->on = true;
+        return;
+    }
     std::size_t cleared_from = 0;
     if (direct) {
         const AudioData& media = *direct->media;
@@ -215,17 +237,32 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
         }
     }
 
-    if (record_cell && record_cell->recording.load(std::memory_order_relaxed)) {
-        const std::uint64_t r = std::max<std::uint64_t>(static_cast<std::uint64_t>(t.sample_rate * 0.005), 1);
+    if (record_touches(p, e, t.sample_rate)) {
+        const std::uint64_t r = record_ramp(t.sample_rate);
         const std::uint64_t start = record_cell->start.load(std::memory_order_relaxed);
         const std::uint64_t end = record_cell->end.load(std::memory_order_relaxed);
-        const bool touches = p < (end > UINT64_MAX - r ? UINT64_MAX : end + r) && start < e + r;
-        if (touches) {
-            for (std::size_t ch = 0; ch < c.output_count; ++ch)
-                for (std::size_t j = 0; j < n; ++j)
-                    c.outputs[ch][j] *= 1.0f - record_window(p + j, start, end, r);
-        }
+        for (std::size_t ch = 0; ch < c.output_count; ++ch)
+            for (std::size_t j = 0; j < n; ++j)
+                c.outputs[ch][j] *= 1.0f - record_window(p + j, start, end, r);
     }
+}
+
+bool ClipPlayerNode::plays_alone(const ClipEntry& only, std::uint64_t p, std::uint64_t e) const noexcept {
+    // What plays nothing here (it does not overlap the chunk, or its media
+    // has nothing there) adds nothing.
+    for (const ClipEntry& clip : *clips_)
+        if (&clip != &only && clip_span(clip, p, e).plays)
+            return false;
+    return true;
+}
+
+bool ClipPlayerNode::record_touches(std::uint64_t p, std::uint64_t e, std::uint32_t rate) const noexcept {
+    if (!record_cell || !record_cell->recording.load(std::memory_order_relaxed))
+        return false;
+    const std::uint64_t r = record_ramp(rate);
+    const std::uint64_t start = record_cell->start.load(std::memory_order_relaxed);
+    const std::uint64_t end = record_cell->end.load(std::memory_order_relaxed);
+    return p < (end > UINT64_MAX - r ? UINT64_MAX : end + r) && start < e + r;
 }
 
 } // namespace orvella::engine

@@ -90,8 +90,6 @@ void StripInputNode::process(const ProcessContext& c) noexcept {
     const std::size_t channels = std::min(c.input_count, c.output_count);
     float start = 0.0f, step = 0.0f;
     input_gain_.begin(load(cells.input_gain), n, start, step);
-    for (std::size_t k = 0; k < channels; ++k)
-        GainRamp::apply(c.inputs[k], c.outputs[k], n, start, step);
     for (std::size_t k = channels; k < c.output_count; ++k)
         std::memset(c.outputs[k], 0, n * sizeof(float));
 
@@ -118,6 +116,14 @@ void StripInputNode::process(const ProcessContext& c) noexcept {
     // would pay for it each block.
     if (!unchanged || current_.active)
         current_.configure(model, first, second, 1, value, amount);
+
+    // A steady unity gain without colour changes no sample: what a player
+    // left unwritten goes on so. Anything else needs the samples.
+    if (c.deferred_samples && c.deferred_samples->on
+        && !(start == 1.0f && step == 0.0f && !current_.active && crossfade_left_ == 0))
+        c.deferred_samples->write(c.outputs, n);
+    for (std::size_t k = 0; k < channels; ++k)
+        GainRamp::apply(c.inputs[k], c.outputs[k], n, start, step);
 
     if (c.output_count < 2)
         return;
@@ -218,16 +224,26 @@ bool FaderNode::defer(const ProcessContext& c, bool silent, KnotReader gain, Kno
     }
     deferred.frames = n;
     deferred.on = true;
+    // The samples a player left unwritten go on to the readers as they are.
+    const DeferredSamples* samples = c.deferred_samples && c.deferred_samples->on ? c.deferred_samples : nullptr;
+    for (std::size_t k = 0; k < 2; ++k)
+        deferred.bytes[k] = samples ? samples->bytes[k] : nullptr;
+    deferred.sample_gain = samples ? samples->gain : 1.0f;
     if (c.time == nullptr || c.time->metering) {
-        if (deferred.step[0] == 0.0f && deferred.step[1] == 0.0f) {
-            LevelMeter::measure_pair_scaled(meters_[0], meters_[1], c.outputs[0], c.outputs[1], deferred.gain, n,
-                                            rms_, cells.levels.data());
-        } else {
-            const RampGains ramps[2] = { { deferred.gain[0], deferred.step[0], n },
-                                         { deferred.gain[1], deferred.step[1], n } };
-            LevelMeter::measure_pair_ramped(meters_[0], meters_[1], c.outputs[0], c.outputs[1], ramps, n, rms_,
-                                            cells.levels.data());
-        }
+        const auto measure = [&](auto x, auto y) {
+            if (deferred.step[0] == 0.0f && deferred.step[1] == 0.0f) {
+                LevelMeter::measure_pair_scaled(meters_[0], meters_[1], x, y, deferred.gain, n, rms_,
+                                                cells.levels.data());
+            } else {
+                const RampGains ramps[2] = { { deferred.gain[0], deferred.step[0], n },
+                                             { deferred.gain[1], deferred.step[1], n } };
+                LevelMeter::measure_pair_ramped(meters_[0], meters_[1], x, y, ramps, n, rms_, cells.levels.data());
+            }
+        };
+        if (samples)
+            measure(LeftSamples { samples->bytes[0], samples->gain }, LeftSamples { samples->bytes[1], samples->gain });
+        else
+            measure(static_cast<const float*>(c.outputs[0]), static_cast<const float*>(c.outputs[1]));
     }
     for (std::size_t k = 4; k < c.output_count; ++k)
         std::memset(c.outputs[k], 0, n * sizeof(float));
@@ -255,6 +271,8 @@ void FaderNode::process(const ProcessContext& c) noexcept {
     KnotReader pan(cells.pan_knots.get(), silent ? 0 : pan_count, load(cells.pan));
     if (c.deferred_gain && defer(c, silent, gain, pan))
         return;
+    if (c.deferred_samples && c.deferred_samples->on)
+        c.deferred_samples->write(c.outputs, n);
     const float* in_left = c.input_count > 0 ? c.inputs[0] : nullptr;
     const float* in_right = c.input_count > 1 ? c.inputs[1] : in_left;
     start_ramps(gain, pan);

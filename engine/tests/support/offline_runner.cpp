@@ -5,7 +5,7 @@
 namespace orvella::engine::testing {
 
 OfflineResult run_offline(Graph& graph, std::size_t workers, std::size_t total, std::size_t chunk,
-                          std::size_t out_channels) {
+                          std::size_t out_channels, const std::function<void(std::uint64_t)>& before_chunk) {
     auto schedule = Schedule::compile(graph, {}, chunk);
     WorkerPool pool(workers);
     TempoMap tempo = TempoMap::constant(4, 4, 120.0);
@@ -15,6 +15,8 @@ OfflineResult run_offline(Graph& graph, std::size_t workers, std::size_t total, 
     const std::uint64_t before = rt::allocation_violations();
     for (std::size_t done = 0; done < total; done += chunk) {
         const std::size_t n = std::min(chunk, total - done);
+        if (before_chunk)
+            before_chunk(done);
         ChunkContext context;
         context.playing = true;
         BlockBuffers view = buffers.block(n);

@@ -8,6 +8,7 @@
     integrator and raises a peak cell.  [audio] */
 
 #include "orvella/engine/cell.hpp"
+#include "orvella/media/audio_data.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -73,6 +74,18 @@ private:
     float start_, step_;
     std::size_t whole_;
     float offsets_[k_run];
+};
+
+/** Samples a clip player left in its media for the nodes after it
+    (`DeferredSamples`), read as it would have stored them: × its clip's
+    gain, + 0. Indexed and offset as a `const float*` is.  [audio] */
+struct LeftSamples {
+    const unsigned char* bytes = nullptr;
+    float gain = 1.0f;
+    float operator[](std::size_t i) const noexcept {
+        return gain * media::detail::load_sample(bytes + i * sizeof(float)) + 0.0f;
+    }
+    LeftSamples operator+(std::size_t i) const noexcept { return { bytes + i * sizeof(float), gain }; }
 };
 
 struct GainRamp {
@@ -193,6 +206,19 @@ struct LevelMeter {
         pair<Gain::Ramp>(left, right, x, y, nullptr, ramps, frames, w, cells);
     }
 
+    /** `measure_pair_scaled` and `measure_pair_ramped` of samples a player
+        left in its media: the same results as measuring them stored.  [audio] */
+    static void measure_pair_scaled(LevelMeter& left, LevelMeter& right, LeftSamples x, LeftSamples y,
+                                    const float* gain, std::size_t frames, const RmsWeights& w,
+                                    const F32Cell* cells) noexcept {
+        pair<Gain::Steady>(left, right, x, y, gain, nullptr, frames, w, cells);
+    }
+    static void measure_pair_ramped(LevelMeter& left, LevelMeter& right, LeftSamples x, LeftSamples y,
+                                    const RampGains* ramps, std::size_t frames, const RmsWeights& w,
+                                    const F32Cell* cells) noexcept {
+        pair<Gain::Ramp>(left, right, x, y, nullptr, ramps, frames, w, cells);
+    }
+
 private:
     // Eight running sums and peaks per channel: the compiler keeps them in
     // vector registers, and none waits for the one before.
@@ -202,11 +228,11 @@ private:
     // channel, or × a ramp per channel.
     enum class Gain { None, Steady, Ramp };
 
-    template <Gain G>
-    static void pair(LevelMeter& left, LevelMeter& right, const float* x, const float* y, const float* scale,
-                     const RampGains* ramps, std::size_t frames, const RmsWeights& w, const F32Cell* cells) noexcept {
+    template <Gain G, class In>
+    static void pair(LevelMeter& left, LevelMeter& right, In x, In y, const float* scale, const RampGains* ramps,
+                     std::size_t frames, const RmsWeights& w, const F32Cell* cells) noexcept {
         LevelMeter* meters[2] = { &left, &right };
-        const float* channels[2] = { x, y };
+        const In channels[2] = { x, y };
         float peaks[2] = { 0.0f, 0.0f };
         integrate<2, G>(meters, channels, frames, w, peaks, scale, ramps);
         left.publish(frames, peaks[0], cells[0], cells[1]);
@@ -215,8 +241,8 @@ private:
 
     // Steady: channel c's samples are x[c][i] × scale[c]; Ramp: × the gain
     // of ramps[c] at sample i, worked out for each stretch of eight lanes.
-    template <std::size_t C, Gain G>
-    static void integrate(LevelMeter* const* meters, const float* const* x, std::size_t frames, const RmsWeights& w,
+    template <std::size_t C, Gain G, class In>
+    static void integrate(LevelMeter* const* meters, const In* x, std::size_t frames, const RmsWeights& w,
                           float* peak, const float* scale, const RampGains* ramps) noexcept {
         float g[C];
         for (std::size_t c = 0; c < C; ++c)

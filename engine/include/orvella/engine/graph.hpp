@@ -98,9 +98,12 @@ struct NodeEntry {
         compiled: the schedule still needs it while the object is on the
         audio side.  */
     bool in_place = false;
-    /** The same for `works_elsewhere` and `defers_gain`. */
+    /** The same for `works_elsewhere`, `defers_gain`, `defers_samples`
+        and `passes_samples`. */
     bool elsewhere = false;
     bool defers_gain = false;
+    bool defers_samples = false;
+    bool passes_samples = false;
     std::uint32_t latency = 0;
     bool live = false;
     bool latency_exempt = false;

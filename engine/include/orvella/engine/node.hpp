@@ -41,6 +41,19 @@ struct TimeRecord {
     std::atomic<std::uint64_t>* late_media_frames = nullptr;
 };
 
+/** The samples of outputs 0 and 1 a clip player left unwritten for the
+    nodes after it (`ProcessContext::deferred_samples`): sample i of output
+    k is `gain` × the float at `bytes[k]` + 4i (at any byte: a WAV file read
+    in place), + 0, what the player would have stored.  [audio] */
+struct DeferredSamples {
+    bool on = false;
+    const unsigned char* bytes[2] = { nullptr, nullptr };
+    float gain = 1.0f;
+
+    /** Stores what was left into `outputs` 0 and 1 and turns `on` off.  [audio] */
+    void write(float* const* outputs, std::size_t frames) noexcept;
+};
+
 /** The gains a node left for the readers of its outputs 0 and 1 to apply
     (`ProcessContext::deferred_gain`).  [audio] */
 struct DeferredGain {
@@ -52,6 +65,11 @@ struct DeferredGain {
     float gain[2] = { 1.0f, 1.0f };
     float step[2] = { 0.0f, 0.0f };
     std::size_t frames = 0;
+    /** Where output k was left unwritten by a player before (`DeferredSamples`):
+        its samples, `sample_gain` × each + 0 before the gain above; none:
+        the buffer holds them. */
+    const unsigned char* bytes[2] = { nullptr, nullptr };
+    float sample_gain = 1.0f;
 };
 
 /** What `Node::process` receives for one chunk. Buffers hold the schedule's
@@ -72,6 +90,13 @@ struct ProcessContext {
         gain of each here instead of applying it, which spares a pass over
         both and is the same to the bit. It sets `on` every chunk. */
     DeferredGain* deferred_gain = nullptr;
+    /** Given along a track's chain (a player's outputs 0 and 1, through
+        nodes that `pass_samples`, in place, to one that leaves its gain to
+        sums) where nothing else reads them: the player may leave its clip's
+        samples here instead of writing them, and each node after it either
+        leaves them so or, before it reads inputs 0 and 1, writes them
+        (`DeferredSamples::write`). A chunk's player sets `on` every time. */
+    DeferredSamples* deferred_samples = nullptr;
 };
 
 class Node {
@@ -124,6 +149,16 @@ public:
     /** True when the node may leave the gain of its outputs 0 and 1 to their
         readers (`ProcessContext::deferred_gain`).  [any] */
     virtual bool defers_gain() const noexcept { return false; }
+
+    /** True when the node may leave its outputs 0 and 1 unwritten for the
+        nodes after it (`ProcessContext::deferred_samples`).  [any] */
+    virtual bool defers_samples() const noexcept { return false; }
+
+    /** True when the node may be handed its inputs 0 and 1 unwritten
+        (`ProcessContext::deferred_samples`): it writes them before it reads
+        them, or leaves them so; one that also `defers_gain` hands them on to
+        its readers in its `DeferredGain`.  [any] */
+    virtual bool passes_samples() const noexcept { return false; }
 
     /** Asks the processor for what the node's next `process` will read that
         no other node has just written (its cells, a player's media), so

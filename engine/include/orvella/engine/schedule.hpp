@@ -81,6 +81,9 @@ struct ScheduledNode {
     /** Where its node may leave the gain of outputs 0 and 1 to their
         readers, all of them sums that apply it; none elsewhere.  */
     std::unique_ptr<DeferredGain> deferred_gain;
+    /** Where a player leaves its clip's samples for the nodes after it,
+        shared by every entry of that chain; none elsewhere.  */
+    std::shared_ptr<DeferredSamples> deferred_samples;
     NodeId id;
     std::unique_ptr<Node> node;
     NodeKind kind = NodeKind::Processing;

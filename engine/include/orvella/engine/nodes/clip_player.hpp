@@ -59,10 +59,16 @@ public:
 
     void process(const ProcessContext& context) noexcept override;
     void look_ahead(std::size_t frames, const TimeRecord& time) const noexcept override;
+    bool defers_samples() const noexcept override { return true; }
 
     SharedRecordCell record_cell;
 
 private:
+    /** No clip but `only` plays in the chunk [p, e).  [audio] */
+    bool plays_alone(const ClipEntry& only, std::uint64_t p, std::uint64_t e) const noexcept;
+    /** A punch recording's window reaches into the chunk [p, e).  [audio] */
+    bool record_touches(std::uint64_t p, std::uint64_t e, std::uint32_t rate) const noexcept;
+
     ClipList clips_;
     RingConsumer<ClipList> updates_;
     RingProducer<ClipList> returns_;

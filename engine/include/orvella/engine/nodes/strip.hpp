@@ -72,6 +72,7 @@ public:
     void look_ahead(std::size_t frames, const TimeRecord& time) const noexcept override;
     void reset() noexcept override;
     bool processes_in_place() const noexcept override { return true; }
+    bool passes_samples() const noexcept override { return true; }
 
     StripInputCells cells;
 
@@ -93,6 +94,7 @@ public:
     void look_ahead(std::size_t frames, const TimeRecord& time) const noexcept override;
     bool processes_in_place() const noexcept override { return true; }
     bool defers_gain() const noexcept override { return true; }
+    bool passes_samples() const noexcept override { return true; }
 
     StripCells cells;
     const bool solo_safe;
