@@ -90,7 +90,8 @@ struct Mix {
 
 // Every track reads a clip of its own (mono or stereo, at an odd byte or
 // not); `broken` tracks have a node between player and strip input that
-// takes what the player wrote, as any other reader of its outputs would.
+// takes what the player wrote, as any other reader of its outputs would,
+// and one after the fader, which then writes its gain as well.
 Mix mix_of(const Case& c, const std::function<bool(std::size_t)>& broken, std::size_t workers, std::size_t chunk,
            Graph* keep = nullptr) {
     Graph local;
@@ -126,10 +127,17 @@ Mix mix_of(const Case& c, const std::function<bool(std::size_t)>& broken, std::s
             for (std::size_t k = 0; k < 2; ++k)
                 EXPECT_TRUE(g.connect(track.player_id, k, from, k).ok());
         }
+        // And one after the fader, which then applies its own gain.
+        NodeId to = track.fader_id;
+        if (broken(t))
+            to = g.add_node("reader", NodeKind::Processing, 2, 2, std::make_unique<testing::InPlaceGainNode>(1.0f));
         for (std::size_t k = 0; k < 2; ++k) {
             EXPECT_TRUE(g.connect(from, k, track.input_id, k).ok());
             EXPECT_TRUE(g.connect(track.input_id, k, track.fader_id, k).ok());
-            EXPECT_TRUE(g.connect(track.fader_id, k, bus, k).ok());
+            if (to != track.fader_id) {
+                EXPECT_TRUE(g.connect(track.fader_id, k, to, k).ok());
+            }
+            EXPECT_TRUE(g.connect(to, k, bus, k).ok());
         }
         track.input->prepare(k_rate, chunk);
         track.fader->prepare(k_rate, chunk);
@@ -160,6 +168,30 @@ const Case k_cases[] = {
               store(tr.fader->cells.gain_db, -2.0f - static_cast<float>((t + b) % 5));
           if (b == 3)
               store(tr.fader->cells.pan, 0.5f - 0.1f * static_cast<float>(t));
+      },
+      whole_clip },
+    { "automation bends gain and pan inside chunks",
+      [](Track& tr, std::size_t t, std::uint64_t p, std::size_t chunk) {
+          const std::size_t b = block_of(p, chunk);
+          using Knots = std::initializer_list<std::pair<std::size_t, float>>;
+          const auto write = [&](ChunkCurve& curve, float start, Knots knots) {
+              curve.frames = chunk;
+              curve.start = start;
+              curve.count = 0;
+              for (const auto& [offset, value] : knots) {
+                  curve.offsets[curve.count] = static_cast<std::uint32_t>(offset);
+                  curve.values[curve.count++] = value;
+              }
+          };
+          const float g = -4.0f - static_cast<float>((t + b) % 4);
+          write(*tr.fader->cells.gain_knots, g,
+                { { chunk / 3 + t, g - 2.5f }, { chunk * 2 / 3, g + 1.0f }, { chunk, g - 0.5f } });
+          store(tr.fader->cells.gain_db, g - 0.5f);
+          if (b % 2 == 0) {
+              const float pan = -0.5f + 0.1f * static_cast<float>(t);
+              write(*tr.fader->cells.pan_knots, pan, { { 64 + 7 * t, pan + 0.3f }, { chunk, pan } });
+              store(tr.fader->cells.pan, pan);
+          }
       },
       whole_clip },
     { "input gain moves",
