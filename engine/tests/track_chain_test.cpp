@@ -275,8 +275,8 @@ TEST(TrackChain, AClipLeftInItsMediaMixesAndMetersAsWrittenOut) {
 // fader, writes its outputs; and the player writes whenever a node after it
 // must read the samples.
 TEST(TrackChain, OnlyAWholeTrackChainLeavesItsClip) {
-    const auto entry_of = [](const Schedule& s, NodeId id) -> const ScheduledNode& {
-        for (const ScheduledNode& e : s.entries)
+    const auto entry_of = [](Schedule& s, NodeId id) -> ScheduledNode& {
+        for (ScheduledNode& e : s.entries)
             if (e.id == id)
                 return e;
         throw std::runtime_error("no entry");
@@ -317,10 +317,10 @@ TEST(TrackChain, OnlyAWholeTrackChainLeavesItsClip) {
     // Run: a steady track leaves its clip to the sum; one whose input gain
     // moves has it written by the strip input.
     std::vector<ClipEntry> clips = whole_clip(media_of({ noise(1, 4096) }, true), 0, 512);
-    ScheduledNode& player_entry = s->entries[static_cast<std::size_t>(&p - s->entries.data())];
+    ScheduledNode& player_entry = entry_of(*s, one.player_id);
     ASSERT_TRUE(handle.update(clips));
-    ScheduledNode& input_entry = s->entries[static_cast<std::size_t>(&entry_of(*s, one.input_id) - s->entries.data())];
-    ScheduledNode& fader_entry = s->entries[static_cast<std::size_t>(&entry_of(*s, one.fader_id) - s->entries.data())];
+    ScheduledNode& input_entry = entry_of(*s, one.input_id);
+    ScheduledNode& fader_entry = entry_of(*s, one.fader_id);
     auto* input = static_cast<StripInputNode*>(input_entry.node.get());
     for (auto& e : s->entries)
         if (e.node)
