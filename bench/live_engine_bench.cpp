@@ -15,10 +15,14 @@
 // (`poll_plugins`, `reclaim_retired` every 16 ms).
 //
 // Each case runs ORVELLA_LIVE_ENGINE_REPEATS times (default 3) for
-// ORVELLA_LIVE_ENGINE_SECONDS of audio (default 3), each run followed at
-// once by its floor, paced the same on a thread of the same priority,
-// doing the same work on the same buffers in plain loops: read the clip,
-// run the processors, apply gain and pan, sum:
+// ORVELLA_LIVE_ENGINE_SECONDS of audio (default 3), beside its floor, paced
+// the same on the same thread, doing the same work on the same buffers in
+// plain loops: read the clip, run the processors, apply gain and pan, sum.
+// The plain mix and its three floors take turns in bursts of a quarter
+// second, so that each meets what the machine does meanwhile; every other
+// kind's floor runs after the engine's run. Each floor asks memory for the
+// clips of the lanes two ahead, as the engine asks for the media its
+// players read a few nodes ahead. The floors:
 //   plain      the plain loop; beside it the plain loop with every
 //              track's post-fader meters fused in, as the engine keeps them
 //              on every live strip: the mean square ms = (1 - k) x^2 + k ms
@@ -80,6 +84,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -169,6 +174,33 @@ std::vector<double> run_paced(std::size_t count, std::chrono::nanoseconds period
         const std::chrono::duration<double> spent = Clock::now() - t0;
         shares[k] = spent.count() / std::chrono::duration<double>(period).count();
     }
+    return shares;
+}
+
+/** `run_paced` over several contenders on one thread, taking turns in
+    bursts of `burst` blocks: `count` blocks each, one period apart
+    throughout, each block's share kept with its contender's. Read one
+    after another, each contender read whatever the machine did during its
+    own seconds: on a shared machine a floor of a few microseconds a block
+    read 1.5 to 3 times as long from one run to the next while the engine
+    beside it did not move. Taking turns, every contender meets the same. */
+std::vector<std::vector<double>> run_in_turns(const std::vector<std::function<void()>>& blocks, std::size_t count,
+                                              std::size_t burst, std::chrono::nanoseconds period) {
+    std::vector<std::vector<double>> shares(blocks.size(), std::vector<double>(count, 0.0));
+    const std::size_t each = std::max<std::size_t>(burst, 1);
+    const Clock::time_point origin = Clock::now();
+    std::size_t k = 0;
+    for (std::size_t from = 0; from < count; from += each)
+        for (std::size_t c = 0; c < blocks.size(); ++c)
+            for (std::size_t b = from; b < std::min(count, from + each); ++b, ++k) {
+                const Clock::time_point due = origin + period * static_cast<std::int64_t>(k);
+                if (Clock::now() < due)
+                    std::this_thread::sleep_until(due);
+                const Clock::time_point t0 = Clock::now();
+                blocks[c]();
+                const std::chrono::duration<double> spent = Clock::now() - t0;
+                shares[c][b] = spent.count() / std::chrono::duration<double>(period).count();
+            }
     return shares;
 }
 
@@ -347,7 +379,10 @@ public:
         std::fill(mix_[0].begin(), mix_[0].end(), 0.0f);
         std::fill(mix_[1].begin(), mix_[1].end(), 0.0f);
         const std::size_t n = frames_;
-        for (Lane& lane : lanes_) {
+        for (std::size_t t = 0; t < lanes_.size(); ++t) {
+            Lane& lane = lanes_[t];
+            if (t + k_fetch_ahead < lanes_.size())
+                fetch(lanes_[t + k_fetch_ahead], n);
             const std::size_t at = (position_ + lane.offset) % (source_[0].size() - n);
             const float* in_l = source_[0].data() + at;
             const float* in_r = source_[1].data() + at;
@@ -415,6 +450,21 @@ public:
     }
 
 private:
+    struct Lane;
+    // The lanes a few ahead asked of memory, as the engine asks for the
+    // media its players read a few nodes ahead: a plain loop over a few
+    // hundred streams no processor's own prefetching follows otherwise
+    // waits on memory at every lane's first lines.
+    static constexpr std::size_t k_fetch_ahead = 2;
+    void fetch(const Lane& lane, std::size_t n) const noexcept {
+        const std::size_t at = (position_ + lane.offset) % (source_[0].size() - n);
+        for (const auto& channel : source_) {
+            const char* from = reinterpret_cast<const char*>(channel.data() + at);
+            for (std::size_t b = 0; b < n * sizeof(float); b += 64)
+                __builtin_prefetch(from + b);
+            __builtin_prefetch(from + n * sizeof(float) - 1);
+        }
+    }
     struct Lane {
         std::pair<float, float> gains;
         std::vector<float> left, right;
@@ -460,28 +510,23 @@ std::map<CaseKey, CaseResult>& results() {
     return all;
 }
 
-/** Paced blocks on a thread at the real-time priority of the program's own
-    audio thread (the ALSA back-end's; a sound server's data thread runs
-    higher), as a sound card's blocks run. */
-template <typename Block>
-std::thread audio_thread(std::vector<double>& shares, std::size_t count, std::size_t frames, Block block) {
-    return std::thread([&shares, count, frames, block]() mutable {
-        (void)set_realtime_priority(70);
-        shares = run_paced(count, block_period(frames), block);
-    });
-}
-
-/** The engine's blocks on a thread of their own while this one serves the
-    engine as the interface thread does, every 16 ms. */
-std::vector<double> play_engine(engine::Engine& engine, engine::EngineProcessor& processor, std::size_t frames,
-                                std::size_t count) {
-    std::vector<double> shares;
+/** The engine's blocks on a thread of their own, taking turns with
+    `others` in bursts of `burst` blocks (`run_in_turns`), while this one
+    serves the engine as the interface thread does, every 16 ms. The
+    engine's shares first, then each of the others'. */
+std::vector<std::vector<double>> play_engine(engine::Engine& engine, engine::EngineProcessor& processor,
+                                             std::size_t frames, std::size_t count,
+                                             const std::vector<std::function<void()>>& others = {},
+                                             std::size_t burst = 0) {
+    std::vector<std::vector<double>> shares;
     std::atomic<bool> finished{ false };
     std::thread audio([&] {
         (void)set_realtime_priority(70);
         engine::AudioBuffers buffers(2, 2, frames);
         const engine::BlockBuffers view = buffers.block(frames);
-        shares = run_paced(count, block_period(frames), [&] { processor.process_stream(view); });
+        std::vector<std::function<void()>> blocks{ [&] { processor.process_stream(view); } };
+        blocks.insert(blocks.end(), others.begin(), others.end());
+        shares = run_in_turns(blocks, count, burst == 0 ? count : burst, block_period(frames));
         finished.store(true);
     });
     while (!finished.load()) {
@@ -555,11 +600,21 @@ void BM_LiveEngine(benchmark::State& state) {
             alone_median, alone_p99;
         double engine_max = 0.0;
         std::size_t engine_over = 0, engine_count = 0;
+        // A plain mix takes turns with its floors in bursts of a quarter
+        // second; the other kinds run their floor after the engine, as a
+        // whole run each: a sandbox child left asleep through a burst of
+        // the floor would wake slower than in playback, and their goals
+        // are the engine's own shares.
+        std::vector<std::function<void()>> floors{ [&floor] { floor.block(); } };
+        if (metered) {
+            floors.push_back([&metered] { metered->block(); });
+            floors.push_back([&meters_alone] { meters_alone->block(); });
+        }
+        const std::size_t burst = kind == Kind::Plain ? blocks_for(0.25, frames) : count;
         for (int run = 0; run < runs; ++run) {
-            const Shares e = shares_of(play_engine(engine, *processor, frames, count));
-            std::vector<double> floor_shares;
-            audio_thread(floor_shares, count, frames, [&floor] { floor.block(); }).join();
-            const Shares f = shares_of(std::move(floor_shares));
+            const std::vector<std::vector<double>> turns = play_engine(engine, *processor, frames, count, floors, burst);
+            const Shares e = shares_of(turns[0]);
+            const Shares f = shares_of(turns[1]);
             engine_median.push_back(e.median);
             engine_p99.push_back(e.p99);
             engine_max = std::max(engine_max, e.max);
@@ -568,14 +623,10 @@ void BM_LiveEngine(benchmark::State& state) {
             floor_median.push_back(f.median);
             floor_p99.push_back(f.p99);
             if (metered) {
-                std::vector<double> metered_shares;
-                audio_thread(metered_shares, count, frames, [&metered] { metered->block(); }).join();
-                const Shares m = shares_of(std::move(metered_shares));
+                const Shares m = shares_of(turns[2]);
                 metered_median.push_back(m.median);
                 metered_p99.push_back(m.p99);
-                std::vector<double> alone_shares;
-                audio_thread(alone_shares, count, frames, [&meters_alone] { meters_alone->block(); }).join();
-                const Shares a = shares_of(std::move(alone_shares));
+                const Shares a = shares_of(turns[3]);
                 alone_median.push_back(a.median);
                 alone_p99.push_back(a.p99);
             }

@@ -220,9 +220,23 @@ struct LevelMeter {
     }
 
 private:
-    // Eight running sums and peaks per channel: the compiler keeps them in
-    // vector registers, and none waits for the one before.
+    // Eight running sums per channel: the compiler keeps them in vector
+    // registers, and none waits for the one before. The peaks in four: a
+    // maximum is the same in any order, and with eight a pair's sixteen
+    // running values left too few registers, so that two of them went
+    // through memory on every step.
     static constexpr std::size_t k_lanes = 8;
+    static constexpr std::size_t k_peak_lanes = 4;
+
+    // A sample as the meters need it. What a player left in its media is
+    // its gain × the sample without the + 0 that stores a zero as +0: a
+    // zero's sign is lost in its square and its magnitude alike, and the
+    // add would take the register that stops a pair's running values
+    // spilling.
+    static float metered(const float* x, std::size_t i) noexcept { return x[i]; }
+    static float metered(const LeftSamples& x, std::size_t i) noexcept {
+        return x.gain * media::detail::load_sample(x.bytes + i * sizeof(float));
+    }
 
     // How the measured samples are taken: as they are, × one gain per
     // channel, or × a ramp per channel.
@@ -251,11 +265,11 @@ private:
         // Sample i of channel c, lane j of the stretch whose gains were filled.
         const auto sample = [&](std::size_t c, std::size_t i, std::size_t j) {
             if constexpr (G == Gain::None)
-                return x[c][i];
+                return metered(x[c], i);
             else if constexpr (G == Gain::Steady)
-                return x[c][i] * g[c];
+                return metered(x[c], i) * g[c];
             else
-                return x[c][i] * lane_gains[c][j];
+                return metered(x[c], i) * lane_gains[c][j];
         };
         const auto fill_lanes = [&](std::size_t from, std::size_t count) {
             if constexpr (G == Gain::Ramp)
@@ -282,7 +296,7 @@ private:
         for (std::size_t at = 0; at < frames;) {
             const std::size_t n = frames - at < longest ? frames - at : longest;
             const float* weights = w.weights(n);
-            float sums[C][k_lanes] = {}, peaks[C][k_lanes] = {};
+            float sums[C][k_lanes] = {}, peaks[C][k_peak_lanes] = {};
             std::size_t i = 0;
             for (; i + k_lanes <= n; i += k_lanes) {
                 fill_lanes(at + i, k_lanes);
@@ -290,7 +304,7 @@ private:
                     for (std::size_t j = 0; j < k_lanes; ++j) {
                         const float s = sample(c, at + i + j, j);
                         sums[c][j] += weights[i + j] * (s * s);
-                        peaks[c][j] = peak_of(peaks[c][j], s);
+                        peaks[c][j % k_peak_lanes] = peak_of(peaks[c][j % k_peak_lanes], s);
                     }
             }
             fill_lanes(at + i, n - i);
@@ -298,14 +312,14 @@ private:
                 for (std::size_t c = 0; c < C; ++c) {
                     const float s = sample(c, at + i, j);
                     sums[c][j] += weights[i] * (s * s);
-                    peaks[c][j] = peak_of(peaks[c][j], s);
+                    peaks[c][j % k_peak_lanes] = peak_of(peaks[c][j % k_peak_lanes], s);
                 }
             for (std::size_t c = 0; c < C; ++c) {
                 float sum = 0.0f;
-                for (std::size_t j = 0; j < k_lanes; ++j) {
+                for (std::size_t j = 0; j < k_lanes; ++j)
                     sum += sums[c][j];
+                for (std::size_t j = 0; j < k_peak_lanes; ++j)
                     peak[c] = peaks[c][j] > peak[c] ? peaks[c][j] : peak[c];
-                }
                 meters[c]->ms = w.decay(n) * meters[c]->ms + sum;
             }
             at += n;
