@@ -198,7 +198,7 @@ void FaderNode::start_ramps(const KnotReader& gain, const KnotReader& pan) noexc
     right_.start_at(right);
 }
 
-bool FaderNode::defer(const ProcessContext& c, bool silent, KnotReader gain, KnotReader pan) noexcept {
+bool FaderNode::defer(const ProcessContext& c, bool silent, KnotReader& gain, KnotReader& pan) noexcept {
     DeferredGain& deferred = *c.deferred_gain;
     deferred.on = false;
     const std::size_t n = c.frames;

@@ -103,8 +103,11 @@ private:
     void gains_for(float gain_db, float pan, float& left, float& right) noexcept;
     void start_ramps(const KnotReader& gain, const KnotReader& pan) noexcept;
     // Leaves a block's gains, one straight ramp a side, to the readers,
-    // where it may: false where the block must be written.
-    bool defer(const ProcessContext& c, bool silent, KnotReader gain, KnotReader pan) noexcept;
+    // where it may: false where the block must be written. The readers are
+    // the caller's, read no further than the block's end: taken by value,
+    // each copy read back at once what had just been written into it, in
+    // wider pieces than it was written, and waited for the stores.
+    bool defer(const ProcessContext& c, bool silent, KnotReader& gain, KnotReader& pan) noexcept;
 
     LevelMeter meters_[2];
     RmsWeights rms_;
