@@ -609,6 +609,16 @@ const unsigned char* media_of(const Source& src) noexcept {
     return left ? left->bytes[src.from_channel] : nullptr;
 }
 
+// Where a sum reads a source's samples as floats: its buffer, or its media
+// where they read as a buffer (`LeftSamples::unit_floats`); null where they
+// are read from the media × their clip's gain.
+const float* floats_of(const Source& src) noexcept {
+    const unsigned char* media = media_of(src);
+    if (media == nullptr)
+        return src.buffer;
+    return LeftSamples { media, deferred(src)->sample_gain }.unit_floats();
+}
+
 // out = (start) + in[0] + in[1] + ... + in[R-1], sample by sample and left to
 // right: the additions happen in the same order as one source at a time, so
 // the bits are the same, with a fraction of the traffic through the sum.
@@ -732,18 +742,18 @@ std::size_t add_sources(InputPort& port, std::size_t k, std::size_t end, std::si
     float gain[k_run];
     const DeferredGain* left[k_run];
     Taken taken = Taken::AsThey;
-    const bool from_media = media_of(port.sources[k]) != nullptr;
+    const bool from_media = floats_of(port.sources[k]) == nullptr;
     std::size_t n = 0;
     while (n < k_run && k + n < end && !port.sources[k + n].has_delay()) {
         const Source& next = port.sources[k + n];
-        const unsigned char* media = media_of(next);
-        if ((media != nullptr) != from_media)
+        const float* floats = floats_of(next);
+        if ((floats == nullptr) != from_media)
             break;
         left[n] = deferred(next);
-        if (media)
-            left_in[n] = LeftSamples { media, left[n]->sample_gain } + from;
+        if (floats)
+            run[n] = floats + from;
         else
-            run[n] = next.buffer + from;
+            left_in[n] = LeftSamples { media_of(next), left[n]->sample_gain } + from;
         gain[n] = left[n] ? left[n]->gain[next.from_channel] : 1.0f;
         if (left[n])
             taken = left[n]->step[next.from_channel] != 0.0f ? Taken::Ramped : std::max(taken, Taken::Scaled);

@@ -43,12 +43,14 @@ SharedAudio media_of(const std::vector<std::vector<float>>& channels, bool odd) 
     return std::make_shared<const AudioData>(AudioData::view(std::move(list), frames, k_rate, storage));
 }
 
+// With zeros of both signs here and there: stored × a clip's gain + 0, a
+// −0 becomes +0, and a reader that skips the + 0 must not tell them apart.
 std::vector<float> noise(std::uint32_t seed, std::size_t frames) {
     std::vector<float> v(frames);
     std::uint32_t x = seed * 2654435761u + 1;
-    for (float& s : v) {
+    for (std::size_t i = 0; i < frames; ++i) {
         x = x * 1664525u + 1013904223u;
-        s = static_cast<float>(x >> 8) / 8388608.0f - 1.0f;
+        v[i] = i % 53 == 5 ? -0.0f : i % 59 == 7 ? 0.0f : static_cast<float>(x >> 8) / 8388608.0f - 1.0f;
     }
     return v;
 }
@@ -76,7 +78,9 @@ std::vector<ClipEntry> whole_clip(SharedAudio media, std::size_t t, std::size_t)
     clip.media = std::move(media);
     clip.offset = 37 * t;
     clip.length = clip.media->frames - clip.offset;
-    clip.gain = 0.6f + 0.05f * static_cast<float>(t);
+    // Three at unity, whose media the sums and meters may read as plain
+    // floats where they sit at a float's alignment (tracks 2 and 7, not 3).
+    clip.gain = t == 2 || t == 3 || t == 7 ? 1.0f : 0.6f + 0.05f * static_cast<float>(t);
     return { clip };
 }
 

@@ -230,20 +230,27 @@ bool FaderNode::defer(const ProcessContext& c, bool silent, KnotReader& gain, Kn
         deferred.bytes[k] = samples ? samples->bytes[k] : nullptr;
     deferred.sample_gain = samples ? samples->gain : 1.0f;
     if (c.time == nullptr || c.time->metering) {
-        const auto measure = [&](auto x, auto y) {
+        // The gains come in registers: read from `deferred` as a pair, the
+        // two stores just made there held the meters up until they landed.
+        const auto measure = [&](auto x, auto y, float gain_left, float gain_right) {
             if (deferred.step[0] == 0.0f && deferred.step[1] == 0.0f) {
-                LevelMeter::measure_pair_scaled(meters_[0], meters_[1], x, y, deferred.gain, n, rms_,
-                                                cells.levels.data());
+                const float gains[2] = { gain_left, gain_right };
+                LevelMeter::measure_pair_scaled(meters_[0], meters_[1], x, y, gains, n, rms_, cells.levels.data());
             } else {
                 const RampGains ramps[2] = { { deferred.gain[0], deferred.step[0], n },
                                              { deferred.gain[1], deferred.step[1], n } };
                 LevelMeter::measure_pair_ramped(meters_[0], meters_[1], x, y, ramps, n, rms_, cells.levels.data());
             }
         };
-        if (samples)
-            measure(LeftSamples { samples->bytes[0], samples->gain }, LeftSamples { samples->bytes[1], samples->gain });
+        const LeftSamples x { samples ? samples->bytes[0] : nullptr, samples ? samples->gain : 1.0f };
+        const LeftSamples y { samples ? samples->bytes[1] : nullptr, samples ? samples->gain : 1.0f };
+        if (samples && x.unit_floats() && y.unit_floats())
+            measure(x.unit_floats(), y.unit_floats(), deferred.gain[0], deferred.gain[1]);
+        else if (samples)
+            measure(x, y, deferred.gain[0], deferred.gain[1]);
         else
-            measure(static_cast<const float*>(c.outputs[0]), static_cast<const float*>(c.outputs[1]));
+            measure(static_cast<const float*>(c.outputs[0]), static_cast<const float*>(c.outputs[1]),
+                    deferred.gain[0], deferred.gain[1]);
     }
     for (std::size_t k = 4; k < c.output_count; ++k)
         std::memset(c.outputs[k], 0, n * sizeof(float));

@@ -86,6 +86,19 @@ struct LeftSamples {
         return gain * media::detail::load_sample(bytes + i * sizeof(float)) + 0.0f;
     }
     LeftSamples operator+(std::size_t i) const noexcept { return { bytes + i * sizeof(float), gain }; }
+
+    /** The samples as plain floats where the clip's gain is 1 and they sit
+        at a float's alignment, else null: what a sum that starts from +0
+        or a meter reads of them, the multiply and add spared. × 1 changes
+        no sample, and the + 0 only a zero's sign, which neither can tell:
+        a sum that starts from +0 never holds −0, and a meter squares its
+        samples and takes their magnitude. Anything that stores them reads
+        them through `[]`.  [audio] */
+    const float* unit_floats() const noexcept {
+        if (gain != 1.0f || reinterpret_cast<std::uintptr_t>(bytes) % alignof(float) != 0)
+            return nullptr;
+        return reinterpret_cast<const float*>(bytes);
+    }
 };
 
 struct GainRamp {
