@@ -93,12 +93,14 @@ void StripInputNode::process(const ProcessContext& c) noexcept {
     for (std::size_t k = channels; k < c.output_count; ++k)
         std::memset(c.outputs[k], 0, n * sizeof(float));
 
+    const bool colour_allowed = !(console_off_ && load(console_off_));
+    const float amount = colour_allowed ? load(cells.console_amount) : 0.0f;
+    // The model matters only to colour that is or may turn on: an idle
+    // strip need not round it every block (a library call here).
     std::uint32_t model = 0;
-    float amount = 0.0f;
-    if (!(console_off_ && load(console_off_))) {
+    if (colour_allowed && (amount > 0.0f || current_.active)) {
         const float m = std::round(load(cells.console_model));
         model = m > 0.0f ? static_cast<std::uint32_t>(m) : 0;
-        amount = load(cells.console_amount);
     }
     const bool first = load(cells.console_first), second = load(cells.console_second);
     const std::uint64_t value = load(cells.console_value);

@@ -109,7 +109,10 @@ struct GainRamp {
         sample, and records `target` as reached.  [audio] */
     void begin(float target, std::size_t frames, float& start, float& step) noexcept {
         start = ready ? value : target;
-        step = frames > 0 ? (target - start) / static_cast<float>(frames) : 0.0f;
+        // A gain that holds steps by its difference, a zero of the sign the
+        // division would give, without waiting for a division.
+        const float d = target - start;
+        step = frames == 0 ? 0.0f : d == 0.0f ? d : d / static_cast<float>(frames);
         ready = true;
         value = target;
     }
