@@ -183,7 +183,8 @@ std::vector<double> run_paced(std::size_t count, std::chrono::nanoseconds period
     after another, each contender read whatever the machine did during its
     own seconds: on a shared machine a floor of a few microseconds a block
     read 1.5 to 3 times as long from one run to the next while the engine
-    beside it did not move. Taking turns, every contender meets the same. */
+    beside it did not move. Taking turns, the machine's slower spells fall
+    on every contender alike. */
 std::vector<std::vector<double>> run_in_turns(const std::vector<std::function<void()>>& blocks, std::size_t count,
                                               std::size_t burst, std::chrono::nanoseconds period) {
     std::vector<std::vector<double>> shares(blocks.size(), std::vector<double>(count, 0.0));
