@@ -158,28 +158,11 @@ double median_of(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-/** Runs `block` `count` times, each starting one period after the one
-    before (at once when that is past), and gives each one's time ÷ the
-    period. The vector is sized first: nothing allocates while it runs. */
-template <typename Block>
-std::vector<double> run_paced(std::size_t count, std::chrono::nanoseconds period, Block&& block) {
-    std::vector<double> shares(count, 0.0);
-    const Clock::time_point origin = Clock::now();
-    for (std::size_t k = 0; k < count; ++k) {
-        const Clock::time_point due = origin + period * static_cast<std::int64_t>(k);
-        if (Clock::now() < due)
-            std::this_thread::sleep_until(due);
-        const Clock::time_point t0 = Clock::now();
-        block();
-        const std::chrono::duration<double> spent = Clock::now() - t0;
-        shares[k] = spent.count() / std::chrono::duration<double>(period).count();
-    }
-    return shares;
-}
-
-/** `run_paced` over several contenders on one thread, taking turns in
-    bursts of `burst` blocks: `count` blocks each, one period apart
-    throughout, each block's share kept with its contender's. Read one
+/** Runs each of `blocks` `count` times on this thread, each block starting
+    one period after the one before (at once when that is past), taking
+    turns in bursts of `burst` blocks, and gives each block's time ÷ the
+    period, kept with its contender's. The vectors are sized first: nothing
+    allocates while it runs. Read one
     after another, each contender read whatever the machine did during its
     own seconds: on a shared machine a floor of a few microseconds a block
     read 1.5 to 3 times as long from one run to the next while the engine
@@ -787,7 +770,7 @@ bool round_trips_paced(std::size_t count, std::size_t frames, std::vector<double
     };
     std::size_t k = 0;
     // Which goes first alternates: the second finds the processor awake.
-    (void)run_paced(count, block_period(frames), [&] {
+    (void)run_in_turns({ [&] {
         if (k % 2 == 0) {
             bare[k] = timed([&] { child.round_trip(); });
             sandboxed[k] = timed(sandboxed_block);
@@ -796,7 +779,7 @@ bool round_trips_paced(std::size_t count, std::size_t frames, std::vector<double
             bare[k] = timed([&] { child.round_trip(); });
         }
         ++k;
-    });
+    } }, count, count, block_period(frames));
     processor->reset();
     (void)(*instance)->deactivate();
     return true;

@@ -602,21 +602,20 @@ const DeferredGain* deferred(const Source& src) noexcept {
     return src.gain && src.gain->on ? src.gain : nullptr;
 }
 
-// Where a source's samples were left in their media, or none: they are in
-// its buffer.
-const unsigned char* media_of(const Source& src) noexcept {
+// The samples a source's writer left in their media; no bytes where they
+// are in its buffer.
+LeftSamples left_samples(const Source& src) noexcept {
     const DeferredGain* left = deferred(src);
-    return left ? left->bytes[src.from_channel] : nullptr;
+    if (left == nullptr || left->bytes[src.from_channel] == nullptr)
+        return {};
+    return { left->bytes[src.from_channel], left->sample_gain };
 }
 
 // Where a sum reads a source's samples as floats: its buffer, or its media
 // where they read as a buffer (`LeftSamples::unit_floats`); null where they
 // are read from the media × their clip's gain.
-const float* floats_of(const Source& src) noexcept {
-    const unsigned char* media = media_of(src);
-    if (media == nullptr)
-        return src.buffer;
-    return LeftSamples { media, deferred(src)->sample_gain }.unit_floats();
+const float* floats_of(const Source& src, const LeftSamples& media) noexcept {
+    return media.bytes ? media.unit_floats() : src.buffer;
 }
 
 // out = (start) + in[0] + in[1] + ... + in[R-1], sample by sample and left to
@@ -742,18 +741,19 @@ std::size_t add_sources(InputPort& port, std::size_t k, std::size_t end, std::si
     float gain[k_run];
     const DeferredGain* left[k_run];
     Taken taken = Taken::AsThey;
-    const bool from_media = floats_of(port.sources[k]) == nullptr;
+    const bool from_media = floats_of(port.sources[k], left_samples(port.sources[k])) == nullptr;
     std::size_t n = 0;
     while (n < k_run && k + n < end && !port.sources[k + n].has_delay()) {
         const Source& next = port.sources[k + n];
-        const float* floats = floats_of(next);
+        const LeftSamples media = left_samples(next);
+        const float* floats = floats_of(next, media);
         if ((floats == nullptr) != from_media)
             break;
         left[n] = deferred(next);
         if (floats)
             run[n] = floats + from;
         else
-            left_in[n] = LeftSamples { media_of(next), left[n]->sample_gain } + from;
+            left_in[n] = media + from;
         gain[n] = left[n] ? left[n]->gain[next.from_channel] : 1.0f;
         if (left[n])
             taken = left[n]->step[next.from_channel] != 0.0f ? Taken::Ramped : std::max(taken, Taken::Scaled);
@@ -819,8 +819,8 @@ void sum_range(InputPort& port, std::size_t from, std::size_t frames) noexcept {
                     out[i] = in[i];
             }
         };
-        if (const unsigned char* media = media_of(src))
-            take(LeftSamples { media, left->sample_gain } + from);
+        if (const LeftSamples media = left_samples(src); media.bytes)
+            take(media + from);
         else if (left)
             take(src.buffer + from);
         else

@@ -239,20 +239,24 @@ bool FaderNode::defer(const ProcessContext& c, bool silent, KnotReader& gain, Kn
                 const float gains[2] = { gain_left, gain_right };
                 LevelMeter::measure_pair_scaled(meters_[0], meters_[1], x, y, gains, n, rms_, cells.levels.data());
             } else {
-                const RampGains ramps[2] = { { deferred.gain[0], deferred.step[0], n },
-                                             { deferred.gain[1], deferred.step[1], n } };
+                const RampGains ramps[2] = { { gain_left, deferred.step[0], n },
+                                             { gain_right, deferred.step[1], n } };
                 LevelMeter::measure_pair_ramped(meters_[0], meters_[1], x, y, ramps, n, rms_, cells.levels.data());
             }
         };
-        const LeftSamples x { samples ? samples->bytes[0] : nullptr, samples ? samples->gain : 1.0f };
-        const LeftSamples y { samples ? samples->bytes[1] : nullptr, samples ? samples->gain : 1.0f };
-        if (samples && x.unit_floats() && y.unit_floats())
-            measure(x.unit_floats(), y.unit_floats(), deferred.gain[0], deferred.gain[1]);
-        else if (samples)
-            measure(x, y, deferred.gain[0], deferred.gain[1]);
-        else
-            measure(static_cast<const float*>(c.outputs[0]), static_cast<const float*>(c.outputs[1]),
-                    deferred.gain[0], deferred.gain[1]);
+        const float start_left = deferred.gain[0], start_right = deferred.gain[1];
+        if (samples) {
+            const LeftSamples x { samples->bytes[0], samples->gain }, y { samples->bytes[1], samples->gain };
+            const float* const xf = x.unit_floats();
+            const float* const yf = y.unit_floats();
+            if (xf && yf)
+                measure(xf, yf, start_left, start_right);
+            else
+                measure(x, y, start_left, start_right);
+        } else {
+            measure(static_cast<const float*>(c.outputs[0]), static_cast<const float*>(c.outputs[1]), start_left,
+                    start_right);
+        }
     }
     for (std::size_t k = 4; k < c.output_count; ++k)
         std::memset(c.outputs[k], 0, n * sizeof(float));
