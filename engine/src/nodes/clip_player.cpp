@@ -29,7 +29,8 @@ struct ClipSpan {
     std::uint64_t a = 0, d = 0, s = 0, m = 0;
 };
 
-ClipSpan clip_span(const ClipEntry& clip, std::uint64_t p, std::uint64_t e) noexcept {
+// Inlined: a player asks it of its first clip two or three times a block.
+[[gnu::always_inline]] inline ClipSpan clip_span(const ClipEntry& clip, std::uint64_t p, std::uint64_t e) noexcept {
     ClipSpan span;
     if (!(clip.start < e && p < clip.start + clip.length))
         return span;

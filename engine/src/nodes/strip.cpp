@@ -96,11 +96,13 @@ void StripInputNode::process(const ProcessContext& c) noexcept {
     const bool colour_allowed = !(console_off_ && load(console_off_));
     const float amount = colour_allowed ? load(cells.console_amount) : 0.0f;
     // The model matters only to colour that is or may turn on: an idle
-    // strip need not round it every block (a library call here).
+    // strip need not round it every block (a library call here), nor one
+    // set to the clean model, every new project's, which rounds to 0.
     std::uint32_t model = 0;
-    if (colour_allowed && (amount > 0.0f || current_.active)) {
-        const float m = std::round(load(cells.console_model));
-        model = m > 0.0f ? static_cast<std::uint32_t>(m) : 0;
+    const float raw_model = colour_allowed && (amount > 0.0f || current_.active) ? load(cells.console_model) : 0.0f;
+    if (raw_model >= 0.5f) {
+        const float m = std::round(raw_model);
+        model = static_cast<std::uint32_t>(m);
     }
     const bool first = load(cells.console_first), second = load(cells.console_second);
     const std::uint64_t value = load(cells.console_value);

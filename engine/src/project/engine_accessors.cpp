@@ -48,7 +48,11 @@ void Engine::update_monitoring() {
         bool on = false;
         if (!state.first_is_instrument)
             on = state.monitor == MonitorMode::Input || (!tape && state.monitor == MonitorMode::Auto && state.armed);
-        store(state.monitor_gain, on ? 1.0f : 0.0f);
+        // Stored only when it changes: a store every 16 ms to each track's
+        // cell would take its line from the audio thread's cache.
+        const float gain = on ? 1.0f : 0.0f;
+        if (load(state.monitor_gain) != gain)
+            store(state.monitor_gain, gain);
     }
 }
 

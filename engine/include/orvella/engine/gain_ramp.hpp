@@ -130,9 +130,15 @@ struct GainRamp {
 
     /** out[i] = in[i] × ramp for one channel; `in` may equal `out`.  [audio] */
     static void apply(const float* in, float* out, std::size_t frames, float start, float step) noexcept {
-        // A steady unity gain in place leaves every sample as it is.
+        // A steady unity gain in place leaves every sample as it is: every
+        // idle strip's case, decided where it is called.
         if (step == 0.0f && start == 1.0f && in == out)
             return;
+        scale(in, out, frames, start, step);
+    }
+
+private:
+    static void scale(const float* in, float* out, std::size_t frames, float start, float step) noexcept {
         if (step == 0.0f) {
             for (std::size_t i = 0; i < frames; ++i)
                 out[i] = in[i] * start;
