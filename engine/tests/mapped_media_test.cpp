@@ -339,8 +339,8 @@ public:
     explicit ReleaseLog(std::uint64_t frames, std::shared_ptr<const media::AudioStorage> inner = nullptr)
         : residency_(frames), inner_(std::move(inner)) {}
     media::Residency* residency() const noexcept override { return &residency_; }
-    void will_need(std::uint64_t first, std::uint64_t end) const noexcept override { ask(first, end); }
-    void map_in(std::uint64_t first, std::uint64_t end) const noexcept override { ask(first, end); }
+    void will_need(std::uint64_t first, std::uint64_t end) const noexcept override { ask(first, end, false); }
+    void map_in(std::uint64_t first, std::uint64_t end) const noexcept override { ask(first, end, true); }
     void release(std::uint64_t first, std::uint64_t end) const noexcept override {
         std::lock_guard lock(mutex_);
         released_.push_back({ first, end, std::this_thread::get_id() });
@@ -348,6 +348,8 @@ public:
     struct Released {
         std::uint64_t first, end;
         std::thread::id thread;
+        /** Asked for: mapped in rather than only asked of the system. */
+        bool mapped = false;
     };
     std::vector<Released> released() const {
         std::lock_guard lock(mutex_);
@@ -359,9 +361,9 @@ public:
     }
 
 private:
-    void ask(std::uint64_t first, std::uint64_t end) const {
+    void ask(std::uint64_t first, std::uint64_t end, bool mapped) const {
         std::lock_guard lock(mutex_);
-        asked_.push_back({ first, end, std::this_thread::get_id() });
+        asked_.push_back({ first, end, std::this_thread::get_id(), mapped });
     }
     mutable media::Residency residency_;
     std::shared_ptr<const media::AudioStorage> inner_;
@@ -570,6 +572,52 @@ TEST(ReadAhead, AnOfflineRenderBringsItsRecordsInOnMoreThanOneThread) {
     }
     std::sort(askers.begin(), askers.end());
     EXPECT_GE(std::unique(askers.begin(), askers.end()) - askers.begin(), 2) << "every record on one thread";
+}
+
+// A fresh render's read-ahead mapped in each second right after asking the
+// system for it, and waited there for the disk while the render caught up.
+// It now asks for the second after what it maps in as well, before mapping
+// in, and never twice for the same stretch: the next look maps that in
+// without asking again.
+TEST(ReadAhead, AnOfflineRenderAsksForTheSecondPastWhatItMapsIn) {
+    constexpr std::uint64_t k_rate = 48000;
+    constexpr std::uint64_t k_frames = 10 * k_rate;
+    constexpr std::uint64_t k_chunk = media::Residency::k_chunk_frames;
+    std::vector<std::shared_ptr<ReleaseLog>> logs;
+    const std::vector<MediaReach> reaches = logged_reaches(1, k_frames, k_rate, logs);
+    const ReleaseLog& log = *logs.front();
+    const auto reached = [&](bool mapped) {
+        std::uint64_t end = 0;
+        for (const auto& r : log.asked())
+            if (r.mapped == mapped)
+                end = std::max(end, r.end);
+        return end;
+    };
+    const auto settle = [&](std::uint64_t mapped_to) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (reached(true) < mapped_to && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(reached(true), mapped_to);
+    };
+    OfflineReadAhead read_ahead(reaches, k_rate);
+    read_ahead.advance(0);
+    settle(2 * k_rate);
+    const auto first = log.asked();
+    EXPECT_GE(reached(false), 3 * k_rate) << "the second past what is mapped in is asked for";
+    EXPECT_LE(reached(true), 2 * k_rate + k_chunk) << "mapped in no further than two seconds ahead";
+    const auto first_map = std::find_if(first.begin(), first.end(), [](const auto& r) { return r.mapped; });
+    EXPECT_TRUE(std::any_of(first.begin(), first_map, [](const auto& r) { return r.end >= 3 * k_rate; }))
+        << "asked for only once the mapping in was done";
+
+    read_ahead.advance(k_rate);
+    settle(3 * k_rate);
+    const auto later = log.asked();
+    for (auto r = later.begin() + static_cast<std::ptrdiff_t>(first.size()); r != later.end(); ++r) {
+        if (!r->mapped) {
+            EXPECT_GE(r->first, 3 * k_rate / k_chunk * k_chunk) << "asked again for " << r->first << ".." << r->end;
+        }
+    }
+    EXPECT_GE(reached(false), 4 * k_rate);
 }
 
 // Another program cuts a WAV file read in place short while an offline

@@ -99,15 +99,17 @@ ResidentSet::~ResidentSet() {
 void ResidentSet::apply(std::span<const ResidentRange> ranges, bool ask, const std::atomic<bool>* newer) {
     const bool mark = readers_ == Readers::Live;
     std::map<const void*, Held> wanted;
+    std::map<const void*, Held> asking;
     for (const ResidentRange& range : ranges) {
-        if (!range.media || !range.media->storage || range.first >= range.end)
+        if (!range.media || !range.media->storage || range.first >= range.end || (range.ask_only && mark))
             continue;
-        Held& held = wanted[range.media->storage.get()];
+        Held& held = (range.ask_only ? asking : wanted)[range.media->storage.get()];
         held.media = range.media;
         held.chunks.emplace_back(range.first / k_chunk, (range.end + k_chunk - 1) / k_chunk);
     }
-    for (auto& [storage, held] : wanted)
-        held.chunks = normalized(std::move(held.chunks));
+    for (auto* records : { &wanted, &asking })
+        for (auto& [storage, held] : *records)
+            held.chunks = normalized(std::move(held.chunks));
 
     // Released first, so that the new stretches never wait behind old ones.
     for (auto& [storage, old] : held_) {
@@ -124,8 +126,13 @@ void ResidentSet::apply(std::span<const ResidentRange> ranges, bool ask, const s
             store.release(a * k_chunk, b * k_chunk);
         }
     }
-    if (ask && !mark)
-        bring_in(wanted, newer);
+    if (ask && !mark) {
+        const bool asked = bring_in(wanted, asking, newer);
+        asked_.clear();
+        if (asked)
+            for (auto& [storage, held] : asking)
+                asked_.emplace(storage, std::move(held.chunks));
+    }
     for (auto& [storage, now] : wanted) {
         if (!ask || !mark)
             break;
@@ -147,7 +154,8 @@ void ResidentSet::apply(std::span<const ResidentRange> ranges, bool ask, const s
     held_ = std::move(wanted);
 }
 
-void ResidentSet::bring_in(const std::map<const void*, Held>& wanted, const std::atomic<bool>* newer) const {
+bool ResidentSet::bring_in(const std::map<const void*, Held>& wanted, const std::map<const void*, Held>& asking,
+                           const std::atomic<bool>* newer) const {
     // What is new of every record is asked for before any is mapped in: the
     // system then reads the tracks side by side instead of one fault after
     // another, and ahead of the players, whose faults would read it in
@@ -155,23 +163,36 @@ void ResidentSet::bring_in(const std::map<const void*, Held>& wanted, const std:
     // pages cost the render's threads no fault. Once another want waits,
     // what is left is read when it is reached: the letting go it brings
     // must not wait behind a disk slow to answer.
-    std::vector<ResidentRange> fresh;
+    std::vector<ResidentRange> fresh, asks;
+    const auto add = [](std::vector<ResidentRange>& to, const SharedAudio& media, const Chunks& chunks) {
+        for (const auto& [a, b] : chunks)
+            to.push_back({ media, a * k_chunk, b * k_chunk });
+    };
     for (const auto& [storage, now] : wanted) {
-        const auto it = held_.find(storage);
-        for (const auto& [a, b] : it == held_.end() ? now.chunks : subtract(now.chunks, it->second.chunks))
-            fresh.push_back({ now.media, a * k_chunk, b * k_chunk });
+        const auto held = held_.find(storage);
+        const Chunks chunks = held == held_.end() ? now.chunks : subtract(now.chunks, held->second.chunks);
+        add(fresh, now.media, chunks);
+        // What the last want asked for is on its way: asked again, every
+        // page of it still being read would be looked up once more.
+        const auto asked = asked_.find(storage);
+        add(asks, now.media, asked == asked_.end() ? chunks : subtract(chunks, asked->second));
     }
+    // Then what the next want will map in, before this mapping in waits
+    // for the disk: it is read meanwhile, and that mapping in finds it read.
+    for (const auto& [storage, next] : asking)
+        add(asks, next.media, next.chunks);
     const auto waits = [newer] { return newer != nullptr && newer->load(std::memory_order_relaxed); };
-    for (const ResidentRange& r : fresh) {
+    for (const ResidentRange& r : asks) {
         if (waits())
-            return;
+            return false;
         r.media->storage->will_need(r.first, r.end);
     }
     for (const ResidentRange& r : fresh) {
         if (waits())
-            return;
+            return true;
         r.media->storage->map_in(r.first, r.end);
     }
+    return true;
 }
 
 ReadAhead::~ReadAhead() {
@@ -283,6 +304,13 @@ void OfflineReadAhead::advance(std::uint64_t position) {
         ranges.insert(ranges.end(), reach.begin(), reach.end());
         auto& share = shares[i % shares.size()];
         share.insert(share.end(), reach.begin(), reach.end());
+        // The second past the window is only asked of the system: mapping
+        // in what it had just asked for, each thread waited for the disk
+        // while the render caught up with it and read the pages itself.
+        for (ResidentRange next : ranges_ahead({ &reaches_[i], 1 }, position + ahead_, step_, std::nullopt)) {
+            next.ask_only = true;
+            share.push_back(std::move(next));
+        }
     }
     // Let go here, between blocks: from the read-ahead thread, each letting
     // go interrupted the processors running the render to make them forget

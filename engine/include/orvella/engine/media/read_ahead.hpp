@@ -55,6 +55,9 @@ struct ResidentRange {
     SharedAudio media;
     std::uint64_t first = 0;
     std::uint64_t end = 0;
+    /** Only asked of the system, ahead of what is held: an offline set
+        neither maps nor holds it (a live one ignores it). */
+    bool ask_only = false;
 };
 
 /** Seconds ahead of the playhead the live read-ahead keeps resident. */
@@ -82,9 +85,9 @@ enum class Readers : std::uint8_t { Live, Offline };
     record's Residency first), unless the set never `lets_go` (another
     thread lets go of those pages); with `ask`, it also brings in what is
     new: a live set asks the system for it, touches it and marks it; an
-    offline one asks for it and maps it in, and stops once `newer` is set
-    (what is left is held, and read when it is reached). Owned by one
-    thread.  [worker] */
+    offline one asks for it and for the ranges that are only to be asked
+    for, then maps it in, and stops once `newer` is set (what is left is
+    held, and read when it is reached). Owned by one thread.  [worker] */
 class ResidentSet {
 public:
     explicit ResidentSet(Readers readers = Readers::Live, bool lets_go = true)
@@ -104,11 +107,16 @@ private:
         SharedAudio media;
         Chunks chunks;
     };
-    void bring_in(const std::map<const void*, Held>& wanted, const std::atomic<bool>* newer) const;
+    /** False when a newer want stopped it before it had asked the system
+        for all it was to ask for. */
+    bool bring_in(const std::map<const void*, Held>& wanted, const std::map<const void*, Held>& asking,
+                  const std::atomic<bool>* newer) const;
 
     Readers readers_;
     bool lets_go_;
     std::map<const void*, Held> held_;
+    /** What an offline set last asked for beyond what it holds. */
+    std::map<const void*, Chunks> asked_;
 };
 
 /** The read-ahead thread of a media pool or of an offline render, started
@@ -152,8 +160,8 @@ private:
 /** The read-ahead of an offline render, fed by the render's own thread
     between blocks: once a second of output it hands ReadAhead threads of
     its own (two, each its share of the reaches) what each reach reads from
-    a second behind the block to two seconds ahead of it. They bring in the
-    pages ahead; the
+    a second behind the block to two seconds ahead of it, and the second
+    after that to be asked for only. They bring in the pages ahead; the
     render's threads only read them (a page not in yet is read when it is
     reached). What lies behind is let go a few seconds of a record at a
     time, each record at its own moment, by the render's thread itself
