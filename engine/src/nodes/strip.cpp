@@ -100,10 +100,8 @@ void StripInputNode::process(const ProcessContext& c) noexcept {
     // set to the clean model, every new project's, which rounds to 0.
     std::uint32_t model = 0;
     const float raw_model = colour_allowed && (amount > 0.0f || current_.active) ? load(cells.console_model) : 0.0f;
-    if (raw_model >= 0.5f) {
-        const float m = std::round(raw_model);
-        model = static_cast<std::uint32_t>(m);
-    }
+    if (raw_model >= 0.5f)
+        model = static_cast<std::uint32_t>(std::round(raw_model));
     const bool first = load(cells.console_first), second = load(cells.console_second);
     const std::uint64_t value = load(cells.console_value);
     const bool wanted_active = model >= 1 && model <= 4 && amount > 0.0f;
