@@ -741,13 +741,16 @@ std::size_t add_sources(InputPort& port, std::size_t k, std::size_t end, std::si
     float gain[k_run];
     const DeferredGain* left[k_run];
     Taken taken = Taken::AsThey;
-    const bool from_media = floats_of(port.sources[k], left_samples(port.sources[k])) == nullptr;
+    // The run's first source decides its kind.
+    bool from_media = false;
     std::size_t n = 0;
     while (n < k_run && k + n < end && !port.sources[k + n].has_delay()) {
         const Source& next = port.sources[k + n];
         const LeftSamples media = left_samples(next);
         const float* floats = floats_of(next, media);
-        if ((floats == nullptr) != from_media)
+        if (n == 0)
+            from_media = floats == nullptr;
+        else if ((floats == nullptr) != from_media)
             break;
         left[n] = deferred(next);
         if (floats)
