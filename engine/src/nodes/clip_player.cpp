@@ -107,14 +107,29 @@ bool readable(const ClipEntry& clip, const ClipSpan& span, const TimeRecord& t, 
 void ClipPlayerNode::look_ahead(std::size_t frames, const TimeRecord& t) const noexcept {
     if (!t.playing)
         return;
+    // A chunk's worth is all the call reads of each channel; past a few
+    // lines the processor's own prefetching has caught up.
+    constexpr std::size_t k_line = 64, k_most = 1024;
+    if (hint_[0] != nullptr) {
+        for (const void* at : hint_)
+            __builtin_prefetch(at);
+        __builtin_prefetch(record_cell.get());
+        const std::size_t bytes = std::min<std::size_t>(frames * sizeof(float), k_most);
+        for (const void* next : next_samples_) {
+            const auto* at = static_cast<const unsigned char*>(next);
+            if (at == nullptr || bytes == 0)
+                continue;
+            for (std::size_t j = 0; j < bytes; j += k_line)
+                __builtin_prefetch(at + j);
+            __builtin_prefetch(at + bytes - 1);
+        }
+        return;
+    }
     const std::uint64_t p = t.position, e = p + frames;
     for (const ClipEntry& clip : *clips_) {
         const ClipSpan span = clip_span(clip, p, e);
         if (!span.plays)
             continue;
-        // A chunk's worth is all the call reads of each channel; past a few
-        // lines the processor's own prefetching has caught up.
-        constexpr std::size_t k_line = 64, k_most = 1024;
         const std::size_t bytes = std::min<std::uint64_t>(span.m * sizeof(float), k_most);
         // The channels `process` reads: two at most.
         const std::size_t channels = std::min<std::size_t>(clip.media->channels.size(), 2);
@@ -157,6 +172,7 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
             break;
         }
     }
+    remember(direct, direct ? direct->offset + (e - direct->start) : 0);
     // A chunk that plays one clip alone and whole, along a chain that takes
     // its samples from the media (`deferred_samples`), writes nothing: the
     // nodes after it read the clip there, or write it where they must.
@@ -246,6 +262,19 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
             for (std::size_t j = 0; j < n; ++j)
                 c.outputs[ch][j] *= 1.0f - record_window(p + j, start, end, r);
     }
+}
+
+void ClipPlayerNode::remember(const ClipEntry* played, std::uint64_t next_sample) noexcept {
+    hint_ = {};
+    next_samples_ = {};
+    if (played == nullptr)
+        return;
+    const AudioData& media = *played->media;
+    hint_ = { played, &media, media.channels.data(), media.storage.get() };
+    const std::size_t channels = std::min<std::size_t>(media.channels.size(), 2);
+    for (std::size_t ch = 0; ch < channels; ++ch)
+        if (next_sample < media.channels[ch].size())
+            next_samples_[ch] = media.channels[ch].subspan(next_sample).bytes();
 }
 
 bool ClipPlayerNode::plays_alone(const ClipEntry& only, std::uint64_t p, std::uint64_t e) const noexcept {

@@ -15,6 +15,7 @@
 #include "orvella/engine/ring.hpp"
 #include "orvella/engine/shared_audio.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -69,9 +70,19 @@ private:
     /** A punch recording's window reaches into the chunk [p, e).  [audio] */
     bool record_touches(std::uint64_t p, std::uint64_t e, std::uint32_t rate) const noexcept;
 
+    /** What the next block's look-ahead asks memory for, from the clip
+        this block played whole: the clip, its media, the media's channel
+        list and storage, and where each channel's next samples start. A
+        guess (the transport may jump, the list may change) that is only
+        ever prefetched: the addresses come in at once, where finding them
+        again waited for each one in turn.  [audio] */
+    void remember(const ClipEntry* played, std::uint64_t next_sample) noexcept;
+
     ClipList clips_;
     RingConsumer<ClipList> updates_;
     RingProducer<ClipList> returns_;
+    std::array<const void*, 4> hint_{};
+    std::array<const void*, 2> next_samples_{};
 };
 
 } // namespace orvella::engine
