@@ -102,27 +102,31 @@ bool readable(const ClipEntry& clip, const ClipSpan& span, const TimeRecord& t, 
     return false;
 }
 
+// Asks memory for the first of `frames` samples from `first`: a chunk's
+// worth is all a call reads of each channel; past a few lines the
+// processor's own prefetching has caught up.
+void prefetch_samples(const void* first, std::uint64_t frames) noexcept {
+    constexpr std::uint64_t k_line = 64, k_most = 1024;
+    const std::uint64_t bytes = std::min<std::uint64_t>(frames * sizeof(float), k_most);
+    if (first == nullptr || bytes == 0)
+        return;
+    const auto* at = static_cast<const unsigned char*>(first);
+    for (std::uint64_t j = 0; j < bytes; j += k_line)
+        __builtin_prefetch(at + j);
+    __builtin_prefetch(at + bytes - 1);
+}
+
 } // namespace
 
 void ClipPlayerNode::look_ahead(std::size_t frames, const TimeRecord& t) const noexcept {
     if (!t.playing)
         return;
-    // A chunk's worth is all the call reads of each channel; past a few
-    // lines the processor's own prefetching has caught up.
-    constexpr std::size_t k_line = 64, k_most = 1024;
     if (hint_[0] != nullptr) {
         for (const void* at : hint_)
             __builtin_prefetch(at);
         __builtin_prefetch(record_cell.get());
-        const std::size_t bytes = std::min<std::size_t>(frames * sizeof(float), k_most);
-        for (const void* next : next_samples_) {
-            const auto* at = static_cast<const unsigned char*>(next);
-            if (at == nullptr || bytes == 0)
-                continue;
-            for (std::size_t j = 0; j < bytes; j += k_line)
-                __builtin_prefetch(at + j);
-            __builtin_prefetch(at + bytes - 1);
-        }
+        for (const void* next : next_samples_)
+            prefetch_samples(next, frames);
         return;
     }
     const std::uint64_t p = t.position, e = p + frames;
@@ -130,15 +134,10 @@ void ClipPlayerNode::look_ahead(std::size_t frames, const TimeRecord& t) const n
         const ClipSpan span = clip_span(clip, p, e);
         if (!span.plays)
             continue;
-        const std::size_t bytes = std::min<std::uint64_t>(span.m * sizeof(float), k_most);
         // The channels `process` reads: two at most.
         const std::size_t channels = std::min<std::size_t>(clip.media->channels.size(), 2);
-        for (std::size_t ch = 0; ch < channels; ++ch) {
-            const auto* at = static_cast<const unsigned char*>(clip.media->channels[ch].subspan(span.s).bytes());
-            for (std::size_t j = 0; j < bytes; j += k_line)
-                __builtin_prefetch(at + j);
-            __builtin_prefetch(at + bytes - 1);
-        }
+        for (std::size_t ch = 0; ch < channels; ++ch)
+            prefetch_samples(clip.media->channels[ch].subspan(span.s).bytes(), span.m);
         return;
     }
 }
