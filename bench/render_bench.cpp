@@ -25,7 +25,8 @@
 //
 // The tracks last ORVELLA_RENDER_BENCH_SECONDS seconds (default 30, to keep
 // a run of all three sizes within minutes; the goals are stated for 180). The
-// files live in a temporary folder that is removed at the end.
+// files, and the command's decoded cache, live in a temporary folder that is
+// removed at the end.
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
@@ -111,6 +112,13 @@ struct Fixture {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
+    /** `orvella render` of the project, its decoded cache in the folder:
+        left in the user's own, every run's 16-bit tracks stayed there
+        decoded, gigabytes of them.  */
+    std::string render_command() const {
+        return "XDG_CACHE_HOME='" + (folder / "cache").string() + "' '" + ORVELLA_PROGRAM + "' render '" +
+               project_file.string() + "' --output '" + (folder / "command.wav").string() + "' > /dev/null";
+    }
     int tracks;
     std::filesystem::path folder;
     std::filesystem::path project_file;
@@ -151,8 +159,7 @@ void BM_RenderProjectToWav(benchmark::State& state) {
 
 void BM_OrvellaRenderCommand(benchmark::State& state) {
     const Fixture& f = fixture(static_cast<int>(state.range(0)));
-    const std::string command = std::string("'") + ORVELLA_PROGRAM + "' render '" + f.project_file.string() +
-                                "' --output '" + (f.folder / "command.wav").string() + "' > /dev/null";
+    const std::string command = f.render_command();
     const double cpu0 = cpu_seconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
@@ -229,8 +236,7 @@ void BM_RenderRounds(benchmark::State& state) {
     const int k_rounds = rounds_for(f.tracks);
     constexpr std::array<const char*, 4> k_names = { "engine0", "engine7", "command", "peer" };
     std::array<std::vector<double>, 4> wall, cpu;
-    const std::string command = std::string("'") + ORVELLA_PROGRAM + "' render '" + f.project_file.string() +
-                                "' --output '" + (f.folder / "command.wav").string() + "' > /dev/null";
+    const std::string command = f.render_command();
     for (auto _ : state) {
         for (int round = 0; round < k_rounds; ++round) {
             for (int k = 0; k < 4; ++k) {
