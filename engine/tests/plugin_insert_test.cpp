@@ -108,9 +108,53 @@ TEST(PluginInsert, UnknownPluginFailsOnceAndIsRememberedUntilCleared) {
     rig.loader->add("clap:org.example.other", "Other");
     rig.engine.set_plugin_database({});
     EXPECT_TRUE(rig.engine.plugins.failed.empty());
-    EXPECT_TRUE(rig.engine.graph_dirty) << "the next update tries every plug-in again";
+    EXPECT_TRUE(rig.engine.update_wanted()) << "the next update tries every plug-in again";
     rig.update();
     EXPECT_NE(rig.entry(11), nullptr);
+}
+
+TEST(PluginInsert, ANewPluginTableSwapsTheScheduleOnlyWhenItChangesTheGraph) {
+    // Each swap fades the playing output: the end of a scan that makes
+    // nothing new loadable must not reach the audio side at all.
+    struct Case {
+        const char* name;
+        bool with_insert;      // the track holds a hosted insert
+        bool loaded_before;    // it was installed before the new table
+        bool installed_after;  // the new table finds it
+        int schedules;
+    };
+    const Case cases[] = {
+        { "no plug-in in the project", false, false, false, 0 },
+        { "a loaded plug-in stays loaded", true, true, true, 0 },
+        { "a missing plug-in stays missing", true, false, false, 0 },
+        { "a missing plug-in becomes loadable", true, false, true, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PluginRig rig;
+        if (c.loaded_before)
+            rig.loader->add("clap:org.example.fx", "Fx");
+        if (c.with_insert)
+            rig.add_insert(30, "clap:org.example.fx");
+        rig.update();
+        rig.run();
+        ASSERT_EQ(rig.entry(30) != nullptr, c.loaded_before);
+        if (c.installed_after)
+            rig.loader->add("clap:org.example.fx", "Fx");
+
+        CommandTap tap(rig.engine);
+        rig.engine.set_plugin_database({});
+        ASSERT_TRUE(rig.engine.update_wanted());
+        // The document's frames: apply while asked, then serve the plug-ins.
+        for (int frame = 0; frame < 4; ++frame) {
+            if (rig.engine.update_wanted())
+                rig.update();
+            rig.engine.poll_plugins();
+        }
+        EXPECT_EQ(tap.schedules(), c.schedules);
+        EXPECT_FALSE(rig.engine.update_wanted()) << "asked once, answered once";
+        EXPECT_EQ(rig.entry(30) != nullptr, c.installed_after);
+    }
 }
 
 TEST(PluginInsert, LoadAndActivationErrorsAreRememberedAndTheMarkerAlwaysGoes) {
@@ -484,7 +528,7 @@ TEST(PollPlugins, RestartActivatesTheSameInstanceAgainWithoutReloading) {
     rig.update();
     EXPECT_EQ(rig.entry(120), nullptr);
     EXPECT_EQ(rig.engine.plugins.detached.size(), 1u);
-    EXPECT_TRUE(rig.engine.graph_dirty) << "asked again";
+    EXPECT_TRUE(rig.engine.update_wanted()) << "asked again";
     rig.run();
     rig.update();
     ASSERT_NE(rig.entry(120), nullptr);

@@ -73,9 +73,9 @@ void settle_plugins(Engine& e, EngineProcessor& processor, AudioBuffers& buffers
             processor.warm_up(buffers.block(k_render_block));
         e.poll_plugins();
         const bool restarting = !e.plugins.detached.empty();
-        if (e.graph_dirty)
+        if (e.update_wanted())
             e.update_project(project, project_file, pool);
-        if (!restarting && !e.graph_dirty)
+        if (!restarting && !e.update_wanted())
             return;
     }
     for (const DetachedPlugin& detached : e.plugins.detached)

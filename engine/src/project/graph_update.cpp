@@ -15,6 +15,9 @@ void Engine::remove_node(NodeId id) {
 void Engine::update_project(const Project& project, const std::optional<std::filesystem::path>& file,
                             const MediaPool& pool) {
     reclaim_retired();
+    // This update tries every plug-in again; one that cannot be taken back
+    // yet asks for the next.
+    plugins.rebuild = false;
     detail::GraphUpdate u { *this, project, pool, {}, false, {}, {}, {}, {}, {} };
 
     project_file = file;
@@ -110,8 +113,6 @@ void Engine::update_project(const Project& project, const std::optional<std::fil
     // A processor dropped by a full ring stays owed until one is queued.
     if (u.changed || edges_changed || graph_dirty)
         graph_dirty = !replace_processor();
-    // After the hand-over: a plug-in that could not be taken back yet asks
-    // for another update.
     settle_detached();
 }
 

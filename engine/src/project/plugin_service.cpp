@@ -97,10 +97,6 @@ void Engine::settle_detached() {
         d.instance->close_gui();
         plugins.retired.push_back(std::move(d.instance));
     }
-    if (plugins.rebuild) {
-        plugins.rebuild = false;
-        graph_dirty = true;
-    }
 }
 
 NodeId Engine::retire_insert(EngineInsert insert, bool save) {
@@ -140,16 +136,15 @@ void Engine::unload_insert(ChainOwner owner, std::uint64_t insert_id, bool save)
 void Engine::set_plugin_database(plugins::Database database) {
     plugins.scan_database = std::move(database);
     plugins.failed.clear();
+    // Not a graph change: a table that makes nothing new loadable must not
+    // swap the schedule (each swap fades the output).
     plugins.rebuild = true;
-    graph_dirty = true;
 }
 
 void Engine::retry_plugin(std::uint64_t insert_id) {
     insert_status.erase(insert_id);
-    if (plugins.failed.erase(insert_id) != 0) {
+    if (plugins.failed.erase(insert_id) != 0)
         plugins.rebuild = true;
-        graph_dirty = true;
-    }
 }
 
 std::vector<PluginState> Engine::save_plugin_states() {

@@ -123,7 +123,7 @@ public:
     }
     bool take_rebuild_request() override {
         // The flag stays: the update that hands the new processor over clears it.
-        return (owed_ || engine_.graph_dirty) && engine_.built_rate != 0;
+        return (owed_ || engine_.update_wanted()) && engine_.built_rate != 0;
     }
     TransportView transport() const override {
         // get_position already answers in project frames.

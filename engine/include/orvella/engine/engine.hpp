@@ -248,8 +248,7 @@ public:
 
     /** The end of a graph update: instances taken out for re-activation
         that no chain asked for are retired, the others wait one more
-        update; a rebuild asked for during the update marks the graph
-        changed.  [ui] */
+        update.  [ui] */
     void settle_detached();
 
     /** Retires every insert of a strip that goes away, keeping plug-in
@@ -270,6 +269,11 @@ public:
     /** Forgets the failed load of one insert so that the next update tries
         it again.  [ui] */
     void retry_plugin(std::uint64_t insert_id);
+
+    /** Whether the next poll must apply the project although it did not
+        change: a structural change is owed, or the plug-ins are to be
+        tried again.  [ui] */
+    bool update_wanted() const { return graph_dirty || plugins.rebuild; }
 
     /** The state of every loaded plug-in that gives one: master, monitor
         (both as the master), every track's chain and its clips' chains.  [ui] */

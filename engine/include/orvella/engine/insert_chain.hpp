@@ -159,7 +159,9 @@ struct PluginContext {
     /** Why each plug-in insert that could not be loaded failed, by insert
         id; such an insert is not tried again until the entry goes. */
     std::map<std::uint64_t, std::string> failed;
-    /** The graph must be brought in line again at the next update. */
+    /** The project must be applied again although it did not change: the
+        plug-ins are tried again, and only what that changes in the graph
+        reaches the audio side. */
     bool rebuild = false;
     /** Values of the project that a plug-in's range held, in the order they
         were sent, for the interface to tell; it empties the list. */
