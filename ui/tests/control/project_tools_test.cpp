@@ -946,16 +946,18 @@ TEST_F(SessionFixture, AnExportWhoseJobIsLetGoBeforeItEndsAnswersThatItWasStoppe
 // Consolidating the demo's Keys (the built-in synth on a MIDI clip) took
 // every insert out before rendering, the instrument with them: a clip of
 // zeros, and "ok". The notes are rendered through the instrument and the
-// instruments layered on it; the effects after them stay on the track and
-// are left out of the clip, which then holds what the track plays alone
-// without them.
+// instruments layered on it, which then leave the track; the effects after
+// them stay on the track and are left out of the clip, which then holds
+// what the track plays alone without them.
 TEST_F(SessionFixture, ConsolidatingNotesRendersThemThroughTheTrackInstrumentAlone) {
     ok("save_project", { { "path", (dir / "song.kesto").string() } });
     const std::uint64_t keys = ok("add_track", { { "kind", "instrument" }, { "name", "Keys" } })["id"];
     ASSERT_EQ(document.project().track(keys)->inserts.size(), 1u);
     const json notes = json::parse(R"([[0, 1, 60, 100], [1, 0.5, 64, 90], [1.5, 0.25, 67, 80]])");
     ok("add_midi_clip", { { "track", keys }, { "at", 0 }, { "bars", 1 }, { "notes", notes } });
-    const double end = 1.0;
+    // The whole clip, one bar at 120 bpm: notes left outside would lose
+    // their instrument.
+    const double end = 2.0;
     const auto frames = static_cast<std::uint64_t>(end * document.project().sample_rate);
     auto alone = render_range_now(document, keys, 0, frames);
     ASSERT_TRUE(alone) << alone.error();
@@ -973,7 +975,8 @@ TEST_F(SessionFixture, ConsolidatingNotesRendersThemThroughTheTrackInstrumentAlo
     EXPECT_EQ(made["seconds"], end);
     EXPECT_EQ(made["rendered_through"], json::array({ "synth" })) << made.dump();
     EXPECT_EQ(document.history.undo_stack.size(), steps + 1);
-    EXPECT_EQ(document.project().track(keys)->inserts.size(), 2u) << "the track keeps its inserts";
+    ASSERT_EQ(document.project().track(keys)->inserts.size(), 1u) << "the instrument left with the notes";
+    EXPECT_EQ(document.project().track(keys)->inserts[0].effect, "utility") << "the effect after it stays";
 
     ASSERT_TRUE(made.contains("file")) << made.dump();
     auto decoded = media::decode_file(dir / made["file"].get<std::string>());

@@ -287,7 +287,8 @@ TEST_F(RenderFixture, TheWindowConsolidatesNotesThroughTheTrackInstrument) {
         ASSERT_TRUE(doc.export_job) << (doc.notices.empty() ? "" : doc.notices.back().text);
         ASSERT_TRUE(run_job(doc));
         EXPECT_EQ(doc.notices.back().text, "Clips consolidated");
-        EXPECT_EQ(doc.project().track(id)->inserts.size(), effect_after ? 2u : 1u) << "the track keeps them";
+        EXPECT_EQ(doc.project().track(id)->inserts.size(), effect_after ? 1u : 0u)
+            << "the instrument leaves with the notes, the effect stays";
         auto decoded = media::decode_file(media() / "Keys _consolidated_ 1.wav");
         ASSERT_TRUE(decoded) << decoded.error().message;
         ASSERT_EQ(decoded->frames, k_len);
@@ -297,6 +298,153 @@ TEST_F(RenderFixture, TheWindowConsolidatesNotesThroughTheTrackInstrument) {
                              std::fabs(decoded->channels[1][i] - alone->right[i]) });
         EXPECT_LT(off, 1e-6f) << "the clip is the instrument's solo render of the span";
         fs::remove_all(media());
+    }
+}
+
+/** The largest difference between two renders, both channels; infinite
+    when their lengths differ. */
+float largest_difference(const StereoAudio& a, const StereoAudio& b) {
+    if (a.left.size() != b.left.size() || a.right.size() != b.right.size())
+        return INFINITY;
+    float off = 0.0f;
+    for (std::size_t i = 0; i < a.left.size(); ++i)
+        off = std::max({ off, std::fabs(a.left[i] - b.left[i]), std::fabs(a.right[i] - b.right[i]) });
+    return off;
+}
+
+// Consolidating an instrument track left the instrument as its first
+// insert, fed with the new clip: the track fell silent. The clip holds the
+// instruments' sound, so they leave the track (their lanes with them) and
+// the effects after them go on working on it; undo brings back the notes
+// and the instruments, redo the clip again. The mix and the track alone
+// render bit for bit as before, in each state.
+TEST_F(RenderFixture, ConsolidatingAnInstrumentTrackKeepsWhatItPlays) {
+    // Sound that rang past the range would be cut in the clip, and an
+    // effect that looks ahead (the drive's oversampling) would hear the cut:
+    // the notes fall silent well inside it.
+    const std::map<std::string, float> k_short{ { "release", 5.0f } };
+    struct Case {
+        const char* name;
+        bool notes;
+        std::vector<std::pair<std::string, std::map<std::string, float>>> chain;
+        float pan;
+        std::vector<std::string> left_after;
+    };
+    const Case cases[] = {
+        { "the synth and an effect after it", true, { { "synth", k_short }, { "utility", { { "gain", 6.0f } } } },
+          0.0f, { "utility" } },
+        { "panned, two layered synths and effects after them", true,
+          { { "synth", k_short }, { "synth", { { "wave", 2.0f }, { "release", 5.0f } } }, { "drive", {} },
+            { "utility", { { "gain", -4.0f } } } },
+          -0.6f, { "drive", "utility" } },
+        { "panned audio through an effect", false, { { "drive", {} } }, 0.7f, { "drive" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p = base();
+        Track bass = track_named(p, "Bass");
+        bass.clips.push_back(clip_of(p, 1, "line", 0, k_len));
+        p.tracks.emplace_back(std::move(bass));
+        Track keys = track_named(p, "Keys");
+        for (const auto& [effect, params] : c.chain)
+            keys.inserts.push_back(Insert{ .id = p.alloc_id(), .effect = effect, .params = params });
+        keys.pan = c.pan;
+        keys.gain_db = -2.0f;
+        Clip played = clip_of(p, c.notes ? 0 : 1, "played", 0, k_len);
+        if (c.notes) {
+            played.notes = Shared<NoteList>(NoteList{
+                Note{ .start = 0, .length = k_len / 3, .key = 60, .velocity = 100 },
+                Note{ .start = k_len / 4, .length = k_len / 3, .key = 64, .velocity = 80 } });
+            // The instrument's own lane shapes the notes and leaves with it.
+            keys.automation.push_back(AutomationLane{
+                .target = AutomationTarget{ .kind = AutomationTarget::Kind::Param, .id = keys.inserts[0].id,
+                                            .param = "cutoff" },
+                .points = { AutomationPoint{ 0, 300.0f }, AutomationPoint{ k_len, 9000.0f } } });
+        }
+        keys.clips.push_back(std::move(played));
+        const std::uint64_t id = keys.id;
+        p.tracks.emplace_back(std::move(keys));
+        Document doc = open(std::move(p));
+
+        const auto renders = [&] {
+            std::pair<StereoAudio, StereoAudio> out;
+            auto mix = render_range_now(doc, std::nullopt, 0, k_len);
+            auto alone = render_range_now(doc, id, 0, k_len);
+            EXPECT_TRUE(mix && alone);
+            if (mix && alone)
+                out = { std::move(*mix), std::move(*alone) };
+            return out;
+        };
+        const auto before = renders();
+        ASSERT_GT(peak_of(before.second.left), 0.01f) << "the track plays";
+        const Track kept_before = *doc.project().track(id);
+
+        ASSERT_TRUE(consolidate_clips(doc, { ConsolidateItem{ id, 0, k_len } }));
+        ASSERT_TRUE(run_job(doc));
+        ASSERT_EQ(doc.notices.back().text, "Clips consolidated");
+        const Track& after_track = *doc.project().track(id);
+        std::vector<std::string> effects;
+        for (const Insert& i : after_track.inserts)
+            effects.push_back(i.effect);
+        EXPECT_EQ(effects, c.left_after);
+        EXPECT_TRUE(after_track.automation.empty()) << "an instrument's lane went with it";
+        ASSERT_EQ(after_track.clips.size(), 1u);
+        EXPECT_FALSE(after_track.clips[0].is_midi());
+        const auto after = renders();
+        EXPECT_EQ(largest_difference(after.first, before.first), 0.0f) << "the mix";
+        EXPECT_EQ(largest_difference(after.second, before.second), 0.0f) << "the track alone";
+
+        ASSERT_TRUE(doc.history.undo());
+        settle(doc);
+        EXPECT_EQ(doc.project().track(id)->inserts, kept_before.inserts);
+        EXPECT_EQ(doc.project().track(id)->clips, kept_before.clips) << "the notes are back";
+        EXPECT_EQ(doc.project().track(id)->automation, kept_before.automation);
+        const auto undone = renders();
+        EXPECT_EQ(largest_difference(undone.first, before.first), 0.0f) << "the mix after undo";
+        EXPECT_EQ(largest_difference(undone.second, before.second), 0.0f) << "the track alone after undo";
+
+        ASSERT_TRUE(doc.history.redo());
+        settle(doc);
+        EXPECT_EQ(doc.project().track(id)->inserts.size(), c.left_after.size());
+        const auto redone = renders();
+        EXPECT_EQ(largest_difference(redone.first, before.first), 0.0f) << "the mix after redo";
+        EXPECT_EQ(largest_difference(redone.second, before.second), 0.0f) << "the track alone after redo";
+        fs::remove_all(media());
+    }
+}
+
+// A clip outside the range would be left to the instruments that leave
+// with the notes: unplayed notes, or audio they silenced starting to sound.
+TEST_F(RenderFixture, AnInstrumentTrackIsConsolidatedOnlyWithAllItsClips) {
+    struct Case {
+        const char* name;
+        std::uint64_t start, end;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "notes reaching past the range", 0, k_len, true },
+        { "audio before the range", k_len / 2, 2 * k_len, true },
+        { "the range holds every clip", 0, 2 * k_len, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p = base();
+        Track keys = track_named(p, "Keys");
+        keys.inserts.push_back(Insert{ .id = p.alloc_id(), .effect = "synth" });
+        Clip first = clip_of(p, 1, "audio", 0, k_len / 4);
+        Clip notes = clip_of(p, 0, "notes", k_len / 2, k_len);
+        notes.notes = Shared<NoteList>(NoteList{ Note{ .start = 0, .length = k_len, .key = 60, .velocity = 100 } });
+        keys.clips = { first, notes };
+        const std::uint64_t id = keys.id;
+        p.tracks.emplace_back(std::move(keys));
+        Document doc = open(std::move(p));
+        const auto started = consolidate_clips(doc, { ConsolidateItem{ id, c.start, c.end } });
+        EXPECT_EQ(!started, c.refused);
+        if (!started)
+            EXPECT_EQ(started.error(), "track \"Keys\" has clips outside the range, which its instrument plays: "
+                                       "consolidate a range that holds all of them");
+        else if (doc.export_job)
+            cancel_export(doc);
     }
 }
 

@@ -245,6 +245,30 @@ std::string stereo_track_name(const Project& project, std::uint64_t first, std::
     return name_a + " / " + name_b;
 }
 
+namespace {
+
+bool is_instrument_insert(const Document& document, const Insert& insert) {
+    if (insert.effect == "parallel")
+        return false;
+    if (document.engine)
+        return document.engine->is_instrument_effect(insert.effect);
+    const dsp::ProcessorDescriptor* built_in = dsp::find_descriptor(insert.effect);
+    return built_in != nullptr && built_in->instrument;
+}
+
+/** The instrument at the head of a chain with the instruments layered on
+    it: the engine gives the notes to the first and layers those that
+    follow it straight on, so together they are the sound. 0 when the
+    chain does not start with an instrument. */
+std::size_t leading_instruments(const Document& document, const std::vector<Insert>& chain) {
+    std::size_t run = 0;
+    while (run < chain.size() && is_instrument_insert(document, chain[run]))
+        ++run;
+    return run;
+}
+
+} // namespace
+
 Result<std::size_t, std::string> consolidated_sound(Document& document, const Track& track, std::uint64_t start,
                                                    std::uint64_t end) {
     const bool notes = std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& clip) {
@@ -267,15 +291,8 @@ Result<std::size_t, std::string> consolidated_sound(Document& document, const Tr
             return named("plays its notes through " + insert.effect + ", which cannot be loaded: " + failed->second);
         return std::nullopt;
     };
-    const auto is_instrument = [&](const Insert& insert) {
-        if (insert.effect == "parallel")
-            return false;
-        if (document.engine)
-            return document.engine->is_instrument_effect(insert.effect);
-        const dsp::ProcessorDescriptor* built_in = dsp::find_descriptor(insert.effect);
-        return built_in != nullptr && built_in->instrument;
-    };
-    if (!is_instrument(first)) {
+    const std::size_t kept = leading_instruments(document, chain);
+    if (kept == 0) {
         if (auto failed = cannot_load(first))
             return fail(std::move(*failed));
         if (dsp::find_descriptor(first.effect) == nullptr && first.effect != "parallel")
@@ -284,14 +301,16 @@ Result<std::size_t, std::string> consolidated_sound(Document& document, const Tr
                 return fail(named("plays its notes through " + first.effect + ", which is not installed"));
         return fail(named("has notes but its first insert, " + first.effect + ", is no instrument to play them"));
     }
-    // The engine gives the notes to the first insert and layers the
-    // instruments that follow it straight on: together they are the sound.
-    std::size_t kept = 1;
-    while (kept < chain.size() && is_instrument(chain[kept]))
-        ++kept;
     for (std::size_t i = 0; i < kept; ++i)
         if (auto failed = cannot_load(chain[i]))
             return fail(std::move(*failed));
+    // The instruments leave the track with the notes they played; a clip
+    // left outside the span would go unplayed (notes) or start to sound
+    // (audio the instrument replaced).
+    if (std::any_of(track.clips.begin(), track.clips.end(),
+                    [&](const Clip& clip) { return clip.start < start || clip.end() > end; }))
+        return fail(named("has clips outside the range, which its instrument plays: consolidate a range that "
+                          "holds all of them"));
     return kept;
 }
 
@@ -322,6 +341,9 @@ Status<std::string> consolidate_clips(Document& document, const std::vector<Cons
         std::vector<AutomationLane> lanes = project->tracks.front()->automation;
         Track& rendered = only_first_track(*project);
         rendered.inserts.resize(std::min(rendered.inserts.size(), *sound));
+        // The track pans the new clip after its effects, as it panned what
+        // the clip replaces: panned here too, it would be panned twice.
+        rendered.pan = 0.0f;
         // An instrument's own lanes shape what it plays.
         for (AutomationLane& lane : lanes)
             if (lane.target.kind == AutomationTarget::Kind::Param &&
@@ -332,8 +354,12 @@ Status<std::string> consolidate_clips(Document& document, const std::vector<Cons
         if (!path)
             return fail(std::move(path).error());
         taken.push_back(*path);
+        // How many instruments the clip's sound went through: they leave
+        // the track with the notes when the result is applied.
+        const auto instruments = static_cast<std::uint8_t>(std::min<std::size_t>(*sound, 255));
         files.push_back(ExportFile{ std::move(*project), *path,
-                                    RenderPurpose{ RenderKind::Consolidate, {}, { item.track, item.start, item.end } },
+                                    RenderPurpose{ RenderKind::Consolidate, { instruments, 0 },
+                                                   { item.track, item.start, item.end } },
                                     item.start, item.end, render_settings(0.0f), track->name + " (consolidated)" });
     }
     if (files.empty())
@@ -606,6 +632,16 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
                     clip->length = std::min(clip->length, end - start);
                     clip->name = name;
                 }
+            // The clip holds the instruments' sound: left in place they
+            // would play it again, or replace it with silence. Their lanes
+            // go with them; the effects after them stay.
+            const std::vector<Insert>& chain = p.track(a)->inserts;
+            const std::size_t played = std::min<std::size_t>(purpose.flags[0], leading_instruments(document, chain));
+            std::vector<std::uint64_t> ids;
+            for (std::size_t i = 0; i < played; ++i)
+                ids.push_back(chain[i].id);
+            for (const std::uint64_t id : ids)
+                (void)p.remove_insert(ChainOwner::track(a), id);
         });
         document.push_notice(notice_text("Clips consolidated"), NoticeKind::Info);
         break;

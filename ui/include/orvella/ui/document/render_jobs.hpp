@@ -81,10 +81,11 @@ std::string stereo_track_name(const Project& project, std::uint64_t first, std::
 
 /** How many of a track's first inserts a consolidation of start..end
     renders through: none when the span holds no notes; else the track's
-    instrument (its first insert) with the instruments layered on it, the
-    effects after them left to work on the new clip. Refuses in English,
-    naming the track, when the notes have nothing to play them or their
-    instrument cannot be loaded.  [ui] */
+    instrument (its first insert) with the instruments layered on it, which
+    leave the track when the clip is made, the effects after them left to
+    work on the new clip. Refuses in English, naming the track, when the
+    notes have nothing to play them, their instrument cannot be loaded, or
+    a clip of the track lies outside the span.  [ui] */
 Result<std::size_t, std::string> consolidated_sound(Document& document, const Track& track, std::uint64_t start,
                                                    std::uint64_t end);
 
