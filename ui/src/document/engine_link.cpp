@@ -122,7 +122,8 @@ public:
         return changes;
     }
     bool take_rebuild_request() override {
-        // The flag stays: the update that hands the new processor over clears it.
+        // The flags stay: the next update clears them, an owed processor once
+        // it is handed over.
         return (owed_ || engine_.update_wanted()) && engine_.built_rate != 0;
     }
     TransportView transport() const override {
