@@ -434,6 +434,38 @@ TEST_F(PlayRender, AFullDiskKeepsTheOldOutput) {
 
 // A render with no readable input would write a silent file of no length
 // and call it a success.
+// A LIST chunk after the audio that the file cuts 90 bytes short is a
+// premature end: the second before it is imported and rendered whole.
+TEST_F(PlayRender, AChunkCutShortAfterTheAudioLeavesTheAudioWhole) {
+    const fs::path in = tone("cut.wav", 1, 48000, 48000);
+    std::vector<char> bytes;
+    {
+        std::ifstream file(in, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    const auto put_u32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    const std::size_t list_at = bytes.size();
+    const std::uint32_t claim = 200;
+    bytes.resize(list_at + 8 + claim - 90, 'x');
+    std::copy_n("LIST", 4, bytes.begin() + static_cast<std::ptrdiff_t>(list_at));
+    put_u32(list_at + 4, claim);
+    put_u32(4, static_cast<std::uint32_t>(list_at + 8 + claim - 8));
+    std::ofstream(in, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    const fs::path out = dir / "mix.wav";
+    const auto result = run({ "render", in.string(), "--output", out.string() });
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Imported cut\nRendered 1.0 s at 48000 Hz to " + out.string() + "\n");
+    const media::AudioData source = decode(in);
+    ASSERT_EQ(source.frames, 48000u);
+    const media::AudioData mix = decode(out);
+    ASSERT_EQ(mix.frames, 48000u);
+    EXPECT_EQ(mix.channels[0], source.channels[0]);
+}
+
 TEST_F(PlayRender, ARenderOfNothingReadableFailsAndWritesNothing) {
     const fs::path missing = dir / "missing.wav";
     const fs::path folder = dir / "folder.wav";
