@@ -453,7 +453,8 @@ TEST_F(PlayRender, AChunkCutShortAfterTheAudioLeavesTheAudioWhole) {
     std::copy_n("LIST", 4, bytes.begin() + static_cast<std::ptrdiff_t>(list_at));
     put_u32(list_at + 4, claim);
     put_u32(4, static_cast<std::uint32_t>(list_at + 8 + claim - 8));
-    std::ofstream(in, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(in, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
     const fs::path out = dir / "mix.wav";
     const auto result = run({ "render", in.string(), "--output", out.string() });

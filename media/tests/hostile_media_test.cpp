@@ -305,7 +305,6 @@ struct ChunkedFile {
             out[4 + i] = static_cast<std::uint8_t>(form >> (8 * (aiff ? 3 - i : i)));
         return out;
     }
-
 };
 
 constexpr int k_as_expected = 0;
@@ -315,7 +314,8 @@ constexpr int k_as_expected = 0;
     k_as_expected when every file of no frames is refused naming a cut chunk,
     every other one gives its frames, and the resident memory never grew by
     `headroom` bytes. */
-[[noreturn]] void decode_all_under_cap(const fs::path& warm_up, const std::vector<std::pair<fs::path, std::optional<std::uint64_t>>>& files,
+[[noreturn]] void decode_all_under_cap(const fs::path& warm_up,
+                                       const std::vector<std::pair<fs::path, std::optional<std::uint64_t>>>& files,
                                        rlim_t headroom) {
     if (!decode_file(warm_up).ok())
         std::_Exit(2);
@@ -397,8 +397,9 @@ TEST_F(HostileMedia, ACutChunkBeforeTheAudioIsRefusedAndOneAfterItEndsTheFile) {
             for (const std::uint32_t claim : { 1u << 20, 1u << 24, 1u << 29, 1627409504u, 0xFFFFFFF0u, 0xFFFFFFFEu }) {
                 const fs::path path = dir / ("claim-" + std::to_string(claim) + (before_audio ? "-before" : "-after") +
                                              (aiff ? ".aiff" : ".wav"));
-                testing::write_bytes(path, ChunkedFile{ aiff, aiff ? "ANNO" : "LIST", claim, 43, before_audio }.bytes());
-                files.push_back({ path, before_audio ? std::nullopt : std::optional(std::uint64_t{ ChunkedFile::k_frames }) });
+                const ChunkedFile file{ aiff, aiff ? "ANNO" : "LIST", claim, 43, before_audio };
+                testing::write_bytes(path, file.bytes());
+                files.push_back({ path, before_audio ? std::nullopt : std::optional<std::uint64_t>(ChunkedFile::k_frames) });
             }
     // The fuzz target's 115 bytes of ADPCM, its LIST after the audio as
     // found, and before it; and the same claiming 512 MB.
