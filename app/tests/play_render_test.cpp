@@ -432,12 +432,20 @@ TEST_F(PlayRender, AFullDiskKeepsTheOldOutput) {
     EXPECT_FALSE(fs::exists(dir / "out.wav.tmp"));
 }
 
-// A render with no readable input would write a silent file of no length
-// and call it a success.
 // A LIST chunk after the audio that the file cuts 90 bytes short is a
-// premature end: the second before it is imported and rendered whole.
+// premature end: the second of 16-bit audio before it, which only the decoder
+// reads, is imported and rendered whole.
 TEST_F(PlayRender, AChunkCutShortAfterTheAudioLeavesTheAudioWhole) {
-    const fs::path in = tone("cut.wav", 1, 48000, 48000);
+    const fs::path in = dir / "cut.wav";
+    {
+        auto writer = media::WavWriter::create(in, 2, 48000, media::k_wav_format_pcm, 16);
+        ASSERT_TRUE(writer);
+        std::vector<std::int32_t> frames(2 * 48000);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            frames[i] = static_cast<std::int32_t>(i * 7 % 60000) - 30000;
+        ASSERT_TRUE(writer->write_int_frames(frames.data(), 48000));
+        ASSERT_TRUE(std::move(*writer).finish());
+    }
     std::vector<char> bytes;
     {
         std::ifstream file(in, std::ios::binary);
@@ -465,8 +473,11 @@ TEST_F(PlayRender, AChunkCutShortAfterTheAudioLeavesTheAudioWhole) {
     const media::AudioData mix = decode(out);
     ASSERT_EQ(mix.frames, 48000u);
     EXPECT_EQ(mix.channels[0], source.channels[0]);
+    EXPECT_EQ(mix.channels[1], source.channels[1]);
 }
 
+// A render with no readable input would write a silent file of no length
+// and call it a success.
 TEST_F(PlayRender, ARenderOfNothingReadableFailsAndWritesNothing) {
     const fs::path missing = dir / "missing.wav";
     const fs::path folder = dir / "folder.wav";
