@@ -432,6 +432,50 @@ TEST_F(PlayRender, AFullDiskKeepsTheOldOutput) {
     EXPECT_FALSE(fs::exists(dir / "out.wav.tmp"));
 }
 
+// A LIST chunk after the audio that the file cuts 90 bytes short is a
+// premature end: the second of 16-bit audio before it, which only the decoder
+// reads, is imported and rendered whole.
+TEST_F(PlayRender, AChunkCutShortAfterTheAudioLeavesTheAudioWhole) {
+    const fs::path in = dir / "cut.wav";
+    {
+        auto writer = media::WavWriter::create(in, 2, 48000, media::k_wav_format_pcm, 16);
+        ASSERT_TRUE(writer);
+        std::vector<std::int32_t> frames(2 * 48000);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            frames[i] = static_cast<std::int32_t>(i * 7 % 60000) - 30000;
+        ASSERT_TRUE(writer->write_int_frames(frames.data(), 48000));
+        ASSERT_TRUE(std::move(*writer).finish());
+    }
+    std::vector<char> bytes;
+    {
+        std::ifstream file(in, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    const auto put_u32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    const std::size_t list_at = bytes.size();
+    const std::uint32_t claim = 200;
+    bytes.resize(list_at + 8 + claim - 90, 'x');
+    std::copy_n("LIST", 4, bytes.begin() + static_cast<std::ptrdiff_t>(list_at));
+    put_u32(list_at + 4, claim);
+    put_u32(4, static_cast<std::uint32_t>(list_at + 8 + claim - 8));
+    std::ofstream(in, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    const fs::path out = dir / "mix.wav";
+    const auto result = run({ "render", in.string(), "--output", out.string() });
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Imported cut\nRendered 1.0 s at 48000 Hz to " + out.string() + "\n");
+    const media::AudioData source = decode(in);
+    ASSERT_EQ(source.frames, 48000u);
+    const media::AudioData mix = decode(out);
+    ASSERT_EQ(mix.frames, 48000u);
+    EXPECT_EQ(mix.channels[0], source.channels[0]);
+    EXPECT_EQ(mix.channels[1], source.channels[1]);
+}
+
 // A render with no readable input would write a silent file of no length
 // and call it a success.
 TEST_F(PlayRender, ARenderOfNothingReadableFailsAndWritesNothing) {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -257,6 +258,63 @@ TEST_F(WindowMode, HostileLinesAndIdleConnectionsLeaveTheWindowServing) {
     const std::string refusal = "control channel: 16 connections are waiting to show the token; new ones are closed";
     EXPECT_NE(log.find(refusal), std::string::npos) << log;
     EXPECT_EQ(log.find(refusal), log.rfind(refusal)) << "once per burst";
+}
+
+// A saved layout whose counter names tiles already there ended every start
+// by SIGSEGV: wrapping a pane in tabs took an id in use and the walk went
+// round for ever. It opens; one that breaks its own rules opens the Classic
+// arrangement and says so once.
+TEST_F(WindowMode, ASavedLayoutOpensOrGivesWayToTheClassicOneWithOneWarning) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    const auto classic_with = [](const std::function<void(ui::LayoutTree&)>& change) {
+        ui::LayoutTree tree = ui::classic_layout_tree();
+        change(tree);
+        return ui::write_layout_json(tree);
+    };
+    const auto tabs = [](ui::LayoutTree& tree, ui::TileId id) -> ui::TabsTile& {
+        return std::get<ui::TabsTile>(*ui::find_tile(tree, id));
+    };
+    struct Case {
+        const char* name;
+        std::string layout;
+        std::string warning; ///< empty: none
+    };
+    const Case cases[] = {
+        { "a counter naming tiles in use", classic_with([](ui::LayoutTree& t) { t.next_tile_id = 12; }), "" },
+        { "a tile held twice", classic_with([&](ui::LayoutTree& t) { tabs(t, 12).children.push_back(3); }),
+          "tile 3 is held twice" },
+        { "a child missing", classic_with([&](ui::LayoutTree& t) { tabs(t, 12).children.push_back(99); }),
+          "tile 99 is not in the tile map" },
+        { "the root inside a container", classic_with([](ui::LayoutTree& t) { t.root = 10; }),
+          "the Browser pane lies outside the root's tree" },
+        { "containers holding each other", classic_with([&](ui::LayoutTree& t) { tabs(t, 9).children.push_back(13); }),
+          "containers hold each other" },
+    };
+    int run_number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto profile = root_ / ("profile-" + std::to_string(++run_number));
+        ui::Preferences prefs;
+        prefs.audio.output_device = "no-such-device";
+        prefs.ui.layout = c.layout;
+        ASSERT_TRUE(ui::PreferencesFile(profile / "config/orvella/preferences.toml").save(prefs));
+        const auto environment = window_env(
+            server, { "ORVELLA_WINDOW_SIZE=1280x800", "ORVELLA_SCREENSHOT=" + (root_ / "shot.ppm").string() });
+        const auto run = testing::run_orvella({ "--profile", profile.string() }, environment);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const auto log = read_file(profile / "state/orvella/orvella.log");
+        const std::string notice = "the saved pane layout is not used (";
+        const auto first = log.find(notice);
+        if (c.warning.empty()) {
+            EXPECT_EQ(first, std::string::npos) << log;
+            continue;
+        }
+        EXPECT_NE(log.find(notice + c.warning + "); the window opens with the Classic arrangement"), std::string::npos)
+            << log;
+        EXPECT_EQ(first, log.rfind(notice)) << "said once";
+    }
 }
 
 TEST_F(WindowMode, APictureRunWritesTheWindowAndEndsTheProgramByItsOutcome) {

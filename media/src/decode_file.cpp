@@ -86,9 +86,15 @@ std::string av_error_text(int code) {
     return text;
 }
 
+/** The file the library reads: its bytes up to `end`, past which it finds
+    the end of the file. */
 struct FileSource {
     int fd;
+    std::uint64_t end;
 };
+
+/** An end of no bound: the library reads for as long as the file goes on. */
+constexpr std::uint64_t k_whole_file = UINT64_MAX;
 
 /** Reads exactly `size` bytes at `offset`; false at the end of the file or
     on an error. */
@@ -115,11 +121,17 @@ std::uint32_t chunk_size_at(const std::uint8_t* bytes, bool big_endian) {
     return value;
 }
 
-/** A chunk's four-letter name as it can be shown: other bytes become '?'. */
+/** A chunk's four-letter name as it can be shown: the letters when all
+    four are printable, else the four bytes in hexadecimal. */
 std::string chunk_name(const std::uint8_t* id) {
-    std::string name;
-    for (int i = 0; i < 4; ++i)
-        name += id[i] >= 0x20 && id[i] < 0x7F ? static_cast<char>(id[i]) : '?';
+    if (std::all_of(id, id + 4, [](std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }))
+        return std::string(reinterpret_cast<const char*>(id), 4);
+    constexpr char digits[] = "0123456789abcdef";
+    std::string name = "0x";
+    for (int i = 0; i < 4; ++i) {
+        name += digits[id[i] >> 4];
+        name += digits[id[i] & 0xF];
+    }
     return name;
 }
 
@@ -127,13 +139,16 @@ std::string chunk_name(const std::uint8_t* id) {
     each chunk's size before the library reads it, and their readers take
     metadata chunks whole: a cut chunk that claims a gigabyte makes the
     library allocate (and zero) a gigabyte for a file of a hundred bytes.
-    Every chunk but the audio itself must therefore fit in the file; the
-    audio chunk may run past the end, as a recording cut short does, and
-    only it. Other files pass unlooked at. */
-std::optional<MediaError> check_chunk_sizes(int fd, std::uint64_t file_bytes) {
+    So a chunk before the audio must fit in the file; the audio chunk may run
+    past the end, as a recording cut short does; and a chunk after the audio
+    that the file cuts short is a premature end, not a fault: the library
+    reads up to where that chunk starts and never learns what it claims.
+    The answer is how far the library may read. Other files pass unlooked
+    at. */
+Result<std::uint64_t, MediaError> readable_bytes(int fd, std::uint64_t file_bytes) {
     std::uint8_t header[12];
     if (!read_at(fd, 0, header, sizeof header))
-        return std::nullopt;
+        return k_whole_file;
     const std::string_view form(reinterpret_cast<const char*>(header), 4);
     bool big_endian = false;
     std::string_view audio_chunk = "data";
@@ -143,14 +158,15 @@ std::optional<MediaError> check_chunk_sizes(int fd, std::uint64_t file_bytes) {
         big_endian = true;
         audio_chunk = "SSND";
     } else if (form != "RIFF" && form != "RF64" && form != "BW64") {
-        return std::nullopt;
+        return k_whole_file;
     }
     const bool wide = form == "RF64" || form == "BW64";
+    bool after_audio = false;
     // Chunks follow the form type, each an even number of bytes long.
     for (std::uint64_t at = 12; at + 8 <= file_bytes;) {
         std::uint8_t chunk[8];
         if (!read_at(fd, at, chunk, sizeof chunk))
-            return std::nullopt;
+            return k_whole_file;
         std::uint64_t size = chunk_size_at(chunk + 4, big_endian);
         const std::uint64_t left = file_bytes - at - 8;
         const std::string_view id(reinterpret_cast<const char*>(chunk), 4);
@@ -159,7 +175,7 @@ std::optional<MediaError> check_chunk_sizes(int fd, std::uint64_t file_bytes) {
             // The 64-bit size sits in the "ds64" chunk, which comes first.
             std::uint8_t ds64[24];
             if (!read_at(fd, 12, ds64, sizeof ds64) || std::string_view(reinterpret_cast<const char*>(ds64), 4) != "ds64")
-                return std::nullopt;
+                return k_whole_file;
             size = 0;
             for (int i = 7; i >= 0; --i)
                 size = (size << 8) | ds64[16 + i];
@@ -167,23 +183,36 @@ std::optional<MediaError> check_chunk_sizes(int fd, std::uint64_t file_bytes) {
         // Audio of no stated size, or of a size that runs past the end, is
         // read to the end of the file and nothing after it is looked for.
         if (audio && (size == 0 || size == 0xFFFFFFFF || size > left))
-            return std::nullopt;
+            return k_whole_file;
         if (size > left) {
-            return MediaError::decode("the " + chunk_name(chunk) + " chunk at byte " + std::to_string(at) +
-                                      " states " + std::to_string(size) + " bytes, more than the " +
-                                      std::to_string(left) + " the file holds after it");
+            if (after_audio)
+                return at;
+            return fail(MediaError::decode("the " + chunk_name(chunk) + " chunk at byte " + std::to_string(at) +
+                                           " states " + std::to_string(size) + " bytes, more than the " +
+                                           std::to_string(left) + " the file holds after it"));
         }
+        after_audio = after_audio || audio;
         at += 8 + size + (size & 1);
     }
-    return std::nullopt;
+    return k_whole_file;
 }
 
 detail::ReadCall g_read = ::read;
 
 int read_source(void* opaque, std::uint8_t* buffer, int size) {
-    const int fd = static_cast<FileSource*>(opaque)->fd;
+    const auto& source = *static_cast<FileSource*>(opaque);
+    const int fd = source.fd;
+    auto wanted = static_cast<std::uint64_t>(size);
+    if (source.end != k_whole_file) {
+        const off_t position = ::lseek(fd, 0, SEEK_CUR);
+        if (position < 0)
+            return AVERROR(errno);
+        if (static_cast<std::uint64_t>(position) >= source.end)
+            return AVERROR_EOF;
+        wanted = std::min(wanted, source.end - static_cast<std::uint64_t>(position));
+    }
     for (;;) {
-        const ssize_t n = g_read(fd, buffer, static_cast<std::size_t>(size));
+        const ssize_t n = g_read(fd, buffer, static_cast<std::size_t>(wanted));
         if (n > 0)
             return static_cast<int>(n);
         if (n == 0)
@@ -199,7 +228,8 @@ std::int64_t seek_source(void* opaque, std::int64_t offset, int whence) {
         struct stat info {};
         if (::fstat(fd, &info) != 0)
             return AVERROR(errno);
-        return info.st_size;
+        return static_cast<std::int64_t>(std::min(static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)),
+                                                  static_cast<FileSource*>(opaque)->end));
     }
     const off_t position = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
     return position < 0 ? AVERROR(errno) : position;
@@ -441,13 +471,14 @@ Status<MediaError> run_decoder(const std::filesystem::path& path, DecodeSink* si
     auto file = open_regular_file(path, O_RDONLY);
     if (!file)
         return fail(MediaError::io(std::move(file).error()));
-    FileSource source{ file->get() };
     struct stat file_info {};
     if (::fstat(file->get(), &file_info) != 0)
         return fail(MediaError::io(IoError::from_errno(errno)));
     const auto file_bytes = static_cast<std::uint64_t>(std::max<off_t>(file_info.st_size, 0));
-    if (auto cut = check_chunk_sizes(file->get(), file_bytes))
-        return fail(std::move(*cut));
+    auto readable = readable_bytes(file->get(), file_bytes);
+    if (!readable)
+        return fail(std::move(readable).error());
+    FileSource source{ file->get(), *readable };
 
     auto* buffer = static_cast<std::uint8_t*>(ff().av_malloc(k_read_buffer_bytes));
     if (!buffer)

@@ -228,65 +228,201 @@ std::vector<std::uint8_t> cut_info_wav(std::uint32_t claim, bool list_first) {
     return out;
 }
 
-constexpr int k_refused = 0;
+/** One second of a 16-bit mono ramp at 48 kHz, as a WAV ("RIFF", "fmt ",
+    "data") or an AIFF ("FORM", "COMM", "SSND"), with one more chunk of `id`
+    before or after the audio chunk: its size field states `claim` bytes and
+    `present` of them are there, the file ending with them. */
+struct ChunkedFile {
+    bool aiff = false;
+    std::string_view id = "LIST";
+    std::uint32_t claim = 0;
+    std::uint32_t present = 0;
+    bool before_audio = false;
+
+    static constexpr std::uint32_t k_frames = 48000;
+
+    static std::int16_t sample(std::uint32_t frame) { return static_cast<std::int16_t>(frame * 7); }
+
+    std::vector<std::uint8_t> bytes() const {
+        std::vector<std::uint8_t> out;
+        const auto u16 = [&](std::uint32_t v) {
+            for (int i = 0; i < 2; ++i)
+                out.push_back(static_cast<std::uint8_t>(v >> (8 * (aiff ? 1 - i : i))));
+        };
+        const auto u32 = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                out.push_back(static_cast<std::uint8_t>(v >> (8 * (aiff ? 3 - i : i))));
+        };
+        const auto tag = [&](std::string_view four) { out.insert(out.end(), four.begin(), four.end()); };
+        // A LIST holds an INFO entry as long as the LIST allows: what a reader
+        // that takes entries whole would allocate.
+        const auto extra = [&] {
+            tag(id);
+            u32(claim);
+            const std::size_t start = out.size();
+            if (id == "LIST") {
+                tag("INFOINAM");
+                u32(claim - 12);
+            }
+            out.resize(start + present, std::uint8_t{ 'x' });
+        };
+        tag(aiff ? "FORM" : "RIFF");
+        u32(0); // the form's size, set below
+        tag(aiff ? "AIFF" : "WAVE");
+        if (aiff) {
+            tag("COMM");
+            u32(18);
+            u16(1);
+            u32(k_frames);
+            u16(16);
+            // 48000 as an 80-bit extended float: exponent 16383 + 15, then the mantissa.
+            for (const std::uint8_t byte : { 0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0 })
+                out.push_back(byte);
+        } else {
+            tag("fmt ");
+            u32(16);
+            u16(1);
+            u16(1);
+            u32(48000);
+            u32(96000);
+            u16(2);
+            u16(16);
+        }
+        if (before_audio)
+            extra();
+        tag(aiff ? "SSND" : "data");
+        u32(k_frames * 2 + (aiff ? 8 : 0));
+        if (aiff) {
+            u32(0);
+            u32(0);
+        }
+        for (std::uint32_t frame = 0; frame < k_frames; ++frame)
+            u16(static_cast<std::uint16_t>(sample(frame)));
+        if (!before_audio)
+            extra();
+        const auto form = static_cast<std::uint32_t>(out.size() - 8);
+        for (int i = 0; i < 4; ++i)
+            out[4 + i] = static_cast<std::uint8_t>(form >> (8 * (aiff ? 3 - i : i)));
+        return out;
+    }
+};
+
+constexpr int k_as_expected = 0;
 
 /** The child's side: loads the decoding libraries with a file that decodes,
-    caps the address space `headroom` bytes above what it then uses, and
-    exits k_refused when every file is refused naming its cut chunk. */
-[[noreturn]] void refuse_all_under_cap(const fs::path& warm_up, const std::vector<fs::path>& files,
+    caps the address space 1 GiB above what it then uses, and exits
+    k_as_expected when every file of no frames is refused naming a cut chunk,
+    every other one gives its frames, and the resident memory never grew by
+    `headroom` bytes. */
+[[noreturn]] void decode_all_under_cap(const fs::path& warm_up,
+                                       const std::vector<std::pair<fs::path, std::optional<std::uint64_t>>>& files,
                                        rlim_t headroom) {
     if (!decode_file(warm_up).ok())
         std::_Exit(2);
-    const rlim_t cap = address_space_bytes() + headroom;
+    const rlim_t cap = address_space_bytes() + (rlim_t{ 1 } << 30);
     const rlimit limit{ cap, cap };
     ::setrlimit(RLIMIT_AS, &limit);
-    for (const fs::path& file : files) {
+    const auto peak_bytes = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return static_cast<rlim_t>(usage.ru_maxrss) * 1024;
+    };
+    const rlim_t before = peak_bytes();
+    for (const auto& [file, frames] : files) {
         auto audio = decode_file(file);
-        const std::string text = audio.ok() ? "decoded" : audio.error().text();
-        if (audio.ok() || audio.error().kind != MediaErrorKind::Decode ||
-            text.find("the LIST chunk at byte ") == std::string::npos ||
-            text.find("more than the ") == std::string::npos) {
+        const std::string text = audio.ok() ? "decoded " + std::to_string(audio->frames) : audio.error().text();
+        const bool as_expected =
+            !frames ? !audio.ok() && audio.error().kind == MediaErrorKind::Decode &&
+                          text.find(" chunk at byte ") != std::string::npos &&
+                          text.find("more than the ") != std::string::npos
+                    : audio.ok() && audio->frames == *frames;
+        if (!as_expected) {
             std::fprintf(stderr, "%s: %s\n", file.c_str(), text.c_str());
             std::_Exit(3);
         }
+        if (peak_bytes() - before > headroom) {
+            std::fprintf(stderr, "%s: %llu bytes more resident\n", file.c_str(),
+                         static_cast<unsigned long long>(peak_bytes() - before));
+            std::_Exit(4);
+        }
     }
-    std::_Exit(k_refused);
+    std::_Exit(k_as_expected);
 }
 
-// Found by the decode fuzz target: 115 bytes whose cut LIST/INFO entry
-// claims 1,627,409,492 bytes made the library allocate and zero all of them
-// before the file was turned down. Every chunk but the audio must fit in the
-// file, whatever it claims (up to 4 GB) and wherever it lies; the refusal
-// costs no more than 64 MB above what the program holds.
-TEST_F(HostileMedia, CutChunksAreRefusedBeforeTheLibraryTakesWhatTheyClaim) {
-    const auto found = cut_info_wav(1627409492u + 12, false);
-    ASSERT_EQ(found.size(), 115u);
-    testing::write_bytes(dir / "found.wav", found);
-    EXPECT_EQ(decode_file(dir / "found.wav").error().text(),
-              "decoding failed: the LIST chunk at byte 52 states 1627409504 bytes, more than the 55 the file "
-              "holds after it");
+// Found by the decode fuzz target: a cut LIST/INFO entry claiming 1.6 GB made
+// the library allocate and zero all of it. A chunk before the audio must fit
+// in the file, whatever it claims and however it is named; one after the
+// audio that the file cuts short is a premature end, and the second before it
+// is read whole. Either way nothing is taken for what the file does not hold:
+// claims up to 4 GB leave less than 64 MB more resident.
+TEST_F(HostileMedia, ACutChunkBeforeTheAudioIsRefusedAndOneAfterItEndsTheFile) {
+    struct Case {
+        const char* name;
+        ChunkedFile file;
+        std::string error; ///< empty: the second reads whole
+    };
+    const Case cases[] = {
+        { "WAV, a LIST 90 bytes short after the audio", { false, "LIST", 200, 110, false }, "" },
+        { "AIFF, an ANNO 90 bytes short after the audio", { true, "ANNO", 200, 110, false }, "" },
+        { "WAV, a LIST that fits after the audio", { false, "LIST", 110, 110, false }, "" },
+        { "WAV, a LIST 90 bytes short before the audio", { false, "LIST", 96208, 110, true },
+          "decoding failed: the LIST chunk at byte 36 states 96208 bytes, more than the 96118 the file holds "
+          "after it" },
+        { "AIFF, an ANNO 90 bytes short before the audio", { true, "ANNO", 96216, 110, true },
+          "decoding failed: the ANNO chunk at byte 38 states 96216 bytes, more than the 96126 the file holds "
+          "after it" },
+        { "a name that is no text is shown in hexadecimal", { false, std::string_view("ata\0", 4), 96208, 110, true },
+          "decoding failed: the 0x61746100 chunk at byte 36 states 96208 bytes, more than the 96118 the file "
+          "holds after it" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / (c.file.aiff ? "cut.aiff" : "cut.wav");
+        testing::write_bytes(path, c.file.bytes());
+        auto audio = decode_file(path);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(audio.ok());
+            EXPECT_EQ(audio.error().text(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(audio.ok()) << audio.error().text();
+        ASSERT_EQ(audio->frames, ChunkedFile::k_frames);
+        for (const std::uint32_t frame : { 0u, 1u, 24000u, ChunkedFile::k_frames - 1 })
+            EXPECT_EQ(audio->channels[0][frame], static_cast<float>(ChunkedFile::sample(frame)) / 32768.0f) << frame;
+    }
 
-    std::vector<fs::path> files{ dir / "found.wav" };
-    for (const bool list_first : { false, true })
-        for (const std::uint32_t claim : { 1u << 20, 1u << 24, 1u << 28, 1627409504u, 1u << 31, 0xFFFFFFF0u, 0xFFFFFFFEu }) {
-            const fs::path path = dir / ("cut-" + std::to_string(claim) + (list_first ? "-first.wav" : ".wav"));
+    std::vector<std::pair<fs::path, std::optional<std::uint64_t>>> files;
+    for (const bool aiff : { false, true })
+        for (const bool before_audio : { false, true })
+            for (const std::uint32_t claim : { 1u << 20, 1u << 24, 1u << 29, 1627409504u, 0xFFFFFFF0u, 0xFFFFFFFEu }) {
+                const fs::path path = dir / ("claim-" + std::to_string(claim) + (before_audio ? "-before" : "-after") +
+                                             (aiff ? ".aiff" : ".wav"));
+                const ChunkedFile file{ aiff, aiff ? "ANNO" : "LIST", claim, 43, before_audio };
+                testing::write_bytes(path, file.bytes());
+                files.push_back({ path, before_audio ? std::nullopt : std::optional<std::uint64_t>(ChunkedFile::k_frames) });
+            }
+    // The fuzz target's 115 bytes of ADPCM, its LIST after the audio as
+    // found, and before it; and the same claiming 512 MB.
+    for (const std::uint32_t claim : { 1627409492u + 12, 1u << 29 })
+        for (const bool list_first : { false, true }) {
+            const fs::path path = dir / ("found-" + std::to_string(claim) + (list_first ? "-first.wav" : ".wav"));
             testing::write_bytes(path, cut_info_wav(claim, list_first));
-            files.push_back(path);
+            files.push_back({ path, list_first ? std::nullopt : std::optional<std::uint64_t>(1) });
         }
     testing::write_bytes(dir / "plain.wav", pcm16_wav(1, 48000, 100, 200));
 #ifdef ORVELLA_ASAN
     GTEST_SKIP() << "the address sanitizer reserves more address space than the cap";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(refuse_all_under_cap(dir / "plain.wav", files, rlim_t{ 64 } << 20),
-                ::testing::ExitedWithCode(k_refused), "");
+    EXPECT_EXIT(decode_all_under_cap(dir / "plain.wav", files, rlim_t{ 64 } << 20),
+                ::testing::ExitedWithCode(k_as_expected), "");
 
-    // The audio chunk alone may run past the end (a recording cut short),
+    // The audio chunk itself may run past the end (a recording cut short),
     // and metadata that fits is read as ever.
-    auto cut_audio = pcm16_wav(1, 48000, 100, 0x7FFFFFF0u);
-    testing::write_bytes(dir / "cut-audio.wav", cut_audio);
-    ASSERT_TRUE(decode_file(dir / "cut-audio.wav").ok());
-    EXPECT_EQ(decode_file(dir / "cut-audio.wav")->frames, 100u);
+    testing::write_bytes(dir / "cut-audio.wav", pcm16_wav(1, 48000, 100, 0x7FFFFFF0u));
+    auto cut_audio = decode_file(dir / "cut-audio.wav");
+    ASSERT_TRUE(cut_audio.ok()) << cut_audio.error().text();
+    EXPECT_EQ(cut_audio->frames, 100u);
     auto tagged = pcm16_wav(1, 48000, 100, 200);
     const std::vector<std::uint8_t> info{ 'L', 'I', 'S', 'T', 14, 0, 0, 0, 'I', 'N', 'F', 'O',
                                           'I', 'N', 'A', 'M', 2, 0, 0, 0, 'A', 0 };

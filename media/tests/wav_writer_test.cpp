@@ -54,22 +54,40 @@ TEST(WavWriter, HeaderAndSamplesFollowTheOneLayout) {
     testing::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.bits << " bits");
+        const auto write_all = [&](WavWriter& writer) {
+            for (std::uint64_t f = 0; f < c.frames; ++f) {
+                for (std::uint16_t ch = 0; ch < c.channels; ++ch) {
+                    if (c.tag == k_wav_format_pcm)
+                        ASSERT_TRUE(writer.write_int_sample(-2 - ch).ok());
+                    else
+                        ASSERT_TRUE(writer.write_float_sample(0.5f).ok());
+                }
+                writer.end_frame();
+            }
+            auto frames = std::move(writer).finish();
+            ASSERT_TRUE(frames.ok()) << frames.error().message;
+            EXPECT_EQ(*frames, c.frames);
+        };
         auto writer = WavWriter::create(dir / "out.wav", c.channels, 48000, c.tag, c.bits);
         ASSERT_TRUE(writer.ok());
-        for (std::uint64_t f = 0; f < c.frames; ++f) {
-            for (std::uint16_t ch = 0; ch < c.channels; ++ch) {
-                if (c.tag == k_wav_format_pcm)
-                    ASSERT_TRUE(writer->write_int_sample(-2 - ch).ok());
-                else
-                    ASSERT_TRUE(writer->write_float_sample(0.5f).ok());
-            }
-            writer->end_frame();
-        }
-        auto frames = std::move(*writer).finish();
-        ASSERT_TRUE(frames.ok());
-        EXPECT_EQ(*frames, c.frames);
-
+        write_all(*writer);
         const auto bytes = testing::read_bytes(dir / "out.wav");
+
+        // A pipe cannot go back to the header, so it is told the sizes first:
+        // the same bytes as the file, whose sizes came at its end.
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        auto streamed = WavWriter::on_device(ends[1], c.channels, 48000, c.tag, c.bits, c.frames);
+        ASSERT_TRUE(streamed.ok()) << streamed.error().message;
+        write_all(*streamed);
+        std::vector<std::uint8_t> piped(bytes.size() + 1);
+        std::size_t got = 0;
+        for (ssize_t n; (n = ::read(ends[0], piped.data() + got, piped.size() - got)) > 0;)
+            got += static_cast<std::size_t>(n);
+        ::close(ends[0]);
+        piped.resize(got);
+        EXPECT_EQ(piped, bytes);
+
         ASSERT_EQ(bytes.size(), 44 + c.expect_data);
         const Header h = read_header(bytes);
         EXPECT_EQ(h.riff_size, 36 + c.expect_data);

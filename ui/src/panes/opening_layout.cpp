@@ -3,11 +3,14 @@
 #include "orvella/core/json/bounded_json.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/ui/panes/arrangements.hpp"
+#include "orvella/ui/panes/tile_layout.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <string>
 
 namespace orvella::ui {
 
@@ -19,10 +22,7 @@ constexpr std::array all_panes = { Pane::Timeline, Pane::Mixer,     Pane::PianoR
                                    Pane::Strip,    Pane::Browser,   Pane::Inspector, Pane::Markers };
 
 TileId add_tile(LayoutTree& tree, Tile tile) {
-    TileId id = tree.next_tile_id;
-    while (find_tile(tree, id) != nullptr)
-        ++id;
-    tree.next_tile_id = id + 1;
+    const TileId id = take_tile_id(tree);
     tree.tiles.emplace_back(id, std::move(tile));
     return id;
 }
@@ -187,6 +187,21 @@ void place_strip(LayoutTree& tree) {
     }
 }
 
+// Every walk of the window starts at the root, and the first clean-up drops
+// what it does not reach: a pane outside the root's tree would be gone for
+// good, hidden or shown.
+std::optional<std::string> pane_out_of_reach(const LayoutTree& tree) {
+    if (!tree.root)
+        return "the layout has no root tile";
+    if (find_tile(tree, *tree.root) == nullptr)
+        return "the root tile " + std::to_string(*tree.root) + " is not in the tile map";
+    const std::set<TileId> reached = tiles_reached(tree);
+    for (const auto& [id, tile] : tree.tiles)
+        if (const auto* pane = std::get_if<Pane>(&tile); pane && !reached.contains(id))
+            return "the " + std::string(enum_name(*pane)) + " pane lies outside the root's tree";
+    return std::nullopt;
+}
+
 bool complete(const LayoutTree& tree) {
     return std::all_of(all_panes.begin(), all_panes.end(), [&](Pane p) { return tile_of(tree, p).has_value(); });
 }
@@ -210,6 +225,8 @@ LayoutTree saved_or_classic(const std::optional<std::string>& text) {
             return classic_instead(tree.error().message);
     }
     LayoutTree t = std::move(*tree);
+    if (const auto stray = pane_out_of_reach(t))
+        return classic_instead(*stray);
     add_rack(t);
     place_strip(t);
     return complete(t) ? t : classic_instead("a pane is missing");

@@ -19,7 +19,7 @@ float share_of(const TileShares& shares, TileId id) {
 enum class Parent { None, Tabs, Other };
 
 TileId wrap_in_tabs(LayoutTree& tree, TileId pane) {
-    const TileId id = tree.next_tile_id++;
+    const TileId id = take_tile_id(tree);
     tree.tiles.emplace_back(id, TabsTile{ { pane }, pane });
     return id;
 }
@@ -272,11 +272,16 @@ void simplify_layout(LayoutTree& tree) {
     std::set<TileId> seen;
     if (tree.root)
         tree.root = visit(tree, *tree.root, Parent::None, seen);
+    const std::set<TileId> reached = tiles_reached(tree);
+    std::erase_if(tree.tiles, [&](const auto& entry) { return !reached.contains(entry.first); });
+    std::erase_if(tree.invisible, [&](TileId id) { return !reached.contains(id); });
+}
+
+std::set<TileId> tiles_reached(const LayoutTree& tree) {
     std::set<TileId> reached;
     if (tree.root)
         collect_reachable(tree, *tree.root, reached);
-    std::erase_if(tree.tiles, [&](const auto& entry) { return !reached.contains(entry.first); });
-    std::erase_if(tree.invisible, [&](TileId id) { return !reached.contains(id); });
+    return reached;
 }
 
 bool tile_takes_room(const LayoutTree& tree, TileId id) { return takes_room(tree, id); }
@@ -354,7 +359,7 @@ bool drop_beside(LayoutTree& tree, TileId tile, TileId target, DropSide side) {
             return true;
         }
     }
-    const TileId row = tree.next_tile_id++;
+    const TileId row = take_tile_id(tree);
     LinearTile made{ before ? std::vector<TileId>{ tile, target } : std::vector<TileId>{ target, tile }, dir, {} };
     if (parent) {
         Tile& holder = *find_tile(tree, *parent);

@@ -329,6 +329,14 @@ const Tile* find_tile(const LayoutTree& tree, TileId id) {
     return nullptr;
 }
 
+TileId take_tile_id(LayoutTree& tree) {
+    TileId id = tree.next_tile_id;
+    while (find_tile(tree, id) != nullptr)
+        ++id;
+    tree.next_tile_id = id + 1;
+    return id;
+}
+
 std::optional<TileId> tile_of(const LayoutTree& tree, Pane pane) {
     for (const auto& [id, tile] : tree.tiles)
         if (const auto* p = std::get_if<Pane>(&tile); p && *p == pane)

@@ -181,26 +181,38 @@ TEST(AppLayout, StartLayoutRepairsUpgradesOrFallsBack) {
     }
 }
 
+// A layout that breaks its own rules gives the Classic arrangement and one
+// warning; one whose counter names tiles already there is fine, since new
+// tiles skip the ids in use.
 TEST(AppLayout, AFallBackFromASavedLayoutIsLogged) {
     struct Case {
         const char* name;
         std::optional<std::string> text;
-        std::string warning; ///< empty: none
+        std::string warning; ///< empty: none, and the saved tree opens
     };
+    const std::string full = write_layout_json(full_tree());
     LayoutTree no_markers = full_tree();
     erase_tile(no_markers, 17);
     tabs_children(no_markers, 4) = { 16, 15 };
+    const std::string fallback = "the saved pane layout is not used (";
     const Case cases[] = {
         { "nothing saved", std::nullopt, "" },
-        { "kept as saved", write_layout_json(full_tree()), "" },
-        { "unreadable", "{\"tiles\":",
-          "the saved pane layout is not used (unexpected end of input); the window opens with the Classic "
-          "arrangement" },
-        { "a tile held twice", replaced(write_layout_json(full_tree()), "[12,13,14]", "[12,13,14,11]"),
-          "the saved pane layout is not used (tile 11 is held twice); the window opens with the Classic "
-          "arrangement" },
-        { "a pane missing", write_layout_json(no_markers),
-          "the saved pane layout is not used (a pane is missing); the window opens with the Classic arrangement" },
+        { "kept as saved", full, "" },
+        { "a counter naming tiles in use", replaced(full, "\"next_tile_id\":18", "\"next_tile_id\":1"), "" },
+        { "unreadable", "{\"tiles\":", fallback + "unexpected end of input)" },
+        { "a tile held twice", replaced(full, "[12,13,14]", "[12,13,14,11]"), fallback + "tile 11 is held twice)" },
+        { "a tile id given twice", replaced(full, "\"17\":{\"Pane\":\"Markers\"}", "\"16\":{\"Pane\":\"Markers\"}"),
+          fallback + "duplicate field `16`)" },
+        { "a child not in the tile map", replaced(full, "[12,13,14]", "[12,13,14,99]"),
+          fallback + "tile 99 is not in the tile map)" },
+        { "a pane missing", write_layout_json(no_markers), fallback + "a pane is missing)" },
+        { "no root", replaced(full, "\"root\":0,", "\"root\":null,"), fallback + "the layout has no root tile)" },
+        { "a root not in the tile map", replaced(full, "\"root\":0,", "\"root\":99,"),
+          fallback + "the root tile 99 is not in the tile map)" },
+        { "a root inside a container", replaced(full, "\"root\":0,", "\"root\":3,"),
+          fallback + "the Browser pane lies outside the root's tree)" },
+        { "containers holding each other", replaced(full, "[12,13,14]", "[12,13,14,0]"),
+          fallback + "containers hold each other)" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,9 +220,15 @@ TEST(AppLayout, AFallBackFromASavedLayoutIsLogged) {
         UiPrefs prefs;
         prefs.layout = c.text;
         prefs.layout_version = 3;
-        (void)restore_pane_layout(prefs);
-        EXPECT_EQ(log.lines(), c.warning.empty() ? std::vector<std::string>{}
-                                                 : std::vector<std::string>{ "warning " + c.warning });
+        const LayoutTree opened = restore_pane_layout(prefs);
+        if (c.warning.empty()) {
+            EXPECT_EQ(log.lines(), std::vector<std::string>{});
+            EXPECT_EQ(opened, c.text ? *de_layout_tree(*c.text) : classic_layout_tree());
+        } else {
+            EXPECT_EQ(log.lines(), std::vector<std::string>{ "warning " + c.warning +
+                                                              "; the window opens with the Classic arrangement" });
+            EXPECT_EQ(opened, classic_layout_tree());
+        }
     }
 }
 

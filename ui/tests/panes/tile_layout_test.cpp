@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace orvella::ui {
 namespace {
 
@@ -67,6 +69,11 @@ TEST(TileLayoutSimplify, ATableOfTrees) {
         { "unreachable tiles and their invisible marks go",
           tree_of(2, { { 2, TabsTile{ { 4 }, 4 } }, { 4, Pane::Timeline }, { 9, Pane::Browser } }, 100, { 9, 4 }),
           tree_of(2, { { 2, TabsTile{ { 4 }, 4 } }, { 4, Pane::Timeline } }, 100, { 4 }) },
+        { "a counter naming tiles in use: the new tab group takes the first free id",
+          tree_of(1, { { 1, row({ 2, 3 }) }, { 2, Pane::Mixer }, { 3, TabsTile{ { 4 }, 4 } }, { 4, Pane::Rack } }, 1),
+          tree_of(1, { { 1, row({ 5, 3 }) }, { 2, Pane::Mixer }, { 3, TabsTile{ { 4 }, 4 } }, { 4, Pane::Rack },
+                       { 5, TabsTile{ { 2 }, 2 } } },
+                  6) },
         { "a child that does not exist is dropped",
           tree_of(2, { { 2, TabsTile{ { 4, 77 }, 77 } }, { 4, Pane::Timeline } }),
           tree_of(2, { { 2, TabsTile{ { 4 }, 4 } }, { 4, Pane::Timeline } }) },
@@ -210,6 +217,15 @@ TEST(TileLayoutDrags, TabsDroppedOnGroupsAndEdges) {
             linear->children[0] == *mixer_group && linear->children[1] == timeline_group)
             found = true;
     EXPECT_TRUE(found) << write_layout_json(row);
+
+    // A counter read from a file may name a tile already there; the new row
+    // takes an id of its own.
+    LayoutTree counted_low = classic;
+    counted_low.next_tile_id = timeline_group;
+    ASSERT_TRUE(drop_beside(counted_low, mixer, timeline_group, DropSide::Left));
+    std::set<TileId> ids;
+    for (const auto& [id, tile] : counted_low.tiles)
+        EXPECT_TRUE(ids.insert(id).second) << "tile " << id << " twice";
 
     EXPECT_FALSE(drop_into_tabs(classic, mixer, mixer));
     EXPECT_FALSE(drop_into_tabs(classic, mixer, timeline)); // a pane is no tab group

@@ -18,6 +18,7 @@
 #include "orvella/ui/state/pane_layout.hpp"
 
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct TileRect {
 
 /** Cleans the tree up in place (see above); an unchanged tree keeps its text.  [ui] */
 void simplify_layout(LayoutTree& tree);
+
+/** The tiles the root reaches, itself included; none without a root.  [any] */
+std::set<TileId> tiles_reached(const LayoutTree& tree);
 
 /** Where each visible tile goes inside `area`, parents before children; a
     tab group's rectangle includes its tab bar, its shown child lies below

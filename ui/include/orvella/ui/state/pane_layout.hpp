@@ -78,6 +78,11 @@ struct LayoutTree {
 Tile* find_tile(LayoutTree& tree, TileId id);
 const Tile* find_tile(const LayoutTree& tree, TileId id);
 
+/** The id for a new tile: `next_tile_id`, or the first id after it that no
+    tile of the store holds; the counter moves past it. A read tree's counter
+    may name a tile already there.  [any] */
+TileId take_tile_id(LayoutTree& tree);
+
 /** The tile holding `pane` (the first, should two hold it).  [any] */
 std::optional<TileId> tile_of(const LayoutTree& tree, Pane pane);
 
