@@ -369,10 +369,11 @@ struct StoredAboveRange {
     fs::path file;
     std::string key;
     plugins::Database database;
-    /** What the user is told of it, wherever it is played. */
+    /** What the user is told of it, wherever it is played: the plug-in and
+        its parameter by their names, both values as the plug-in writes them. */
     std::string told() const {
-        return key + " on track \"Wet\": the stored value 300 of parameter 1 lies outside the plug-in's range "
-                     "and was brought into it: 2";
+        return "Gain on track \"Wet\": the stored value 300.00 x of Gain lies outside the plug-in's range and was "
+               "held to 2.00 x";
     }
 };
 
