@@ -412,7 +412,8 @@ StoredAboveRange stored_above_range(const fs::path& root) {
 
 // A project storing a value outside a hosted plug-in's range opened and
 // played without a word of it. The plug-in gets the value held to its range,
-// and the opened document says so, naming the insert and both values, once.
+// and the opened document says so, naming the plug-in, its parameter and
+// both values, once; saved, the file holds what plays.
 TEST_F(RenderAlignment, OpeningAProjectTellsWhichStoredValueAPlugInsRangeHeld) {
     const StoredAboveRange stored = stored_above_range(dir.path());
     ASSERT_FALSE(stored.key.empty());
@@ -435,6 +436,14 @@ TEST_F(RenderAlignment, OpeningAProjectTellsWhichStoredValueAPlugInsRangeHeld) {
     EXPECT_EQ(shown, 1) << "the window shows it once, as no failure";
     doc.poll();
     EXPECT_EQ(doc.held_value_notes.size(), 1u) << "not told again while the value stays";
+
+    // The file keeps what the plug-in holds, not the 300 it never played.
+    ASSERT_TRUE(doc.save());
+    const auto saved = read_project_file(file);
+    ASSERT_TRUE(saved);
+    const Insert* gain = saved->insert(ChainOwner::track(saved->tracks.front()->id), 100);
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain->params.at("1"), 2.0f);
 }
 
 // Where no window plays the project, only a render's own engine sends the
