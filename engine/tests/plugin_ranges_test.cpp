@@ -217,6 +217,13 @@ TEST(PluginRanges, EveryFormatGetsValuesHeldToItsDeclaredRange) {
                 }
 
                 const RenderResult given = rig->render(database);
+                // The render tells it once, a lane as a lane, for its notes.
+                ASSERT_EQ(given.held.size(), same(v.held, v.given) ? 0u : 1u);
+                if (!given.held.empty()) {
+                    EXPECT_EQ(given.held.front().automated, way == Way::Automated);
+                    EXPECT_FALSE(given.held.front().plugin_name.empty());
+                    EXPECT_FALSE(given.held.front().held_text.empty());
+                }
                 const RenderResult edge = rig_with(v.held)->render(database);
                 ASSERT_EQ(given.audio.channels.size(), 2u);
                 EXPECT_EQ(given.audio.channels, edge.audio.channels) << "it renders as at " << v.held;
