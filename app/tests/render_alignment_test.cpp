@@ -494,6 +494,50 @@ TEST_F(RenderAlignment, RenderingWithoutAWindowTellsWhichStoredValueAPlugInsRang
         EXPECT_NEAR(peak_of(decode(file)), 0.2f, 1e-4f) << file;
 }
 
+// An LV2 gain declared without bounds, stored at 100, rendered 100 times
+// quieter than asked (held to 1) and the command's last line said the value
+// lay outside the plug-in's range. The program renders it as given, the
+// other factors at their declared defaults, and says nothing of it.
+TEST_F(RenderAlignment, TheCommandRendersAnLv2GainWithoutBoundsAsStoredAndSaysNothingOfIt) {
+    plugins::Database database;
+    database.version = 1;
+    auto scanned = plugins::scan_lv2_bundle(ORVELLA_TEST_LV2_BUNDLE);
+    ASSERT_TRUE(scanned) << scanned.error().message;
+    std::string key;
+    for (const plugins::PluginDescriptor& d : *scanned)
+        if (d.id == "urn:orvella:test:open")
+            key = d.key();
+    ASSERT_FALSE(key.empty());
+    database.files.emplace(ORVELLA_TEST_LV2_BUNDLE, plugins::FileEntry{ .format = plugins::Format::Lv2, .result = *scanned });
+    host_in_process(database, dir.path());
+
+    std::vector<float> samples(48000, 0.0f);
+    samples[k_click] = 0.01f;
+    const fs::path click = dir / "click.wav";
+    ASSERT_TRUE(media::write_wav_f32(click, media::AudioData::create({ samples, samples }, 48000)));
+    Project p = Project::create("Song", 48000);
+    p.sources[1] = Source{ FilePath(click), 2, 48000, samples.size() };
+    p.next_id = 10;
+    const auto track = p.add_track("Open");
+    ASSERT_TRUE(p.add_audio_clip(track, 1, 0));
+    // Gain 100 (unbounded) and the minimum-above-maximum Spread at 0.5; Trim,
+    // Drive and Bound stay at their declared 1, 1 and 1.
+    p.track_mut(track)->inserts = { Insert{ .id = 100, .effect = key, .params = { { "0", 100.0f }, { "3", 0.5f } } } };
+    p.next_id = 200;
+    const fs::path file = dir / "song" / "Song.kesto";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(save_project_file(p, file));
+
+    const fs::path out = dir / "open.wav";
+    const auto rendered =
+        testing::run_orvella({ "render", file.string(), "--output", out.string(), "--seconds", "1" }, env());
+    ASSERT_EQ(rendered.status, 0) << rendered.out << rendered.err;
+    std::string last = rendered.out.substr(0, rendered.out.find_last_not_of('\n') + 1);
+    last = last.substr(last.find_last_of('\n') + 1);
+    EXPECT_EQ(last, "Rendered 1.0 s at 48000 Hz to " + out.string()) << "nothing held, nothing told";
+    EXPECT_NEAR(peak_of(decode(out)), 0.01f * 100.0f * 0.5f, 1e-5f);
+}
+
 // The packaged VST2 LSP limiters ask to be restarted while a render warms
 // up. The render took them out for the restart and never back: with the
 // stereo limiter's input gain at the top (+24 dB) every render came out as
