@@ -176,15 +176,16 @@ TEST_F(PluginCommands, ListingScansOnlyNewFilesAndSavesTheDatabase) {
     const std::string path = bundle.string();
     EXPECT_EQ(first.out, "Scanning plugin folders\u2026\n"
                          "LV2   Orvella Instrument Effect                                 instrument " + path + "\n"
+                         "LV2   Orvella Open Gain                                         effect     " + path + "\n"
                          "LV2   Orvella Refuse                                            effect     " + path + "\n"
                          "LV2   Orvella Sink                                              effect     " + path + "\n"
                          "LV2   Orvella Synth                                             instrument " + path + "\n"
                          "LV2   Orvella Probe                    Orvella Tests            effect     " + path + "\n"
                          "\n"
-                         "5 plugin(s), 0 file(s) failed\n");
+                         "6 plugin(s), 0 file(s) failed\n");
     const Database saved = Database::load(database);
     ASSERT_TRUE(saved.files.contains(bundle));
-    EXPECT_EQ(saved.files.at(bundle).result.value().size(), 5u);
+    EXPECT_EQ(saved.files.at(bundle).result.value().size(), 6u);
 
     // Nothing changed: nothing is examined, so nothing is saved, and the
     // list is the same.

@@ -369,10 +369,11 @@ struct StoredAboveRange {
     fs::path file;
     std::string key;
     plugins::Database database;
-    /** What the user is told of it, wherever it is played. */
+    /** What the user is told of it, wherever it is played: the plug-in and
+        its parameter by their names, both values as the plug-in writes them. */
     std::string told() const {
-        return key + " on track \"Wet\": the stored value 300 of parameter 1 lies outside the plug-in's range "
-                     "and was brought into it: 2";
+        return "Gain on track \"Wet\": the stored value 300.00 x of Gain lies outside the plug-in's range and was "
+               "held to 2.00 x";
     }
 };
 
@@ -411,7 +412,8 @@ StoredAboveRange stored_above_range(const fs::path& root) {
 
 // A project storing a value outside a hosted plug-in's range opened and
 // played without a word of it. The plug-in gets the value held to its range,
-// and the opened document says so, naming the insert and both values, once.
+// and the opened document says so, naming the plug-in, its parameter and
+// both values, once; saved, the file holds what plays.
 TEST_F(RenderAlignment, OpeningAProjectTellsWhichStoredValueAPlugInsRangeHeld) {
     const StoredAboveRange stored = stored_above_range(dir.path());
     ASSERT_FALSE(stored.key.empty());
@@ -434,6 +436,14 @@ TEST_F(RenderAlignment, OpeningAProjectTellsWhichStoredValueAPlugInsRangeHeld) {
     EXPECT_EQ(shown, 1) << "the window shows it once, as no failure";
     doc.poll();
     EXPECT_EQ(doc.held_value_notes.size(), 1u) << "not told again while the value stays";
+
+    // The file keeps what the plug-in holds, not the 300 it never played.
+    ASSERT_TRUE(doc.save());
+    const auto saved = read_project_file(file);
+    ASSERT_TRUE(saved);
+    const Insert* gain = saved->insert(ChainOwner::track(saved->tracks.front()->id), 100);
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain->params.at("1"), 2.0f);
 }
 
 // Where no window plays the project, only a render's own engine sends the
@@ -482,6 +492,50 @@ TEST_F(RenderAlignment, RenderingWithoutAWindowTellsWhichStoredValueAPlugInsRang
     // Both mixes play the click at the gain's top, not 300 times over.
     for (const fs::path& file : { out, mix })
         EXPECT_NEAR(peak_of(decode(file)), 0.2f, 1e-4f) << file;
+}
+
+// An LV2 gain declared without bounds, stored at 100, rendered 100 times
+// quieter than asked (held to 1) and the command's last line said the value
+// lay outside the plug-in's range. The program renders it as given, the
+// other factors at their declared defaults, and says nothing of it.
+TEST_F(RenderAlignment, TheCommandRendersAnLv2GainWithoutBoundsAsStoredAndSaysNothingOfIt) {
+    plugins::Database database;
+    database.version = 1;
+    auto scanned = plugins::scan_lv2_bundle(ORVELLA_TEST_LV2_BUNDLE);
+    ASSERT_TRUE(scanned) << scanned.error().message;
+    std::string key;
+    for (const plugins::PluginDescriptor& d : *scanned)
+        if (d.id == "urn:orvella:test:open")
+            key = d.key();
+    ASSERT_FALSE(key.empty());
+    database.files.emplace(ORVELLA_TEST_LV2_BUNDLE, plugins::FileEntry{ .format = plugins::Format::Lv2, .result = *scanned });
+    host_in_process(database, dir.path());
+
+    std::vector<float> samples(48000, 0.0f);
+    samples[k_click] = 0.01f;
+    const fs::path click = dir / "click.wav";
+    ASSERT_TRUE(media::write_wav_f32(click, media::AudioData::create({ samples, samples }, 48000)));
+    Project p = Project::create("Song", 48000);
+    p.sources[1] = Source{ FilePath(click), 2, 48000, samples.size() };
+    p.next_id = 10;
+    const auto track = p.add_track("Open");
+    ASSERT_TRUE(p.add_audio_clip(track, 1, 0));
+    // Gain 100 (unbounded) and the minimum-above-maximum Spread at 0.5; Trim,
+    // Drive and Bound stay at their declared 1, 1 and 1.
+    p.track_mut(track)->inserts = { Insert{ .id = 100, .effect = key, .params = { { "0", 100.0f }, { "3", 0.5f } } } };
+    p.next_id = 200;
+    const fs::path file = dir / "song" / "Song.kesto";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(save_project_file(p, file));
+
+    const fs::path out = dir / "open.wav";
+    const auto rendered =
+        testing::run_orvella({ "render", file.string(), "--output", out.string(), "--seconds", "1" }, env());
+    ASSERT_EQ(rendered.status, 0) << rendered.out << rendered.err;
+    std::string last = rendered.out.substr(0, rendered.out.find_last_not_of('\n') + 1);
+    last = last.substr(last.find_last_of('\n') + 1);
+    EXPECT_EQ(last, "Rendered 1.0 s at 48000 Hz to " + out.string()) << "nothing held, nothing told";
+    EXPECT_NEAR(peak_of(decode(out)), 0.01f * 100.0f * 0.5f, 1e-5f);
 }
 
 // The packaged VST2 LSP limiters ask to be restarted while a render warms

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace orvella::engine {
 
@@ -156,8 +157,10 @@ void send_plugin_params(PluginContext& plugins, EngineInsert& entry, const Inser
         const std::optional<std::uint32_t> index = parse_param_id(key);
         if (!index)
             continue;
+        // A stored NaN is the same value at every update: told once, as any.
         if (auto sent = part.sent.find(*index);
-            sent != part.sent.end() && static_cast<float>(sent->second) == value)
+            sent != part.sent.end()
+            && (static_cast<float>(sent->second) == value || (std::isnan(sent->second) && std::isnan(value))))
             continue;
         const double wide = static_cast<double>(value);
         // Every stored value reaches the plug-in here: a file, an assistant
@@ -171,7 +174,7 @@ void send_plugin_params(PluginContext& plugins, EngineInsert& entry, const Inser
         part.sent.insert_or_assign(*index, wide);
         part.instance->set_param(*index, held);
         if (held != wide)
-            plugins.held_values.push_back({ insert.id, *index, wide, held });
+            plugins.held_values.push_back(part.told(insert.id, *index, wide, held, false));
     }
 }
 
@@ -198,20 +201,49 @@ void PluginPart::learn_ranges() {
     ranges.clear();
     if (!instance)
         return;
-    for (const plugins::ParamDesc& param : instance->params())
-        // A list without a usable range leaves its values to the plug-in.
-        if (std::isfinite(param.min) && std::isfinite(param.max) && param.min <= param.max)
-            ranges.insert_or_assign(param.id, PluginRange { param.min, param.max });
+    for (const plugins::ParamDesc& param : instance->params()) {
+        // A range that is not a finite span declares no bounds: its values
+        // are the plug-in's to take (a factor of 100 on an unbounded gain).
+        const bool holds = std::isfinite(param.min) && std::isfinite(param.max) && param.min < param.max;
+        const double fallback = std::isfinite(param.default_value) ? param.default_value : 0.0;
+        ranges.insert_or_assign(param.id, PluginRange { param.min, param.max, holds, holds ? param.min : fallback });
+    }
 }
 
 double PluginPart::held(std::uint32_t id, double value) const noexcept {
     const auto found = ranges.find(id);
-    if (found == ranges.end())
+    if (std::isnan(value))
+        return found == ranges.end() ? 0.0 : found->second.not_a_number;
+    if (found == ranges.end() || !found->second.holds)
         return value;
     const PluginRange& range = found->second;
-    if (!(value >= range.min))
+    if (value < range.min)
         return range.min;
     return value > range.max ? range.max : value;
+}
+
+HeldPluginValue PluginPart::told(std::uint64_t insert_id, std::uint32_t id, double given, double held,
+                                 bool automated) const {
+    HeldPluginValue told { insert_id, id, given, held, automated, {}, {}, {}, {} };
+    if (!instance)
+        return told;
+    told.plugin_name = instance->descriptor().name;
+    for (const plugins::ParamDesc& param : instance->params())
+        if (param.id == id)
+            told.param_name = param.name;
+    const auto text = [&](double value) {
+        if (std::isnan(value))
+            return std::string("NaN");
+        // A VST2 plug-in writes only its current value: another gets a number.
+        if (std::optional<std::string> own = instance->value_text(id, value); own && !own->empty())
+            return *own;
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.9g", value);
+        return std::string(buffer);
+    };
+    told.given_text = text(given);
+    told.held_text = text(held);
+    return told;
 }
 
 std::vector<PlanItem> chain_shape(const std::vector<Insert>& chain) {

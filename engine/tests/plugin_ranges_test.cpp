@@ -1,8 +1,9 @@
 // Values that reach a hosted plug-in from outside it, held to the range the
 // plug-in declares, over the program's own test plug-ins of the four
 // formats: a stored value and an automation lane below, inside and above
-// the range. And a VST2 plug-in that tells its delay only once it has run,
-// compensated in live playback.
+// the range; and an LV2 plug-in whose ranges bound nothing, whose values
+// pass as given. And a VST2 plug-in that tells its delay only once it has
+// run, compensated in live playback.
 
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/engine_processor.hpp"
@@ -18,6 +19,7 @@
 #include "orvella/plugins/plugin_settings.hpp"
 #include "orvella/plugins/vst2_host.hpp"
 #include "orvella/plugins/vst3_host.hpp"
+#include "lv2/test_bundle.hpp"
 #include "vst3/test_module.hpp"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 namespace orvella::engine {
 namespace {
@@ -129,6 +132,16 @@ struct HostedRig : ProjectRig {
 
 enum class Way { Stored, Automated };
 
+bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+float peak_of(const RenderResult& result) {
+    float peak = 0.0f;
+    for (const auto& channel : result.audio.channels)
+        for (const float x : channel)
+            peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
 // A project (or an assistant, a preset) may store any number for a hosted
 // parameter. It was handed over as it was: an LV2 gain declared 0 to 2 set
 // to 300 rendered at +285 dBFS, and a VST3 normalized value of 7 reached
@@ -146,7 +159,11 @@ TEST(PluginRanges, EveryFormatGetsValuesHeldToItsDeclaredRange) {
         const struct {
             const char* name;
             double given, held;
-        } values[] = { { "below", h.min - 5.0, h.min }, { "inside", inside, inside }, { "above", 300.0, h.max } };
+        } values[] = { { "below", h.min - 5.0, h.min },
+                       { "inside", inside, inside },
+                       { "above", 300.0, h.max },
+                       // A file or a preset may hold one; the low end is the quiet one.
+                       { "not a number", std::numeric_limits<double>::quiet_NaN(), h.min } };
         for (const Way way : { Way::Stored, Way::Automated }) {
             SCOPED_TRACE(way == Way::Stored ? "stored" : "automated");
             for (const auto& v : values) {
@@ -187,10 +204,11 @@ TEST(PluginRanges, EveryFormatGetsValuesHeldToItsDeclaredRange) {
                     EXPECT_NEAR(queue.values[queue.count - 1], v.held, 1e-6) << "what the processor received";
                 }
                 const std::vector<HeldPluginValue>& told = rig->engine.plugins.held_values;
-                if (way == Way::Stored && v.held != v.given) {
-                    ASSERT_EQ(told.size(), 1u) << "a stored value held is told once";
+                if (!same(v.held, v.given)) {
+                    ASSERT_EQ(told.size(), 1u) << "a value held is told once, a lane's by its first point";
                     EXPECT_EQ(told.front().param, id);
-                    EXPECT_EQ(told.front().given, static_cast<double>(static_cast<float>(v.given)));
+                    EXPECT_EQ(told.front().automated, way == Way::Automated);
+                    EXPECT_PRED2(same, told.front().given, static_cast<double>(static_cast<float>(v.given)));
                     EXPECT_EQ(told.front().held, v.held);
                     rig->update();
                     EXPECT_EQ(told.size(), 1u) << "and not again while unchanged";
@@ -199,19 +217,115 @@ TEST(PluginRanges, EveryFormatGetsValuesHeldToItsDeclaredRange) {
                 }
 
                 const RenderResult given = rig->render(database);
+                // The render tells it once, a lane as a lane, for its notes.
+                ASSERT_EQ(given.held.size(), same(v.held, v.given) ? 0u : 1u);
+                if (!given.held.empty()) {
+                    EXPECT_EQ(given.held.front().automated, way == Way::Automated);
+                    EXPECT_FALSE(given.held.front().plugin_name.empty());
+                    EXPECT_FALSE(given.held.front().held_text.empty());
+                }
                 const RenderResult edge = rig_with(v.held)->render(database);
                 ASSERT_EQ(given.audio.channels.size(), 2u);
                 EXPECT_EQ(given.audio.channels, edge.audio.channels) << "it renders as at " << v.held;
                 if (h.audible && v.held > 0.0) {
-                    float peak = 0.0f;
-                    for (const auto& channel : given.audio.channels)
-                        for (const float x : channel)
-                            peak = std::max(peak, std::fabs(x));
+                    const float peak = peak_of(given);
                     EXPECT_GT(peak, 0.01f);
                     EXPECT_LE(peak, 0.25f * 2.0f * 1.001f) << "no gain beyond the range's";
                 }
             }
         }
+    }
+}
+
+// An LV2 port declared -inf to inf, with one side of its range missing, or
+// with its minimum above its maximum, was held to 0 to 1: a stored gain of
+// 100 played as 1, a default of 5 as 1, and the render said the value lay
+// outside the plug-in's range. Such a range bounds nothing: stored,
+// automated and controller values reach the plug-in as given, the defaults
+// stay as declared, nothing is told. A finite range still holds.
+TEST(PluginRanges, AnLv2PortWithoutAFiniteRangeTakesEveryValueAsGiven) {
+    using namespace plugins::testing;
+    const Hosted open { "LV2 open", plugins::Format::Lv2, ORVELLA_TEST_LV2_BUNDLE, "urn:orvella:test:open", "0",
+                        0.0, 0.0, true };
+    const auto scanned = database_of(open);
+    const plugins::Database& database = scanned.first;
+    const std::string& key = scanned.second;
+    ASSERT_FALSE(key.empty());
+    const double defaults[open_factor_count] = { 5, 1, 1, 2, 1 };
+    const auto factor_product = [&](std::uint32_t port, double value) {
+        double product = 1.0;
+        for (std::uint32_t i = 0; i < open_factor_count; ++i)
+            product *= i == port ? value : defaults[i];
+        return product;
+    };
+
+    HostedRig plain(database);
+    const std::uint64_t plain_insert = plain.add_insert(key).id;
+    plain.update();
+    plugins::PluginInstance* fresh = plain.engine.plugin_instance(ChainOwner::track(plain.track_id), plain_insert);
+    ASSERT_NE(fresh, nullptr);
+    for (std::uint32_t port = 0; port < open_factor_count; ++port)
+        EXPECT_EQ(fresh->param_value(port), defaults[port]) << "the default of port " << port << " as declared";
+    const float unity = peak_of(plain.render(database)) / static_cast<float>(factor_product(open_factor_count, 0.0));
+    EXPECT_NEAR(unity, 0.25f, 1e-6f) << "all five defaults played";
+    EXPECT_TRUE(plain.engine.plugins.held_values.empty());
+
+    const struct {
+        const char* name;
+        std::uint32_t port;
+        double given, held;
+    } rows[] = {
+        { "unbounded, far above 1", open_gain, 100.0, 100.0 },
+        { "unbounded, below 0", open_gain, -3.0, -3.0 },
+        { "a minimum alone, far above it", open_trim, 50.0, 50.0 },
+        { "a maximum alone, far below it", open_drive, -7.0, -7.0 },
+        { "a maximum alone, above it", open_drive, 9.0, 9.0 },
+        { "the minimum above the maximum, between", open_spread, 2.5, 2.5 },
+        { "the minimum above the maximum, beyond both", open_spread, 30.0, 30.0 },
+        { "a finite range, above it", open_bound, 300.0, 2.0 },
+    };
+    for (const Way way : { Way::Stored, Way::Automated }) {
+        SCOPED_TRACE(way == Way::Stored ? "stored" : "automated");
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            HostedRig rig(database);
+            Insert& insert = rig.add_insert(key);
+            const std::string param = std::to_string(row.port);
+            if (way == Way::Stored) {
+                insert.params = { { param, static_cast<float>(row.given) } };
+            } else {
+                AutomationLane lane;
+                lane.target = AutomationTarget::param_of(insert.id, param);
+                lane.points = { AutomationPoint { .time = 0, .value = static_cast<float>(row.given) } };
+                rig.track(rig.track_id).automation.push_back(std::move(lane));
+            }
+            rig.update();
+            rig.run(4);
+            plugins::PluginInstance* instance =
+                rig.engine.plugin_instance(ChainOwner::track(rig.track_id), rig.track(rig.track_id).inserts.front().id);
+            ASSERT_NE(instance, nullptr);
+            if (way == Way::Stored) {
+                EXPECT_EQ(instance->param_value(row.port), row.held) << "what the plug-in holds";
+            }
+            EXPECT_EQ(rig.engine.plugins.held_values.size(), row.held == row.given ? 0u : 1u);
+            const float peak = peak_of(rig.render(database));
+            EXPECT_NEAR(peak, unity * std::fabs(static_cast<float>(factor_product(row.port, row.held))),
+                        1e-5f * peak) << "it plays at " << row.held;
+        }
+    }
+
+    // A controller writes straight to the parameter's cell.
+    HostedRig rig(database);
+    const std::uint64_t id = rig.add_insert(key).id;
+    rig.update();
+    const ChainOwner owner = ChainOwner::track(rig.track_id);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const AutomationTarget target = AutomationTarget::param_of(id, std::to_string(row.port));
+        rig.engine.set_live_value(rig.project, owner, target, true, static_cast<float>(row.given));
+        const std::optional<TargetCell> cell = rig.engine.target_cell(rig.project, owner, target);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(load(cell->cell), static_cast<float>(row.held)) << "by a controller";
     }
 }
 

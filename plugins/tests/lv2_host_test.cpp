@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -132,6 +133,7 @@ TEST(Lv2World, ScanningOurBundleTagsAndFindsInstruments) {
         { "urn:orvella:test:instrument-fx", "Orvella Instrument Effect", "Instrument Plugin", true },  // by class
         { "urn:orvella:test:refuse", "Orvella Refuse", "Plugin", false },
         { "urn:orvella:test:sink", "Orvella Sink", "Analyser Plugin", false },
+        { "urn:orvella:test:open", "Orvella Open Gain", "Amplifier Plugin", false },
     };
     ASSERT_EQ(scanned->size(), std::size(cases));
     for (const Case& c : cases) {
@@ -243,10 +245,16 @@ TEST_F(Lv2HostTest, LoadFailuresGiveTheirText) {
     EXPECT_EQ(processor.error().message, "the plugin failed to instantiate (it may need host features Orvella lacks)");
 }
 
-TEST_F(Lv2HostTest, PortsBecomeParametersWithSaneRanges) {
+// A range goes on as the port declares it, for the engine to tell whether it
+// holds: one that bounds nothing was made 0 to 1, so that a gain declared
+// without bounds and stored at 100 played at 1, and its default of 5 as 1.
+TEST_F(Lv2HostTest, PortsBecomeParametersWithTheirDeclaredRanges) {
     auto probe = load_lv2(lv2_descriptor("urn:orvella:test:probe"));
     auto refuse = load_lv2(lv2_descriptor("urn:orvella:test:refuse"));
-    ASSERT_TRUE(probe && refuse);
+    auto open = load_lv2(lv2_descriptor("urn:orvella:test:open"));
+    ASSERT_TRUE(probe && refuse && open);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         PluginInstance* instance;
         std::uint32_t id;
@@ -258,10 +266,16 @@ TEST_F(Lv2HostTest, PortsBecomeParametersWithSaneRanges) {
         { probe.get(), 0, "Gain", 0, 2, 1, false, false },
         { probe.get(), 1, "Toggle", 0, 1, 0, true, false },
         { probe.get(), 2, "Latency to report", -16, 4096, 0, true, true },
-        { refuse.get(), 0, "Bare", 0, 1, 0, false, false },   // no range, no default
-        { refuse.get(), 1, "Flat", 0, 1, 1, false, false },   // minimum 2 = maximum 2; default 2 clamped
-        { refuse.get(), 2, "Over", 0, 5, 5, false, false },   // default 7 above the maximum 5
+        { refuse.get(), 0, "Bare", nan, nan, 0, false, false },  // no range, no default
+        { refuse.get(), 1, "Flat", 2, 2, 2, false, false },      // minimum 2 = maximum 2: bounds nothing
+        { refuse.get(), 2, "Over", 0, 5, 5, false, false },      // default 7 held to the maximum 5
+        { open.get(), open_gain, "Gain", -inf, inf, 5, false, false },
+        { open.get(), open_trim, "Trim", 0, nan, 1, false, false },
+        { open.get(), open_drive, "Drive", nan, 4, 1, false, false },
+        { open.get(), open_spread, "Spread", 4, 1, 2, false, false },  // the default as declared, not 4
+        { open.get(), open_bound, "Bound", 0, 2, 1, false, false },
     };
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
     EXPECT_EQ(probe->params().size(), 3u);  // control outputs, audio, atom and CV ports are not parameters
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,8 +283,8 @@ TEST_F(Lv2HostTest, PortsBecomeParametersWithSaneRanges) {
         auto p = std::find_if(params.begin(), params.end(), [&](const ParamDesc& d) { return d.id == c.id; });
         ASSERT_NE(p, params.end());
         EXPECT_EQ(p->name, c.name);
-        EXPECT_EQ(p->min, c.min);
-        EXPECT_EQ(p->max, c.max);
+        EXPECT_PRED2(same, p->min, c.min);
+        EXPECT_PRED2(same, p->max, c.max);
         EXPECT_EQ(p->default_value, c.default_value);
         EXPECT_EQ(p->stepped, c.stepped);
         EXPECT_EQ(p->hidden, c.hidden);

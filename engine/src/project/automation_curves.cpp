@@ -291,10 +291,21 @@ ChunkCurveCell knots_for(const TargetCell& cell, const AutomationTarget& target,
 // Points come from the file as they were stored; far outside a parameter's
 // range many processors, built in or hosted, put out NaN or infinity, so the
 // copies the audio thread plays hold values brought into the range.
-void clamp_values(std::vector<AutomationPoint>& points, const LaneRange& range) {
-    if (range.holds())
-        for (AutomationPoint& point : points)
-            point.value = range(point.value);
+// A hosted plug-in's lane whose range held a point is told once, by its
+// first held point, for the renders to name.
+void clamp_values(std::vector<AutomationPoint>& points, const LaneRange& range, Engine& e, std::uint64_t insert_id) {
+    if (!range.holds())
+        return;
+    bool told = range.plugin == nullptr;
+    for (AutomationPoint& point : points) {
+        const float given = point.value;
+        point.value = range(given);
+        if (!told && !(point.value == given)) {
+            e.plugins.held_values.push_back(range.plugin->told(insert_id, range.param, static_cast<double>(given),
+                                                               static_cast<double>(point.value), true));
+            told = true;
+        }
+    }
 }
 
 // Whether a cached copy is what clamping the lane's points would give, so an
@@ -383,7 +394,7 @@ void bind_curves(GraphUpdate& u) {
                     points = hit->second;
                 } else {
                     std::vector<AutomationPoint> copy = lane.points;
-                    clamp_values(copy, held);
+                    clamp_values(copy, held, e, lane.target.id);
                     points = std::make_shared<const std::vector<AutomationPoint>>(std::move(copy));
                 }
                 e.curve_cache.insert_or_assign(key, points);
@@ -394,7 +405,7 @@ void bind_curves(GraphUpdate& u) {
                     const std::uint64_t at = saturating_add(clip->start, point.time);
                     point.time = at < clip->offset ? 0 : at - clip->offset;
                 }
-                clamp_values(moved, held);
+                clamp_values(moved, held, e, lane.target.id);
                 points = shared_points(key, std::move(moved));
             }
             table.push_back({ static_cast<std::int32_t>(cell->rule), cell->offset, std::move(points), cell->cell,

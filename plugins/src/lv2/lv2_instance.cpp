@@ -88,14 +88,16 @@ Result<std::unique_ptr<Lv2Instance>> Lv2Instance::create(const PluginDescriptor&
             p.name = lilv_text(api.node_as_string(name));
             api.node_free(name);
         }
-        if (std::isfinite(mins[i]) && std::isfinite(maxs[i]) && mins[i] < maxs[i]) {
-            p.min = mins[i];
-            p.max = maxs[i];
-        } else {
-            p.min = 0.0f;
-            p.max = 1.0f;
-        }
-        p.default_value = std::isfinite(defaults[i]) ? std::clamp(defaults[i], p.min, p.max) : p.min;
+        // The range goes on as declared (NaN where a side is missing): the
+        // engine decides whether it holds, by one rule for every format. A
+        // port declared -inf to inf was held to 0 to 1, a gain of 100 to 1.
+        p.min = mins[i];
+        p.max = maxs[i];
+        const bool bounded = std::isfinite(p.min) && std::isfinite(p.max) && p.min < p.max;
+        if (std::isfinite(defaults[i]))
+            p.default_value = bounded ? std::clamp(defaults[i], p.min, p.max) : defaults[i];
+        else
+            p.default_value = std::isfinite(p.min) ? p.min : 0.0f;
         p.stepped = api.port_has_property(plugin, port, toggled) || api.port_has_property(plugin, port, integer) ||
                     api.port_has_property(plugin, port, enumeration);
         p.hidden = api.port_has_property(plugin, port, not_on_gui);

@@ -1,8 +1,9 @@
 // LV2 plug-ins and an editor of our own whose behaviour the tests know
 // exactly: a probe effect that counts MIDI events, reports a latency and
 // makes work requests on demand, a synth and an instrument-class effect for
-// the instrument rule, a level meter without audio outputs, and one that
-// refuses to be created.
+// the instrument rule, a level meter without audio outputs, one that
+// refuses to be created, and a gain whose factors declare ranges that bound
+// nothing (and one that does).
 
 #include "lv2/test_bundle.hpp"
 
@@ -33,7 +34,7 @@ Lv2TestRecord& record() {
     return r;
 }
 
-enum class Kind { Probe, Synth, InstrumentFx, Refuse, Sink };
+enum class Kind { Probe, Synth, InstrumentFx, Refuse, Sink, Open };
 
 struct Plugin {
     Kind kind = Kind::Probe;
@@ -177,6 +178,17 @@ void run(LV2_Handle handle, std::uint32_t frames) {
         *port(p, 1) = peak;
         break;
     }
+    case Kind::Open: {
+        using namespace orvella::plugins::testing;
+        float gain = 1.0f;
+        for (std::uint32_t factor = 0; factor < open_factor_count; ++factor)
+            gain *= *port(p, factor);
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            port(p, open_out_left)[i] = port(p, open_in_left)[i] * gain;
+            port(p, open_out_right)[i] = port(p, open_in_right)[i] * gain;
+        }
+        break;
+    }
     case Kind::Refuse: break;
     }
 }
@@ -230,6 +242,8 @@ const LV2_Descriptor descriptors[] = {
     { "urn:orvella:test:refuse", instantiate_kind<Kind::Refuse>, connect_port, activate, run, deactivate, cleanup,
       nullptr },
     { "urn:orvella:test:sink", instantiate_kind<Kind::Sink>, connect_port, activate, run, deactivate, cleanup,
+      nullptr },
+    { "urn:orvella:test:open", instantiate_kind<Kind::Open>, connect_port, activate, run, deactivate, cleanup,
       nullptr },
 };
 

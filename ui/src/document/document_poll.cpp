@@ -189,15 +189,15 @@ void Document::poll_fx_match() {
 
 namespace {
 
-/** The number as a person reads it: the shortest text that gives it back. */
-std::string value_text(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.9g", value);
-    return buffer;
-}
+/** An insert found by its id wherever it sits: its chain's owner and the
+    words that place it for a text ("on track "Wet""). */
+struct FoundInsert {
+    const Insert* insert = nullptr;
+    ChainOwner owner{};
+    std::string where{};
+};
 
-/** Where an insert sits and what it is, for a text: "lv2:… on track "Wet"". */
-std::string insert_place(const Project& project, std::uint64_t insert_id) {
+FoundInsert find_insert(const Project& project, std::uint64_t insert_id) {
     auto find = [&](const std::vector<Insert>& chain) -> const Insert* {
         for (const Insert* insert : flatten_inserts(chain))
             if (insert->id == insert_id)
@@ -205,35 +205,68 @@ std::string insert_place(const Project& project, std::uint64_t insert_id) {
         return nullptr;
     };
     if (const Insert* insert = find(project.master.inserts))
-        return detail::notice_text("{effect} on the master", { { "effect", insert->effect } });
+        return { insert, ChainOwner::master(), detail::notice_text("on the master") };
     for (const auto& track : project.tracks) {
         if (const Insert* insert = find(track->inserts))
-            return detail::notice_text("{effect} on track \"{track}\"",
-                                       { { "effect", insert->effect }, { "track", track->name } });
+            return { insert, ChainOwner::track(track->id),
+                     detail::notice_text("on track \"{track}\"", { { "track", track->name } }) };
         for (const Clip& clip : track->clips)
             if (const Insert* insert = find(clip.inserts))
-                return detail::notice_text("{effect} on a clip of track \"{track}\"",
-                                           { { "effect", insert->effect }, { "track", track->name } });
+                return { insert, ChainOwner::clip(clip.id),
+                         detail::notice_text("on a clip of track \"{track}\"", { { "track", track->name } }) };
     }
-    return detail::notice_text("insert {id}", { { "id", std::to_string(insert_id) } });
+    return {};
 }
 
 } // namespace
 
 std::string held_value_note(const Project& project, const engine::HeldPluginValue& held) {
+    const FoundInsert found = find_insert(project, held.insert_id);
+    // Named as the plug-in names itself and its parameter; its key and a
+    // number only where it gives no name.
+    std::string plugin = held.plugin_name;
+    if (plugin.empty())
+        plugin = found.insert != nullptr ? found.insert->effect
+                                   : detail::notice_text("insert {id}", { { "id", std::to_string(held.insert_id) } });
+    const std::string place = found.where.empty() ? plugin : plugin + " " + found.where;
+    const std::string param = held.param_name.empty()
+        ? detail::notice_text("parameter {param}", { { "param", std::to_string(held.param) } })
+        : held.param_name;
+    const std::vector<detail::Fill> args { { "place", place }, { "param", param }, { "given", held.given_text },
+                                    { "held", held.held_text } };
+    if (held.automated)
+        return detail::notice_text(
+            "{place}: the automation of {param} reaches {given}, outside the plug-in's range, and was held to "
+            "{held}",
+            args);
     return detail::notice_text(
-        "{place}: the stored value {given} of parameter {param} lies outside the plug-in's range and was "
-        "brought into it: {held}",
-        { { "place", insert_place(project, held.insert_id) }, { "given", value_text(held.given) },
-          { "param", std::to_string(held.param) }, { "held", value_text(held.held) } });
+        "{place}: the stored value {given} of {param} lies outside the plug-in's range and was held to {held}",
+        args);
 }
 
 void Document::poll_plugin_windows() {
     if (engine::Engine* running = engine->handle()) {
         for (const engine::HeldPluginValue& held : std::exchange(running->plugins.held_values, {})) {
+            // A lane keeps its points: the renders tell what they hold.
+            if (held.automated)
+                continue;
             std::string text = held_value_note(history.project, held);
             held_value_notes.push_back(text);
             notices.push_back(Notice{ std::move(text), NoticeKind::Info });
+            // The project keeps what the plug-in holds, so that the window,
+            // the assistants and the saved file show the value that plays.
+            const FoundInsert found = find_insert(history.project, held.insert_id);
+            Insert* insert = found.insert != nullptr ? history.project.insert_mut(found.owner, held.insert_id) : nullptr;
+            if (insert == nullptr)
+                continue;
+            const auto stored = insert->params.find(std::to_string(held.param));
+            if (stored == insert->params.end())
+                continue;
+            const auto given = static_cast<double>(stored->second);
+            if (given == held.given || (std::isnan(given) && std::isnan(held.given))) {
+                stored->second = static_cast<float>(held.held);
+                ++history.change_count;
+            }
         }
     }
     const auto changes = engine->take_plugin_param_changes();

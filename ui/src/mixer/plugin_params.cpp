@@ -106,8 +106,7 @@ bool param_row(editors::Ui& ui, const PluginParamsInputs& in, const PluginParamR
     name_cell(ui, desc);
 
     ImGui::TableSetColumnIndex(1);
-    const double lo = desc.min;
-    const double hi = desc.max > desc.min ? desc.max : desc.min + 1.0;
+    const auto [lo, hi] = plugin_param_span(desc);
     double value = row.value;
     ImGui::BeginDisabled(desc.read_only);
     ImGui::SetNextItemWidth(-FLT_MIN);
@@ -208,11 +207,14 @@ PluginParamList plugin_param_list(PaneState& view, Document& document, ChainOwne
         if (!wanted.empty() && unicode_text::lower(desc.name).find(wanted) == std::string::npos)
             continue;
         const std::string key = plugin_param_key(desc.id);
+        const AutomationTarget target = AutomationTarget::param_of(insert_id, key);
         double value = desc.default_value;
-        if (const auto automated = automation_value_now(document, owner, AutomationTarget::param_of(insert_id, key)))
-            value = *automated;
+        // A lane or a stored value beyond the plug-in's range is shown as the
+        // plug-in holds it, not as given.
+        if (const auto automated = automation_value_now(document, owner, target))
+            value = engine->plugin_value_held(owner, target, *automated);
         else if (const auto stored = insert->params.find(key); stored != insert->params.end())
-            value = stored->second;
+            value = engine->plugin_value_held(owner, target, stored->second);
         else if (const auto live = plugin->param_value(desc.id))
             value = *live;
         std::optional<std::string> text = plugin->value_text(desc.id, value);

@@ -65,9 +65,10 @@ struct PluginParamList {
 /** The list of an insert's plug-in: its load failure; its visible
     parameters read once into the view's cache; the first 400 whose name
     holds `filter` (both in lower case), each with the value automation
-    gives now, else the stored one, else the plug-in's, else its default,
-    and the plug-in's text for it (two decimals when it gives none); no
-    rows while the engine holds no loaded plug-in.  [ui] */
+    gives now, else the stored one (either as the plug-in's range holds
+    it), else the plug-in's, else its default, and the plug-in's text for
+    it (two decimals when it gives none); no rows while the engine holds no
+    loaded plug-in.  [ui] */
 PluginParamList plugin_param_list(PaneState& view, Document& document, ChainOwner owner, std::uint64_t insert_id,
                                   std::string_view filter);
 

@@ -7,6 +7,7 @@
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_paths.hpp"
+#include "orvella/engine/insert_chain.hpp"
 
 #include "orvella/media/wav_writer.hpp"
 
@@ -887,6 +888,40 @@ TEST(DocumentPoll, ALoopPassIsSeenWhenThePlayheadJumpsBackMoreThanHalfTheLoop) {
             doc.poll();
         }
         EXPECT_EQ(doc.recording->midi->passes, c.passes);
+    }
+}
+
+// What is told of a held value named an insert by its key and a parameter
+// by its number, and a lane's held points not at all. It names both as the
+// plug-in does where it gives names, and a lane apart from a stored value.
+TEST(HeldValueNote, NamesThePlugInAndItsParameterWhereItSitsAndTellsALaneApart) {
+    Project p = Project::create("Song", 48000);
+    const std::uint64_t wet = p.add_track("Wet");
+    p.sources[1] = Source{ FilePath("/media/a.wav"), 2, 48000, 48000 };
+    const std::uint64_t clip = *p.add_audio_clip(wet, 1, 0);
+    p.master.inserts = { Insert{ .id = 7, .effect = "lv2:urn:amp" } };
+    p.track_mut(wet)->inserts = { Insert{ .id = 8, .effect = "lv2:urn:amp" } };
+    p.clip_mut(clip)->inserts = { Insert{ .id = 9, .effect = "lv2:urn:amp" } };
+    const auto held = [](std::uint64_t insert, bool automated, std::string plugin, std::string param) {
+        return engine::HeldPluginValue{ insert, 0, 60.0, 24.0, automated, std::move(plugin), std::move(param),
+                                        "60.0 dB", "24.0 dB" };
+    };
+    const struct {
+        engine::HeldPluginValue held;
+        const char* told;
+    } cases[] = {
+        { held(8, false, "Simple Amplifier", "Gain"), "Simple Amplifier on track \"Wet\": the stored value 60.0 dB "
+                                                      "of Gain lies outside the plug-in's range and was held to 24.0 dB" },
+        { held(7, true, "Simple Amplifier", "Gain"), "Simple Amplifier on the master: the automation of Gain reaches "
+                                                     "60.0 dB, outside the plug-in's range, and was held to 24.0 dB" },
+        { held(9, false, "", ""), "lv2:urn:amp on a clip of track \"Wet\": the stored value 60.0 dB of parameter 0 "
+                                  "lies outside the plug-in's range and was held to 24.0 dB" },
+        { held(99, false, "Simple Amplifier", "Gain"), "Simple Amplifier: the stored value 60.0 dB of Gain lies "
+                                                       "outside the plug-in's range and was held to 24.0 dB" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        EXPECT_EQ(held_value_note(p, c.held), c.told);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "orvella/ui/effect_windows/synth_editor.hpp"
 
 #include "orvella/engine/engine.hpp"
+#include "orvella/ui/control/project_inspection.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
 
 #include <orvella/editors/window/secondary_windows.hpp>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 namespace orvella::ui {
@@ -193,6 +195,38 @@ TEST(PluginInsertWindow, ListsAtMostFourHundredAndOffersTheSidechainOnlyWhereThe
     EXPECT_EQ(w.out.parts, (InsertWindowParts{ true, false, true })) << "no sidechain inputs";
     EXPECT_TRUE(w.list.rows.empty());
     EXPECT_FALSE(w.list.has_params);
+}
+
+// A stored value beyond a plug-in's range was told by the insert's key and
+// a parameter number ("clap:org.example.duck … parameter 1003"), and the
+// window went on showing 60 while the plug-in held 1. The notice names both
+// as the plug-in does, and the list, the assistants' view of the project
+// (and so its file) hold what plays; a lane beyond the range is shown held
+// too, and left to the renders to tell.
+TEST(PluginInsertWindow, AValueBeyondTheRangeIsNamedAndShownAsThePlugInHoldsIt) {
+    PluginWindows w;
+    ASSERT_NE(w.processor, nullptr);
+    w.doc.history.edit("Set", std::nullopt, [](Project& p) {
+        p.set_insert_param(ChainOwner::track(1), 20, "1003", 60.0f);
+        AutomationLane lane;
+        lane.target = AutomationTarget::param_of(20, "1004");
+        lane.points = { AutomationPoint{ .time = 0, .value = -5.0f } };
+        p.track_mut(1)->automation.push_back(std::move(lane));
+    });
+    ASSERT_TRUE(run_document_until_idle(w.doc, std::chrono::seconds(30)));
+    EXPECT_EQ(w.doc.held_value_notes,
+              std::vector<std::string>{ "Duck on track \"Bass\": the stored value 60 of Cutoff lies outside the "
+                                        "plug-in's range and was held to 1" });
+
+    w.draw(20);
+    ASSERT_GE(w.list.rows.size(), 5u);
+    EXPECT_EQ(w.list.rows[3].desc.name, "Cutoff");
+    EXPECT_EQ(w.list.rows[3].value, 1.0) << "as the plug-in holds it";
+    EXPECT_EQ(w.list.rows[3].text, "1.00");
+    EXPECT_EQ(w.list.rows[4].value, 0.0) << "the lane's -5, held";
+
+    const json inspected = inspect_project_json(w.doc, true);
+    EXPECT_EQ(inspected["tracks"][0]["inserts"][0]["params"]["1003"], 1.0) << inspected.dump();
 }
 
 TEST(PluginInsertWindow, AFailedLoadShowsOnlyItsReason) {

@@ -48,20 +48,39 @@ struct PluginValue {
     friend bool operator==(const PluginValue&, const PluginValue&) = default;
 };
 
-/** The range a hosted plug-in declares for one of its parameters. */
+/** The range a hosted plug-in declares for one of its parameters. Only a
+    finite minimum below a finite maximum holds values; any other range
+    (unbounded, one side missing, the minimum above the maximum) leaves them
+    to the plug-in. */
 struct PluginRange {
     double min = 0.0;
     double max = 1.0;
+    bool holds = true;
+    /** What a value that is not a number becomes: the minimum of a range
+        that holds, else the declared default, else 0. */
+    double not_a_number = 0.0;
     friend bool operator==(const PluginRange&, const PluginRange&) = default;
 };
 
 /** A value given to a plug-in's parameter from outside it (the project,
-    automation, a controller) that its declared range did not hold. */
+    automation, a controller) that its declared range did not hold, with the
+    names and texts the plug-in gives, so that it is told as the plug-in
+    shows it. */
 struct HeldPluginValue {
     std::uint64_t insert_id = 0;
     std::uint32_t param = 0;
     double given = 0.0;
     double held = 0.0;
+    /** A point of an automation lane (the first the range held), not the
+        stored value. */
+    bool automated = false;
+    /** The plug-in's name and the parameter's, empty where it gives none. */
+    std::string plugin_name{};
+    std::string param_name{};
+    /** Both values as the plug-in writes them (with its unit), else as the
+        shortest number that gives them back. */
+    std::string given_text{};
+    std::string held_text{};
     friend bool operator==(const HeldPluginValue&, const HeldPluginValue&) = default;
 };
 
@@ -94,9 +113,15 @@ struct PluginPart {
     /** Takes the ranges from the plug-in's own list.  [ui] */
     void learn_ranges();
     /** `value` held to the range the plug-in declares for `id`; a value that
-        is not a number goes to the low end, and an id the plug-in does not
-        list (or lists without a usable range) passes as it is.  [ui] */
+        is not a number goes to the low end (to the declared default, or 0,
+        where the range holds nothing: a plug-in is never given one), and
+        any other value for an id the plug-in does not list, or lists with a
+        range that holds nothing, passes as it is.  [ui] */
     double held(std::uint32_t id, double value) const noexcept;
+    /** What is told of `given` held to `held` for parameter `id` of the
+        insert, named and written as the plug-in does.  [ui] */
+    HeldPluginValue told(std::uint64_t insert_id, std::uint32_t id, double given, double held,
+                         bool automated) const;
 };
 
 /** A plug-in instance taken out of the graph to be loaded again (activated

@@ -207,10 +207,15 @@ void plugin_body(editors::Ui& ui, Document& document, PaneState& view, const Rac
         const std::string key = plugin_param_key(desc.id);
         const AutomationTarget target = AutomationTarget::param_of(insert.id, key);
         float value = static_cast<float>(desc.default_value);
+        engine::Engine* engine = document.engine ? document.engine->handle() : nullptr;
+        // Shown as the plug-in's range holds it, as its window shows it.
+        const auto held = [&](float given) {
+            return engine != nullptr ? engine->plugin_value_held(item.owner, target, given) : given;
+        };
         if (const auto automated = automation_value_now(document, item.owner, target)) {
-            value = *automated;
+            value = held(*automated);
         } else if (const auto stored = insert.params.find(key); stored != insert.params.end()) {
-            value = stored->second;
+            value = held(stored->second);
         } else if (plugin != nullptr) {
             if (const auto live = plugin->param_value(desc.id))
                 value = static_cast<float>(*live);
@@ -218,9 +223,9 @@ void plugin_body(editors::Ui& ui, Document& document, PaneState& view, const Rac
         KnobCell k;
         k.name = desc.name;
         k.value = value;
-        k.min = static_cast<float>(desc.min);
-        // The knob needs a range; a plug-in reporting none gets one unit.
-        k.max = desc.max > desc.min ? static_cast<float>(desc.max) : k.min + 1.0f;
+        const auto [lo, hi] = plugin_param_span(desc);
+        k.min = static_cast<float>(lo);
+        k.max = static_cast<float>(hi);
         k.default_value = static_cast<float>(desc.default_value);
         k.colour = item.category;
         k.text = [&](float v) {
@@ -423,6 +428,13 @@ std::vector<plugins::ParamDesc> plugin_visible_params(PaneState& view, Document&
     if (!params.empty())
         view.plugin_param_cache.emplace(insert_id, params);
     return params;
+}
+
+std::pair<double, double> plugin_param_span(const plugins::ParamDesc& desc) {
+    if (std::isfinite(desc.min) && std::isfinite(desc.max) && desc.min < desc.max)
+        return { desc.min, desc.max };
+    const double lo = std::isfinite(desc.min) ? desc.min : 0.0;
+    return { lo, std::isfinite(desc.max) && desc.max > lo ? desc.max : lo + 1.0 };
 }
 
 void toggle_face_param(Document& document, ChainOwner owner, std::uint64_t insert_id,

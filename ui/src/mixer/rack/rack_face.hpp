@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvella::ui {
@@ -59,6 +60,13 @@ bool switch_ab_slot(Document& document, PaneState& view, ChainOwner owner, std::
     something to show; empty while it is not.  [ui] */
 std::vector<plugins::ParamDesc> plugin_visible_params(PaneState& view, Document& document, ChainOwner owner,
                                                       std::uint64_t insert_id);
+
+/** The span a slider or knob of a plug-in's parameter covers: its declared
+    range where that is a finite minimum below a finite maximum; else from
+    the finite minimum (or 0) to the finite maximum above it (or one unit
+    on). A range that bounds nothing still gives a control a span it can
+    move over, where an infinite or missing side would give it none.  [any] */
+std::pair<double, double> plugin_param_span(const plugins::ParamDesc& desc);
 
 /** The pick of a plug-in's face after ticking or unticking `key`, as one
     "Rack controls" step; nothing when the pick stays the same.  [ui] */

@@ -23,6 +23,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace orvella::ui {
@@ -245,6 +246,30 @@ TEST(RackFace, ABRestoresTheWholeSettingsOfTheSlotEntered) {
     f.click(f.reverb, k_slot_a);
     editors::set_language(editors::InterfaceLanguage::English);
     EXPECT_EQ(f.last_label(), "Réglages A") << "the slot filled into the translated label";
+}
+
+// A plug-in's range that bounds nothing (an LV2 port declared without one,
+// a CLAP parameter from -inf to inf) gave the sliders and knobs an infinite
+// or NaN span, over which a drag writes no number at all.
+TEST(RackFace, APluginParameterWithoutAFiniteRangeStillGetsASpanToMoveOver) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        double min, max, lo, hi;
+    } cases[] = {
+        { "a finite range", -2, 6, -2, 6 },   { "unbounded", -inf, inf, 0, 1 },
+        { "nothing declared", nan, nan, 0, 1 }, { "a minimum alone", 3, nan, 3, 4 },
+        { "a maximum alone", nan, 4, 0, 4 },   { "a maximum alone below 0", -inf, -2, 0, 1 },
+        { "the minimum above the maximum", 4, 1, 4, 5 }, { "one point", 2, 2, 2, 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugins::ParamDesc desc;
+        desc.min = c.min;
+        desc.max = c.max;
+        EXPECT_EQ(plugin_param_span(desc), std::make_pair(c.lo, c.hi));
+    }
 }
 
 TEST(RackFace, APluginWithoutParametersShowsTheHintAndAnEmptyMenu) {

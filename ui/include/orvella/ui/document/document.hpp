@@ -670,7 +670,9 @@ public:
     std::vector<std::string> recent_failures{};
     static constexpr std::size_t k_failures_kept = 64;
     /** What the notices said of stored plug-in values held to the plug-in's
-        range since an assistant last took them (it empties the list). */
+        range since an assistant last took them (it empties the list). Each
+        such value is replaced in the project by the one the plug-in holds,
+        as a change without an undo step of its own. */
     std::vector<std::string> held_value_notes{};
     std::vector<std::uint64_t> selected_tracks{};
     /** The meters as update_master_meters (meter_ballistics.hpp) last
@@ -778,11 +780,13 @@ private:
     Such a track is played by MIDI: it takes notes, not an audio input.  [ui] */
 bool first_insert_is_instrument(Document& document, const Track& track);
 
-/** What the user is told of a stored value that a hosted plug-in's range
-    held, wherever it was sent (the window's engine, a render's):
-    "{effect} on track "{track}": the stored value {given} of parameter
-    {param} lies outside the plug-in's range and was brought into it:
-    {held}", the insert found in `project` by its id. Translated.  [ui] */
+/** What the user is told of a value that a hosted plug-in's range held,
+    wherever it was sent (the window's engine, a render's), named and
+    written as the plug-in does: "{plugin} on track "{track}": the stored
+    value {given} of {param} lies outside the plug-in's range and was held
+    to {held}", or for a lane "… the automation of {param} reaches {given},
+    outside the plug-in's range, and was held to {held}"; the insert found
+    in `project` by its id. Translated.  [ui] */
 std::string held_value_note(const Project& project, const engine::HeldPluginValue& held);
 
 /** "Saved, but the previous version could not be kept in {folder}: {error}",
