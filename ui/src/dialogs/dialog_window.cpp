@@ -364,7 +364,8 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
                 ImGui::BringWindowToDisplayFront(popup.Window);
         // A list or a menu open above the card takes the key and the click.
         if (top && g.OpenPopupStack.empty()) {
-            if (escape_pressed(ui) || (backdrop_hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)))
+            const bool backdrop_clicked = backdrop_hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+            if (escape_pressed(ui) || (spec.read_before_closing ? return_pressed(ui) : backdrop_clicked))
                 closed = true;
         }
     } else {
