@@ -1,5 +1,5 @@
-// Every text a user reads, as the screen shows it, stands out from what it
-// is drawn on by the body-text contrast, in each built-in theme and in a
+// The texts a user reads, as the screen shows them, stand out from what they
+// are drawn on by the body-text contrast, in each built-in theme and in a
 // custom theme made from each: the main window, an open menu and a dialog.
 
 #include "support/window_pictures.hpp"
@@ -18,8 +18,9 @@
 namespace orvella::ui::test {
 namespace {
 
-/** The App on a project of three tracks, the clip of "Bass" chosen, so the
-    Inspector shows its file, in `theme`. */
+/** The App in `theme` on a project of the tracks "Bass" and "Drums", each
+    holding a clip of a tone file, the clip of "Bass" chosen so that the
+    Inspector shows its file; a running stream for the master meter. */
 struct ThemedWalk {
     std::filesystem::path wav{};
     WindowRig t;
