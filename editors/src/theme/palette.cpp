@@ -151,20 +151,29 @@ float contrast_ratio(Rgba a, Rgba b) noexcept {
     return static_cast<float>((std::max(ya, yb) + 0.05) / (std::min(ya, yb) + 0.05));
 }
 
-Rgba readable_on(Rgba colour, Rgba background, float ratio) noexcept {
+Rgba readable_on(Rgba colour, Rgba background, float ratio, float coverage) noexcept {
     const Rgba black = Rgba::rgb(0, 0, 0);
     const Rgba white = Rgba::rgb(255, 255, 255);
     const Rgba anchor = contrast_ratio(background, black) >= contrast_ratio(background, white) ? black : white;
+    const Rgba ground = Rgba::rgb(background.r, background.g, background.b);
+    const auto shown = [&](Rgba c) { return coverage >= 1.0f ? c : mix(ground, c, std::max(coverage, 0.0f)); };
     Rgba out = Rgba::rgb(colour.r, colour.g, colour.b);
     // Each step moves every channel at least one unit until it is the
     // anchor's, so the loop ends within a few dozen steps.
-    while (contrast_ratio(out, background) < ratio && out != anchor) {
+    while (contrast_ratio(shown(out), background) < ratio && out != anchor) {
         Rgba next = move_toward(out, anchor, 0.1);
         if (next == out)
             next = anchor;
         out = next;
     }
     return out;
+}
+
+float glyph_coverage(float size_px) noexcept {
+    // Read from the screen: the thinnest stems (digits, the monospace
+    // ones included) show some 71 % of their colour up to 11 px and under
+    // 90 % at 13 px; a gentler slope left "+0.0" and "0 %" at 4.3:1.
+    return std::clamp(0.7f + (size_px - 11.0f) * 0.1f, 0.7f, 1.0f);
 }
 
 Hsl color_to_hsl(Rgba c) noexcept {

@@ -115,6 +115,37 @@ TEST(Colour, AColourIsMadeReadableOnWhatItIsDrawnOver) {
     EXPECT_TRUE(grey.r == grey.g && grey.g == grey.b && grey.r > 64 && grey.r < 128) << int(grey.r);
 }
 
+// Dark's secondary text on its well asks 5.5:1 and showed 3.5:1 at 8.5 px:
+// a small text is judged by its strongest pixels, blended with the ground.
+TEST(ReadableOn, ASmallTextIsMovedUntilItsGlyphsAsDrawnStandOut) {
+    struct Case {
+        Rgba colour;
+        Rgba background;
+        float size_px;
+        bool kept;
+    };
+    const Palette& dark = dark_palette();
+    const Palette& light = light_palette();
+    const Case cases[] = {
+        { dark.text_weak, dark.well, 8.5f, false },
+        { dark.text_weak, dark.well, 16.0f, true },    // as large, its colour reads
+        { dark.text, dark.well, 8.5f, true },           // the body text reads at any size
+        { light.text_weak, light.well, 8.5f, false },
+        { light.text_weak, light.well, 13.0f, false },  // 4.7:1 asked, fainter drawn
+        { light.text, light.surface, 9.0f, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.colour.r) << "," << int(c.colour.g) << "," << int(c.colour.b)
+                                          << " at " << c.size_px << " px");
+        const Rgba shown = readable_text_on(c.colour, c.background, c.size_px);
+        const Rgba drawn = mix(c.background, shown, glyph_coverage(c.size_px));
+        EXPECT_GE(contrast_ratio(drawn, c.background), k_text_contrast);
+        EXPECT_EQ(shown == c.colour, c.kept);
+    }
+    EXPECT_EQ(glyph_coverage(14.0f), 1.0f);
+    EXPECT_LT(glyph_coverage(11.0f), glyph_coverage(13.0f));
+}
+
 TEST(CustomPalette, TextStaysReadableOverASweepOfBackgroundsAndContrasts) {
     for (int r = 0; r <= 255; r += 51) {
         for (int g = 0; g <= 255; g += 51) {

@@ -54,7 +54,7 @@ Response wrapped_text(editors::Ui& ui, std::string_view text, editors::FontId fo
     const float wrap_at = window->DC.TextWrapPos;
     const float room = ImGui::CalcWrapWidthForPos(origin, wrap_at >= 0.0f ? wrap_at : 0.0f);
     editors::Painter painter = ui.painter();
-    const Rect box = paint_wrapped_text(ui, painter, origin, room, text, font, colour);
+    const Rect box = paint_wrapped_text(ui, painter, origin, room, text, font, dialog_ink(colour, font));
     return ui.allocate({ box.width(), box.height() }, editors::Sense::Hover);
 }
 
@@ -209,7 +209,7 @@ void dialog_painted_text(editors::Ui& ui, std::string_view text, editors::FontId
     const Rect rect = Rect::from_min_size(window->DC.CursorPos, size);
     ImGui::ItemSize(ImVec2(size.x, size.y));
     ui.painter().text({ rect.min.x, rect.center().y }, editors::Anchor{ editors::Align::Min, editors::Align::Center },
-                      text, font, color);
+                      text, font, dialog_ink(color, font));
 }
 
 void paint_spinner(editors::Painter& painter, Vec2 centre, float size, Rgba color) {

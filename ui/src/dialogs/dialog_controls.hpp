@@ -31,6 +31,16 @@ inline constexpr float k_dialog_button_gap = 8.0f;
 /** The font of `dialog_note`. */
 inline constexpr editors::FontId k_dialog_note_font{ editors::proportional_family, 11.0f };
 
+/** What the body of the dialog being drawn lies on: the card's fill in
+    its content, the band's in its footer; none outside a dialog's body.
+    [ui] */
+std::optional<editors::Rgba> dialog_ground() noexcept;
+
+/** A text colour of a dialog's body as it must be drawn in `font` on
+    `dialog_ground`: kept where it reads, else moved by
+    `readable_text_on`.  [ui] */
+editors::Rgba dialog_ink(editors::Rgba colour, editors::FontId font) noexcept;
+
 /** How one dialog button is painted in one state. */
 struct DialogButtonLook {
     editors::Rgba fill;

@@ -125,6 +125,17 @@ void rounded_outline(Rect r, float radius, std::vector<Vec2>& out) {
 // The panel colour of the footer strip (`paint_panel`), so header and footer match.
 Rgba band_colour(const Palette& p) { return p.dark ? editors::mix(p.surface, p.widget_fill, 0.3f) : editors::white; }
 
+// The ground of the body being drawn, for the texts of its controls.
+thread_local std::optional<Rgba> body_ground;
+
+/** Sets the ground for one part of the body, and takes it away after. */
+struct BodyGround {
+    explicit BodyGround(Rgba ground) noexcept { body_ground = ground; }
+    ~BodyGround() { body_ground.reset(); }
+    BodyGround(const BodyGround&) = delete;
+    BodyGround& operator=(const BodyGround&) = delete;
+};
+
 // Header, content and footer touching, `width` wide.
 bool frame_layout(editors::Ui& ui, const DialogSpec& spec, const Palette& palette, float width,
                   const DialogBody& body) {
@@ -138,8 +149,10 @@ bool frame_layout(editors::Ui& ui, const DialogSpec& spec, const Palette& palett
     ImGui::PushItemWidth(width - 2 * k_content_margin_x);
     // Texts wrap at the content's right margin, not at the card's edge.
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 2 * k_content_margin_x);
-    if (body)
+    if (body) {
+        const BodyGround ground(card_look(palette).fill);
         body(ui, DialogPart::Content);
+    }
     ImGui::PopTextWrapPos();
     ImGui::PopItemWidth();
     ImGui::PopStyleVar();
@@ -162,8 +175,10 @@ bool frame_layout(editors::Ui& ui, const DialogSpec& spec, const Palette& palett
                         ImVec2(strip.max.x - k_dialog_footer_margin, strip.max.y), true);
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
-    if (body)
+    if (body) {
+        const BodyGround ground(band_colour(palette));
         body(ui, DialogPart::Footer);
+    }
     ImGui::PopStyleVar();
     ImGui::EndGroup();
     ImGui::PopClipRect();
@@ -270,9 +285,10 @@ bool dialog_header(editors::Ui& ui, const DialogSpec& spec, const Palette& palet
     editors::title_row(
         painter, palette, upper, spec.title, width - 110.0f,
         [&](Painter& clipped, Vec2 at) {
+            const editors::FontId font{editors::proportional_family, 11.5f};
             if (!subtitle.empty())
-                clipped.text(at, {editors::Align::Min, editors::Align::Center}, subtitle,
-                             {editors::proportional_family, 11.5f}, palette.text_weak);
+                clipped.text(at, {editors::Align::Min, editors::Align::Center}, subtitle, font,
+                             editors::readable_text_on(palette.text_weak, band_colour(palette), font.size));
         },
         false);
 
@@ -364,7 +380,8 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
                 ImGui::BringWindowToDisplayFront(popup.Window);
         // A list or a menu open above the card takes the key and the click.
         if (top && g.OpenPopupStack.empty()) {
-            if (escape_pressed(ui) || (backdrop_hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)))
+            const bool backdrop_clicked = backdrop_hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+            if (escape_pressed(ui) || (spec.read_before_closing ? return_pressed(ui) : backdrop_clicked))
                 closed = true;
         }
     } else {
@@ -389,6 +406,12 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
     }
     ImGui::PopStyleVar(4);
     return closed;
+}
+
+std::optional<Rgba> dialog_ground() noexcept { return body_ground; }
+
+Rgba dialog_ink(Rgba colour, editors::FontId font) noexcept {
+    return body_ground ? editors::readable_text_on(colour, *body_ground, font.size) : colour;
 }
 
 bool is_dialog_card(std::string_view window_name) noexcept { return window_name.starts_with(k_card_prefix); }

@@ -115,6 +115,7 @@ DialogSpec error_dialog_spec() {
     DialogSpec spec =
         modal_spec("error", text("Error"), text("Orvella could not do what was asked"), 500.0f);
     spec.accent = k_error_accent;
+    spec.read_before_closing = true;
     return spec;
 }
 

@@ -116,12 +116,20 @@ std::vector<Action> take_bound_keys(std::vector<InputEvent>& events, const Keyma
     return actions;
 }
 
-bool escape_pressed(const editors::Ui& ui) {
+namespace {
+
+bool pressed(const editors::Ui& ui, Key key) {
     const auto& events = ui.input().events;
-    return std::any_of(events.begin(), events.end(), [](const InputEvent& e) {
-        return e.kind == InputEvent::Kind::Key && e.pressed && e.key == Key::Escape;
+    return std::any_of(events.begin(), events.end(), [key](const InputEvent& e) {
+        return e.kind == InputEvent::Kind::Key && e.pressed && e.key == key;
     });
 }
+
+} // namespace
+
+bool escape_pressed(const editors::Ui& ui) { return pressed(ui, Key::Escape); }
+
+bool return_pressed(const editors::Ui& ui) { return pressed(ui, Key::Enter); }
 
 bool plain_keys_held(const editors::Ui& ui, bool dialog) {
     return dialog || ui.widget_holds_keyboard() || ui.box_holds_keys();

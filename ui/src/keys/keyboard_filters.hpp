@@ -72,6 +72,9 @@ std::vector<Action> take_bound_keys(editors::Ui& ui, const Keymap& keymap, bool 
 /** Whether the frame's input holds a press of Escape, left in it.  [ui] */
 bool escape_pressed(const editors::Ui& ui);
 
+/** Whether the frame's input holds a press of Return, left in it.  [ui] */
+bool return_pressed(const editors::Ui& ui);
+
 /** The memory keys of the piano switch, which the instrument editor sets,
     and of the list of keys it plays, in the window whose frame runs.  [ui] */
 ImGuiID piano_switch_key();

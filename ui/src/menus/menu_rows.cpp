@@ -123,7 +123,7 @@ bool draw_row(editors::Ui& ui, std::string_view text, std::string_view shortcut,
     painter.text({ cursor.x, top }, editors::left_top, text, font, colour.value_or(palette.text));
     if (!shortcut.empty())
         painter.text({ right, top }, { editors::Align::Max, editors::Align::Min }, shortcut, font,
-                     ticked ? palette.text : palette.text_weak);
+                     ticked ? palette.text : editors::readable_text_on(palette.text_weak, visuals.window_fill, font.size));
     if (!enabled)
         ImGui::EndDisabled();
     ImGui::PopID();

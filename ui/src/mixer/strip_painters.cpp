@@ -42,7 +42,9 @@ StripNameHeader strip_name_header(editors::Ui& ui, float width, std::string_view
                                      editors::Sense::ClickAndDrag);
     const Rgba tint = strip_tint_color(ui);
     const Rgba plate = ui.dark_mode() && colour != tint ? editors::mix(pal.surface, colour, 0.45f) : colour;
-    const Rgba text = editors::text_color_on(plate);
+    const FontId name_font{ editors::semibold_family, style.tall ? 12.0f : 13.5f };
+    // White on a mid track colour read 3.2:1 in the light theme.
+    const Rgba text = editors::readable_text_on(editors::text_color_on(plate), plate, name_font.size);
     editors::Painter p = ui.painter();
 
     Rect band = r;  // where the name and the badge are centred
@@ -81,7 +83,6 @@ StripNameHeader strip_name_header(editors::Ui& ui, float width, std::string_view
         p.text({ box.min.x + 3, mid }, { editors::Align::Min, editors::Align::Center }, *style.badge, badge_font, text);
         name_limit = box.min.x - 2;
     }
-    const FontId name_font{ editors::semibold_family, style.tall ? 12.0f : 13.5f };
     const std::string shown = editors::fit_text(ui.fonts(), name, std::max(0.0f, name_limit - name_start), name_font);
     const float shown_width = ui.fonts().text_size(shown, name_font).x;
     const float x = std::max(name_start, std::min(r.center().x - shown_width / 2, name_limit - shown_width));
@@ -93,8 +94,10 @@ editors::Response strip_readout_box(editors::Ui& ui, float width, std::string_vi
     editors::Response r = ui.allocate({ width, 18 }, editors::Sense::Hover);
     editors::Painter p = ui.painter();
     editors::paint_well(p, r.rect, ui.dark_mode());
-    p.text(r.rect.center(), editors::center_center, text, FontId{ editors::proportional_family, 11.0f },
-           editors::ui_palette(ui).text);
+    const FontId font{ editors::proportional_family, 11.0f };
+    p.text(r.rect.center(), editors::center_center, text, font,
+           editors::readable_text_on(editors::ui_palette(ui).text, editors::theme_palette(ui.dark_mode()).well,
+                                     font.size));
     return r;
 }
 

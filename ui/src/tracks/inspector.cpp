@@ -45,7 +45,11 @@ editors::FontId body_font(editors::Ui& ui) { return ui.style().font(editors::Tex
 
 void text_in(editors::Ui& ui, std::string_view text, Rgba colour) { editors::label(ui, text, body_font(ui), colour); }
 void plain_text(editors::Ui& ui, std::string_view text) { text_in(ui, text, editors::ui_palette(ui).text); }
-void weak_text(editors::Ui& ui, std::string_view text) { text_in(ui, text, editors::ui_palette(ui).text_weak); }
+// Weak text on the pane read about 4.1:1 as drawn in the dark themes.
+void weak_text(editors::Ui& ui, std::string_view text) {
+    const editors::Palette palette = editors::ui_palette(ui);
+    text_in(ui, text, editors::readable_text_on(palette.text_weak, palette.surface, body_font(ui).size));
+}
 void strong_text(editors::Ui& ui, std::string_view text) {
     editors::label(ui, text, editors::semibold_font(body_font(ui).size), editors::ui_palette(ui).text);
 }

@@ -48,12 +48,15 @@ constexpr editors::Anchor k_left_centre{ editors::Align::Min, editors::Align::Ce
 
 float round_32(float x) { return std::round(x * 32.0f) / 32.0f; }
 
-/** A text colour of the wells made readable on their fill: the status
-    colours were chosen for the dark wells, and on the light ones they fade
-    into the grey. */
+/** A text colour of the wells made readable on their fill, as drawn at
+    `size_px`: the status colours were chosen for the dark wells, and on the
+    light ones they fade into the grey; at 8.5 px the glyphs' edges blend
+    with the well as well. */
 struct WellInk {
     Rgba well;
-    Rgba operator()(Rgba colour) const noexcept { return editors::readable_on(colour, well); }
+    Rgba operator()(Rgba colour, float size_px) const noexcept {
+        return editors::readable_text_on(colour, well, size_px);
+    }
 };
 
 WellInk well_ink(const editors::Ui& ui) { return { editors::theme_palette(ui.dark_mode()).well }; }
@@ -88,9 +91,10 @@ void level_well(editors::Ui& ui, float s, Document& document) {
     editors::Painter painter = ui.painter();
     editors::paint_well(painter, r, ui.dark_mode());
     const WellInk ink = well_ink(ui);
-    const Rgba text = ink(transport_text_colour(ui, false));
-    const Rgba secondary = ink(transport_text_colour(ui, true));
     const editors::FontId small{ editors::proportional_family, 8.5f * s };
+    const editors::FontId loudness_font{ editors::monospace_family, 16.0f * s };
+    const Rgba text = ink(transport_text_colour(ui, false), loudness_font.size);
+    const Rgba secondary = ink(transport_text_colour(ui, true), small.size);
 
     const float x0 = r.min.x + 20.0f * s;
     const float x1 = r.max.x - 92.0f * s;
@@ -124,7 +128,7 @@ void level_well(editors::Ui& ui, float s, Document& document) {
         engine != nullptr ? engine::short_term_loudness(engine->loudness.history) : std::nullopt;
     const bool loud = lufs && std::isfinite(*lufs) && *lufs > -9.0;
     painter.text({ r.max.x - 10.0f * s, light.y }, k_right_centre, loudness_text(lufs),
-                 editors::FontId{ editors::monospace_family, 16.0f * s }, loud ? ink(k_red) : text);
+                 loudness_font, loud ? ink(k_red, loudness_font.size) : text);
     painter.text({ r.max.x - 10.0f * s, r.max.y - 9.0f * s }, k_right_centre, editors::tr("LUFS short-term"), small,
                  secondary);
 
@@ -151,13 +155,14 @@ void load_meter(editors::Ui& ui, float scale, const StreamLoad& stream, bool& re
     ui.store_memory(held_peak_key(), held);
 
     const WellInk ink = well_ink(ui);
-    const Rgba secondary = ink(transport_text_colour(ui, true));
     const editors::FontId small{ editors::proportional_family, 8.5f * s };
+    const editors::FontId percent_font{ editors::monospace_family, 13.0f * s };
+    const Rgba secondary = ink(transport_text_colour(ui, true), small.size);
     const Rgba colour = load_colour(stream.load);
     painter.text({ r.min.x + 10.0f * s, r.min.y + 12.0f * s }, k_left_centre, editors::tr("DSP"), small, secondary);
     const std::string percent = fmt::format("{:.0f}", static_cast<double>(stream.load) * 100.0);
     painter.text({ r.max.x - 10.0f * s, r.min.y + 12.0f * s }, k_right_centre, percent + " %",
-                 editors::FontId{ editors::monospace_family, 13.0f * s }, ink(colour));
+                 percent_font, ink(colour, percent_font.size));
 
     const editors::Rect bar{ { r.min.x + 10.0f * s, r.min.y + 21.0f * s }, { r.max.x - 10.0f * s, r.min.y + 26.0f * s } };
     painter.rect_filled(bar, 1.0f, k_track);
@@ -176,7 +181,7 @@ void load_meter(editors::Ui& ui, float scale, const StreamLoad& stream, bool& re
                                editors::plural(holes, editors::tr("{count} dropout"), editors::tr("{count} dropouts")),
                                { { "count", std::to_string(holes) } })
                          : std::string(editors::tr("No dropout")),
-                 small, dropped ? ink(k_amber) : secondary);
+                 small, dropped ? ink(k_amber, small.size) : secondary);
 
     editors::attach_tooltip(
         well, editors::fill_placeholders(

@@ -149,10 +149,10 @@ void tempo_panel(editors::Ui& ui, float scale, History& history, editors::Rgba d
         }
         const editors::FontId caption{ editors::proportional_family, 8.5f * s };
         const editors::Anchor centre{ editors::Align::Center, editors::Align::Center };
-        painter.text({ (r.min.x + first) / 2, r.max.y - 7.0f * s }, centre, editors::tr("BPM"), caption,
-                     palette.text_weak);
-        painter.text({ (first + second) / 2, r.max.y - 7.0f * s }, centre, editors::tr("Signature"), caption,
-                     palette.text_weak);
+        const editors::Rgba ink =
+            editors::readable_text_on(palette.text_weak, palette.well, caption.size);
+        painter.text({ (r.min.x + first) / 2, r.max.y - 7.0f * s }, centre, editors::tr("BPM"), caption, ink);
+        painter.text({ (first + second) / 2, r.max.y - 7.0f * s }, centre, editors::tr("Signature"), caption, ink);
     }
     const float first = r.min.x + 74.0f * s;
     const float second = r.max.x - 48.0f * s;

@@ -142,7 +142,12 @@ TEST(UnsavedChangesPrompt, AsksAboutTheProjectInQuotesWithItsNoteAndThreeButtons
     ASSERT_NE(Shown::find(rec, "Save the changes to \"Song\" first?"), nullptr);
     const Shape* note = Shown::find(rec, "Without saving, the changes made since the last save are lost.");
     ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->fill, dark().text_weak);
+    // The secondary colour, made only as strong as the note's glyphs need
+    // to read on the card as drawn.
+    EXPECT_NE(note->fill, dark().text);
+    EXPECT_GE(editors::contrast_ratio(
+                  editors::mix(dark().surface, note->fill, editors::glyph_coverage(note->font.size)), dark().surface),
+              editors::k_text_contrast);
     EXPECT_EQ(note->font.size, 11.0f);
 
     // "Don't save" at the left; "Cancel", then "Save" filled, at the right end.

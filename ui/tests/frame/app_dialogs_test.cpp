@@ -374,6 +374,45 @@ TEST(AppDialogs, ASecondErrorReplacesTheFirstAndOneOkClearsIt) {
     EXPECT_EQ(t.shown("###dialog/error"), nullptr);
 }
 
+// Save as into a read-only folder showed its error, and the next click
+// beside the box took it away unread. Clicks anywhere outside the card
+// leave it; its button, Return and Escape each close it.
+TEST(AppDialogs, TheErrorStaysThroughClicksOutsideItAndClosesByItsButtonReturnOrEscape) {
+    enum class Close { Button, Return, Escape };
+    for (const Close how : { Close::Button, Close::Return, Close::Escape }) {
+        SCOPED_TRACE(static_cast<int>(how));
+        WindowRig t;
+        if (!t.ready())
+            GTEST_SKIP() << t.error;
+        t.app->report_save_error(fail(std::string("/songs/Mix.orv: Read-only file system (os error 30)")));
+        t.frame(2);
+        const editors::Rect c = card(t, "error");
+        // Beside the card, above it over the menu bar, below it over the
+        // mixer, and in a corner of the window.
+        for (const Vec2 at : { Vec2{ 5, c.center().y }, Vec2{ c.center().x, 8 }, Vec2{ c.center().x, c.max.y + 40 },
+                               Vec2{ 995, 635 } }) {
+            t.click(at);
+            EXPECT_TRUE(t.app->error_message()) << "a click at " << at.x << "," << at.y;
+        }
+        t.frame(2);
+        ASSERT_NE(t.shown("###dialog/error"), nullptr);
+        switch (how) {
+        case Close::Button: ASSERT_TRUE(t.click_text("OK")); break;
+        case Close::Return:
+            t.key(editors::Key::Enter);
+            t.frame(3);
+            break;
+        case Close::Escape:
+            t.key(editors::Key::Escape);
+            t.frame(3);
+            break;
+        }
+        EXPECT_FALSE(t.app->error_message());
+        t.frame(2);
+        EXPECT_EQ(t.shown("###dialog/error"), nullptr);
+    }
+}
+
 TEST(AppDialogs, AboutOpensTheSourcePageThroughTheStartsOpener) {
     auto opened = std::make_shared<std::vector<std::string>>();
     WindowRig t({ 1000, 640 }, [&](AppRig& r) {
@@ -395,7 +434,9 @@ TEST(AppDialogs, AboutOpensTheSourcePageThroughTheStartsOpener) {
     EXPECT_FALSE(t.app->windows().show_about);
 }
 
-TEST(AppDialogs, EnterAnswersNoneOfTheFourDialogs) {
+// Return closes the Error card on top, as its OK would, and answers none
+// of the three beneath.
+TEST(AppDialogs, EnterClosesTheErrorOnTopAndAnswersNoneOfTheOtherDialogs) {
     WindowRig t({ 1000, 640 }, [&](AppRig& r) { offer_leftover(r); });
     if (!t.ready())
         GTEST_SKIP() << t.error;
@@ -413,7 +454,7 @@ TEST(AppDialogs, EnterAnswersNoneOfTheFourDialogs) {
     EXPECT_TRUE(t.app->pending_request());
     EXPECT_TRUE(t.app->recovery_offer());
     EXPECT_TRUE(t.app->windows().show_about);
-    EXPECT_TRUE(t.app->error_message());
+    EXPECT_FALSE(t.app->error_message());
 }
 
 } // namespace

@@ -58,7 +58,13 @@ TEST(MenuRows, ShowTheLabelAndTheFirstBindingAndAReboundKeyFromTheNextFrame) {
     EXPECT_GT(keys->rect.min.x, undo->rect.max.x);
     const editors::Palette palette = editors::dark_palette();
     EXPECT_EQ(undo->fill, palette.text);
-    EXPECT_EQ(keys->fill, palette.text_weak);
+    // The shortcut stays secondary, made only as strong as its glyphs need
+    // to read on the menu as drawn.
+    EXPECT_NE(keys->fill, palette.text);
+    EXPECT_GE(editors::contrast_ratio(
+                  editors::mix(palette.surface, keys->fill, editors::glyph_coverage(keys->font.size)), palette.surface),
+              editors::k_text_contrast);
+    EXPECT_LT(editors::contrast_ratio(keys->fill, palette.surface), editors::contrast_ratio(palette.text, palette.surface));
     // A text of the caller's is shown as given, with the action's shortcut;
     // an action without a binding shows its label alone.
     ASSERT_NE(painted_text(rec, "Save the mix"), nullptr);

@@ -6,12 +6,14 @@
 
 #include "support/painted_text.hpp"
 
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace orvella::ui {
 namespace {
@@ -83,15 +85,17 @@ struct Plate {
     }
 };
 
-TEST(StripNameHeader, TheTextIsDarkOnlyOnAPlateBrighterThan150) {
+// White on a grey of 150 read 3:1: where white does not read it turns dark
+// as far as the name needs.
+TEST(StripNameHeader, TheTextIsDarkOnAPlateBrighterThan150AndWhereWhiteWouldNotRead) {
     const ThemeReset reset;
     Plate light(false);
     struct Case {
         Rgba colour;
-        Rgba text;
+        std::optional<Rgba> text;  // none: a dark ink that reads
     };
     const Case cases[] = {
-        { Rgba::rgb(150, 150, 150), editors::white },
+        { Rgba::rgb(150, 150, 150), std::nullopt },
         { Rgba::rgb(151, 151, 151), Rgba::rgb(20, 20, 20) },
         { Rgba::rgb(255, 220, 0), Rgba::rgb(20, 20, 20) },
         { Rgba::rgb(40, 60, 200), editors::white },
@@ -102,10 +106,15 @@ TEST(StripNameHeader, TheTextIsDarkOnlyOnAPlateBrighterThan150) {
         EXPECT_EQ(rec[0].fill, c.colour) << "the light mode shows the colour itself";
         const Shape* name = painted_text(rec, "Gtr");
         ASSERT_NE(name, nullptr);
-        EXPECT_EQ(name->fill, c.text);
+        if (c.text) {
+            EXPECT_EQ(name->fill, *c.text);
+        } else {
+            EXPECT_LT(name->fill.r, 100);
+            EXPECT_GE(editors::contrast_ratio(name->fill, c.colour), editors::k_text_contrast);
+        }
         const Shape* icon = painted_text(rec, track_icon_glyph(TrackIcon::Guitar));
         ASSERT_NE(icon, nullptr);
-        EXPECT_EQ(icon->fill, c.text);
+        EXPECT_EQ(icon->fill, name->fill);
     }
 }
 

@@ -239,7 +239,13 @@ TEST(MasterMeter, TheLoadWellShowsOnlyWithAStreamAndAsksForTheAudioSettings) {
     auto shapes = f.draw(heavy);
     ASSERT_NE(text_shape(shapes, "DSP"), nullptr);
     ASSERT_NE(text_shape(shapes, "130 %"), nullptr);
-    EXPECT_EQ(text_shape(shapes, "130 %")->fill, k_red);
+    // Red, lightened only as far as its glyphs at 13 px need to read on the well.
+    const Rgba load = text_shape(shapes, "130 %")->fill;
+    EXPECT_GT(load.r, 2 * load.g);
+    EXPECT_GE(load.g, k_red.g);
+    const Rgba well = editors::dark_palette().well;
+    EXPECT_GE(editors::contrast_ratio(editors::mix(well, load, editors::glyph_coverage(13.0f)), well),
+              editors::k_text_contrast);
     EXPECT_NE(text_shape(shapes, "No dropout"), nullptr);
     // The load well comes first, 118 wide: its bar runs from 10 to 108 and
     // the fill covers all of it.

@@ -2,6 +2,8 @@
 
 #include "timeline/draw/colors.hpp"
 
+#include <orvella/editors/theme/palette.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -111,9 +113,14 @@ void paint_ruler(Painter& painter, Rect rect, const Project& project, const Time
         const Rgba labelled_bar = scaled(weak, 0.9f);
         const Rgba other_bar = scaled(weak, 0.6f);
         const Rgba beat_tick = scaled(weak, 0.45f);
-        const Rgba beat_label = scaled(weak, 0.75f);
         const FontId bar_font{editors::semibold_family, 11.0f};
         const FontId beat_font{editors::proportional_family, 9.0f};
+        // Weak text at three quarters on the panel read about 1.5:1 at this
+        // size: the same colour, opaque, moved until its glyphs stand out
+        // from the gradient's top, which lies behind them.
+        const Rgba top_fill = lifted(visuals.panel_fill, dark);
+        const Rgba beat_label =
+            editors::readable_text_on(editors::mix(top_fill, weak, 0.75f), top_fill, beat_font.size);
 
         std::uint64_t visited = 0;
         for (double b = b_first; b <= last_beat && visited < k_max_beats_per_frame; b += 1.0, ++visited) {

@@ -85,8 +85,12 @@ void edit_mode_switch(editors::Ui& ui, ToolbarCursor& row, TimelineSettings& set
             painter.rect_filled(segment, 4.0f, editors::at_opacity(accent, 0.85f));
         else if (r.hovered)
             painter.rect_filled(segment, 4.0f, palette.widget_hover_fill);
+        // Unchosen, weak text on the well: in a light custom theme it read
+        // about 3:1.
         painter.text(segment.center(), editors::center_center, labels[i], font,
-                     selected ? editors::white : palette.text_weak);
+                     selected ? editors::white
+                     : r.hovered ? editors::readable_text_on(palette.text_weak, palette.widget_hover_fill, font.size)
+                                 : editors::readable_text_on(palette.text_weak, palette.well, font.size));
         const auto action = static_cast<std::uint8_t>(k_first_mode_action + i);
         if (r.hovered)
             editors::attach_tooltip(r, tool_tip_text(action_text(action), action, std::nullopt));

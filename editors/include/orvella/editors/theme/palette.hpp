@@ -71,8 +71,20 @@ inline constexpr float k_text_contrast = 4.5f;
     10 % at a time toward black or white, whichever `background` is
     farther from, until it does or reaches that end. A colour that already
     stands out is kept as it is, so status colours keep their hue where
-    they can.  [any] */
-Rgba readable_on(Rgba colour, Rgba background, float ratio = k_text_contrast) noexcept;
+    they can. `coverage` below 1 asks it of the colour as a small text's
+    strongest pixels show it, blended that much of the way from
+    `background`.  [any] */
+Rgba readable_on(Rgba colour, Rgba background, float ratio = k_text_contrast, float coverage = 1.0f) noexcept;
+
+/** How much of a text's colour its strongest pixels show at `size_px`:
+    under 14 px a stem is about a pixel wide and its edges blend with the
+    ground, down to some 70 % at 11 px and below.  [any] */
+float glyph_coverage(float size_px) noexcept;
+
+/** `readable_on` for a text of `size_px`, judged as it is drawn.  [any] */
+inline Rgba readable_text_on(Rgba colour, Rgba background, float size_px) noexcept {
+    return readable_on(colour, background, k_text_contrast, glyph_coverage(size_px));
+}
 
 /** Opaque colour of a hue (degrees), saturation and lightness (0..1).  [any] */
 Rgba hsl_to_color(double hue, double saturation, double lightness) noexcept;

@@ -39,6 +39,10 @@ struct DialogSpec {
     /** A floating card that comes up by itself (no click opened it) leaves
         the keyboard where it was. */
     bool take_keyboard = true;
+    /** A modal card that must be read before it goes (an error) closes
+        only by its buttons, Return or Escape: a click beside it, meant for
+        the window, would take it away unread. */
+    bool read_before_closing = false;
 };
 
 /** Which part of the dialog a body draws. */
