@@ -5,6 +5,7 @@
 // Apply in the preferences window brings the interface back to its size.
 
 #include "mixer/effect_editing_area.hpp"
+#include "support/one_insert_project.hpp"
 #include "support/painted_text.hpp"
 #include "support/test_window.hpp"
 #include "support/window_rig.hpp"
@@ -57,12 +58,16 @@ int ink_rows(const Shown& s, editors::Rect box, float pixels_per_point) {
     const int x0 = std::max(0, static_cast<int>(std::floor(box.min.x * pixels_per_point)) - 2);
     const int y0 = std::max(0, static_cast<int>(std::floor(box.min.y * pixels_per_point)) - 2);
     const int x1 = std::min(s.width, static_cast<int>(std::ceil(box.max.x * pixels_per_point)) + 2);
-    const int y1 = std::min(s.height, static_cast<int>(std::ceil(box.max.y * pixels_per_point)) + 2);
+    const int y1 =
+        std::min(s.height, static_cast<int>(std::ceil(box.max.y * pixels_per_point)) + 2);
     if (s.rgb.empty() || x0 >= x1 || y0 >= y1)
         return 0;
     const auto at = [&](int x, int y, int c) {
-        return static_cast<int>(s.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
-                                       static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(c)]);
+        return static_cast<int>(
+            s.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
+                   static_cast<std::size_t>(x)) *
+                      3 +
+                  static_cast<std::size_t>(c)]);
     };
     int first = -1;
     int last = -1;
@@ -88,43 +93,35 @@ editors::Vec2 inside(editors::Rect label, float pixels_per_point) {
              (label.min.y + 0.85f * label.height()) * pixels_per_point };
 }
 
-/** One eq on one track, so that an effect window can be shown. */
-Project eq_on_a_track() {
-    Project p = Project::create("Scale", 48000);
-    Track track;
-    track.id = 1;
-    track.name = "Track 1";
-    track.inserts.push_back(Insert{ .id = k_eq, .effect = "eq" });
-    p.tracks.emplace_back(std::move(track));
-    p.next_id = 1000;
-    return p;
-}
-
 /** The App started with the interface scale written in its preferences file. */
 struct ScaledApp {
     std::filesystem::path file{};
     WindowRig w;
 
     explicit ScaledApp(std::string_view scale_text)
-        : w(k_window_pixels, [this, text = std::string(scale_text)](AppRig& r) {
-              file = r.dir.path() / "preferences.toml";
-              std::ofstream(file) << "[ui]\nscale = " << text << "\n";
-              r.adjust = [&r, path = file](AppStart& start) {
-                  start.prefs.scale = PreferencesFile(path).load().ui.scale;
-                  start.hooks.save_ui = [path](const UiPrefs& prefs) {
-                      Preferences all;
-                      all.ui = prefs;
-                      PreferencesFile(path).save(all);
+        : w(
+              k_window_pixels,
+              [this, text = std::string(scale_text)](AppRig& r) {
+                  file = r.dir.path() / "preferences.toml";
+                  std::ofstream(file) << "[ui]\nscale = " << text << "\n";
+                  r.adjust = [&r, path = file](AppStart& start) {
+                      start.prefs.scale = PreferencesFile(path).load().ui.scale;
+                      start.hooks.save_ui = [path](const UiPrefs& prefs) {
+                          Preferences all;
+                          all.ui = prefs;
+                          PreferencesFile(path).save(all);
+                      };
+                      start.document = std::make_shared<Document>(
+                          Document::create(one_insert_on_a_track(k_eq, "eq"), std::nullopt,
+                                           r.folders(), false, r.rig.env()));
                   };
-                  start.document = std::make_shared<Document>(
-                      Document::create(eq_on_a_track(), std::nullopt, r.folders(), false, r.rig.env()));
-              };
-          }, k_screen) {}
+              },
+              k_screen) {}
 
     float stored_scale() const { return PreferencesFile(file).load().ui.scale; }
-    bool frames_until(const std::function<bool()>& done) { return test::frames_until(*w.session, *w.frames, done); }
-    /** The main window's next frame, recorded. */
-    editors::PaintRecording record() { return w.record(); }
+    bool frames_until(const std::function<bool()>& done) {
+        return test::frames_until(*w.session, *w.frames, done);
+    }
     /** A frame of the effect window, recorded; empty while it is not open. */
     editors::PaintRecording record_effect() {
         editors::PaintRecording rec;
@@ -155,19 +152,19 @@ struct ScaledApp {
 
 /** A text of a window as the screen shows it. */
 struct Measured {
-    int ink = 0;          ///< rows of pixels
-    float baked_px = 0;   ///< the pixel size its font was baked at
-    editors::Rect box{};  ///< points
+    int ink = 0;         ///< rows of pixels
+    float baked_px = 0;  ///< the pixel size its font was baked at
+    editors::Rect box{}; ///< points
 };
 
-std::optional<Measured> measure(const editors::Ui& ui, const editors::PaintRecording& rec, std::string_view text,
-                                const Shown& s) {
+std::optional<Measured> measure(const editors::Ui& ui, const editors::PaintRecording& rec,
+                                std::string_view text, const Shown& s) {
     const editors::Shape* shape = painted_text(rec, text);
     if (shape == nullptr)
         return std::nullopt;
     const ImFont* font = ui.fonts().find(shape->font);
-    return Measured{ ink_rows(s, shape->rect, ui.window_units_per_point()), font ? font->FontSize : 0.0f,
-                     shape->rect };
+    return Measured{ ink_rows(s, shape->rect, ui.window_units_per_point()),
+                     font ? font->FontSize : 0.0f, shape->rect };
 }
 
 /** At `scale`, a text measured `at_one` at scale 1 shows `scale` times as
@@ -175,8 +172,10 @@ std::optional<Measured> measure(const editors::Ui& ui, const editors::PaintRecor
     and their faint edges), from a font baked at `scale` times the size. */
 void expect_scaled(const Measured& now, const Measured& at_one, float scale) {
     const float expected = static_cast<float>(at_one.ink) * scale;
-    EXPECT_NEAR(static_cast<float>(now.ink), expected, 2.0f + 0.1f * expected) << "rows of ink on the screen";
-    EXPECT_NEAR(now.baked_px, at_one.baked_px * scale, 0.01f) << "the font is baked for the scale, not stretched";
+    EXPECT_NEAR(static_cast<float>(now.ink), expected, 2.0f + 0.1f * expected)
+        << "rows of ink on the screen";
+    EXPECT_NEAR(now.baked_px, at_one.baked_px * scale, 0.01f)
+        << "the font is baked for the scale, not stretched";
 }
 
 TEST(InterfaceScaleWindow, TheStoredScaleSizesEveryWindowAndItsButtons) {
@@ -186,7 +185,9 @@ TEST(InterfaceScaleWindow, TheStoredScaleSizesEveryWindowAndItsButtons) {
         float scale;
     };
     // Scale 1 first: the other scales are measured against it.
-    constexpr Case cases[] = { { "1.0", 1.0f }, { "0.5", 0.5f }, { "1.5", 1.5f }, { "2", 2.0f }, { "3.0", 3.0f } };
+    constexpr Case cases[] = {
+        { "1.0", 1.0f }, { "0.5", 0.5f }, { "1.5", 1.5f }, { "2", 2.0f }, { "3.0", 3.0f }
+    };
     std::map<std::string, Measured> at_one;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -200,18 +201,20 @@ TEST(InterfaceScaleWindow, TheStoredScaleSizesEveryWindowAndItsButtons) {
         EXPECT_FLOAT_EQ(w.ui().window_units_per_point(), c.scale);
         const unsigned baked = w.ui().shared_fonts()->generation;
         w.frame(5);
-        EXPECT_EQ(w.ui().shared_fonts()->generation, baked) << "baked once for the scale, not at every frame";
+        EXPECT_EQ(w.ui().shared_fonts()->generation, baked)
+            << "baked once for the scale, not at every frame";
 
         // The main window: the menu bar's "File", then its menu.
         {
-            const editors::PaintRecording rec = a.record();
+            const editors::PaintRecording rec = w.record();
             const auto file = measure(w.ui(), rec, "File", shown(main));
             ASSERT_TRUE(file);
             if (c.scale == 1.0f)
                 at_one["File"] = *file;
             expect_scaled(*file, at_one["File"], c.scale);
             click(main.host_window_id(), inside(file->box, c.scale));
-            EXPECT_TRUE(a.frames_until([&] { return w.paints("Open recent"); })) << "the menu opened";
+            EXPECT_TRUE(a.frames_until([&] { return w.paints("Open recent"); }))
+                << "the menu opened";
             w.key(editors::Key::Escape);
             pointer_leaves(main.host_window_id());
             ASSERT_TRUE(a.frames_until([&] { return !w.paints("Open recent"); }));
@@ -221,14 +224,15 @@ TEST(InterfaceScaleWindow, TheStoredScaleSizesEveryWindowAndItsButtons) {
         {
             w.app->windows().show_about = true;
             w.frame(3);
-            const editors::PaintRecording rec = a.record();
+            const editors::PaintRecording rec = w.record();
             const auto close = measure(w.ui(), rec, "Close", shown(main));
             ASSERT_TRUE(close);
             if (c.scale == 1.0f)
                 at_one["Close"] = *close;
             expect_scaled(*close, at_one["Close"], c.scale);
             click(main.host_window_id(), inside(close->box, c.scale));
-            EXPECT_TRUE(a.frames_until([&] { return !w.app->windows().show_about; })) << "the dialog closed";
+            EXPECT_TRUE(a.frames_until([&] { return !w.app->windows().show_about; }))
+                << "the dialog closed";
             pointer_leaves(main.host_window_id());
         }
 
@@ -237,7 +241,8 @@ TEST(InterfaceScaleWindow, TheStoredScaleSizesEveryWindowAndItsButtons) {
             w.app->rack_view().selected_inserts.push_back({ ChainOwner::track(1), k_eq });
             ASSERT_TRUE(a.effect_settled());
             editors::NativeWindow& effect = *a.effect_window();
-            const editors::Ui& effect_ui = *w.session->secondary_windows().window_ui(insert_window_name(k_eq));
+            const editors::Ui& effect_ui =
+                *w.session->secondary_windows().window_ui(insert_window_name(k_eq));
             const editors::PaintRecording rec = a.record_effect();
             EXPECT_FLOAT_EQ(effect_ui.window_units_per_point(), c.scale);
             const auto bypass = measure(effect_ui, rec, "Bypass", shown(effect));
@@ -247,7 +252,8 @@ TEST(InterfaceScaleWindow, TheStoredScaleSizesEveryWindowAndItsButtons) {
             expect_scaled(*bypass, at_one["Bypass"], c.scale);
             click(effect.host_window_id(), inside(bypass->box, c.scale));
             EXPECT_TRUE(a.frames_until([&] {
-                const Insert* insert = w.app->document()->project().insert(ChainOwner::track(1), k_eq);
+                const Insert* insert =
+                    w.app->document()->project().insert(ChainOwner::track(1), k_eq);
                 return insert != nullptr && insert->bypass;
             })) << "the effect is bypassed";
         }
@@ -267,7 +273,7 @@ TEST(InterfaceScaleWindow, ApplyBringsTheInterfaceBackToItsSize) {
     w.frame(3);
     // The slider moved to 1.00×, as a drag would leave it.
     w.ui().store_memory(pending_scale_key(), PendingScale{ 1.0f, 2.0f });
-    const editors::PaintRecording rec = a.record();
+    const editors::PaintRecording rec = w.record();
     const editors::Shape* apply = painted_text(rec, "Apply");
     ASSERT_TRUE(apply);
     const float at_two = ink_rows(shown(main), apply->rect, 2.0f);
@@ -277,12 +283,13 @@ TEST(InterfaceScaleWindow, ApplyBringsTheInterfaceBackToItsSize) {
     EXPECT_EQ(w.app->prefs().scale, 1.0f);
     pointer_leaves(main.host_window_id());
     w.frame(3);
-    const editors::PaintRecording after = a.record();
+    const editors::PaintRecording after = w.record();
     const editors::Shape* again = painted_text(after, "Apply");
     ASSERT_TRUE(again);
     const float at_one = ink_rows(shown(main), again->rect, 1.0f);
     EXPECT_NEAR(at_one * 2.0f, at_two, 2.0f) << "half as tall as at 2×";
-    EXPECT_NEAR(w.ui().fonts().find(again->font)->FontSize * 2.0f, baked_at_two, 0.01f) << "baked again for 1";
+    EXPECT_NEAR(w.ui().fonts().find(again->font)->FontSize * 2.0f, baked_at_two, 0.01f)
+        << "baked again for 1";
     EXPECT_EQ(a.stored_scale(), 1.0f) << "written to the preferences file";
 }
 
