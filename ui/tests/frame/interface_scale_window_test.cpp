@@ -268,6 +268,10 @@ TEST(InterfaceScaleWindow, ApplyBringsTheInterfaceBackToItsSize) {
     WindowRig& w = a.w;
     editors::NativeWindow& main = w.session->window();
     ASSERT_TRUE(a.frames_until([&] { return w.ui().zoom() == 2.0f; }));
+    // An effect window open while the scale changes.
+    w.app->rack_view().selected_inserts.push_back({ ChainOwner::track(1), k_eq });
+    ASSERT_TRUE(a.effect_settled());
+    const editors::Vec2 effect_at_two = a.effect_window()->inner_size();
     w.app->preferences().open = true;
     w.app->preferences().page = PreferencesPage::Appearance;
     w.frame(3);
@@ -288,6 +292,14 @@ TEST(InterfaceScaleWindow, ApplyBringsTheInterfaceBackToItsSize) {
     ASSERT_TRUE(again);
     const float at_one = ink_rows(shown(main), again->rect, 1.0f);
     EXPECT_NEAR(at_one * 2.0f, at_two, 2.0f) << "half as tall as at 2×";
+    ASSERT_TRUE(a.effect_settled());
+    EXPECT_EQ(a.effect_window()->inner_size(),
+              (editors::Vec2{ effect_at_two.x / 2, effect_at_two.y / 2 }))
+        << "the effect window keeps its content's size in points";
+    EXPECT_FLOAT_EQ(w.session->secondary_windows()
+                        .window_ui(insert_window_name(k_eq))
+                        ->window_units_per_point(),
+                    1.0f);
     EXPECT_NEAR(w.ui().fonts().find(again->font)->FontSize * 2.0f, baked_at_two, 0.01f)
         << "baked again for 1";
     EXPECT_EQ(a.stored_scale(), 1.0f) << "written to the preferences file";
