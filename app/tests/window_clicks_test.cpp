@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 #include <variant>
@@ -62,8 +63,10 @@ protected:
 
     /** Runs the window on `file` while `script` plays the user; the window is
         closed when the script is done. The script runs once the window
-        shows the project's title. */
-    void with_window(const fs::path& file, const std::function<void(XUser&)>& script) {
+        shows the project's title. `prefer` changes the preferences file
+        the program starts with. */
+    void with_window(const fs::path& file, const std::function<void(XUser&)>& script,
+                     const std::function<void(ui::Preferences&)>& prefer = {}) {
         std::thread user([&] {
             XUser x;
             const bool shown = x.ready() && x.wait_for_window("orvella", 60000) &&
@@ -81,6 +84,8 @@ protected:
         prefs.ui.check_updates = false;
         // Nor do this version's release notes open over them.
         prefs.ui.seen_version = std::string(ui::k_program_version);
+        if (prefer)
+            prefer(prefs);
         EXPECT_TRUE(ui::PreferencesFile(profile() / "config/orvella/preferences.toml").save(prefs));
         const auto run = testing::run_orvella({ "--profile", profile().string(), file.string() }, env());
         user.join();
@@ -106,13 +111,16 @@ bool ink(const Picture& p, int x, int y) {
     return std::abs(c[0] - b[0]) + std::abs(c[1] - b[1]) + std::abs(c[2] - b[2]) > 90;
 }
 
-/** The x ranges of the words at the left of the menu bar's row. */
-std::vector<std::pair<int, int>> bar_words(const Picture& p) {
+/** The x ranges of the words at the left of the menu bar's row, drawn at
+    the interface scale `scale`. */
+std::vector<std::pair<int, int>> bar_words(const Picture& p, float scale = 1.0f) {
     std::vector<std::pair<int, int>> words;
     int gap = 1000;
-    for (int x = 2; x < std::min(p.width, 400); ++x) {
+    const int top = static_cast<int>(6 * scale);
+    const int bottom = std::min(p.height - 1, static_cast<int>(22 * scale));
+    for (int x = 2; x < std::min(p.width, static_cast<int>(400 * scale)); ++x) {
         bool any = false;
-        for (int y = 6; y <= 22 && !any; ++y)
+        for (int y = top; y <= bottom && !any; ++y)
             any = ink(p, x, y);
         if (any) {
             if (gap >= 8)
@@ -132,6 +140,35 @@ bool same_area(const Picture& a, const Picture& b, int x0, int y0, int x1, int y
             if (a.at(x, y) != b.at(x, y))
                 return false;
     return true;
+}
+
+// The interface scale of the preferences file sizes the whole window from
+// its start: the menu bar's words stand twice as far apart at 2.
+TEST_F(WindowClicks, TheStoredInterfaceScaleSizesTheMenuBar) {
+    std::map<float, int> file_to_edit;
+    for (const float scale : { 1.0f, 2.0f }) {
+        with_window(
+            song(1),
+            [&](XUser& x) {
+                // Until the picture holds still: the first frame is drawn
+                // before the preferences are applied.
+                Picture last = x.picture();
+                for (int tries = 0; tries < 50; ++tries) {
+                    XUser::settle(100);
+                    Picture now = x.picture();
+                    const bool still = now.rgb == last.rgb;
+                    last = std::move(now);
+                    if (still)
+                        break;
+                }
+                const auto words = bar_words(last, scale);
+                ASSERT_GE(words.size(), 2u) << scale;
+                file_to_edit[scale] = words[1].first - words[0].first;
+            },
+            [scale](ui::Preferences& prefs) { prefs.ui.scale = scale; });
+    }
+    ASSERT_GT(file_to_edit[1.0f], 0);
+    EXPECT_NEAR(file_to_edit[2.0f], 2 * file_to_edit[1.0f], 3);
 }
 
 // With File open, the Edit title is still there to click: it switches to

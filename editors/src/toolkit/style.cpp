@@ -45,7 +45,7 @@ FontDefinitions interface_font_definitions() {
     return d;
 }
 
-void install_fonts(Ui& ui, float pixel_scale) { ui.set_fonts(interface_font_definitions(), pixel_scale); }
+void install_fonts(Ui& ui) { ui.set_fonts(interface_font_definitions()); }
 
 void text_styles(ToolkitStyle& style) {
     style.text_styles = {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 namespace orvella::editors {
 namespace {
@@ -102,6 +103,20 @@ Ui::~Ui() {
     }
 }
 
+namespace {
+
+float at_least_quarter(float scale) noexcept { return std::isnan(scale) || scale < 0.25f ? 0.25f : scale; }
+
+} // namespace
+
+float native_point_factor(std::optional<float> native_pixels_per_point) noexcept {
+    return native_pixels_per_point ? at_least_quarter(*native_pixels_per_point) : 1.0f;
+}
+
+float window_units_per_point(std::optional<float> native_pixels_per_point, float zoom) noexcept {
+    return native_point_factor(native_pixels_per_point) * at_least_quarter(zoom);
+}
+
 Ui* Ui::of(ImGuiContext* context) noexcept {
     if (context == nullptr) {
         return nullptr;
@@ -109,12 +124,10 @@ Ui* Ui::of(ImGuiContext* context) noexcept {
     return static_cast<Ui*>(context->IO.UserData);
 }
 
-void Ui::set_fonts(FontDefinitions definitions, float pixel_scale) {
-    pending_fonts_.emplace(std::move(definitions), pixel_scale);
-}
+void Ui::set_fonts(FontDefinitions definitions) { pending_fonts_.emplace(std::move(definitions)); }
 
 const FontDefinitions& Ui::font_definitions() const noexcept {
-    return pending_fonts_ ? pending_fonts_->first : shared_->definitions;
+    return pending_fonts_ ? *pending_fonts_ : shared_->definitions;
 }
 
 const ToolkitStyle& Ui::style() const noexcept {
@@ -318,18 +331,21 @@ void Ui::apply_events() {
 
 void Ui::begin_frame(Vec2 display_size, float dt) {
     ImGui::SetCurrentContext(context_);
+    // Baked at the frame's own pixels per point, so that a text drawn at a
+    // zoom is rasterised at its size instead of stretched; baked again only
+    // when that changes (every window of a desktop has the same).
+    const float framebuffer_scale = ImGui::GetIO().DisplayFramebufferScale.x;
+    const float pixel_scale = std::isfinite(framebuffer_scale) && framebuffer_scale > 0.0f ? framebuffer_scale : 1.0f;
+    bool bake = shared_->generation == 0 || shared_->table.pixel_scale() != pixel_scale;
     if (pending_fonts_) {
-        auto& [definitions, scale] = *pending_fonts_;
-        if (!same_definitions(definitions, shared_->definitions) || shared_->table.pixel_scale() != scale ||
-            shared_->generation == 0) {
-            shared_->definitions = std::move(definitions);
-            shared_->table.build(shared_->atlas, shared_->definitions, scale);
-            ++shared_->generation;
+        if (!same_definitions(*pending_fonts_, shared_->definitions)) {
+            shared_->definitions = std::move(*pending_fonts_);
+            bake = true;
         }
         pending_fonts_.reset();
     }
-    if (shared_->generation == 0) {
-        shared_->table.build(shared_->atlas, shared_->definitions, 1.0f);
+    if (bake) {
+        shared_->table.build(shared_->atlas, shared_->definitions, pixel_scale);
         ++shared_->generation;
     }
     ImGuiIO& io = ImGui::GetIO();

@@ -30,6 +30,8 @@ struct EmbeddedState {
     std::optional<Vec2> pending_size{};
 };
 
+Vec2 scaled(Vec2 v, float factor) noexcept { return { v.x * factor, v.y * factor }; }
+
 ImGuiID embedded_key(std::string_view id) {
     static const ImGuiID seed = ImHashStr("secondary-window-embedded");
     return ImHashStr(id.data(), id.size(), seed);
@@ -89,6 +91,8 @@ struct SecondaryWindows::Entry {
     NativeWindow::Clock::time_point last_frame{};
     /** Its first frame ran: the one that lays the body out unseen. */
     bool laid_out = false;
+    /** The window's own units per point its size was given in. */
+    float units_per_point = 1.0f;
     /** Asked for in the main window's current frame, at this place. */
     std::optional<std::size_t> kept{};
 };
@@ -158,7 +162,7 @@ void SecondaryWindows::keep(std::string_view id, const SecondaryWindowDescriptio
         if (description.title != entry->shown.title)
             entry->window->set_title(description.title);
         if (!(description.min_inner_size == entry->shown.min_inner_size))
-            entry->window->set_min_inner_size(description.min_inner_size);
+            entry->window->set_min_inner_size(scaled(description.min_inner_size, entry->units_per_point));
         if (description.always_on_top != entry->shown.always_on_top)
             entry->window->set_always_on_top(description.always_on_top);
     }
@@ -195,11 +199,14 @@ void SecondaryWindows::after_main_frame(FrameworkApp* app) {
             refused_now = true;
             return true;
         }
+        // The description is in points; the window system counts its own units.
+        const float units = main_ui_.window_units_per_point();
         NativeWindowOptions options = base_;
         options.title = entry->shown.title;
-        options.size = entry->shown.inner_size;
-        options.min_size = entry->shown.min_inner_size;
-        options.position = entry->shown.position;
+        options.size = scaled(entry->shown.inner_size, units);
+        options.min_size = scaled(entry->shown.min_inner_size, units);
+        if (entry->shown.position)
+            options.position = scaled(*entry->shown.position, units);
         options.maximized = entry->shown.maximized;
         options.always_on_top = entry->shown.always_on_top;
         options.visible = true;
@@ -229,6 +236,7 @@ void SecondaryWindows::after_main_frame(FrameworkApp* app) {
         entry->ui->set_clipboard([&w] { return w.clipboard_text(); },
                                  [&w](const std::string& text) { w.set_clipboard_text(text); });
         entry->last_frame = NativeWindow::Clock::now();
+        entry->units_per_point = units;
         return false;
     });
     // The window refused comes back inside the main window in its next frame.
@@ -266,6 +274,17 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
     ui.dark_style() = main_ui_.dark_style();
     ui.light_style() = main_ui_.light_style();
     ui.set_theme_preference(main_ui_.theme_preference());
+    // And its size: a zoom applied since keeps the window's content as it
+    // was in points, so the window grows or shrinks with it.
+    ui.set_zoom(main_ui_.zoom());
+    ui.set_native_pixels_per_point(window.content_scale());
+    const float units = ui.window_units_per_point();
+    if (units != entry.units_per_point) {
+        const float change = units / entry.units_per_point;
+        window.set_min_inner_size(scaled(entry.shown.min_inner_size, units));
+        window.set_inner_size(scaled(window.inner_size(), change));
+        entry.units_per_point = units;
+    }
     SecondaryRequests requests;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     run_window_frame(
@@ -275,7 +294,7 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
                 app->raw_input_hook(window.host_window_id(), window.focused(), events);
         },
         [&] {
-            const Vec2 size = window.inner_size();
+            const Vec2 size = ImGui::GetIO().DisplaySize;
             ImGui::SetNextWindowPos({ 0, 0 });
             ImGui::SetNextWindowSize({ size.x, size.y });
             ImGui::Begin("##secondary-window", nullptr,
@@ -287,7 +306,10 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
             // out like every later one.
             if (!entry.laid_out)
                 ImGui::GetCurrentWindow()->Hidden = true;
-            SecondaryPlacement placement{ window.position(), size, window.maximized() };
+            std::optional<Vec2> position = window.position();
+            if (position)
+                position = scaled(*position, 1.0f / units);
+            SecondaryPlacement placement{ position, size, window.maximized() };
             SecondaryFrame frame(ui, content_area(), false, window.close_requested(), placement);
             entry.body(frame);
             requests = frame.requests();
@@ -300,7 +322,7 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
     // Reported once: the body decides, by asking for the window again or not.
     window.cancel_close();
     if (requests.inner_size)
-        window.set_inner_size(*requests.inner_size);
+        window.set_inner_size(scaled(*requests.inner_size, units));
     if (requests.repaint_after)
         window.request_repaint_after(*requests.repaint_after);
 }

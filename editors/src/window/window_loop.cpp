@@ -22,6 +22,22 @@ constexpr auto longest_wait = 1000ms;
 // About one refresh of a 60 Hz screen.
 constexpr auto unchanged_frame_gap = 16ms;
 
+void in_points(InputEvent& e, float units_per_point) {
+    switch (e.kind) {
+    case InputEvent::Kind::PointerMoved:
+    case InputEvent::Kind::Button:
+    case InputEvent::Kind::Drop:
+        e.pos = { e.pos.x / units_per_point, e.pos.y / units_per_point };
+        break;
+    case InputEvent::Kind::Wheel:
+        if (e.unit == WheelUnit::Point)
+            e.delta = { e.delta.x / units_per_point, e.delta.y / units_per_point };
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 
@@ -64,7 +80,15 @@ void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, Native
                       bool sizes_from_events) {
     if (!window.gone())
         glfwMakeContextCurrent(window.handle());
+    ui.set_fullscreen(window.fullscreen());
+    ui.set_native_pixels_per_point(window.content_scale());
+    const float units = ui.window_units_per_point();
     std::vector<InputEvent> events = window.take_events();
+    // The window system places the pointer in the window's own units; the
+    // frame, and whatever edits its input, read points.
+    if (units != 1.0f)
+        for (InputEvent& e : events)
+            in_points(e, units);
     if (edit_input)
         edit_input(events);
     for (const InputEvent& e : events)
@@ -85,13 +109,12 @@ void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, Native
     {
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(ui.context());
-        ImGui::GetIO().DisplayFramebufferScale = { size.x > 0 ? static_cast<float>(fb_width) / size.x : 1.0f,
-                                                   size.y > 0 ? static_cast<float>(fb_height) / size.y : 1.0f };
+        ImGui::GetIO().DisplayFramebufferScale = {
+            (size.x > 0 ? static_cast<float>(fb_width) / size.x : 1.0f) * units,
+            (size.y > 0 ? static_cast<float>(fb_height) / size.y : 1.0f) * units };
         ImGui::SetCurrentContext(previous);
     }
-    ui.set_fullscreen(window.fullscreen());
-    ui.set_native_pixels_per_point(window.content_scale());
-    ui.begin_frame(size, dt);
+    ui.begin_frame({ size.x / units, size.y / units }, dt);
     draw();
     ImDrawData* data = ui.end_frame();
     // Destroyed by another program: the frame told its owner, nothing shows it.

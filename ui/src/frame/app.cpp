@@ -53,8 +53,11 @@ public:
         editors::text_styles(ui_.dark_style());
         editors::text_styles(ui_.light_style());
     }
-    float zoom() const override { return zoom_; }
-    void set_zoom(float zoom) override { zoom_ = zoom; }
+    float zoom() const override { return ui_.zoom(); }
+    void set_zoom(float zoom) override {
+        zoom_ = zoom;
+        ui_.set_zoom(zoom);
+    }
     void repaint_all_viewports() override { ui_.request_repaint(); }
 
 private:

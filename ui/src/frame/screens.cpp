@@ -38,8 +38,6 @@ xcb_screen_t* default_screen(xcb_connection_t* connection, int number) {
 }
 
 // Scales below a quarter (or not numbers) would blow the rectangles up.
-float at_least_quarter(float scale) noexcept { return std::isnan(scale) || scale < 0.25f ? 0.25f : scale; }
-
 } // namespace
 
 std::vector<MonitorPixels> list_monitors() {
@@ -81,18 +79,12 @@ std::vector<MonitorPixels> list_monitors() {
     return monitors;
 }
 
-float native_point_factor(std::optional<float> native_pixels_per_point) noexcept {
-    if (!native_pixels_per_point)
-        return 1.0f;
-    return at_least_quarter(*native_pixels_per_point);
-}
-
 std::vector<editors::Rect> monitors_in_points(const std::vector<MonitorPixels>& monitors,
                                               std::optional<float> native_pixels_per_point, bool on_x11) {
     std::vector<editors::Rect> points;
     if (!on_x11)
         return points;
-    const float factor = native_point_factor(native_pixels_per_point);
+    const float factor = editors::native_point_factor(native_pixels_per_point);
     points.reserve(monitors.size());
     for (const MonitorPixels& m : monitors)
         points.push_back(editors::Rect::from_min_size({ m.x / factor, m.y / factor },
@@ -110,7 +102,8 @@ std::optional<WindowState> second_screen_placement(const std::vector<editors::Re
                                                    std::optional<editors::Rect> window) {
     if (monitors.size() < 2)
         return std::nullopt;
-    const float factor = at_least_quarter(zoom);
+    // The zoom's share alone: the monitors are in unzoomed points already.
+    const float factor = editors::window_units_per_point(std::nullopt, zoom);
     std::vector<editors::Rect> zoomed;
     zoomed.reserve(monitors.size());
     for (const editors::Rect& m : monitors)
@@ -134,7 +127,7 @@ std::optional<WindowState> second_screen_placement(const std::vector<editors::Re
 
 editors::Rect zoomed_window_rect(editors::Rect outer_pixels, std::optional<float> native_pixels_per_point,
                                  float zoom) noexcept {
-    const float factor = native_point_factor(native_pixels_per_point) * at_least_quarter(zoom);
+    const float factor = editors::window_units_per_point(native_pixels_per_point, zoom);
     return { { outer_pixels.min.x / factor, outer_pixels.min.y / factor },
              { outer_pixels.max.x / factor, outer_pixels.max.y / factor } };
 }

@@ -4,6 +4,7 @@
 // the window shows it laid out as the next one does.
 
 #include "mixer/effect_editing_area.hpp"
+#include "support/one_insert_project.hpp"
 #include "support/window_rig.hpp"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,6 @@ namespace orvella::ui::test {
 namespace {
 
 constexpr std::uint64_t k_eq = 50;
-
-Project eq_on_a_track() {
-    Project p = Project::create("Eq", 48000);
-    Track track;
-    track.id = 1;
-    track.name = "Track 1";
-    track.inserts.push_back(Insert{ .id = k_eq, .effect = "eq" });
-    p.tracks.emplace_back(std::move(track));
-    p.next_id = 1000;
-    return p;
-}
 
 struct Shot {
     int width = 0;
@@ -40,7 +30,7 @@ TEST(EqWindowFirstFrame, TheFirstFrameShownIsLaidOutLikeTheNext) {
     WindowRig w({ 1000, 640 }, [](AppRig& r) {
         r.adjust = [&r](AppStart& start) {
             start.document = std::make_shared<Document>(
-                Document::create(eq_on_a_track(), std::nullopt, r.folders(), false, r.rig.env()));
+                Document::create(one_insert_on_a_track(k_eq, "eq"), std::nullopt, r.folders(), false, r.rig.env()));
         };
     });
     if (!w.ready())

@@ -15,14 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <GLFW/glfw3.h>
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3native.h>
-#include <X11/Xlib.h>
-// Xlib's macros would shadow names of the test framework and of ours.
-#undef None
-#undef Bool
-#undef Status
+#include "support/x_pointer.hpp"
 
 #include <chrono>
 #include <functional>
@@ -55,47 +48,8 @@ Project long_takes() {
     return p;
 }
 
-/** Sends `window` what the X server sends it for the pointer or a key. */
-void send(std::uint64_t window, XEvent e, long mask) {
-    Display* display = glfwGetX11Display();
-    e.xany.window = window;
-    XSendEvent(display, window, True, mask, &e);
-    XFlush(display);
-}
-
-void move_pointer(std::uint64_t window, editors::Vec2 at) {
-    XEvent e{};
-    e.type = MotionNotify;
-    e.xmotion.root = DefaultRootWindow(glfwGetX11Display());
-    e.xmotion.x = static_cast<int>(at.x);
-    e.xmotion.y = static_cast<int>(at.y);
-    e.xmotion.same_screen = True;
-    send(window, e, PointerMotionMask);
-}
-
-void click(std::uint64_t window, editors::Vec2 at) {
-    move_pointer(window, at);
-    for (const int type : { ButtonPress, ButtonRelease }) {
-        XEvent e{};
-        e.type = type;
-        e.xbutton.root = DefaultRootWindow(glfwGetX11Display());
-        e.xbutton.x = static_cast<int>(at.x);
-        e.xbutton.y = static_cast<int>(at.y);
-        e.xbutton.button = Button1;
-        e.xbutton.same_screen = True;
-        send(window, e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
-    }
-}
-
-/** The pointer leaves `window`, as when it moves off over the desktop. */
-void pointer_leaves(std::uint64_t window) {
-    XEvent e{};
-    e.type = LeaveNotify;
-    e.xcrossing.root = DefaultRootWindow(glfwGetX11Display());
-    e.xcrossing.mode = NotifyNormal;
-    e.xcrossing.same_screen = True;
-    send(window, e, LeaveWindowMask);
-}
+using test::click;
+using test::pointer_leaves;
 
 /** A main window of its own over its own document of the project. */
 struct MainWindow {

@@ -55,7 +55,7 @@ private:
 
 /** The App in a window of its own, fed scripted input frame by frame. */
 struct WindowRig {
-    editors::testing::XServer server{};
+    editors::testing::XServer server;
     AppRig r{};
     std::unique_ptr<editors::WindowSession> session{};
     std::optional<App> app{};
@@ -64,9 +64,11 @@ struct WindowRig {
     std::string error{};
 
     /** `prepare` readies the rig (files, the start's changes) before the App
-        is made. */
+        is made; `screen` is the server's screen (width × height × depth). */
     explicit WindowRig(editors::Vec2 size = { 1000, 640 },
-                       const std::function<void(AppRig&)>& prepare = {}) {
+                       const std::function<void(AppRig&)>& prepare = {},
+                       const std::string& screen = "1280x1024x24")
+        : server("Xvfb", { "-screen", "0", screen }) {
         if (!server.running()) {
             error = "no private X server: " + server.error();
             return;

@@ -21,8 +21,8 @@ class Ui;
 FontDefinitions interface_font_definitions();
 
 /** Hands `interface_font_definitions()` to the toolkit; they are baked at the
-    start of the next frame. */
-void install_fonts(Ui& ui, float pixel_scale = 1.0f);
+    start of the next frame, for that frame's pixels per point. */
+void install_fonts(Ui& ui);
 
 /** Replaces the style's text styles with small 10.5, body 13, button 13,
     heading 16 ("inter-semibold") and monospace 12.5, and sets the spacing. */

@@ -54,6 +54,19 @@ enum class WheelUnit { Point, Line, Page };
 /** Points per wheel line; a page is the display height. */
 inline constexpr float points_per_line = 40.0f;
 
+/** The share of a window's own units (the pixels of an X11 window) that the
+    monitor's scale gives a point: the native pixels per point, raised to
+    0.25 when smaller or not a number; 1 when the window system does not
+    say.  [any] */
+float native_point_factor(std::optional<float> native_pixels_per_point) noexcept;
+
+/** How many of a window's own units one point of the interface spans: the
+    native factor times the interface zoom (raised to 0.25 when smaller or
+    not a number). The one rule for the size of the interface: the frames'
+    size in points, the pointer's place, the fonts' pixels and the size of
+    windows of their own all come from it.  [any] */
+float window_units_per_point(std::optional<float> native_pixels_per_point, float zoom) noexcept;
+
 struct Modifiers {
     bool shift = false;
     bool ctrl = false;
@@ -276,8 +289,11 @@ public:
 
     // --- fonts -----------------------------------------------------------
     /** New font definitions, baked at the start of the next frame (nothing
-        happens when they equal the ones in use). */
-    void set_fonts(FontDefinitions definitions, float pixel_scale = 1.0f);
+        happens when they equal the ones in use). Fonts are baked for the
+        frame's pixels per point (`ImGuiIO::DisplayFramebufferScale`), and
+        baked again only when that changes, so text stays sharp at every
+        zoom. */
+    void set_fonts(FontDefinitions definitions);
     const FontDefinitions& font_definitions() const noexcept;
     const FontTable& fonts() const noexcept { return shared_->table; }
     const std::shared_ptr<SharedFonts>& shared_fonts() const noexcept { return shared_; }
@@ -336,6 +352,15 @@ public:
     void set_fullscreen(std::optional<bool> fullscreen) noexcept { input_.fullscreen = fullscreen; }
     void set_native_pixels_per_point(std::optional<float> scale) noexcept {
         input_.native_pixels_per_point = scale;
+    }
+    /** The size factor of the whole interface for the coming frames (1 =
+        normal); the window layer lays each frame out in points of
+        `window_units_per_point()`. */
+    void set_zoom(float zoom) noexcept { zoom_ = zoom; }
+    float zoom() const noexcept { return zoom_; }
+    /** `window_units_per_point` of the window's native scale and the zoom. */
+    float window_units_per_point() const noexcept {
+        return editors::window_units_per_point(input_.native_pixels_per_point, zoom_);
     }
     /** The pointer shape for this frame: what a widget asked for with
         `set_cursor`, else the toolkit's own choice. */
@@ -424,7 +449,7 @@ private:
 
     ImGuiContext* context_ = nullptr;
     std::shared_ptr<SharedFonts> shared_;
-    std::optional<std::pair<FontDefinitions, float>> pending_fonts_;
+    std::optional<FontDefinitions> pending_fonts_;
     ToolkitStyle dark_style_;
     ToolkitStyle light_style_;
     ThemePreference preference_ = ThemePreference::Dark;
@@ -443,6 +468,7 @@ private:
     bool clipboard_tap_ = false;   // a copy, cut or paste runs this frame
     std::optional<CursorIcon> cursor_;
     Vec2 display_size_;
+    float zoom_ = 1.0f;
     bool repaint_ = false;
     std::optional<std::chrono::milliseconds> repaint_after_;
     /** Where the pointer rested when a window last opened, while it still does. */

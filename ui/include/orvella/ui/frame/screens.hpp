@@ -37,11 +37,7 @@ struct MonitorPixels {
     no RandR, a request refused, a broken connection) gives an empty list.  [any] */
 std::vector<MonitorPixels> list_monitors();
 
-/** The scale a monitor's pixels are divided by: the native pixels per
-    point, raised to 0.25 when smaller or not a number; 1 when unknown.  [any] */
-float native_point_factor(std::optional<float> native_pixels_per_point) noexcept;
-
-/** `monitors` in points (divided by `native_point_factor`); empty when the
+/** `monitors` in points (divided by `editors::native_point_factor`); empty when the
     windows do not run on X11.  [any] */
 std::vector<editors::Rect> monitors_in_points(const std::vector<MonitorPixels>& monitors,
                                               std::optional<float> native_pixels_per_point, bool on_x11);
