@@ -37,6 +37,7 @@
 // (4.4 GB at N = 128) live in a temporary folder that is removed at the end;
 // the command's caches go to a folder of the benchmark's own.
 #include "orvella/media/wav_writer.hpp"
+#include "child_process.hpp"
 #include "mono_tracks_project.hpp"
 
 #include <benchmark/benchmark.h>
@@ -61,9 +62,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace orvella;
+using orvella::bench::cpu_seconds;
+using orvella::bench::installed_program;
+using orvella::bench::Run;
+using orvella::bench::run_child;
 
 namespace {
 
@@ -96,80 +99,12 @@ std::optional<std::string> demo_program() {
     return path;
 }
 
-std::optional<std::string> sox_program() {
-    for (const char* dir : { "/usr/bin", "/usr/local/bin", "/bin" }) {
-        const fs::path p = fs::path(dir) / "sox";
-        if (::access(p.c_str(), X_OK) == 0)
-            return p.string();
-    }
-    return std::nullopt;
-}
-
 // Left and right gains of track t: the fader's gain and constant-power pan.
 std::pair<float, float> track_gains(int t, int tracks) {
     const double g = std::pow(10.0, bench::mix_track_gain_db(t) / 20.0);
     const double angle = (bench::mix_track_pan(t, tracks) + 1.0) * std::numbers::pi / 4.0;
     return { static_cast<float>(std::cos(angle) * g * std::numbers::sqrt2),
              static_cast<float>(std::sin(angle) * g * std::numbers::sqrt2) };
-}
-
-double cpu_seconds(const rusage& u) {
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-struct Run {
-    bool ok = false;
-    double wall_s = 0.0;
-    double cpu_s = 0.0;
-    double peak_rss_mb = 0.0;
-};
-
-// One child process without a shell, its output to /dev/null; its own
-// resource use through wait4.
-Run run_child(const std::vector<std::string>& args, const std::vector<std::string>& extra_env) {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text(extra_env);
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string_view entry(*e);
-        const bool overridden = std::any_of(extra_env.begin(), extra_env.end(), [&](const std::string& x) {
-            return entry.substr(0, entry.find('=')) == std::string_view(x).substr(0, x.find('='));
-        });
-        if (!overridden)
-            env_text.emplace_back(entry);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env_text)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    // fork, not posix_spawn: a child made with vfork shares this process's
-    // memory until it runs the program, and would report this process's
-    // peak (the floor maps every input) as its own.
-    Run run;
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return run;
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
-            ::_exit(127);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.cpu_s = cpu_seconds(usage);
-    run.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return run;
 }
 
 bool write_float_wav_header(std::FILE* out, std::uint16_t channels, std::uint64_t frames) {
@@ -412,7 +347,7 @@ enum Contender { k_warm, k_cold, k_floor, k_sox, k_demo, k_fresh, k_count };
 void BM_RenderAgainstFloor(benchmark::State& state) {
     const int tracks = static_cast<int>(state.range(0));
     const Fixture f(tracks);
-    const std::optional<std::string> sox = sox_program();
+    const std::optional<std::string> sox = installed_program("sox");
     const std::string ours = program();
     const std::optional<std::string> demo = demo_program();
     const fs::path cache_home = f.folder / "cache";

@@ -29,14 +29,17 @@ float GainWindow::step(std::uint64_t j, std::uint64_t e, float t) noexcept {
         head_ = head_ + 1 == e ? 0 : head_ + 1;
         --count_;
     }
+    // head_ < e and count_ <= e: a position wraps with one subtraction, which
+    // costs a fraction of the division a modulo takes per sample.
+    const auto wrap = [e](std::uint64_t at) { return at >= e ? at - e : at; };
     while (count_ > 0) {
-        const std::uint64_t newest = (head_ + count_ - 1) % e;
+        const std::uint64_t newest = wrap(head_ + count_ - 1);
         if (targets_[queue_[newest]] < t) {
             break;
         }
         --count_;
     }
-    queue_[(head_ + count_) % e] = j;
+    queue_[wrap(head_ + count_)] = j;
     ++count_;
     const float minimum = targets_[queue_[head_]];
 
