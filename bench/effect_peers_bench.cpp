@@ -18,6 +18,16 @@
 // 1.0), each the median over the rounds. The machine is shared: only the
 // ratio of one run means anything.
 //
+// The project: the same tracks, each with the built-in EQ (low cut 80 Hz,
+// -3 dB at 250 Hz, +2 dB at 3 kHz, a +3 dB high shelf at 10 kHz), the
+// compressor and the reverb as above, each at its own fader gain and pan,
+// rendered by `orvella render P/Bench.kesto --output OUT.wav` as a process,
+// beside sox: one `sox … highpass 80 equalizer 250 1q -3 equalizer 3000 1q
+// 2 treble 3 10000 compand … reverb …` per track piped into one `sox -M …
+// remix` with the same gains and the constant-power pan. Printed:
+// ours/sox_cpu (goal at most 1.0) and ours/sox_time (goal at most 0.5),
+// medians over the rounds, and both programs' times.
+//
 // ORVELLA_EFFECT_PEERS_TRACKS (default 32), ORVELLA_EFFECT_PEERS_SECONDS
 // (default 180) and ORVELLA_EFFECT_PEERS_ROUNDS (default 3) change the
 // input and the rounds. The files (2.2 GB at the defaults) live in a
@@ -28,7 +38,12 @@
 #include "orvella/engine/realtime.hpp"
 #include "orvella/media/wav_writer.hpp"
 
+#include "orvella/core/atomic_file.hpp"
+#include "orvella/core/project.hpp"
+#include "orvella/core/project_file/project_writer.hpp"
+
 #include "child_process.hpp"
+#include "mono_tracks_project.hpp"
 #include "scratch_dir.hpp"
 #include "stereo_fixture.hpp"
 
@@ -38,7 +53,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
+#include <numbers>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -229,11 +246,14 @@ template <typename P> std::unique_ptr<dsp::Processor> made(std::initializer_list
     return p;
 }
 
+const std::vector<std::string> k_sox_compand = { "compand", "0.01,0.15", "6:-90,-90,-20,-20,0,-15", "0", "-90", "0" };
+const std::vector<std::string> k_sox_reverb = { "reverb", "50", "50", "100", "100", "30" };
+
 void BM_Compressor_vs_sox_compand(benchmark::State& state) {
     compare(
         state, "sox", [] { return made<dsp::Compressor>({ { 0, 0.0f }, { 1, -20.0f }, { 2, 4.0f } }); },
         [](const fs::path& file, bool with) {
-            return sox_command(file, with, { "compand", "0.01,0.15", "6:-90,-90,-20,-20,0,-15", "0", "-90", "0" });
+            return sox_command(file, with, k_sox_compand);
         });
 }
 BENCHMARK(BM_Compressor_vs_sox_compand)->Iterations(1)->Unit(benchmark::kSecond);
@@ -247,7 +267,7 @@ void BM_Reverb_vs_sox_reverb(benchmark::State& state) {
             return p;
         },
         [](const fs::path& file, bool with) {
-            return sox_command(file, with, { "reverb", "50", "50", "100", "100", "30" });
+            return sox_command(file, with, k_sox_reverb);
         });
 }
 BENCHMARK(BM_Reverb_vs_sox_reverb)->Iterations(1)->Unit(benchmark::kSecond);
@@ -260,5 +280,124 @@ void BM_Limiter_vs_ffmpeg_alimiter(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_Limiter_vs_ffmpeg_alimiter)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The project over the fixture's files, saved beside them.
+fs::path save_project() {
+    const fs::path folder = fixture().dir.path;
+    Project p = Project::create("Bench", k_rate);
+    const auto insert = [&](std::string effect, std::map<std::string, float> params) {
+        return Insert{ .id = p.alloc_id(), .effect = std::move(effect), .params = std::move(params) };
+    };
+    for (int t = 0; t < tracks(); ++t) {
+        const std::uint64_t source = p.alloc_id();
+        p.sources[source] = orvella::Source{ FilePath(fixture().files[static_cast<std::size_t>(t)].filename().string()), 2,
+                                             k_rate, frames() };
+        const std::uint64_t id = p.add_track("Track " + std::to_string(t));
+        p.add_audio_clip(id, source, 0);
+        Track& track = *p.track_mut(id);
+        track.gain_db = bench::mix_track_gain_db(t);
+        track.pan = bench::mix_track_pan(t, tracks());
+        track.inserts.push_back(insert("eq", { { "b1_used", 1 }, { "b1_type", 3 }, { "b1_freq", 80 },
+                                               { "b2_used", 1 }, { "b2_freq", 250 }, { "b2_gain", -3 },
+                                               { "b3_used", 1 }, { "b3_freq", 3000 }, { "b3_gain", 2 },
+                                               { "b4_used", 1 }, { "b4_type", 2 }, { "b4_freq", 10000 },
+                                               { "b4_gain", 3 } }));
+        track.inserts.push_back(insert("compressor", { { "threshold", -20 }, { "ratio", 4 } }));
+        track.inserts.push_back(insert("reverb", { { "predelay", 30 } }));
+    }
+    const fs::path project_file = folder / "Bench.kesto";
+    auto json = project_to_json(p);
+    if (!json.ok() || !write_file_atomically(project_file, json.value()).ok())
+        return {};
+    return project_file;
+}
+
+std::vector<std::string> sox_project_command(const std::string& sox, const fs::path& output) {
+    std::vector<std::string> args = { sox, "-V1", "-M" };
+    std::string chain;
+    for (const char* e : { "highpass", "80", "equalizer", "250", "1q", "-3", "equalizer", "3000", "1q", "2",
+                           "treble", "3", "10000" })
+        chain += std::string(" ") + e;
+    for (const auto& e : k_sox_compand)
+        chain += " " + e;
+    for (const auto& e : k_sox_reverb)
+        chain += " " + e;
+    // Each track's chain as an input of its own: sox starts it through the
+    // shell; the names are this benchmark's own temporary files.
+    for (const fs::path& file : fixture().files)
+        args.push_back("|" + sox + " -q '" + file.string() + "' -p" + chain);
+    for (const char* a : { "-e", "floating-point", "-b", "32" })
+        args.emplace_back(a);
+    args.push_back(output.string());
+    args.emplace_back("remix");
+    std::string left, right;
+    char gain[64];
+    for (int t = 0; t < tracks(); ++t) {
+        const double g = std::pow(10.0, bench::mix_track_gain_db(t) / 20.0);
+        const double angle = (bench::mix_track_pan(t, tracks()) + 1.0) * std::numbers::pi / 4.0;
+        std::snprintf(gain, sizeof gain, "%s%dv%.9g", t == 0 ? "" : ",", 2 * t + 1,
+                      std::cos(angle) * g * std::numbers::sqrt2);
+        left += gain;
+        std::snprintf(gain, sizeof gain, "%s%dv%.9g", t == 0 ? "" : ",", 2 * t + 2,
+                      std::sin(angle) * g * std::numbers::sqrt2);
+        right += gain;
+    }
+    args.push_back(left);
+    args.push_back(right);
+    return args;
+}
+
+void BM_Project_vs_sox(benchmark::State& state) {
+    const std::optional<std::string> sox = bench::installed_program("sox");
+    if (!sox) {
+        state.SkipWithError("sox is not installed (scripts/install-deps installs it)");
+        return;
+    }
+    const fs::path project_file = fixture().ok ? save_project() : fs::path();
+    if (project_file.empty()) {
+        state.SkipWithError("the project could not be written");
+        return;
+    }
+    const fs::path folder = project_file.parent_path();
+    const std::vector<std::string> env = { "XDG_CACHE_HOME=" + (folder / "cache").string() };
+    const std::vector<std::string> ours_command = { ORVELLA_PROGRAM, "render", project_file.string(), "--output",
+                                                    (folder / "ours.wav").string() };
+    const std::vector<std::string> sox_command = sox_project_command(*sox, folder / "sox.wav");
+    // One render first, untimed: the media's caches are made once.
+    if (!bench::run_child(ours_command, env).ok) {
+        state.SkipWithError("orvella render failed");
+        return;
+    }
+    std::vector<double> ours_s, sox_s, ours_cpu, sox_cpu, cpu_ratio, time_ratio;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds(); ++r) {
+            bench::Run ours, theirs;
+            if (r % 2 == 0) {
+                ours = bench::run_child(ours_command, env);
+                theirs = bench::run_child(sox_command, {});
+            } else {
+                theirs = bench::run_child(sox_command, {});
+                ours = bench::run_child(ours_command, env);
+            }
+            if (!ours.ok || !theirs.ok) {
+                state.SkipWithError(ours.ok ? "sox failed" : "orvella render failed");
+                return;
+            }
+            ours_s.push_back(ours.wall_s);
+            sox_s.push_back(theirs.wall_s);
+            ours_cpu.push_back(ours.cpu_s);
+            sox_cpu.push_back(theirs.cpu_s);
+            cpu_ratio.push_back(ours.cpu_s / theirs.cpu_s);
+            time_ratio.push_back(ours.wall_s / theirs.wall_s);
+        }
+    }
+    state.counters["ours_s"] = median(ours_s);
+    state.counters["sox_s"] = median(sox_s);
+    state.counters["ours_cpu_s"] = median(ours_cpu);
+    state.counters["sox_cpu_s"] = median(sox_cpu);
+    state.counters["ours/sox_cpu"] = median(cpu_ratio);
+    state.counters["ours/sox_time"] = median(time_ratio);
+}
+BENCHMARK(BM_Project_vs_sox)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
