@@ -12,18 +12,20 @@
 //     where it exists, warm as well: the program a user starts with, whose
 //     render must keep up with this build's (`make bench`, Release).
 // Each round runs them all in turn (the order rotates) plus a cold render,
-// whose decoded cache was removed first, and, last, a render of inputs
-// written fresh, after which one render runs untimed; the printed figures
-// are the medians
-// of the rounds, each ratio with its goal:
+// whose decoded cache was removed first, and, last, the machine's own read
+// of inputs written fresh (every input mapped and each of its pages read
+// once, one thread per processor) and then a render of inputs written fresh
+// again, after which one render runs untimed; the printed figures are the
+// medians of the rounds, each ratio with its goal:
 //   warm ÷ floor  at most 1.0 at N = 128 and 1.5 at N = 8
 //   warm ÷ sox    at most 0.35 at N = 128
 //   CPU warm ÷ CPU floor at most 1.15 at N = 128 and 2 below
 //   cold ÷ warm   at most 1.2 (float WAV is read in place, nothing decoded)
-//   fresh ÷ warm  at most 1.4 at N = 128: a render whose inputs were all
-//                 written again just before, synced and dropped from the
-//                 system's cache (untimed), so that nothing of them is
-//                 resident
+//   fresh ÷ fresh read  at most 1.3 at N = 128: a render whose inputs
+//                 were all written again just before, synced and dropped
+//                 from the system's cache (untimed), so that nothing of
+//                 them is resident, against the read of such inputs: the
+//                 disk, not the cache, is its floor (fresh ÷ warm beside)
 //   peak RSS of the render under 300 MB at N = 128
 //   demo ÷ warm   at most 1.1, wall and CPU, at N = 128
 // and how far the render's output lies from the floor's (RMS of the
@@ -53,6 +55,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -342,7 +345,50 @@ void print_ratio(int tracks, const char* what, double value, std::optional<doubl
         std::printf("N = %3d  %-22s %7.3f\n", tracks, what, value);
 }
 
-enum Contender { k_warm, k_cold, k_floor, k_sox, k_demo, k_fresh, k_count };
+// The machine's fastest read of the inputs as they lie: every input mapped
+// and one byte of each page read, the inputs shared out among one thread
+// per processor.
+Run timed_read(const Fixture& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<char> ok(threads, 1);
+    std::vector<std::thread> readers;
+    for (std::size_t r = 0; r < threads; ++r)
+        readers.emplace_back([&, r] {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            for (std::size_t t = r; t < f.files.size(); t += threads) {
+                const int fd = ::open(f.files[t].c_str(), O_RDONLY | O_CLOEXEC);
+                struct stat info {};
+                if (fd < 0 || ::fstat(fd, &info) != 0) {
+                    ok[r] = 0;
+                    if (fd >= 0)
+                        ::close(fd);
+                    continue;
+                }
+                const auto bytes = static_cast<std::size_t>(info.st_size);
+                void* base = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+                ::close(fd);
+                if (base == MAP_FAILED) {
+                    ok[r] = 0;
+                    continue;
+                }
+                const volatile char* bytes_at = static_cast<const char*>(base);
+                unsigned sum = 0;
+                for (std::size_t at = 0; at < bytes; at += static_cast<std::size_t>(page))
+                    sum += static_cast<unsigned char>(bytes_at[at]);
+                benchmark::DoNotOptimize(sum);
+                ::munmap(base, bytes);
+            }
+        });
+    for (auto& t : readers)
+        t.join();
+    Run run;
+    run.ok = std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+    run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return run;
+}
+
+enum Contender { k_warm, k_cold, k_floor, k_sox, k_demo, k_fresh_read, k_fresh, k_count };
 
 void BM_RenderAgainstFloor(benchmark::State& state) {
     const int tracks = static_cast<int>(state.range(0));
@@ -365,7 +411,8 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
             return;
         }
         for (int round = 0; round < rounds(); ++round) {
-            // The fresh render comes last in every round, followed by an
+            // The fresh read and the fresh render come last in every
+            // round, the render followed by an
             // untimed one: a render just after it found the page cache as
             // the fresh one left it and took up to twice its time, and in
             // a rotating order one contender followed it in most rounds.
@@ -373,12 +420,19 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
             // each always followed the same one, and the `make demo`
             // program, always after sox's four seconds, read 1.06 times
             // the very same program in the warm render's place.
+            constexpr int rotating = k_count - 2;
             for (int k = 0; k < k_count; ++k) {
-                const int place = round % 2 == 0 ? k : k_count - 2 - k;
-                const auto which = k == k_count - 1 ? k_fresh
-                                                    : static_cast<Contender>((place + round) % (k_count - 1));
+                const int place = round % 2 == 0 ? k : rotating - 1 - k;
+                const auto which = k >= rotating ? static_cast<Contender>(k)
+                                                 : static_cast<Contender>((place + round) % rotating);
                 Run run;
-                if (which == k_fresh) {
+                if (which == k_fresh_read) {
+                    if (!f.rewrite()) {
+                        state.SkipWithError("the inputs could not be written again");
+                        return;
+                    }
+                    run = timed_read(f);
+                } else if (which == k_fresh) {
                     // Untimed: the inputs written again just before.
                     if (!f.rewrite()) {
                         state.SkipWithError("the inputs could not be written again");
@@ -434,8 +488,11 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
                     tracks == 128 ? std::optional(0.35) : std::nullopt);
     print_ratio(tracks, "CPU warm / CPU floor", median(cpu[k_warm]) / median(cpu[k_floor]), tracks == 128 ? 1.15 : 2.0);
     print_ratio(tracks, "cold / warm", median(wall[k_cold]) / warm, 1.2);
-    print_ratio(tracks, "fresh inputs / warm", median(wall[k_fresh]) / warm,
-                tracks == 128 ? std::optional(1.4) : std::nullopt);
+    std::printf("N = %3d  fresh render %.3f s, fresh read on %u threads %.3f s\n", tracks, median(wall[k_fresh]),
+                std::max(1u, std::thread::hardware_concurrency()), median(wall[k_fresh_read]));
+    print_ratio(tracks, "fresh / fresh read", median(wall[k_fresh]) / median(wall[k_fresh_read]),
+                tracks == 128 ? std::optional(1.3) : std::nullopt);
+    print_ratio(tracks, "fresh inputs / warm", median(wall[k_fresh]) / warm, std::nullopt);
     print_ratio(tracks, "CPU fresh / CPU warm", median(cpu[k_fresh]) / median(cpu[k_warm]), std::nullopt);
     if (tracks == 128)
         print_ratio(tracks, "peak RSS of warm (MB)", median(rss[k_warm]), 300.0);
@@ -463,6 +520,7 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
     state.counters["cpu_warm/cpu_floor"] = median(cpu[k_warm]) / median(cpu[k_floor]);
     state.counters["cold/warm"] = median(wall[k_cold]) / warm;
     state.counters["fresh/warm"] = median(wall[k_fresh]) / warm;
+    state.counters["fresh/fresh_read"] = median(wall[k_fresh]) / median(wall[k_fresh_read]);
     state.counters["warm_rss_mb"] = median(rss[k_warm]);
     if (!wall[k_sox].empty())
         state.counters["warm/sox"] = warm / median(wall[k_sox]);
