@@ -43,6 +43,7 @@
 #include "orvella/core/project_file/project_writer.hpp"
 
 #include "child_process.hpp"
+#include "run_settings.hpp"
 #include "mono_tracks_project.hpp"
 #include "scratch_dir.hpp"
 #include "stereo_fixture.hpp"
@@ -72,12 +73,8 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t k_rate = 48000;
 constexpr std::size_t k_block = 512;
 
-long env_count(const char* name, long fallback) {
-    if (const char* s = std::getenv(name))
-        if (const long v = std::atol(s); v > 0)
-            return v;
-    return fallback;
-}
+using orvella::bench::env_count;
+using orvella::bench::median;
 
 int tracks() { return static_cast<int>(env_count("ORVELLA_EFFECT_PEERS_TRACKS", 32)); }
 std::size_t frames() {
@@ -177,11 +174,6 @@ std::optional<double> peer_cpu(const PeerCommand& command) {
         total += with.cpu_s - without.cpu_s;
     }
     return total;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 void compare(benchmark::State& state, const char* peer_name,

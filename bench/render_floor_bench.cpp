@@ -40,6 +40,7 @@
 // the command's caches go to a folder of the benchmark's own.
 #include "orvella/media/wav_writer.hpp"
 #include "child_process.hpp"
+#include "run_settings.hpp"
 #include "mono_tracks_project.hpp"
 
 #include <benchmark/benchmark.h>
@@ -79,12 +80,8 @@ constexpr std::uint32_t k_rate = 48000;
 constexpr std::size_t k_wav_header = 44;
 constexpr std::size_t k_block = 4096;
 
-long env_count(const char* name, long fallback) {
-    if (const char* s = std::getenv(name))
-        if (const long v = std::atol(s); v > 0)
-            return v;
-    return fallback;
-}
+using orvella::bench::env_count;
+using orvella::bench::median;
 
 std::uint64_t seconds() { return static_cast<std::uint64_t>(env_count("ORVELLA_RENDER_FLOOR_SECONDS", 180)); }
 int rounds() { return static_cast<int>(env_count("ORVELLA_RENDER_FLOOR_ROUNDS", 5)); }
@@ -330,11 +327,6 @@ bool same_bytes(const fs::path& a, const fs::path& b) {
     if (fb != nullptr)
         std::fclose(fb);
     return same;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 void print_ratio(int tracks, const char* what, double value, std::optional<double> goal) {
