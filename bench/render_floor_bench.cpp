@@ -13,8 +13,8 @@
 //     render must keep up with this build's (`make bench`, Release).
 // Each round runs them all in turn (the order rotates) plus a cold render,
 // whose decoded cache was removed first, and, last, the machine's own read
-// of inputs written fresh (every input mapped and each of its pages read
-// once, one thread per processor) and then a render of inputs written fresh
+// of inputs written fresh (every input mapped and read at once, one thread
+// per processor) and then a render of inputs written fresh
 // again, after which one render runs untimed; the printed figures are the
 // medians of the rounds, each ratio with its goal:
 //   warm ÷ floor  at most 1.0 at N = 128 and 1.5 at N = 8
@@ -337,9 +337,12 @@ void print_ratio(int tracks, const char* what, double value, std::optional<doubl
         std::printf("N = %3d  %-22s %7.3f\n", tracks, what, value);
 }
 
-// The machine's fastest read of the inputs as they lie: every input mapped
-// and one byte of each page read, the inputs shared out among one thread
-// per processor.
+// The machine's fastest read of the inputs as they lie: each input mapped
+// with MAP_POPULATE, which has the system read all of it at once, and each
+// page then touched; the inputs shared out among one thread per processor.
+// Of the reads tried on 2 GB of files written fresh, 0.40 to 0.43 s: a
+// plain mapping touched page by page 0.45 to 0.49 s, the same after
+// MADV_WILLNEED 0.48 to 0.52 s, read() in 1 MiB pieces 0.86 to 0.95 s.
 Run timed_read(const Fixture& f) {
     const auto t0 = std::chrono::steady_clock::now();
     const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
@@ -347,7 +350,7 @@ Run timed_read(const Fixture& f) {
     std::vector<std::thread> readers;
     for (std::size_t r = 0; r < threads; ++r)
         readers.emplace_back([&, r] {
-            const long page = ::sysconf(_SC_PAGESIZE);
+            const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
             for (std::size_t t = r; t < f.files.size(); t += threads) {
                 const int fd = ::open(f.files[t].c_str(), O_RDONLY | O_CLOEXEC);
                 struct stat info {};
@@ -358,16 +361,16 @@ Run timed_read(const Fixture& f) {
                     continue;
                 }
                 const auto bytes = static_cast<std::size_t>(info.st_size);
-                void* base = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+                void* base = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
                 ::close(fd);
                 if (base == MAP_FAILED) {
                     ok[r] = 0;
                     continue;
                 }
-                const volatile char* bytes_at = static_cast<const char*>(base);
+                const volatile char* at = static_cast<const char*>(base);
                 unsigned sum = 0;
-                for (std::size_t at = 0; at < bytes; at += static_cast<std::size_t>(page))
-                    sum += static_cast<unsigned char>(bytes_at[at]);
+                for (std::size_t i = 0; i < bytes; i += page)
+                    sum += static_cast<unsigned char>(at[i]);
                 benchmark::DoNotOptimize(sum);
                 ::munmap(base, bytes);
             }
