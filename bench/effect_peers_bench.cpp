@@ -305,7 +305,6 @@ fs::path save_project() {
 }
 
 std::vector<std::string> sox_project_command(const std::string& sox, const fs::path& output) {
-    std::vector<std::string> args = { sox, "-V1", "-M" };
     std::string chain;
     for (const char* e : { "highpass", "80", "equalizer", "250", "1q", "-3", "equalizer", "3000", "1q", "2",
                            "treble", "3", "10000" })
@@ -316,27 +315,10 @@ std::vector<std::string> sox_project_command(const std::string& sox, const fs::p
         chain += " " + e;
     // Each track's chain as an input of its own: sox starts it through the
     // shell; the names are this benchmark's own temporary files.
+    std::vector<std::string> inputs;
     for (const fs::path& file : fixture().files)
-        args.push_back("|" + sox + " -q '" + file.string() + "' -p" + chain);
-    for (const char* a : { "-e", "floating-point", "-b", "32" })
-        args.emplace_back(a);
-    args.push_back(output.string());
-    args.emplace_back("remix");
-    std::string left, right;
-    char gain[64];
-    for (int t = 0; t < tracks(); ++t) {
-        const double g = std::pow(10.0, bench::mix_track_gain_db(t) / 20.0);
-        const double angle = (bench::mix_track_pan(t, tracks()) + 1.0) * std::numbers::pi / 4.0;
-        std::snprintf(gain, sizeof gain, "%s%dv%.9g", t == 0 ? "" : ",", 2 * t + 1,
-                      std::cos(angle) * g * std::numbers::sqrt2);
-        left += gain;
-        std::snprintf(gain, sizeof gain, "%s%dv%.9g", t == 0 ? "" : ",", 2 * t + 2,
-                      std::sin(angle) * g * std::numbers::sqrt2);
-        right += gain;
-    }
-    args.push_back(left);
-    args.push_back(right);
-    return args;
+        inputs.push_back("|" + sox + " -q '" + file.string() + "' -p" + chain);
+    return bench::sox_mix_args(sox, inputs, 2, output);
 }
 
 void BM_Project_vs_sox(benchmark::State& state) {

@@ -99,14 +99,6 @@ std::optional<std::string> demo_program() {
     return path;
 }
 
-// Left and right gains of track t: the fader's gain and constant-power pan.
-std::pair<float, float> track_gains(int t, int tracks) {
-    const double g = std::pow(10.0, bench::mix_track_gain_db(t) / 20.0);
-    const double angle = (bench::mix_track_pan(t, tracks) + 1.0) * std::numbers::pi / 4.0;
-    return { static_cast<float>(std::cos(angle) * g * std::numbers::sqrt2),
-             static_cast<float>(std::sin(angle) * g * std::numbers::sqrt2) };
-}
-
 bool write_float_wav_header(std::FILE* out, std::uint16_t channels, std::uint64_t frames) {
     const auto data_bytes = static_cast<std::uint32_t>(frames * channels * sizeof(float));
     auto u32 = [](unsigned char* p, std::uint32_t v) {
@@ -212,7 +204,7 @@ bool floor_mix(const Fixture& f, const fs::path& output) {
         if (!ok)
             break;
         inputs[t].samples = reinterpret_cast<const float*>(static_cast<const char*>(inputs[t].base) + k_wav_header);
-        std::tie(inputs[t].gl, inputs[t].gr) = track_gains(static_cast<int>(t), f.tracks);
+        std::tie(inputs[t].gl, inputs[t].gr) = bench::mix_track_gains(static_cast<int>(t), f.tracks);
     }
     std::FILE* out = ok ? std::fopen(output.c_str(), "wb") : nullptr;
     ok = out != nullptr && write_float_wav_header(out, 2, f.frames);
@@ -257,25 +249,10 @@ Run timed_floor(const Fixture& f, const fs::path& output) {
 }
 
 std::vector<std::string> sox_args(const std::string& sox, const Fixture& f, const fs::path& output) {
-    std::vector<std::string> args = { sox, "-V1", "-M" };
+    std::vector<std::string> inputs;
     for (const auto& file : f.files)
-        args.push_back(file.string());
-    for (const char* a : { "-e", "floating-point", "-b", "32" })
-        args.emplace_back(a);
-    args.push_back(output.string());
-    args.emplace_back("remix");
-    std::string left, right;
-    char gain[64];
-    for (int t = 0; t < f.tracks; ++t) {
-        const auto [gl, gr] = track_gains(t, f.tracks);
-        std::snprintf(gain, sizeof gain, "%s%dv%.9g", t == 0 ? "" : ",", t + 1, static_cast<double>(gl));
-        left += gain;
-        std::snprintf(gain, sizeof gain, "%s%dv%.9g", t == 0 ? "" : ",", t + 1, static_cast<double>(gr));
-        right += gain;
-    }
-    args.push_back(left);
-    args.push_back(right);
-    return args;
+        inputs.push_back(file.string());
+    return bench::sox_mix_args(sox, inputs, 1, output);
 }
 
 // RMS of the difference of two float WAV files written as above (44-byte
