@@ -19,6 +19,7 @@
 #include "orvella/media/wav_writer.hpp"
 #include "mono_tracks_project.hpp"
 #include "offline_media.hpp"
+#include "run_settings.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -45,12 +46,8 @@ constexpr int k_tracks = 128;
 constexpr int k_files = 8;
 constexpr std::uint64_t k_move_seconds = 5;
 
-long env_count(const char* name, long fallback) {
-    if (const char* s = std::getenv(name))
-        if (const long v = std::atol(s); v > 0)
-            return v;
-    return fallback;
-}
+using orvella::bench::env_count;
+using orvella::bench::median;
 
 double cpu_seconds() {
     timespec t {};
@@ -138,11 +135,6 @@ struct Fixture {
     Project automated;
     MediaPool pool { k_rate, std::nullopt };
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 void BM_AutomatedRenderAgainstPlain(benchmark::State& state) {
     static Fixture f;

@@ -7,10 +7,14 @@
 #include "orvella/core/project.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvella::bench {
@@ -18,6 +22,42 @@ namespace orvella::bench {
 inline float mix_track_gain_db(int t) { return -30.0f - static_cast<float>(t % 7); }
 inline float mix_track_pan(int t, int tracks) {
     return tracks < 2 ? 0.0f : -0.9f + 1.8f * static_cast<float>(t) / static_cast<float>(tracks - 1);
+}
+
+/** Left and right gains of track t: the fader's gain and constant-power pan. */
+inline std::pair<float, float> mix_track_gains(int t, int tracks) {
+    const double g = std::pow(10.0, mix_track_gain_db(t) / 20.0);
+    const double angle = (mix_track_pan(t, tracks) + 1.0) * std::numbers::pi / 4.0;
+    return { static_cast<float>(std::cos(angle) * g * std::numbers::sqrt2),
+             static_cast<float>(std::sin(angle) * g * std::numbers::sqrt2) };
+}
+
+/** `sox -M` over one input per track (a file, or "|command" for sox to
+    start), each of `channels` channels, mixed with the tracks' gains into a
+    32-bit float stereo `output`: track t's first channel to the left, its
+    last to the right. */
+inline std::vector<std::string> sox_mix_args(const std::string& sox, const std::vector<std::string>& inputs,
+                                             int channels, const std::filesystem::path& output) {
+    std::vector<std::string> args = { sox, "-V1", "-M" };
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    for (const char* a : { "-e", "floating-point", "-b", "32" })
+        args.emplace_back(a);
+    args.push_back(output.string());
+    args.emplace_back("remix");
+    const int tracks = static_cast<int>(inputs.size());
+    std::string left, right;
+    char gain[64];
+    for (int t = 0; t < tracks; ++t) {
+        const auto [gl, gr] = mix_track_gains(t, tracks);
+        std::snprintf(gain, sizeof gain, "%s%dv%.9g", t == 0 ? "" : ",", channels * t + 1, static_cast<double>(gl));
+        left += gain;
+        std::snprintf(gain, sizeof gain, "%s%dv%.9g", t == 0 ? "" : ",", channels * t + channels,
+                      static_cast<double>(gr));
+        right += gain;
+    }
+    args.push_back(left);
+    args.push_back(right);
+    return args;
 }
 
 /** Writes track t's file through `write` (false: it could not) and saves

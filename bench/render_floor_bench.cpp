@@ -12,18 +12,20 @@
 //     where it exists, warm as well: the program a user starts with, whose
 //     render must keep up with this build's (`make bench`, Release).
 // Each round runs them all in turn (the order rotates) plus a cold render,
-// whose decoded cache was removed first, and, last, a render of inputs
-// written fresh, after which one render runs untimed; the printed figures
-// are the medians
-// of the rounds, each ratio with its goal:
+// whose decoded cache was removed first, and, last, the machine's own read
+// of inputs written fresh (every input mapped and read at once, one thread
+// per processor) and then a render of inputs written fresh
+// again, after which one render runs untimed; the printed figures are the
+// medians of the rounds, each ratio with its goal:
 //   warm ÷ floor  at most 1.0 at N = 128 and 1.5 at N = 8
 //   warm ÷ sox    at most 0.35 at N = 128
 //   CPU warm ÷ CPU floor at most 1.15 at N = 128 and 2 below
 //   cold ÷ warm   at most 1.2 (float WAV is read in place, nothing decoded)
-//   fresh ÷ warm  at most 1.4 at N = 128: a render whose inputs were all
-//                 written again just before, synced and dropped from the
-//                 system's cache (untimed), so that nothing of them is
-//                 resident
+//   fresh ÷ fresh read  at most 1.3 at N = 128: a render whose inputs
+//                 were all written again just before, synced and dropped
+//                 from the system's cache (untimed), so that nothing of
+//                 them is resident, against the read of such inputs: the
+//                 disk, not the cache, is its floor (fresh ÷ warm beside)
 //   peak RSS of the render under 300 MB at N = 128
 //   demo ÷ warm   at most 1.1, wall and CPU, at N = 128
 // and how far the render's output lies from the floor's (RMS of the
@@ -37,6 +39,8 @@
 // (4.4 GB at N = 128) live in a temporary folder that is removed at the end;
 // the command's caches go to a folder of the benchmark's own.
 #include "orvella/media/wav_writer.hpp"
+#include "child_process.hpp"
+#include "run_settings.hpp"
 #include "mono_tracks_project.hpp"
 
 #include <benchmark/benchmark.h>
@@ -52,6 +56,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -61,9 +66,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace orvella;
+using orvella::bench::cpu_seconds;
+using orvella::bench::installed_program;
+using orvella::bench::Run;
+using orvella::bench::run_child;
 
 namespace {
 
@@ -73,12 +80,8 @@ constexpr std::uint32_t k_rate = 48000;
 constexpr std::size_t k_wav_header = 44;
 constexpr std::size_t k_block = 4096;
 
-long env_count(const char* name, long fallback) {
-    if (const char* s = std::getenv(name))
-        if (const long v = std::atol(s); v > 0)
-            return v;
-    return fallback;
-}
+using orvella::bench::env_count;
+using orvella::bench::median;
 
 std::uint64_t seconds() { return static_cast<std::uint64_t>(env_count("ORVELLA_RENDER_FLOOR_SECONDS", 180)); }
 int rounds() { return static_cast<int>(env_count("ORVELLA_RENDER_FLOOR_ROUNDS", 5)); }
@@ -94,82 +97,6 @@ std::optional<std::string> demo_program() {
     if (path.empty() || ::access(path.c_str(), X_OK) != 0)
         return std::nullopt;
     return path;
-}
-
-std::optional<std::string> sox_program() {
-    for (const char* dir : { "/usr/bin", "/usr/local/bin", "/bin" }) {
-        const fs::path p = fs::path(dir) / "sox";
-        if (::access(p.c_str(), X_OK) == 0)
-            return p.string();
-    }
-    return std::nullopt;
-}
-
-// Left and right gains of track t: the fader's gain and constant-power pan.
-std::pair<float, float> track_gains(int t, int tracks) {
-    const double g = std::pow(10.0, bench::mix_track_gain_db(t) / 20.0);
-    const double angle = (bench::mix_track_pan(t, tracks) + 1.0) * std::numbers::pi / 4.0;
-    return { static_cast<float>(std::cos(angle) * g * std::numbers::sqrt2),
-             static_cast<float>(std::sin(angle) * g * std::numbers::sqrt2) };
-}
-
-double cpu_seconds(const rusage& u) {
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-struct Run {
-    bool ok = false;
-    double wall_s = 0.0;
-    double cpu_s = 0.0;
-    double peak_rss_mb = 0.0;
-};
-
-// One child process without a shell, its output to /dev/null; its own
-// resource use through wait4.
-Run run_child(const std::vector<std::string>& args, const std::vector<std::string>& extra_env) {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text(extra_env);
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string_view entry(*e);
-        const bool overridden = std::any_of(extra_env.begin(), extra_env.end(), [&](const std::string& x) {
-            return entry.substr(0, entry.find('=')) == std::string_view(x).substr(0, x.find('='));
-        });
-        if (!overridden)
-            env_text.emplace_back(entry);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env_text)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    // fork, not posix_spawn: a child made with vfork shares this process's
-    // memory until it runs the program, and would report this process's
-    // peak (the floor maps every input) as its own.
-    Run run;
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return run;
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
-            ::_exit(127);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.cpu_s = cpu_seconds(usage);
-    run.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return run;
 }
 
 bool write_float_wav_header(std::FILE* out, std::uint16_t channels, std::uint64_t frames) {
@@ -277,7 +204,7 @@ bool floor_mix(const Fixture& f, const fs::path& output) {
         if (!ok)
             break;
         inputs[t].samples = reinterpret_cast<const float*>(static_cast<const char*>(inputs[t].base) + k_wav_header);
-        std::tie(inputs[t].gl, inputs[t].gr) = track_gains(static_cast<int>(t), f.tracks);
+        std::tie(inputs[t].gl, inputs[t].gr) = bench::mix_track_gains(static_cast<int>(t), f.tracks);
     }
     std::FILE* out = ok ? std::fopen(output.c_str(), "wb") : nullptr;
     ok = out != nullptr && write_float_wav_header(out, 2, f.frames);
@@ -322,25 +249,10 @@ Run timed_floor(const Fixture& f, const fs::path& output) {
 }
 
 std::vector<std::string> sox_args(const std::string& sox, const Fixture& f, const fs::path& output) {
-    std::vector<std::string> args = { sox, "-V1", "-M" };
+    std::vector<std::string> inputs;
     for (const auto& file : f.files)
-        args.push_back(file.string());
-    for (const char* a : { "-e", "floating-point", "-b", "32" })
-        args.emplace_back(a);
-    args.push_back(output.string());
-    args.emplace_back("remix");
-    std::string left, right;
-    char gain[64];
-    for (int t = 0; t < f.tracks; ++t) {
-        const auto [gl, gr] = track_gains(t, f.tracks);
-        std::snprintf(gain, sizeof gain, "%s%dv%.9g", t == 0 ? "" : ",", t + 1, static_cast<double>(gl));
-        left += gain;
-        std::snprintf(gain, sizeof gain, "%s%dv%.9g", t == 0 ? "" : ",", t + 1, static_cast<double>(gr));
-        right += gain;
-    }
-    args.push_back(left);
-    args.push_back(right);
-    return args;
+        inputs.push_back(file.string());
+    return bench::sox_mix_args(sox, inputs, 1, output);
 }
 
 // RMS of the difference of two float WAV files written as above (44-byte
@@ -394,11 +306,6 @@ bool same_bytes(const fs::path& a, const fs::path& b) {
     return same;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 void print_ratio(int tracks, const char* what, double value, std::optional<double> goal) {
     if (goal)
         std::printf("N = %3d  %-22s %7.3f   goal at most %.2f   %s\n", tracks, what, value, *goal,
@@ -407,12 +314,58 @@ void print_ratio(int tracks, const char* what, double value, std::optional<doubl
         std::printf("N = %3d  %-22s %7.3f\n", tracks, what, value);
 }
 
-enum Contender { k_warm, k_cold, k_floor, k_sox, k_demo, k_fresh, k_count };
+// The machine's fastest read of the inputs as they lie: each input mapped
+// with MAP_POPULATE, which has the system read all of it at once, and each
+// page then touched; the inputs shared out among one thread per processor.
+// Of the reads tried on 2 GB of files written fresh, 0.40 to 0.43 s: a
+// plain mapping touched page by page 0.45 to 0.49 s, the same after
+// MADV_WILLNEED 0.48 to 0.52 s, read() in 1 MiB pieces 0.86 to 0.95 s.
+Run timed_read(const Fixture& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<char> ok(threads, 1);
+    std::vector<std::thread> readers;
+    for (std::size_t r = 0; r < threads; ++r)
+        readers.emplace_back([&, r] {
+            const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+            for (std::size_t t = r; t < f.files.size(); t += threads) {
+                const int fd = ::open(f.files[t].c_str(), O_RDONLY | O_CLOEXEC);
+                struct stat info {};
+                if (fd < 0 || ::fstat(fd, &info) != 0) {
+                    ok[r] = 0;
+                    if (fd >= 0)
+                        ::close(fd);
+                    continue;
+                }
+                const auto bytes = static_cast<std::size_t>(info.st_size);
+                void* base = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+                ::close(fd);
+                if (base == MAP_FAILED) {
+                    ok[r] = 0;
+                    continue;
+                }
+                const volatile char* at = static_cast<const char*>(base);
+                unsigned sum = 0;
+                for (std::size_t i = 0; i < bytes; i += page)
+                    sum += static_cast<unsigned char>(at[i]);
+                benchmark::DoNotOptimize(sum);
+                ::munmap(base, bytes);
+            }
+        });
+    for (auto& t : readers)
+        t.join();
+    Run run;
+    run.ok = std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+    run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return run;
+}
+
+enum Contender { k_warm, k_cold, k_floor, k_sox, k_demo, k_fresh_read, k_fresh, k_count };
 
 void BM_RenderAgainstFloor(benchmark::State& state) {
     const int tracks = static_cast<int>(state.range(0));
     const Fixture f(tracks);
-    const std::optional<std::string> sox = sox_program();
+    const std::optional<std::string> sox = installed_program("sox");
     const std::string ours = program();
     const std::optional<std::string> demo = demo_program();
     const fs::path cache_home = f.folder / "cache";
@@ -430,7 +383,8 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
             return;
         }
         for (int round = 0; round < rounds(); ++round) {
-            // The fresh render comes last in every round, followed by an
+            // The fresh read and the fresh render come last in every
+            // round, the render followed by an
             // untimed one: a render just after it found the page cache as
             // the fresh one left it and took up to twice its time, and in
             // a rotating order one contender followed it in most rounds.
@@ -438,12 +392,19 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
             // each always followed the same one, and the `make demo`
             // program, always after sox's four seconds, read 1.06 times
             // the very same program in the warm render's place.
+            constexpr int rotating = k_count - 2;
             for (int k = 0; k < k_count; ++k) {
-                const int place = round % 2 == 0 ? k : k_count - 2 - k;
-                const auto which = k == k_count - 1 ? k_fresh
-                                                    : static_cast<Contender>((place + round) % (k_count - 1));
+                const int place = round % 2 == 0 ? k : rotating - 1 - k;
+                const auto which = k >= rotating ? static_cast<Contender>(k)
+                                                 : static_cast<Contender>((place + round) % rotating);
                 Run run;
-                if (which == k_fresh) {
+                if (which == k_fresh_read) {
+                    if (!f.rewrite()) {
+                        state.SkipWithError("the inputs could not be written again");
+                        return;
+                    }
+                    run = timed_read(f);
+                } else if (which == k_fresh) {
                     // Untimed: the inputs written again just before.
                     if (!f.rewrite()) {
                         state.SkipWithError("the inputs could not be written again");
@@ -499,8 +460,11 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
                     tracks == 128 ? std::optional(0.35) : std::nullopt);
     print_ratio(tracks, "CPU warm / CPU floor", median(cpu[k_warm]) / median(cpu[k_floor]), tracks == 128 ? 1.15 : 2.0);
     print_ratio(tracks, "cold / warm", median(wall[k_cold]) / warm, 1.2);
-    print_ratio(tracks, "fresh inputs / warm", median(wall[k_fresh]) / warm,
-                tracks == 128 ? std::optional(1.4) : std::nullopt);
+    std::printf("N = %3d  fresh render %.3f s, fresh read on %u threads %.3f s\n", tracks, median(wall[k_fresh]),
+                std::max(1u, std::thread::hardware_concurrency()), median(wall[k_fresh_read]));
+    print_ratio(tracks, "fresh / fresh read", median(wall[k_fresh]) / median(wall[k_fresh_read]),
+                tracks == 128 ? std::optional(1.3) : std::nullopt);
+    print_ratio(tracks, "fresh inputs / warm", median(wall[k_fresh]) / warm, std::nullopt);
     print_ratio(tracks, "CPU fresh / CPU warm", median(cpu[k_fresh]) / median(cpu[k_warm]), std::nullopt);
     if (tracks == 128)
         print_ratio(tracks, "peak RSS of warm (MB)", median(rss[k_warm]), 300.0);
@@ -528,6 +492,7 @@ void BM_RenderAgainstFloor(benchmark::State& state) {
     state.counters["cpu_warm/cpu_floor"] = median(cpu[k_warm]) / median(cpu[k_floor]);
     state.counters["cold/warm"] = median(wall[k_cold]) / warm;
     state.counters["fresh/warm"] = median(wall[k_fresh]) / warm;
+    state.counters["fresh/fresh_read"] = median(wall[k_fresh]) / median(wall[k_fresh_read]);
     state.counters["warm_rss_mb"] = median(rss[k_warm]);
     if (!wall[k_sox].empty())
         state.counters["warm/sox"] = warm / median(wall[k_sox]);

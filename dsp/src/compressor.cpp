@@ -74,30 +74,10 @@ float compressor_curve(std::uint32_t character, const CompressorCurveSettings& s
 }
 
 void Compressor::PeakWindow::resize(std::uint64_t window_samples) {
-    window = std::max<std::uint64_t>(window_samples, 1);
-    ring.assign(static_cast<std::size_t>(window + 1), Entry{});
+    const auto w = static_cast<std::size_t>(std::max<std::uint64_t>(window_samples, 1));
+    current.assign(w, 0.0f);
+    tail_max.assign(w, 0.0f);
     clear();
-}
-
-float Compressor::PeakWindow::push(float magnitude) noexcept {
-    // Positions wrap by comparison: a division per step would cost more than
-    // the whole detector.
-    const std::size_t cap = ring.size();
-    const auto at = [&](std::size_t offset) {
-        const std::size_t i = head + offset;
-        return i >= cap ? i - cap : i;
-    };
-    while (length > 0 && ring[at(length - 1)].magnitude <= magnitude) {
-        --length;
-    }
-    while (length > 0 && ring[head].sample + window <= sample) {
-        head = head + 1 == cap ? 0 : head + 1;
-        --length;
-    }
-    ring[at(length)] = Entry{ sample, magnitude };
-    ++length;
-    ++sample;
-    return ring[head].magnitude;
 }
 
 Compressor::Compressor() {
@@ -145,7 +125,8 @@ void Compressor::update() noexcept {
     slow_release_ = std::exp(-1.0f / ((w == opto ? 2.5f : 1.2f) * rate_));
     hold_samples_ = saturate_u64(static_cast<double>(params_[hold] * 0.001f * rate_));
 
-    if (params_[sc_hpf] > 20.5f) {
+    hp_on_ = params_[sc_hpf] > 20.5f;
+    if (hp_on_) {
         const double rate = rate_;
         const double f = std::clamp(static_cast<double>(params_[sc_hpf]), 1.0, 0.49 * rate);
         const double om = 2 * std::numbers::pi * f / rate;
@@ -286,97 +267,130 @@ void Compressor::compress_block(std::span<float> left, std::span<float> right,
     float input_peak = 0.0f;
     float output_peak = 0.0f;
     float gain_min = 0.0f;
-    for (std::size_t i = 0; i < frames; ++i) {
-        float detector[2];
-        if (side) {
-            detector[0] = i < side->left.size() ? side->left[i] : 0.0f;
-            detector[1] = i < side->right.size() ? side->right[i] : 0.0f;
-        } else {
-            detector[0] = left[i];
-            detector[1] = right[i];
-        }
-        float filtered[2];
-        float peak[2];
-        for (std::size_t ch = 0; ch < 2; ++ch) {
-            Channel& cs = channels_[ch];
-            const double x = detector[ch];
-            const double y = hp_b0_ * x + cs.hp_s1;
-            cs.hp_s1 = hp_b1_ * x - hp_a1_ * y + cs.hp_s2;
-            cs.hp_s2 = hp_b2_ * x - hp_a2_ * y;
-            filtered[ch] = static_cast<float>(y);
-            peak[ch] = windows_[ch].push(std::fabs(filtered[ch]));
-        }
-        const float louder = std::max(peak[0], peak[1]);
-        float gain_db[2];
-        float level[2];
-        for (std::size_t ch = 0; ch < 2; ++ch) {
-            level[ch] = (1.0f - link_share) * peak[ch] + link_share * louder;
-        }
-        // Linked channels usually hear the same level from the same state:
-        // the right channel's step then is the left one's, computed once.
-        const bool twin = level[0] == level[1] && same_envelope(channels_[0], channels_[1]);
-        for (std::size_t ch = 0; ch < 2; ++ch) {
-            Channel& cs = channels_[ch];
-            if (ch == 1 && twin) {
-                cs.fast_db = channels_[0].fast_db;
-                cs.slow_db = channels_[0].slow_db;
-                cs.applied_db = channels_[0].applied_db;
-                cs.hold = channels_[0].hold;
-                gain_db[1] = gain_db[0];
-                break;
-            }
-            float level_db = db(level[ch]);
-            if (w == opto) {
-                level_db += cs.applied_db; // the detector hears the compressed signal
-            }
-            const float g = gain_computer(w, level_db - thr, r, knee_db);
-            const float target = std::isnan(range_db) ? g : std::max(g, -range_db);
-            cs.applied_db = envelope(cs, target, two_speed);
-            gain_db[ch] = cs.applied_db;
-        }
-
-        const std::size_t at = static_cast<std::size_t>(write_);
-        const std::size_t read = at >= delay ? at - delay : at + n - delay;
-        float delayed[2];
-        float* outs[2] = { &left[i], &right[i] };
-        for (std::size_t ch = 0; ch < 2; ++ch) {
-            auto& line = channels_[ch].line;
-            const float in = *outs[ch];
-            input_peak = std::max(input_peak, std::fabs(in));
-            if (!line.empty()) {
-                line[at] = in;
-                delayed[ch] = line[read];
+    // Three passes over each piece of the block, each sample's steps in the
+    // order they always had: the detector and the envelopes, which never
+    // hear the output; the gains back from dB; the delay and the mix. Loops
+    // without calls in them keep their sums in registers, which one loop
+    // around every step does not.
+    constexpr std::size_t piece = 256;
+    std::array<std::array<float, piece>, 2> gain_db{};
+    std::array<std::array<float, piece>, 2> filtered{};
+    std::array<std::array<float, piece>, 2> gains{};
+    for (std::size_t start = 0; start < frames; start += piece) {
+        const std::size_t count = std::min(piece, frames - start);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = start + k;
+            float detector[2];
+            if (side) {
+                detector[0] = i < side->left.size() ? side->left[i] : 0.0f;
+                detector[1] = i < side->right.size() ? side->right[i] : 0.0f;
             } else {
-                delayed[ch] = in;
+                detector[0] = left[i];
+                detector[1] = right[i];
             }
-        }
-        write_ = at + 1 == n ? 0 : at + 1;
-
-        const float gain_left = std::pow(10.0f, gain_db[0] / 20.0f);
-        const float gains[2] = { gain_left, gain_db[1] == gain_db[0]
-                                                ? gain_left
-                                                : std::pow(10.0f, gain_db[1] / 20.0f) };
-        for (std::size_t ch = 0; ch < 2; ++ch) {
-            Channel& cs = channels_[ch];
-            gain_min = std::min(gain_min, gain_db[ch]);
-            const float wet = gains[ch] * makeup_factor * delayed[ch];
-            float out;
-            if (w == clean) {
-                out = wet_share * wet + (1.0f - wet_share) * delayed[ch];
-            } else {
-                auto up = cs.wet.upsample(wet);
-                for (auto& u : up) {
-                    u = saturate(u);
+            float peak[2];
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                Channel& cs = channels_[ch];
+                float y = detector[ch]; // what the identity filter gives
+                if (hp_on_) {
+                    const double x = detector[ch];
+                    const double yd = hp_b0_ * x + cs.hp_s1;
+                    cs.hp_s1 = hp_b1_ * x - hp_a1_ * yd + cs.hp_s2;
+                    cs.hp_s2 = hp_b2_ * x - hp_a2_ * yd;
+                    y = static_cast<float>(yd);
                 }
-                const float wet_out = cs.wet.downsample(up);
-                const float dry_out = cs.dry.downsample(cs.dry.upsample(delayed[ch]));
-                out = wet_share * wet_out + (1.0f - wet_share) * dry_out;
+                filtered[ch][k] = y;
+                peak[ch] = windows_[ch].push(std::fabs(y));
             }
-            if (listening) {
-                out = filtered[ch];
+            const float louder = std::max(peak[0], peak[1]);
+            float level[2];
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                level[ch] = (1.0f - link_share) * peak[ch] + link_share * louder;
             }
-            *outs[ch] = out;
-            output_peak = std::max(output_peak, std::fabs(out));
+            // Linked channels usually hear the same level from the same
+            // state: the right channel's step then is the left one's,
+            // computed once.
+            const bool twin = level[0] == level[1] && same_envelope(channels_[0], channels_[1]);
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                Channel& cs = channels_[ch];
+                if (ch == 1 && twin) {
+                    cs.fast_db = channels_[0].fast_db;
+                    cs.slow_db = channels_[0].slow_db;
+                    cs.applied_db = channels_[0].applied_db;
+                    cs.hold = channels_[0].hold;
+                    gain_db[1][k] = gain_db[0][k];
+                    break;
+                }
+                // The peak holds for many samples in a row: its level in dB
+                // is the last one's until it moves.
+                if (!same_bits(level[ch], cs.level)) {
+                    cs.level = level[ch];
+                    cs.level_db = db(level[ch]);
+                }
+                float level_db = cs.level_db;
+                if (w == opto) {
+                    level_db += cs.applied_db; // the detector hears the compressed signal
+                }
+                const float g = gain_computer(w, level_db - thr, r, knee_db);
+                const float target = std::isnan(range_db) ? g : std::max(g, -range_db);
+                cs.applied_db = envelope(cs, target, two_speed);
+                gain_db[ch][k] = cs.applied_db;
+            }
+        }
+
+        // At rest the envelope repeats its gain: the factor is the last one's.
+        for (std::size_t k = 0; k < count; ++k) {
+            Channel& first = channels_[0];
+            if (!same_bits(gain_db[0][k], first.gain_db)) {
+                first.gain_db = gain_db[0][k];
+                first.gain = std::pow(10.0f, gain_db[0][k] / 20.0f);
+            }
+            gains[0][k] = first.gain;
+            gains[1][k] = gain_db[1][k] == gain_db[0][k] ? first.gain
+                                                         : std::pow(10.0f, gain_db[1][k] / 20.0f);
+        }
+
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = start + k;
+            const std::size_t at = static_cast<std::size_t>(write_);
+            const std::size_t read = at >= delay ? at - delay : at + n - delay;
+            float delayed[2];
+            float* outs[2] = { &left[i], &right[i] };
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                auto& line = channels_[ch].line;
+                const float in = *outs[ch];
+                input_peak = std::max(input_peak, std::fabs(in));
+                if (!line.empty()) {
+                    line[at] = in;
+                    delayed[ch] = line[read];
+                } else {
+                    delayed[ch] = in;
+                }
+            }
+            write_ = at + 1 == n ? 0 : at + 1;
+
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                Channel& cs = channels_[ch];
+                gain_min = std::min(gain_min, gain_db[ch][k]);
+                const float wet = gains[ch][k] * makeup_factor * delayed[ch];
+                float out;
+                if (w == clean) {
+                    out = wet_share * wet + (1.0f - wet_share) * delayed[ch];
+                } else {
+                    auto up = cs.wet.upsample(wet);
+                    for (auto& u : up) {
+                        u = saturate(u);
+                    }
+                    const float wet_out = cs.wet.downsample(up);
+                    const float dry_out = cs.dry.downsample(cs.dry.upsample(delayed[ch]));
+                    out = wet_share * wet_out + (1.0f - wet_share) * dry_out;
+                }
+                if (listening) {
+                    out = filtered[ch][k];
+                }
+                *outs[ch] = out;
+                output_peak = std::max(output_peak, std::fabs(out));
+            }
         }
     }
     input_db_ = db(input_peak);

@@ -130,6 +130,54 @@ std::vector<float> gain_trace(float hold_ms, float type_value) {
     return trace;
 }
 
+// With instant attack and release the gain is the curve's at the detector's
+// level, so the output shows the peak over the last 10 ms sample by sample:
+// against a plain rescan of the window, at window lengths and block sizes
+// that cut the input at different places, through the first window (which
+// sees only the samples since the reset) and the pieces a long block is
+// worked in.
+TEST(Compressor, GainFollowsThePeakOfTheLastTenMilliseconds) {
+    struct Case {
+        std::uint32_t rate;
+        std::size_t block;
+    };
+    for (const Case c : { Case{ 48000, 512 }, Case{ 48000, 1 }, Case{ 44100, 100 },
+                          Case{ 8000, 4096 }, Case{ 22050, 257 } }) {
+        Compressor comp;
+        for (const auto& [i, v] : { std::pair<std::size_t, float>{ threshold, -20.0f },
+                                    { ratio, 8.0f }, { knee, 0.0f }, { attack, 0.0f },
+                                    { release, 0.0f }, { auto_release, 0.0f } }) {
+            comp.set_param(i, v);
+        }
+        comp.prepare(c.rate, c.block);
+        const std::size_t window = c.rate / 100;
+        // Quiet noise, loud bursts and lone clicks, louder and softer ones
+        // inside one window.
+        auto l = noise(6000, 0.05, 7);
+        for (std::size_t i = 1500; i < 1800; ++i) {
+            l[i] *= 12.0f;
+        }
+        for (const auto& [at, v] : { std::pair<std::size_t, float>{ 0, 0.9f }, { 2500, 0.8f },
+                                     { 2500 + window / 3, 0.4f }, { 4000, 0.6f },
+                                     { 4000 + window - 1, 0.7f } }) {
+            l[at] = v;
+        }
+        const auto in = l;
+        auto r = l;
+        run(comp, l, r, c.block);
+        const CompressorCurveSettings curve{ -20.0f, 8.0f, 0.0f };
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            float peak = 0.0f;
+            for (std::size_t k = i + 1 > window ? i + 1 - window : 0; k <= i; ++k) {
+                peak = std::max(peak, std::fabs(in[k]));
+            }
+            const float level_db = 20.0f * std::log10(std::max(peak, 1e-10f));
+            const float gain = std::pow(10.0f, compressor_curve(0, curve, level_db, 60.0f) / 20.0f);
+            ASSERT_NEAR(l[i], in[i] * gain, 1e-6f) << c.rate << " " << c.block << " " << i;
+        }
+    }
+}
+
 TEST(Compressor, HoldFreezesBothEnvelopes) {
     const auto free = gain_trace(0, 0);
     const auto held = gain_trace(1, 0); // 48 samples

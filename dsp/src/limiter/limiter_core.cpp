@@ -21,31 +21,6 @@ void GainWindow::clear(std::uint64_t e) noexcept {
     sum_ = static_cast<double>(e);
 }
 
-float GainWindow::step(std::uint64_t j, std::uint64_t e, float t) noexcept {
-    targets_[j] = t;
-    // Every queued slot lies within the last e samples, oldest first, so slot
-    // j (about to be forgotten) can only be at the head.
-    if (count_ > 0 && queue_[head_] == j) {
-        head_ = head_ + 1 == e ? 0 : head_ + 1;
-        --count_;
-    }
-    while (count_ > 0) {
-        const std::uint64_t newest = (head_ + count_ - 1) % e;
-        if (targets_[queue_[newest]] < t) {
-            break;
-        }
-        --count_;
-    }
-    queue_[(head_ + count_) % e] = j;
-    ++count_;
-    const float minimum = targets_[queue_[head_]];
-
-    // A running sum, not a re-summed window: O(1) per sample at any length.
-    sum_ += static_cast<double>(minimum) - static_cast<double>(minima_[j]);
-    minima_[j] = minimum;
-    return static_cast<float>(sum_ / static_cast<double>(e));
-}
-
 LimiterCore::LimiterCore(std::size_t size)
     : size_(std::max<std::size_t>(size, 1)), left_window_(size_), right_window_(size_),
       left_line_(size_ + k_line_extra, 0.0f), right_line_(size_ + k_line_extra, 0.0f) {
@@ -72,40 +47,6 @@ void LimiterCore::configure(std::uint64_t window, std::uint64_t extra_delay) noe
     position_ = 0;
     delay_position_ = 0;
     fast_left_ = fast_right_ = slow_left_ = slow_right_ = 1.0f;
-}
-
-namespace {
-// Falls at once, recovers exponentially with the coefficient.
-inline float follow(float& state, float mean, float coefficient) noexcept {
-    state = mean < state ? mean : mean + (state - mean) * coefficient;
-    return state;
-}
-} // namespace
-
-LimiterFrame LimiterCore::process(float left, float right, float target_left, float target_right,
-                                  const ReleaseSettings& release) noexcept {
-    LimiterFrame out;
-    const float mean_left = left_window_.step(position_, window_, target_left);
-    const float mean_right = right_window_.step(position_, window_, target_right);
-    const float fast_l = follow(fast_left_, mean_left, release.fast);
-    const float slow_l = follow(slow_left_, mean_left, release.slow);
-    const float fast_r = follow(fast_right_, mean_right, release.fast);
-    const float slow_r = follow(slow_right_, mean_right, release.slow);
-    out.gain_left = fast_l + (slow_l - fast_l) * release.blend;
-    out.gain_right = fast_r + (slow_r - fast_r) * release.blend;
-
-    if (delay_ > 0) {
-        out.left = left_line_[delay_position_];
-        out.right = right_line_[delay_position_];
-        left_line_[delay_position_] = left;
-        right_line_[delay_position_] = right;
-        delay_position_ = delay_position_ + 1 == delay_ ? 0 : delay_position_ + 1;
-    } else {
-        out.left = left;
-        out.right = right;
-    }
-    position_ = position_ + 1 == window_ ? 0 : position_ + 1;
-    return out;
 }
 
 namespace {

@@ -75,10 +75,13 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
     const float k = s.clip_amount;
     const auto clip = [k, c](float x) { return k != 0.0f ? maximizer_soft_clip(x, k, c) : x; };
 
+    // The meters read whole blocks exactly as frame by frame, in a fraction
+    // of the time: the input before it is replaced, the output after it is
+    // written (the comparison writes something else, so it feeds frames).
+    input_meter_.push_block(left.first(n), right.first(n));
     for (std::size_t i = 0; i < n; ++i) {
         const float in_l = left[i];
         const float in_r = right[i];
-        input_meter_.push(in_l, in_r);
         const float x_l = a * in_l;
         const float x_r = a * in_r;
 
@@ -112,9 +115,9 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
         const float y_r = std::clamp(f.gain_right * clip(f.right), -c, c);
         const float out_l = s.audition ? (f.left - y_l) * s.unity : y_l * s.unity;
         const float out_r = s.audition ? (f.right - y_r) * s.unity : y_r * s.unity;
-        output_meter_.push(out_l, out_r);
 
         if (s.compare) {
+            output_meter_.push(out_l, out_r);
             const float ramp = old_gain + static_cast<float>(i) * (new_gain - old_gain) /
                                               static_cast<float>(n);
             left[i] = f.left * ramp / a;
@@ -123,6 +126,9 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
             left[i] = out_l;
             right[i] = out_r;
         }
+    }
+    if (!s.compare) {
+        output_meter_.push_block(left.first(n), right.first(n));
     }
 }
 

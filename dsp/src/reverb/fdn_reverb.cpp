@@ -190,10 +190,84 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
     const float dry = 1.0f - wet;
     const float side_scale = width / 100.0f;
 
-    std::array<float, 12> tap_delay{};
+    // The early taps hold their distances and pans over the block: each
+    // split into slots and fraction, and each pan into its two weights, once.
+    struct Tap {
+        std::uint32_t whole;
+        float fraction, gain, left, right;
+    };
+    std::array<Tap, 12> taps{};
+    const std::uint32_t early_size = early_line_.size();
     for (std::size_t t = 0; t < k_early_taps.size(); ++t) {
-        tap_delay[t] = k_early_taps[t].time * early_scale;
+        const float top = static_cast<float>(early_size - 1);
+        const float d = k_early_taps[t].time * early_scale;
+        const float x = d < 1.0f ? 1.0f : (d > top ? top : d);
+        const auto whole = static_cast<std::uint32_t>(x);
+        taps[t] = { whole, x - static_cast<float>(whole), k_early_taps[t].gain,
+                    (1.0f - k_early_taps[t].pan) * 0.5f, (1.0f + k_early_taps[t].pan) * 0.5f };
     }
+
+    // The sixteen lines side by side: their oscillators, distances and
+    // arithmetic in loops over plain arrays, which the compiler runs several
+    // lines to an instruction, and only the reads and writes of the rings
+    // one line at a time. Each line's steps and their order are the ones of
+    // one line alone; only the lines' turns interleave, and no line reads
+    // another's ring within a frame.
+    struct Rings {
+        std::array<float*, line_count> data{};
+        std::array<std::uint32_t, line_count> size{};
+        std::array<std::uint32_t, line_count> position{};
+        std::array<float, line_count> top{};
+    };
+    const auto rings_of = [](std::array<ReverbLine, line_count>& lines) {
+        Rings r;
+        for (std::size_t i = 0; i < line_count; ++i) {
+            r.data[i] = lines[i].buffer.data();
+            r.size[i] = lines[i].size();
+            r.position[i] = lines[i].position;
+            r.top[i] = static_cast<float>(lines[i].size() - 1);
+        }
+        return r;
+    };
+    Rings main_rings = rings_of(main_);
+    Rings echo_rings = rings_of(echo_);
+    std::array<float, line_count> echo_delay{};
+    for (std::size_t i = 0; i < line_count; ++i) {
+        echo_delay[i] = echo_[i].delay;
+    }
+    std::array<float, line_count> osc_c = osc_cos_;
+    std::array<float, line_count> osc_s = osc_sin_;
+    // Reading at a distance d clamped to [1, size - 1], as ReverbLine::read.
+    const auto read_all = [](const Rings& r, const std::array<float, line_count>& d,
+                             std::array<float, line_count>& out) {
+        std::array<std::int32_t, line_count> whole{};
+        std::array<float, line_count> fraction{};
+        for (std::size_t i = 0; i < line_count; ++i) {
+            const float x = d[i] < 1.0f ? 1.0f : (d[i] > r.top[i] ? r.top[i] : d[i]);
+            whole[i] = static_cast<std::int32_t>(x); // 1 .. size - 1: as unsigned
+            fraction[i] = x - static_cast<float>(whole[i]);
+        }
+        std::array<float, line_count> a{};
+        std::array<float, line_count> b{};
+        for (std::size_t i = 0; i < line_count; ++i) {
+            const std::uint32_t n = r.size[i];
+            const std::uint32_t p = r.position[i];
+            const auto w = static_cast<std::uint32_t>(whole[i]);
+            const std::uint32_t ia = p >= w ? p - w : p + n - w;
+            const std::uint32_t ib = ia == 0 ? n - 1 : ia - 1;
+            a[i] = r.data[i][ia];
+            b[i] = r.data[i][ib];
+        }
+        for (std::size_t i = 0; i < line_count; ++i) {
+            out[i] = a[i] + (b[i] - a[i]) * fraction[i];
+        }
+    };
+    const auto write_all = [](Rings& r, const std::array<float, line_count>& x) {
+        for (std::size_t i = 0; i < line_count; ++i) {
+            r.data[i][r.position[i]] = x[i];
+            r.position[i] = r.position[i] + 1 == r.size[i] ? 0 : r.position[i] + 1;
+        }
+    };
 
     std::array<float, line_count> o{};
     std::array<float, line_count> q{};
@@ -205,10 +279,14 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
         early_line_.write(p);
         float er_l = 0.0f;
         float er_r = 0.0f;
-        for (std::size_t t = 0; t < k_early_taps.size(); ++t) {
-            const float v = early_line_.read(tap_delay[t]) * k_early_taps[t].gain;
-            er_l += (1.0f - k_early_taps[t].pan) * 0.5f * v;
-            er_r += (1.0f + k_early_taps[t].pan) * 0.5f * v;
+        const float* early = early_line_.buffer.data();
+        const std::uint32_t at = early_line_.position;
+        for (const Tap& tap : taps) {
+            const std::uint32_t ia = at >= tap.whole ? at - tap.whole : at + early_size - tap.whole;
+            const std::uint32_t ib = ia == 0 ? early_size - 1 : ia - 1;
+            const float v = (early[ia] + (early[ib] - early[ia]) * tap.fraction) * tap.gain;
+            er_l += tap.left * v;
+            er_r += tap.right * v;
         }
 
         float x_d = p;
@@ -219,31 +297,41 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
             x_d = y - g_d * v;
         }
 
+        std::array<float, line_count> main_distance{};
+        std::array<float, line_count> echo_distance{};
         for (std::size_t i = 0; i < line_count; ++i) {
-            const float c = osc_cos_[i] * step_cos[i] - osc_sin_[i] * step_sin[i];
-            const float sn = osc_cos_[i] * step_sin[i] + osc_sin_[i] * step_cos[i];
-            osc_cos_[i] = c;
-            osc_sin_[i] = sn;
-            const float m = main_[i].read(length_[i] + (1.0f + sn) * depth);
-            auto& echo = echo_[i];
-            const float y = echo.read(echo.delay + (1.0f + c) * depth / 2.0f);
-            const float v = m + g_e * y;
-            echo.write(v);
-            const float a = y - g_e * v;
+            const float c = osc_c[i] * step_cos[i] - osc_s[i] * step_sin[i];
+            const float sn = osc_c[i] * step_sin[i] + osc_s[i] * step_cos[i];
+            osc_c[i] = c;
+            osc_s[i] = sn;
+            main_distance[i] = length_[i] + (1.0f + sn) * depth;
+            echo_distance[i] = echo_delay[i] + (1.0f + c) * depth / 2.0f;
+        }
+        std::array<float, line_count> m{};
+        std::array<float, line_count> y{};
+        read_all(main_rings, main_distance, m);
+        read_all(echo_rings, echo_distance, y);
+        std::array<float, line_count> v{};
+        for (std::size_t i = 0; i < line_count; ++i) {
+            v[i] = m[i] + g_e * y[i];
+            const float a = y[i] - g_e * v[i];
             crossover_state_[i] += (a - crossover_state_[i]) * c_x;
             o[i] = frozen ? a
                           : (a - crossover_state_[i]) * mid_gain_[i] +
                                 crossover_state_[i] * low_gain_[i];
         }
+        write_all(echo_rings, v);
 
         q = o;
         hadamard16(q);
+        std::array<float, line_count> feed{};
         for (std::size_t i = 0; i < line_count; ++i) {
             const float coefficient = frozen ? 1.0f : damping_[i];
             damping_state_[i] += (q[i] - damping_state_[i]) * coefficient;
             const float inject = (i % 2 == 0) ? x_d * k_injection : -(x_d * k_injection);
-            main_[i].write(damping_state_[i] + inject);
+            feed[i] = damping_state_[i] + inject;
         }
+        write_all(main_rings, feed);
 
         float late_l = 0.0f;
         float late_r = 0.0f;
@@ -267,6 +355,12 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
         }
         left[f] = high_cut_out_[0] * wet + left[f] * dry;
         right[f] = high_cut_out_[1] * wet + right[f] * dry;
+    }
+    osc_cos_ = osc_c;
+    osc_sin_ = osc_s;
+    for (std::size_t i = 0; i < line_count; ++i) {
+        main_[i].position = main_rings.position[i];
+        echo_[i].position = echo_rings.position[i];
     }
 }
 

@@ -17,6 +17,7 @@
 #include <orvella/dsp/oversampler.hpp>
 #include <orvella/dsp/processor.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -92,26 +93,42 @@ public:
     float gain_reduction_db() const noexcept { return gain_reduction_db_; }
 
 private:
-    /** The largest magnitude over the last `window` samples: a monotonic
-        queue in a ring of window + 1 entries. */
+    /** The largest magnitude over the last `window` samples. Samples come in
+        blocks of `window`: a window ends in the current block, whose
+        maximum so far runs along, and begins in the block before, whose
+        maxima from each position to its end are taken once it is full.
+        Two maxima per sample and one per sample more at each block's end,
+        with none of the unforeseeable branches of a queue; before the
+        first full block the earlier one reads 0, which no magnitude is
+        below. */
     struct PeakWindow {
-        struct Entry {
-            std::uint64_t sample = 0;
-            float magnitude = 0.0f;
-        };
-        std::vector<Entry> ring;
-        std::size_t head = 0;
-        std::size_t length = 0;
-        std::uint64_t window = 1;
-        std::uint64_t sample = 0;
+        std::vector<float> current;   ///< this block's magnitudes so far
+        std::vector<float> tail_max;  ///< the block before: max from each position on
+        std::size_t at = 0;
+        float running = 0.0f;
 
         void resize(std::uint64_t window_samples);
         void clear() noexcept {
-            head = 0;
-            length = 0;
-            sample = 0;
+            std::fill(tail_max.begin(), tail_max.end(), 0.0f);
+            at = 0;
+            running = 0.0f;
         }
-        float push(float magnitude) noexcept;
+        float push(float magnitude) noexcept {
+            const std::size_t w = current.size();
+            current[at] = magnitude;
+            running = at == 0 ? magnitude : std::max(running, magnitude);
+            const float peak = at + 1 < w ? std::max(tail_max[at + 1], running) : running;
+            if (++at == w) {
+                float m = current[w - 1];
+                tail_max[w - 1] = m;
+                for (std::size_t k = w - 1; k-- > 0;) {
+                    m = std::max(current[k], m);
+                    tail_max[k] = m;
+                }
+                at = 0;
+            }
+            return peak;
+        }
     };
     struct Channel {
         float fast_db = 0.0f;
@@ -119,6 +136,13 @@ private:
         float applied_db = 0.0f;
         std::uint64_t hold = 0;
         double hp_s1 = 0.0, hp_s2 = 0.0;
+        /** The last detector level and its dB value, reused while the
+            level stays (a memo: any value is right, none is state). */
+        float level = -1.0f;
+        float level_db = 0.0f;
+        /** Likewise the last applied gain in dB and its factor. */
+        float gain_db = 0.0f;
+        float gain = 1.0f;
         std::vector<float> line;
         Oversampler wet;
         Oversampler dry;
@@ -131,6 +155,7 @@ private:
     std::array<PeakWindow, 2> windows_;
     std::array<Channel, 2> channels_;
     double hp_a1_ = 0, hp_a2_ = 0, hp_b0_ = 1, hp_b1_ = 0, hp_b2_ = 0;
+    bool hp_on_ = false;
     std::uint64_t hold_samples_ = 0;
     std::uint64_t write_ = 0;
     std::uint64_t lookahead_samples_ = 0;
