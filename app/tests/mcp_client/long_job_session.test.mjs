@@ -115,10 +115,10 @@ async function longExport(session, root) {
   const summary = await call('inspect_project');
   assert.equal(summary.tracks.length, 4);
   assert.equal(running.done, false, 'inspect_project is answered before the export ends');
-  const secondPath = join(root, 'out', 'second.wav');
-  const second = startExport(session, secondPath);
   assert.equal(await call('transport', { action: 'stop' }) !== undefined, true);
   assert.equal(running.done, false, 'transport stop is answered before the export ends');
+  const secondPath = join(root, 'out', 'second.wav');
+  const second = startExport(session, secondPath);
 
   const result = await running.result;
   const took = Date.now() - started;

@@ -555,6 +555,17 @@ bool may_start(std::vector<RunningCall>& running, const json& message) {
     }
 }
 
+/** Whether `message` may be handled before requests that came ahead of it
+    and still wait: what touches nothing they do (the transport, the
+    protocol's own requests). A read keeps its place: it is to see what
+    they did. */
+bool passes_waiting(const json& message) {
+    if (message.is_array())
+        return false;
+    return !is_tool_call(message) ||
+           tool_reach(string_arg(params_of(message), "name").value_or("")) == ToolReach::Beside;
+}
+
 } // namespace
 
 std::span<const Prompt> mcp_prompts() {
@@ -659,11 +670,17 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
                 return write_failed();
             ++call;
         }
-        while (!waiting.empty() && may_start(running, waiting.front())) {
-            const json message = std::move(waiting.front());
-            waiting.pop_front();
+        for (auto next = waiting.begin(); next != waiting.end();) {
+            if ((next != waiting.begin() && !passes_waiting(*next)) || !may_start(running, *next)) {
+                ++next;
+                continue;
+            }
+            const json message = std::move(*next);
+            waiting.erase(next);
             if (!handle(message))
                 return write_failed();
+            // What it started may hold the rest, or its answer free them.
+            next = waiting.begin();
         }
 
         const bool busy = !running.empty() || !waiting.empty();

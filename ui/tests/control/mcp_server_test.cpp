@@ -366,7 +366,8 @@ std::vector<json> served_lines(McpBridge& bridge, const std::string& input) {
 // needs nothing of it: the transport and the protocol's own requests, and
 // the reads while it leaves the project as it is (an export). Whatever
 // changes the project or starts a job waits for it and then runs, and
-// what came after it keeps its place behind it.
+// what came after it keeps its place behind it, but for the transport and
+// the protocol's own requests.
 TEST(McpServer, AJobLetsByOnlyWhatNeedsNothingOfIt) {
     const std::string ping = "{\"id\":9,\"method\":\"ping\"}\n";
     struct Case {
@@ -393,6 +394,12 @@ TEST(McpServer, AJobLetsByOnlyWhatNeedsNothingOfIt) {
               + tool_call(4, "export_mix"),
           { 1, 2, 3, 4 },
           { "start export_mix", "end export_mix", "call set_insert", "call inspect_project", "start export_mix",
+            "end export_mix" } },
+        { "the transport and a ping pass a call that waits its turn, a read does not",
+          tool_call(1, "export_mix") + tool_call(2, "export_mix") + tool_call(4, "inspect_project")
+              + tool_call(3, "transport") + ping,
+          { 3, 9, 1, 4, 2 },
+          { "start export_mix", "call transport", "end export_mix", "start export_mix", "call inspect_project",
             "end export_mix" } },
         { "a batch waits for the job",
           tool_call(1, "export_mix") + "[" + tool_call(2, "inspect_project").substr(0, tool_call(2, "inspect_project").size() - 1) + "]\n",

@@ -41,8 +41,10 @@ struct RenderThreads {
 };
 
 RenderThreads& render_threads() {
-    static RenderThreads threads;
-    return threads;
+    // Never destroyed: a thread the program's end stopped waiting for may
+    // still count itself out while the statics go.
+    static RenderThreads* const threads = new RenderThreads;
+    return *threads;
 }
 
 /** Removes a file a job made and no one uses; one already gone is fine.  [any] */

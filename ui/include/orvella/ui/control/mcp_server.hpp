@@ -9,7 +9,8 @@
     then the server reads the next messages meanwhile and answers those
     that need not wait for the job (what the tool catalogue's reach says),
     while a call that changes the project or starts a job waits for it and
-    then runs in the order it was sent. While a job's call runs the server
+    then runs in the order it was sent; the transport and the protocol's
+    own requests pass such a waiting call. While a job's call runs the server
     tells its progress (`notifications/progress`, only ever growing) when
     the request carried a progress token, and a `notifications/cancelled`
     naming it stops its job and leaves it unanswered, unless the job had
