@@ -5,8 +5,11 @@
 #include "orvella/core/log.hpp"
 #include "orvella/ui/control/project_bridge.hpp"
 #include "orvella/ui/control/window_bridge.hpp"
+#include "orvella/ui/document/export_job.hpp"
 
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +30,27 @@ std::string errno_text(int error) {
     return std::strerror(error);
 }
 
+/** Set when the program is asked to end (SIGTERM, as an assistant program
+    sends a server that has not ended two seconds after its input did;
+    SIGINT, SIGHUP): the server stops, and the jobs under way are let go
+    and leave nothing, rather than be cut off halfway through a file. */
+std::atomic<bool> g_asked_to_end{ false };
+
+extern "C" void ask_to_end(int) {
+    g_asked_to_end.store(true, std::memory_order_release);
+}
+
+/** Without SA_RESTART: a read that waits for the next line returns, so
+    that an idle server ends too.  [ui] */
+void end_on_signals() {
+    struct sigaction action {};
+    action.sa_handler = ask_to_end;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP })
+        (void)::sigaction(signal, &action, nullptr);
+}
+
 /** Reads a descriptor in large blocks; a failed read throws inside the
     stream, which marks it bad. */
 class DescriptorInput final : public std::streambuf {
@@ -44,7 +68,7 @@ protected:
                 setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
                 return traits_type::to_int_type(*gptr());
             }
-            if (got == 0)
+            if (got == 0 || g_asked_to_end.load(std::memory_order_acquire))
                 return traits_type::eof();
             if (errno != EINTR)
                 throw std::runtime_error(errno_text(errno));
@@ -131,7 +155,7 @@ Status<ModeError> serve_mcp_stdio(ui::McpBridge& bridge, int protocol_out) {
     DescriptorOutput output_buffer(protocol_out);
     std::istream in(&input_buffer);
     std::ostream out(&output_buffer);
-    auto served = ui::run_mcp_server(bridge, in, out);
+    auto served = ui::run_mcp_server(bridge, in, out, &g_asked_to_end);
     if (!served) {
         if (output_buffer.error() != 0)
             return fail(ModeError(errno_text(output_buffer.error())).within(served.error()));
@@ -160,14 +184,22 @@ Status<ModeError> run_mcp(const cli::Mcp& command) {
         const PluginPreferences prefs = load_plugin_preferences();
         database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
     }
-    // Lives only in memory: no recovery folder, so nothing is autosaved.
-    ui::Document document = ui::Document::untitled(ui::AppFolders{});
-    if (document.engine)
-        document.engine->set_plugin_database(std::move(database));
-    ui::ProjectBridge bridge(std::move(document));
-    log::debug("orvella::mcp", "assistant server ready on standard input and output");
-    auto served = serve_mcp_stdio(bridge, *protocol);
-    ::close(*protocol);
+    Status<ModeError> served = k_ok;
+    {
+        // Lives only in memory: no recovery folder, so nothing is autosaved.
+        ui::Document document = ui::Document::untitled(ui::AppFolders{});
+        if (document.engine)
+            document.engine->set_plugin_database(std::move(database));
+        ui::ProjectBridge bridge(std::move(document));
+        end_on_signals();
+        log::debug("orvella::mcp", "assistant server ready on standard input and output");
+        served = serve_mcp_stdio(bridge, *protocol);
+        ::close(*protocol);
+    }
+    // The project is gone and with it any job still under way: its render
+    // stops within a block and removes what it was writing, which the exit
+    // must not cut off halfway.
+    ui::wait_for_render_threads(ui::k_render_stop_limit);
     log::debug("orvella::mcp", "assistant server finished");
     return served;
 }

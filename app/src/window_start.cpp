@@ -14,6 +14,7 @@
 #include "orvella/midi/midi_ports.hpp"
 #include "orvella/plugins/plugin_settings.hpp"
 #include "orvella/ui/dialogs/zenity_dialogs.hpp"
+#include "orvella/ui/document/export_job.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/windows/crash_capture.hpp"
@@ -307,6 +308,9 @@ Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out
         app.set_first_run();
 
     auto ran = ui::run_window(std::move(app));
+    // The tabs are closed, and the jobs they held let go: their renders
+    // remove what they were writing before the program ends.
+    ui::wait_for_render_threads(ui::k_render_stop_limit);
     if (!ran)
         return fail(ModeError(ran.error().message));
     return k_ok;

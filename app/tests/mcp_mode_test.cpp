@@ -5,6 +5,7 @@
 #include "mcp_mode.hpp"
 
 #include "orvella/media/decode_file.hpp"
+#include "orvella/media/wav_writer.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/run_orvella.hpp"
 
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,8 +22,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <spawn.h>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -312,6 +316,162 @@ TEST_F(McpMode, TheDemoExportsToMp3WithTheEncoderBuiltBesideTheProgram) {
     EXPECT_EQ(decoded->channel_count(), 2u);
     // The demo's 8 seconds and the export's 2 seconds of tail.
     EXPECT_NEAR(static_cast<double>(decoded->frames) / decoded->sample_rate, 10.0, 0.1);
+}
+
+/** A tools/call request line of `id`. */
+std::string tool_line(int id, const char* name, const json& arguments) {
+    return json{ { "jsonrpc", "2.0" }, { "id", id }, { "method", "tools/call" },
+                 { "params", { { "name", name }, { "arguments", arguments } } } }
+               .dump()
+           + "\n";
+}
+
+float peak_of_file(const fs::path& file) {
+    const auto decoded = media::decode_file(file);
+    EXPECT_TRUE(decoded) << file;
+    float peak = 0.0f;
+    if (decoded)
+        for (const auto& channel : decoded->channels)
+            for (const float x : channel)
+                peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+// A script piped in whole, as a user writes one call after another. Since
+// calls that wait for a job let the later ones by, its save came before
+// the consolidation it followed (the saved project had no consolidated
+// clip), its second export was refused, and a read after process_clips
+// read the clip as it was. The calls that change the project or start a
+// job now wait for the job before them; a read sent during an export is
+// still answered before the export ends.
+TEST_F(McpMode, AScriptsEditsSavesAndJobsKeepTheOrderTheyWereSentIn) {
+    const fs::path tone = dir_ / "tone.wav";
+    {
+        // Ten seconds at a quarter of full scale: long enough that the
+        // export is still rendering when the line after it is read.
+        std::vector<float> samples(480000);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.25f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+        ASSERT_TRUE(media::write_wav_f32(tone, media::AudioData::create({ samples }, 48000)));
+    }
+    const fs::path saved = dir_ / "song.kesto";
+    const std::string script =
+        tool_line(1, "import_audio", { { "paths", { tone.string() } } })
+        + tool_line(2, "add_insert", { { "track", "tone" }, { "effect", "eq" } })
+        + tool_line(3, "export_mix", { { "path", (dir_ / "first.wav").string() }, { "format", "wav32" } })
+        + tool_line(4, "inspect_project", json::object())
+        + tool_line(5, "set_insert", { { "track", "tone" }, { "insert", 4 }, { "params", { { "output", -12.0 } } } })
+        + tool_line(6, "export_mix", { { "path", (dir_ / "second.wav").string() }, { "format", "wav32" } })
+        + tool_line(7, "set_clip", { { "clips", json::array({ 3 }) }, { "gain_db", -12.0 } })
+        + tool_line(8, "process_clips", { { "track", "tone" }, { "process", "normalize" }, { "peak_db", -6.0 } })
+        + tool_line(9, "inspect_project", { { "detail", "full" } })
+        + tool_line(10, "consolidate", { { "track", "tone" }, { "start", 1.0 }, { "end", 3.0 } })
+        + tool_line(11, "save_project", { { "path", saved.string() } });
+    const auto run = testing::run_orvella_with_input({ "mcp" }, env({ "ORVELLA_LOG=error" }), script);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<int> order;
+    std::map<int, json> answers;
+    for (const std::string& line : lines_of(run.out)) {
+        const json answer = json::parse(line);
+        const int id = answer["id"].get<int>();
+        order.push_back(id);
+        EXPECT_FALSE(answer["result"].value("isError", true)) << line;
+        answers[id] = json::parse(answer["result"]["content"][0]["text"].get<std::string>(), nullptr, false);
+    }
+    EXPECT_EQ(order, (std::vector<int>{ 1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11 }));
+
+    // Both files, the second with the setting sent between them.
+    const float first = peak_of_file(dir_ / "first.wav");
+    const float second = peak_of_file(dir_ / "second.wav");
+    EXPECT_GT(first, 0.1f);
+    EXPECT_NEAR(20.0f * std::log10(second / first), -12.0f, 0.5f);
+
+    // The read after process_clips sees the processed clip: its gain
+    // taken into the new file.
+    ASSERT_TRUE(answers[9].contains("tracks")) << answers[9].dump();
+    const json& clip = answers[9]["tracks"][0]["clips"][0];
+    EXPECT_EQ(clip["gain_db"], 0.0) << clip.dump();
+
+    // The save came after the consolidation had landed.
+    std::ifstream in(saved);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("tone (consolidated)"), std::string::npos) << text.substr(0, 2000);
+}
+
+// An assistant program ends a server that is still busy two seconds after
+// its input ended with SIGTERM: the export it was writing was cut off and
+// left "mix.wav.tmp" beside the name. Asked to end, the server lets its
+// job go, which leaves nothing, and ends of itself.
+TEST_F(McpMode, AServerAskedToEndLeavesNothingOfTheJobItWasRunning) {
+    const fs::path tone = dir_ / "long.wav";
+    {
+        std::vector<float> samples(48000 * 120);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.25f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+        ASSERT_TRUE(media::write_wav_f32(tone, media::AudioData::create({ samples }, 48000)));
+    }
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    int to_child[2];
+    int from_child[2];
+    ASSERT_EQ(::pipe(to_child), 0);
+    ASSERT_EQ(::pipe(from_child), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    for (const int fd : { to_child[0], to_child[1], from_child[0], from_child[1] })
+        posix_spawn_file_actions_addclose(&actions, fd);
+    const std::string program = ORVELLA_BINARY_DIR "/app/orvella";
+    Args environment = env({ "ORVELLA_LOG=error" });
+    std::vector<char*> argv{ const_cast<char*>(program.c_str()), const_cast<char*>("mcp"), nullptr };
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+
+    const std::string script =
+        tool_line(1, "import_audio", { { "paths", { tone.string() } } })
+        + tool_line(2, "add_insert", { { "track", "long" }, { "effect", "reverb" } })
+        + json{ { "jsonrpc", "2.0" }, { "id", 3 }, { "method", "tools/call" },
+                { "params", { { "name", "export_mix" },
+                              { "arguments", { { "path", (out / "mix.wav").string() } } },
+                              { "_meta", { { "progressToken", "mix" } } } } } }
+              .dump()
+        + "\n";
+    ASSERT_EQ(::write(to_child[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    // The first progress of the export says it runs.
+    std::FILE* answers = ::fdopen(from_child[0], "r");
+    ASSERT_NE(answers, nullptr);
+    std::string seen;
+    // An answer to the export instead would say why it did not run.
+    const auto told = [&seen] {
+        return seen.find("notifications/progress") != std::string::npos || seen.find("\"id\":3") != std::string::npos;
+    };
+    for (char* line = nullptr; !told();) {
+        std::size_t size = 0;
+        if (::getline(&line, &size, answers) < 0) {
+            std::free(line);
+            break;
+        }
+        seen += line;
+        std::free(line);
+        line = nullptr;
+    }
+    ASSERT_NE(seen.find("notifications/progress"), std::string::npos) << seen;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    std::fclose(answers);
+    ::close(to_child[1]);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended of itself, not by the signal: " << status;
+    EXPECT_EQ(orvella::testing::names_in(out), std::set<std::string>{});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "file_descriptor.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -92,6 +93,8 @@ Status<MediaError> encode_wav_pcm(const std::filesystem::path& path, const Audio
 
 namespace {
 
+constexpr std::string_view k_stopped_before_name = "the export was stopped before its file took its name";
+
 Status<MediaError> encode_in_place(const std::filesystem::path& path, const AudioData& audio,
                                   ExportFormat format, bool dither) {
     // Every file starts from the same seed, so a repeated export is identical.
@@ -123,19 +126,26 @@ Status<MediaError> encode_in_place(const std::filesystem::path& path, const Audi
 } // namespace
 
 Status<MediaError> encode_export(const std::filesystem::path& path, const AudioData& audio,
-                                 ExportFormat format, bool dither) {
-    // A failed export (a full disk, a refused encoding) keeps the file it
-    // would have replaced; the float WAV writer does that on its own, and
-    // refuses samples that are not finite itself.
-    if (format == ExportFormat::Wav32Float)
-        return encode_in_place(path, audio, format, dither);
+                                 ExportFormat format, bool dither,
+                                 const std::function<bool()>& may_take_name) {
     // Checked here, on what the encoders are given after every gain, since
     // quantising would pass such samples as full scale or silence and an
     // encoder as noise.
     if (auto refused = non_finite_refusal(audio))
         return fail(MediaError::io(std::move(*refused)));
+    // A failed export (a full disk, a refused encoding) keeps the file it
+    // would have replaced: every format is written beside the name first
+    // (the float WAV writer makes its own file beside that one), and the
+    // name is taken only once the caller still wants it.
     return write_replacing<MediaError>(
-        path, [&](const std::filesystem::path& to, WriteTarget) { return encode_in_place(to, audio, format, dither); },
+        path,
+        [&](const std::filesystem::path& to, WriteTarget) -> Status<MediaError> {
+            if (auto written = encode_in_place(to, audio, format, dither); !written)
+                return written;
+            if (may_take_name && !may_take_name())
+                return fail(MediaError::io(IoError{ ECANCELED, std::string(k_stopped_before_name) }));
+            return k_ok;
+        },
         &MediaError::io);
 }
 

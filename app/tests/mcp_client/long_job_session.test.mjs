@@ -1,9 +1,10 @@
 // An assistant program's client library on a long export, over `orvella mcp`
 // and through `orvella mcp --connect` to a window under a private X server:
-// calls sent on the same connection while the export runs are answered
-// before it ends, its progress is told to a request that carries a progress
-// token, and a cancellation stops it, leaves no file under its name and no
-// answer for its id. In the window, an import that partly fails names only
+// reads and the transport sent on the same connection while the export runs
+// are answered before it ends, a second export sent meanwhile waits for it
+// and then writes its own file, its progress is told to a request that
+// carries a progress token, and a cancellation stops it, leaves no file
+// under its name and no answer for its id. In the window, an import that partly fails names only
 // the tracks it added.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -101,7 +102,7 @@ function startExport(session, path, signal) {
 
 /** The long export's checks on one connection; `root` holds the files. */
 async function longExport(session, root) {
-  const { call, refusal } = session;
+  const { call } = session;
   await buildLongSong(root, call);
 
   // While the export runs, the same connection answers other calls.
@@ -114,14 +115,18 @@ async function longExport(session, root) {
   const summary = await call('inspect_project');
   assert.equal(summary.tracks.length, 4);
   assert.equal(running.done, false, 'inspect_project is answered before the export ends');
-  assert.equal(await refusal('export_mix', { path: join(root, 'out', 'second.wav') }),
-    'an export is already running');
-  assert.equal(running.done, false, 'a second export is refused before the first ends');
   assert.equal(await call('transport', { action: 'stop' }) !== undefined, true);
   assert.equal(running.done, false, 'transport stop is answered before the export ends');
+  const secondPath = join(root, 'out', 'second.wav');
+  const second = startExport(session, secondPath);
 
   const result = await running.result;
   const took = Date.now() - started;
+  // Sent while the first ran, it waited for it rather than being refused.
+  assert.equal(second.done, false, 'the second export runs once the first has ended');
+  const secondResult = await second.result;
+  assert.equal(secondResult.isError, false, secondResult.content[0].text);
+  assert.ok(existsSync(secondPath), 'the second export wrote its file');
   assert.equal(result.isError, false, result.content[0].text);
   assert.equal(JSON.parse(result.content[0].text).file, first);
   assert.ok(existsSync(first), 'the export wrote its file');

@@ -60,10 +60,9 @@ ToolResult<json> after_job(ToolContext& context, std::size_t notices_from, ToolT
                 return std::nullopt;
             return ToolProgress{ shown->first, std::move(shown->second) };
         };
-        context.waiting->cancel = [own](Document& d) {
-            if (own(d))
-                cancel_export(d);
-        };
+        // A job no longer in the slot has ended, or was let go: either way
+        // what its call answers is what happened.
+        context.waiting->cancel = [own](Document& d) { return own(d) && cancel_export(d); };
     }
     return answer;
 }

@@ -1,5 +1,7 @@
 #include "orvella/ui/control/mcp_server.hpp"
 
+#include "orvella/ui/control/tool_catalogue.hpp"
+
 #include "orvella/core/json/bounded_json.hpp"
 #include "orvella/core/text.hpp"
 
@@ -460,6 +462,8 @@ constexpr std::chrono::milliseconds k_running_step{ 5 };
 /** A tools/call whose answer is not there yet. */
 struct RunningCall {
     json id;
+    /** The tool's name, whose reach tells what may pass its job. */
+    std::string tool;
     std::unique_ptr<McpPendingCall> call;
     /** The request's progress token; none: its progress is not told. */
     std::optional<json> token{};
@@ -518,10 +522,48 @@ void take_notification(std::vector<RunningCall>& running, std::deque<json>& wait
     }
 }
 
-/** Whether a call under way keeps the requests after it waiting. */
-bool holding(std::vector<RunningCall>& running) {
-    return std::any_of(running.begin(), running.end(),
-                       [](RunningCall& call) { return !call.cancelled && !call.call->waits_for_job(); });
+/** Whether `message`, the first of those that wait, may be handled while
+    the calls under way run. A call whose answer waits for anything but a
+    job holds every request after it, until it is answered or cancelled. A
+    job holds the requests that change the project or start a job (they
+    are to meet the project as the job leaves it), and, when it changes
+    the project itself, the ones that read it: a request keeps its place
+    behind them, and the ones after it keep theirs behind it. A job that
+    was cancelled holds until its end is known. */
+bool may_start(std::vector<RunningCall>& running, const json& message) {
+    bool project_kept = true;
+    for (RunningCall& call : running) {
+        if (!call.call->waits_for_job()) {
+            if (!call.cancelled)
+                return false;
+            continue;
+        }
+        if (tool_reach(call.tool) != ToolReach::Exports)
+            project_kept = false;
+    }
+    if (running.empty() || (!message.is_array() && !is_tool_call(message)))
+        return true;
+    if (message.is_array())
+        return false;
+    switch (tool_reach(string_arg(params_of(message), "name").value_or(""))) {
+    case ToolReach::Beside:
+        return true;
+    case ToolReach::Reads:
+        return project_kept;
+    default:
+        return false;
+    }
+}
+
+/** Whether `message` may be handled before requests that came ahead of it
+    and still wait: what touches nothing they do (the transport, the
+    protocol's own requests). A read keeps its place: it is to see what
+    they did. */
+bool passes_waiting(const json& message) {
+    if (message.is_array())
+        return false;
+    return !is_tool_call(message) ||
+           tool_reach(string_arg(params_of(message), "name").value_or("")) == ToolReach::Beside;
 }
 
 } // namespace
@@ -556,7 +598,8 @@ std::string tool_answer_text(const json& value) {
     return text;
 }
 
-Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ostream& out) {
+Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ostream& out,
+                                   const std::atomic<bool>* ending) {
     std::string raw;
     // Kept from line to line: a tool's answer line is often tens of kilobytes.
     std::string answer;
@@ -595,7 +638,7 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
             static const json no_arguments = json::object();
             McpCallStart started = bridge.start(name, given ? *given : no_arguments, token.has_value());
             if (auto* pending = std::get_if<std::unique_ptr<McpPendingCall>>(&started)) {
-                running.push_back(RunningCall{ message["id"], std::move(*pending), std::move(token) });
+                running.push_back(RunningCall{ message["id"], name, std::move(*pending), std::move(token) });
                 return true;
             }
             append_tool_answer(answer, message["id"], std::get<ToolResult<json>>(started));
@@ -606,11 +649,15 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
     };
 
     for (;;) {
+        if (ending && ending->load(std::memory_order_acquire))
+            return k_ok;
         // The calls under way: their answers and their progress.
         const auto now = ServerClock::now();
         for (auto call = running.begin(); call != running.end();) {
             if (auto outcome = call->call->poll()) {
-                if (!call->cancelled) {
+                // A job that had landed when the cancellation came answers
+                // success: it is kept, and told as done.
+                if (!call->cancelled || (*outcome && call->call->waits_for_job())) {
                     answer.clear();
                     append_tool_answer(answer, call->id, *outcome);
                     if (!write(answer))
@@ -623,11 +670,17 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
                 return write_failed();
             ++call;
         }
-        while (!waiting.empty() && !holding(running)) {
-            const json message = std::move(waiting.front());
-            waiting.pop_front();
+        for (auto next = waiting.begin(); next != waiting.end();) {
+            if ((next != waiting.begin() && !passes_waiting(*next)) || !may_start(running, *next)) {
+                ++next;
+                continue;
+            }
+            const json message = std::move(*next);
+            waiting.erase(next);
             if (!handle(message))
                 return write_failed();
+            // What it started may hold the rest, or its answer free them.
+            next = waiting.begin();
         }
 
         const bool busy = !running.empty() || !waiting.empty();

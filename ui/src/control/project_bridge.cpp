@@ -14,6 +14,10 @@ public:
         : document_(document), env_(env), pending_(std::move(pending)) {}
 
     std::optional<ToolResult<json>> poll() override {
+        // Stopped: the waits left are not carried out, or a cancelled
+        // export would start once its media were in.
+        if (stopped_)
+            return ToolResult<json>(fail(std::string("cancelled")));
         // No frame polls this project: the call keeps it moving.
         if (env_.poll)
             env_.poll(document_);
@@ -32,13 +36,14 @@ public:
         return job_;
     }
 
-    void cancel() override { pending_.cancel(document_); }
+    void cancel() override { stopped_ = pending_.cancel(document_); }
 
 private:
     Document& document_;
     const ToolWaitEnv& env_;
     PendingTool pending_;
     bool job_ = false;
+    bool stopped_ = false;
 };
 
 } // namespace

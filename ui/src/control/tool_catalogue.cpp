@@ -80,6 +80,30 @@ json save_project_tool() {
 
 } // namespace
 
+ToolReach tool_reach(std::string_view name) {
+    // Beside the descriptors, which the protocol keeps to three keys.
+    struct Reach {
+        std::string_view name;
+        ToolReach reach;
+    };
+    static constexpr Reach k_reaches[] = {
+        { "inspect_project", ToolReach::Reads },   { "list_effects", ToolReach::Reads },
+        { "render_spectrum", ToolReach::Reads },   { "render_spectrogram", ToolReach::Reads },
+        { "render_waveform", ToolReach::Reads },   { "analyze_audio", ToolReach::Reads },
+        { "compare_audio", ToolReach::Reads },     { "read_midi_clip", ToolReach::Reads },
+        { "list_presets", ToolReach::Reads },      { "list_chains", ToolReach::Reads },
+        { "read_automation", ToolReach::Reads },   { "list_plugins", ToolReach::Reads },
+        { "plugin_params", ToolReach::Reads },     { "sections", ToolReach::Reads },
+        { "analyze_sections", ToolReach::Reads },  { "detect_key", ToolReach::Reads },
+        { "compare_to_reference", ToolReach::Reads }, { "list_actions", ToolReach::Reads },
+        { "transport", ToolReach::Beside },        { "export_mix", ToolReach::Exports },
+    };
+    for (const Reach& known : k_reaches)
+        if (known.name == name)
+            return known.reach;
+    return ToolReach::Changes;
+}
+
 json position_schema() {
     return described("seconds, or {\"samples\": n}");
 }

@@ -416,9 +416,8 @@ std::optional<ToolProgress> PendingTool::progress(const Document& document) cons
     return wait_.progress(document);
 }
 
-void PendingTool::cancel(Document& document) {
-    if (wait_.cancel)
-        wait_.cancel(document);
+bool PendingTool::cancel(Document& document) {
+    return !wait_.cancel || wait_.cancel(document);
 }
 
 ToolStart start_tool_call(ToolContext& context, std::string_view name, const json& args) {

@@ -194,12 +194,15 @@ void App::answer_waiting_tool_calls() {
                 fail(std::string("the project was closed before the call was answered")));
             return true;
         }
-        if (waiting.call.cancelled()) {
+        if (waiting.call.cancelled() && !waiting.cancel_taken) {
+            waiting.cancel_taken = true;
             // Stopped as the Export window's Cancel stops it; the client
-            // wants no answer, but the connection waits for one.
-            waiting.pending.cancel(*document);
-            waiting.call.answer(fail(std::string("cancelled")));
-            return true;
+            // wants no answer, but the connection waits for one. A job that
+            // had landed is kept, and answered as done.
+            if (waiting.pending.cancel(*document)) {
+                waiting.call.answer(fail(std::string("cancelled")));
+                return true;
+            }
         }
         auto answer = waiting.pending.poll(*document);
         if (!answer) {

@@ -260,10 +260,14 @@ TEST(McpServer, LinesStayUtf8EvenFromBadTexts) {
     EXPECT_EQ(mcp_line(json{ { "t", std::string("a\xff") + "é" } }), "{\"t\":\"a\xEF\xBF\xBD\xC3\xA9\"}");
 }
 
-/** A bridge whose tool "job" runs as a job of its own would, and "wait" as
-    a wait on media: each answers once it has been looked at `looks` times
-    and `lasting` has passed since it started; "job" tells its progress,
-    growing with each look. What happened to each call is noted. */
+/** A bridge whose tools export_mix and consolidate run as the jobs of
+    those tools would, and "wait" as a wait on media: each answers once it
+    has been looked at `looks` times and `lasting` has passed since it
+    started; a job tells its progress (`told`, one value a look while the
+    list lasts, its last value after; growing with each look when empty).
+    A cancelled call answers as a stopped one does, unless its arguments
+    say it has `landed`. What happened to each call is noted, and every
+    start, plain call and end in `events`, in order. */
 class WaitingBridge final : public McpBridge {
 public:
     struct Noted {
@@ -273,42 +277,59 @@ public:
 
     std::vector<json> tools() override { return {}; }
     ToolResult<json> call(std::string_view name, const json& arguments) override {
+        events.push_back("call " + std::string(name));
         return json{ { "called", std::string(name) }, { "arguments", arguments } };
     }
     McpCallStart start(std::string_view name, const json& arguments, bool progress) override {
-        if (name != "job" && name != "wait")
+        const bool job = name == "export_mix" || name == "consolidate";
+        if (!job && name != "wait")
             return call(name, arguments);
+        events.push_back("start " + std::string(name));
         asked_progress.push_back(progress);
         noted.push_back(std::make_shared<Noted>());
-        return std::make_unique<Pending>(noted.back(), name == "job", std::string(name), lasting);
+        const bool landed = arguments.is_object() && arguments.value("landed", false);
+        return std::make_unique<Pending>(*this, noted.back(), job, landed, std::string(name), lasting);
     }
 
     std::chrono::milliseconds lasting{ 0 };
+    std::vector<double> told;
     std::vector<bool> asked_progress;
     std::vector<std::shared_ptr<Noted>> noted;
+    std::vector<std::string> events;
 
 private:
     class Pending final : public McpPendingCall {
     public:
-        Pending(std::shared_ptr<Noted> noted, bool job, std::string name, std::chrono::milliseconds lasting)
-            : noted_(std::move(noted)), job_(job), name_(std::move(name)),
+        Pending(WaitingBridge& bridge, std::shared_ptr<Noted> noted, bool job, bool landed, std::string name,
+                std::chrono::milliseconds lasting)
+            : bridge_(bridge), noted_(std::move(noted)), job_(job), landed_(landed), name_(std::move(name)),
               until_(std::chrono::steady_clock::now() + lasting) {}
         std::optional<ToolResult<json>> poll() override {
-            if (++noted_->looks < 3 || std::chrono::steady_clock::now() < until_)
+            if (noted_->cancelled && !landed_)
+                return ToolResult<json>(fail(std::string("cancelled")));
+            const int looks = ++noted_->looks;
+            if (looks < 3 || looks < static_cast<int>(bridge_.told.size()) || std::chrono::steady_clock::now() < until_)
                 return std::nullopt;
+            bridge_.events.push_back("end " + name_);
             return json{ { "ended", name_ } };
         }
         std::optional<ToolProgress> progress() override {
             if (!job_)
                 return std::nullopt;
-            return ToolProgress{ std::min(1.0, noted_->looks / 1000.0), "Rendering mix.wav" };
+            const auto& told = bridge_.told;
+            if (told.empty())
+                return ToolProgress{ std::min(1.0, noted_->looks / 1000.0), "Rendering mix.wav" };
+            const auto look = static_cast<std::size_t>(std::max(noted_->looks - 1, 0));
+            return ToolProgress{ told[std::min(look, told.size() - 1)], "Rendering mix.wav" };
         }
         bool waits_for_job() override { return job_; }
         void cancel() override { noted_->cancelled = true; }
 
     private:
+        WaitingBridge& bridge_;
         std::shared_ptr<Noted> noted_;
         bool job_;
+        bool landed_;
         std::string name_;
         std::chrono::steady_clock::time_point until_;
     };
@@ -339,29 +360,70 @@ std::vector<json> served_lines(McpBridge& bridge, const std::string& input) {
 }
 
 // Both servers read the next message only once the last was answered: a
-// call that waited for an export held every call after it. A call that
-// waits for its own job now holds only its answer; one that waits on
-// anything else still keeps the order, so that what follows it sees what
-// it did.
-TEST(McpServer, OnlyACallThatWaitsForAJobLetsTheNextMessagesBy) {
+// call that waited for an export held every call after it. Then every call
+// passed a job, and a script's save came before the consolidation it
+// followed, a second export was refused. Now a job lets by only what
+// needs nothing of it: the transport and the protocol's own requests, and
+// the reads while it leaves the project as it is (an export). Whatever
+// changes the project or starts a job waits for it and then runs, and
+// what came after it keeps its place behind it, but for the transport and
+// the protocol's own requests.
+TEST(McpServer, AJobLetsByOnlyWhatNeedsNothingOfIt) {
+    const std::string ping = "{\"id\":9,\"method\":\"ping\"}\n";
     struct Case {
         const char* what;
         std::string input;
         std::vector<int> order;
+        std::vector<std::string> events;
     };
     const Case cases[] = {
-        { "a job lets a call and a ping by",
-          tool_call(1, "job") + tool_call(2, "inspect_project") + "{\"id\":3,\"method\":\"ping\"}\n",
-          { 2, 3, 1 } },
-        { "a wait on media holds them", tool_call(1, "wait") + tool_call(2, "inspect_project"), { 1, 2 } },
+        { "an export lets a read, the transport and a ping by",
+          tool_call(1, "export_mix") + tool_call(2, "inspect_project") + tool_call(3, "transport") + ping,
+          { 2, 3, 9, 1 },
+          { "start export_mix", "call inspect_project", "call transport", "end export_mix" } },
+        { "a consolidation holds a read, not the transport",
+          tool_call(1, "consolidate") + tool_call(3, "transport") + tool_call(2, "inspect_project"),
+          { 3, 1, 2 },
+          { "start consolidate", "call transport", "end consolidate", "call inspect_project" } },
+        { "a save waits for the consolidation before it",
+          tool_call(1, "consolidate") + tool_call(2, "save_project"),
+          { 1, 2 },
+          { "start consolidate", "end consolidate", "call save_project" } },
+        { "an edit between two exports runs between them, and a read after it waits too",
+          tool_call(1, "export_mix") + tool_call(2, "set_insert") + tool_call(3, "inspect_project")
+              + tool_call(4, "export_mix"),
+          { 1, 2, 3, 4 },
+          { "start export_mix", "end export_mix", "call set_insert", "call inspect_project", "start export_mix",
+            "end export_mix" } },
+        { "the transport and a ping pass a call that waits its turn, a read does not",
+          tool_call(1, "export_mix") + tool_call(2, "export_mix") + tool_call(4, "inspect_project")
+              + tool_call(3, "transport") + ping,
+          { 3, 9, 1, 4, 2 },
+          { "start export_mix", "call transport", "end export_mix", "start export_mix", "call inspect_project",
+            "end export_mix" } },
+        { "a batch waits for the job",
+          tool_call(1, "export_mix") + "[" + tool_call(2, "inspect_project").substr(0, tool_call(2, "inspect_project").size() - 1) + "]\n",
+          { 1, -2 },
+          { "start export_mix", "end export_mix", "call inspect_project" } },
+        { "a wait on media holds even the transport", tool_call(1, "wait") + tool_call(2, "transport"),
+          { 1, 2 },
+          { "start wait", "end wait", "call transport" } },
         { "a job after a wait waits its turn",
-          tool_call(1, "wait") + tool_call(2, "job") + tool_call(3, "inspect_project"), { 1, 3, 2 } },
-        { "two jobs at once", tool_call(1, "job") + tool_call(2, "job") + tool_call(3, "list"), { 3, 1, 2 } },
+          tool_call(1, "wait") + tool_call(2, "export_mix") + tool_call(3, "inspect_project"),
+          { 1, 3, 2 },
+          { "start wait", "end wait", "start export_mix", "call inspect_project", "end export_mix" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WaitingBridge bridge;
-        EXPECT_EQ(answered_ids(served_lines(bridge, c.input)), c.order);
+        // Long enough for every line after a job to be read while it runs.
+        bridge.lasting = std::chrono::milliseconds(300);
+        const auto lines = served_lines(bridge, c.input);
+        std::vector<int> ids;
+        for (const json& line : lines)
+            ids.push_back(line.is_array() ? -line[0]["id"].get<int>() : line.value("id", -1));
+        EXPECT_EQ(ids, c.order);
+        EXPECT_EQ(bridge.events, c.events);
     }
 }
 
@@ -371,8 +433,8 @@ TEST(McpServer, OnlyACallThatWaitsForAJobLetsTheNextMessagesBy) {
 TEST(McpServer, AJobsProgressIsToldToTheRequestThatCarriedAToken) {
     WaitingBridge bridge;
     bridge.lasting = std::chrono::milliseconds(1200);
-    const auto lines = served_lines(bridge, tool_call(1, "job", R"(,"_meta":{"progressToken":"t-1"})")
-                                                + tool_call(2, "job"));
+    const auto lines = served_lines(bridge, tool_call(1, "export_mix", R"(,"_meta":{"progressToken":"t-1"})")
+                                                + tool_call(2, "export_mix"));
     EXPECT_EQ(bridge.asked_progress, (std::vector<bool>{ true, false }));
     double last = -1.0;
     int told = 0;
@@ -394,10 +456,30 @@ TEST(McpServer, AJobsProgressIsToldToTheRequestThatCarriedAToken) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 2), 1);
 }
 
+// Told only while it grows, as the protocol asks: a job whose progress
+// falls back (a second file of a job starting over, a render that learns
+// its length) says nothing until it is past what it told before.
+TEST(McpServer, AJobsProgressIsNeverToldFallingBack) {
+    WaitingBridge bridge;
+    // Each value a look of the loop, which sleeps between looks: 0.3 lasts
+    // longer than the spacing of two notices, 0.9 too.
+    bridge.told.assign(10, 0.6);
+    bridge.told.insert(bridge.told.end(), 150, 0.3);
+    bridge.told.insert(bridge.told.end(), 150, 0.9);
+    const auto lines = served_lines(bridge, tool_call(1, "export_mix", R"(,"_meta":{"progressToken":7})"));
+    std::vector<double> progress;
+    for (const json& line : lines)
+        if (!line.contains("id"))
+            progress.push_back(line["params"]["progress"].get<double>());
+    EXPECT_EQ(progress, (std::vector<double>{ 0.6, 0.9 }));
+    EXPECT_EQ(answered_ids(lines).back(), 1);
+}
+
 // A cancellation stops the call it names, which is then never answered,
 // even when it came in behind requests a wait held; a request that still
 // waits its turn is dropped unstarted; one that names no call changes
-// nothing.
+// nothing. A job that had landed when the cancellation came is kept, and
+// its answer told: what is said is what happened.
 TEST(McpServer, ACancelledCallIsStoppedAndLeftUnanswered) {
     const std::string cancel_1 = R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1,"reason":"timed out"}})" "\n";
     const std::string cancel_9 = R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":9}})" "\n";
@@ -408,11 +490,16 @@ TEST(McpServer, ACancelledCallIsStoppedAndLeftUnanswered) {
         std::vector<bool> cancelled;
     };
     const Case cases[] = {
-        { "a job", tool_call(1, "job") + cancel_1 + "{\"id\":2,\"method\":\"ping\"}\n", { 2 }, { true } },
+        { "a job", tool_call(1, "export_mix") + cancel_1 + "{\"id\":2,\"method\":\"ping\"}\n", { 2 }, { true } },
+        { "a job that had landed", tool_call(1, "consolidate", R"(,"arguments":{"landed":true})") + cancel_1,
+          { 1 }, { true } },
         { "a wait, past the ping it holds", tool_call(1, "wait") + "{\"id\":2,\"method\":\"ping\"}\n" + cancel_1,
           { 2 }, { true } },
-        { "another id", tool_call(1, "job") + cancel_9, { 1 }, { false } },
-        { "a call still waiting its turn", tool_call(1, "wait") + tool_call(9, "job") + cancel_9, { 1 }, { false } },
+        { "another id", tool_call(1, "export_mix") + cancel_9, { 1 }, { false } },
+        { "a call still waiting its turn", tool_call(1, "wait") + tool_call(9, "export_mix") + cancel_9, { 1 },
+          { false } },
+        { "a call waiting behind a job", tool_call(1, "export_mix") + tool_call(9, "consolidate") + cancel_9, { 1 },
+          { false } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -16,8 +16,10 @@
 #include "orvella/testing/planted_names.hpp"
 #include "orvella/testing/sparse_file.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
+#include "orvella/ui/document/export_job.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 #include "control/project_tools.hpp"
+#include "orvella/ui/control/project_bridge.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/control/window_bridge.hpp"
 #include "support/control_host.hpp"
@@ -903,9 +905,10 @@ TEST_F(SessionFixture, RendersAnswerWhenDoneInTheWindowToo) {
 }
 
 // An export whose job leaves the slot before it ends, neither finished nor
-// cancelled (dropped, or another job put in its place), wrote nothing: the
-// answer says it was stopped, never the file it was asked for, in both
-// settings.
+// cancelled (dropped, another job put in its place, another project opened
+// or made), writes nothing: the answer says it was stopped, never the file
+// it was asked for, in both settings. Its render went on and wrote the
+// whole file once the answer had said it stopped.
 TEST_F(SessionFixture, AnExportWhoseJobIsLetGoBeforeItEndsAnswersThatItWasStopped) {
     const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
     ASSERT_EQ(ok("import_audio", { { "paths", { a.string() } } }).size(), 1u);
@@ -916,6 +919,9 @@ TEST_F(SessionFixture, AnExportWhoseJobIsLetGoBeforeItEndsAnswersThatItWasStoppe
     const Case cases[] = {
         { "dropped", [](Document& d) { d.export_job.reset(); } },
         { "replaced", [](Document& d) { start_render_job(d, {}); } },
+        // As open_project does: the same song, opened anew.
+        { "another project",
+          [this](Document& d) { d = Document::create(Project(d.project()), std::nullopt, AppFolders{}, false, rig.env()); } },
     };
     for (const Case& c : cases) {
         for (const bool in_window : { false, true }) {
@@ -938,9 +944,53 @@ TEST_F(SessionFixture, AnExportWhoseJobIsLetGoBeforeItEndsAnswersThatItWasStoppe
             ASSERT_FALSE(answer) << answer->dump();
             EXPECT_EQ(answer.error(), "the render was stopped before it ended");
             EXPECT_FALSE(document.export_job);
-            EXPECT_FALSE(fs::exists(file));
+            wait_for_render_threads(std::chrono::seconds(60));
+            EXPECT_EQ(testing::names_in(dir / "out"), std::set<std::string>{});
         }
     }
+}
+
+// A cancellation that came while export_mix still waited for its media
+// stopped nothing of its own, and the export started once they were in.
+TEST_F(SessionFixture, AnExportCancelledWhileItWaitsForItsMediaNeverStarts) {
+    const fs::path a = test::write_tone(dir / "in" / "a.wav", 1, 48000, 4800);
+    Project project = Project::create("held", 48000);
+    project.sources[1] = Source{ FilePath(a.string()), 1, 48000, 4800 };
+    project.next_id = 10;
+    Track track;
+    track.id = project.alloc_id();
+    track.name = "a";
+    track.clips.push_back(Clip{ .id = project.alloc_id(), .source = 1, .name = "a", .start = 0, .offset = 0, .length = 4800 });
+    project.tracks.emplace_back(std::move(track));
+    // Its media load only when the rig lets them, which the call's looks
+    // do not until it has been cancelled.
+    ToolWaitEnv env = wait();
+    bool held = true;
+    env.poll = [&held, inner = env.poll](Document& d) {
+        if (!held)
+            inner(d);
+    };
+    ProjectBridge bridge(Document::create(std::move(project), std::nullopt, AppFolders{}, false, rig.env()), env);
+    Document& served = bridge.document();
+    served.sync_media_pool();
+    ASSERT_TRUE(served.media_pool->any_loading());
+    const fs::path file = dir / "out" / "mix.wav";
+    McpCallStart started = bridge.start("export_mix", { { "path", file.string() } }, false);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<McpPendingCall>>(started));
+    auto exporting = std::move(std::get<std::unique_ptr<McpPendingCall>>(started));
+    EXPECT_FALSE(exporting->poll()) << "it waits for the media";
+    exporting->cancel();
+    held = false;
+    for (int i = 0; i < 100 && served.media_pool->any_loading(); ++i) {
+        rig.load_all();
+        served.poll();
+    }
+    const auto answer = exporting->poll();
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(*answer);
+    EXPECT_FALSE(served.export_job) << "no export started";
+    wait_for_render_threads(std::chrono::seconds(60));
+    EXPECT_FALSE(fs::exists(file));
 }
 
 // Consolidating the demo's Keys (the built-in synth on a MIDI clip) took

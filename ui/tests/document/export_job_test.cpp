@@ -76,6 +76,13 @@ Project band() {
     return p;
 }
 
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+using Names = std::set<std::string>;
+
 struct ExportFixture : ::testing::Test {
     Rig rig{};
     testing::TempDir dir{};
@@ -362,6 +369,41 @@ TEST_F(ExportFixture, CancelWhileRenderingAndOneTrackExports) {
     EXPECT_TRUE(fs::exists(dir / "lead.flac"));
 }
 
+// A cancel that came once the export's file had taken its name said
+// "Export cancelled" of a file that was there. Now the job is kept and
+// ends as done; a cancel before then leaves an old file under the name as
+// it was.
+TEST_F(ExportFixture, ACancelAfterTheFileTookItsNameIsAnsweredAsDone) {
+    const fs::path mix = dir / "mix.wav";
+    for (const bool landed : { false, true }) {
+        SCOPED_TRACE(landed);
+        doc.notices.clear();
+        std::ofstream(mix, std::ios::binary) << "the mix of yesterday";
+        ASSERT_TRUE(start_export(doc, settings(ExportFormat::Wav16, true, false), mix));
+        if (landed) {
+            for (int i = 0; i < 1000 && doc.export_job && !doc.export_job->running; ++i) {
+                rig.load_all();
+                doc.poll();
+            }
+            ASSERT_TRUE(doc.export_job && doc.export_job->running);
+            const auto cell = doc.export_job->running->result;
+            // Not polled meanwhile: the ended render waits in the slot.
+            while (!cell->done.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(cancel_export(doc), !landed);
+        EXPECT_EQ(doc.export_job.has_value(), landed);
+        if (landed) {
+            ASSERT_TRUE(run_job());
+        }
+        wait_for_render_threads(std::chrono::seconds(60));
+        EXPECT_EQ(notice_texts(doc.notices),
+                  std::vector<std::string>{ landed ? "Exported 1 file(s)" : "Export cancelled" });
+        EXPECT_EQ(file_text(mix) == "the mix of yesterday", !landed);
+        EXPECT_EQ(testing::names_in(dir.path()), Names{ "mix.wav" });
+    }
+}
+
 TEST_F(ExportFixture, ACrashedRenderIsReportedAndTheJobGoesOn) {
     auto after = export_job_list(doc, settings(ExportFormat::Wav16, true, false), dir / "after.wav");
     ASSERT_TRUE(after);
@@ -420,23 +462,83 @@ struct ThreadFixture : ExportFixture {
     }
 };
 
-TEST_F(ThreadFixture, CancelIsSeenAfterABlockButNotAfterTheLast) {
-    auto long_render = input(3 * 4096, settings(ExportFormat::Wav16, true, false), dir / "long.wav");
-    long_render.cancel->store(true);
-    const auto cancelled = export_thread_main(std::move(long_render));
-    ASSERT_TRUE(std::holds_alternative<std::string>(cancelled));
-    EXPECT_EQ(std::get<std::string>(cancelled), "Export cancelled");
-    EXPECT_FALSE(fs::exists(dir / "long.wav"));
-
-    auto one_block = input(4096, settings(ExportFormat::Wav16, true, false), dir / "short.wav");
-    one_block.cancel->store(true);
-    const auto done = export_thread_main(std::move(one_block));
+// A cancel was read between blocks only: one that came after the last
+// block, or while the file was encoded and written, let the whole file be
+// written under its name.
+TEST_F(ThreadFixture, ACancelIsSeenAfterEveryBlockTheLastIncluded) {
+    for (const std::uint64_t frames : { std::uint64_t{ 3 * 4096 }, std::uint64_t{ 4096 } }) {
+        SCOPED_TRACE(frames);
+        auto render = input(frames, settings(ExportFormat::Wav16, true, false), dir / "cut.wav");
+        render.cancel->store(true);
+        const auto cancelled = export_thread_main(std::move(render));
+        ASSERT_TRUE(std::holds_alternative<std::string>(cancelled));
+        EXPECT_EQ(std::get<std::string>(cancelled), "Export cancelled");
+        EXPECT_EQ(testing::names_in(dir.path()), Names{});
+    }
+    const auto done = export_thread_main(input(4096, settings(ExportFormat::Wav16, true, false), dir / "short.wav"));
     ASSERT_TRUE(std::holds_alternative<FileRendered>(done));
     const auto& rendered = std::get<FileRendered>(done);
     EXPECT_EQ(rendered.frames, 4096u);
     EXPECT_EQ(rendered.sample_rate, 48000u);
     EXPECT_EQ(rendered.purpose, (RenderPurpose{ RenderKind::Bounce, { 1, 0 }, { 7, 8, 9 } }));
     EXPECT_TRUE(fs::exists(dir / "short.wav"));
+}
+
+// A stop that comes once the file is encoded, before it takes its name,
+// leaves the name as it was, an old file under it included, and nothing
+// beside it; in every format, the ones encoded whole in memory too.
+TEST_F(ThreadFixture, AStopWhileItEncodesLeavesTheNameAsItWas) {
+    for (const ExportFormat format :
+         { ExportFormat::Wav16, ExportFormat::Wav32Float, ExportFormat::Flac16, ExportFormat::Opus }) {
+        SCOPED_TRACE(media::export_format_name(format));
+        const fs::path old = dir / ("old." + std::string(export_format_extension(format)));
+        std::ofstream(old, std::ios::binary) << "what was there before";
+        auto render = input(2 * 4096, settings(format, true, false), old);
+        render.claim = std::make_shared<std::atomic<RenderClaim>>(RenderClaim::Stopped);
+        const auto outcome = export_thread_main(std::move(render));
+        ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
+        EXPECT_EQ(std::get<std::string>(outcome), "Export cancelled");
+        EXPECT_EQ(file_text(old), "what was there before");
+        EXPECT_EQ(testing::names_in(dir.path()), Names{ old.filename().string() });
+        fs::remove(old);
+    }
+}
+
+// Who stops a render learns from its claim what the render did: before its
+// file was written nothing is there to remove (a file under the name is
+// not its own); an export's written file has taken the user's name and is
+// the job's outcome; any other render's file waits in the project's folder
+// to be placed, and goes (by the thread itself when it is still taking its
+// name).
+TEST_F(ThreadFixture, AStoppedRenderLeavesOnlyAnExportThatLanded) {
+    struct Case {
+        RenderClaim claim;
+        RenderKind kind;
+        bool stopped;
+        bool file_stays;
+    };
+    constexpr Case cases[] = {
+        { RenderClaim::Open, RenderKind::Export, true, true },
+        { RenderClaim::Open, RenderKind::Consolidate, true, true },
+        { RenderClaim::Written, RenderKind::Export, false, true },
+        { RenderClaim::Written, RenderKind::Consolidate, true, true },
+        { RenderClaim::Landed, RenderKind::Export, false, true },
+        { RenderClaim::Landed, RenderKind::ProcessClip, true, false },
+        { RenderClaim::Landed, RenderKind::Consolidate, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.claim) * 10 + static_cast<int>(c.kind));
+        RunningRender running;
+        running.path = dir / "render.wav";
+        std::ofstream(running.path) << "a file";
+        running.kind = c.kind;
+        running.cancel = std::make_shared<std::atomic<bool>>(false);
+        running.claim = std::make_shared<std::atomic<RenderClaim>>(c.claim);
+        EXPECT_EQ(stop_render(running), c.stopped);
+        EXPECT_TRUE(running.cancel->load()) << "the render loop sees it too";
+        EXPECT_EQ(fs::exists(running.path), c.file_stays);
+        fs::remove(running.path);
+    }
 }
 
 TEST_F(ThreadFixture, ResampledResultGivesTheNewFramesAndRate) {

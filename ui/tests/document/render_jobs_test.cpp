@@ -24,6 +24,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace orvella::ui {
@@ -746,6 +747,81 @@ TEST_F(RenderFixture, ProcessedClipsNormaliseAndLengthen) {
     clip = &doc.project().tracks[0]->clips[1];
     EXPECT_EQ(clip->length, 1000u + 10 * 48000);
     EXPECT_TRUE(fs::exists(media() / "grow _Kesto-EQ_ 1.wav"));
+}
+
+// A consolidation cancelled after its render had written its file left the
+// file in Audio Files, used by nothing; let go by another project, it went
+// on and left it there too; a job of two processed clips stopped after the
+// first had landed kept that one. Whatever stage a job is in when it is
+// cancelled or let go, nothing of it stays: no file, no clip, no undo step.
+TEST_F(RenderFixture, AJobStoppedAtAnyStageLeavesNoFileClipOrUndoStep) {
+    enum class Stage : std::uint8_t { Queued, Rendering, Written, OneOfTwoDone };
+    enum class How : std::uint8_t { Cancel, LetGo, NewProject };
+    struct Case {
+        const char* what;
+        Stage stage;
+        How how;
+    };
+    constexpr Case cases[] = {
+        { "queued, cancelled", Stage::Queued, How::Cancel },
+        { "rendering, cancelled", Stage::Rendering, How::Cancel },
+        { "written, cancelled", Stage::Written, How::Cancel },
+        { "one of two done, cancelled", Stage::OneOfTwoDone, How::Cancel },
+        { "queued, let go", Stage::Queued, How::LetGo },
+        { "written, let go", Stage::Written, How::LetGo },
+        { "one of two done, let go", Stage::OneOfTwoDone, How::LetGo },
+        { "written, another project", Stage::Written, How::NewProject },
+        { "one of two done, another project", Stage::OneOfTwoDone, How::NewProject },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project p = base();
+        Track bass = track_named(p, "Bass");
+        bass.clips.push_back(clip_of(p, 1, "a", 0, 2000));
+        bass.clips.push_back(clip_of(p, 1, "b", 2400, 2000));
+        const std::uint64_t id = bass.id;
+        const std::vector<std::uint64_t> both{ bass.clips[0].id, bass.clips[1].id };
+        p.tracks.emplace_back(std::move(bass));
+        Document doc = open(std::move(p));
+        const std::vector<Clip> clips = doc.project().track(id)->clips;
+        const std::size_t steps = doc.history.undo_stack.size();
+
+        if (c.stage == Stage::OneOfTwoDone)
+            ASSERT_TRUE(process_clips(doc, both, ProcessSpec::normalize(-1.0f)));
+        else
+            ASSERT_TRUE(consolidate_clips(doc, { { id, 0, 4400 } }));
+        const auto running = [&doc] { return doc.export_job && doc.export_job->running; };
+        if (c.stage != Stage::Queued)
+            for (int i = 0; i < 5000 && !running(); ++i)
+                doc.poll();
+        if (c.stage == Stage::Written) {
+            ASSERT_TRUE(running());
+            // Not polled meanwhile: the written file waits to be placed.
+            const auto cell = doc.export_job->running->result;
+            while (!cell->done.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (c.stage == Stage::OneOfTwoDone) {
+            for (int i = 0; i < 100000 && doc.export_job && doc.export_job->succeeded == 0; ++i)
+                doc.poll();
+            ASSERT_TRUE(doc.export_job && doc.export_job->succeeded == 1);
+        }
+        if (c.how == How::Cancel)
+            EXPECT_TRUE(cancel_export(doc));
+        else if (c.how == How::LetGo)
+            doc.export_job.reset();
+        else
+            doc = open(base(), dir / "other.kesto");
+        wait_for_render_threads(std::chrono::seconds(60));
+        settle(doc);
+
+        EXPECT_EQ(testing::names_in(media()), std::set<std::string>{});
+        if (c.how != How::NewProject) {
+            EXPECT_EQ(doc.project().track(id)->clips, clips);
+            EXPECT_EQ(doc.history.undo_stack.size(), steps);
+        }
+        fs::remove_all(media());
+    }
 }
 
 TEST_F(RenderFixture, BusySlotsResultsForGoneTracksAndUntitledDocuments) {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -36,8 +37,12 @@ std::optional<ExportFormat> export_format_from_name(std::string_view name) noexc
 /** Encodes `audio` (already at the export's rate and normalised) to `path`.
     `dither` applies to the integer formats only (WAV 16/24, FLAC, MP3).
     Audio holding a sample that is not finite is refused with the text of
-    `non_finite_refusal` before any file is touched.  [worker] */
+    `non_finite_refusal` before any file is touched. `may_take_name`, when
+    given, is asked once the whole file is written and before it takes
+    `path`: false leaves `path` as it was, removes what was written and
+    fails with "the export was stopped before its file took its name".  [worker] */
 Status<MediaError> encode_export(const std::filesystem::path& path, const AudioData& audio,
-                                 ExportFormat format, bool dither);
+                                 ExportFormat format, bool dither,
+                                 const std::function<bool()>& may_take_name = {});
 
 } // namespace orvella::media

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 namespace orvella::ui {
 
@@ -27,6 +29,29 @@ namespace {
 
 constexpr std::uint64_t k_export_block = engine::k_render_block;
 constexpr std::uint64_t k_loudness_block = 65536;
+
+constexpr std::string_view k_export_cancelled = "Export cancelled";
+
+/** The render threads of jobs that have not yet ended, for the program's
+    end to wait for. */
+struct RenderThreads {
+    std::mutex lock;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+RenderThreads& render_threads() {
+    // Never destroyed: a thread the program's end stopped waiting for may
+    // still count itself out while the statics go.
+    static RenderThreads* const threads = new RenderThreads;
+    return *threads;
+}
+
+/** Removes a file a job made and no one uses; one already gone is fine.  [any] */
+void remove_made_file(const fs::path& path) noexcept {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
 
 fs::path with_extension(fs::path chosen, media::ExportFormat format) {
     if (chosen.has_filename())
@@ -76,8 +101,10 @@ void collect(Document& document, ExportJob& job, EndedRender& ended) {
         if (std::string note = held_value_note(document.project(), held);
             std::find(job.held_values.begin(), job.held_values.end(), note) == job.held_values.end())
             job.held_values.push_back(std::move(note));
+    // Placed once the whole job has ended, so that a job stopped halfway
+    // leaves the project as it was.
     if (rendered.purpose.kind != RenderKind::Export)
-        apply_render_result(document, rendered);
+        job.made.add(rendered);
 }
 
 /** Starts the render of the job's next file; a failure to create the render
@@ -99,19 +126,33 @@ void start_next(Document& document, ExportJob& job) {
     running.kind = file.purpose.kind;
     running.progress = std::make_shared<std::atomic<float>>(0.0f);
     running.cancel = std::make_shared<std::atomic<bool>>(false);
+    running.claim = std::make_shared<std::atomic<RenderClaim>>(RenderClaim::Open);
     running.result = std::make_shared<ExportResultCell>();
     ExportThreadInput input{ std::move(*render), file.path, file.purpose, running.cancel, running.progress,
-                             file.settings };
+                             file.settings, running.claim };
+    RenderThreads& threads = render_threads();
+    {
+        const std::lock_guard held(threads.lock);
+        ++threads.running;
+    }
     try {
         running.thread = std::thread([input = std::move(input), cell = running.result]() mutable {
             run_export_body(*cell, [&] { return export_thread_main(std::move(input)); });
+            RenderThreads& counted = render_threads();
+            const std::lock_guard held(counted.lock);
+            --counted.running;
+            counted.ended.notify_all();
         });
     } catch (const std::system_error& e) {
+        {
+            const std::lock_guard held(threads.lock);
+            --threads.running;
+        }
         job.errors.push_back(notice_text("cannot start the export thread: {error}", { { "error", e.what() } }));
         ++job.rendered;
         return;
     }
-    job.running = std::move(running);
+    job.running.emplace(std::move(running));
 }
 
 /** Every name an export will write, checked before any is written or
@@ -126,6 +167,67 @@ Status<std::string> check_export_names(const std::vector<ExportFile>& files) {
 }
 
 } // namespace
+
+bool stop_render(RunningRender& running) {
+    if (!running.claim)
+        return true;
+    running.cancel->store(true, std::memory_order_release);
+    const RenderClaim before = running.claim->exchange(RenderClaim::Stopped, std::memory_order_acq_rel);
+    if (before == RenderClaim::Written || before == RenderClaim::Landed) {
+        // An export's file under the user's name is what was asked for.
+        if (running.kind == RenderKind::Export) {
+            running.claim->store(before, std::memory_order_release);
+            return false;
+        }
+        // Written: the thread, about to give it its name, sees the stop
+        // and removes it itself.
+        if (before == RenderClaim::Landed)
+            remove_made_file(running.path);
+    }
+    return true;
+}
+
+RunningRender& RunningRender::operator=(RunningRender&& other) noexcept {
+    if (this != &other) {
+        let_go();
+        path = std::move(other.path);
+        shown = std::move(other.shown);
+        kind = other.kind;
+        progress = std::move(other.progress);
+        cancel = std::move(other.cancel);
+        claim = std::move(other.claim);
+        result = std::move(other.result);
+        thread = std::move(other.thread);
+    }
+    return *this;
+}
+
+void RunningRender::let_go() noexcept {
+    (void)stop_render(*this);
+    claim.reset();
+    if (thread.joinable())
+        thread.detach();
+}
+
+MadeFiles& MadeFiles::operator=(MadeFiles&& other) noexcept {
+    if (this != &other) {
+        remove_all();
+        files_ = std::exchange(other.files_, {});
+    }
+    return *this;
+}
+
+void MadeFiles::remove_all() noexcept {
+    for (const FileRendered& file : files_)
+        remove_made_file(file.path);
+    files_.clear();
+}
+
+void wait_for_render_threads(std::chrono::milliseconds limit) {
+    RenderThreads& threads = render_threads();
+    std::unique_lock held(threads.lock);
+    threads.ended.wait_for(held, limit, [&threads] { return threads.running == 0; });
+}
 
 std::string_view export_format_extension(media::ExportFormat format) noexcept {
     switch (format) {
@@ -172,12 +274,17 @@ std::string safe_file_name(std::string_view name) {
 
 ExportOutcome export_thread_main(ExportThreadInput input) {
     enter_idle_scheduling();
+    const auto stopped = [&input] { return input.cancel->load(std::memory_order_acquire); };
     engine::Render& render = *input.render;
     while (!render.render(k_export_block)) {
-        if (input.cancel->load(std::memory_order_relaxed))
-            return std::string("Export cancelled");
+        if (stopped())
+            return std::string(k_export_cancelled);
         input.progress->store(render_progress(render), std::memory_order_relaxed);
     }
+    // Seen after the last block too, and between the steps that follow:
+    // normalising, resampling and encoding a long mix take seconds.
+    if (stopped())
+        return std::string(k_export_cancelled);
     auto finished = render.finish();
     if (!finished)
         return std::move(finished).error().message;
@@ -201,10 +308,34 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
             return resampled.error().text();
         audio = std::move(*resampled);
     }
+    if (stopped())
+        return std::string(k_export_cancelled);
 
     const bool dither = input.settings.dither && format_takes_dither(input.settings.format);
-    if (auto written = media::encode_export(input.path, audio, input.settings.format, dither); !written)
+    bool claimed = false;
+    bool refused = false;
+    const auto may_take_name = [&] {
+        if (!stopped() && input.claim) {
+            RenderClaim open = RenderClaim::Open;
+            claimed = input.claim->compare_exchange_strong(open, RenderClaim::Written, std::memory_order_acq_rel);
+        }
+        refused = stopped() ? !claimed : input.claim && !claimed;
+        return !refused;
+    };
+    auto written = media::encode_export(input.path, audio, input.settings.format, dither, may_take_name);
+    if (claimed && input.claim->exchange(RenderClaim::Landed, std::memory_order_acq_rel) == RenderClaim::Stopped &&
+        input.purpose.kind != RenderKind::Export) {
+        // Stopped while the file took its name: no one will place it. An
+        // export's file under the user's name has landed and stays.
+        if (written)
+            remove_made_file(input.path);
+        return std::string(k_export_cancelled);
+    }
+    if (!written) {
+        if (refused)
+            return std::string(k_export_cancelled);
         return fmt::format("{}: {}", input.path.string(), written.error().text());
+    }
     return FileRendered{ input.path, input.purpose, audio.frames, audio.sample_rate, std::move(left_out), std::move(held) };
 }
 
@@ -415,16 +546,19 @@ void start_render_job(Document& document, std::vector<ExportFile> files) {
     document.export_job = std::move(job);
 }
 
-void cancel_export(Document& document) {
-    std::optional<ExportJob> job = std::exchange(document.export_job, std::nullopt);
-    if (!job)
-        return;
-    if (job->running)
-        job->running->cancel->store(true, std::memory_order_relaxed);
-    if (job->ending)
-        *job->ending = JobEnding{ true, true };
+bool cancel_export(Document& document) {
+    if (!document.export_job)
+        return false;
+    ExportJob& job = *document.export_job;
+    if (job.running && job.pending.empty() && !stop_render(*job.running))
+        return false;
+    std::optional<ExportJob> dropped = std::exchange(document.export_job, std::nullopt);
+    if (dropped->ending)
+        *dropped->ending = JobEnding{ true, true };
     document.push_notice(notice_text("Export cancelled"), NoticeKind::Info);
-    // Dropping the job detaches its threads: they end by themselves.
+    // Dropping the job stops its render and removes what it made; its
+    // thread ends by itself.
+    return true;
 }
 
 std::shared_ptr<const JobEnding> watch_job(Document& document) {
@@ -477,6 +611,8 @@ void poll_export(Document& document) {
         ended.result = job.running->result;
         job.ended.push_back(std::move(ended));
         ++job.rendered;
+        // Its outcome is taken: nothing is left to stop.
+        job.running->claim.reset();
         job.running.reset();
     }
     if (!job.running && !job.pending.empty() && !(document.media_pool && document.media_pool->any_loading()))
@@ -489,6 +625,8 @@ void poll_export(Document& document) {
         document.export_job = std::move(job);
         return;
     }
+    for (const FileRendered& rendered : job.made.take())
+        apply_render_result(document, rendered);
     for (const auto& error : job.errors)
         document.push_notice(notice_text("Export failed: {error}", { { "error", error } }), NoticeKind::Failure);
     const std::string count = std::to_string(job.succeeded);

@@ -6,14 +6,19 @@
 
     A call whose answer waits keeps the requests after it waiting too, in
     order, unless it waits for a job of its own (an export, a consolidate):
-    then only its answer waits, and the server reads and answers the next
-    messages meanwhile. While such a call runs the server tells its
-    progress (`notifications/progress`) when the request carried a progress
-    token, and a `notifications/cancelled` naming it stops its job and
-    leaves it unanswered.  [ui] */
+    then the server reads the next messages meanwhile and answers those
+    that need not wait for the job (what the tool catalogue's reach says),
+    while a call that changes the project or starts a job waits for it and
+    then runs in the order it was sent; the transport and the protocol's
+    own requests pass such a waiting call. While a job's call runs the server
+    tells its progress (`notifications/progress`, only ever growing) when
+    the request carried a progress token, and a `notifications/cancelled`
+    naming it stops its job and leaves it unanswered, unless the job had
+    already landed: it is then answered as done.  [ui] */
 
 #include "orvella/ui/control/tool_args.hpp"
 
+#include <atomic>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -38,7 +43,9 @@ public:
     /** Whether it waits for a job of its own, so that the requests after it
         need not wait for its answer.  [ui] */
     virtual bool waits_for_job() { return false; }
-    /** Stops the work the call started; what it answers after is dropped.  [ui] */
+    /** Stops the work the call started. What it answers after is dropped,
+        unless it waits for a job and answers success: the job had landed
+        when the cancellation came, and is answered as done.  [ui] */
     virtual void cancel() {}
 };
 
@@ -87,8 +94,11 @@ json mcp_handle_request(McpBridge& bridge, const json& message);
     writing one compact line per answer or notification to `out`. While a
     call is under way, a line is read only when `in`'s buffer says bytes
     are there (`in_avail`), so that the calls go on between lines. An error
-    text when the input is not UTF-8 or reading or writing fails.  [ui] */
-Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ostream& out);
+    text when the input is not UTF-8 or reading or writing fails. Once
+    `ending` holds (the program was asked to end) it returns at once,
+    leaving the calls under way unanswered for their owner to let go.  [ui] */
+Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ostream& out,
+                                   const std::atomic<bool>* ending = nullptr);
 
 /** A message as the protocol writes it: compact, keys sorted, UTF-8 as is,
     invalid bytes replaced.  [any] */

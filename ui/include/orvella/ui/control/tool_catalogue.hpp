@@ -7,6 +7,7 @@
 
 #include "orvella/ui/control/tool_args.hpp"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,22 @@ std::vector<json> mix_tool_catalogue(bool in_window);
 
 /** The 8 song tools.  [any] */
 std::vector<json> song_tool_catalogue();
+
+/** What a call of a tool does to the project, which tells the assistant
+    server what it may answer while a job of an earlier call runs:
+    - Reads: it only reads (inspection, lists, analyses), and is answered
+      while a job runs that leaves the project as it is;
+    - Beside: it touches nothing a job makes or reads (the transport), and
+      is answered while any job runs;
+    - Exports: it starts a job that writes files and leaves the project as
+      it is;
+    - Changes: it changes the project or starts a job that does, and so
+      waits for the jobs under way, then runs in the order it was sent.
+    A name the catalogue does not hold changes.  [any] */
+enum class ToolReach : std::uint8_t { Changes, Reads, Beside, Exports };
+
+/** The reach of the tool `name`, in both settings.  [any] */
+ToolReach tool_reach(std::string_view name);
 
 /** The 37 project tools, the mix tools, the song tools, then the window's
     show, list_actions, run_action and save_project (64 in all), or the own

@@ -59,15 +59,17 @@ struct ToolContext;
     passes first, `at_limit` answers instead (none: "timed out waiting for
     media or a render"). `progress` tells how far the work is (none: not
     known); `cancel` stops the work the call started, as the window's own
-    Cancel does, for a caller that no longer wants the answer (none: there
-    is nothing of the call's own to stop). None of them may block.  [ui] */
+    Cancel does, for a caller that no longer wants the answer, and tells
+    whether it did: false when the work had already landed, whose answer is
+    then still due (none: there is nothing of the call's own to stop). None
+    of them may block.  [ui] */
 struct ToolWait {
     std::function<bool(Document&)> over{};
     std::function<ToolResult<json>(ToolContext&)> then{};
     std::function<ToolResult<json>(ToolContext&)> at_limit{};
     std::chrono::milliseconds limit = k_tool_wait_limit;
     std::function<std::optional<ToolProgress>(const Document&)> progress{};
-    std::function<void(Document&)> cancel{};
+    std::function<bool(Document&)> cancel{};
 };
 
 /** What a tool call runs against. */
@@ -106,8 +108,10 @@ public:
     /** How far the work waited for has come; none when not known.  [ui] */
     std::optional<ToolProgress> progress(const Document& document) const;
     /** Stops the work the call started (a job of its own is cancelled as
-        in the window); whatever it answers after is nobody's.  [ui] */
-    void cancel(Document& document);
+        in the window); whatever it answers after is nobody's. False when
+        its job had already landed: it is kept, and the call is to be
+        answered as done.  [ui] */
+    bool cancel(Document& document);
 
 private:
     friend std::variant<ToolResult<json>, PendingTool>

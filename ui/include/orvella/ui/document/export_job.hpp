@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -68,6 +69,13 @@ struct FileRendered {
 
 using ExportOutcome = std::variant<FileRendered, std::string>;
 
+/** Who has the last word on a render's file: the render thread, once the
+    whole file is written and before it takes its name (Written, then
+    Landed once it has), or whoever stops the job (Stopped). Each side
+    swaps the value and learns from the one it replaced what the other did,
+    so that a file is left only by a render that landed.  [any] */
+enum class RenderClaim : std::uint8_t { Open, Written, Landed, Stopped };
+
 /** The cell a render thread leaves its outcome in; `done` is set last. */
 struct ExportResultCell {
     std::optional<ExportOutcome> outcome{};
@@ -78,20 +86,49 @@ struct ExportResultCell {
 struct RunningRender {
     RunningRender() = default;
     RunningRender(RunningRender&&) = default;
-    RunningRender& operator=(RunningRender&&) = default;
-    /** A thread still held here is one whose outcome nobody will take. */
-    ~RunningRender() {
-        if (thread.joinable())
-            thread.detach();
-    }
+    /** The render held before is let go, as by the destructor.  [ui] */
+    RunningRender& operator=(RunningRender&& other) noexcept;
+    /** A render still held here is let go: it is stopped as a cancel stops
+        it, and its thread, whose outcome nobody will take, ends by itself
+        and leaves nothing.  [ui] */
+    ~RunningRender() { let_go(); }
+    void let_go() noexcept;
     std::filesystem::path path{};
     /** The file's `shown`. */
     std::string shown{};
     RenderKind kind = RenderKind::Export;
     std::shared_ptr<std::atomic<float>> progress{};
     std::shared_ptr<std::atomic<bool>> cancel{};
+    std::shared_ptr<std::atomic<RenderClaim>> claim{};
     std::shared_ptr<ExportResultCell> result{};
     std::thread thread{};
+};
+
+/** Stops a running render: true when nothing of it stays (stopped before
+    its file was written, or a file of the job's own folder removed); false
+    when it is an export whose file has already taken its name, which then
+    stays as the job's outcome.  [ui] */
+bool stop_render(RunningRender& running);
+
+/** The files of a job's renders that wait for the job's end to be placed
+    in the project (consolidated, processed, frozen...): a job let go or
+    cancelled first removes them, so that no file of its own stays in the
+    project's folder unused. Moving the list takes its files along.  [ui] */
+class MadeFiles {
+public:
+    MadeFiles() = default;
+    MadeFiles(MadeFiles&& other) noexcept : files_(std::exchange(other.files_, {})) {}
+    MadeFiles& operator=(MadeFiles&& other) noexcept;
+    MadeFiles(const MadeFiles&) = delete;
+    MadeFiles& operator=(const MadeFiles&) = delete;
+    ~MadeFiles() { remove_all(); }
+    void add(FileRendered rendered) { files_.push_back(std::move(rendered)); }
+    /** The files, now the caller's to place.  [ui] */
+    std::vector<FileRendered> take() noexcept { return std::exchange(files_, {}); }
+
+private:
+    void remove_all() noexcept;
+    std::vector<FileRendered> files_{};
 };
 
 struct EndedRender {
@@ -128,6 +165,8 @@ struct ExportJob {
         plug-in's range (held_value_note), each once. */
     std::vector<std::string> held_values{};
     bool quiet = false;
+    /** What the job's renders made for the project, placed when it ends. */
+    MadeFiles made{};
     /** Told how the job ends (see `watch_job`); none when nobody asked. */
     std::shared_ptr<JobEnding> ending{};
 };
@@ -162,6 +201,9 @@ struct ExportThreadInput {
     std::shared_ptr<std::atomic<bool>> cancel{};
     std::shared_ptr<std::atomic<float>> progress{};
     ExportSettings settings{};
+    /** Shared with whoever may stop the render; none: the cancel alone
+        decides, up to the file taking its name. */
+    std::shared_ptr<std::atomic<RenderClaim>> claim{};
 };
 
 /** The gain that brings a render to the normalise target (1 for Off, for
@@ -181,7 +223,10 @@ std::string safe_file_name(std::string_view name);
 void enter_idle_scheduling() noexcept;
 
 /** Renders, normalises, resamples and encodes one file; the body of every
-    render thread. Moves its own thread to the idle class first.  [worker] */
+    render thread. Moves its own thread to the idle class first. A cancel
+    or a stop is seen between blocks and between the steps, and a file
+    whose claim was lost before it took its name is removed, as is the
+    file of a render other than an export stopped after it had.  [worker] */
 ExportOutcome export_thread_main(ExportThreadInput input);
 
 /** A stereo render held in memory. */
@@ -284,8 +329,19 @@ Status<std::string> start_render_queue(Document& document);
 /** Replaces whatever job the slot holds with a quiet one of `files`.  [ui] */
 void start_render_job(Document& document, std::vector<ExportFile> files);
 /** Drops the job, with the notice "Export cancelled"; a running render
-    stops by itself within one block.  [ui] */
-void cancel_export(Document& document);
+    stops by itself within one block, and nothing the job made stays. True
+    when it stopped the job; false when there was none, or when the job's
+    last export file had already taken its name: the job is then kept,
+    without the files still to come, and ends as done.  [ui] */
+bool cancel_export(Document& document);
+/** Waits, at most `limit`, until the render threads that were let go have
+    ended and removed what they were writing; for the program's end, so
+    that an exit does not cut a thread off halfway through its file.  [ui] */
+void wait_for_render_threads(std::chrono::milliseconds limit);
+/** How long a program's end waits for them: a block of a render, an
+    encoding that sees the stop only once it is over, and the removal of
+    its file, with room for a slow disk. */
+inline constexpr std::chrono::seconds k_render_stop_limit{ 20 };
 /** The cell that learns how the job now in the slot ends; none when the
     slot holds none.  [ui] */
 std::shared_ptr<const JobEnding> watch_job(Document& document);

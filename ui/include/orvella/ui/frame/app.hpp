@@ -914,6 +914,9 @@ private:
         std::weak_ptr<Document> document;
         PendingTool pending;
         PendingTool::Clock::time_point promised{};
+        /** The client's cancellation was carried out; the work had
+            already landed, and its answer is still due. */
+        bool cancel_taken = false;
     };
     std::vector<WaitingToolCall> waiting_tool_calls_{};
     /** The newest selected track the frame has followed. */
