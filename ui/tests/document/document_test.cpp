@@ -226,6 +226,9 @@ TEST(DocumentLifecycle, MediaThatIsNoAudioFileIsLeftWhereItIsAndNamedByEverySave
         auto saved = doc.save();
         ASSERT_TRUE(saved) << saved.error().message;
         left_out_is_the_bad_one(*saved);
+        // A pipe taken for media would hold the copies and the archive below.
+        if (HasFatalFailure())
+            return;
         auto read = read_project_file(project_file);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->sources.at(bad_source).path, FilePath(c.stored)) << "kept as written";
