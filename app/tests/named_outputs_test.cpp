@@ -11,6 +11,7 @@
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/testing/small_mount.hpp"
 #include "orvella/testing/temp_dir.hpp"
+#include "orvella/testing/unwritable_names.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -213,84 +214,6 @@ std::optional<std::string> assistant_call(const fs::path& project, const std::st
 // small file systems of the test's own, which root cannot write past as it
 // writes past a folder's mode.
 TEST_F(Rendering, ANameThatCannotTakeWhatAnyWriterWritesIsRefusedByNameLeavingNothing) {
-    struct Kind {
-        const char* what;
-        std::function<fs::path(const fs::path& folder, const std::string& name)> plant; ///< the name to write
-        std::optional<SmallMount::Access> mount{};
-        /** Whether a write into the name itself (no temporary file) takes it. */
-        bool taken_in_place = false;
-    };
-    const auto as_given = [](const fs::path& folder, const std::string& name) { return folder / name; };
-    const Kind kinds[] = {
-        { "a FIFO without a reader", [](const fs::path& folder, const std::string& name) {
-              EXPECT_EQ(::mkfifo((folder / name).c_str(), 0600), 0);
-              return folder / name; } },
-        { "a link to a FIFO without a reader", [](const fs::path& folder, const std::string& name) {
-              EXPECT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-              fs::create_symlink(folder / "pipe", folder / name);
-              return folder / name; } },
-        { "a folder", [](const fs::path& folder, const std::string& name) {
-              fs::create_directory(folder / name);
-              return folder / name; } },
-        { "a socket", [](const fs::path& folder, const std::string& name) {
-              const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-              sockaddr_un address{};
-              address.sun_family = AF_UNIX;
-              const std::string path = (folder / name).string();
-              std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-              EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
-              ::close(s);
-              return folder / name; } },
-        { "a name too long for its temporary file", [](const fs::path& folder, const std::string& name) {
-              return folder / (std::string(252 - name.size(), 'm') + name); } },
-        { "a read-only file", [](const fs::path& folder, const std::string& name) {
-              std::ofstream(folder / name) << "kept";
-              EXPECT_EQ(::chmod((folder / name).c_str(), 0444), 0);
-              return folder / name; } },
-        { "a read-only folder", as_given, SmallMount::Access::ReadOnly },
-        // Filled up first: even a small file finds no room.
-        { "a full disk", [](const fs::path& folder, const std::string& name) {
-              std::ofstream filler(folder / "filler", std::ios::binary);
-              const std::string block(1024, 'f');
-              for (int n = 0; n < 64 && filler.write(block.data(), 1024) && filler.flush(); ++n) {
-              }
-              return folder / name; }, SmallMount::Access::Writable },
-        { "a link to a folder", [](const fs::path& folder, const std::string& name) {
-              fs::create_directories(folder.parent_path() / "elsewhere");
-              fs::create_directory_symlink(folder.parent_path() / "elsewhere", folder / name);
-              return folder / name; } },
-        { "a link that leads to nothing", [](const fs::path& folder, const std::string& name) {
-              fs::create_symlink(folder.parent_path() / "gone" / name, folder / name);
-              return folder / name; } },
-        { "a link loop", [](const fs::path& folder, const std::string& name) {
-              fs::create_symlink(folder / "loop", folder / name);
-              fs::create_symlink(folder / name, folder / "loop");
-              return folder / name; } },
-        { "a chain of 41 links to a file", [](const fs::path& folder, const std::string& name) {
-              const fs::path end = folder.parent_path() / (folder.filename().string() + " end");
-              std::ofstream(end) << "kept";
-              fs::path next = end;
-              for (int n = 40; n >= 1; --n) {
-                  const fs::path link = folder / ("link " + std::to_string(n));
-                  fs::create_symlink(next, link);
-                  next = link;
-              }
-              fs::create_symlink(next, folder / name);
-              return folder / name; } },
-        { "a missing folder and ..", [](const fs::path& folder, const std::string& name) {
-              return folder / "nosuch" / ".." / name; } },
-        { "a file and ..", [](const fs::path& folder, const std::string& name) {
-              std::ofstream(folder / "notes.txt") << "kept";
-              return folder / "notes.txt" / ".." / name; } },
-        { "an empty folder at the temporary name", [](const fs::path& folder, const std::string& name) {
-              fs::create_directory(folder / (name + ".tmp"));
-              return folder / name; }, std::nullopt, true },
-        { "a folder holding a file at the temporary name", [](const fs::path& folder, const std::string& name) {
-              fs::create_directory(folder / (name + ".tmp"));
-              std::ofstream(folder / (name + ".tmp") / "kept") << "kept";
-              return folder / name; }, std::nullopt, true },
-    };
-
     // A project of the input and a note, for the assistant's calls.
     const fs::path project = dir / "song/Song.kesto";
     {
@@ -343,13 +266,12 @@ TEST_F(Rendering, ANameThatCannotTakeWhatAnyWriterWritesIsRefusedByNameLeavingNo
     };
     int n = 0;
     for (const Way& way : ways) {
-        for (const Kind& kind : kinds) {
+        for (const orvella::testing::UnwritableName& kind : orvella::testing::unwritable_names()) {
             SCOPED_TRACE(std::string(way.what) + " over " + kind.what);
             const fs::path folder = dir / ("case " + std::to_string(++n));
             std::optional<SmallMount> mounted;
             if (kind.mount) {
-                // 16 KB: less than the 38 KB mix or a copy of its input.
-                mounted.emplace(folder, 16 * 1024, *kind.mount);
+                mounted.emplace(folder, orvella::testing::k_unwritable_mount_bytes, *kind.mount);
                 if (!mounted->mounted()) {
                     std::cout << "[ SKIPPED  ] " << kind.what << ": " << mounted->why_not() << '\n';
                     continue;
@@ -361,7 +283,7 @@ TEST_F(Rendering, ANameThatCannotTakeWhatAnyWriterWritesIsRefusedByNameLeavingNo
             const auto before = names_in(folder);
             const auto refusal = way.write(name);
             const bool full_disk = kind.what == std::string_view("a full disk");
-            if (way.in_place && kind.taken_in_place) {
+            if (way.in_place && kind.at_temporary_name) {
                 EXPECT_FALSE(refusal) << *refusal;
                 EXPECT_TRUE(fs::is_directory(name.string() + ".tmp"));
                 continue;
@@ -384,7 +306,7 @@ TEST_F(Rendering, ANameThatCannotTakeWhatAnyWriterWritesIsRefusedByNameLeavingNo
                 EXPECT_EQ(printed, "");
                 EXPECT_EQ(refusal->find("Rendered"), std::string::npos) << *refusal;
             }
-            if (kind.taken_in_place) {
+            if (kind.at_temporary_name) {
                 EXPECT_NE(refusal->find(name.string() + ".tmp: "), std::string::npos) << *refusal;
                 EXPECT_EQ(refusal->find("Is a directory"), std::string::npos) << *refusal;
             }

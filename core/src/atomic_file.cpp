@@ -159,15 +159,8 @@ std::optional<int> own_descriptor(const std::filesystem::path& name) {
 
 } // namespace
 
-namespace {
-
-/** Whether a write of a new file goes by way of its temporary file beside
-    it, or into the name itself (an output the user named, written in
-    place). */
-enum class Beside : std::uint8_t { Temporary, Nothing };
-
-Result<WriteTarget, ProjectFileError> checked_target(const std::filesystem::path& target, Devices devices,
-                                                     Beside beside) {
+Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::path& target, Devices devices,
+                                                         Beside beside) {
     // The temporary name beside the target is the longest a replacing write
     // makes: checked here, a name too long fails before any work, not after
     // an export's first files are written.
@@ -230,12 +223,6 @@ Result<WriteTarget, ProjectFileError> checked_target(const std::filesystem::path
         return WriteTarget::Device;
     return fail(refused(S_ISDIR(info.st_mode) ? EISDIR : 0,
                         devices != Devices::Refused ? k_not_a_file_or_device : k_not_a_regular_file));
-}
-
-} // namespace
-
-Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::path& target, Devices devices) {
-    return checked_target(target, devices, Beside::Temporary);
 }
 
 Result<std::filesystem::path, ProjectFileError> named_output_target(const std::filesystem::path& name) {
@@ -363,7 +350,7 @@ int open_device_for_writing(const std::filesystem::path& path) noexcept {
 
 int open_named_output(const std::filesystem::path& path, unsigned mode) {
     auto target = named_output_target(path);
-    auto checked = target ? checked_target(*target, Devices::AllowedWithPipes, Beside::Nothing)
+    auto checked = target ? check_write_target(*target, Devices::AllowedWithPipes, Beside::Nothing)
                           : Result<WriteTarget, ProjectFileError>(fail(target.error()));
     if (!checked) {
         errno = checked.error().os_error != 0 ? checked.error().os_error : EEXIST;
@@ -376,7 +363,7 @@ Status<ProjectFileError> write_named_output(const std::filesystem::path& name, s
     auto target = named_output_target(name);
     if (!target)
         return fail(std::move(target).error());
-    auto checked = checked_target(*target, Devices::AllowedWithPipes, Beside::Nothing);
+    auto checked = check_write_target(*target, Devices::AllowedWithPipes, Beside::Nothing);
     if (!checked)
         return fail(std::move(checked).error());
     if (*checked == WriteTarget::NewFile)

@@ -394,6 +394,11 @@ TEST(FileWriter, AFolderUnderTheTemporaryNameIsKeptAndNamed) {
               return status_text(check_write_target(name, Devices::AllowedWithPipes)); } },
         { "write_named_output", [&](const fs::path& name, const fs::path&) {
               return status_text(write_named_output(name, "new")); }, true },
+        { "check_write_target, nothing made beside the name", [&](const fs::path& name, const fs::path&) {
+              auto checked = check_write_target(name, Devices::AllowedWithPipes, Beside::Nothing);
+              if (checked.ok())
+                  write_text(name, "new");
+              return status_text(checked); }, true },
     };
     for (const Writer& w : writers) {
         for (const bool holding_a_file : { false, true }) {

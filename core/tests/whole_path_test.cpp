@@ -89,7 +89,13 @@ TEST_F(ReachedFolders, OneFileIsOneWhateverPathNamesIt) {
     }
 }
 
+// A path is inside a folder only where the system reaches it there: a ".."
+// after a link climbs out of the folder the link leads to, one after a
+// missing folder or a file reaches nothing, and past the root stays there.
 TEST_F(ReachedFolders, WhatLiesInAFolderByItsPathOrByWhatTheFolderIs) {
+    std::ofstream(song / "notes.txt") << "notes";
+    fs::create_directories(tmp / "elsewhere/inner");
+    fs::create_directory_symlink(tmp / "elsewhere/inner", song / "out");
     const orvella::testing::WorkingFolder in(tmp / "music");
     struct Case {
         fs::path path;
@@ -111,27 +117,6 @@ TEST_F(ReachedFolders, WhatLiesInAFolderByItsPathOrByWhatTheFolderIs) {
         { tmp / "music/take.wav", song, std::nullopt },
         { song / "../take.wav", song, std::nullopt },
         { file, tmp / "nowhere", std::nullopt },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path.string() + " in " + c.folder.string());
-        EXPECT_EQ(path_within(c.path, c.folder), c.rest);
-    }
-}
-
-// A path is inside a folder only where the system reaches it there: a ".."
-// after a link climbs out of the folder the link leads to, one after a
-// missing folder or a file reaches nothing, and past the root stays there.
-TEST_F(ReachedFolders, APathThatClimbsOutIsInsideOnlyWhereTheSystemReachesIt) {
-    std::ofstream(song / "notes.txt") << "notes";
-    fs::create_directories(tmp / "elsewhere/inner");
-    fs::create_directory_symlink(tmp / "elsewhere/inner", song / "out");
-    const orvella::testing::WorkingFolder in(tmp / "music");
-    struct Case {
-        fs::path path;
-        fs::path folder;
-        std::optional<fs::path> rest;
-    };
-    const Case cases[] = {
         // After missing folders: reached nowhere.
         { "song/nosuch/../../elsewhere/x.wav", "song", std::nullopt },
         { "song/nosuch/../x.wav", "song", std::nullopt },

@@ -16,6 +16,7 @@
 #include "orvella/testing/file_size_limit.hpp"
 #include "orvella/testing/small_mount.hpp"
 #include "orvella/testing/temp_dir.hpp"
+#include "orvella/testing/unwritable_names.hpp"
 #include "orvella/testing/working_folder.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/dialogs/file_dialog_kinds.hpp"
@@ -482,79 +483,6 @@ using orvella::testing::names_in;
 // disk are small file systems of the test's own, which root cannot write
 // past as it writes past a folder's mode.
 TEST(ProjectReach, ANameThatCannotBeWrittenIsRefusedByNameLeavingNothing) {
-    using orvella::testing::SmallMount;
-    struct Kind {
-        const char* what;
-        /** Plants what lies under `name` in `folder`; the name to write. */
-        std::function<fs::path(const fs::path& folder, const std::string& name)> plant;
-        std::optional<SmallMount::Access> mount{};
-    };
-    const auto as_given = [](const fs::path& folder, const std::string& name) { return folder / name; };
-    const Kind kinds[] = {
-        { "a FIFO", [](const fs::path& folder, const std::string& name) {
-              EXPECT_EQ(::mkfifo((folder / name).c_str(), 0600), 0);
-              return folder / name; } },
-        { "a folder", [](const fs::path& folder, const std::string& name) {
-              fs::create_directory(folder / name);
-              return folder / name; } },
-        { "a socket", [](const fs::path& folder, const std::string& name) {
-              const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-              sockaddr_un address{};
-              address.sun_family = AF_UNIX;
-              std::strncpy(address.sun_path, (folder / name).c_str(), sizeof address.sun_path - 1);
-              EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-              ::close(s);
-              return folder / name; } },
-        { "a name too long for its temporary file", [](const fs::path& folder, const std::string& name) {
-              return folder / (std::string(252 - name.size(), 'n') + name); } },
-        { "a read-only file", [](const fs::path& folder, const std::string& name) {
-              std::ofstream(folder / name) << "kept";
-              EXPECT_EQ(::chmod((folder / name).c_str(), 0444), 0);
-              return folder / name; } },
-        { "a read-only folder", as_given, SmallMount::Access::ReadOnly },
-        // Filled up first: even a small file finds no room.
-        { "a full disk", [](const fs::path& folder, const std::string& name) {
-              std::ofstream filler(folder / "filler", std::ios::binary);
-              const std::string block(1024, 'f');
-              for (int n = 0; n < 64 && filler.write(block.data(), 1024) && filler.flush(); ++n) {
-              }
-              return folder / name; }, SmallMount::Access::Writable },
-        // What the system makes of the name: nothing a write could go to.
-        { "a link to a folder", [](const fs::path& folder, const std::string& name) {
-              fs::create_directories(folder.parent_path() / "elsewhere");
-              fs::create_directory_symlink(folder.parent_path() / "elsewhere", folder / name);
-              return folder / name; } },
-        { "a link that leads to nothing", [](const fs::path& folder, const std::string& name) {
-              fs::create_symlink(folder.parent_path() / "gone" / name, folder / name);
-              return folder / name; } },
-        { "a link loop", [](const fs::path& folder, const std::string& name) {
-              fs::create_symlink(folder / "loop", folder / name);
-              fs::create_symlink(folder / name, folder / "loop");
-              return folder / name; } },
-        { "a chain of 41 links to a file", [](const fs::path& folder, const std::string& name) {
-              std::ofstream(folder.parent_path() / "at the end") << "kept";
-              fs::path next = folder.parent_path() / "at the end";
-              for (int n = 40; n >= 1; --n) {
-                  const fs::path link = folder / ("link " + std::to_string(n));
-                  fs::create_symlink(next, link);
-                  next = link;
-              }
-              fs::create_symlink(next, folder / name);
-              return folder / name; } },
-        { "a missing folder and ..", [](const fs::path& folder, const std::string& name) {
-              return folder / "nosuch" / ".." / name; } },
-        { "a file and ..", [](const fs::path& folder, const std::string& name) {
-              std::ofstream(folder / "notes.txt") << "kept";
-              return folder / "notes.txt" / ".." / name; } },
-        // What stands under the write's temporary name is none of the program's.
-        { "an empty folder at the temporary name", [](const fs::path& folder, const std::string& name) {
-              fs::create_directory(folder / (name + ".tmp"));
-              return folder / name; } },
-        { "a folder holding a file at the temporary name", [](const fs::path& folder, const std::string& name) {
-              fs::create_directory(folder / (name + ".tmp"));
-              std::ofstream(folder / (name + ".tmp") / "kept") << "kept";
-              return folder / name; } },
-    };
     struct Way {
         const char* what;
         const char* name;
@@ -607,15 +535,14 @@ TEST(ProjectReach, ANameThatCannotBeWrittenIsRefusedByNameLeavingNothing) {
           } },
     };
     for (const Way& way : ways) {
-        for (const Kind& kind : kinds) {
+        for (const orvella::testing::UnwritableName& kind : orvella::testing::unwritable_names()) {
             SCOPED_TRACE(std::string(way.what) + " over " + kind.what);
             ReachFixture f;
             Document document = f.open_by(f.file.string());
             const fs::path folder = f.root / "into";
-            std::optional<SmallMount> mounted;
+            std::optional<orvella::testing::SmallMount> mounted;
             if (kind.mount) {
-                // 16 KB: less than a media file or the mix.
-                mounted.emplace(folder, 16 * 1024, *kind.mount);
+                mounted.emplace(folder, orvella::testing::k_unwritable_mount_bytes, *kind.mount);
                 if (!mounted->mounted()) {
                     std::cout << "[ SKIPPED  ] " << kind.what << ": " << mounted->why_not() << '\n';
                     continue;
@@ -646,7 +573,7 @@ TEST(ProjectReach, ANameThatCannotBeWrittenIsRefusedByNameLeavingNothing) {
             if (kind.what == std::string_view("a read-only file")) {
                 EXPECT_NE(refusal->find(target.string() + " is read-only"), std::string::npos) << *refusal;
             }
-            if (std::string_view(kind.what).ends_with("at the temporary name")) {
+            if (kind.at_temporary_name) {
                 EXPECT_NE(refusal->find(target.string() + ".tmp: "), std::string::npos) << *refusal;
                 EXPECT_EQ(refusal->find("Is a directory"), std::string::npos) << *refusal;
                 EXPECT_EQ(names_in(target.string() + ".tmp").size(),
