@@ -270,16 +270,10 @@ TEST_F(Rendering, ANameThatCannotTakeWhatAnyWriterWritesIsRefusedByNameLeavingNo
             SCOPED_TRACE(std::string(way.what) + " over " + kind.what);
             const fs::path folder = dir / ("case " + std::to_string(++n));
             std::optional<SmallMount> mounted;
-            if (kind.mount) {
-                mounted.emplace(folder, orvella::testing::k_unwritable_mount_bytes, *kind.mount);
-                if (!mounted->mounted()) {
-                    std::cout << "[ SKIPPED  ] " << kind.what << ": " << mounted->why_not() << '\n';
-                    continue;
-                }
-            } else {
-                fs::create_directory(folder);
-            }
-            const fs::path name = kind.plant(folder, way.name);
+            const auto planted = orvella::testing::plant_unwritable(kind, folder, way.name, mounted);
+            if (!planted)
+                continue;
+            const fs::path name = *planted;
             const auto before = names_in(folder);
             const auto refusal = way.write(name);
             const bool full_disk = kind.what == std::string_view("a full disk");

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -90,6 +91,20 @@ const std::vector<UnwritableName>& unwritable_names() {
               return folder / name; }, std::nullopt, true },
     };
     return names;
+}
+
+std::optional<fs::path> plant_unwritable(const UnwritableName& row, const fs::path& folder, const std::string& name,
+                                         std::optional<SmallMount>& mounted) {
+    if (row.mount) {
+        mounted.emplace(folder, k_unwritable_mount_bytes, *row.mount);
+        if (!mounted->mounted()) {
+            std::cout << "[ SKIPPED  ] " << row.what << ": " << mounted->why_not() << '\n';
+            return std::nullopt;
+        }
+    } else {
+        fs::create_directory(folder);
+    }
+    return row.plant(folder, name);
 }
 
 } // namespace orvella::testing

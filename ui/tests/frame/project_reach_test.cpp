@@ -541,16 +541,10 @@ TEST(ProjectReach, ANameThatCannotBeWrittenIsRefusedByNameLeavingNothing) {
             Document document = f.open_by(f.file.string());
             const fs::path folder = f.root / "into";
             std::optional<orvella::testing::SmallMount> mounted;
-            if (kind.mount) {
-                mounted.emplace(folder, orvella::testing::k_unwritable_mount_bytes, *kind.mount);
-                if (!mounted->mounted()) {
-                    std::cout << "[ SKIPPED  ] " << kind.what << ": " << mounted->why_not() << '\n';
-                    continue;
-                }
-            } else {
-                fs::create_directory(folder);
-            }
-            const fs::path target = kind.plant(folder, way.name);
+            const auto planted = orvella::testing::plant_unwritable(kind, folder, way.name, mounted);
+            if (!planted)
+                continue;
+            const fs::path target = *planted;
             const auto before = names_in(folder);
             const bool full_disk = kind.what == std::string_view("a full disk");
             std::optional<std::string> refusal;

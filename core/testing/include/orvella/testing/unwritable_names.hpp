@@ -38,4 +38,11 @@ struct UnwritableName {
 /** Every row, in the same order for each table.  [any] */
 const std::vector<UnwritableName>& unwritable_names();
 
+/** Makes `folder` for `row` (its file system mounted there, held in
+    `mounted`, when it has one) and plants the row under `name`: the name
+    to write, or none when the file system cannot be mounted here, which is
+    said on the test's output.  [any] */
+std::optional<std::filesystem::path> plant_unwritable(const UnwritableName& row, const std::filesystem::path& folder,
+                                                      const std::string& name, std::optional<SmallMount>& mounted);
+
 } // namespace orvella::testing
