@@ -696,7 +696,7 @@ Status<ModeError> run_measure_report(const std::vector<std::string>& inputs, con
     };
     if (auto target = named_output_target(output); !target) {
         return fail(refused(target.error()));
-    } else if (auto checked = check_write_target(*target, Devices::AllowedWithPipes); !checked) {
+    } else if (auto checked = check_write_target(*target, Devices::AllowedWithPipes, Beside::Nothing); !checked) {
         return fail(refused(checked.error()));
     }
     const std::vector<fs::path> input_paths(inputs.begin(), inputs.end());

@@ -6,17 +6,22 @@
 // nothing beside it.
 #include "support/run_orvella.hpp"
 
+#include "orvella/core/project.hpp"
+#include "orvella/core/project_file/project_save.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/testing/small_mount.hpp"
 #include "orvella/testing/temp_dir.hpp"
+#include "orvella/testing/unwritable_names.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -89,6 +94,27 @@ TEST_F(Rendering, TheStandardOutputByALinkTakesTheMixAndTheLinkStays) {
     EXPECT_EQ(fs::read_symlink(standard), "/proc/self/fd/1");
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{ "in.wav", "mix.wav", "stdout" }));
 
+    // `>> mix.wav`: the shell's descriptor appends, and so does the mix
+    // written through it; the file is the same file, never replaced.
+    const auto identity = [](const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    const auto before = identity(mix);
+    const int appended = ::open(mix.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(appended, 0);
+    const auto onto_file = testing::run_orvella_into(render_to(standard), env(), appended);
+    ::close(appended);
+    EXPECT_EQ(onto_file.status, 0) << onto_file.err;
+    const std::string both = text_of(mix);
+    const std::size_t half = both.size() / 2;
+    EXPECT_TRUE(whole_wav(both.substr(0, half)));
+    EXPECT_TRUE(whole_wav(both.substr(half)));
+    EXPECT_EQ(identity(mix), before);
+    EXPECT_EQ(fs::read_symlink(standard), "/proc/self/fd/1");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{ "in.wav", "mix.wav", "stdout" }));
+
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     std::string streamed;
@@ -148,80 +174,138 @@ TEST_F(Rendering, DotsAfterALinkOrAMissingFolderLandWhereTheSystemResolvesThem) 
     }
 }
 
-// What the render cannot write is refused with its name, and nothing is
-// left beside it: no temporary file, no half mix. A read-only folder and a
-// full disk are small file systems of the test's own, which root cannot
-// write past as it writes past a folder's mode.
-TEST_F(Rendering, ANameThatCannotTakeTheMixIsRefusedByNameLeavingNothing) {
-    struct Case {
-        const char* what;
-        std::function<fs::path(const fs::path& folder)> plant; ///< the name, planted in its folder
-        std::optional<SmallMount::Access> mount{};
-        /** Whether it is known before the render: a full disk is only
-            found by writing to it. */
-        bool before_any_work = true;
+/** What an assistant's call answers: its error's words, none when it did
+    what it was asked. The session opens `project` first. */
+std::optional<std::string> assistant_call(const fs::path& project, const std::string& tool, const nlohmann::json& args,
+                                          const std::vector<std::string>& env) {
+    using nlohmann::json;
+    const auto line = [](int id, const std::string& name, const json& arguments) {
+        return json{ { "jsonrpc", "2.0" },
+                     { "id", id },
+                     { "method", "tools/call" },
+                     { "params", { { "name", name }, { "arguments", arguments } } } }
+                   .dump() +
+               "\n";
     };
-    const Case cases[] = {
-        { "a FIFO without a reader", [](const fs::path& folder) {
-              EXPECT_EQ(::mkfifo((folder / "mix.wav").c_str(), 0600), 0);
-              return folder / "mix.wav"; } },
-        { "a link to a FIFO without a reader", [](const fs::path& folder) {
-              EXPECT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-              fs::create_symlink(folder / "pipe", folder / "mix.wav");
-              return folder / "mix.wav"; } },
-        { "a folder", [](const fs::path& folder) {
-              fs::create_directory(folder / "mix.wav");
-              return folder / "mix.wav"; } },
-        { "a socket", [](const fs::path& folder) {
-              const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-              sockaddr_un address{};
-              address.sun_family = AF_UNIX;
-              const std::string name = (folder / "mix.wav").string();
-              std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
-              EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << name;
-              ::close(s);
-              return folder / "mix.wav"; } },
-        { "a name too long for its temporary file", [](const fs::path& folder) {
-              return folder / (std::string(250, 'm') + ".wav"); } },
-        { "a read-only file", [](const fs::path& folder) {
-              std::ofstream(folder / "mix.wav") << "kept";
-              EXPECT_EQ(::chmod((folder / "mix.wav").c_str(), 0444), 0);
-              return folder / "mix.wav"; } },
-        { "a read-only folder", [](const fs::path& folder) { return folder / "mix.wav"; },
-          SmallMount::Access::ReadOnly },
-        { "a full disk", [](const fs::path& folder) { return folder / "mix.wav"; }, SmallMount::Access::Writable,
-          false },
+    const auto run = testing::run_orvella_with_input(
+        { "mcp" }, env, line(0, "open_project", json{ { "path", project.string() } }) + line(1, tool, args));
+    std::optional<std::string> answer = "no answer: " + run.err;
+    std::istringstream lines(run.out);
+    for (std::string text; std::getline(lines, text);) {
+        const json reply = json::parse(text);
+        std::string words;
+        for (const json& part : reply["result"]["content"])
+            if (part["type"] == "text")
+                words += part["text"].get<std::string>();
+        const bool error = reply["result"]["isError"].get<bool>();
+        if (reply["id"] == 0 && error)
+            return "the project did not open: " + words;
+        if (reply["id"] == 1)
+            answer = error ? std::optional<std::string>(words) : std::nullopt;
+    }
+    return answer;
+}
+
+// Every writer of a name the user gave, on the command line or by an
+// assistant, under what cannot take what it writes: refused with the name,
+// and nothing is left beside it, no temporary file, no half file, no folder
+// made on the way; what stands under the write's temporary name (a folder,
+// empty or not) stays and is named. A read-only folder and a full disk are
+// small file systems of the test's own, which root cannot write past as it
+// writes past a folder's mode.
+TEST_F(Rendering, ANameThatCannotTakeWhatAnyWriterWritesIsRefusedByNameLeavingNothing) {
+    // A project of the input and a note, for the assistant's calls.
+    const fs::path project = dir / "song/Song.kesto";
+    {
+        Project p = Project::create("Song", 48000);
+        const std::uint64_t source = p.alloc_id();
+        p.sources[source] = Source{ FilePath(in.string()), 1, 48000, k_frames };
+        ASSERT_TRUE(p.add_audio_clip(p.add_track("Audio"), source, 0));
+        ASSERT_TRUE(p.add_midi_clip(p.add_track("Keys"), 0, k_frames,
+                                    NoteList{ Note{ .start = 0, .length = 480, .key = 60, .velocity = 100 } }));
+        fs::create_directories(project.parent_path());
+        ASSERT_TRUE(save_project_file(p, project));
+    }
+    struct Way {
+        const char* what;
+        const char* name;
+        /** Writes `name`; the refusal's words, none when it wrote. */
+        std::function<std::optional<std::string>(const fs::path& name)> write;
+        /** Whether it writes into the name itself, with no temporary file. */
+        bool in_place = false;
+        /** Whether a full disk is found in the copies of the media it makes first. */
+        bool copies_first = false;
+    };
+    std::string printed; ///< what the last command printed on its standard output
+    const auto command = [this, &printed](std::vector<std::string> arguments, const char* flag) {
+        return [this, &printed, arguments, flag](const fs::path& name) -> std::optional<std::string> {
+            std::vector<std::string> with = arguments;
+            with.push_back(flag);
+            with.push_back(name.string());
+            const auto run = testing::run_orvella(with, env());
+            printed = run.out;
+            if (run.status == 0)
+                return std::nullopt;
+            return run.err;
+        };
+    };
+    const auto assistant = [&](const char* tool, nlohmann::json args) {
+        return [&, tool, args](const fs::path& name) {
+            nlohmann::json with = args;
+            with["path"] = name.string();
+            return assistant_call(project, tool, with, env());
+        };
+    };
+    const Way ways[] = {
+        { "render --output", "mix.wav", command({ "render", in.string() }, "--output") },
+        { "measure --out", "print.json", command({ "measure", "--console", "Clean" }, "--out"), true },
+        { "save_project", "Copy.kesto", assistant("save_project", nlohmann::json::object()), false, true },
+        { "export_mix", "mix.wav", assistant("export_mix", { { "format", "wav32" } }) },
+        { "export_mix to FLAC", "mix.flac", assistant("export_mix", { { "format", "flac16" } }) },
+        { "export_midi_file", "notes.mid", assistant("export_midi_file", nlohmann::json::object()) },
     };
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path folder = dir / ("case " + std::to_string(++n));
-        std::optional<SmallMount> mounted;
-        if (c.mount) {
-            // 16 KB: less than the 38 KB mix.
-            mounted.emplace(folder, 16 * 1024, *c.mount);
-            if (!mounted->mounted()) {
-                std::cout << "[ SKIPPED  ] " << c.what << ": " << mounted->why_not() << '\n';
+    for (const Way& way : ways) {
+        for (const orvella::testing::UnwritableName& kind : orvella::testing::unwritable_names()) {
+            SCOPED_TRACE(std::string(way.what) + " over " + kind.what);
+            const fs::path folder = dir / ("case " + std::to_string(++n));
+            std::optional<SmallMount> mounted;
+            const auto planted = orvella::testing::plant_unwritable(kind, folder, way.name, mounted);
+            if (!planted)
+                continue;
+            const fs::path name = *planted;
+            const auto before = names_in(folder);
+            const auto refusal = way.write(name);
+            const bool full_disk = kind.what == std::string_view("a full disk");
+            if (way.in_place && kind.at_temporary_name) {
+                EXPECT_FALSE(refusal) << *refusal;
+                EXPECT_TRUE(fs::is_directory(name.string() + ".tmp"));
                 continue;
             }
-        } else {
-            fs::create_directory(folder);
-        }
-        const fs::path name = c.plant(folder);
-        const auto before = names_in(folder);
-        const auto run = testing::run_orvella(render_to(name), env());
-        EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_NE(run.err.find("cannot write " + name.string()), std::string::npos) << run.err;
-        EXPECT_EQ(names_in(folder), before);
-        // Refused before the files were even read: nothing was imported,
-        // let alone rendered.
-        if (c.before_any_work) {
-            EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err.find("Rendered"), std::string::npos) << run.err;
-        }
-        if (c.what == std::string_view("a read-only file")) {
-            EXPECT_NE(run.err.find("is read-only"), std::string::npos) << run.err;
-            EXPECT_EQ(text_of(name), "kept");
+            ASSERT_TRUE(refusal);
+            // The name itself; for a copy cut short, the copy in its folder.
+            EXPECT_NE(refusal->find(full_disk && way.copies_first ? folder.string() : name.string()), std::string::npos)
+                << *refusal;
+            if (!(full_disk && way.in_place)) {
+                // A write in place that the disk stops leaves its file as far as it got.
+                EXPECT_EQ(names_in(folder), before);
+            }
+            if (kind.what == std::string_view("a read-only file")) {
+                EXPECT_NE(refusal->find(name.string() + " is read-only"), std::string::npos) << *refusal;
+                EXPECT_EQ(text_of(name), "kept");
+            }
+            // Refused before the files were even read: nothing was imported,
+            // let alone rendered. A full disk is only found by writing to it.
+            if (way.what == std::string_view("render --output") && !full_disk) {
+                EXPECT_EQ(printed, "");
+                EXPECT_EQ(refusal->find("Rendered"), std::string::npos) << *refusal;
+            }
+            if (kind.at_temporary_name) {
+                EXPECT_NE(refusal->find(name.string() + ".tmp: "), std::string::npos) << *refusal;
+                EXPECT_EQ(refusal->find("Is a directory"), std::string::npos) << *refusal;
+            }
+            EXPECT_FALSE(fs::exists(dir / "elsewhere" / way.name));
+            EXPECT_FALSE(fs::exists(dir / "gone"));
         }
     }
 }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include <limits>
 #include <numbers>
 #include <regex>
+#include <set>
 #include <sys/resource.h>
 
 namespace orvella::app {
@@ -538,6 +540,42 @@ TEST_F(PlayRender, AProjectWithAMissingFileSaysSoAndRendersTheRest) {
     EXPECT_EQ(result.out.rfind("Missing media " + (dir / "gone.wav").string() + ": ", 0), 0u) << result.out;
     EXPECT_NE(result.out.find("Rendered 0.1 s at 48000 Hz"), std::string::npos) << result.out;
     EXPECT_EQ(decode(out).frames, 4800u);
+}
+
+// A project named through a link to its file plays its media from beside
+// the file the link leads to, as when it is named by its own path; the
+// link stays a link and nothing is made beside it.
+TEST_F(PlayRender, AProjectThroughALinkToItsFilePlaysTheMediaBesideThatFile) {
+    const fs::path file = dir / "real/Song.kesto";
+    fs::create_directories(file.parent_path() / "Audio Files");
+    tone("real/Audio Files/a.wav", 1, 48000, 4800);
+    Project p = Project::create("Song", 48000);
+    const auto source = p.alloc_id();
+    p.sources[source] = Source{ FilePath("Audio Files/a.wav"), 1, 48000, 4800 };
+    ASSERT_TRUE(p.add_audio_clip(p.add_track("A"), source, 0));
+    ASSERT_TRUE(save_project_file(p, file));
+    fs::create_directories(dir / "links");
+    const fs::path link = dir / "links/Song.kesto";
+    fs::create_symlink(file, link);
+
+    std::vector<float> heard;
+    for (const fs::path& named : { file, link }) {
+        SCOPED_TRACE(named.string());
+        const fs::path out = dir / (named == link ? "through the link.wav" : "by its path.wav");
+        const auto result = run({ "render", named.string(), "--output", out.string() });
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out.find("Missing media"), std::string::npos) << result.out;
+        const media::AudioData mix = decode(out);
+        ASSERT_EQ(mix.frames, 4800u);
+        const std::vector<float> left = mix.copy_channels()[0];
+        EXPECT_GT(*std::max_element(left.begin(), left.end()), 0.1f);
+        if (heard.empty())
+            heard = left;
+        else
+            EXPECT_EQ(left, heard);
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(orvella::testing::names_in(dir / "links"), std::set<std::string>{ "Song.kesto" });
 }
 
 // The render command loads its media without waveform overviews, so it

@@ -4,7 +4,7 @@
 // outside changes, and each refusal names the file. The outputs of render
 // and measure-report are the user's own names, written where they lead: the
 // file a link leads to is written and the link kept, a device as it is, a
-// link to nothing refused.
+// link to nothing refused; so is the file `measure --out` names.
 #include "logging.hpp"
 #include "measure/measure.hpp"
 #include "support/run_orvella.hpp"
@@ -54,10 +54,10 @@ TEST(WrittenNames, WhatLiesUnderACommandsNameIsWrittenOrRefusedByNameAndNothingO
     };
     const fs::path print = dir / "print.json";
     ASSERT_TRUE(write_fingerprint(small_fingerprint(), print));
-    const auto command = [&](std::vector<std::string> arguments) {
-        return [&dir, arguments](const fs::path& name) -> std::optional<std::string> {
+    const auto command = [&](std::vector<std::string> arguments, const char* flag = "--output") {
+        return [&dir, arguments, flag](const fs::path& name) -> std::optional<std::string> {
             std::vector<std::string> run_with = arguments;
-            run_with.push_back("--output");
+            run_with.push_back(flag);
             run_with.push_back(name.string());
             const auto run = testing::run_orvella(run_with, testing::private_home_environment(dir.path()));
             if (run.status == 0)
@@ -76,6 +76,7 @@ TEST(WrittenNames, WhatLiesUnderACommandsNameIsWrittenOrRefusedByNameAndNothingO
         // device is written as it is, and /dev/full fails by name.
         { "render --output", "mix.wav", command({ "render", in.string() }), followed, true },
         { "measure-report --output", "page.html", command({ "measure-report", print.string() }), followed, true },
+        { "measure --out", "print.json", command({ "measure", "--console", "Clean" }, "--out"), followed, true },
         { "measure's fingerprint.json", "fingerprint.json", fingerprint, in_place },
         { "measure's file of a reference", "prints/clean-50.json", fingerprint, in_place },
         // A log that cannot be had is named with why; the window goes on

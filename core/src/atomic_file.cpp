@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <span>
 #include <sys/stat.h>
@@ -19,6 +21,11 @@
 
 namespace orvella {
 namespace {
+
+/** Why a replacing write is refused when a folder stands under its
+    temporary name ("{name}.tmp"), which is left as it is. */
+constexpr std::string_view k_folder_in_the_way =
+    "a folder stands under the temporary name of the write and is left as it is";
 
 project_file::SyncCalls g_sync_calls{ ::fsync, ::rename };
 
@@ -114,9 +121,46 @@ int folder_refusal(const std::filesystem::path& target) noexcept {
     return errno == ENOENT ? 0 : errno;
 }
 
+/** The program's own open descriptor `name` leads to, when the name or a
+    link on its way is one of the system's names for one ("/proc/self/fd/1",
+    "/dev/fd/1"; /dev/stdout leads there): what is written goes through the
+    descriptor as it stands, at its offset and in its mode, so a file the
+    shell opened to append to is appended to, never replaced. */
+std::optional<int> own_descriptor(const std::filesystem::path& name) {
+    const std::string self = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    std::filesystem::path at = name;
+    // As many links as the system follows before it says ELOOP.
+    for (int hop = 0; hop <= 40; ++hop) {
+        const std::string& text = at.native();
+        for (const std::string_view prefix : { std::string_view("/proc/self/fd/"),
+                                               std::string_view("/proc/thread-self/fd/"),
+                                               std::string_view("/dev/fd/"), std::string_view(self) }) {
+            if (!text.starts_with(prefix))
+                continue;
+            const std::string_view number = std::string_view(text).substr(prefix.size());
+            int fd = 0;
+            const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+            if (error == std::errc() && end == number.data() + number.size() && !number.empty() &&
+                ::fcntl(fd, F_GETFD) >= 0)
+                return fd;
+        }
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return std::nullopt;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
+            return std::nullopt;
+        const std::filesystem::path leads(std::string(buffer, static_cast<std::size_t>(n)));
+        at = leads.is_absolute() ? leads : at.parent_path() / leads;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::path& target, Devices devices) {
+Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::path& target, Devices devices,
+                                                         Beside beside) {
     // The temporary name beside the target is the longest a replacing write
     // makes: checked here, a name too long fails before any work, not after
     // an export's first files are written.
@@ -129,6 +173,12 @@ Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::
     const auto new_file = [&]() -> Result<WriteTarget, ProjectFileError> {
         if (const int error = folder_refusal(target); error != 0)
             return fail(ProjectFileError::io(error));
+        // A folder under the temporary name is none of the program's to
+        // take away, empty or not: the write cannot be made beside it.
+        const std::filesystem::path temporary = atomic_temp_path(target);
+        if (struct stat in_way {}; beside == Beside::Temporary && ::lstat(temporary.c_str(), &in_way) == 0 &&
+                                   S_ISDIR(in_way.st_mode))
+            return fail(refused(EISDIR, utf8_lossy(temporary.native()) + ": " + std::string(k_folder_in_the_way)));
         return WriteTarget::NewFile;
     };
     struct stat info {};
@@ -153,6 +203,14 @@ Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::
         if (devices == Devices::Refused)
             return new_file();
         struct stat seen {};
+        if (const auto fd = own_descriptor(target)) {
+            // Written through as it stands: a file too, at its own offset.
+            if (::fstat(*fd, &seen) != 0)
+                return fail(ProjectFileError::io(errno));
+            if (S_ISREG(seen.st_mode) || is_device(seen.st_mode))
+                return WriteTarget::Device;
+            return fail(refused(S_ISDIR(seen.st_mode) ? EISDIR : 0, k_not_a_file_or_device));
+        }
         if (::stat(target.c_str(), &seen) != 0)
             return fail(errno == ENOENT ? refused(ENOENT, k_link_to_nothing) : ProjectFileError::io(errno));
         if (is_device(seen.st_mode))
@@ -182,7 +240,7 @@ Result<std::filesystem::path, ProjectFileError> named_output_target(const std::f
             return fail(ProjectFileError::io(ENOTDIR));
         return name;
     }
-    if (!S_ISLNK(info.st_mode))
+    if (!S_ISLNK(info.st_mode) || own_descriptor(name))
         return name;
     struct stat seen {};
     if (::stat(name.c_str(), &seen) != 0)
@@ -208,7 +266,22 @@ Result<std::filesystem::path, ProjectFileError> named_output_target(const std::f
 
 Result<std::filesystem::path, ProjectFileError> chosen_file_target(const std::filesystem::path& name) {
     struct stat info {};
-    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+    if (::lstat(name.c_str(), &info) != 0) {
+        // A ".." is the system's to resolve: after a missing folder or a
+        // file it leads nowhere, and no folder is made on the way to it.
+        if (errno == ENOTDIR)
+            return fail(ProjectFileError::io(ENOTDIR));
+        const std::string& text = name.native();
+        for (std::size_t at = 0; (at = text.find("..", at)) != std::string::npos; at += 2) {
+            const bool whole_component = (at == 0 || text[at - 1] == '/') &&
+                                         (at + 2 == text.size() || text[at + 2] == '/');
+            struct stat folder {};
+            if (whole_component && ::stat(text.substr(0, at + 2).c_str(), &folder) != 0)
+                return fail(ProjectFileError::io(errno));
+        }
+        return name;
+    }
+    if (!S_ISLNK(info.st_mode))
         return name;
     auto followed = named_output_target(name);
     if (!followed || *followed != name)
@@ -242,6 +315,18 @@ int create_replacing_file(const std::filesystem::path& path, unsigned mode) noex
 }
 
 int open_device_for_writing(const std::filesystem::path& path) noexcept {
+    if (const auto own = own_descriptor(path)) {
+        // A descriptor of the program's own is written as it is: opened
+        // again by its name it would lose its offset and its appending.
+        const int flags = ::fcntl(*own, F_GETFL);
+        if (flags < 0)
+            return -1;
+        if ((flags & O_ACCMODE) == O_RDONLY) {
+            errno = EBADF;
+            return -1;
+        }
+        return ::fcntl(*own, F_DUPFD_CLOEXEC, 0);
+    }
     int fd;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -265,7 +350,7 @@ int open_device_for_writing(const std::filesystem::path& path) noexcept {
 
 int open_named_output(const std::filesystem::path& path, unsigned mode) {
     auto target = named_output_target(path);
-    auto checked = target ? check_write_target(*target, Devices::AllowedWithPipes)
+    auto checked = target ? check_write_target(*target, Devices::AllowedWithPipes, Beside::Nothing)
                           : Result<WriteTarget, ProjectFileError>(fail(target.error()));
     if (!checked) {
         errno = checked.error().os_error != 0 ? checked.error().os_error : EEXIST;
@@ -278,7 +363,7 @@ Status<ProjectFileError> write_named_output(const std::filesystem::path& name, s
     auto target = named_output_target(name);
     if (!target)
         return fail(std::move(target).error());
-    auto checked = check_write_target(*target, Devices::AllowedWithPipes);
+    auto checked = check_write_target(*target, Devices::AllowedWithPipes, Beside::Nothing);
     if (!checked)
         return fail(std::move(checked).error());
     if (*checked == WriteTarget::NewFile)

@@ -102,8 +102,14 @@ std::optional<fs::path> rest_after(const fs::path& path, const fs::path& folder)
     if (p.size() < f.size() || !std::equal(f.begin(), f.end(), p.begin()))
         return std::nullopt;
     fs::path rest;
-    for (std::size_t i = f.size(); i < p.size(); ++i)
+    for (std::size_t i = f.size(); i < p.size(); ++i) {
+        // A ".." left in a whole path is one the system refuses (after a
+        // missing folder or a file): what follows is reached nowhere, and
+        // least of all inside the folder.
+        if (p[i] == "..")
+            return std::nullopt;
         rest /= fs::path(std::string(p[i]));
+    }
     return rest;
 }
 

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -319,23 +320,186 @@ TEST(FileWriter, ANameTheUserGaveIsFollowedWhereItLeads) {
         EXPECT_FALSE(fs::exists(dir / "nowhere"));
     }
 
-    // An open descriptor's link leads to its file while the file has a name.
+    // A link to one of the program's own open descriptors is written
+    // through that descriptor as it stands: a file opened to be appended to
+    // is appended to, one opened from its start written from there, even
+    // once it has no name; the link is kept and nothing else is made.
     const fs::path out = dir / "out.wav";
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
+    write_text(out, "old ");
     const fs::path standard = dir / "stdout";
+    const fs::path chained = dir / "chained";
+    fs::create_symlink(standard.filename(), chained);
+    struct Opened {
+        int flags;
+        fs::path name;
+        std::string after; ///< what the file holds after two pages
+    };
+    const Opened opened[] = {
+        { O_WRONLY | O_APPEND, standard, "old pagepage" },
+        { O_WRONLY | O_APPEND, chained, "old pagepage" },
+        { O_WRONLY | O_TRUNC, standard, "pagepage" },
+        { O_RDWR, standard, "pagepage" },
+    };
+    for (const Opened& c : opened) {
+        SCOPED_TRACE(c.name.string() + " " + std::to_string(c.flags));
+        write_text(out, "old ");
+        const int fd = ::open(out.c_str(), c.flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        fs::remove(standard);
+        fs::create_symlink("/proc/self/fd/" + std::to_string(fd), standard);
+        const auto target = named_output_target(c.name);
+        ASSERT_TRUE(target.ok()) << target.error().display();
+        EXPECT_EQ(*target, c.name);
+        const auto checked = check_write_target(*target, Devices::Allowed);
+        ASSERT_TRUE(checked.ok()) << checked.error().display();
+        EXPECT_EQ(*checked, WriteTarget::Device);
+        ASSERT_TRUE(write_named_output(c.name, "page").ok());
+        ASSERT_TRUE(write_named_output(c.name, "page").ok());
+        ::close(fd);
+        EXPECT_EQ(read_text(out), c.after);
+        EXPECT_TRUE(fs::is_symlink(standard));
+        EXPECT_EQ(testing::names_in(dir.path()), (std::set<std::string>{ "chained", "file", "out.wav", "stdout" }));
+    }
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fs::remove(standard);
     fs::create_symlink("/proc/self/fd/" + std::to_string(fd), standard);
-    const auto target = named_output_target(standard);
-    ASSERT_TRUE(target.ok()) << target.error().display();
-    EXPECT_EQ(*target, fs::canonical(out));
-    ASSERT_TRUE(write_named_output(standard, "page").ok());
-    EXPECT_EQ(read_text(out), "page");
-    EXPECT_TRUE(fs::is_symlink(standard));
     fs::remove(out);
-    const auto gone = named_output_target(standard);
-    ASSERT_FALSE(gone.ok());
-    EXPECT_EQ(gone.error().display(), k_file_without_name);
+    EXPECT_TRUE(write_named_output(standard, "page").ok());
+    EXPECT_FALSE(fs::exists(out));
     ::close(fd);
+}
+
+// A folder under the temporary name of a replacing write is none of the
+// program's: empty or not it stays, the file it would replace keeps its
+// bytes, and the refusal names the temporary name, not the file. A write in
+// place has no temporary file, and the folder is no matter of its.
+TEST(FileWriter, AFolderUnderTheTemporaryNameIsKeptAndNamed) {
+    struct Writer {
+        const char* what;
+        std::function<std::optional<std::string>(const fs::path& name, const fs::path& source)> write;
+        bool in_place = false;
+    };
+    const auto status_text = [](const auto& status) -> std::optional<std::string> {
+        if (status.ok())
+            return std::nullopt;
+        return status.error().display();
+    };
+    const Writer writers[] = {
+        { "write_file_atomically", [&](const fs::path& name, const fs::path&) {
+              return status_text(write_file_atomically(name, "new")); } },
+        { "copy_file_replacing", [&](const fs::path& name, const fs::path& source) {
+              return status_text(copy_file_replacing(source, name)); } },
+        { "check_write_target, a name the user gave", [&](const fs::path& name, const fs::path&) {
+              return status_text(check_write_target(name, Devices::AllowedWithPipes)); } },
+        { "write_named_output", [&](const fs::path& name, const fs::path&) {
+              return status_text(write_named_output(name, "new")); }, true },
+        { "check_write_target, nothing made beside the name", [&](const fs::path& name, const fs::path&) {
+              auto checked = check_write_target(name, Devices::AllowedWithPipes, Beside::Nothing);
+              if (checked.ok())
+                  write_text(name, "new");
+              return status_text(checked); }, true },
+    };
+    for (const Writer& w : writers) {
+        for (const bool holding_a_file : { false, true }) {
+            SCOPED_TRACE(std::string(w.what) + (holding_a_file ? ", a folder holding a file" : ", an empty folder"));
+            testing::TempDir dir;
+            const fs::path name = dir / "mix.wav";
+            write_text(name, "old");
+            write_text(dir / "source", "new");
+            const fs::path temporary = atomic_temp_path(name);
+            fs::create_directory(temporary);
+            if (holding_a_file)
+                write_text(temporary / "kept", "kept");
+            const auto refusal = w.write(name, dir / "source");
+            EXPECT_TRUE(fs::is_directory(temporary));
+            EXPECT_EQ(testing::names_in(temporary),
+                      holding_a_file ? std::set<std::string>{ "kept" } : std::set<std::string>{});
+            if (w.in_place) {
+                EXPECT_FALSE(refusal) << *refusal;
+                EXPECT_EQ(read_text(name), "new");
+                continue;
+            }
+            ASSERT_TRUE(refusal);
+            EXPECT_TRUE(refusal->starts_with(temporary.string() + ": ")) << *refusal;
+            EXPECT_NE(refusal->find("a folder stands under the temporary name"), std::string::npos) << *refusal;
+            EXPECT_EQ(read_text(name), "old");
+        }
+    }
+}
+
+// A name chosen in a dialog or by an assistant is written where it leads:
+// a link to a file gives that file, a link to anything else is refused by
+// what it leads to, and a name the system cannot reach (a ".." after a
+// missing folder or a file) is refused before a folder is made on the way;
+// anything else is the writer's own check's to take or refuse.
+TEST(FileWriter, AChosenNameLeadsToAFileOrIsRefused) {
+    using testing::Planted;
+    struct Case {
+        Planted kind;
+        bool to_outside = false;     ///< the file outside is the target
+        int refused_with = -1;       ///< the refusal's error number; -1: given back
+        std::string_view refusal{};  ///< its text, when it has one of its own
+    };
+    const Case cases[] = {
+        { Planted::Nothing },
+        { Planted::File },
+        { Planted::Fifo },
+        { Planted::Folder },
+        { Planted::LinkToFile, true },
+        { Planted::LinkToFolder, false, EISDIR, k_not_a_regular_file },
+        { Planted::LinkToFifo, false, 0, k_not_a_regular_file },
+        { Planted::LinkToDevice, false, 0, k_not_a_regular_file },
+        { Planted::DanglingLink, false, ENOENT, k_link_to_nothing },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::planted_name(c.kind));
+        testing::TempDir dir;
+        const testing::PlantedName planted(c.kind, dir / "project" / "Song.kesto", dir / "elsewhere");
+        const auto chosen = chosen_file_target(planted.name());
+        if (c.refused_with < 0) {
+            ASSERT_TRUE(chosen.ok()) << chosen.error().display();
+            EXPECT_EQ(*chosen, c.to_outside ? fs::canonical(planted.outside_file()) : planted.name());
+        } else {
+            ASSERT_FALSE(chosen.ok()) << *chosen;
+            EXPECT_EQ(chosen.error().os_error, c.refused_with);
+            EXPECT_EQ(chosen.error().display(), c.refusal);
+        }
+        EXPECT_TRUE(planted.left_as_planted());
+        EXPECT_TRUE(planted.outside_unchanged());
+    }
+
+    testing::TempDir dir;
+    fs::create_directories(dir / "here");
+    fs::create_directories(dir / "elsewhere/inner");
+    fs::create_directory_symlink(dir / "elsewhere/inner", dir / "here/link");
+    write_text(dir / "here/file.mid", "x");
+    struct Climb {
+        fs::path name;
+        int refused_with; ///< 0: given back as it is
+    };
+    const Climb climbs[] = {
+        { dir / "here/link/../o.mid", 0 },
+        { dir / "here/link/../new/o.mid", 0 },
+        { dir / "here/nosuch/../o.mid", ENOENT },
+        { dir / "here/nosuch/../../o.mid", ENOENT },
+        { dir / "here/new/nosuch/../o.mid", ENOENT },
+        { dir / "here/file.mid/../o.mid", ENOTDIR },
+        { dir / "here/file.mid/o.mid", ENOTDIR },
+    };
+    for (const Climb& c : climbs) {
+        SCOPED_TRACE(c.name.string());
+        const auto before = testing::names_in(dir / "here");
+        const auto chosen = chosen_file_target(c.name);
+        if (c.refused_with == 0) {
+            ASSERT_TRUE(chosen.ok()) << chosen.error().display();
+            EXPECT_EQ(*chosen, c.name);
+        } else {
+            ASSERT_FALSE(chosen.ok()) << *chosen;
+            EXPECT_EQ(chosen.error().os_error, c.refused_with);
+        }
+        EXPECT_EQ(testing::names_in(dir / "here"), before);
+    }
 }
 
 // A file marked read-only is kept, by every writer and whoever runs them

@@ -89,7 +89,13 @@ TEST_F(ReachedFolders, OneFileIsOneWhateverPathNamesIt) {
     }
 }
 
+// A path is inside a folder only where the system reaches it there: a ".."
+// after a link climbs out of the folder the link leads to, one after a
+// missing folder or a file reaches nothing, and past the root stays there.
 TEST_F(ReachedFolders, WhatLiesInAFolderByItsPathOrByWhatTheFolderIs) {
+    std::ofstream(song / "notes.txt") << "notes";
+    fs::create_directories(tmp / "elsewhere/inner");
+    fs::create_directory_symlink(tmp / "elsewhere/inner", song / "out");
     const orvella::testing::WorkingFolder in(tmp / "music");
     struct Case {
         fs::path path;
@@ -111,6 +117,25 @@ TEST_F(ReachedFolders, WhatLiesInAFolderByItsPathOrByWhatTheFolderIs) {
         { tmp / "music/take.wav", song, std::nullopt },
         { song / "../take.wav", song, std::nullopt },
         { file, tmp / "nowhere", std::nullopt },
+        // After missing folders: reached nowhere.
+        { "song/nosuch/../../elsewhere/x.wav", "song", std::nullopt },
+        { "song/nosuch/../x.wav", "song", std::nullopt },
+        { song / "a/b/../../x.wav", song, std::nullopt },
+        { "/x-orvella-nosuch/../y/a.wav", "/x-orvella-nosuch", std::nullopt },
+        // After a file: reached nowhere either.
+        { song / "notes.txt/../x.wav", song, std::nullopt },
+        { song / "notes.txt/../../song/x.wav", song, std::nullopt },
+        // After a link: out of the folder it leads to, so outside the song
+        // unless the climb comes back.
+        { song / "out/../x.wav", song, std::nullopt },
+        { song / "out/../x.wav", tmp / "elsewhere", fs::path("x.wav") },
+        { song / "out/../../music/song/x.wav", song, fs::path("x.wav") },
+        { link / "out/../inner/x.wav", tmp / "elsewhere", fs::path("inner/x.wav") },
+        // Past the root: the root itself.
+        { "/../../" + (song / "x.wav").relative_path().string(), song, fs::path("x.wav") },
+        { "/../..", "/", fs::path() },
+        // Climbing within the folder stays in it.
+        { song / "Audio Files/../x.wav", song, fs::path("x.wav") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string() + " in " + c.folder.string());

@@ -128,8 +128,8 @@ Result<Replacement, IoError> Replacement::beside(const std::filesystem::path& ta
         return replacement;
     replacement.temporary_ = atomic_temp_path(target);
     // Made afresh: a link left under the name must not redirect the write.
-    std::error_code error;
-    std::filesystem::remove(replacement.temporary_, error);
+    // Only a file or a link goes: never a folder, which the check refused.
+    ::unlink(replacement.temporary_.c_str());
     return replacement;
 }
 
@@ -150,8 +150,7 @@ Replacement::~Replacement() { remove_temporary(); }
 void Replacement::remove_temporary() noexcept {
     if (temporary_.empty())
         return;
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
+    ::unlink(temporary_.c_str());
     temporary_.clear();
 }
 

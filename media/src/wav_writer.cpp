@@ -49,7 +49,10 @@ Result<WavWriter, IoError> WavWriter::on_device(int device, std::uint16_t channe
     // The sizes are patched at the end: a device that cannot seek would
     // take the whole file first and then fail, unless they are known now
     // and the header says them before the samples.
-    const bool streamed = ::lseek(file.get(), 0, SEEK_CUR) < 0;
+    // A file opened to be appended to takes every write at its end, the
+    // patch too: it is written as a stream.
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    const bool streamed = ::lseek(file.get(), 0, SEEK_CUR) < 0 || (flags >= 0 && (flags & O_APPEND) != 0);
     if (streamed && !frames)
         return fail(IoError{ errno, "a WAV file of a length not known before it ends cannot be streamed: "
                                     "its sizes are written last, at its start" });

@@ -116,18 +116,30 @@ std::string fingerprint_json(const dsp::Fingerprint& f) {
     return w.take();
 }
 
+namespace {
+
+Status<ModeError> named_failure(const Status<ProjectFileError>& written, const std::filesystem::path& path) {
+    if (written)
+        return k_ok;
+    // The system's own failure in its words; a refusal of the check's
+    // ("... is read-only") in its own.
+    const ProjectFileError& error = written.error();
+    const bool systems = error.os_error != 0 && error.message == ProjectFileError::io(error.os_error).message;
+    return fail(ModeError(systems ? std::string(std::strerror(error.os_error)) : error.display()).within(path.string()));
+}
+
+} // namespace
+
 Status<ModeError> write_fingerprint(const dsp::Fingerprint& fingerprint, const std::filesystem::path& path) {
     // In place, as the format is written, by the one writer: a link under
     // the name (fingerprint.json in the current folder, a slug's file in the
     // folder given) is refused and never followed, and a pipe without a
     // reader fails at once instead of holding the command.
-    auto written = write_file_in_place(path, fingerprint_json(fingerprint));
-    if (!written) {
-        const ProjectFileError& error = written.error();
-        return fail(ModeError(error.os_error != 0 ? std::string(std::strerror(error.os_error)) : error.display())
-                        .within(path.string()));
-    }
-    return k_ok;
+    return named_failure(write_file_in_place(path, fingerprint_json(fingerprint)), path);
+}
+
+Status<ModeError> write_fingerprint_named(const dsp::Fingerprint& fingerprint, const std::filesystem::path& name) {
+    return named_failure(write_named_output(name, fingerprint_json(fingerprint)), name);
 }
 
 std::string fingerprint_slug(std::string_view name) {

@@ -220,8 +220,11 @@ Status<ModeError> run_console_form(const MeasureOptions& options, std::FILE* out
     if (!fingerprint) {
         return fail(std::move(fingerprint).error());
     }
+    // A name the user gave is written where it leads; the one made here is
+    // a file of the working folder.
     const std::filesystem::path path = options.out.value_or("fingerprint.json");
-    if (auto written = write_fingerprint(*fingerprint, path); !written) {
+    if (auto written = options.out ? write_fingerprint_named(*fingerprint, path) : write_fingerprint(*fingerprint, path);
+        !written) {
         return written;
     }
     write_text(out, fingerprint->name + " → " + path.string() + "\n");

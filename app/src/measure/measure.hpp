@@ -61,6 +61,12 @@ std::string fingerprint_json(const dsp::Fingerprint& fingerprint);
     [main thread] */
 Status<ModeError> write_fingerprint(const dsp::Fingerprint& fingerprint, const std::filesystem::path& path);
 
+/** Writes fingerprint_json to a name the user gave (`measure --out FILE`),
+    followed as every user-given output is (core's write_named_output): a
+    link to a file writes that file and stays, a device is written as it
+    is. Fails as write_fingerprint does.  [main thread] */
+Status<ModeError> write_fingerprint_named(const dsp::Fingerprint& fingerprint, const std::filesystem::path& name);
+
 /** Measures one reference. Value lines of a plug-in's parameters go to
     `out`.  [main thread] */
 Result<dsp::Fingerprint, ModeError> measure_reference(const Reference& reference, std::FILE* out);

@@ -187,7 +187,12 @@ std::string Document::shown_title() const {
     return title;
 }
 
-Result<Document, ProjectFileError> Document::open(const fs::path& path, AppFolders folders, DocumentEnv env) {
+Result<Document, ProjectFileError> Document::open(const fs::path& given, AppFolders folders, DocumentEnv env) {
+    // A project reached through a link to its file is that file, as every
+    // name the user gives is: its media lie beside the file the link leads
+    // to, and a save writes that file, the link kept.
+    auto followed = chosen_file_target(given);
+    const fs::path path = followed ? std::move(followed).value() : given;
     auto project = read_project_file(path);
     if (!project)
         return Failure<ProjectFileError>{ project.error() };

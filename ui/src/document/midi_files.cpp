@@ -130,8 +130,13 @@ Status<std::string> export_document_midi_file(const Document& document, const st
     if (!bytes)
         return fail(bytes.error().message);
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (auto written = write_file_atomically(path, text); !written)
-        return fail(written.error().about(path).display());
+    // The user's own name, written where it leads as every export's is: a
+    // link to a file keeps its place and the file takes the notes.
+    auto target = chosen_file_target(path);
+    if (!target)
+        return fail(target.error().about(path).display());
+    if (auto written = write_file_atomically(*target, text); !written)
+        return fail(written.error().about(*target).display());
     return k_ok;
 }
 

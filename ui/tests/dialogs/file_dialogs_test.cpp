@@ -1,10 +1,13 @@
 #include "orvella/ui/dialogs/file_dialogs.hpp"
 
+#include "orvella/testing/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 
@@ -151,6 +154,16 @@ TEST(FileDialogService, ChosenPathsComeInWhole) {
                                                         here.parent_path() / "up.wav" }));
     ASSERT_TRUE(r.answer({ "save-project", FileDialogKind::SaveProject }, 2, { "/music/./Songs/../Song" }));
     EXPECT_EQ(r.service.take_answer("save-project"), std::optional<fs::path>("/music/Song/Song.kesto"));
+
+    // A ".." after a link climbs out of the folder the link leads to, as it
+    // does for save_project and render: the project lands there, never
+    // beside the link.
+    orvella::testing::TempDir dir;
+    fs::create_directories(dir / "here");
+    fs::create_directories(dir / "elsewhere/inner");
+    fs::create_directory_symlink(dir / "elsewhere/inner", dir / "here/link");
+    ASSERT_TRUE(r.answer({ "save-project", FileDialogKind::SaveProject }, 3, { dir / "here/link/../Song" }));
+    EXPECT_EQ(r.service.take_answer("save-project"), std::optional<fs::path>(dir / "elsewhere/Song/Song.kesto"));
 }
 
 TEST(FileDialogService, ACancelIsSeenOnceAsNothingChosen) {

@@ -170,24 +170,30 @@ TEST(DocumentLifecycle, MediaThatIsNoAudioFileIsLeftWhereItIsAndNamedByEverySave
     ASSERT_EQ(::mkfifo((elsewhere / "pipe.wav").c_str(), 0600), 0);
     const std::string not_regular(k_not_a_regular_file);
 
+    /** What becomes of a file that loaded as audio, once it has. */
+    enum class Afterwards { Stays, Vanishes, BecomesAPipe };
     struct Case {
         const char* name;
         std::string stored;
         std::string why;
-        bool vanishes = false;
+        Afterwards afterwards = Afterwards::Stays;
     };
     const Case cases[] = {
         { "text", "../../elsewhere/hostname", "unsupported file: " },
         { "device", "/dev/zero", not_regular },
         { "folder", (elsewhere / "folder.wav").string(), not_regular },
         { "pipe", (elsewhere / "pipe.wav").string(), not_regular },
-        { "gone", (elsewhere / "gone.wav").string(), "No such file or directory (os error 2)", true },
+        { "gone", (elsewhere / "gone.wav").string(), "No such file or directory (os error 2)", Afterwards::Vanishes },
+        // The pool refuses a pipe at load: one put in a loaded file's place
+        // is seen only by the save's own look at what is there.
+        { "a pipe in place of audio that loaded", (elsewhere / "swapped.wav").string(), not_regular,
+          Afterwards::BecomesAPipe },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        if (c.vanishes)
-            test::write_tone(elsewhere / "gone.wav", 1, 48000, 480);
+        if (c.afterwards != Afterwards::Stays)
+            test::write_tone(c.stored, 1, 48000, 480);
         const fs::path project_file = dir / "projects" / c.name / "song.kesto";
         Project p = Project::create("song", 48000);
         const auto track = p.add_track("A");
@@ -204,8 +210,11 @@ TEST(DocumentLifecycle, MediaThatIsNoAudioFileIsLeftWhereItIsAndNamedByEverySave
         ASSERT_TRUE(opened) << opened.error().display();
         Document doc = std::move(*opened);
         rig.load_media(doc);
-        if (c.vanishes)
-            fs::remove(elsewhere / "gone.wav");
+        if (c.afterwards != Afterwards::Stays)
+            fs::remove(c.stored);
+        if (c.afterwards == Afterwards::BecomesAPipe) {
+            ASSERT_EQ(::mkfifo(c.stored.c_str(), 0600), 0);
+        }
         doc.history.edit("Add", std::nullopt, [](Project& project) { project.add_track("B"); });
 
         const auto left_out_is_the_bad_one = [&](const SaveReport& report) {
@@ -218,6 +227,9 @@ TEST(DocumentLifecycle, MediaThatIsNoAudioFileIsLeftWhereItIsAndNamedByEverySave
         auto saved = doc.save();
         ASSERT_TRUE(saved) << saved.error().message;
         left_out_is_the_bad_one(*saved);
+        // A pipe taken for media would hold the copies and the archive below.
+        if (HasFatalFailure())
+            return;
         auto read = read_project_file(project_file);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->sources.at(bad_source).path, FilePath(c.stored)) << "kept as written";

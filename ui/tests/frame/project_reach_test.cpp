@@ -8,18 +8,22 @@
 #include "support/app_rig.hpp"
 
 #include "orvella/core/project_file/autosave.hpp"
+#include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_save.hpp"
+#include "orvella/core/sync_calls.hpp"
 #include "orvella/core/project_paths.hpp"
 #include "orvella/core/whole_path.hpp"
 #include "orvella/testing/file_size_limit.hpp"
 #include "orvella/testing/small_mount.hpp"
 #include "orvella/testing/temp_dir.hpp"
+#include "orvella/testing/unwritable_names.hpp"
 #include "orvella/testing/working_folder.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/dialogs/file_dialog_kinds.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/document/version_restore.hpp"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -89,6 +93,7 @@ const Reach k_reaches[] = {
     { "relative from elsewhere", [](const fs::path& root) { return root; }, "music/song/Song.kesto" },
     { "through ..", [](const fs::path& root) { return root / "samples"; }, "../music/./song/Song.kesto" },
     { "through a link to its folder", [](const fs::path& root) { return root; }, "link/Song.kesto" },
+    { "through a link to its file", [](const fs::path& root) { return root; }, "Linked.kesto" },
 };
 
 /** A song of three tracks over three files, two in its media folder and one
@@ -128,6 +133,7 @@ struct ReachFixture {
         p.reference = ReferenceTrack{ .path = "Audio Files/ref.wav" };
         EXPECT_TRUE(save_project_file(p, file));
         fs::create_directory_symlink(folder, root / "link");
+        fs::create_symlink(file, root / "Linked.kesto");
     }
 
     DocumentEnv env() {
@@ -306,6 +312,7 @@ TEST(ProjectReach, EveryWayInKeepsEveryFileAndTheSound) {
 
             const std::optional<fs::path> outcome = action.run(f, document, working, given);
             ASSERT_TRUE(outcome);
+            EXPECT_EQ(fs::read_symlink(f.root / "Linked.kesto"), f.file) << "the link to the file stays";
             std::vector<std::string> missing;
             const StereoAudio after = f.mix_of_file(*outcome, missing);
             EXPECT_EQ(missing, std::vector<std::string>{});
@@ -317,21 +324,78 @@ TEST(ProjectReach, EveryWayInKeepsEveryFileAndTheSound) {
     }
 }
 
+// A project opened through a link to its file is the file the link leads
+// to, however it is opened: its media play from beside that file, and a
+// plain save writes that file (its backup and versions beside it) and
+// leaves the link a link, with nothing made beside it.
+TEST(ProjectReach, AProjectOpenedThroughALinkToItsFilePlaysAndSavesWhereTheLinkLeads) {
+    struct Way {
+        const char* what;
+        std::function<void(ReachFixture&, const fs::path& link, const std::function<void(Document&)>& check)> open;
+    };
+    const Way ways[] = {
+        { "open_project", [](ReachFixture& f, const fs::path& link, const std::function<void(Document&)>& check) {
+              Document document = f.open_by(link.string());
+              check(document);
+          } },
+        { "a remembered tab", [](ReachFixture& f, const fs::path& link, const std::function<void(Document&)>& check) {
+              f.r.adjust = [&](AppStart& start) {
+                  start.prefs.tabs = { link };
+                  start.prefs.tab = 0;
+              };
+              App app = f.r.make();
+              app.tab_logic();
+              ASSERT_EQ(app.tab_count(), 1u);
+              check(*app.document());
+          } },
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        ReachFixture f;
+        Document original = f.open_by(f.file.string());
+        const StereoAudio before = f.mix(original);
+        const fs::path link = f.root / "Linked.kesto";
+        way.open(f, link, [&](Document& document) {
+            EXPECT_EQ(document.path, fs::canonical(f.file));
+            EXPECT_EQ(missing_media(document.project(), document.path), std::vector<std::string>{});
+            EXPECT_TRUE(same_samples(f.mix(document), before));
+            touch(document);
+            const bool groups_off = document.project().groups_off;
+            auto saved = document.save();
+            ASSERT_TRUE(saved) << saved.error().message;
+            auto read = read_project_file(f.file);
+            ASSERT_TRUE(read) << read.error().display();
+            EXPECT_EQ(read->groups_off, groups_off) << "the linked file took the save";
+        });
+        EXPECT_EQ(fs::read_symlink(link), f.file);
+        for (const char* beside : { "Linked.kesto.bak", "Versions", "Song.kesto", "Linked.kesto.tmp" })
+            EXPECT_FALSE(fs::exists(f.root / beside)) << beside;
+        EXPECT_TRUE(fs::exists(f.folder / "Song.kesto.bak"));
+        EXPECT_EQ(list_project_versions(f.file).size(), 1u);
+    }
+}
+
 // A save under a new name whose copy of a media file could not be made (a
 // full disk), or whose project file could not be written after the copies,
 // is a failure naming what stopped it, and the document keeps its file and
 // the files it played, in the window and for the assistant alike.
 TEST(ProjectReach, ASaveAsThatCannotBringItsMediaSaysWhichAndKeepsTheOriginals) {
+    /** A copy cut short by a full disk; the new project file's place a
+        folder (refused before any copy); the project file's write failing
+        once every copy is made. */
+    enum class Fails { Copy, Name, FileAfterTheCopies };
     struct Case {
         const char* name;
         bool in_window;
-        bool full_disk; ///< else the new project file's place is a folder
+        Fails fails;
     };
     const Case cases[] = {
-        { "a copy cut short, the window's action", true, true },
-        { "a copy cut short, save_project", false, true },
-        { "the file not written, the window's action", true, false },
-        { "the file not written, save_project", false, false },
+        { "a copy cut short, the window's action", true, Fails::Copy },
+        { "a copy cut short, save_project", false, Fails::Copy },
+        { "the file not written, the window's action", true, Fails::Name },
+        { "the file not written, save_project", false, Fails::Name },
+        { "the file not written after the copies, the window's action", true, Fails::FileAfterTheCopies },
+        { "the file not written after the copies, save_project", false, Fails::FileAfterTheCopies },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,8 +405,24 @@ TEST(ProjectReach, ASaveAsThatCannotBringItsMediaSaysWhichAndKeepsTheOriginals) 
         touch(document);
         const Project before = document.project();
         const fs::path target = f.root / "copies/Copy/Copy.kesto";
-        if (!c.full_disk)
+        const bool full_disk = c.fails == Fails::Copy;
+        if (c.fails == Fails::Name)
             fs::create_directories(target / "in the way");
+        // The project file's own rename is the last step of its write: the
+        // media copies are renamed by the copy itself, never through here.
+        static bool copies_made = false;
+        copies_made = false;
+        const auto failing_rename = [](const char* from, const char* to) {
+            if (std::string_view(to).ends_with("Copy.kesto")) {
+                copies_made = fs::exists(fs::path(to).parent_path() / "Audio Files/c.wav");
+                errno = EIO;
+                return -1;
+            }
+            return ::rename(from, to);
+        };
+        std::optional<project_file::SyncCalls> sync_calls;
+        if (c.fails == Fails::FileAfterTheCopies)
+            sync_calls = project_file::exchange_sync_calls({ ::fsync, failing_rename });
 
         std::string error;
         std::optional<fs::path> path_after;
@@ -350,7 +430,7 @@ TEST(ProjectReach, ASaveAsThatCannotBringItsMediaSaysWhichAndKeepsTheOriginals) 
         bool unsaved_after = false;
         {
             std::optional<orvella::testing::FileSizeLimit> full;
-            if (c.full_disk)
+            if (full_disk)
                 full.emplace(4096);
             if (c.in_window) {
                 App app = f.r.make(std::move(document));
@@ -370,15 +450,21 @@ TEST(ProjectReach, ASaveAsThatCannotBringItsMediaSaysWhichAndKeepsTheOriginals) 
                 unsaved_after = document.unsaved();
             }
         }
+        if (sync_calls)
+            project_file::exchange_sync_calls(*sync_calls);
         // The copy that could not be written is named, not its source, and
-        // nothing the failed save made is left: no folder, no half copy.
-        if (c.full_disk)
+        // nothing the failed save made is left: no folder, no half copy, no
+        // copy made for a file that was then not written.
+        if (full_disk)
             EXPECT_TRUE(error.starts_with("Cannot save: " + (target.parent_path() / "Audio Files/a.wav").string() +
                                           ": "))
                 << error;
         else
             EXPECT_TRUE(error.starts_with("Cannot save: " + target.string() + ": ")) << error;
-        EXPECT_EQ(fs::exists(f.root / "copies"), !c.full_disk);
+        if (c.fails == Fails::FileAfterTheCopies) {
+            EXPECT_TRUE(copies_made) << "the file's write failed before the copies were made";
+        }
+        EXPECT_EQ(fs::exists(f.root / "copies"), c.fails == Fails::Name);
         EXPECT_FALSE(fs::exists(target.parent_path() / "Audio Files"));
         EXPECT_EQ(path_after, f.file);
         EXPECT_EQ(project_after, before);
@@ -397,38 +483,6 @@ using orvella::testing::names_in;
 // disk are small file systems of the test's own, which root cannot write
 // past as it writes past a folder's mode.
 TEST(ProjectReach, ANameThatCannotBeWrittenIsRefusedByNameLeavingNothing) {
-    using orvella::testing::SmallMount;
-    struct Kind {
-        const char* what;
-        /** Plants what lies under `name` in `folder`; the name to write. */
-        std::function<fs::path(const fs::path& folder, const std::string& name)> plant;
-        std::optional<SmallMount::Access> mount{};
-    };
-    const auto as_given = [](const fs::path& folder, const std::string& name) { return folder / name; };
-    const Kind kinds[] = {
-        { "a FIFO", [](const fs::path& folder, const std::string& name) {
-              EXPECT_EQ(::mkfifo((folder / name).c_str(), 0600), 0);
-              return folder / name; } },
-        { "a folder", [](const fs::path& folder, const std::string& name) {
-              fs::create_directory(folder / name);
-              return folder / name; } },
-        { "a socket", [](const fs::path& folder, const std::string& name) {
-              const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-              sockaddr_un address{};
-              address.sun_family = AF_UNIX;
-              std::strncpy(address.sun_path, (folder / name).c_str(), sizeof address.sun_path - 1);
-              EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-              ::close(s);
-              return folder / name; } },
-        { "a name too long for its temporary file", [](const fs::path& folder, const std::string& name) {
-              return folder / (std::string(252 - name.size(), 'n') + name); } },
-        { "a read-only file", [](const fs::path& folder, const std::string& name) {
-              std::ofstream(folder / name) << "kept";
-              EXPECT_EQ(::chmod((folder / name).c_str(), 0444), 0);
-              return folder / name; } },
-        { "a read-only folder", as_given, SmallMount::Access::ReadOnly },
-        { "a full disk", as_given, SmallMount::Access::Writable },
-    };
     struct Way {
         const char* what;
         const char* name;
@@ -459,25 +513,38 @@ TEST(ProjectReach, ANameThatCannotBeWrittenIsRefusedByNameLeavingNothing) {
                   return std::nullopt;
               return answer.error();
           } },
+        { "export_mix to FLAC", "mix.flac",
+          [](ReachFixture& f, Document& document, const fs::path& target) -> std::optional<std::string> {
+              const auto answer =
+                  f.call(document, "export_mix", json{ { "path", target.string() }, { "format", "flac16" } });
+              if (answer)
+                  return std::nullopt;
+              return answer.error();
+          } },
+        { "export_midi_file", "notes.mid",
+          [](ReachFixture& f, Document& document, const fs::path& target) -> std::optional<std::string> {
+              document.history.edit("Notes", std::nullopt, [](Project& p) {
+                  const auto keys = p.add_track("Keys");
+                  EXPECT_TRUE(p.add_midi_clip(keys, 0, k_frames,
+                                              NoteList{ Note{ .start = 0, .length = 4800, .key = 60, .velocity = 100 } }));
+              });
+              const auto answer = f.call(document, "export_midi_file", json{ { "path", target.string() } });
+              if (answer)
+                  return std::nullopt;
+              return answer.error();
+          } },
     };
     for (const Way& way : ways) {
-        for (const Kind& kind : kinds) {
+        for (const orvella::testing::UnwritableName& kind : orvella::testing::unwritable_names()) {
             SCOPED_TRACE(std::string(way.what) + " over " + kind.what);
             ReachFixture f;
             Document document = f.open_by(f.file.string());
             const fs::path folder = f.root / "into";
-            std::optional<SmallMount> mounted;
-            if (kind.mount) {
-                // 16 KB: less than a media file or the mix.
-                mounted.emplace(folder, 16 * 1024, *kind.mount);
-                if (!mounted->mounted()) {
-                    std::cout << "[ SKIPPED  ] " << kind.what << ": " << mounted->why_not() << '\n';
-                    continue;
-                }
-            } else {
-                fs::create_directory(folder);
-            }
-            const fs::path target = kind.plant(folder, way.name);
+            std::optional<orvella::testing::SmallMount> mounted;
+            const auto planted = orvella::testing::plant_unwritable(kind, folder, way.name, mounted);
+            if (!planted)
+                continue;
+            const fs::path target = *planted;
             const auto before = names_in(folder);
             const bool full_disk = kind.what == std::string_view("a full disk");
             std::optional<std::string> refusal;
@@ -499,6 +566,12 @@ TEST(ProjectReach, ANameThatCannotBeWrittenIsRefusedByNameLeavingNothing) {
             EXPECT_EQ(names_in(folder), before);
             if (kind.what == std::string_view("a read-only file")) {
                 EXPECT_NE(refusal->find(target.string() + " is read-only"), std::string::npos) << *refusal;
+            }
+            if (kind.at_temporary_name) {
+                EXPECT_NE(refusal->find(target.string() + ".tmp: "), std::string::npos) << *refusal;
+                EXPECT_EQ(refusal->find("Is a directory"), std::string::npos) << *refusal;
+                EXPECT_EQ(names_in(target.string() + ".tmp").size(),
+                          std::string_view(kind.what).starts_with("a folder holding") ? 1u : 0u);
             }
         }
     }

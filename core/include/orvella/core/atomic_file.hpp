@@ -60,13 +60,20 @@ enum class Devices : std::uint8_t { Refused, Allowed, AllowedWithPipes };
     file beside it, renamed over it), or into the device or pipe it is. */
 enum class WriteTarget : std::uint8_t { NewFile, Device };
 
+/** What a write of a new file makes beside its name: its temporary file
+    (a replacing write), or nothing (an output the user named, written in
+    place: write_named_output, open_named_output). */
+enum class Beside : std::uint8_t { Temporary, Nothing };
+
 /** What a replacing write finds under its target, looked at before any
     work and without opening anything, so that nothing blocks: nothing or a
     regular file give NewFile. In a name the program makes (devices
     Refused) a link gives NewFile too: it is replaced itself, never
     followed. With devices allowed (a name the user gave) a link is
     followed: to a character or block device (with AllowedWithPipes a pipe
-    too) it gives Device (/dev/stdout is one), to a file it is refused with
+    too) it gives Device (/dev/stdout is one), as does a link to one of
+    the program's own open descriptors that holds a file; to a file it is
+    refused with
     k_link_refused (named_output_target gives the file itself, to be
     replaced where it is), to nothing with k_link_to_nothing and ENOENT,
     to anything else as that is. Anything else is refused with
@@ -76,11 +83,15 @@ enum class WriteTarget : std::uint8_t { NewFile, Device };
     "{target} is read-only" and EACCES; a folder that cannot take a new
     entry (a read-only file system, a folder closed to the caller; not one
     still to be made) with the system's error; a name too long for its
-    folder with its temporary file's ".tmp" with ENAMETOOLONG; a name that
+    folder with its temporary file's ".tmp" with ENAMETOOLONG; a folder
+    under that temporary name (unless nothing is made beside the name),
+    empty or not, is left as it is and refused with EISDIR in words that
+    name "{target}.tmp" (the one text here that names a file); a name that
     cannot be looked up with the system's error. The other texts name no
     file: the caller, which shows them, does.  [any] */
 Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::path& target,
-                                                         Devices devices = Devices::Refused);
+                                                         Devices devices = Devices::Refused,
+                                                         Beside beside = Beside::Temporary);
 
 /** Where a name the user gave (on the command line, in a file dialog, in
     the environment) leads, as the system resolves it, for a write that
@@ -89,7 +100,10 @@ Result<WriteTarget, ProjectFileError> check_write_target(const std::filesystem::
     otherwise), or when it is a link to a device, a pipe or anything but a
     file (check_write_target with devices allowed takes or refuses that);
     for a link to a file, that file's own path (links and dots resolved),
-    so that it is replaced in its own folder and the link stays as it was.
+    so that it is replaced in its own folder and the link stays as it was;
+    a link to one of the program's own open descriptors (/proc/self/fd/1,
+    /dev/stdout) is given back as it is, written through that descriptor
+    as it stands (a file the shell opened to append to is appended to).
     A link that leads nowhere is refused with k_link_to_nothing and
     ENOENT; a file that has no name of its own any more (a descriptor's
     file since removed) with k_file_without_name.  [any] */
@@ -102,7 +116,9 @@ Result<std::filesystem::path, ProjectFileError> named_output_target(const std::f
     file is made there) is refused with k_not_a_regular_file (a folder's
     with EISDIR), one to nothing with k_link_to_nothing. A name that is no
     link is given back as it is, for the writer's own check_write_target,
-    which may make its folder.  [any] */
+    which may make its folder; but one the system cannot reach (a ".." after
+    a missing folder, a file taken for a folder) is refused with its error
+    (ENOENT, ENOTDIR), so that nothing is made on the way.  [any] */
 Result<std::filesystem::path, ProjectFileError> chosen_file_target(const std::filesystem::path& name);
 
 /** Opens `path` to be written from its start, for a writer that streams
@@ -118,7 +134,10 @@ int create_replacing_file(const std::filesystem::path& path, unsigned mode = 066
     links: /dev/stdout is one) and without blocking on the open: a pipe
     without a reader fails at once with ENXIO. Once open, writes wait as
     usual. What turns out to be neither a device nor a pipe is let go
-    unwritten with EEXIST. The descriptor, or -1 with errno set.  [any] */
+    unwritten with EEXIST. A name leading to one of the program's own open
+    descriptors gives a copy of that descriptor, a file's too (EBADF when
+    it is open only for reading). The descriptor, or -1 with errno set.
+    [any] */
 int open_device_for_writing(const std::filesystem::path& path) noexcept;
 
 /** Opens an output the user named themselves, for a format that streams

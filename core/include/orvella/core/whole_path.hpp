@@ -68,7 +68,9 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
     the folder exists and the path's text does not begin with it, after the
     nearest of the path's own folders that is the folder itself (the folder
     reached through a link, or a link to it). The rest never climbs out with
-    "..".  [any] */
+    "..": a path is inside only where the system would reach it there, so
+    one with a ".." the system refuses (after a missing folder or a file)
+    lies in no folder.  [any] */
 std::optional<std::filesystem::path> path_within(const std::filesystem::path& path,
                                                  const std::filesystem::path& folder);
 

@@ -493,7 +493,9 @@ public:
     static Document new_untitled(DocumentEnv env = DocumentEnv::system());
     /** Reads a project file, puts back on their tracks the takes a recording
         cut short left in its media folder (one undo step "Recover takes"),
-        and says how many.  [ui] */
+        and says how many. A link to a project file opens the file it leads
+        to (chosen_file_target): that file is the document's path, its
+        media read beside it and its saves written there.  [ui] */
     static Result<Document, ProjectFileError> open(const std::filesystem::path& path, AppFolders folders,
                                                    DocumentEnv env = DocumentEnv::system());
 
