@@ -18,9 +18,20 @@
 namespace orvella::ui::test {
 namespace {
 
-/** The App in `theme` on a project of the tracks "Bass" and "Drums", each
-    holding a clip of a tone file, the clip of "Bass" chosen so that the
-    Inspector shows its file; a running stream for the master meter. */
+/** The tracks of the walk, by name, with the colour given to the ones that
+    do not keep the colour a new track takes: the mid colours on which, at a
+    clip name's size, neither a light nor a dark name reached the body
+    contrast (the rose the least of them). */
+const std::vector<std::pair<const char*, std::optional<Color>>> k_tracks{
+    { "Bass", std::nullopt },
+    { "Keys", Color{ 200, 100, 120 } },
+    { "Pad", Color{ 150, 150, 150 } },
+    { "Drums", std::nullopt },
+};
+
+/** The App in `theme` on a project of the tracks of `k_tracks`, each holding
+    a clip of a tone file named after it, the clip of "Bass" chosen so that
+    the Inspector shows its file; a running stream for the master meter. */
 struct ThemedWalk {
     std::filesystem::path wav{};
     WindowRig t;
@@ -36,8 +47,10 @@ struct ThemedWalk {
                       start.prefs.custom = *custom;
                   Project p = Project::create("Walk", 48000);
                   p.sources[7] = Source{ FilePath(wav.string()), 1, 48000, 192000 };
-                  for (const char* name : { "Bass", "Drums" }) {
+                  for (const auto& [name, colour] : k_tracks) {
                       const std::uint64_t track = p.add_track(name);
+                      if (colour)
+                          p.track_mut(track)->color = *colour;
                       Clip c;
                       c.id = p.next_id++;
                       c.name = std::string(name) + " take";
@@ -90,11 +103,11 @@ std::vector<Theme> every_theme() {
 // The walks found the ruler's beat numbers, the tempo's captions, a white
 // strip name on its track colour, an unchosen tool button, the fader value,
 // the menu's shortcuts, the dialogs' subtitles, headings and footers, the
-// Inspector's file and the master meter's wells under 4.5:1 as drawn, most
-// of them in a colour that reached it as asked for: at these sizes the
-// glyphs' edges blend with the ground. Each, and the texts beside them that
-// read already, measured from the pixels on the screen, every place it is
-// painted.
+// Inspector's file, the master meter's wells and a clip's name on its band
+// under 4.5:1 as drawn, most of them in a colour that reached it as asked
+// for: at these sizes the glyphs' edges blend with the ground. Each, and the
+// texts beside them that read already, measured from the pixels on the
+// screen, every place it is painted.
 TEST(DrawnTextContrastWindow, EveryTextReadsAtTheBodyContrastInEveryTheme) {
     struct Text {
         Scene scene;
@@ -118,6 +131,9 @@ TEST(DrawnTextContrastWindow, EveryTextReadsAtTheBodyContrastInEveryTheme) {
             { Scene::Window, "No dropout", "the dropouts of the play" },
             { Scene::Window, "LUFS short-term", "the level well's caption" },
             { Scene::Window, w.wav.string(), "the Inspector's file" },
+            { Scene::Window, "Bass take", "a chosen clip's name on its band" },
+            { Scene::Window, "Keys take", "a clip's name on a mid rose band" },
+            { Scene::Window, "Pad take", "a clip's name on a mid grey band" },
             { Scene::Menu, "New project", "a menu item" },
             { Scene::Menu, "Ctrl+N", "a menu item's shortcut" },
             { Scene::Dialog, "Claude, Cursor, Gemini and others, working on the open project", "a dialog's subtitle" },

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <limits>
 
 namespace orvella::ui::test {
 
@@ -42,34 +42,28 @@ inline editors::Rgba pixel_at(const editors::RgbaPicture& p, editors::Vec2 at) {
 }
 
 /** The contrast of a text as the screen shows it: the pixel inside its
-    laid-out `box` that stands out most against the ground, the colour most
-    pixels of the two-pixel ring around the box have. A small text's glyph
-    edges blend with the ground, so its strongest pixel is fainter than the
-    colour it was painted in.  */
+    laid-out `box` that stands out most against the ground beside it on its
+    own row, the two pixels left of the box (a cut text runs into its
+    right edge). A small text's glyph edges blend with the ground, so its
+    strongest pixel is fainter than the colour it was painted in; and a
+    ground shaded from top to bottom, as a clip's name band is, differs
+    from row to row.  */
 inline float drawn_contrast(const editors::RgbaPicture& p, editors::Rect box) {
-    std::map<std::uint32_t, int> ring;
-    const auto key = [](editors::Rgba c) { return std::uint32_t{ c.r } << 16 | std::uint32_t{ c.g } << 8 | c.b; };
-    const int x0 = static_cast<int>(std::floor(box.min.x)) - 2;
-    const int y0 = static_cast<int>(std::floor(box.min.y)) - 2;
-    const int x1 = static_cast<int>(std::ceil(box.max.x)) + 2;
-    const int y1 = static_cast<int>(std::ceil(box.max.y)) + 2;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (x < x0 + 2 || x >= x1 - 2 || y < y0 + 2 || y >= y1 - 2)
-                ++ring[key(pixel_at(p, { static_cast<float>(x), static_cast<float>(y) }))];
-    std::uint32_t most = 0;
-    int count = -1;
-    for (const auto& [colour, n] : ring)
-        if (n > count) {
-            most = colour;
-            count = n;
-        }
-    const editors::Rgba ground = editors::Rgba::rgb(static_cast<std::uint8_t>(most >> 16),
-                                                    static_cast<std::uint8_t>(most >> 8), static_cast<std::uint8_t>(most));
+    const int x0 = static_cast<int>(std::floor(box.min.x));
+    const int y0 = static_cast<int>(std::floor(box.min.y));
+    const int x1 = static_cast<int>(std::ceil(box.max.x));
+    const int y1 = static_cast<int>(std::ceil(box.max.y));
+    const auto at = [&p](int x, int y) { return pixel_at(p, { static_cast<float>(x), static_cast<float>(y) }); };
     float best = 1.0f;
-    for (int y = y0 + 2; y < y1 - 2; ++y)
-        for (int x = x0 + 2; x < x1 - 2; ++x)
-            best = std::max(best, editors::contrast_ratio(pixel_at(p, { static_cast<float>(x), static_cast<float>(y) }), ground));
+    for (int y = y0; y < y1; ++y) {
+        const editors::Rgba beside[] = { at(x0 - 2, y), at(x0 - 1, y) };
+        for (int x = x0; x < x1; ++x) {
+            float least = std::numeric_limits<float>::max();
+            for (const editors::Rgba ground : beside)
+                least = std::min(least, editors::contrast_ratio(at(x, y), ground));
+            best = std::max(best, least);
+        }
+    }
     return best;
 }
 

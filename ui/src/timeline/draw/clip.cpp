@@ -1,6 +1,7 @@
 #include "timeline/draw/clip.hpp"
 
 #include "orvella/core/pattern_clip.hpp"
+#include "orvella/editors/controls/buttons.hpp"
 #include "orvella/editors/paint/kept_mesh.hpp"
 #include "orvella/editors/paint/painting.hpp"
 #include "orvella/editors/text/translation.hpp"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -56,6 +58,32 @@ void top_rounded(Painter& p, Rect r, float radius, Rgba fill) {
     p.path(pts, true, fill, {});
 }
 
+constexpr FontId k_label_font{editors::semibold_family, 10.5f};
+constexpr std::uint8_t k_band_sheen = 46;
+
+/** A clip's header band and the colour of the name on it.  */
+struct NameBand {
+    Rgba band;
+    Rgba ink;
+};
+
+/** The name's colour is the one chosen for the band, moved by readable_on
+    against the band as it shows halfway down its sheen, where the stems
+    stand. At 10.5 px the glyphs' edges blend so much that on a mid colour
+    no name colour reaches the body contrast: there the band itself moves
+    away from the name's colour by the same rule, so the least of it
+    changes. */
+NameBand name_band(Rgba B) {
+    const float coverage = editors::glyph_coverage(k_label_font.size);
+    const auto under = [](Rgba band) { return editors::mix(band, editors::white, k_band_sheen / 2 / 255.0f); };
+    const Rgba chosen = editors::text_color_on(B);
+    const Rgba ink = editors::readable_on(chosen, under(B), editors::k_text_contrast, coverage);
+    if (editors::contrast_ratio(editors::mix(under(B), ink, coverage), under(B)) >= editors::k_text_contrast) {
+        return {B, ink};
+    }
+    return {editors::readable_on(B, ink, editors::k_text_contrast, coverage), ink};
+}
+
 /** What a clip's body (shadow, fill, shading, name band, outline) shows. */
 struct BodyKey {
     Rect rect;
@@ -89,6 +117,11 @@ struct TailKey {
 };
 
 struct KeptClip {
+    // The band and name colours of the last band colour asked for: judging
+    // them takes a few dozen luminances, too many to do for every clip of
+    // every frame.
+    std::optional<Rgba> asked_band;
+    NameBand named;
     BodyKey body_key;
     editors::KeptDrawing body;
     TailKey tail_key;
@@ -334,15 +367,21 @@ void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Docume
     Painter clipped = painter.with_clip_rect(rect);
 
     const Rgba C = clip.muted ? visuals.weak_text : editors::adapt_color_for_light(Rgba::rgb(track_color.r, track_color.g, track_color.b));
-    const Rgba B = selected ? toward_white(C, 0.12f) : scaled(C, 0.82f);
+    thread_local KeptClips kept_clips;
+    KeptClip& kept = kept_clips.entry(clip.id);
+    const Rgba asked = selected ? toward_white(C, 0.12f) : scaled(C, 0.82f);
+    if (kept.asked_band != asked) {
+        kept.asked_band = asked;
+        kept.named = name_band(asked);
+    }
+    const NameBand named = kept.named;
+    const Rgba B = named.band;
     const Rgba F = dark ? Rgba::white_alpha(200) : Rgba::black_alpha(170);
     const float h = clip_band_height(H);
     const Rect content{{L + 1.0f, T + h + 1.0f}, {R - 1.0f, Bt - 2.0f}};
 
     // The body and, after the waveform, the fades, handles and name are the
     // same frame after frame: kept as drawn, by what they show.
-    thread_local KeptClips kept_clips;
-    KeptClip& kept = kept_clips.entry(clip.id);
     paint_keyed(painter, kept.body_key, kept.body,
                 BodyKey{rect, painter.clip_rect(), C, B, well, visuals.weak_text, dark, selected, clip.muted},
                 [&](Painter& outer) {
@@ -353,7 +392,7 @@ void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Docume
         inner.mesh(editors::paint_gradient_rect({{L + 1.0f, T}, {R - 1.0f, Bt}}, Rgba::white_alpha(dark ? 14 : 30),
                                                 Rgba::black_alpha(dark ? 70 : 6)));
         top_rounded(outer, {{L, T}, {R, T + h}}, 5.0f, B);
-        inner.mesh(editors::paint_gradient_rect({{L + 1.0f, T}, {R - 1.0f, T + h}}, Rgba::white_alpha(46),
+        inner.mesh(editors::paint_gradient_rect({{L + 1.0f, T}, {R - 1.0f, T + h}}, Rgba::white_alpha(k_band_sheen),
                                                 editors::transparent));
         outer.line_segment({L, T + h}, {R, T + h}, {1.0f, Rgba::black_alpha(dark ? 70 : 30)});
         if (selected) {
@@ -437,14 +476,12 @@ void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Docume
             inner.circle_filled(handle, 2.2f, F);
         }
 
-        const float luminance = 0.2126f * B.r + 0.7152f * B.g + 0.0722f * B.b;
-        const Rgba text_color = luminance > 150.0f ? Rgba::rgb(20, 20, 20) : editors::white;
-        const FontId label_font{editors::semibold_family, 10.5f};
+        const Rgba text_color = named.ink;
         const Vec2 at{L + (badge ? 37.0f : 10.0f), T + 1.0f};
         if (text_color == editors::white) {
-            inner.text({at.x, at.y + 1.0f}, editors::left_top, name, label_font, Rgba::black_alpha(110));
+            inner.text({at.x, at.y + 1.0f}, editors::left_top, name, k_label_font, Rgba::black_alpha(110));
         }
-        inner.text(at, editors::left_top, name, label_font, text_color);
+        inner.text(at, editors::left_top, name, k_label_font, text_color);
         if (badge) {
             const Rect box{{L + 12.0f, T + 2.0f}, {L + 32.0f, T + 13.0f}};
             const FontId badge_font{editors::semibold_family, 8.5f};
