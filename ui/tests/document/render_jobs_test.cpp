@@ -802,8 +802,13 @@ TEST_F(RenderFixture, AJobStoppedAtAnyStageLeavesNoFileClipOrUndoStep) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (c.stage == Stage::OneOfTwoDone) {
-            for (int i = 0; i < 100000 && doc.export_job && doc.export_job->succeeded == 0; ++i)
+            // Polled until the first file is in, however long a loaded
+            // machine takes to render it.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (doc.export_job && doc.export_job->succeeded == 0 && std::chrono::steady_clock::now() < until) {
                 doc.poll();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
             ASSERT_TRUE(doc.export_job && doc.export_job->succeeded == 1);
         }
         if (c.how == How::Cancel)
