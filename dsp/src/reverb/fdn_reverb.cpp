@@ -220,8 +220,9 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
     // lines to an instruction, and only the loads and stores of the rings one
     // line at a time. Each line's steps and their order are the ones of one
     // line alone; only the lines' turns interleave, and no line reads
-    // another's ring within a frame. Slots and positions are signed so that
-    // a wrap is a mask added, not a branch per line.
+    // another's ring within a frame. A stretch ends before any ring wraps,
+    // so within it frame k writes slot position + k of every ring; slots are
+    // signed so that a read's wrap is a mask added, not a branch per line.
     struct Rings {
         std::array<float*, line_count> data{};
         std::array<std::int32_t, line_count> size{};
@@ -247,7 +248,7 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
     std::array<float, line_count> osc_c = osc_cos_;
     std::array<float, line_count> osc_s = osc_sin_;
     // Reading at a distance d clamped to [1, size - 1], as ReverbLine::read.
-    const auto read_all = [](const Rings& r, const std::array<float, line_count>& d,
+    const auto read_all = [](const Rings& r, std::int32_t k, const std::array<float, line_count>& d,
                              std::array<float, line_count>& out) {
         std::array<std::int32_t, line_count> ia{};
         std::array<std::int32_t, line_count> ib{};
@@ -258,7 +259,7 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
             const float x = std::min(std::max(d[i], 1.0f), r.top[i]);
             const auto whole = static_cast<std::int32_t>(x); // 1 .. size - 1
             fraction[i] = x - static_cast<float>(whole);
-            const std::int32_t a = r.position[i] - whole;
+            const std::int32_t a = r.position[i] + k - whole;
             ia[i] = a + ((a >> 31) & r.size[i]);
             const std::int32_t b = ia[i] - 1;
             ib[i] = b + ((b >> 31) & r.size[i]);
@@ -273,12 +274,21 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
             out[i] = a[i] + (b[i] - a[i]) * fraction[i];
         }
     };
-    const auto write_all = [](Rings& r, const std::array<float, line_count>& x) {
+    const auto write_all = [](Rings& r, std::int32_t k, const std::array<float, line_count>& x) {
         for (std::size_t i = 0; i < line_count; ++i) {
-            r.data[i][r.position[i]] = x[i];
+            r.data[i][r.position[i] + k] = x[i];
         }
+    };
+    const auto room_before_wrap = [](const Rings& r) {
+        std::int32_t room = r.size[0] - r.position[0];
+        for (std::size_t i = 1; i < line_count; ++i) {
+            room = std::min(room, r.size[i] - r.position[i]);
+        }
+        return static_cast<std::size_t>(room);
+    };
+    const auto advance = [](Rings& r, std::int32_t count) {
         for (std::size_t i = 0; i < line_count; ++i) {
-            const std::int32_t next = r.position[i] + 1;
+            const std::int32_t next = r.position[i] + count;
             r.position[i] = next == r.size[i] ? 0 : next;
         }
     };
@@ -320,6 +330,14 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
     // output, and none feeds back into an earlier one, so every sample sees
     // the same arithmetic in the same order as frame by frame.
     constexpr std::size_t stretch = 64;
+    // A tap whole slots back reads what frame k wrote whole - 1 and whole
+    // frames before; frame k + j overwrites what was written early_size
+    // frames before it, which stays clear of those while j < early_size - whole.
+    std::uint32_t deepest = 0;
+    for (const Tap& tap : taps) {
+        deepest = std::max(deepest, tap.whole);
+    }
+    const std::size_t run = std::min<std::size_t>(stretch, early_size - deepest);
     std::array<float, stretch> diffused{};
     std::array<float, stretch> early_l{};
     std::array<float, stretch> early_r{};
@@ -327,8 +345,9 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
     std::array<float, stretch> late_r{};
     std::array<float, line_count> o{};
     std::array<float, line_count> q{};
-    for (std::size_t begin = 0; begin < frames; begin += stretch) {
-        const std::size_t count = std::min(stretch, frames - begin);
+    for (std::size_t begin = 0, count = 0; begin < frames; begin += count) {
+        count =
+            std::min({ run, frames - begin, room_before_wrap(main_rings), room_before_wrap(echo_rings) });
 
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t f = begin + k;
@@ -338,20 +357,6 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
 
             early_ring[early_at] = p;
             early_at = early_at + 1 == early_size ? 0 : early_at + 1;
-            float er_l = 0.0f;
-            float er_r = 0.0f;
-            for (const Tap& tap : taps) {
-                const std::uint32_t ia =
-                    early_at >= tap.whole ? early_at - tap.whole : early_at + early_size - tap.whole;
-                const std::uint32_t ib = ia == 0 ? early_size - 1 : ia - 1;
-                const float v =
-                    (early_ring[ia] + (early_ring[ib] - early_ring[ia]) * tap.fraction) * tap.gain;
-                er_l += tap.left * v;
-                er_r += tap.right * v;
-            }
-            early_l[k] = er_l;
-            early_r[k] = er_r;
-
             float x_d = p;
             for (FixedTap& line : diffusers) {
                 const float y = tap_read(line);
@@ -360,6 +365,46 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
                 x_d = y - g_d * v;
             }
             diffused[k] = x_d;
+        }
+
+        // The early taps read the stretch after it is written, tap by tap
+        // and each frame's taps in their order; the stretch is short enough
+        // that its later frames overwrite nothing an earlier frame's tap reads.
+        early_l.fill(0.0f);
+        early_r.fill(0.0f);
+        const std::uint32_t early_end = early_at;
+        const std::uint32_t early_first =
+            early_end >= count ? early_end - static_cast<std::uint32_t>(count)
+                               : early_end + early_size - static_cast<std::uint32_t>(count);
+        for (const Tap& tap : taps) {
+            // The slot of frame k's newer sample runs on from `slot`; it and
+            // the slot before it are contiguous except where it wraps to 0.
+            std::uint32_t slot = early_first + 1 >= tap.whole
+                                     ? early_first + 1 - tap.whole
+                                     : early_first + 1 + early_size - tap.whole;
+            std::size_t k = 0;
+            while (k < count) {
+                if (slot == 0) {
+                    const float v =
+                        (early_ring[0] + (early_ring[early_size - 1] - early_ring[0]) * tap.fraction) *
+                        tap.gain;
+                    early_l[k] += tap.left * v;
+                    early_r[k] += tap.right * v;
+                    ++k;
+                    slot = 1;
+                    continue;
+                }
+                const std::size_t n = std::min<std::size_t>(count - k, early_size - slot);
+                const float* newer = early_ring + slot;
+                for (std::size_t j = 0; j < n; ++j) {
+                    const float v = (newer[j] + (newer[j - 1] - newer[j]) * tap.fraction) * tap.gain;
+                    early_l[k + j] += tap.left * v;
+                    early_r[k + j] += tap.right * v;
+                }
+                k += n;
+                slot += static_cast<std::uint32_t>(n);
+                slot = slot == early_size ? 0 : slot;
+            }
         }
 
         for (std::size_t k = 0; k < count; ++k) {
@@ -375,8 +420,8 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
             }
             std::array<float, line_count> m{};
             std::array<float, line_count> y{};
-            read_all(main_rings, main_distance, m);
-            read_all(echo_rings, echo_distance, y);
+            read_all(main_rings, static_cast<std::int32_t>(k), main_distance, m);
+            read_all(echo_rings, static_cast<std::int32_t>(k), echo_distance, y);
             std::array<float, line_count> v{};
             for (std::size_t i = 0; i < line_count; ++i) {
                 v[i] = m[i] + g_e * y[i];
@@ -386,7 +431,7 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
                               : (a - crossover_state_[i]) * mid_gain_[i] +
                                     crossover_state_[i] * low_gain_[i];
             }
-            write_all(echo_rings, v);
+            write_all(echo_rings, static_cast<std::int32_t>(k), v);
 
             q = o;
             hadamard16(q);
@@ -397,7 +442,7 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
                 damping_state_[i] += (q[i] - damping_state_[i]) * coefficient;
                 feed[i] = damping_state_[i] + ((i % 2 == 0) ? inject : -inject);
             }
-            write_all(main_rings, feed);
+            write_all(main_rings, static_cast<std::int32_t>(k), feed);
 
             float sum_l = 0.0f;
             float sum_r = 0.0f;
@@ -408,6 +453,8 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
             late_l[k] = sum_l;
             late_r[k] = sum_r;
         }
+        advance(main_rings, static_cast<std::int32_t>(count));
+        advance(echo_rings, static_cast<std::int32_t>(count));
 
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t f = begin + k;
