@@ -264,14 +264,10 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
             const std::int32_t b = ia[i] - 1;
             ib[i] = b + ((b >> 31) & r.size[i]);
         }
-        std::array<float, line_count> a{};
-        std::array<float, line_count> b{};
         for (std::size_t i = 0; i < line_count; ++i) {
-            a[i] = r.data[i][ia[i]];
-            b[i] = r.data[i][ib[i]];
-        }
-        for (std::size_t i = 0; i < line_count; ++i) {
-            out[i] = a[i] + (b[i] - a[i]) * fraction[i];
+            const float a = r.data[i][ia[i]];
+            const float b = r.data[i][ib[i]];
+            out[i] = a + (b - a) * fraction[i];
         }
     };
     const auto write_all = [](Rings& r, std::int32_t k, const std::array<float, line_count>& x) {
