@@ -511,6 +511,45 @@ TEST(Reverb, PlateLengthsAtTheReferenceRateAreTheTableValues) {
     }
 }
 
+TEST(Reverb, NetworkOutputDoesNotDependOnHowTheBlocksAreCut) {
+    // Without modulation nothing in the network is worked out per block
+    // but its coefficients, so frame by frame and long blocks (which cross
+    // every ring's end, and stretches cut short by deep early taps) give
+    // the same samples to the bit.
+    struct Case {
+        float size_class, size;
+    };
+    for (const Case c : { Case{ 0, 0 }, Case{ 1, 60 }, Case{ 2, 100 }, Case{ 2, 250 } }) {
+        SCOPED_TRACE(testing::Message() << c.size_class << " " << c.size);
+        const auto render = [&](std::size_t block) {
+            FdnReverb hall;
+            hall.size_class = c.size_class;
+            hall.size = c.size;
+            hall.modulation = 0.0f;
+            hall.predelay = 200.0f;
+            hall.early = 70.0f;
+            hall.mix = 100.0f;
+            hall.update();
+            Stereo s = stereo_noise(30000, 0.5, 7);
+            for (std::size_t start = 0; start < s.left.size(); start += block) {
+                const std::size_t n = std::min(block, s.left.size() - start);
+                hall.process(std::span<float>(s.left).subspan(start, n),
+                             std::span<float>(s.right).subspan(start, n));
+            }
+            return s;
+        };
+        const Stereo by_frame = render(1);
+        for (const std::size_t block : { std::size_t{ 4099 }, std::size_t{ 30000 } }) {
+            const Stereo by_block = render(block);
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < by_frame.left.size(); ++i) {
+                differing += by_frame.left[i] != by_block.left[i] || by_frame.right[i] != by_block.right[i];
+            }
+            EXPECT_EQ(differing, 0u) << "blocks of " << block;
+        }
+    }
+}
+
 TEST(Reverb, NetworkDampingMeetsTheTrebleDecay) {
     FdnReverb hall;
     struct Case {

@@ -44,19 +44,27 @@ std::size_t slots(double seconds, float rate, std::size_t extra) {
     return static_cast<std::size_t>(std::floor(seconds * static_cast<double>(rate))) + extra;
 }
 
+/** One butterfly stage of hadamard16, its span fixed so that the compiler
+    unrolls it and runs the butterflies several to an instruction. */
+template <std::size_t half>
+void butterflies(std::array<float, 16>& v) noexcept {
+    for (std::size_t i = 0; i < 16; i += 2 * half) {
+        for (std::size_t j = i; j < i + half; ++j) {
+            const float a = v[j];
+            const float b = v[j + half];
+            v[j] = a + b;
+            v[j + half] = a - b;
+        }
+    }
+}
+
 /** The normalised 16-point Hadamard transform in natural order, in place:
     entry (i, j) has the sign (-1)^popcount(i & j), scaled by 1/4. */
 void hadamard16(std::array<float, 16>& v) noexcept {
-    for (std::size_t half = 1; half < 16; half *= 2) {
-        for (std::size_t i = 0; i < 16; i += 2 * half) {
-            for (std::size_t j = i; j < i + half; ++j) {
-                const float a = v[j];
-                const float b = v[j + half];
-                v[j] = a + b;
-                v[j + half] = a - b;
-            }
-        }
-    }
+    butterflies<1>(v);
+    butterflies<2>(v);
+    butterflies<4>(v);
+    butterflies<8>(v);
     for (auto& x : v) {
         x *= 0.25f;
     }
@@ -209,22 +217,24 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
 
     // The sixteen lines side by side: their oscillators, distances and
     // arithmetic in loops over plain arrays, which the compiler runs several
-    // lines to an instruction, and only the reads and writes of the rings
-    // one line at a time. Each line's steps and their order are the ones of
-    // one line alone; only the lines' turns interleave, and no line reads
-    // another's ring within a frame.
+    // lines to an instruction, and only the loads and stores of the rings one
+    // line at a time. Each line's steps and their order are the ones of one
+    // line alone; only the lines' turns interleave, and no line reads
+    // another's ring within a frame. A stretch ends before any ring wraps,
+    // so within it frame k writes slot position + k of every ring; slots are
+    // signed so that a read's wrap is a mask added, not a branch per line.
     struct Rings {
         std::array<float*, line_count> data{};
-        std::array<std::uint32_t, line_count> size{};
-        std::array<std::uint32_t, line_count> position{};
+        std::array<std::int32_t, line_count> size{};
+        std::array<std::int32_t, line_count> position{};
         std::array<float, line_count> top{};
     };
     const auto rings_of = [](std::array<ReverbLine, line_count>& lines) {
         Rings r;
         for (std::size_t i = 0; i < line_count; ++i) {
             r.data[i] = lines[i].buffer.data();
-            r.size[i] = lines[i].size();
-            r.position[i] = lines[i].position;
+            r.size[i] = static_cast<std::int32_t>(lines[i].size());
+            r.position[i] = static_cast<std::int32_t>(lines[i].position);
             r.top[i] = static_cast<float>(lines[i].size() - 1);
         }
         return r;
@@ -238,129 +248,240 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
     std::array<float, line_count> osc_c = osc_cos_;
     std::array<float, line_count> osc_s = osc_sin_;
     // Reading at a distance d clamped to [1, size - 1], as ReverbLine::read.
-    const auto read_all = [](const Rings& r, const std::array<float, line_count>& d,
+    const auto read_all = [](const Rings& r, std::int32_t k, const std::array<float, line_count>& d,
                              std::array<float, line_count>& out) {
-        std::array<std::int32_t, line_count> whole{};
+        std::array<std::int32_t, line_count> ia{};
+        std::array<std::int32_t, line_count> ib{};
         std::array<float, line_count> fraction{};
         for (std::size_t i = 0; i < line_count; ++i) {
-            const float x = d[i] < 1.0f ? 1.0f : (d[i] > r.top[i] ? r.top[i] : d[i]);
-            whole[i] = static_cast<std::int32_t>(x); // 1 .. size - 1: as unsigned
-            fraction[i] = x - static_cast<float>(whole[i]);
-        }
-        std::array<float, line_count> a{};
-        std::array<float, line_count> b{};
-        for (std::size_t i = 0; i < line_count; ++i) {
-            const std::uint32_t n = r.size[i];
-            const std::uint32_t p = r.position[i];
-            const auto w = static_cast<std::uint32_t>(whole[i]);
-            const std::uint32_t ia = p >= w ? p - w : p + n - w;
-            const std::uint32_t ib = ia == 0 ? n - 1 : ia - 1;
-            a[i] = r.data[i][ia];
-            b[i] = r.data[i][ib];
+            // max then min picks what the two comparisons of read pick, NaN
+            // included, and needs no branch.
+            const float x = std::min(std::max(d[i], 1.0f), r.top[i]);
+            const auto whole = static_cast<std::int32_t>(x); // 1 .. size - 1
+            fraction[i] = x - static_cast<float>(whole);
+            const std::int32_t a = r.position[i] + k - whole;
+            ia[i] = a + ((a >> 31) & r.size[i]);
+            const std::int32_t b = ia[i] - 1;
+            ib[i] = b + ((b >> 31) & r.size[i]);
         }
         for (std::size_t i = 0; i < line_count; ++i) {
-            out[i] = a[i] + (b[i] - a[i]) * fraction[i];
+            const float a = r.data[i][ia[i]];
+            const float b = r.data[i][ib[i]];
+            out[i] = a + (b - a) * fraction[i];
         }
     };
-    const auto write_all = [](Rings& r, const std::array<float, line_count>& x) {
+    const auto write_all = [](Rings& r, std::int32_t k, const std::array<float, line_count>& x) {
         for (std::size_t i = 0; i < line_count; ++i) {
-            r.data[i][r.position[i]] = x[i];
-            r.position[i] = r.position[i] + 1 == r.size[i] ? 0 : r.position[i] + 1;
+            r.data[i][r.position[i] + k] = x[i];
+        }
+    };
+    const auto room_before_wrap = [](const Rings& r) {
+        std::int32_t room = r.size[0] - r.position[0];
+        for (std::size_t i = 1; i < line_count; ++i) {
+            room = std::min(room, r.size[i] - r.position[i]);
+        }
+        return static_cast<std::size_t>(room);
+    };
+    const auto advance = [](Rings& r, std::int32_t count) {
+        for (std::size_t i = 0; i < line_count; ++i) {
+            const std::int32_t next = r.position[i] + count;
+            r.position[i] = next == r.size[i] ? 0 : next;
         }
     };
 
+    // A ring with a fixed distance over the block: the pre-delay and the
+    // diffusers, split into slots and fraction once.
+    struct FixedTap {
+        float* data;
+        std::uint32_t size, position, whole;
+        float fraction;
+    };
+    const auto fixed_tap = [](ReverbLine& line, float d) {
+        const float top = static_cast<float>(line.size() - 1);
+        const float x = d < 1.0f ? 1.0f : (d > top ? top : d);
+        const auto whole = static_cast<std::uint32_t>(x);
+        return FixedTap{ line.buffer.data(), line.size(), line.position, whole,
+                         x - static_cast<float>(whole) };
+    };
+    const auto tap_read = [](const FixedTap& t) {
+        const std::uint32_t ia =
+            t.position >= t.whole ? t.position - t.whole : t.position + t.size - t.whole;
+        const std::uint32_t ib = ia == 0 ? t.size - 1 : ia - 1;
+        return t.data[ia] + (t.data[ib] - t.data[ia]) * t.fraction;
+    };
+    const auto tap_write = [](FixedTap& t, float x) {
+        t.data[t.position] = x;
+        t.position = t.position + 1 == t.size ? 0 : t.position + 1;
+    };
+    FixedTap pre = fixed_tap(predelay_line_, d_p);
+    std::array<FixedTap, 4> diffusers{};
+    for (std::size_t i = 0; i < diffusers.size(); ++i) {
+        diffusers[i] = fixed_tap(diffusers_[i], diffusers_[i].delay);
+    }
+    float* const early_ring = early_line_.buffer.data();
+    std::uint32_t early_at = early_line_.position;
+
+    // The frames run in short stretches, each stage over the whole stretch
+    // before the next: the input stages feed the network and the network the
+    // output, and none feeds back into an earlier one, so every sample sees
+    // the same arithmetic in the same order as frame by frame.
+    constexpr std::size_t stretch = 64;
+    // A tap whole slots back reads what frame k wrote whole - 1 and whole
+    // frames before; frame k + j overwrites what was written early_size
+    // frames before it, which stays clear of those while j < early_size - whole.
+    std::uint32_t deepest = 0;
+    for (const Tap& tap : taps) {
+        deepest = std::max(deepest, tap.whole);
+    }
+    const std::size_t run = std::min<std::size_t>(stretch, early_size - deepest);
+    std::array<float, stretch> diffused{};
+    std::array<float, stretch> early_l{};
+    std::array<float, stretch> early_r{};
+    std::array<float, stretch> late_l{};
+    std::array<float, stretch> late_r{};
     std::array<float, line_count> o{};
     std::array<float, line_count> q{};
-    for (std::size_t f = 0; f < frames; ++f) {
-        const float s = frozen ? 0.0f : (left[f] + right[f]) * 0.5f;
-        predelay_line_.write(s);
-        const float p = predelay_line_.read(d_p);
+    for (std::size_t begin = 0, count = 0; begin < frames; begin += count) {
+        count =
+            std::min({ run, frames - begin, room_before_wrap(main_rings), room_before_wrap(echo_rings) });
 
-        early_line_.write(p);
-        float er_l = 0.0f;
-        float er_r = 0.0f;
-        const float* early = early_line_.buffer.data();
-        const std::uint32_t at = early_line_.position;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t f = begin + k;
+            const float s = frozen ? 0.0f : (left[f] + right[f]) * 0.5f;
+            tap_write(pre, s);
+            const float p = tap_read(pre);
+
+            early_ring[early_at] = p;
+            early_at = early_at + 1 == early_size ? 0 : early_at + 1;
+            float x_d = p;
+            for (FixedTap& line : diffusers) {
+                const float y = tap_read(line);
+                const float v = x_d + g_d * y;
+                tap_write(line, v);
+                x_d = y - g_d * v;
+            }
+            diffused[k] = x_d;
+        }
+
+        // The early taps read the stretch after it is written, tap by tap
+        // and each frame's taps in their order; the stretch is short enough
+        // that its later frames overwrite nothing an earlier frame's tap reads.
+        early_l.fill(0.0f);
+        early_r.fill(0.0f);
+        const std::uint32_t early_end = early_at;
+        const std::uint32_t early_first =
+            early_end >= count ? early_end - static_cast<std::uint32_t>(count)
+                               : early_end + early_size - static_cast<std::uint32_t>(count);
         for (const Tap& tap : taps) {
-            const std::uint32_t ia = at >= tap.whole ? at - tap.whole : at + early_size - tap.whole;
-            const std::uint32_t ib = ia == 0 ? early_size - 1 : ia - 1;
-            const float v = (early[ia] + (early[ib] - early[ia]) * tap.fraction) * tap.gain;
-            er_l += tap.left * v;
-            er_r += tap.right * v;
+            // The slot of frame k's newer sample runs on from `slot`; it and
+            // the slot before it are contiguous except where it wraps to 0.
+            std::uint32_t slot = early_first + 1 >= tap.whole
+                                     ? early_first + 1 - tap.whole
+                                     : early_first + 1 + early_size - tap.whole;
+            std::size_t k = 0;
+            while (k < count) {
+                if (slot == 0) {
+                    const float v =
+                        (early_ring[0] + (early_ring[early_size - 1] - early_ring[0]) * tap.fraction) *
+                        tap.gain;
+                    early_l[k] += tap.left * v;
+                    early_r[k] += tap.right * v;
+                    ++k;
+                    slot = 1;
+                    continue;
+                }
+                const std::size_t n = std::min<std::size_t>(count - k, early_size - slot);
+                const float* newer = early_ring + slot;
+                for (std::size_t j = 0; j < n; ++j) {
+                    const float v = (newer[j] + (newer[j - 1] - newer[j]) * tap.fraction) * tap.gain;
+                    early_l[k + j] += tap.left * v;
+                    early_r[k + j] += tap.right * v;
+                }
+                k += n;
+                slot += static_cast<std::uint32_t>(n);
+                slot = slot == early_size ? 0 : slot;
+            }
         }
 
-        float x_d = p;
-        for (auto& line : diffusers_) {
-            const float y = line.read(line.delay);
-            const float v = x_d + g_d * y;
-            line.write(v);
-            x_d = y - g_d * v;
-        }
+        for (std::size_t k = 0; k < count; ++k) {
+            std::array<float, line_count> main_distance{};
+            std::array<float, line_count> echo_distance{};
+            for (std::size_t i = 0; i < line_count; ++i) {
+                const float c = osc_c[i] * step_cos[i] - osc_s[i] * step_sin[i];
+                const float sn = osc_c[i] * step_sin[i] + osc_s[i] * step_cos[i];
+                osc_c[i] = c;
+                osc_s[i] = sn;
+                main_distance[i] = length_[i] + (1.0f + sn) * depth;
+                echo_distance[i] = echo_delay[i] + (1.0f + c) * depth / 2.0f;
+            }
+            std::array<float, line_count> m{};
+            std::array<float, line_count> y{};
+            read_all(main_rings, static_cast<std::int32_t>(k), main_distance, m);
+            read_all(echo_rings, static_cast<std::int32_t>(k), echo_distance, y);
+            std::array<float, line_count> v{};
+            for (std::size_t i = 0; i < line_count; ++i) {
+                v[i] = m[i] + g_e * y[i];
+                const float a = y[i] - g_e * v[i];
+                crossover_state_[i] += (a - crossover_state_[i]) * c_x;
+                o[i] = frozen ? a
+                              : (a - crossover_state_[i]) * mid_gain_[i] +
+                                    crossover_state_[i] * low_gain_[i];
+            }
+            write_all(echo_rings, static_cast<std::int32_t>(k), v);
 
-        std::array<float, line_count> main_distance{};
-        std::array<float, line_count> echo_distance{};
-        for (std::size_t i = 0; i < line_count; ++i) {
-            const float c = osc_c[i] * step_cos[i] - osc_s[i] * step_sin[i];
-            const float sn = osc_c[i] * step_sin[i] + osc_s[i] * step_cos[i];
-            osc_c[i] = c;
-            osc_s[i] = sn;
-            main_distance[i] = length_[i] + (1.0f + sn) * depth;
-            echo_distance[i] = echo_delay[i] + (1.0f + c) * depth / 2.0f;
-        }
-        std::array<float, line_count> m{};
-        std::array<float, line_count> y{};
-        read_all(main_rings, main_distance, m);
-        read_all(echo_rings, echo_distance, y);
-        std::array<float, line_count> v{};
-        for (std::size_t i = 0; i < line_count; ++i) {
-            v[i] = m[i] + g_e * y[i];
-            const float a = y[i] - g_e * v[i];
-            crossover_state_[i] += (a - crossover_state_[i]) * c_x;
-            o[i] = frozen ? a
-                          : (a - crossover_state_[i]) * mid_gain_[i] +
-                                crossover_state_[i] * low_gain_[i];
-        }
-        write_all(echo_rings, v);
+            q = o;
+            hadamard16(q);
+            const float inject = diffused[k] * k_injection;
+            std::array<float, line_count> feed{};
+            for (std::size_t i = 0; i < line_count; ++i) {
+                const float coefficient = frozen ? 1.0f : damping_[i];
+                damping_state_[i] += (q[i] - damping_state_[i]) * coefficient;
+                feed[i] = damping_state_[i] + ((i % 2 == 0) ? inject : -inject);
+            }
+            write_all(main_rings, static_cast<std::int32_t>(k), feed);
 
-        q = o;
-        hadamard16(q);
-        std::array<float, line_count> feed{};
-        for (std::size_t i = 0; i < line_count; ++i) {
-            const float coefficient = frozen ? 1.0f : damping_[i];
-            damping_state_[i] += (q[i] - damping_state_[i]) * coefficient;
-            const float inject = (i % 2 == 0) ? x_d * k_injection : -(x_d * k_injection);
-            feed[i] = damping_state_[i] + inject;
+            float sum_l = 0.0f;
+            float sum_r = 0.0f;
+            for (std::size_t j = 0; j < line_count; j += 4) {
+                sum_l += o[j] - o[j + 1] + o[j + 2] + o[j + 3];
+                sum_r += o[j] + o[j + 1] - o[j + 2] + o[j + 3];
+            }
+            late_l[k] = sum_l;
+            late_r[k] = sum_r;
         }
-        write_all(main_rings, feed);
+        advance(main_rings, static_cast<std::int32_t>(count));
+        advance(echo_rings, static_cast<std::int32_t>(count));
 
-        float late_l = 0.0f;
-        float late_r = 0.0f;
-        for (std::size_t j = 0; j < line_count; j += 4) {
-            late_l += o[j] - o[j + 1] + o[j + 2] + o[j + 3];
-            late_r += o[j] + o[j + 1] - o[j + 2] + o[j + 3];
-        }
-        float l = late_l * late_gain + er_l * e;
-        float r = late_r * late_gain + er_r * e;
-        const float mid = (l + r) / 2.0f;
-        const float side = (l - r) / 2.0f * side_scale;
-        l = mid + side;
-        r = mid - side;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t f = begin + k;
+            float l = late_l[k] * late_gain + early_l[k] * e;
+            float r = late_r[k] * late_gain + early_r[k] * e;
+            const float mid = (l + r) / 2.0f;
+            const float side = (l - r) / 2.0f * side_scale;
+            l = mid + side;
+            r = mid - side;
 
-        std::array<float, 2> out{ l, r };
-        for (std::size_t ch = 0; ch < 2; ++ch) {
-            const float h = (low_cut_out_[ch] + out[ch] - low_cut_in_[ch]) * a_lc;
-            low_cut_in_[ch] = out[ch];
-            low_cut_out_[ch] = h;
-            high_cut_out_[ch] += (h - high_cut_out_[ch]) * c_hc;
+            std::array<float, 2> out{ l, r };
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                const float h = (low_cut_out_[ch] + out[ch] - low_cut_in_[ch]) * a_lc;
+                low_cut_in_[ch] = out[ch];
+                low_cut_out_[ch] = h;
+                high_cut_out_[ch] += (h - high_cut_out_[ch]) * c_hc;
+            }
+            left[f] = high_cut_out_[0] * wet + left[f] * dry;
+            right[f] = high_cut_out_[1] * wet + right[f] * dry;
         }
-        left[f] = high_cut_out_[0] * wet + left[f] * dry;
-        right[f] = high_cut_out_[1] * wet + right[f] * dry;
     }
     osc_cos_ = osc_c;
     osc_sin_ = osc_s;
     for (std::size_t i = 0; i < line_count; ++i) {
-        main_[i].position = main_rings.position[i];
-        echo_[i].position = echo_rings.position[i];
+        main_[i].position = static_cast<std::uint32_t>(main_rings.position[i]);
+        echo_[i].position = static_cast<std::uint32_t>(echo_rings.position[i]);
+    }
+    predelay_line_.position = pre.position;
+    early_line_.position = early_at;
+    for (std::size_t i = 0; i < diffusers.size(); ++i) {
+        diffusers_[i].position = diffusers[i].position;
     }
 }
 
