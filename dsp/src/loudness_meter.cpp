@@ -36,7 +36,8 @@ float linear_to_db(float x) noexcept {
 
 } // namespace
 
-LoudnessMeter::LoudnessMeter(std::uint32_t rate_hz) noexcept {
+LoudnessMeter::LoudnessMeter(std::uint32_t rate_hz, TruePeakReading true_peak) noexcept
+    : keeps_true_peak_(true_peak == TruePeakReading::kept) {
     const double fs = rate_hz > 0 ? static_cast<double>(rate_hz) : 1.0;
     for (auto& w : weighting_) {
         {
@@ -82,9 +83,11 @@ void LoudnessMeter::push(float left, float right) noexcept {
         left = 0.0f;
     if (!std::isfinite(right))
         right = 0.0f;
-    const StereoPeak tp = true_peak_.push(left, right);
-    const float frame_peak = tp.left > tp.right ? tp.left : tp.right;
-    largest_true_peak_ = frame_peak > largest_true_peak_ ? frame_peak : largest_true_peak_;
+    if (keeps_true_peak_) {
+        const StereoPeak tp = true_peak_.push(left, right);
+        const float frame_peak = tp.left > tp.right ? tp.left : tp.right;
+        largest_true_peak_ = frame_peak > largest_true_peak_ ? frame_peak : largest_true_peak_;
+    }
 
     hold_peak(peaks_[0], left);
     const double wl = weighting_[0].step(static_cast<double>(left));
@@ -125,28 +128,31 @@ struct Weighting {
 // latency of its additions. (Interleaving the two, group by group or frame by
 // frame, measured no faster: the recursion fills the processor's window.)
 // `left` and `right` hold the 11 samples before the pass, the pass, and a
-// group of padding; returns the largest true peak.
+// group of padding; returns the largest true peak (0 without a detector).
 template <typename V>
-[[gnu::always_inline]] inline float measure_pass(const TruePeak& detector, Weighting& w, const float* left,
+[[gnu::always_inline]] inline float measure_pass(const TruePeak* detector, Weighting& w, const float* left,
                                                  const float* right, std::size_t frames) noexcept {
-    const detail::TapLanes<V> taps(detector.taps());
     const float* xl = left + detail::true_peak_history;
     const float* xr = right + detail::true_peak_history;
-    V peak {};
-    detail::GroupOutputs<V> out;
-    std::size_t i = 0;
-    for (; i + detail::group_frames<V> <= frames; i += detail::group_frames<V>) {
-        detail::interpolate_group(out, taps, xl + i);
-        detail::raise_to_group(peak, out);
-        detail::interpolate_group(out, taps, xr + i);
-        detail::raise_to_group(peak, out);
-    }
-    float largest = detail::largest_lane(peak);
-    if (i < frames) {
-        for (const float* x : { xl, xr }) {
-            detail::interpolate_group(out, taps, x + i);
-            const float part = detail::largest_of_part(out, frames - i);
-            largest = part > largest ? part : largest;
+    float largest = 0.0f;
+    if (detector != nullptr) {
+        const detail::TapLanes<V> taps(detector->taps());
+        V peak {};
+        detail::GroupOutputs<V> out;
+        std::size_t i = 0;
+        for (; i + detail::group_frames<V> <= frames; i += detail::group_frames<V>) {
+            detail::interpolate_group(out, taps, xl + i);
+            detail::raise_to_group(peak, out);
+            detail::interpolate_group(out, taps, xr + i);
+            detail::raise_to_group(peak, out);
+        }
+        largest = detail::largest_lane(peak);
+        if (i < frames) {
+            for (const float* x : { xl, xr }) {
+                detail::interpolate_group(out, taps, x + i);
+                const float part = detail::largest_of_part(out, frames - i);
+                largest = part > largest ? part : largest;
+            }
         }
     }
 
@@ -168,18 +174,18 @@ template <typename V>
     return largest;
 }
 
-float measure_pass_narrow(const TruePeak& detector, Weighting& w, const float* left, const float* right,
+float measure_pass_narrow(const TruePeak* detector, Weighting& w, const float* left, const float* right,
                           std::size_t frames) noexcept {
     return measure_pass<detail::Lanes4>(detector, w, left, right, frames);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-[[gnu::target("avx")]] float measure_pass_wide(const TruePeak& detector, Weighting& w, const float* left,
+[[gnu::target("avx")]] float measure_pass_wide(const TruePeak* detector, Weighting& w, const float* left,
                                                const float* right, std::size_t frames) noexcept {
     return measure_pass<detail::Lanes8>(detector, w, left, right, frames);
 }
 #else
-float measure_pass_wide(const TruePeak& detector, Weighting& w, const float* left, const float* right,
+float measure_pass_wide(const TruePeak* detector, Weighting& w, const float* left, const float* right,
                         std::size_t frames) noexcept {
     return measure_pass_narrow(detector, w, left, right, frames);
 }
@@ -273,8 +279,9 @@ void LoudnessMeter::push_block(std::span<const float> left,
         hold_peaks(peaks_[1], pr, m);
 
         w.sum = block_sum_;
-        const float tp = wide ? measure_pass_wide(true_peak_, w, l, r, m)
-                              : measure_pass_narrow(true_peak_, w, l, r, m);
+        const TruePeak* detector = keeps_true_peak_ ? &true_peak_ : nullptr;
+        const float tp = wide ? measure_pass_wide(detector, w, l, r, m)
+                              : measure_pass_narrow(detector, w, l, r, m);
         largest_true_peak_ = tp > largest_true_peak_ ? tp : largest_true_peak_;
         block_sum_ = w.sum;
         block_count_ += static_cast<std::uint32_t>(m);

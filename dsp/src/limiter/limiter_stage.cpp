@@ -12,6 +12,10 @@ std::uint32_t meter_window_for(std::uint32_t rate_hz) {
     return std::max<std::uint32_t>(static_cast<std::uint32_t>(rate_hz * 40ull / 1000ull), 1u);
 }
 
+LoudnessMeter input_meter_for(std::uint32_t rate_hz) {
+    return LoudnessMeter(rate_hz, LoudnessMeter::TruePeakReading::not_kept);
+}
+
 // The largest gain that keeps a peak at the ceiling.
 inline float target_for(float peak, float ceiling) noexcept {
     return peak > ceiling ? ceiling / peak : 1.0f;
@@ -32,14 +36,16 @@ float release_coefficient(float ms, float rate) noexcept {
 }
 
 LimiterStage::LimiterStage(std::size_t core_size, std::uint32_t rate_hz)
-    : core_(core_size), meter_window_(meter_window_for(rate_hz)), input_meter_(rate_hz),
-      output_meter_(rate_hz), blank_meter_(rate_hz), rate_(static_cast<float>(rate_hz)) {}
+    : core_(core_size), meter_window_(meter_window_for(rate_hz)), input_meter_(input_meter_for(rate_hz)),
+      output_meter_(rate_hz), blank_input_meter_(input_meter_), blank_meter_(rate_hz),
+      rate_(static_cast<float>(rate_hz)) {}
 
 void LimiterStage::prepare(std::size_t core_size, std::uint32_t rate_hz) {
     rate_ = static_cast<float>(rate_hz);
     core_ = LimiterCore(core_size);
+    blank_input_meter_ = input_meter_for(rate_hz);
     blank_meter_ = LoudnessMeter(rate_hz);
-    input_meter_ = blank_meter_;
+    input_meter_ = blank_input_meter_;
     output_meter_ = blank_meter_;
     meter_window_ = meter_window_for(rate_hz);
     running_reduction_ = 0.0f;
@@ -59,7 +65,7 @@ void LimiterStage::clear() noexcept {
     running_reduction_ = 0.0f;
     held_reduction_ = 0.0f;
     meter_count_ = 0;
-    input_meter_ = blank_meter_;
+    input_meter_ = blank_input_meter_;
     output_meter_ = blank_meter_;
 }
 

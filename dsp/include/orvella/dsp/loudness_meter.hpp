@@ -35,9 +35,16 @@ public:
     static constexpr float silence_lufs = -120.0f;
     static constexpr float silence_db = -200.0f;
 
+    /** Whether a meter interpolates its input for the true peak: four
+        phases of twelve taps a channel, more than the rest of the meter
+        costs, spared by an owner that never reads it. */
+    enum class TruePeakReading { kept, not_kept };
+
     /** A meter for one sample rate (Hz), everything silent. Computes the
-        filter and true-peak coefficients, so create it when preparing.  [any] */
-    explicit LoudnessMeter(std::uint32_t rate_hz = 48000) noexcept;
+        filter and true-peak coefficients, so create it when preparing.
+        Without the true peak kept, true_peak_db reads the silence floor.  [any] */
+    explicit LoudnessMeter(std::uint32_t rate_hz = 48000,
+                           TruePeakReading true_peak = TruePeakReading::kept) noexcept;
 
     /** Feeds one stereo frame.  [audio] */
     void push(float left, float right) noexcept;
@@ -111,6 +118,7 @@ private:
 
     TruePeak true_peak_;
     float largest_true_peak_ = 0.0f;
+    bool keeps_true_peak_ = true;
 };
 
 } // namespace orvella::dsp
