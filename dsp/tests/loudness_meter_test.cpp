@@ -353,6 +353,29 @@ TEST(TruePeak, ReadsPeaksKnownByArithmetic) {
     }
 }
 
+TEST(LoudnessMeter, WithoutTheTruePeakEverythingElseReadsTheSame) {
+    // Crests between samples, so a true peak kept by mistake shows above the floor.
+    auto s = sine(12000, 48000, 48000 * 4, 0.8, std::numbers::pi / 4);
+    fade_in(s, 48000);
+    const auto quiet = sine(997, 48000, s.size(), 0.1);
+    LoudnessMeter kept(48000);
+    LoudnessMeter block(48000, LoudnessMeter::TruePeakReading::not_kept);
+    LoudnessMeter frames(48000, LoudnessMeter::TruePeakReading::not_kept);
+    kept.push_block(s, quiet);
+    block.push_block(s, quiet);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        frames.push(s[i], quiet[i]);
+    ASSERT_GT(kept.true_peak_db(), kept.sample_peak_db(0) + 2.0f);
+    for (const LoudnessMeter* m : { &block, &frames }) {
+        EXPECT_EQ(m->true_peak_db(), LoudnessMeter::silence_db);
+        EXPECT_EQ(m->momentary(), kept.momentary());
+        EXPECT_EQ(m->short_term(), kept.short_term());
+        EXPECT_EQ(m->integrated(), kept.integrated());
+        EXPECT_EQ(m->sample_peak_db(0), kept.sample_peak_db(0));
+        EXPECT_EQ(m->sample_peak_db(1), kept.sample_peak_db(1));
+    }
+}
+
 // -------------------------------------------------------------------------
 // Gating and windows.
 

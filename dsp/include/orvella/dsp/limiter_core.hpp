@@ -39,6 +39,10 @@ public:
         e samples of the minimum target over the last e samples.  [audio] */
     float step(std::uint64_t j, std::uint64_t e, float t) noexcept;
 
+    /** `step` for n targets at slots j, j + 1, ... (modulo e), each target
+        in `values` replaced by its mean.  [audio] */
+    void run(std::uint64_t j, std::uint64_t e, float* values, std::size_t n) noexcept;
+
 private:
     std::vector<float> targets_;
     std::vector<std::uint64_t> queue_; // slot numbers, oldest at head_, modulo e
@@ -81,6 +85,12 @@ public:
     LimiterFrame process(float left, float right, float target_left, float target_right,
                          const ReleaseSettings& release) noexcept;
 
+    /** `process` for n samples in place: the audio comes out delayed, each
+        target is replaced by its gain. Each pass over the block keeps its
+        running values in registers, which a call per sample cannot.  [audio] */
+    void process_block(float* left, float* right, float* target_left, float* target_right, std::size_t n,
+                       const ReleaseSettings& release) noexcept;
+
     std::uint64_t size() const noexcept { return size_; }
     std::uint64_t window() const noexcept { return window_; }
     std::uint64_t extra_delay() const noexcept { return extra_delay_; }
@@ -109,68 +119,15 @@ private:
     float slow_right_ = 1.0f;
 };
 
-// Inline: the owner calls these once a sample, and a call there would make
-// its loop keep every running value in memory around it.
 inline float GainWindow::step(std::uint64_t j, std::uint64_t e, float t) noexcept {
-    targets_[j] = t;
-    // Every queued slot lies within the last e samples, oldest first, so slot
-    // j (about to be forgotten) can only be at the head.
-    if (count_ > 0 && queue_[head_] == j) {
-        head_ = head_ + 1 == e ? 0 : head_ + 1;
-        --count_;
-    }
-    // head_ < e and count_ <= e: a position wraps with one subtraction, which
-    // costs a fraction of the division a modulo takes per sample.
-    const auto wrap = [e](std::uint64_t at) { return at >= e ? at - e : at; };
-    while (count_ > 0) {
-        const std::uint64_t newest = wrap(head_ + count_ - 1);
-        if (targets_[queue_[newest]] < t) {
-            break;
-        }
-        --count_;
-    }
-    queue_[wrap(head_ + count_)] = j;
-    ++count_;
-    const float minimum = targets_[queue_[head_]];
-
-    // A running sum, not a re-summed window: O(1) per sample at any length.
-    sum_ += static_cast<double>(minimum) - static_cast<double>(minima_[j]);
-    minima_[j] = minimum;
-    return static_cast<float>(sum_ / static_cast<double>(e));
+    run(j, e, &t, 1);
+    return t;
 }
-
-namespace detail {
-// Falls at once, recovers exponentially with the coefficient.
-inline float follow(float& state, float mean, float coefficient) noexcept {
-    state = mean < state ? mean : mean + (state - mean) * coefficient;
-    return state;
-}
-} // namespace detail
 
 inline LimiterFrame LimiterCore::process(float left, float right, float target_left,
                                          float target_right, const ReleaseSettings& release) noexcept {
-    LimiterFrame out;
-    const float mean_left = left_window_.step(position_, window_, target_left);
-    const float mean_right = right_window_.step(position_, window_, target_right);
-    const float fast_l = detail::follow(fast_left_, mean_left, release.fast);
-    const float slow_l = detail::follow(slow_left_, mean_left, release.slow);
-    const float fast_r = detail::follow(fast_right_, mean_right, release.fast);
-    const float slow_r = detail::follow(slow_right_, mean_right, release.slow);
-    out.gain_left = fast_l + (slow_l - fast_l) * release.blend;
-    out.gain_right = fast_r + (slow_r - fast_r) * release.blend;
-
-    if (delay_ > 0) {
-        out.left = left_line_[delay_position_];
-        out.right = right_line_[delay_position_];
-        left_line_[delay_position_] = left;
-        right_line_[delay_position_] = right;
-        delay_position_ = delay_position_ + 1 == delay_ ? 0 : delay_position_ + 1;
-    } else {
-        out.left = left;
-        out.right = right;
-    }
-    position_ = position_ + 1 == window_ ? 0 : position_ + 1;
-    return out;
+    process_block(&left, &right, &target_left, &target_right, 1, release);
+    return { left, right, target_left, target_right };
 }
 
 /** Writes the first min(out.size(), 10) of: gain reduction (dB, from the
