@@ -21,49 +21,6 @@ void GainWindow::clear(std::uint64_t e) noexcept {
     sum_ = static_cast<double>(e);
 }
 
-void GainWindow::run(std::uint64_t j, std::uint64_t e, float* values, std::size_t n) noexcept {
-    // Locals, not members: the stores into the rings could otherwise be
-    // taken to change them, and every sample would reload them.
-    float* const targets = targets_.data();
-    float* const minima = minima_.data();
-    std::uint64_t* const queue = queue_.data();
-    std::uint64_t head = head_;
-    std::uint64_t count = count_;
-    double sum = sum_;
-    // head < e and count <= e: a position wraps with one subtraction, which
-    // costs a fraction of the division a modulo takes per sample.
-    const auto wrap = [e](std::uint64_t at) { return at >= e ? at - e : at; };
-    for (std::size_t i = 0; i < n; ++i) {
-        const float t = values[i];
-        targets[j] = t;
-        // Every queued slot lies within the last e samples, oldest first, so
-        // slot j (about to be forgotten) can only be at the head.
-        if (count > 0 && queue[head] == j) {
-            head = head + 1 == e ? 0 : head + 1;
-            --count;
-        }
-        while (count > 0) {
-            const std::uint64_t newest = wrap(head + count - 1);
-            if (targets[queue[newest]] < t) {
-                break;
-            }
-            --count;
-        }
-        queue[wrap(head + count)] = j;
-        ++count;
-        const float minimum = targets[queue[head]];
-
-        // A running sum, not a re-summed window: O(1) per sample at any length.
-        sum += static_cast<double>(minimum) - static_cast<double>(minima[j]);
-        minima[j] = minimum;
-        values[i] = static_cast<float>(sum / static_cast<double>(e));
-        j = j + 1 == e ? 0 : j + 1;
-    }
-    head_ = head;
-    count_ = count;
-    sum_ = sum;
-}
-
 namespace {
 // Falls at once, recovers exponentially with the coefficient.
 inline float follow(float& state, float mean, float coefficient) noexcept {
@@ -74,19 +31,27 @@ inline float follow(float& state, float mean, float coefficient) noexcept {
 
 void LimiterCore::process_block(float* left, float* right, float* target_left, float* target_right,
                                 std::size_t n, const ReleaseSettings& release) noexcept {
-    left_window_.run(position_, window_, target_left, n);
-    right_window_.run(position_, window_, target_right, n);
-    position_ = (position_ + n % window_) % window_;
-
+    // Both channels' windows and followers in one loop: their chains of
+    // dependent steps overlap instead of following one another.
+    GainWindow::Pass window_l(left_window_, window_);
+    GainWindow::Pass window_r(right_window_, window_);
+    const std::uint64_t e = window_;
+    std::uint64_t j = position_;
     float fast_l = fast_left_, slow_l = slow_left_, fast_r = fast_right_, slow_r = slow_right_;
     for (std::size_t i = 0; i < n; ++i) {
-        const float fl = follow(fast_l, target_left[i], release.fast);
-        const float sl = follow(slow_l, target_left[i], release.slow);
-        const float fr = follow(fast_r, target_right[i], release.fast);
-        const float sr = follow(slow_r, target_right[i], release.slow);
+        const float mean_l = window_l.step(j, target_left[i]);
+        const float mean_r = window_r.step(j, target_right[i]);
+        j = j + 1 == e ? 0 : j + 1;
+        const float fl = follow(fast_l, mean_l, release.fast);
+        const float sl = follow(slow_l, mean_l, release.slow);
+        const float fr = follow(fast_r, mean_r, release.fast);
+        const float sr = follow(slow_r, mean_r, release.slow);
         target_left[i] = fl + (sl - fl) * release.blend;
         target_right[i] = fr + (sr - fr) * release.blend;
     }
+    window_l.finish(left_window_);
+    window_r.finish(right_window_);
+    position_ = j;
     fast_left_ = fast_l;
     slow_left_ = slow_l;
     fast_right_ = fast_r;

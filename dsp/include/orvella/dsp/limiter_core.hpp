@@ -39,9 +39,29 @@ public:
         e samples of the minimum target over the last e samples.  [audio] */
     float step(std::uint64_t j, std::uint64_t e, float t) noexcept;
 
-    /** `step` for n targets at slots j, j + 1, ... (modulo e), each target
-        in `values` replaced by its mean.  [audio] */
-    void run(std::uint64_t j, std::uint64_t e, float* values, std::size_t n) noexcept;
+    /** One block's steps with the running values in locals: the stores
+        into the rings could otherwise be taken to change them, and every
+        sample would reload them. `finish` hands them back.  [audio] */
+    class Pass {
+    public:
+        Pass(GainWindow& window, std::uint64_t e) noexcept
+            : targets_(window.targets_.data()), minima_(window.minima_.data()),
+              queue_(window.queue_.data()), e_(e), head_(window.head_), count_(window.count_),
+              sum_(window.sum_) {}
+        float step(std::uint64_t j, float t) noexcept;
+        void finish(GainWindow& window) const noexcept {
+            window.head_ = head_;
+            window.count_ = count_;
+            window.sum_ = sum_;
+        }
+
+    private:
+        float* targets_;
+        float* minima_;
+        std::uint64_t* queue_;
+        std::uint64_t e_, head_, count_;
+        double sum_;
+    };
 
 private:
     std::vector<float> targets_;
@@ -119,9 +139,39 @@ private:
     float slow_right_ = 1.0f;
 };
 
+inline float GainWindow::Pass::step(std::uint64_t j, float t) noexcept {
+    targets_[j] = t;
+    // Every queued slot lies within the last e samples, oldest first, so slot
+    // j (about to be forgotten) can only be at the head.
+    if (count_ > 0 && queue_[head_] == j) {
+        head_ = head_ + 1 == e_ ? 0 : head_ + 1;
+        --count_;
+    }
+    // head_ < e and count_ <= e: a position wraps with one subtraction, which
+    // costs a fraction of the division a modulo takes per sample.
+    const auto wrap = [e = e_](std::uint64_t at) { return at >= e ? at - e : at; };
+    while (count_ > 0) {
+        const std::uint64_t newest = wrap(head_ + count_ - 1);
+        if (targets_[queue_[newest]] < t) {
+            break;
+        }
+        --count_;
+    }
+    queue_[wrap(head_ + count_)] = j;
+    ++count_;
+    const float minimum = targets_[queue_[head_]];
+
+    // A running sum, not a re-summed window: O(1) per sample at any length.
+    sum_ += static_cast<double>(minimum) - static_cast<double>(minima_[j]);
+    minima_[j] = minimum;
+    return static_cast<float>(sum_ / static_cast<double>(e_));
+}
+
 inline float GainWindow::step(std::uint64_t j, std::uint64_t e, float t) noexcept {
-    run(j, e, &t, 1);
-    return t;
+    Pass pass(*this, e);
+    const float mean = pass.step(j, t);
+    pass.finish(*this);
+    return mean;
 }
 
 inline LimiterFrame LimiterCore::process(float left, float right, float target_left,
