@@ -81,14 +81,10 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
     const float k = s.clip_amount;
     const auto clip = [k, c](float x) { return k != 0.0f ? maximizer_soft_clip(x, k, c) : x; };
 
-    // The meters read whole blocks exactly as frame by frame, in a fraction
-    // of the time: the input before it is replaced, the output after it is
-    // written (the comparison writes something else, so it feeds frames).
-    input_meter_.push_block(left.first(n), right.first(n));
     // A chunk at a time, each step over the whole chunk: a loop that keeps
     // only its own running values is one the compiler holds in registers.
     constexpr std::size_t chunk = 256;
-    float x_l[chunk], x_r[chunk], g_l[chunk], g_r[chunk];
+    float in_l[chunk], in_r[chunk], x_l[chunk], x_r[chunk], g_l[chunk], g_r[chunk];
     float running = running_reduction_;
     float held = held_reduction_;
     std::uint32_t count = meter_count_;
@@ -96,9 +92,11 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
         const std::size_t m = std::min(chunk, n - done);
         float* const out_l = left.data() + done;
         float* const out_r = right.data() + done;
+        std::copy(out_l, out_l + m, in_l);
+        std::copy(out_r, out_r + m, in_r);
         for (std::size_t i = 0; i < m; ++i) {
-            x_l[i] = a * out_l[i];
-            x_r[i] = a * out_r[i];
+            x_l[i] = a * in_l[i];
+            x_r[i] = a * in_r[i];
         }
         for (std::size_t i = 0; i < m; ++i) {
             const float detect_l = clip(x_l[i]);
@@ -145,13 +143,20 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
                 out_r[i] = o_r;
             }
         }
+        // The meters read whole chunks exactly as frame by frame, in a
+        // fraction of the time, both at once where the output is what was
+        // written (the comparison writes something else, so it feeds frames).
+        const std::span<const float> input_l(in_l, m), input_r(in_r, m);
+        if (s.compare) {
+            input_meter_.push_block(input_l, input_r);
+        } else {
+            LoudnessMeter::push_blocks(input_meter_, input_l, input_r, output_meter_,
+                                       std::span<const float>(out_l, m), std::span<const float>(out_r, m));
+        }
     }
     running_reduction_ = running;
     held_reduction_ = held;
     meter_count_ = count;
-    if (!s.compare) {
-        output_meter_.push_block(left.first(n), right.first(n));
-    }
 }
 
 void LimiterStage::read_meters(std::span<float> out) const noexcept {

@@ -52,6 +52,15 @@ public:
     /** Feeds the first min(left, right) frames of a block.  [audio] */
     void push_block(std::span<const float> left, std::span<const float> right) noexcept;
 
+    /** What first.push_block(first_left, first_right) and the same of
+        `second` would do, to the shortest of the four: the two meters'
+        filters run side by side, where one after the other each waits on
+        its own recursion. The meters must be two.  [audio] */
+    static void push_blocks(LoudnessMeter& first, std::span<const float> first_left,
+                            std::span<const float> first_right, LoudnessMeter& second,
+                            std::span<const float> second_left,
+                            std::span<const float> second_right) noexcept;
+
     /** Loudness of the newest 4 closed 100 ms blocks (fewer at the start), LUFS.  [any] */
     float momentary() const noexcept;
 
@@ -97,6 +106,10 @@ private:
     static constexpr int ring_blocks = 30;
     static constexpr int gate_bins = 800;
 
+    template <std::size_t Count>
+    static void push_together(const std::array<LoudnessMeter*, Count>& meters,
+                              const std::array<const float*, Count>& left,
+                              const std::array<const float*, Count>& right, std::size_t n) noexcept;
     void hold_peak(PeakHold& peak, float x) noexcept;
     void hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept;
     void close_block() noexcept;
