@@ -209,7 +209,8 @@ struct QuadSection {
     return y;
 }
 
-[[gnu::target("avx")]] void weighting_pass_wide(std::array<Weighting, 2>& w, const std::array<const float*, 2>& left,
+[[gnu::target("avx")]] void weighting_pass_wide(std::array<Weighting, 2>& w,
+                                                const std::array<const float*, 2>& left,
                                                 const std::array<const float*, 2>& right,
                                                 std::size_t frames) noexcept {
     QuadSection shelf, high_pass;
@@ -398,8 +399,10 @@ void LoudnessMeter::push_block(std::span<const float> left, std::span<const floa
 
 void LoudnessMeter::push_blocks(LoudnessMeter& first, std::span<const float> first_left,
                                 std::span<const float> first_right, LoudnessMeter& second,
-                                std::span<const float> second_left, std::span<const float> second_right) noexcept {
-    const std::size_t n = std::min({ first_left.size(), first_right.size(), second_left.size(), second_right.size() });
+                                std::span<const float> second_left,
+                                std::span<const float> second_right) noexcept {
+    const std::size_t n =
+        std::min({ first_left.size(), first_right.size(), second_left.size(), second_right.size() });
     push_together<2>({ &first, &second }, { first_left.data(), second_left.data() },
                      { first_right.data(), second_right.data() }, n);
 }

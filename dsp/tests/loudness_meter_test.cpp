@@ -785,7 +785,8 @@ TEST(LoudnessMeter, TwoMetersFedTogetherReadAsEachAlone) {
             first_alone.push_block(al, ar);
             second_alone.push_block(bl, br);
         }
-        for (const auto& [together, alone] : { std::pair{ &first, &first_alone }, std::pair{ &second, &second_alone } }) {
+        for (const auto& [together, alone] :
+             { std::pair{ &first, &first_alone }, std::pair{ &second, &second_alone } }) {
             EXPECT_EQ(together->momentary(), alone->momentary());
             EXPECT_EQ(together->short_term(), alone->short_term());
             EXPECT_EQ(together->integrated(), alone->integrated());
