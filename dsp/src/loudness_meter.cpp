@@ -36,7 +36,8 @@ float linear_to_db(float x) noexcept {
 
 } // namespace
 
-LoudnessMeter::LoudnessMeter(std::uint32_t rate_hz) noexcept {
+LoudnessMeter::LoudnessMeter(std::uint32_t rate_hz, TruePeakReading true_peak) noexcept
+    : keeps_true_peak_(true_peak == TruePeakReading::kept) {
     const double fs = rate_hz > 0 ? static_cast<double>(rate_hz) : 1.0;
     for (auto& w : weighting_) {
         {
@@ -82,9 +83,11 @@ void LoudnessMeter::push(float left, float right) noexcept {
         left = 0.0f;
     if (!std::isfinite(right))
         right = 0.0f;
-    const StereoPeak tp = true_peak_.push(left, right);
-    const float frame_peak = tp.left > tp.right ? tp.left : tp.right;
-    largest_true_peak_ = frame_peak > largest_true_peak_ ? frame_peak : largest_true_peak_;
+    if (keeps_true_peak_) {
+        const StereoPeak tp = true_peak_.push(left, right);
+        const float frame_peak = tp.left > tp.right ? tp.left : tp.right;
+        largest_true_peak_ = frame_peak > largest_true_peak_ ? frame_peak : largest_true_peak_;
+    }
 
     hold_peak(peaks_[0], left);
     const double wl = weighting_[0].step(static_cast<double>(left));
@@ -120,18 +123,15 @@ struct Weighting {
     return y;
 }
 
-// One pass of both measurements: the interpolator across the pass in whole
-// vectors, then the filter chains, a serial recursion whose speed is the
-// latency of its additions. (Interleaving the two, group by group or frame by
-// frame, measured no faster: the recursion fills the processor's window.)
-// `left` and `right` hold the 11 samples before the pass, the pass, and a
-// group of padding; returns the largest true peak.
+// The interpolator across a pass in whole vectors. `left` and `right` hold
+// the 11 samples before the pass, the pass, and a group of padding; returns
+// the largest true peak.
 template <typename V>
-[[gnu::always_inline]] inline float measure_pass(const TruePeak& detector, Weighting& w, const float* left,
-                                                 const float* right, std::size_t frames) noexcept {
-    const detail::TapLanes<V> taps(detector.taps());
+[[gnu::always_inline]] inline float true_peak_pass(const TruePeak& detector, const float* left,
+                                                   const float* right, std::size_t frames) noexcept {
     const float* xl = left + detail::true_peak_history;
     const float* xr = right + detail::true_peak_history;
+    const detail::TapLanes<V> taps(detector.taps());
     V peak {};
     detail::GroupOutputs<V> out;
     std::size_t i = 0;
@@ -149,42 +149,111 @@ template <typename V>
             largest = part > largest ? part : largest;
         }
     }
-
-    const PairSection shelf = w.shelf, high_pass = w.high_pass;
-    Pair s1 = w.shelf_s1, s2 = w.shelf_s2, h1 = w.high_pass_s1, h2 = w.high_pass_s2;
-    double sum = w.sum;
-    for (std::size_t j = 0; j < frames; ++j) {
-        const Pair x { static_cast<double>(xl[j]), static_cast<double>(xr[j]) };
-        const Pair y = step(high_pass, h1, h2, step(shelf, s1, s2, x));
-        const Pair e = y * y;
-        sum += e[0];
-        sum += e[1];
-    }
-    w.shelf_s1 = s1;
-    w.shelf_s2 = s2;
-    w.high_pass_s1 = h1;
-    w.high_pass_s2 = h2;
-    w.sum = sum;
     return largest;
 }
 
-float measure_pass_narrow(const TruePeak& detector, Weighting& w, const float* left, const float* right,
-                          std::size_t frames) noexcept {
-    return measure_pass<detail::Lanes4>(detector, w, left, right, frames);
+float true_peak_pass_narrow(const TruePeak& detector, const float* left, const float* right,
+                            std::size_t frames) noexcept {
+    return true_peak_pass<detail::Lanes4>(detector, left, right, frames);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-[[gnu::target("avx")]] float measure_pass_wide(const TruePeak& detector, Weighting& w, const float* left,
-                                               const float* right, std::size_t frames) noexcept {
-    return measure_pass<detail::Lanes8>(detector, w, left, right, frames);
+[[gnu::target("avx")]] float true_peak_pass_wide(const TruePeak& detector, const float* left,
+                                                 const float* right, std::size_t frames) noexcept {
+    return true_peak_pass<detail::Lanes8>(detector, left, right, frames);
 }
 #else
-float measure_pass_wide(const TruePeak& detector, Weighting& w, const float* left, const float* right,
-                        std::size_t frames) noexcept {
-    return measure_pass_narrow(detector, w, left, right, frames);
+float true_peak_pass_wide(const TruePeak& detector, const float* left, const float* right,
+                          std::size_t frames) noexcept {
+    return true_peak_pass_narrow(detector, left, right, frames);
 }
 #endif
 
+// The filter chains of a pass, a serial recursion whose speed is the latency
+// of its additions: the meters of one call side by side, so that their
+// chains overlap. (Interleaving the interpolator with them measured no
+// faster: the recursion fills the processor's window.) `left[k]` and
+// `right[k]` point at meter k's pass.
+template <std::size_t Count>
+void weighting_pass(std::array<Weighting, Count>& w, const std::array<const float*, Count>& left,
+                    const std::array<const float*, Count>& right, std::size_t frames) noexcept {
+    std::array<Weighting, Count> v = w;
+    for (std::size_t j = 0; j < frames; ++j) {
+        for (std::size_t k = 0; k < Count; ++k) {
+            const Pair x { static_cast<double>(left[k][j]), static_cast<double>(right[k][j]) };
+            const Pair y = step(v[k].high_pass, v[k].high_pass_s1, v[k].high_pass_s2,
+                                step(v[k].shelf, v[k].shelf_s1, v[k].shelf_s2, x));
+            const Pair e = y * y;
+            v[k].sum += e[0];
+            v[k].sum += e[1];
+        }
+    }
+    w = v;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Two meters' filter chains in the four lanes of one 256-bit vector, both
+// channels of the first meter, then both of the second: each lane still does
+// exactly the scalar steps of Biquad::step, in half the instructions.
+typedef double Quad __attribute__((vector_size(32)));
+
+struct QuadSection {
+    Quad b0, b1, b2, a1, a2;
+};
+
+[[gnu::target("avx"), gnu::always_inline]] inline Quad step(const QuadSection& k, Quad& s1, Quad& s2,
+                                                           Quad x) noexcept {
+    const Quad y = k.b0 * x + s1;
+    s1 = k.b1 * x - k.a1 * y + s2;
+    s2 = k.b2 * x - k.a2 * y;
+    return y;
+}
+
+[[gnu::target("avx")]] void weighting_pass_wide(std::array<Weighting, 2>& w,
+                                                const std::array<const float*, 2>& left,
+                                                const std::array<const float*, 2>& right,
+                                                std::size_t frames) noexcept {
+    QuadSection shelf, high_pass;
+    Quad s1, s2, h1, h2;
+    for (std::size_t k = 0; k < 2; ++k)
+        for (std::size_t c = 0; c < 2; ++c) {
+            const std::size_t lane = 2 * k + c;
+            shelf.b0[lane] = w[k].shelf.b0[c];
+            shelf.b1[lane] = w[k].shelf.b1[c];
+            shelf.b2[lane] = w[k].shelf.b2[c];
+            shelf.a1[lane] = w[k].shelf.a1[c];
+            shelf.a2[lane] = w[k].shelf.a2[c];
+            high_pass.b0[lane] = w[k].high_pass.b0[c];
+            high_pass.b1[lane] = w[k].high_pass.b1[c];
+            high_pass.b2[lane] = w[k].high_pass.b2[c];
+            high_pass.a1[lane] = w[k].high_pass.a1[c];
+            high_pass.a2[lane] = w[k].high_pass.a2[c];
+            s1[lane] = w[k].shelf_s1[c];
+            s2[lane] = w[k].shelf_s2[c];
+            h1[lane] = w[k].high_pass_s1[c];
+            h2[lane] = w[k].high_pass_s2[c];
+        }
+    double first = w[0].sum, second = w[1].sum;
+    for (std::size_t j = 0; j < frames; ++j) {
+        const Quad x { static_cast<double>(left[0][j]), static_cast<double>(right[0][j]),
+                       static_cast<double>(left[1][j]), static_cast<double>(right[1][j]) };
+        const Quad y = step(high_pass, h1, h2, step(shelf, s1, s2, x));
+        const Quad e = y * y;
+        first += e[0];
+        first += e[1];
+        second += e[2];
+        second += e[3];
+    }
+    for (std::size_t k = 0; k < 2; ++k) {
+        w[k].shelf_s1 = Pair { s1[2 * k], s1[2 * k + 1] };
+        w[k].shelf_s2 = Pair { s2[2 * k], s2[2 * k + 1] };
+        w[k].high_pass_s1 = Pair { h1[2 * k], h1[2 * k + 1] };
+        w[k].high_pass_s2 = Pair { h2[2 * k], h2[2 * k + 1] };
+    }
+    w[0].sum = first;
+    w[1].sum = second;
+}
+#endif
 // Not finite (all exponent bits set) reads as silence, without a branch.
 float finite_or_zero(float x) noexcept {
     std::uint32_t bits;
@@ -233,66 +302,109 @@ float largest_magnitude(const float* x, std::size_t frames) noexcept {
 // the filter states and the block sum live in locals, the two channels'
 // filters in the lanes of one vector. Every sum is still formed in the same
 // order, so the readings are identical to pushing one frame at a time.
-void LoudnessMeter::push_block(std::span<const float> left,
-                               std::span<const float> right) noexcept {
+template <std::size_t Count>
+void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meters,
+                                  const std::array<const float*, Count>& left,
+                                  const std::array<const float*, Count>& right, std::size_t n) noexcept {
     constexpr std::size_t pass = 256;
     constexpr std::size_t history = detail::true_peak_history;
-    const std::size_t n = std::min(left.size(), right.size());
     if (n == 0)
         return;
     const bool wide = detail::wide_lanes();
-    float l[history + pass + detail::true_peak_group];
-    float r[history + pass + detail::true_peak_group];
-    true_peak_.recent(l, r);
-
-    const KWeighting& kl = weighting_[0];
-    const KWeighting& kr = weighting_[1];
-    Weighting w {
-        { { kl.shelf.b0, kr.shelf.b0 }, { kl.shelf.b1, kr.shelf.b1 }, { kl.shelf.b2, kr.shelf.b2 },
-          { kl.shelf.a1, kr.shelf.a1 }, { kl.shelf.a2, kr.shelf.a2 } },
-        { { kl.high_pass.b0, kr.high_pass.b0 }, { kl.high_pass.b1, kr.high_pass.b1 },
-          { kl.high_pass.b2, kr.high_pass.b2 }, { kl.high_pass.a1, kr.high_pass.a1 },
-          { kl.high_pass.a2, kr.high_pass.a2 } },
-        { kl.shelf_state.s1, kr.shelf_state.s1 }, { kl.shelf_state.s2, kr.shelf_state.s2 },
-        { kl.high_pass_state.s1, kr.high_pass_state.s1 }, { kl.high_pass_state.s2, kr.high_pass_state.s2 },
-        block_sum_,
-    };
+    float l[Count][history + pass + detail::true_peak_group];
+    float r[Count][history + pass + detail::true_peak_group];
+    std::array<Weighting, Count> w;
+    for (std::size_t k = 0; k < Count; ++k) {
+        LoudnessMeter& meter = *meters[k];
+        meter.true_peak_.recent(l[k], r[k]);
+        const KWeighting& kl = meter.weighting_[0];
+        const KWeighting& kr = meter.weighting_[1];
+        w[k] = Weighting {
+            { { kl.shelf.b0, kr.shelf.b0 }, { kl.shelf.b1, kr.shelf.b1 }, { kl.shelf.b2, kr.shelf.b2 },
+              { kl.shelf.a1, kr.shelf.a1 }, { kl.shelf.a2, kr.shelf.a2 } },
+            { { kl.high_pass.b0, kr.high_pass.b0 }, { kl.high_pass.b1, kr.high_pass.b1 },
+              { kl.high_pass.b2, kr.high_pass.b2 }, { kl.high_pass.a1, kr.high_pass.a1 },
+              { kl.high_pass.a2, kr.high_pass.a2 } },
+            { kl.shelf_state.s1, kr.shelf_state.s1 }, { kl.shelf_state.s2, kr.shelf_state.s2 },
+            { kl.high_pass_state.s1, kr.high_pass_state.s1 }, { kl.high_pass_state.s2, kr.high_pass_state.s2 },
+            meter.block_sum_,
+        };
+    }
     std::size_t m = 0;
     for (std::size_t done = 0; done < n;) {
-        // A pass never crosses the end of an energy block.
-        m = std::min({ pass, n - done, static_cast<std::size_t>(block_length_ - block_count_) });
-        float* pl = l + history;
-        float* pr = r + history;
-        for (std::size_t i = 0; i < m; ++i) {
-            pl[i] = finite_or_zero(left[done + i]);
-            pr[i] = finite_or_zero(right[done + i]);
+        // A pass never crosses the end of any meter's energy block.
+        m = std::min(pass, n - done);
+        for (const LoudnessMeter* meter : meters)
+            m = std::min(m, static_cast<std::size_t>(meter->block_length_ - meter->block_count_));
+        std::array<const float*, Count> pl, pr;
+        for (std::size_t k = 0; k < Count; ++k) {
+            LoudnessMeter& meter = *meters[k];
+            float* xl = l[k] + history;
+            float* xr = r[k] + history;
+            for (std::size_t i = 0; i < m; ++i) {
+                xl[i] = finite_or_zero(left[k][done + i]);
+                xr[i] = finite_or_zero(right[k][done + i]);
+            }
+            std::fill(xl + m, xl + m + detail::true_peak_group, 0.0f);
+            std::fill(xr + m, xr + m + detail::true_peak_group, 0.0f);
+            meter.hold_peaks(meter.peaks_[0], xl, m);
+            meter.hold_peaks(meter.peaks_[1], xr, m);
+            if (meter.keeps_true_peak_) {
+                const float tp = wide ? true_peak_pass_wide(meter.true_peak_, l[k], r[k], m)
+                                      : true_peak_pass_narrow(meter.true_peak_, l[k], r[k], m);
+                meter.largest_true_peak_ = tp > meter.largest_true_peak_ ? tp : meter.largest_true_peak_;
+            }
+            pl[k] = xl;
+            pr[k] = xr;
+            w[k].sum = meter.block_sum_;
         }
-        std::fill(pl + m, pl + m + detail::true_peak_group, 0.0f);
-        std::fill(pr + m, pr + m + detail::true_peak_group, 0.0f);
-        hold_peaks(peaks_[0], pl, m);
-        hold_peaks(peaks_[1], pr, m);
-
-        w.sum = block_sum_;
-        const float tp = wide ? measure_pass_wide(true_peak_, w, l, r, m)
-                              : measure_pass_narrow(true_peak_, w, l, r, m);
-        largest_true_peak_ = tp > largest_true_peak_ ? tp : largest_true_peak_;
-        block_sum_ = w.sum;
-        block_count_ += static_cast<std::uint32_t>(m);
-        if (block_count_ == block_length_)
-            close_block();
+#if defined(__x86_64__) || defined(__i386__)
+        if constexpr (Count == 2) {
+            if (wide)
+                weighting_pass_wide(w, pl, pr, m);
+            else
+                weighting_pass(w, pl, pr, m);
+        } else
+#endif
+            weighting_pass(w, pl, pr, m);
+        for (std::size_t k = 0; k < Count; ++k) {
+            LoudnessMeter& meter = *meters[k];
+            meter.block_sum_ = w[k].sum;
+            meter.block_count_ += static_cast<std::uint32_t>(m);
+            if (meter.block_count_ == meter.block_length_)
+                meter.close_block();
+        }
         done += m;
         if (done < n) {
             // The newest 11 samples open the next pass.
-            std::copy(l + m, l + m + history, l);
-            std::copy(r + m, r + m + history, r);
+            for (std::size_t k = 0; k < Count; ++k) {
+                std::copy(l[k] + m, l[k] + m + history, l[k]);
+                std::copy(r[k] + m, r[k] + m + history, r[k]);
+            }
         }
     }
-    true_peak_.remember(l, r, history + m);
+    for (std::size_t k = 0; k < Count; ++k) {
+        LoudnessMeter& meter = *meters[k];
+        meter.true_peak_.remember(l[k], r[k], history + m);
+        meter.weighting_[0].shelf_state = { w[k].shelf_s1[0], w[k].shelf_s2[0] };
+        meter.weighting_[1].shelf_state = { w[k].shelf_s1[1], w[k].shelf_s2[1] };
+        meter.weighting_[0].high_pass_state = { w[k].high_pass_s1[0], w[k].high_pass_s2[0] };
+        meter.weighting_[1].high_pass_state = { w[k].high_pass_s1[1], w[k].high_pass_s2[1] };
+    }
+}
 
-    weighting_[0].shelf_state = { w.shelf_s1[0], w.shelf_s2[0] };
-    weighting_[1].shelf_state = { w.shelf_s1[1], w.shelf_s2[1] };
-    weighting_[0].high_pass_state = { w.high_pass_s1[0], w.high_pass_s2[0] };
-    weighting_[1].high_pass_state = { w.high_pass_s1[1], w.high_pass_s2[1] };
+void LoudnessMeter::push_block(std::span<const float> left, std::span<const float> right) noexcept {
+    push_together<1>({ this }, { left.data() }, { right.data() }, std::min(left.size(), right.size()));
+}
+
+void LoudnessMeter::push_blocks(LoudnessMeter& first, std::span<const float> first_left,
+                                std::span<const float> first_right, LoudnessMeter& second,
+                                std::span<const float> second_left,
+                                std::span<const float> second_right) noexcept {
+    const std::size_t n =
+        std::min({ first_left.size(), first_right.size(), second_left.size(), second_right.size() });
+    push_together<2>({ &first, &second }, { first_left.data(), second_left.data() },
+                     { first_right.data(), second_right.data() }, n);
 }
 
 void LoudnessMeter::hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -106,6 +107,42 @@ TEST(LimiterCore, BlendChoosesBetweenTheFollowers) {
     }
     // Long after the second dip only the slow follower still holds the gain down.
     EXPECT_LT(slow_only[60], gains(0.5f, 0.999f, 0.0f)[60] - 0.1f);
+}
+
+TEST(LimiterCore, BlocksOfAnyLengthCarryOnAsSampleBySample) {
+    // Targets that fall and recover across block ends, on both channels
+    // differently, so a window, follower or position not carried over shows.
+    const std::size_t n = 700;
+    std::vector<float> tl(n), tr(n), al(n), ar(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        tl[i] = i % 97 == 13 ? 0.3f : (i % 41 == 7 ? 0.7f : 1.0f);
+        tr[i] = i % 53 == 29 ? 0.45f : 1.0f;
+        al[i] = static_cast<float>(i + 1);
+        ar[i] = -static_cast<float>(2 * i + 1);
+    }
+    const ReleaseSettings release{ 0.95f, 0.999f, 0.5f };
+    LimiterCore frames(24);
+    frames.configure(19, 6);
+    std::vector<LimiterFrame> expected;
+    for (std::size_t i = 0; i < n; ++i) {
+        expected.push_back(frames.process(al[i], ar[i], tl[i], tr[i], release));
+    }
+    for (const std::size_t length : { 1, 5, 19, 64, 256, 700 }) {
+        SCOPED_TRACE(length);
+        LimiterCore blocks(24);
+        blocks.configure(19, 6);
+        std::vector<float> l = al, r = ar, gl = tl, gr = tr;
+        for (std::size_t at = 0; at < n; at += length) {
+            const std::size_t m = std::min(length, n - at);
+            blocks.process_block(&l[at], &r[at], &gl[at], &gr[at], m, release);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(l[i], expected[i].left) << i;
+            ASSERT_EQ(r[i], expected[i].right) << i;
+            ASSERT_EQ(gl[i], expected[i].gain_left) << i;
+            ASSERT_EQ(gr[i], expected[i].gain_right) << i;
+        }
+    }
 }
 
 TEST(LimiterCore, ConfigureLimitsWindowAndDelayAndClears) {

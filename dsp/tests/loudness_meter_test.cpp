@@ -353,6 +353,29 @@ TEST(TruePeak, ReadsPeaksKnownByArithmetic) {
     }
 }
 
+TEST(LoudnessMeter, WithoutTheTruePeakEverythingElseReadsTheSame) {
+    // Crests between samples, so a true peak kept by mistake shows above the floor.
+    auto s = sine(12000, 48000, 48000 * 4, 0.8, std::numbers::pi / 4);
+    fade_in(s, 48000);
+    const auto quiet = sine(997, 48000, s.size(), 0.1);
+    LoudnessMeter kept(48000);
+    LoudnessMeter block(48000, LoudnessMeter::TruePeakReading::not_kept);
+    LoudnessMeter frames(48000, LoudnessMeter::TruePeakReading::not_kept);
+    kept.push_block(s, quiet);
+    block.push_block(s, quiet);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        frames.push(s[i], quiet[i]);
+    ASSERT_GT(kept.true_peak_db(), kept.sample_peak_db(0) + 2.0f);
+    for (const LoudnessMeter* m : { &block, &frames }) {
+        EXPECT_EQ(m->true_peak_db(), LoudnessMeter::silence_db);
+        EXPECT_EQ(m->momentary(), kept.momentary());
+        EXPECT_EQ(m->short_term(), kept.short_term());
+        EXPECT_EQ(m->integrated(), kept.integrated());
+        EXPECT_EQ(m->sample_peak_db(0), kept.sample_peak_db(0));
+        EXPECT_EQ(m->sample_peak_db(1), kept.sample_peak_db(1));
+    }
+}
+
 // -------------------------------------------------------------------------
 // Gating and windows.
 
@@ -736,6 +759,42 @@ TEST(LoudnessMeter, ReadingsAreFixedForEveryBlockSize) {
                 EXPECT_EQ(r.true_peak, c.expect.true_peak);
             }
         }
+    }
+}
+
+TEST(LoudnessMeter, TwoMetersFedTogetherReadAsEachAlone) {
+    // The second meter starts a block and a peak window behind the first,
+    // so passes must end where either meter's block ends.
+    const auto a = sine(12000, 48000, 48000 * 4, 0.8, std::numbers::pi / 4);
+    const auto b = noise(48000 * 4, 0.3, 5);
+    auto c = sine(440, 48000, 48000 * 4, 0.5);
+    c[777] = std::numeric_limits<float>::infinity();
+    for (const bool narrow : { false, true }) {
+        SCOPED_TRACE(narrow ? "narrow lanes" : "wide lanes");
+        const LanesNarrowed lanes(narrow);
+        LoudnessMeter first(48000), second(48000, LoudnessMeter::TruePeakReading::not_kept);
+        LoudnessMeter first_alone(48000), second_alone(48000, LoudnessMeter::TruePeakReading::not_kept);
+        const std::span<const float> lead(b.data(), 1234);
+        second.push_block(lead, lead);
+        second_alone.push_block(lead, lead);
+        for (std::size_t at = 0; at + 1234 < a.size(); at += 3001) {
+            const std::size_t m = std::min<std::size_t>(3001, a.size() - 1234 - at);
+            const std::span<const float> al(a.data() + at, m), ar(c.data() + at, m);
+            const std::span<const float> bl(b.data() + 1234 + at, m), br(c.data() + 1234 + at, m);
+            LoudnessMeter::push_blocks(first, al, ar, second, bl, br);
+            first_alone.push_block(al, ar);
+            second_alone.push_block(bl, br);
+        }
+        for (const auto& [together, alone] :
+             { std::pair{ &first, &first_alone }, std::pair{ &second, &second_alone } }) {
+            EXPECT_EQ(together->momentary(), alone->momentary());
+            EXPECT_EQ(together->short_term(), alone->short_term());
+            EXPECT_EQ(together->integrated(), alone->integrated());
+            EXPECT_EQ(together->sample_peak_db(0), alone->sample_peak_db(0));
+            EXPECT_EQ(together->sample_peak_db(1), alone->sample_peak_db(1));
+            EXPECT_EQ(together->true_peak_db(), alone->true_peak_db());
+        }
+        EXPECT_GT(first.true_peak_db(), first.sample_peak_db(0) + 2.0f);
     }
 }
 

@@ -21,6 +21,60 @@ void GainWindow::clear(std::uint64_t e) noexcept {
     sum_ = static_cast<double>(e);
 }
 
+namespace {
+// Falls at once, recovers exponentially with the coefficient.
+inline float follow(float& state, float mean, float coefficient) noexcept {
+    state = mean < state ? mean : mean + (state - mean) * coefficient;
+    return state;
+}
+} // namespace
+
+void LimiterCore::process_block(float* left, float* right, float* target_left, float* target_right,
+                                std::size_t n, const ReleaseSettings& release) noexcept {
+    // Both channels' windows and followers in one loop: their chains of
+    // dependent steps overlap instead of following one another.
+    GainWindow::Pass window_l(left_window_, window_);
+    GainWindow::Pass window_r(right_window_, window_);
+    const std::uint64_t e = window_;
+    std::uint64_t j = position_;
+    float fast_l = fast_left_, slow_l = slow_left_, fast_r = fast_right_, slow_r = slow_right_;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float mean_l = window_l.step(j, target_left[i]);
+        const float mean_r = window_r.step(j, target_right[i]);
+        j = j + 1 == e ? 0 : j + 1;
+        const float fl = follow(fast_l, mean_l, release.fast);
+        const float sl = follow(slow_l, mean_l, release.slow);
+        const float fr = follow(fast_r, mean_r, release.fast);
+        const float sr = follow(slow_r, mean_r, release.slow);
+        target_left[i] = fl + (sl - fl) * release.blend;
+        target_right[i] = fr + (sr - fr) * release.blend;
+    }
+    window_l.finish(left_window_);
+    window_r.finish(right_window_);
+    position_ = j;
+    fast_left_ = fast_l;
+    slow_left_ = slow_l;
+    fast_right_ = fast_r;
+    slow_right_ = slow_r;
+
+    if (delay_ == 0) {
+        return; // the samples pass unchanged
+    }
+    float* const line_l = left_line_.data();
+    float* const line_r = right_line_.data();
+    std::uint64_t at = delay_position_;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float l = line_l[at];
+        const float r = line_r[at];
+        line_l[at] = left[i];
+        line_r[at] = right[i];
+        left[i] = l;
+        right[i] = r;
+        at = at + 1 == delay_ ? 0 : at + 1;
+    }
+    delay_position_ = at;
+}
+
 LimiterCore::LimiterCore(std::size_t size)
     : size_(std::max<std::size_t>(size, 1)), left_window_(size_), right_window_(size_),
       left_line_(size_ + k_line_extra, 0.0f), right_line_(size_ + k_line_extra, 0.0f) {

@@ -12,6 +12,10 @@ std::uint32_t meter_window_for(std::uint32_t rate_hz) {
     return std::max<std::uint32_t>(static_cast<std::uint32_t>(rate_hz * 40ull / 1000ull), 1u);
 }
 
+LoudnessMeter input_meter_for(std::uint32_t rate_hz) {
+    return LoudnessMeter(rate_hz, LoudnessMeter::TruePeakReading::not_kept);
+}
+
 // The largest gain that keeps a peak at the ceiling.
 inline float target_for(float peak, float ceiling) noexcept {
     return peak > ceiling ? ceiling / peak : 1.0f;
@@ -32,14 +36,16 @@ float release_coefficient(float ms, float rate) noexcept {
 }
 
 LimiterStage::LimiterStage(std::size_t core_size, std::uint32_t rate_hz)
-    : core_(core_size), meter_window_(meter_window_for(rate_hz)), input_meter_(rate_hz),
-      output_meter_(rate_hz), blank_meter_(rate_hz), rate_(static_cast<float>(rate_hz)) {}
+    : core_(core_size), meter_window_(meter_window_for(rate_hz)), input_meter_(input_meter_for(rate_hz)),
+      output_meter_(rate_hz), blank_input_meter_(input_meter_), blank_meter_(rate_hz),
+      rate_(static_cast<float>(rate_hz)) {}
 
 void LimiterStage::prepare(std::size_t core_size, std::uint32_t rate_hz) {
     rate_ = static_cast<float>(rate_hz);
     core_ = LimiterCore(core_size);
+    blank_input_meter_ = input_meter_for(rate_hz);
     blank_meter_ = LoudnessMeter(rate_hz);
-    input_meter_ = blank_meter_;
+    input_meter_ = blank_input_meter_;
     output_meter_ = blank_meter_;
     meter_window_ = meter_window_for(rate_hz);
     running_reduction_ = 0.0f;
@@ -59,7 +65,7 @@ void LimiterStage::clear() noexcept {
     running_reduction_ = 0.0f;
     held_reduction_ = 0.0f;
     meter_count_ = 0;
-    input_meter_ = blank_meter_;
+    input_meter_ = blank_input_meter_;
     output_meter_ = blank_meter_;
 }
 
@@ -75,61 +81,82 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
     const float k = s.clip_amount;
     const auto clip = [k, c](float x) { return k != 0.0f ? maximizer_soft_clip(x, k, c) : x; };
 
-    // The meters read whole blocks exactly as frame by frame, in a fraction
-    // of the time: the input before it is replaced, the output after it is
-    // written (the comparison writes something else, so it feeds frames).
-    input_meter_.push_block(left.first(n), right.first(n));
-    for (std::size_t i = 0; i < n; ++i) {
-        const float in_l = left[i];
-        const float in_r = right[i];
-        const float x_l = a * in_l;
-        const float x_r = a * in_r;
-
-        const float detect_l = clip(x_l);
-        const float detect_r = clip(x_r);
-        float peak_l = std::fabs(detect_l);
-        float peak_r = std::fabs(detect_r);
-        if (s.true_peak) {
-            const StereoPeak peak = true_peak_.push(detect_l, detect_r);
-            peak_l = peak.left;
-            peak_r = peak.right;
+    // A chunk at a time, each step over the whole chunk: a loop that keeps
+    // only its own running values is one the compiler holds in registers.
+    constexpr std::size_t chunk = 256;
+    float in_l[chunk], in_r[chunk], x_l[chunk], x_r[chunk], g_l[chunk], g_r[chunk];
+    float running = running_reduction_;
+    float held = held_reduction_;
+    std::uint32_t count = meter_count_;
+    for (std::size_t done = 0; done < n; done += chunk) {
+        const std::size_t m = std::min(chunk, n - done);
+        float* const out_l = left.data() + done;
+        float* const out_r = right.data() + done;
+        std::copy(out_l, out_l + m, in_l);
+        std::copy(out_r, out_r + m, in_r);
+        for (std::size_t i = 0; i < m; ++i) {
+            x_l[i] = a * in_l[i];
+            x_r[i] = a * in_r[i];
         }
-        float target_l = target_for(peak_l, c);
-        float target_r = target_for(peak_r, c);
-        const float lower = std::min(target_l, target_r);
-        target_l += (lower - target_l) * s.link;
-        target_r += (lower - target_r) * s.link;
+        for (std::size_t i = 0; i < m; ++i) {
+            const float detect_l = clip(x_l[i]);
+            const float detect_r = clip(x_r[i]);
+            float peak_l = std::fabs(detect_l);
+            float peak_r = std::fabs(detect_r);
+            if (s.true_peak) {
+                const StereoPeak peak = true_peak_.push(detect_l, detect_r);
+                peak_l = peak.left;
+                peak_r = peak.right;
+            }
+            float target_l = target_for(peak_l, c);
+            float target_r = target_for(peak_r, c);
+            const float lower = std::min(target_l, target_r);
+            g_l[i] = target_l + (lower - target_l) * s.link;
+            g_r[i] = target_r + (lower - target_r) * s.link;
+        }
 
         // The core gets the unclipped signal: only the detection copy was shaped.
-        const LimiterFrame f = core_.process(x_l, x_r, target_l, target_r, s.release);
+        core_.process_block(x_l, x_r, g_l, g_r, m, s.release);
 
-        running_reduction_ = std::max(running_reduction_, 1.0f - std::min(f.gain_left, f.gain_right));
-        if (++meter_count_ >= meter_window_) {
-            held_reduction_ = running_reduction_;
-            running_reduction_ = 0.0f;
-            meter_count_ = 0;
+        for (std::size_t i = 0; i < m; ++i) {
+            running = std::max(running, 1.0f - std::min(g_l[i], g_r[i]));
+            if (++count >= meter_window_) {
+                held = running;
+                running = 0.0f;
+                count = 0;
+            }
         }
-
-        // The last safety: whatever the gain, no sample passes the ceiling.
-        const float y_l = std::clamp(f.gain_left * clip(f.left), -c, c);
-        const float y_r = std::clamp(f.gain_right * clip(f.right), -c, c);
-        const float out_l = s.audition ? (f.left - y_l) * s.unity : y_l * s.unity;
-        const float out_r = s.audition ? (f.right - y_r) * s.unity : y_r * s.unity;
-
+        for (std::size_t i = 0; i < m; ++i) {
+            // The last safety: whatever the gain, no sample passes the ceiling.
+            const float y_l = std::clamp(g_l[i] * clip(x_l[i]), -c, c);
+            const float y_r = std::clamp(g_r[i] * clip(x_r[i]), -c, c);
+            const float o_l = s.audition ? (x_l[i] - y_l) * s.unity : y_l * s.unity;
+            const float o_r = s.audition ? (x_r[i] - y_r) * s.unity : y_r * s.unity;
+            if (s.compare) {
+                output_meter_.push(o_l, o_r);
+                const float ramp = old_gain + static_cast<float>(done + i) * (new_gain - old_gain) /
+                                                  static_cast<float>(n);
+                out_l[i] = x_l[i] * ramp / a;
+                out_r[i] = x_r[i] * ramp / a;
+            } else {
+                out_l[i] = o_l;
+                out_r[i] = o_r;
+            }
+        }
+        // The meters read whole chunks exactly as frame by frame, in a
+        // fraction of the time, both at once where the output is what was
+        // written (the comparison writes something else, so it feeds frames).
+        const std::span<const float> input_l(in_l, m), input_r(in_r, m);
         if (s.compare) {
-            output_meter_.push(out_l, out_r);
-            const float ramp = old_gain + static_cast<float>(i) * (new_gain - old_gain) /
-                                              static_cast<float>(n);
-            left[i] = f.left * ramp / a;
-            right[i] = f.right * ramp / a;
+            input_meter_.push_block(input_l, input_r);
         } else {
-            left[i] = out_l;
-            right[i] = out_r;
+            LoudnessMeter::push_blocks(input_meter_, input_l, input_r, output_meter_,
+                                       std::span<const float>(out_l, m), std::span<const float>(out_r, m));
         }
     }
-    if (!s.compare) {
-        output_meter_.push_block(left.first(n), right.first(n));
-    }
+    running_reduction_ = running;
+    held_reduction_ = held;
+    meter_count_ = count;
 }
 
 void LimiterStage::read_meters(std::span<float> out) const noexcept {

@@ -71,10 +71,12 @@ private:
     float held_reduction_ = 0.0f;
     std::uint32_t meter_count_ = 0;
     std::uint32_t meter_window_ = 1920;
+    // Nothing reads the input's true peak, so its meter does not keep one.
     LoudnessMeter input_meter_;
     LoudnessMeter output_meter_;
-    // The meter has no full reset and reset runs on the audio thread: a
-    // blank copy made when preparing is assigned instead, without allocating.
+    // The meter has no full reset and reset runs on the audio thread: blank
+    // copies made when preparing are assigned instead, without allocating.
+    LoudnessMeter blank_input_meter_;
     LoudnessMeter blank_meter_;
     float rate_ = 48000.0f;
     float compare_gain_ = 1.0f;

@@ -39,6 +39,30 @@ public:
         e samples of the minimum target over the last e samples.  [audio] */
     float step(std::uint64_t j, std::uint64_t e, float t) noexcept;
 
+    /** One block's steps with the running values in locals: the stores
+        into the rings could otherwise be taken to change them, and every
+        sample would reload them. `finish` hands them back.  [audio] */
+    class Pass {
+    public:
+        Pass(GainWindow& window, std::uint64_t e) noexcept
+            : targets_(window.targets_.data()), minima_(window.minima_.data()),
+              queue_(window.queue_.data()), e_(e), head_(window.head_), count_(window.count_),
+              sum_(window.sum_) {}
+        float step(std::uint64_t j, float t) noexcept;
+        void finish(GainWindow& window) const noexcept {
+            window.head_ = head_;
+            window.count_ = count_;
+            window.sum_ = sum_;
+        }
+
+    private:
+        float* targets_;
+        float* minima_;
+        std::uint64_t* queue_;
+        std::uint64_t e_, head_, count_;
+        double sum_;
+    };
+
 private:
     std::vector<float> targets_;
     std::vector<std::uint64_t> queue_; // slot numbers, oldest at head_, modulo e
@@ -81,6 +105,12 @@ public:
     LimiterFrame process(float left, float right, float target_left, float target_right,
                          const ReleaseSettings& release) noexcept;
 
+    /** `process` for n samples in place: the audio comes out delayed, each
+        target is replaced by its gain. Each pass over the block keeps its
+        running values in registers, which a call per sample cannot.  [audio] */
+    void process_block(float* left, float* right, float* target_left, float* target_right, std::size_t n,
+                       const ReleaseSettings& release) noexcept;
+
     std::uint64_t size() const noexcept { return size_; }
     std::uint64_t window() const noexcept { return window_; }
     std::uint64_t extra_delay() const noexcept { return extra_delay_; }
@@ -109,19 +139,17 @@ private:
     float slow_right_ = 1.0f;
 };
 
-// Inline: the owner calls these once a sample, and a call there would make
-// its loop keep every running value in memory around it.
-inline float GainWindow::step(std::uint64_t j, std::uint64_t e, float t) noexcept {
+inline float GainWindow::Pass::step(std::uint64_t j, float t) noexcept {
     targets_[j] = t;
     // Every queued slot lies within the last e samples, oldest first, so slot
     // j (about to be forgotten) can only be at the head.
     if (count_ > 0 && queue_[head_] == j) {
-        head_ = head_ + 1 == e ? 0 : head_ + 1;
+        head_ = head_ + 1 == e_ ? 0 : head_ + 1;
         --count_;
     }
     // head_ < e and count_ <= e: a position wraps with one subtraction, which
     // costs a fraction of the division a modulo takes per sample.
-    const auto wrap = [e](std::uint64_t at) { return at >= e ? at - e : at; };
+    const auto wrap = [e = e_](std::uint64_t at) { return at >= e ? at - e : at; };
     while (count_ > 0) {
         const std::uint64_t newest = wrap(head_ + count_ - 1);
         if (targets_[queue_[newest]] < t) {
@@ -136,41 +164,20 @@ inline float GainWindow::step(std::uint64_t j, std::uint64_t e, float t) noexcep
     // A running sum, not a re-summed window: O(1) per sample at any length.
     sum_ += static_cast<double>(minimum) - static_cast<double>(minima_[j]);
     minima_[j] = minimum;
-    return static_cast<float>(sum_ / static_cast<double>(e));
+    return static_cast<float>(sum_ / static_cast<double>(e_));
 }
 
-namespace detail {
-// Falls at once, recovers exponentially with the coefficient.
-inline float follow(float& state, float mean, float coefficient) noexcept {
-    state = mean < state ? mean : mean + (state - mean) * coefficient;
-    return state;
+inline float GainWindow::step(std::uint64_t j, std::uint64_t e, float t) noexcept {
+    Pass pass(*this, e);
+    const float mean = pass.step(j, t);
+    pass.finish(*this);
+    return mean;
 }
-} // namespace detail
 
 inline LimiterFrame LimiterCore::process(float left, float right, float target_left,
                                          float target_right, const ReleaseSettings& release) noexcept {
-    LimiterFrame out;
-    const float mean_left = left_window_.step(position_, window_, target_left);
-    const float mean_right = right_window_.step(position_, window_, target_right);
-    const float fast_l = detail::follow(fast_left_, mean_left, release.fast);
-    const float slow_l = detail::follow(slow_left_, mean_left, release.slow);
-    const float fast_r = detail::follow(fast_right_, mean_right, release.fast);
-    const float slow_r = detail::follow(slow_right_, mean_right, release.slow);
-    out.gain_left = fast_l + (slow_l - fast_l) * release.blend;
-    out.gain_right = fast_r + (slow_r - fast_r) * release.blend;
-
-    if (delay_ > 0) {
-        out.left = left_line_[delay_position_];
-        out.right = right_line_[delay_position_];
-        left_line_[delay_position_] = left;
-        right_line_[delay_position_] = right;
-        delay_position_ = delay_position_ + 1 == delay_ ? 0 : delay_position_ + 1;
-    } else {
-        out.left = left;
-        out.right = right;
-    }
-    position_ = position_ + 1 == window_ ? 0 : position_ + 1;
-    return out;
+    process_block(&left, &right, &target_left, &target_right, 1, release);
+    return { left, right, target_left, target_right };
 }
 
 /** Writes the first min(out.size(), 10) of: gain reduction (dB, from the

@@ -35,15 +35,31 @@ public:
     static constexpr float silence_lufs = -120.0f;
     static constexpr float silence_db = -200.0f;
 
+    /** Whether a meter interpolates its input for the true peak: four
+        phases of twelve taps a channel, more than the rest of the meter
+        costs, spared by an owner that never reads it. */
+    enum class TruePeakReading { kept, not_kept };
+
     /** A meter for one sample rate (Hz), everything silent. Computes the
-        filter and true-peak coefficients, so create it when preparing.  [any] */
-    explicit LoudnessMeter(std::uint32_t rate_hz = 48000) noexcept;
+        filter and true-peak coefficients, so create it when preparing.
+        Without the true peak kept, true_peak_db reads the silence floor.  [any] */
+    explicit LoudnessMeter(std::uint32_t rate_hz = 48000,
+                           TruePeakReading true_peak = TruePeakReading::kept) noexcept;
 
     /** Feeds one stereo frame.  [audio] */
     void push(float left, float right) noexcept;
 
     /** Feeds the first min(left, right) frames of a block.  [audio] */
     void push_block(std::span<const float> left, std::span<const float> right) noexcept;
+
+    /** What first.push_block(first_left, first_right) and the same of
+        `second` would do, to the shortest of the four: the two meters'
+        filters run side by side, where one after the other each waits on
+        its own recursion. The meters must be two.  [audio] */
+    static void push_blocks(LoudnessMeter& first, std::span<const float> first_left,
+                            std::span<const float> first_right, LoudnessMeter& second,
+                            std::span<const float> second_left,
+                            std::span<const float> second_right) noexcept;
 
     /** Loudness of the newest 4 closed 100 ms blocks (fewer at the start), LUFS.  [any] */
     float momentary() const noexcept;
@@ -90,6 +106,10 @@ private:
     static constexpr int ring_blocks = 30;
     static constexpr int gate_bins = 800;
 
+    template <std::size_t Count>
+    static void push_together(const std::array<LoudnessMeter*, Count>& meters,
+                              const std::array<const float*, Count>& left,
+                              const std::array<const float*, Count>& right, std::size_t n) noexcept;
     void hold_peak(PeakHold& peak, float x) noexcept;
     void hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept;
     void close_block() noexcept;
@@ -111,6 +131,7 @@ private:
 
     TruePeak true_peak_;
     float largest_true_peak_ = 0.0f;
+    bool keeps_true_peak_ = true;
 };
 
 } // namespace orvella::dsp
