@@ -8,14 +8,12 @@
 // the tracks it added.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { childEnvironment } from './child_environment.mjs';
 import { buildLongSong, connect, sleep, startCall, until, writeWav } from './job_session.mjs';
-import { freePort, xServerOrSkip } from './window_session.mjs';
+import { startWindow, xServerOrSkip } from './window_session.mjs';
 
 const program = process.env.ORVELLA_PROGRAM;
 
@@ -114,18 +112,8 @@ test('a long export through orvella mcp --connect to a window answers, tells and
   let window;
   let session;
   try {
-    // A device no back-end has: the window opens without a stream.
-    mkdirSync(join(root, 'profile', 'config', 'orvella'), { recursive: true });
-    writeFileSync(join(root, 'profile', 'config', 'orvella', 'preferences.toml'),
-      '[audio]\noutput_device = "no-such-device"\n');
-    const port = await freePort();
-    const token = join(root, 'config', 'orvella', 'control-token');
-    window = spawn(program, ['--profile', join(root, 'profile'), '--control', String(port)],
-      { env: childEnvironment(root, { DISPLAY: x.display }), stdio: ['ignore', 'ignore', 'pipe'] });
-    let log = '';
-    window.stderr.on('data', (chunk) => { log += chunk.toString(); });
-    for (let i = 0; i < 600 && !existsSync(token); i += 1) await sleep(100);
-    assert.ok(existsSync(token), `the window serves its port: ${log}`);
+    let port;
+    ({ window, port } = await startWindow(root, x.display));
 
     session = await connect(root, ['mcp', '--connect', String(port)]);
     await longExport(session, root);
