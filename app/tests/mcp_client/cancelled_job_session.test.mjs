@@ -7,14 +7,10 @@
 // threads have ended.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, mkdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { buildLongSong, connect, startCall, until } from './job_session.mjs';
-import { startWindow, xServerOrSkip } from './window_session.mjs';
-
-const program = process.env.ORVELLA_PROGRAM;
+import { buildLongSong, headlessSession, startCall, until, windowSession } from './job_session.mjs';
 
 /** The fields of a /proc stat line after the command's name: the state first. */
 function statFields(path) {
@@ -104,39 +100,8 @@ async function cancelAtEachStage(session, root, pid) {
   }
 }
 
-test('jobs cancelled at each stage over orvella mcp leave nothing', async () => {
-  assert.ok(program, 'ORVELLA_PROGRAM names the built program');
-  const root = mkdtempSync(join(tmpdir(), 'orvella-mcp-cancel-'));
-  mkdirSync(join(root, 'home'));
-  mkdirSync(join(root, 'out'));
-  const session = await connect(root, ['mcp']);
-  try {
-    await cancelAtEachStage(session, root, session.transport.pid);
-  } finally {
-    await session.client.close();
-    rmSync(root, { recursive: true, force: true });
-  }
-});
+test('jobs cancelled at each stage over orvella mcp leave nothing', () =>
+  headlessSession('orvella-mcp-cancel-', cancelAtEachStage));
 
-test('jobs cancelled at each stage through orvella mcp --connect to a window leave nothing', async (t) => {
-  assert.ok(program, 'ORVELLA_PROGRAM names the built program');
-  const x = await xServerOrSkip(t);
-  if (!x) return;
-  const root = mkdtempSync(join(tmpdir(), 'orvella-mcp-cancel-window-'));
-  mkdirSync(join(root, 'home'));
-  mkdirSync(join(root, 'out'));
-  let window;
-  let session;
-  try {
-    let port;
-    ({ window, port } = await startWindow(root, x.display));
-
-    session = await connect(root, ['mcp', '--connect', String(port)]);
-    await cancelAtEachStage(session, root, window.pid);
-  } finally {
-    if (session) await session.client.close();
-    if (window) window.kill('SIGKILL');
-    x.server.kill('SIGTERM');
-    rmSync(root, { recursive: true, force: true });
-  }
-});
+test('jobs cancelled at each stage through orvella mcp --connect to a window leave nothing', (t) =>
+  windowSession(t, 'orvella-mcp-cancel-window-', cancelAtEachStage));

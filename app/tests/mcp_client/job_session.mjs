@@ -2,6 +2,8 @@
 // that keeps every message either way, a wait for a state, and a song whose
 // mix takes seconds.
 import assert from 'node:assert/strict';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -11,6 +13,7 @@ import { CallToolResultSchema } from '@modelcontextprotocol/sdk/types.js';
 import { childEnvironment } from './child_environment.mjs';
 import { writePcm16Wav } from './wav_file.mjs';
 import { toolCalls } from './tool_calls.mjs';
+import { startWindow, xServerOrSkip } from './window_session.mjs';
 
 const program = process.env.ORVELLA_PROGRAM;
 
@@ -89,4 +92,56 @@ export function startCall(session, name, args, signal) {
   });
   state.result.then(() => { state.done = true; }, () => { state.done = true; });
   return state;
+}
+
+/** A fresh folder named from `prefix` holding `home` and `out`, handed to
+    `body` and removed after it. */
+async function inRoot(prefix, body) {
+  assert.ok(program, 'ORVELLA_PROGRAM names the built program');
+  const root = mkdtempSync(join(tmpdir(), prefix));
+  mkdirSync(join(root, 'home'));
+  mkdirSync(join(root, 'out'));
+  try {
+    await body(root);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+}
+
+/** Runs `body(session, root, pid)` on a client of `orvella mcp`, whose
+    process is `pid`. */
+export function headlessSession(prefix, body) {
+  return inRoot(prefix, async (root) => {
+    const session = await connect(root, ['mcp']);
+    try {
+      await body(session, root, session.transport.pid);
+    } finally {
+      await session.client.close();
+    }
+  });
+}
+
+/** Runs `body(session, root, pid)` on a client of `orvella mcp --connect`
+    to a window under a private X server, whose process is `pid`; the test
+    `t` is skipped without one. */
+export async function windowSession(t, prefix, body) {
+  const x = await xServerOrSkip(t);
+  if (!x) return;
+  try {
+    await inRoot(prefix, async (root) => {
+      let window;
+      let session;
+      try {
+        let port;
+        ({ window, port } = await startWindow(root, x.display));
+        session = await connect(root, ['mcp', '--connect', String(port)]);
+        await body(session, root, window.pid);
+      } finally {
+        if (session) await session.client.close();
+        if (window) window.kill('SIGKILL');
+      }
+    });
+  } finally {
+    x.server.kill('SIGTERM');
+  }
 }

@@ -8,14 +8,12 @@
 // the tracks it added.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, rmSync, mkdirSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { buildLongSong, connect, sleep, startCall, until, writeWav } from './job_session.mjs';
-import { startWindow, xServerOrSkip } from './window_session.mjs';
-
-const program = process.env.ORVELLA_PROGRAM;
+import {
+  buildLongSong, headlessSession, sleep, startCall, until, windowSession, writeWav,
+} from './job_session.mjs';
 
 /** An export_mix call under way (see startCall). */
 const startExport = (session, path, signal) => startCall(session, 'export_mix', { path }, signal);
@@ -88,34 +86,11 @@ async function longExport(session, root) {
   assert.ok((await call('inspect_project')).tracks.length >= 4, 'the server goes on');
 }
 
-test('a long export over orvella mcp answers, tells and stops', async () => {
-  assert.ok(program, 'ORVELLA_PROGRAM names the built program');
-  const root = mkdtempSync(join(tmpdir(), 'orvella-mcp-long-'));
-  mkdirSync(join(root, 'home'));
-  mkdirSync(join(root, 'out'));
-  const session = await connect(root, ['mcp']);
-  try {
-    await longExport(session, root);
-  } finally {
-    await session.client.close();
-    rmSync(root, { recursive: true, force: true });
-  }
-});
+test('a long export over orvella mcp answers, tells and stops', () =>
+  headlessSession('orvella-mcp-long-', longExport));
 
-test('a long export through orvella mcp --connect to a window answers, tells and stops', async (t) => {
-  assert.ok(program, 'ORVELLA_PROGRAM names the built program');
-  const x = await xServerOrSkip(t);
-  if (!x) return;
-  const root = mkdtempSync(join(tmpdir(), 'orvella-mcp-long-window-'));
-  mkdirSync(join(root, 'home'));
-  mkdirSync(join(root, 'out'));
-  let window;
-  let session;
-  try {
-    let port;
-    ({ window, port } = await startWindow(root, x.display));
-
-    session = await connect(root, ['mcp', '--connect', String(port)]);
+test('a long export through orvella mcp --connect to a window answers, tells and stops', (t) =>
+  windowSession(t, 'orvella-mcp-long-window-', async (session, root) => {
     await longExport(session, root);
 
     // The demo's Keys: a MIDI track the import does not touch, named among
@@ -133,10 +108,4 @@ test('a long export through orvella mcp --connect to a window answers, tells and
     assert.deepEqual(added.map((track) => track.name), ['short']);
     assert.ok(answer.endsWith(`; imported all the same: track ${added[0].id} (short)`), answer);
     assert.equal(answer.includes('Keys'), false, answer);
-  } finally {
-    if (session) await session.client.close();
-    if (window) window.kill('SIGKILL');
-    x.server.kill('SIGTERM');
-    rmSync(root, { recursive: true, force: true });
-  }
-});
+  }));
