@@ -5,8 +5,7 @@
 // step "Express Mix" whose stored settings follow the style.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, mkdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -16,7 +15,7 @@ import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js'
 import { childEnvironment } from './child_environment.mjs';
 import { writePcm16Wav } from './wav_file.mjs';
 import { toolCalls } from './tool_calls.mjs';
-import { freePort, xServerOrSkip } from './window_session.mjs';
+import { startWindow, xServerOrSkip } from './window_session.mjs';
 
 const program = process.env.ORVELLA_PROGRAM;
 
@@ -107,8 +106,6 @@ test('an assistant runs Express Mix on a headless project', async () => {
   }
 });
 
-const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
-
 test('an assistant runs Express Mix on a window through its control port', async (t) => {
   assert.ok(program, 'ORVELLA_PROGRAM names the built program');
   const x = await xServerOrSkip(t);
@@ -124,18 +121,8 @@ test('an assistant runs Express Mix on a window through its control port', async
     await builder.call('save_project', { path: join(root, 'song') });
     await builder.client.close();
 
-    // A device no back-end has: the window opens without a stream.
-    mkdirSync(join(root, 'profile', 'config', 'orvella'), { recursive: true });
-    writeFileSync(join(root, 'profile', 'config', 'orvella', 'preferences.toml'),
-      '[audio]\noutput_device = "no-such-device"\n');
-    const port = await freePort();
-    const token = join(root, 'config', 'orvella', 'control-token');
-    window = spawn(program, ['--profile', join(root, 'profile'), '--control', String(port), join(root, 'song.kesto')],
-      { env: childEnvironment(root, { DISPLAY: x.display }), stdio: ['ignore', 'ignore', 'pipe'] });
-    let log = '';
-    window.stderr.on('data', (chunk) => { log += chunk.toString(); });
-    for (let i = 0; i < 600 && !existsSync(token); i += 1) await sleep(100);
-    assert.ok(existsSync(token), `the window serves its port: ${log}`);
+    let port;
+    ({ window, port } = await startWindow(root, x.display, [join(root, 'song.kesto')]));
 
     session = await connect(root, ['mcp', '--connect', String(port)]);
     await refusalsThenRun(session);

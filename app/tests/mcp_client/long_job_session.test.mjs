@@ -8,97 +8,15 @@
 // the tracks it added.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, mkdirSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
-import { CallToolResultSchema } from '@modelcontextprotocol/sdk/types.js';
+import {
+  buildLongSong, headlessSession, sleep, startCall, until, windowSession, writeWav,
+} from './job_session.mjs';
 
-import { childEnvironment } from './child_environment.mjs';
-import { writePcm16Wav } from './wav_file.mjs';
-import { toolCalls } from './tool_calls.mjs';
-import { freePort, xServerOrSkip } from './window_session.mjs';
-
-const program = process.env.ORVELLA_PROGRAM;
-
-const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
-
-/** A mono 16-bit 48 kHz WAV of a plain tone. */
-function writeWav(path, seconds, hz) {
-  const rate = 48000;
-  const frames = Math.round(rate * seconds);
-  const data = Buffer.alloc(frames * 2);
-  const step = (2 * Math.PI * hz) / rate;
-  for (let i = 0; i < frames; i += 1) data.writeInt16LE(Math.round(8000 * Math.sin(step * i)), i * 2);
-  writePcm16Wav(path, data, rate);
-}
-
-/** A connected client of `orvella mcp` with the given arguments, with every
-    message the server sent and every one the client sent kept in order. */
-async function connect(root, args) {
-  const transport = new StdioClientTransport({ command: program, args, env: childEnvironment(root), stderr: 'pipe' });
-  const received = [];
-  const sent = [];
-  // Set before connecting: the client keeps it and calls it first.
-  transport.onmessage = (message) => { received.push(message); };
-  const client = new Client({ name: 'orvella-test-client', version: '1.0.0' });
-  await client.connect(transport);
-  const send = transport.send.bind(transport);
-  transport.send = (message, options) => {
-    sent.push(message);
-    return send(message, options);
-  };
-  return { client, received, sent, ...toolCalls(client) };
-}
-
-/** Waits for `condition`, looking every 20 ms, at most `limit` ms. */
-async function until(condition, limit, what) {
-  const give_up = Date.now() + limit;
-  while (!condition()) {
-    assert.ok(Date.now() < give_up, `waited too long for ${what}`);
-    await sleep(20);
-  }
-}
-
-/** Four long tracks, each through a reverb: a mix that takes seconds. */
-async function buildLongSong(root, call) {
-  const paths = [];
-  for (const [i, hz] of [110, 220, 330, 440].entries()) {
-    const path = join(root, `long${i + 1}.wav`);
-    writeWav(path, 150, hz);
-    paths.push(path);
-  }
-  const tracks = await call('import_audio', { paths });
-  assert.equal(tracks.length, 4);
-  for (const track of tracks) await call('add_insert', { track: track.id, effect: 'reverb' });
-}
-
-/** An export_mix call under way: its promise, the progress it was told,
-    and its request's id once sent. */
-function startExport(session, path, signal) {
-  const progress = [];
-  const known = session.sent.length;
-  const state = {
-    progress,
-    done: false,
-    /** The request's id, once the client has sent it. */
-    get id() {
-      const request = session.sent.slice(known).find((m) => m.method === 'tools/call' && m.params?.arguments?.path === path);
-      return request?.id;
-    },
-  };
-  state.result = session.client.callTool({ name: 'export_mix', arguments: { path } }, CallToolResultSchema, {
-    onprogress: (told) => { progress.push(told); },
-    resetTimeoutOnProgress: true,
-    timeout: 120000,
-    signal,
-  });
-  state.result.then(() => { state.done = true; }, () => { state.done = true; });
-  return state;
-}
+/** An export_mix call under way (see startCall). */
+const startExport = (session, path, signal) => startCall(session, 'export_mix', { path }, signal);
 
 /** The long export's checks on one connection; `root` holds the files. */
 async function longExport(session, root) {
@@ -168,44 +86,11 @@ async function longExport(session, root) {
   assert.ok((await call('inspect_project')).tracks.length >= 4, 'the server goes on');
 }
 
-test('a long export over orvella mcp answers, tells and stops', async () => {
-  assert.ok(program, 'ORVELLA_PROGRAM names the built program');
-  const root = mkdtempSync(join(tmpdir(), 'orvella-mcp-long-'));
-  mkdirSync(join(root, 'home'));
-  mkdirSync(join(root, 'out'));
-  const session = await connect(root, ['mcp']);
-  try {
-    await longExport(session, root);
-  } finally {
-    await session.client.close();
-    rmSync(root, { recursive: true, force: true });
-  }
-});
+test('a long export over orvella mcp answers, tells and stops', () =>
+  headlessSession('orvella-mcp-long-', longExport));
 
-test('a long export through orvella mcp --connect to a window answers, tells and stops', async (t) => {
-  assert.ok(program, 'ORVELLA_PROGRAM names the built program');
-  const x = await xServerOrSkip(t);
-  if (!x) return;
-  const root = mkdtempSync(join(tmpdir(), 'orvella-mcp-long-window-'));
-  mkdirSync(join(root, 'home'));
-  mkdirSync(join(root, 'out'));
-  let window;
-  let session;
-  try {
-    // A device no back-end has: the window opens without a stream.
-    mkdirSync(join(root, 'profile', 'config', 'orvella'), { recursive: true });
-    writeFileSync(join(root, 'profile', 'config', 'orvella', 'preferences.toml'),
-      '[audio]\noutput_device = "no-such-device"\n');
-    const port = await freePort();
-    const token = join(root, 'config', 'orvella', 'control-token');
-    window = spawn(program, ['--profile', join(root, 'profile'), '--control', String(port)],
-      { env: childEnvironment(root, { DISPLAY: x.display }), stdio: ['ignore', 'ignore', 'pipe'] });
-    let log = '';
-    window.stderr.on('data', (chunk) => { log += chunk.toString(); });
-    for (let i = 0; i < 600 && !existsSync(token); i += 1) await sleep(100);
-    assert.ok(existsSync(token), `the window serves its port: ${log}`);
-
-    session = await connect(root, ['mcp', '--connect', String(port)]);
+test('a long export through orvella mcp --connect to a window answers, tells and stops', (t) =>
+  windowSession(t, 'orvella-mcp-long-window-', async (session, root) => {
     await longExport(session, root);
 
     // The demo's Keys: a MIDI track the import does not touch, named among
@@ -223,10 +108,4 @@ test('a long export through orvella mcp --connect to a window answers, tells and
     assert.deepEqual(added.map((track) => track.name), ['short']);
     assert.ok(answer.endsWith(`; imported all the same: track ${added[0].id} (short)`), answer);
     assert.equal(answer.includes('Keys'), false, answer);
-  } finally {
-    if (session) await session.client.close();
-    if (window) window.kill('SIGKILL');
-    x.server.kill('SIGTERM');
-    rmSync(root, { recursive: true, force: true });
-  }
-});
+  }));

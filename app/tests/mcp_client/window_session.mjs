@@ -1,7 +1,13 @@
 // What the window sessions start beside a child `orvella`: a free port for
-// its control connection and a private X server for its window.
+// its control connection and a private X server for its window, and the
+// window itself.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { join } from 'node:path';
+
+import { childEnvironment } from './child_environment.mjs';
 
 /** A TCP port nothing listens on right now. */
 export function freePort() {
@@ -38,4 +44,22 @@ export async function xServerOrSkip(t) {
     t.skip(`no private X server: ${error.message}`);
     return null;
   }
+}
+
+/** The built program's window on `display` with its folders under `root`,
+    opening `files`, once it serves its control port: the process and the
+    port. It opens without a stream (a device no back-end has). */
+export async function startWindow(root, display, files = []) {
+  mkdirSync(join(root, 'profile', 'config', 'orvella'), { recursive: true });
+  writeFileSync(join(root, 'profile', 'config', 'orvella', 'preferences.toml'),
+    '[audio]\noutput_device = "no-such-device"\n');
+  const port = await freePort();
+  const token = join(root, 'config', 'orvella', 'control-token');
+  const window = spawn(process.env.ORVELLA_PROGRAM, ['--profile', join(root, 'profile'), '--control', String(port), ...files],
+    { env: childEnvironment(root, { DISPLAY: display }), stdio: ['ignore', 'ignore', 'pipe'] });
+  let log = '';
+  window.stderr.on('data', (chunk) => { log += chunk.toString(); });
+  for (let i = 0; i < 600 && !existsSync(token); i += 1) await new Promise((resolve) => { setTimeout(resolve, 100); });
+  assert.ok(existsSync(token), `the window serves its port: ${log}`);
+  return { window, port };
 }

@@ -186,6 +186,33 @@ void App::answer_tool_calls() {
     }
 }
 
+bool App::take_tool_cancellation(WaitingToolCall& waiting, Document& document) {
+    if (!waiting.call.cancelled() || waiting.cancel_taken)
+        return false;
+    waiting.cancel_taken = true;
+    // Stopped as the Export window's Cancel stops it; the client wants no
+    // answer, but the connection waits for one. A job that had landed is
+    // kept, and answered as done.
+    if (!waiting.pending.cancel(document))
+        return false;
+    waiting.call.answer(fail(std::string("cancelled")));
+    return true;
+}
+
+void App::take_tool_cancellations() {
+    std::erase_if(waiting_tool_calls_, [](WaitingToolCall& waiting) {
+        const std::shared_ptr<Document> document = waiting.document.lock();
+        return document && take_tool_cancellation(waiting, *document);
+    });
+}
+
+std::size_t App::cancelled_tool_calls() const noexcept {
+    return static_cast<std::size_t>(std::count_if(waiting_tool_calls_.begin(), waiting_tool_calls_.end(),
+                                                  [](const WaitingToolCall& waiting) {
+                                                      return waiting.call.cancelled() && !waiting.cancel_taken;
+                                                  }));
+}
+
 void App::answer_waiting_tool_calls() {
     std::erase_if(waiting_tool_calls_, [](WaitingToolCall& waiting) {
         const std::shared_ptr<Document> document = waiting.document.lock();
@@ -194,16 +221,9 @@ void App::answer_waiting_tool_calls() {
                 fail(std::string("the project was closed before the call was answered")));
             return true;
         }
-        if (waiting.call.cancelled() && !waiting.cancel_taken) {
-            waiting.cancel_taken = true;
-            // Stopped as the Export window's Cancel stops it; the client
-            // wants no answer, but the connection waits for one. A job that
-            // had landed is kept, and answered as done.
-            if (waiting.pending.cancel(*document)) {
-                waiting.call.answer(fail(std::string("cancelled")));
-                return true;
-            }
-        }
+        // One that came while the document polled.
+        if (take_tool_cancellation(waiting, *document))
+            return true;
         auto answer = waiting.pending.poll(*document);
         if (!answer) {
             if (auto progress = waiting.pending.progress(*document))
@@ -254,6 +274,9 @@ void App::tab_logic() {
     take_note_edit_request();
     follow_selected_track();
     answer_tool_calls();
+    // Before the poll, which lands what the jobs finished: a job its
+    // client gave up on is stopped, not placed and then answered as done.
+    take_tool_cancellations();
     if (document_)
         document_->poll();
     // After the poll, which takes in what the jobs finished.

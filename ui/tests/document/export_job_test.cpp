@@ -404,6 +404,72 @@ TEST_F(ExportFixture, ACancelAfterTheFileTookItsNameIsAnsweredAsDone) {
     }
 }
 
+// A job of several files stopped partway kept the files that had already
+// taken their names, one of them in place of a file that was there before.
+// They now take their names together once the last is written: a stop at
+// any file leaves the folder as it was.
+TEST_F(ExportFixture, AJobOfSeveralFilesStoppedPartwayLeavesTheFolderAsItWas) {
+    struct Case {
+        const char* name;
+        bool stopped;
+        /** Renders taken in by a poll before the stop; past the count: all but the last. */
+        std::size_t polled;
+        /** Whether the render running at the stop has ended. */
+        bool ended;
+    };
+    const std::size_t all_but_last = 99;
+    const Case cases[] = {
+        { "the first file written", true, 0, true },
+        { "between files", true, 1, false },
+        { "the last file written", true, all_but_last, true },
+        { "not stopped", false, 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.notices.clear();
+        const fs::path folder = dir / c.name;
+        fs::create_directories(folder);
+        ASSERT_TRUE(start_export(doc, settings(ExportFormat::Wav16, true, true), folder / "s.wav"));
+        ASSERT_GT(doc.export_job->pending.size(), 2u);
+        Names names;
+        for (const ExportFile& file : doc.export_job->pending)
+            names.insert(file.path.filename().string());
+        const fs::path before = doc.export_job->pending.front().path;
+        std::ofstream(before, std::ios::binary) << "the file of yesterday";
+        if (!c.stopped) {
+            ASSERT_TRUE(run_job());
+            EXPECT_EQ(notice_texts(doc.notices),
+                      std::vector<std::string>{ "Exported " + std::to_string(names.size()) + " file(s)" });
+            EXPECT_EQ(testing::names_in(folder), names);
+            EXPECT_NE(file_text(before), "the file of yesterday") << "replaced once the job was written";
+            continue;
+        }
+        for (int i = 0; i < 1000 && doc.export_job && !doc.export_job->running; ++i) {
+            rig.load_all();
+            doc.poll();
+        }
+        ASSERT_TRUE(doc.export_job && doc.export_job->running);
+        const auto wait_for_render = [&] {
+            const auto cell = doc.export_job->running->result;
+            while (!cell->done.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        const std::size_t polled = c.polled == all_but_last ? names.size() - 1 : c.polled;
+        for (std::size_t i = 0; i < polled; ++i) {
+            wait_for_render();
+            doc.poll();
+            ASSERT_TRUE(doc.export_job && doc.export_job->running);
+        }
+        if (c.ended)
+            wait_for_render();
+        EXPECT_TRUE(cancel_export(doc));
+        wait_for_render_threads(std::chrono::seconds(60));
+        EXPECT_EQ(notice_texts(doc.notices), std::vector<std::string>{ "Export cancelled" });
+        EXPECT_EQ(testing::names_in(folder), Names{ before.filename().string() }) << "nothing left beside it";
+        EXPECT_TRUE(file_text(before) == "the file of yesterday") << "the file there before stays as it was";
+    }
+}
+
 TEST_F(ExportFixture, ACrashedRenderIsReportedAndTheJobGoesOn) {
     auto after = export_job_list(doc, settings(ExportFormat::Wav16, true, false), dir / "after.wav");
     ASSERT_TRUE(after);

@@ -384,6 +384,7 @@ TEST(FrameLogicSteps, ACallWaitingOnAProjectThatGoesIsToldSo) {
 void tool_frame(AppRig& r, App& app) {
     app.answer_tool_calls();
     r.rig.load_all();
+    app.take_tool_cancellations();
     if (app.document())
         app.document()->poll();
     app.answer_waiting_tool_calls();
@@ -486,6 +487,69 @@ TEST(FrameLogicSteps, AnExportThroughThePortToldCancelledAndPassedBy) {
     EXPECT_FALSE(app.document()->export_job);
     EXPECT_EQ(app.document()->notices.back().text, "Export cancelled");
     EXPECT_FALSE(std::filesystem::exists(mix)) << "nothing under the name";
+}
+
+// A client's cancellation that reached the window after its consolidation's
+// render had ended was looked at only after the frame had placed the clip:
+// the client that gave up was answered as done, and the clip, its undo step
+// and its file stayed. The frame now stops the job before it lands; one
+// that had landed when the cancellation came is kept and answered as done.
+TEST(FrameLogicSteps, AConsolidationCancelledBeforeTheFramePlacesItLeavesNothing) {
+    struct Case {
+        const char* name;
+        bool landed_first;
+    };
+    for (const Case& c : { Case{ "its render ended, not yet placed", false }, Case{ "already placed", true } }) {
+        SCOPED_TRACE(c.name);
+        AppRig r;
+        const test::ScopedEnv config("XDG_CONFIG_HOME", (r.dir.path() / "config").string());
+        const auto take = test::write_tone(r.dir.path() / "in" / "take.wav", 1, 48000, 48000 * 4);
+        App app = r.make();
+        ASSERT_TRUE(app.restart_control_port(0).ok());
+        WindowBridge bridge(app.control_port()->port(), r.dir.path() / "config" / "orvella" / "control-token");
+        ASSERT_TRUE(call_with_frames(r, app, bridge, "import_audio", { { "paths", { take.string() } } }));
+        Document& d = *app.document();
+        const std::uint64_t track = d.project().tracks.front()->id;
+        const std::size_t steps = d.history.undo_stack.size();
+
+        McpCallStart started =
+            bridge.start("consolidate", { { "track", track }, { "start", 0.0 }, { "end", 4.0 } }, true);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<McpPendingCall>>(started));
+        auto consolidating = std::move(std::get<std::unique_ptr<McpPendingCall>>(started));
+        for (int i = 0; i < 4000 && app.waiting_tool_calls() == 0; ++i) {
+            app.answer_tool_calls();
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_EQ(app.waiting_tool_calls(), 1u);
+        // One poll starts the render; no frame runs until it has ended.
+        d.poll();
+        ASSERT_TRUE(d.export_job && d.export_job->running);
+        const std::filesystem::path made = d.export_job->running->path;
+        const auto result = d.export_job->running->result;
+        while (!result->done.load(std::memory_order_acquire))
+            std::this_thread::sleep_for(1ms);
+        if (c.landed_first)
+            d.poll();
+        consolidating->cancel();
+        while (app.cancelled_tool_calls() == 0)
+            std::this_thread::sleep_for(1ms);
+
+        app.tab_logic();
+        const auto answered = frames_until_answered(r, app, *consolidating);
+        ASSERT_TRUE(answered);
+        EXPECT_FALSE(d.export_job);
+        if (c.landed_first) {
+            ASSERT_TRUE(*answered) << answered->error();
+            EXPECT_EQ((**answered)["name"], "take (consolidated)");
+            EXPECT_EQ(d.history.undo_stack.size(), steps + 1);
+            EXPECT_TRUE(std::filesystem::exists(made));
+        } else {
+            EXPECT_EQ(answer_text(*answered), "error: cancelled");
+            EXPECT_EQ(d.history.undo_stack.size(), steps) << "no undo step";
+            EXPECT_EQ(d.project().tracks.front()->clips.size(), 1u) << "no clip placed";
+            EXPECT_FALSE(std::filesystem::exists(made)) << "no file in the project's folder";
+        }
+    }
 }
 
 TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {

@@ -103,7 +103,7 @@ void collect(Document& document, ExportJob& job, EndedRender& ended) {
             job.held_values.push_back(std::move(note));
     // Placed once the whole job has ended, so that a job stopped halfway
     // leaves the project as it was.
-    if (rendered.purpose.kind != RenderKind::Export)
+    if (rendered.purpose.kind != RenderKind::Export || !rendered.name.empty())
         job.made.add(rendered);
 }
 
@@ -124,12 +124,23 @@ void start_next(Document& document, ExportJob& job) {
     running.path = file.path;
     running.shown = file.shown;
     running.kind = file.purpose.kind;
+    // The files of a job of several exports take their names together once
+    // the last is written, each written under a name of its own until then:
+    // a job stopped halfway replaces no file and leaves none.
+    fs::path name;
+    if (running.kind == RenderKind::Export && job.total > 1) {
+        running.staged = true;
+        if (running.shown.empty())
+            running.shown = file.path.filename().string();
+        name = file.path;
+        running.path = first_free(file.path.parent_path(), file.path.filename().string() + ".", ".part", {});
+    }
     running.progress = std::make_shared<std::atomic<float>>(0.0f);
     running.cancel = std::make_shared<std::atomic<bool>>(false);
     running.claim = std::make_shared<std::atomic<RenderClaim>>(RenderClaim::Open);
     running.result = std::make_shared<ExportResultCell>();
-    ExportThreadInput input{ std::move(*render), file.path, file.purpose, running.cancel, running.progress,
-                             file.settings, running.claim };
+    ExportThreadInput input{ std::move(*render), running.path, file.purpose, running.cancel, running.progress,
+                             file.settings, running.claim, std::move(name) };
     RenderThreads& threads = render_threads();
     {
         const std::lock_guard held(threads.lock);
@@ -175,7 +186,7 @@ bool stop_render(RunningRender& running) {
     const RenderClaim before = running.claim->exchange(RenderClaim::Stopped, std::memory_order_acq_rel);
     if (before == RenderClaim::Written || before == RenderClaim::Landed) {
         // An export's file under the user's name is what was asked for.
-        if (running.kind == RenderKind::Export) {
+        if (running.kind == RenderKind::Export && !running.staged) {
             running.claim->store(before, std::memory_order_release);
             return false;
         }
@@ -193,6 +204,7 @@ RunningRender& RunningRender::operator=(RunningRender&& other) noexcept {
         path = std::move(other.path);
         shown = std::move(other.shown);
         kind = other.kind;
+        staged = other.staged;
         progress = std::move(other.progress);
         cancel = std::move(other.cancel);
         claim = std::move(other.claim);
@@ -324,9 +336,10 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
     };
     auto written = media::encode_export(input.path, audio, input.settings.format, dither, may_take_name);
     if (claimed && input.claim->exchange(RenderClaim::Landed, std::memory_order_acq_rel) == RenderClaim::Stopped &&
-        input.purpose.kind != RenderKind::Export) {
-        // Stopped while the file took its name: no one will place it. An
-        // export's file under the user's name has landed and stays.
+        (input.purpose.kind != RenderKind::Export || !input.name.empty())) {
+        // Stopped while the file took its name: no one will place it, or
+        // give it the user's name. An export's file under the user's name
+        // has landed and stays.
         if (written)
             remove_made_file(input.path);
         return std::string(k_export_cancelled);
@@ -334,9 +347,11 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
     if (!written) {
         if (refused)
             return std::string(k_export_cancelled);
-        return fmt::format("{}: {}", input.path.string(), written.error().text());
+        // Told of the name asked for, not the one it is written under.
+        return fmt::format("{}: {}", (input.name.empty() ? input.path : input.name).string(), written.error().text());
     }
-    return FileRendered{ input.path, input.purpose, audio.frames, audio.sample_rate, std::move(left_out), std::move(held) };
+    return FileRendered{ input.path,           input.purpose,   audio.frames,           audio.sample_rate,
+                         std::move(left_out), std::move(held), std::move(input.name) };
 }
 
 StereoAudio stereo_audio_of(engine::RenderResult rendered) {
@@ -625,8 +640,19 @@ void poll_export(Document& document) {
         document.export_job = std::move(job);
         return;
     }
-    for (const FileRendered& rendered : job.made.take())
-        apply_render_result(document, rendered);
+    for (const FileRendered& rendered : job.made.take()) {
+        if (rendered.name.empty()) {
+            apply_render_result(document, rendered);
+            continue;
+        }
+        std::error_code error;
+        fs::rename(rendered.path, rendered.name, error);
+        if (error) {
+            remove_made_file(rendered.path);
+            job.errors.push_back(fmt::format("{}: {}", rendered.name.string(), error.message()));
+            --job.succeeded;
+        }
+    }
     for (const auto& error : job.errors)
         document.push_notice(notice_text("Export failed: {error}", { { "error", error } }), NoticeKind::Failure);
     const std::string count = std::to_string(job.succeeded);

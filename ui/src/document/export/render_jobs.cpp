@@ -89,25 +89,6 @@ bool pair_separator(char c) {
     return c == ' ' || c == '(' || c == '-' || c == '.' || c == '_';
 }
 
-bool is_taken(const fs::path& candidate, std::span<const fs::path> taken) {
-    if (std::find(taken.begin(), taken.end(), candidate) != taken.end())
-        return true;
-    std::error_code error;
-    const auto status = fs::symlink_status(candidate, error);
-    // Any failure to read the file's metadata counts as free.
-    return !error && fs::exists(status);
-}
-
-/** The first free "{stem}{n}{ending}" from n = 1.  [ui] */
-fs::path first_free(const fs::path& folder, const std::string& stem, std::string_view ending,
-                    std::span<const fs::path> taken) {
-    for (std::uint64_t n = 1;; ++n) {
-        fs::path candidate = folder / (stem + std::to_string(n) + std::string(ending));
-        if (!is_taken(candidate, taken))
-            return candidate;
-    }
-}
-
 std::uint64_t latest_clip_end(const Project& project) {
     std::uint64_t end = 0;
     for (const auto& track : project.tracks)
@@ -117,6 +98,24 @@ std::uint64_t latest_clip_end(const Project& project) {
 }
 
 } // namespace
+
+bool is_taken(const fs::path& candidate, std::span<const fs::path> taken) {
+    if (std::find(taken.begin(), taken.end(), candidate) != taken.end())
+        return true;
+    std::error_code error;
+    const auto status = fs::symlink_status(candidate, error);
+    // Any failure to read the file's metadata counts as free.
+    return !error && fs::exists(status);
+}
+
+fs::path first_free(const fs::path& folder, const std::string& stem, std::string_view ending,
+                    std::span<const fs::path> taken) {
+    for (std::uint64_t n = 1;; ++n) {
+        fs::path candidate = folder / (stem + std::to_string(n) + std::string(ending));
+        if (!is_taken(candidate, taken))
+            return candidate;
+    }
+}
 
 std::string process_label(const ProcessSpec& spec) {
     switch (spec.kind) {

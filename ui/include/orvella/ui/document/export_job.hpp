@@ -65,6 +65,9 @@ struct FileRendered {
         render names them. */
     std::vector<std::string> left_out{};    /** The stored values the render's plug-ins' ranges held. */
     std::vector<engine::HeldPluginValue> held{};
+    /** The name an export's file, written under a name of its own, takes
+        once every file of its job is written; empty: `path` is its name. */
+    std::filesystem::path name{};
 };
 
 using ExportOutcome = std::variant<FileRendered, std::string>;
@@ -97,6 +100,10 @@ struct RunningRender {
     /** The file's `shown`. */
     std::string shown{};
     RenderKind kind = RenderKind::Export;
+    /** An export written under a name of its own (`path`), which takes
+        its name only once the whole job is written: stopped, it is
+        removed as a render for the project is. */
+    bool staged = false;
     std::shared_ptr<std::atomic<float>> progress{};
     std::shared_ptr<std::atomic<bool>> cancel{};
     std::shared_ptr<std::atomic<RenderClaim>> claim{};
@@ -105,14 +112,15 @@ struct RunningRender {
 };
 
 /** Stops a running render: true when nothing of it stays (stopped before
-    its file was written, or a file of the job's own folder removed); false
-    when it is an export whose file has already taken its name, which then
-    stays as the job's outcome.  [ui] */
+    its file was written, or a file of the job's own removed); false when
+    it is an export whose file has already taken the user's name, which
+    then stays as the job's outcome.  [ui] */
 bool stop_render(RunningRender& running);
 
 /** The files of a job's renders that wait for the job's end to be placed
-    in the project (consolidated, processed, frozen...): a job let go or
-    cancelled first removes them, so that no file of its own stays in the
+    in the project (consolidated, processed, frozen...) or to take their
+    names (the exports of a job of several): a job let go or cancelled
+    first removes them, so that no file of its own stays in the
     project's folder unused. Moving the list takes its files along.  [ui] */
 class MadeFiles {
 public:
@@ -204,6 +212,9 @@ struct ExportThreadInput {
     /** Shared with whoever may stop the render; none: the cancel alone
         decides, up to the file taking its name. */
     std::shared_ptr<std::atomic<RenderClaim>> claim{};
+    /** The outcome's `name`: the file's name once its job is written,
+        `path` being one of its own; empty: `path` is its name. */
+    std::filesystem::path name{};
 };
 
 /** The gain that brings a render to the normalise target (1 for Off, for
@@ -329,10 +340,12 @@ Status<std::string> start_render_queue(Document& document);
 /** Replaces whatever job the slot holds with a quiet one of `files`.  [ui] */
 void start_render_job(Document& document, std::vector<ExportFile> files);
 /** Drops the job, with the notice "Export cancelled"; a running render
-    stops by itself within one block, and nothing the job made stays. True
-    when it stopped the job; false when there was none, or when the job's
-    last export file had already taken its name: the job is then kept,
-    without the files still to come, and ends as done.  [ui] */
+    stops by itself within one block, and nothing the job made stays (the
+    files of a job of several exports take their names only as it ends,
+    so a file there before under one stays as it was). True when it
+    stopped the job; false when there was none, or when the job's one
+    export file had already taken its name: the job is then kept and
+    ends as done.  [ui] */
 bool cancel_export(Document& document);
 /** Waits, at most `limit`, until the render threads that were let go have
     ended and removed what they were writing; for the program's end, so

@@ -68,6 +68,12 @@ Project stereo_render_project(const Document& document, std::uint64_t first, std
     project file, else the recordings folder, else one in the system's
     temporary folder.  [ui] */
 Result<std::filesystem::path, std::string> render_media_folder(const Document& document);
+/** Whether a file (or anything else) is at `candidate`, or it is one of
+    `taken`; a failure to read its metadata counts as free.  [any] */
+bool is_taken(const std::filesystem::path& candidate, std::span<const std::filesystem::path> taken);
+/** The first free "{stem}{n}{ending}" in `folder` from n = 1.  [any] */
+std::filesystem::path first_free(const std::filesystem::path& folder, const std::string& stem,
+                                 std::string_view ending, std::span<const std::filesystem::path> taken);
 /** "{safe name} {n}.wav" in the media folder with the first n from 1 whose
     file does not exist and is not in `taken`.  [ui] */
 Result<std::filesystem::path, std::string> render_job_file_path(const Document& document, std::string_view name,

@@ -231,8 +231,9 @@ public:
         reopen (first frame only), the devices are watched, a finished
         plug-in scan is taken, the active document gets the stream's input
         channel count, the note-editing request is taken, the selected track
-        is followed, the assistants' calls are answered,
-        the active document polls, playback stops at the project's end and
+        is followed, the assistants' calls are answered, their clients'
+        cancellations carried out, the active document polls, the answers
+        that waited are sent, playback stops at the project's end and
         the live MIDI output follows the active tab's routes.  [ui] */
     void tab_logic();
     /** Reopens the tabs the last run remembered, once per run.  [ui] */
@@ -293,6 +294,15 @@ public:
         "the project was closed before the call was answered"); the others
         wait for the next frame.  [ui] */
     void answer_waiting_tool_calls();
+    /** Carries out the cancellation of each kept call whose client asked
+        to stop it: its job, not yet landed, is stopped and leaves nothing,
+        and the call is answered "cancelled" (an answer nobody reads); a
+        job that had already landed is kept and its call answered as done.
+        Runs before the active document polls.  [ui] */
+    void take_tool_cancellations();
+    /** How many kept calls their client asked to stop whose cancellation
+        no frame has carried out yet.  [ui] */
+    std::size_t cancelled_tool_calls() const noexcept;
     /** How many calls wait for their answer.  [ui] */
     std::size_t waiting_tool_calls() const noexcept { return waiting_tool_calls_.size(); }
     /** The lasting line the notices show while assistants' calls wait on
@@ -919,6 +929,9 @@ private:
         bool cancel_taken = false;
     };
     std::vector<WaitingToolCall> waiting_tool_calls_{};
+    /** Carries out the call's cancellation when its client asked for one
+        not yet carried out; true when the call is answered and done.  [ui] */
+    static bool take_tool_cancellation(WaitingToolCall& waiting, Document& document);
     /** The newest selected track the frame has followed. */
     std::optional<std::uint64_t> followed_track_{};
     /** The placement each pane's window first opened with in this run. */
