@@ -440,6 +440,15 @@ Status<ProjectFileError> write_file_in_place(const std::filesystem::path& path, 
     return k_ok;
 }
 
+Status<ProjectFileError> move_made_file(const std::filesystem::path& made,
+                                        const std::filesystem::path& target) {
+    if (g_sync_calls.rename(made.c_str(), target.c_str()) != 0)
+        return fail(ProjectFileError::io(errno));
+    if (int error = sync_folder(target.parent_path()); error != 0)
+        return fail(ProjectFileError::io(error));
+    return k_ok;
+}
+
 Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
                                                std::string_view bytes) {
     if (auto checked = check_write_target(target); !checked)

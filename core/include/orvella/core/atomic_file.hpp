@@ -34,6 +34,13 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
 Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
                                                std::string_view bytes);
 
+/** Gives a file the program made and wrote whole (each file of an export
+    of several, kept under a name of its own until the last is written) its
+    name in one step, replacing what was there, and syncs the folder so
+    that the new name survives a crash. The error is the Io kind.  [ui] */
+Status<ProjectFileError> move_made_file(const std::filesystem::path& made,
+                                        const std::filesystem::path& target);
+
 /** Creates a file for writing that must not exist yet (read and write,
     close-on-exec, `mode` before the umask). Nothing under the name is ever
     followed or reused: a file, a link (even one pointing nowhere) or

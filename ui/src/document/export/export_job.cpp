@@ -645,11 +645,9 @@ void poll_export(Document& document) {
             apply_render_result(document, rendered);
             continue;
         }
-        std::error_code error;
-        fs::rename(rendered.path, rendered.name, error);
-        if (error) {
+        if (auto moved = move_made_file(rendered.path, rendered.name); !moved) {
             remove_made_file(rendered.path);
-            job.errors.push_back(fmt::format("{}: {}", rendered.name.string(), error.message()));
+            job.errors.push_back(fmt::format("{}: {}", rendered.name.string(), moved.error().message));
             --job.succeeded;
         }
     }
