@@ -63,7 +63,9 @@ async function cancelAtEachStage(session, root, pid) {
   const cancelWhen = async (name, args, ready, what) => {
     const abort = new AbortController();
     const job = startCall(session, name, args, abort.signal);
-    await until(() => ready(job) || job.done, 60000, what);
+    // Bounds for a give-up only: under the sanitizers a render of this song
+    // takes minutes before its encoder starts.
+    await until(() => ready(job) || job.done, 600000, what);
     assert.equal(job.done, false, `${what}: still under way when cancelled`);
     assert.notEqual(job.id, undefined, `${what}: the request went out`);
     abort.abort('the user changed their mind');
@@ -75,7 +77,7 @@ async function cancelAtEachStage(session, root, pid) {
     // finishes its block or its encoding and removes what it wrote: only
     // then is what it leaves behind known.
     await call('save_project');
-    await until(() => !rendering(pid), 60000, `${what}: the render thread to end`);
+    await until(() => !rendering(pid), 600000, `${what}: the render thread to end`);
     cancelled.push(job.id);
   };
   const told = (job) => job.progress.length > 0;
