@@ -377,6 +377,30 @@ struct StoredAboveRange {
     }
 };
 
+/** Saves root/song/Song.kesto: one track named `track` playing a second
+    of silence with a click of `level` at k_click, through `insert`. The
+    file's path, or nothing when it could not be made.  */
+fs::path save_click_song(const fs::path& root, float level, const char* track, Insert insert) {
+    std::vector<float> samples(48000, 0.0f);
+    samples[k_click] = level;
+    const fs::path click = root / "click.wav";
+    if (!media::write_wav_f32(click, media::AudioData::create({ samples, samples }, 48000)))
+        return {};
+    Project p = Project::create("Song", 48000);
+    p.sources[1] = Source{ FilePath(click), 2, 48000, samples.size() };
+    p.next_id = 10;
+    const auto id = p.add_track(track);
+    if (!p.add_audio_clip(id, 1, 0))
+        return {};
+    p.track_mut(id)->inserts = { std::move(insert) };
+    p.next_id = 200;
+    const fs::path file = root / "song" / "Song.kesto";
+    fs::create_directories(file.parent_path());
+    if (!save_project_file(p, file))
+        return {};
+    return file;
+}
+
 StoredAboveRange stored_above_range(const fs::path& root) {
     StoredAboveRange made;
     made.database.version = 1;
@@ -393,20 +417,8 @@ StoredAboveRange stored_above_range(const fs::path& root) {
     host_in_process(made.database, root);
 
     // A second of a quiet click, so that there is a mix to export.
-    std::vector<float> samples(48000, 0.0f);
-    samples[k_click] = 0.1f;
-    const fs::path click = root / "click.wav";
-    EXPECT_TRUE(media::write_wav_f32(click, media::AudioData::create({ samples, samples }, 48000)));
-    Project p = Project::create("Song", 48000);
-    p.sources[1] = Source{ FilePath(click), 2, 48000, samples.size() };
-    p.next_id = 10;
-    const auto wet = p.add_track("Wet");
-    EXPECT_TRUE(p.add_audio_clip(wet, 1, 0));
-    p.track_mut(wet)->inserts = { Insert{ .id = 100, .effect = made.key, .params = { { "1", 300.0f } } } };
-    p.next_id = 200;
-    made.file = root / "song" / "Song.kesto";
-    fs::create_directories(made.file.parent_path());
-    EXPECT_TRUE(save_project_file(p, made.file));
+    made.file = save_click_song(root, 0.1f, "Wet", Insert{ .id = 100, .effect = made.key, .params = { { "1", 300.0f } } });
+    EXPECT_FALSE(made.file.empty());
     return made;
 }
 
@@ -511,22 +523,11 @@ TEST_F(RenderAlignment, TheCommandRendersAnLv2GainWithoutBoundsAsStoredAndSaysNo
     database.files.emplace(ORVELLA_TEST_LV2_BUNDLE, plugins::FileEntry{ .format = plugins::Format::Lv2, .result = *scanned });
     host_in_process(database, dir.path());
 
-    std::vector<float> samples(48000, 0.0f);
-    samples[k_click] = 0.01f;
-    const fs::path click = dir / "click.wav";
-    ASSERT_TRUE(media::write_wav_f32(click, media::AudioData::create({ samples, samples }, 48000)));
-    Project p = Project::create("Song", 48000);
-    p.sources[1] = Source{ FilePath(click), 2, 48000, samples.size() };
-    p.next_id = 10;
-    const auto track = p.add_track("Open");
-    ASSERT_TRUE(p.add_audio_clip(track, 1, 0));
     // Gain 100 (unbounded) and the minimum-above-maximum Spread at 0.5; Trim,
     // Drive and Bound stay at their declared 1, 1 and 1.
-    p.track_mut(track)->inserts = { Insert{ .id = 100, .effect = key, .params = { { "0", 100.0f }, { "3", 0.5f } } } };
-    p.next_id = 200;
-    const fs::path file = dir / "song" / "Song.kesto";
-    fs::create_directories(file.parent_path());
-    ASSERT_TRUE(save_project_file(p, file));
+    const fs::path file = save_click_song(
+        dir.path(), 0.01f, "Open", Insert{ .id = 100, .effect = key, .params = { { "0", 100.0f }, { "3", 0.5f } } });
+    ASSERT_FALSE(file.empty());
 
     const fs::path out = dir / "open.wav";
     const auto rendered =
