@@ -89,25 +89,37 @@ namespace orvella::dsp {
 namespace detail {
 
 namespace {
-// Decided before any meter runs: asking the processor later could take a
-// lock on the audio thread.
-const bool has_wide_lanes = [] {
+// Decided before any block form runs: asking the processor later could take
+// a lock on the audio thread.
+const std::size_t processor_lanes = [] {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512dq")) {
+        return std::size_t{ 16 };
+    }
+    return __builtin_cpu_supports("avx") ? std::size_t{ 8 } : std::size_t{ 4 };
 #else
-    return false;
+    return std::size_t{ 4 };
 #endif
 }();
-std::atomic<bool> wide { has_wide_lanes };
+std::atomic<std::size_t> lanes { processor_lanes };
 } // namespace
 
+std::size_t lane_floats() noexcept {
+    return lanes.load(std::memory_order_relaxed);
+}
+
 bool wide_lanes() noexcept {
-    return wide.load(std::memory_order_relaxed);
+    return lane_floats() >= 8;
+}
+
+void limit_lanes(std::size_t floats) noexcept {
+    lanes.store(floats == 0 ? processor_lanes : std::min(floats, processor_lanes), std::memory_order_relaxed);
 }
 
 void narrow_lanes(bool narrow) noexcept {
-    wide.store(has_wide_lanes && !narrow, std::memory_order_relaxed);
+    limit_lanes(narrow ? 4 : 0);
 }
 
 } // namespace detail

@@ -116,9 +116,18 @@ template <typename V> [[gnu::always_inline]] inline float largest_lane(const V& 
     return largest;
 }
 
-/** Whether the block forms use 256-bit vectors: where the processor has
-    them, unless narrowed.  [any] */
+/** The floats in the widest vectors the block forms use: 16 where the
+    processor has 512-bit registers, 8 where it has 256-bit ones, else 4;
+    no more than a limit set for tests.  [any] */
+std::size_t lane_floats() noexcept;
+
+/** Whether the block forms use 256-bit vectors (or wider).  [any] */
 bool wide_lanes() noexcept;
+
+/** Makes the block forms use vectors of at most `floats` floats even where
+    wider ones are possible, so that tests cover every width on one
+    machine; 0 restores the width the processor allows.  [any] */
+void limit_lanes(std::size_t floats) noexcept;
 
 /** Makes the block forms use four lanes even where eight are possible, so
     that tests cover both widths on one machine; false restores the width

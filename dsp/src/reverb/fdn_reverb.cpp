@@ -2,9 +2,16 @@
 
 #include <orvella/core/numeric.hpp>
 
+#include "true_peak_lanes.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <limits>
 #include <numbers>
+#include <type_traits>
+#include <utility>
 
 namespace orvella::dsp {
 namespace {
@@ -44,31 +51,244 @@ std::size_t slots(double seconds, float rate, std::size_t extra) {
     return static_cast<std::size_t>(std::floor(seconds * static_cast<double>(rate))) + extra;
 }
 
-/** One butterfly stage of hadamard16, its span fixed so that the compiler
-    unrolls it and runs the butterflies several to an instruction. */
-template <std::size_t half>
-void butterflies(std::array<float, 16>& v) noexcept {
-    for (std::size_t i = 0; i < 16; i += 2 * half) {
-        for (std::size_t j = i; j < i + half; ++j) {
-            const float a = v[j];
-            const float b = v[j + half];
-            v[j] = a + b;
-            v[j + half] = a - b;
+// Four lines side by side, or four frames of one line: GCC and Clang vector
+// extensions, element-wise the same float operations as one value at a time.
+typedef float Four __attribute__((vector_size(16)));
+typedef float Eight __attribute__((vector_size(32)));
+typedef float Sixteen __attribute__((vector_size(64)));
+template <typename V> constexpr std::size_t width = sizeof(V) / sizeof(float);
+template <typename V> constexpr std::size_t groups = FdnReverb::line_count / width<V>;
+
+/// The frames the network runs at a time: short enough that its rows stay
+/// in the first cache, long enough that a line's reads over them form runs.
+constexpr std::size_t k_stretch = 64;
+
+// Vectors are taken and given by reference: the helpers are inlined into
+// functions of either width, and nothing passes a wide vector by value.
+template <typename V> [[gnu::always_inline]] inline void splat(V& v, float x) noexcept {
+    v = V{} + x;
+}
+
+template <typename V> [[gnu::always_inline]] inline void load(V& v, const float* p) noexcept {
+    std::memcpy(&v, p, sizeof v);
+}
+
+template <typename V> [[gnu::always_inline]] inline void store(float* p, const V& v) noexcept {
+    std::memcpy(p, &v, sizeof v);
+}
+
+/** Rows a and b exchange their blocks of d lanes that lie off the
+    diagonal: a keeps its lanes whose bit d is clear and takes b's in place
+    of the others, b the converse.  [audio] */
+template <std::size_t d, typename V, std::size_t... k>
+[[gnu::always_inline]] inline void exchange(V& a, V& b, std::index_sequence<k...>) noexcept {
+    constexpr std::size_t n = sizeof...(k);
+    const V low = __builtin_shufflevector(a, b, ((k & d) == 0 ? k : n + k - d)...);
+    const V high = __builtin_shufflevector(a, b, ((k & d) == 0 ? k + d : n + k)...);
+    a = low;
+    b = high;
+}
+
+template <std::size_t d, typename V>
+[[gnu::always_inline]] inline void exchange_all(std::array<V, width<V>>& r) noexcept {
+    for (std::size_t i = 0; i < width<V>; ++i) {
+        if ((i & d) == 0) {
+            exchange<d>(r[i], r[i + d], std::make_index_sequence<width<V>>{});
         }
+    }
+    if constexpr (d > 1) {
+        exchange_all<d / 2>(r);
     }
 }
 
-/** The normalised 16-point Hadamard transform in natural order, in place:
-    entry (i, j) has the sign (-1)^popcount(i & j), scaled by 1/4. */
-void hadamard16(std::array<float, 16>& v) noexcept {
-    butterflies<1>(v);
-    butterflies<2>(v);
-    butterflies<4>(v);
-    butterflies<8>(v);
-    for (auto& x : v) {
+/** Lanes become vectors: afterwards r[j] holds lane j of every r[i], in
+    order of i (blocks of half the width exchanged, then of a quarter, and
+    so on).  [audio] */
+template <typename V> [[gnu::always_inline]] inline void transpose(std::array<V, width<V>>& r) noexcept {
+    exchange_all<width<V> / 2>(r);
+}
+
+/** One butterfly stage over lanes `half` apart within each vector: a + b
+    where the lane's bit is clear, a - b where it is set.  [audio] */
+template <std::size_t half, typename V, std::size_t... k>
+[[gnu::always_inline]] inline void lane_butterflies(V& x, std::index_sequence<k...>) noexcept {
+    constexpr std::size_t n = sizeof...(k);
+    const V t = __builtin_shufflevector(x, x, (k ^ half)...);
+    x = __builtin_shufflevector(x + t, t - x, ((k & half) == 0 ? k : n + k)...);
+}
+
+/** The normalised 16-point Hadamard transform in natural order, in place,
+    line w·g + j in lane j of v[g]: entry (i, j) has the sign
+    (-1)^popcount(i & j), scaled by 1/4. The butterflies run over the index
+    bits from the lowest, each pair as a + b and a - b, as one line at a time
+    would; the lowest bits pair lanes within a vector, the others vectors.
+    (a + b is b + a to the bit, so a lane may take either order.)  [audio] */
+template <typename V>
+[[gnu::always_inline]] inline void hadamard16(std::array<V, groups<V>>& v) noexcept {
+    for (V& x : v) {
+        lane_butterflies<1>(x, std::make_index_sequence<width<V>>{});
+        lane_butterflies<2>(x, std::make_index_sequence<width<V>>{});
+        if constexpr (width<V> >= 8) {
+            lane_butterflies<4>(x, std::make_index_sequence<width<V>>{});
+        }
+        if constexpr (width<V> >= 16) {
+            lane_butterflies<8>(x, std::make_index_sequence<width<V>>{});
+        }
+    }
+    for (std::size_t half = 1; half < groups<V>; half *= 2) {
+        for (std::size_t g = 0; g < groups<V>; g += 2 * half) {
+            for (std::size_t h = g; h < g + half; ++h) {
+                const V a = v[h];
+                const V b = v[h + half];
+                v[h] = a + b;
+                v[h + half] = a - b;
+            }
+        }
+    }
+    for (V& x : v) {
         x *= 0.25f;
     }
 }
+
+/** Reads one line's ring over a stretch of `count` frames, frame k relative
+    to slot position + k, at the distances x[k] (already clamped to
+    [1, size - 1]) whose whole parts lie in [lo, hi], interpolated as
+    ReverbLine::read does. The stretch lies before the ring's wrap and lo is at
+    least `count`, so nothing it reads is written within it. A line's distance
+    moves by a small fraction of a slot a frame, so the whole part mostly
+    takes one or two values over a stretch: then the frames read consecutive
+    slots, newest first, and the loop runs several frames to an instruction. */
+[[gnu::always_inline]] inline void read_stretch(const float* __restrict ring, std::int32_t size, std::int32_t position,
+                  const float* __restrict x, std::int32_t lo, std::int32_t hi, std::size_t count,
+                  float* __restrict out) noexcept {
+    const auto one = [&](std::size_t k) __attribute__((always_inline)) {
+        const auto w = static_cast<std::int32_t>(x[k]);
+        std::int32_t a = position + static_cast<std::int32_t>(k) - w;
+        a += (a >> 31) & size;
+        std::int32_t b = a - 1;
+        b += (b >> 31) & size;
+        return ring[a] + (ring[b] - ring[a]) * (x[k] - static_cast<float>(w));
+    };
+    const std::int32_t span = hi - lo;
+    if (span > 1) {
+        for (std::size_t k = 0; k < count; ++k) {
+            out[k] = one(k);
+        }
+        return;
+    }
+    // The newest slot frame k may read, before its wrap: position - lo + k.
+    // Frames whose newest slot lies below 0 read the top of the ring, those
+    // whose oldest slot (span + 1 further back) lies at 0 or above the
+    // bottom; the one or two frames between straddle the wrap. A frame's
+    // whole part is lo, or lo + 1 where its distance reaches that.
+    const std::int32_t newest = position - lo;
+    const auto n = static_cast<std::int32_t>(count);
+    const std::int32_t wrapped = std::clamp(-newest, 0, n);
+    const std::int32_t plain = std::clamp(span + 1 - newest, wrapped, n);
+    const float low = static_cast<float>(lo);
+    const float up = static_cast<float>(lo + 1);
+    const auto run = [&](const float* from, std::int32_t begin, std::int32_t end) __attribute__((always_inline)) {
+        if (span == 0) {
+            for (std::int32_t k = begin; k < end; ++k) {
+                const float a = from[k];
+                const float b = from[k - 1];
+                out[k] = a + (b - a) * (x[k] - low);
+            }
+        } else {
+            for (std::int32_t k = begin; k < end; ++k) {
+                const bool further = x[k] >= up;
+                const float n0 = from[k];
+                const float n1 = from[k - 1];
+                const float n2 = from[k - 2];
+                const float a = further ? n1 : n0;
+                const float b = further ? n2 : n1;
+                out[k] = a + (b - a) * (x[k] - (further ? up : low));
+            }
+        }
+    };
+    run(ring + size + newest, 0, wrapped);
+    for (std::int32_t k = wrapped; k < plain; ++k) {
+        out[k] = one(static_cast<std::size_t>(k));
+    }
+    run(ring + newest, plain, n);
+}
+
+/** A ring read at one fixed distance over a stretch: `whole` slots and
+    `fraction` of one back, as ReverbLine::read splits it.  [audio] */
+struct FixedTap {
+    float* data;
+    std::uint32_t size, position, whole;
+    float fraction;
+
+    [[gnu::always_inline]] inline FixedTap(ReverbLine& line, float d) noexcept
+        : data(line.buffer.data()), size(line.size()), position(line.position) {
+        const float top = static_cast<float>(size - 1);
+        const float x = d < 1.0f ? 1.0f : (d > top ? top : d);
+        whole = static_cast<std::uint32_t>(x);
+        fraction = x - static_cast<float>(whole);
+    }
+
+    /** Frame f's value interpolated from slot start + f and the one before
+        it (both modulo the size), start below the size. */
+    [[gnu::always_inline]] inline void read(std::uint32_t start, std::size_t count, float* __restrict out) const noexcept {
+        const float* __restrict ring = data;
+        std::size_t f = 0;
+        std::uint32_t a = start;
+        while (f < count) {
+            if (a == 0) {
+                out[f] = ring[0] + (ring[size - 1] - ring[0]) * fraction;
+                ++f;
+                a = 1;
+                continue;
+            }
+            const std::size_t n = std::min<std::size_t>(count - f, size - a);
+            const float* newer = ring + a;
+            for (std::size_t j = 0; j < n; ++j) {
+                out[f + j] = newer[j] + (newer[j - 1] - newer[j]) * fraction;
+            }
+            f += n;
+            a += static_cast<std::uint32_t>(n);
+            a = a == size ? 0 : a;
+        }
+    }
+
+    [[gnu::always_inline]] inline void write(const float* in, std::size_t count) noexcept {
+        const std::size_t first = std::min<std::size_t>(count, size - position);
+        std::memcpy(data + position, in, first * sizeof(float));
+        std::memcpy(data, in + first, (count - first) * sizeof(float));
+        position = static_cast<std::uint32_t>((position + count) % size);
+    }
+
+    /** Write, then read: frame f's reads follow its own write. Frames whose
+        slots were written before the stretch read before it is written, the
+        rest after; none of those are overwritten within a stretch shorter
+        than the ring.  [audio] */
+    [[gnu::always_inline]] inline void delay(const float* in, float* out, std::size_t count) noexcept {
+        const std::uint32_t start = (position + 1 + size - whole) % size;
+        const std::size_t before = std::min<std::size_t>(count, whole - 1);
+        read(start, before, out);
+        write(in, count);
+        read((start + static_cast<std::uint32_t>(before)) % size, count - before, out + before);
+    }
+
+    /** The Schroeder all-pass of gain g, read before the write, over the
+        stretch in place: in runs no longer than its distance, so that every
+        read of a run comes before the run's writes.  [audio] */
+    [[gnu::always_inline]] inline void allpass(float g, float* x, std::size_t count) noexcept {
+        for (std::size_t begin = 0; begin < count;) {
+            const std::size_t n = std::min<std::size_t>(count - begin, whole);
+            std::array<float, k_stretch> y;
+            std::array<float, k_stretch> v;
+            read((position + size - whole) % size, n, y.data());
+            for (std::size_t f = 0; f < n; ++f) {
+                v[f] = x[begin + f] + g * y[f];
+                x[begin + f] = y[f] - g * v[f];
+            }
+            write(v.data(), n);
+            begin += n;
+        }
+    }
+};
 
 } // namespace
 
@@ -164,39 +384,52 @@ void FdnReverb::clear() noexcept {
     high_cut_out_.fill(0.0f);
 }
 
-void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept {
+/** The network's block processing, built once for four-lane and once for
+    eight-lane processors: the same operations in the same order, so the
+    same bits either way.  [audio] */
+struct FdnNetwork {
+    template <typename V>
+    [[gnu::always_inline]] static inline void run(FdnReverb& r, std::span<float> left,
+                                                  std::span<float> right) noexcept;
+};
+
+template <typename V>
+void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> right) noexcept {
+    constexpr std::size_t line_count = FdnReverb::line_count;
+    constexpr std::size_t w = width<V>;
+    constexpr std::size_t groups = ::orvella::dsp::groups<V>;
     const std::size_t frames = std::min(left.size(), right.size());
 
     for (std::size_t n = 0; n < line_count; ++n) {
-        const float length = std::sqrt(osc_cos_[n] * osc_cos_[n] + osc_sin_[n] * osc_sin_[n]);
+        const float length = std::sqrt(reverb.osc_cos_[n] * reverb.osc_cos_[n] + reverb.osc_sin_[n] * reverb.osc_sin_[n]);
         const float inv = 1.0f / std::max(length, 1e-6f);
-        osc_cos_[n] *= inv;
-        osc_sin_[n] *= inv;
+        reverb.osc_cos_[n] *= inv;
+        reverb.osc_sin_[n] *= inv;
     }
-    const float k = size_scale();
-    const float f0 = mod_rate / std::sqrt(std::min(k, 1.0f));
+    const float k = reverb.size_scale();
+    const float f0 = reverb.mod_rate / std::sqrt(std::min(k, 1.0f));
     std::array<float, line_count> step_cos{};
     std::array<float, line_count> step_sin{};
     for (std::size_t n = 0; n < line_count; ++n) {
-        const float angle = two_pi * f0 * (1.0f + static_cast<float>(n) / 16.0f) / rate;
+        const float angle = two_pi * f0 * (1.0f + static_cast<float>(n) / 16.0f) / reverb.rate;
         step_cos[n] = std::cos(angle);
         step_sin[n] = std::sin(angle);
     }
 
-    const bool frozen = freeze >= 0.5f;
-    const float c_x = 1.0f - std::exp(-two_pi * std::min(crossover, 0.45f * rate) / rate);
-    const float a_lc = std::exp(-two_pi * low_cut / rate);
-    const float c_hc = 1.0f - std::exp(-two_pi * std::min(high_cut, 0.45f * rate) / rate);
-    const float d_p = std::max(1.0f, predelay * 0.001f * rate);
-    const float early_scale = (0.5f + size / 100.0f) * k * 0.08f * rate;
-    const float depth = modulation / 100.0f * 0.72f * 0.001f * rate;
-    const float g_d = 0.7f * diffusion / 100.0f;
-    const float g_e = 0.3f * diffusion / 100.0f;
-    const float e = early / 100.0f;
+    const bool frozen = reverb.freeze >= 0.5f;
+    const float c_x = 1.0f - std::exp(-two_pi * std::min(reverb.crossover, 0.45f * reverb.rate) / reverb.rate);
+    const float a_lc = std::exp(-two_pi * reverb.low_cut / reverb.rate);
+    const float c_hc = 1.0f - std::exp(-two_pi * std::min(reverb.high_cut, 0.45f * reverb.rate) / reverb.rate);
+    const float d_p = std::max(1.0f, reverb.predelay * 0.001f * reverb.rate);
+    const float early_scale = (0.5f + reverb.size / 100.0f) * k * 0.08f * reverb.rate;
+    const float depth = reverb.modulation / 100.0f * 0.72f * 0.001f * reverb.rate;
+    const float g_d = 0.7f * reverb.diffusion / 100.0f;
+    const float g_e = 0.3f * reverb.diffusion / 100.0f;
+    const float e = reverb.early / 100.0f;
     const float late_gain = 0.4f * (1.0f - 0.6f * e);
-    const float wet = mix / 100.0f;
+    const float wet = reverb.mix / 100.0f;
     const float dry = 1.0f - wet;
-    const float side_scale = width / 100.0f;
+    const float side_scale = reverb.width / 100.0f;
 
     // The early taps hold their distances and pans over the block: each
     // split into slots and fraction, and each pan into its two weights, once.
@@ -205,7 +438,7 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
         float fraction, gain, left, right;
     };
     std::array<Tap, 12> taps{};
-    const std::uint32_t early_size = early_line_.size();
+    const std::uint32_t early_size = reverb.early_line_.size();
     for (std::size_t t = 0; t < k_early_taps.size(); ++t) {
         const float top = static_cast<float>(early_size - 1);
         const float d = k_early_taps[t].time * early_scale;
@@ -215,19 +448,20 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
                     (1.0f - k_early_taps[t].pan) * 0.5f, (1.0f + k_early_taps[t].pan) * 0.5f };
     }
 
-    // The sixteen lines side by side: their oscillators, distances and
-    // arithmetic in loops over plain arrays, which the compiler runs several
-    // lines to an instruction, and only the loads and stores of the rings one
-    // line at a time. Each line's steps and their order are the ones of one
-    // line alone; only the lines' turns interleave, and no line reads
-    // another's ring within a frame. A stretch ends before any ring wraps,
-    // so within it frame k writes slot position + k of every ring; slots are
-    // signed so that a read's wrap is a mask added, not a branch per line.
+    // The network runs over stretches of frames, each step over the whole
+    // stretch before the next. Each line's steps and their order are the ones
+    // of frame-by-frame processing: only the lines' and frames' turns
+    // interleave. Where a step runs along one line's ring (its reads and
+    // writes), the stretch lies in rows, one line's frames side by side; where
+    // it runs across the lines (the filters that carry a state from frame to
+    // frame, the mixing), in vectors of four lines, frame by frame. A stretch
+    // ends before any ring wraps, so frame k writes slot position + k of every
+    // ring, and is shorter than any distance read, so every read of it comes
+    // before every write.
     struct Rings {
         std::array<float*, line_count> data{};
         std::array<std::int32_t, line_count> size{};
         std::array<std::int32_t, line_count> position{};
-        std::array<float, line_count> top{};
     };
     const auto rings_of = [](std::array<ReverbLine, line_count>& lines) {
         Rings r;
@@ -235,45 +469,8 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
             r.data[i] = lines[i].buffer.data();
             r.size[i] = static_cast<std::int32_t>(lines[i].size());
             r.position[i] = static_cast<std::int32_t>(lines[i].position);
-            r.top[i] = static_cast<float>(lines[i].size() - 1);
         }
         return r;
-    };
-    Rings main_rings = rings_of(main_);
-    Rings echo_rings = rings_of(echo_);
-    std::array<float, line_count> echo_delay{};
-    for (std::size_t i = 0; i < line_count; ++i) {
-        echo_delay[i] = echo_[i].delay;
-    }
-    std::array<float, line_count> osc_c = osc_cos_;
-    std::array<float, line_count> osc_s = osc_sin_;
-    // Reading at a distance d clamped to [1, size - 1], as ReverbLine::read.
-    const auto read_all = [](const Rings& r, std::int32_t k, const std::array<float, line_count>& d,
-                             std::array<float, line_count>& out) {
-        std::array<std::int32_t, line_count> ia{};
-        std::array<std::int32_t, line_count> ib{};
-        std::array<float, line_count> fraction{};
-        for (std::size_t i = 0; i < line_count; ++i) {
-            // max then min picks what the two comparisons of read pick, NaN
-            // included, and needs no branch.
-            const float x = std::min(std::max(d[i], 1.0f), r.top[i]);
-            const auto whole = static_cast<std::int32_t>(x); // 1 .. size - 1
-            fraction[i] = x - static_cast<float>(whole);
-            const std::int32_t a = r.position[i] + k - whole;
-            ia[i] = a + ((a >> 31) & r.size[i]);
-            const std::int32_t b = ia[i] - 1;
-            ib[i] = b + ((b >> 31) & r.size[i]);
-        }
-        for (std::size_t i = 0; i < line_count; ++i) {
-            const float a = r.data[i][ia[i]];
-            const float b = r.data[i][ib[i]];
-            out[i] = a + (b - a) * fraction[i];
-        }
-    };
-    const auto write_all = [](Rings& r, std::int32_t k, const std::array<float, line_count>& x) {
-        for (std::size_t i = 0; i < line_count; ++i) {
-            r.data[i][r.position[i] + k] = x[i];
-        }
     };
     const auto room_before_wrap = [](const Rings& r) {
         std::int32_t room = r.size[0] - r.position[0];
@@ -288,44 +485,59 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
             r.position[i] = next == r.size[i] ? 0 : next;
         }
     };
+    Rings main_rings = rings_of(reverb.main_);
+    Rings echo_rings = rings_of(reverb.echo_);
 
-    // A ring with a fixed distance over the block: the pre-delay and the
-    // diffusers, split into slots and fraction once.
-    struct FixedTap {
-        float* data;
-        std::uint32_t size, position, whole;
-        float fraction;
+    // Per line, in vectors of four lines.
+    const auto lanes = [](const auto& values) {
+        std::array<V, groups> v;
+        for (std::size_t g = 0; g < groups; ++g) {
+            for (std::size_t j = 0; j < w; ++j) {
+                v[g][j] = static_cast<float>(values[w * g + j]);
+            }
+        }
+        return v;
     };
-    const auto fixed_tap = [](ReverbLine& line, float d) {
-        const float top = static_cast<float>(line.size() - 1);
-        const float x = d < 1.0f ? 1.0f : (d > top ? top : d);
-        const auto whole = static_cast<std::uint32_t>(x);
-        return FixedTap{ line.buffer.data(), line.size(), line.position, whole,
-                         x - static_cast<float>(whole) };
-    };
-    const auto tap_read = [](const FixedTap& t) {
-        const std::uint32_t ia =
-            t.position >= t.whole ? t.position - t.whole : t.position + t.size - t.whole;
-        const std::uint32_t ib = ia == 0 ? t.size - 1 : ia - 1;
-        return t.data[ia] + (t.data[ib] - t.data[ia]) * t.fraction;
-    };
-    const auto tap_write = [](FixedTap& t, float x) {
-        t.data[t.position] = x;
-        t.position = t.position + 1 == t.size ? 0 : t.position + 1;
-    };
-    FixedTap pre = fixed_tap(predelay_line_, d_p);
-    std::array<FixedTap, 4> diffusers{};
-    for (std::size_t i = 0; i < diffusers.size(); ++i) {
-        diffusers[i] = fixed_tap(diffusers_[i], diffusers_[i].delay);
+    std::array<float, line_count> main_top{};
+    std::array<float, line_count> echo_top{};
+    std::array<float, line_count> echo_delay{};
+    for (std::size_t i = 0; i < line_count; ++i) {
+        main_top[i] = static_cast<float>(main_rings.size[i] - 1);
+        echo_top[i] = static_cast<float>(echo_rings.size[i] - 1);
+        echo_delay[i] = reverb.echo_[i].delay;
     }
-    float* const early_ring = early_line_.buffer.data();
-    std::uint32_t early_at = early_line_.position;
+    std::array<V, groups> osc_c = lanes(reverb.osc_cos_);
+    std::array<V, groups> osc_s = lanes(reverb.osc_sin_);
+    const std::array<V, groups> turn_c = lanes(step_cos);
+    const std::array<V, groups> turn_s = lanes(step_sin);
+    const std::array<V, groups> main_base = lanes(reverb.length_);
+    const std::array<V, groups> echo_base = lanes(echo_delay);
+    const std::array<V, groups> main_high = lanes(main_top);
+    const std::array<V, groups> echo_high = lanes(echo_top);
+    const std::array<V, groups> mid_gain = lanes(reverb.mid_gain_);
+    const std::array<V, groups> low_gain = lanes(reverb.low_gain_);
+    std::array<V, groups> damping = lanes(reverb.damping_);
+    if (frozen) {
+        V unity;
+        splat(unity, 1.0f);
+        damping.fill(unity);
+    }
+    std::array<V, groups> crossed = lanes(reverb.crossover_state_);
+    std::array<V, groups> damped = lanes(reverb.damping_state_);
+    V signs;
+    for (std::size_t j = 0; j < w; ++j) {
+        signs[j] = j % 2 == 0 ? 1.0f : -1.0f;
+    }
 
-    // The frames run in short stretches, each stage over the whole stretch
-    // before the next: the input stages feed the network and the network the
-    // output, and none feeds back into an earlier one, so every sample sees
-    // the same arithmetic in the same order as frame by frame.
-    constexpr std::size_t stretch = 64;
+    // The pre-delay and the diffusers hold their distances over the block.
+    FixedTap pre(reverb.predelay_line_, d_p);
+    std::array<FixedTap, 4> diffusers{ FixedTap(reverb.diffusers_[0], reverb.diffusers_[0].delay),
+                                       FixedTap(reverb.diffusers_[1], reverb.diffusers_[1].delay),
+                                       FixedTap(reverb.diffusers_[2], reverb.diffusers_[2].delay),
+                                       FixedTap(reverb.diffusers_[3], reverb.diffusers_[3].delay) };
+    FixedTap early_tap(reverb.early_line_, 1.0f);
+
+    constexpr std::size_t stretch = k_stretch;
     // A tap whole slots back reads what frame k wrote whole - 1 and whole
     // frames before; frame k + j overwrites what was written early_size
     // frames before it, which stays clear of those while j < early_size - whole.
@@ -333,34 +545,90 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
     for (const Tap& tap : taps) {
         deepest = std::max(deepest, tap.whole);
     }
-    const std::size_t run = std::min<std::size_t>(stretch, early_size - deepest);
+    // Every stretch is shorter than the nearest slot any line reads, whatever
+    // its oscillator: the clamped distances are at least 1.
+    float nearest = static_cast<float>(stretch);
+    const float swing = 2.01f * std::abs(depth);
+    for (std::size_t i = 0; i < line_count; ++i) {
+        nearest = std::min({ nearest, reverb.length_[i] - swing, echo_delay[i] - swing / 2.0f });
+    }
+    const std::size_t reach = nearest >= 1.0f ? static_cast<std::size_t>(nearest) : 1;
+    // Where no oscillator can take a distance out of its ring, as the rings
+    // are sized for the largest room and swing, the clamps change nothing.
+    bool within = true;
+    for (std::size_t i = 0; i < line_count; ++i) {
+        within = within && reverb.length_[i] - swing >= 1.0f && reverb.length_[i] + swing <= main_top[i] &&
+                 echo_delay[i] - swing / 2.0f >= 1.0f && echo_delay[i] + swing / 2.0f <= echo_top[i];
+    }
+    const std::size_t run = std::min({ stretch, static_cast<std::size_t>(early_size - deepest), reach });
+
     std::array<float, stretch> diffused{};
     std::array<float, stretch> early_l{};
     std::array<float, stretch> early_r{};
     std::array<float, stretch> late_l{};
     std::array<float, stretch> late_r{};
-    std::array<float, line_count> o{};
-    std::array<float, line_count> q{};
-    for (std::size_t begin = 0, count = 0; begin < frames; begin += count) {
-        count =
-            std::min({ run, frames - begin, room_before_wrap(main_rings), room_before_wrap(echo_rings) });
-
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t f = begin + k;
-            const float s = frozen ? 0.0f : (left[f] + right[f]) * 0.5f;
-            tap_write(pre, s);
-            const float p = tap_read(pre);
-
-            early_ring[early_at] = p;
-            early_at = early_at + 1 == early_size ? 0 : early_at + 1;
-            float x_d = p;
-            for (FixedTap& line : diffusers) {
-                const float y = tap_read(line);
-                const float v = x_d + g_d * y;
-                tap_write(line, v);
-                x_d = y - g_d * v;
+    std::array<float, 2> cut_in = reverb.low_cut_in_;
+    std::array<float, 2> cut_out = reverb.low_cut_out_;
+    std::array<float, 2> smoothed = reverb.high_cut_out_;
+    // Frame-major: tile[k][g] holds frame k of lines 4g .. 4g + 3. Rows:
+    // row[i][k] holds frame k of line i, padded to whole groups of four frames.
+    using Tile = std::array<std::array<V, groups>, stretch>;
+    using Rows = std::array<std::array<float, stretch>, line_count>;
+    static_assert(stretch % w == 0);
+    // Two tiles and three rows serve every step in turn, which keeps the
+    // stretch within the first cache.
+    Tile main_tile{};
+    Tile echo_tile{};
+    Rows main_x{};
+    Rows echo_x{};
+    Rows allpassed{};
+    Tile& allpassed_tile = main_tile; // main_tile is in rows by then
+    Tile& out_tile = main_tile;       // frame f of it, once its all-passes are read
+    Tile& feed_tile = echo_tile;
+    // Tile to rows and back, four frames by four lines at a time.
+    const auto to_rows = [](const Tile& tile, Rows& rows, std::size_t count) __attribute__((always_inline)) {
+        for (std::size_t k = 0; k < count; k += w) {
+            for (std::size_t g = 0; g < groups; ++g) {
+                std::array<V, w> r;
+                for (std::size_t j = 0; j < w; ++j) {
+                    r[j] = tile[k + j][g];
+                }
+                transpose(r);
+                for (std::size_t j = 0; j < w; ++j) {
+                    store(&rows[w * g + j][k], r[j]);
+                }
             }
-            diffused[k] = x_d;
+        }
+    };
+    const auto to_tile = [](const Rows& rows, Tile& tile, std::size_t count) __attribute__((always_inline)) {
+        for (std::size_t k = 0; k < count; k += w) {
+            for (std::size_t g = 0; g < groups; ++g) {
+                std::array<V, w> r;
+                for (std::size_t j = 0; j < w; ++j) {
+                    load(r[j], &rows[w * g + j][k]);
+                }
+                transpose(r);
+                for (std::size_t j = 0; j < w; ++j) {
+                    tile[k + j][g] = r[j];
+                }
+            }
+        }
+    };
+
+    for (std::size_t begin = 0, count = 0; begin < frames; begin += count) {
+        count = std::min({ run, frames - begin, room_before_wrap(main_rings), room_before_wrap(echo_rings) });
+        const std::size_t padded = (count + w - 1) / w * w;
+
+        // The input stages, each over the whole stretch: the pre-delay, the
+        // early line it feeds, and the diffusers in series.
+        std::array<float, stretch> input;
+        for (std::size_t f = 0; f < count; ++f) {
+            input[f] = frozen ? 0.0f : (left[begin + f] + right[begin + f]) * 0.5f;
+        }
+        pre.delay(input.data(), diffused.data(), count);
+        early_tap.write(diffused.data(), count);
+        for (FixedTap& line : diffusers) {
+            line.allpass(g_d, diffused.data(), count);
         }
 
         // The early taps read the stretch after it is written, tap by tap
@@ -368,120 +636,245 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
         // that its later frames overwrite nothing an earlier frame's tap reads.
         early_l.fill(0.0f);
         early_r.fill(0.0f);
-        const std::uint32_t early_end = early_at;
         const std::uint32_t early_first =
-            early_end >= count ? early_end - static_cast<std::uint32_t>(count)
-                               : early_end + early_size - static_cast<std::uint32_t>(count);
+            (early_tap.position + early_size - static_cast<std::uint32_t>(count)) % early_size;
         for (const Tap& tap : taps) {
-            // The slot of frame k's newer sample runs on from `slot`; it and
-            // the slot before it are contiguous except where it wraps to 0.
-            std::uint32_t slot = early_first + 1 >= tap.whole
-                                     ? early_first + 1 - tap.whole
-                                     : early_first + 1 + early_size - tap.whole;
-            std::size_t k = 0;
-            while (k < count) {
-                if (slot == 0) {
-                    const float v =
-                        (early_ring[0] + (early_ring[early_size - 1] - early_ring[0]) * tap.fraction) *
-                        tap.gain;
-                    early_l[k] += tap.left * v;
-                    early_r[k] += tap.right * v;
-                    ++k;
-                    slot = 1;
-                    continue;
-                }
-                const std::size_t n = std::min<std::size_t>(count - k, early_size - slot);
-                const float* newer = early_ring + slot;
-                for (std::size_t j = 0; j < n; ++j) {
-                    const float v = (newer[j] + (newer[j - 1] - newer[j]) * tap.fraction) * tap.gain;
-                    early_l[k + j] += tap.left * v;
-                    early_r[k + j] += tap.right * v;
-                }
-                k += n;
-                slot += static_cast<std::uint32_t>(n);
-                slot = slot == early_size ? 0 : slot;
+            // Frame f's newer sample lies at early_first + 1 + f - whole.
+            std::array<float, stretch> read;
+            early_tap.fraction = tap.fraction;
+            early_tap.read((early_first + 1 + early_size - tap.whole) % early_size, count, read.data());
+            for (std::size_t f = 0; f < count; ++f) {
+                const float v = read[f] * tap.gain;
+                early_l[f] += tap.left * v;
+                early_r[f] += tap.right * v;
             }
         }
 
-        for (std::size_t k = 0; k < count; ++k) {
-            std::array<float, line_count> main_distance{};
-            std::array<float, line_count> echo_distance{};
-            for (std::size_t i = 0; i < line_count; ++i) {
-                const float c = osc_c[i] * step_cos[i] - osc_s[i] * step_sin[i];
-                const float sn = osc_c[i] * step_sin[i] + osc_s[i] * step_cos[i];
-                osc_c[i] = c;
-                osc_s[i] = sn;
-                main_distance[i] = length_[i] + (1.0f + sn) * depth;
-                echo_distance[i] = echo_delay[i] + (1.0f + c) * depth / 2.0f;
+        // The oscillators turn frame by frame, and each line's two distances
+        // are clamped as ReverbLine::read clamps them (NaN to 1); the extremes
+        // over the stretch bound the whole parts its reads take.
+        std::array<V, groups> main_low = main_high;
+        std::array<V, groups> main_most{};
+        std::array<V, groups> echo_low = echo_high;
+        std::array<V, groups> echo_most{};
+        V one;
+        splat(one, 1.0f);
+        const auto turn = [&](auto clamped) __attribute__((always_inline)) {
+            for (std::size_t f = 0; f < count; ++f) {
+                for (std::size_t g = 0; g < groups; ++g) {
+                    const V c = osc_c[g] * turn_c[g] - osc_s[g] * turn_s[g];
+                    const V sn = osc_c[g] * turn_s[g] + osc_s[g] * turn_c[g];
+                    osc_c[g] = c;
+                    osc_s[g] = sn;
+                    V m = main_base[g] + (1.0f + sn) * depth;
+                    V y = echo_base[g] + (1.0f + c) * depth / 2.0f;
+                    if constexpr (clamped) {
+                        // Each a > b ? a : b and a < b ? a : b picks what
+                        // the processor's max and min pick, NaN included.
+                        m = m > one ? m : one;
+                        m = m < main_high[g] ? m : main_high[g];
+                        y = y > one ? y : one;
+                        y = y < echo_high[g] ? y : echo_high[g];
+                    }
+                    main_tile[f][g] = m;
+                    echo_tile[f][g] = y;
+                    main_low[g] = m < main_low[g] ? m : main_low[g];
+                    main_most[g] = m > main_most[g] ? m : main_most[g];
+                    echo_low[g] = y < echo_low[g] ? y : echo_low[g];
+                    echo_most[g] = y > echo_most[g] ? y : echo_most[g];
+                }
             }
-            std::array<float, line_count> m{};
-            std::array<float, line_count> y{};
-            read_all(main_rings, static_cast<std::int32_t>(k), main_distance, m);
-            read_all(echo_rings, static_cast<std::int32_t>(k), echo_distance, y);
-            std::array<float, line_count> v{};
-            for (std::size_t i = 0; i < line_count; ++i) {
-                v[i] = m[i] + g_e * y[i];
-                const float a = y[i] - g_e * v[i];
-                crossover_state_[i] += (a - crossover_state_[i]) * c_x;
-                o[i] = frozen ? a
-                              : (a - crossover_state_[i]) * mid_gain_[i] +
-                                    crossover_state_[i] * low_gain_[i];
-            }
-            write_all(echo_rings, static_cast<std::int32_t>(k), v);
+        };
+        if (within) {
+            turn(std::false_type{});
+        } else {
+            turn(std::true_type{});
+        }
+        to_rows(main_tile, main_x, padded);
+        to_rows(echo_tile, echo_x, padded);
 
-            q = o;
-            hadamard16(q);
-            const float inject = diffused[k] * k_injection;
-            std::array<float, line_count> feed{};
-            for (std::size_t i = 0; i < line_count; ++i) {
-                const float coefficient = frozen ? 1.0f : damping_[i];
-                damping_state_[i] += (q[i] - damping_state_[i]) * coefficient;
-                feed[i] = damping_state_[i] + ((i % 2 == 0) ? inject : -inject);
+        // Line by line: its two reads and its echo all-pass, written back.
+        for (std::size_t i = 0; i < line_count; ++i) {
+            const std::size_t g = i / w;
+            const std::size_t j = i % w;
+            std::array<float, stretch> m;
+            std::array<float, stretch> y;
+            read_stretch(main_rings.data[i], main_rings.size[i], main_rings.position[i], main_x[i].data(),
+                         static_cast<std::int32_t>(main_low[g][j]), static_cast<std::int32_t>(main_most[g][j]),
+                         count, m.data());
+            read_stretch(echo_rings.data[i], echo_rings.size[i], echo_rings.position[i], echo_x[i].data(),
+                         static_cast<std::int32_t>(echo_low[g][j]), static_cast<std::int32_t>(echo_most[g][j]),
+                         count, y.data());
+            float* const echo_in = echo_rings.data[i] + echo_rings.position[i];
+            float* const row = allpassed[i].data();
+            for (std::size_t f = 0; f < count; ++f) {
+                const float v = m[f] + g_e * y[f];
+                echo_in[f] = v;
+                row[f] = y[f] - g_e * v;
             }
-            write_all(main_rings, static_cast<std::int32_t>(k), feed);
+        }
+        to_tile(allpassed, allpassed_tile, padded);
 
-            float sum_l = 0.0f;
-            float sum_r = 0.0f;
-            for (std::size_t j = 0; j < line_count; j += 4) {
-                sum_l += o[j] - o[j + 1] + o[j + 2] + o[j + 3];
-                sum_r += o[j] + o[j + 1] - o[j + 2] + o[j + 3];
+        // Frame by frame across the lines: the bass crossover, the mixing
+        // and the damping, whose states carry from frame to frame.
+        const auto mix_lines = [&](auto still) __attribute__((always_inline)) {
+            for (std::size_t f = 0; f < count; ++f) {
+                std::array<V, groups> o;
+                for (std::size_t g = 0; g < groups; ++g) {
+                    const V a = allpassed_tile[f][g];
+                    crossed[g] += (a - crossed[g]) * c_x;
+                    if constexpr (still) {
+                        o[g] = a;
+                    } else {
+                        o[g] = (a - crossed[g]) * mid_gain[g] + crossed[g] * low_gain[g];
+                    }
+                    out_tile[f][g] = o[g];
+                }
+                hadamard16(o);
+                const V inject = signs * (diffused[f] * k_injection);
+                for (std::size_t g = 0; g < groups; ++g) {
+                    damped[g] += (o[g] - damped[g]) * damping[g];
+                    feed_tile[f][g] = damped[g] + inject;
+                }
             }
-            late_l[k] = sum_l;
-            late_r[k] = sum_r;
+        };
+        if (frozen) {
+            mix_lines(std::true_type{});
+        } else {
+            mix_lines(std::false_type{});
+        }
+        // A vector of frames at a time, lanes turned into lines: the feed goes into
+        // the main lines, and the late outputs come from the unmixed lines,
+        // the signs repeating every four lines, summed over the lines in order.
+        for (std::size_t f = 0; f < padded; f += w) {
+            V sum_l;
+            V sum_r;
+            splat(sum_l, 0.0f);
+            splat(sum_r, 0.0f);
+            for (std::size_t g = 0; g < groups; ++g) {
+                std::array<V, w> r;
+                for (std::size_t j = 0; j < w; ++j) {
+                    r[j] = out_tile[f + j][g];
+                }
+                transpose(r);
+                for (std::size_t j = 0; j < w; j += 4) {
+                    sum_l += r[j] - r[j + 1] + r[j + 2] + r[j + 3];
+                    sum_r += r[j] + r[j + 1] - r[j + 2] + r[j + 3];
+                }
+            }
+            store(&late_l[f], sum_l);
+            store(&late_r[f], sum_r);
+            const std::size_t whole_block = std::min(w, count - f);
+            // The output stage for these frames: its filters carry a state
+            // from frame to frame, and run here beside the next frames' work.
+            for (std::size_t n = 0; n < whole_block; ++n) {
+                const std::size_t at = begin + f + n;
+                float l = late_l[f + n] * late_gain + early_l[f + n] * e;
+                float r = late_r[f + n] * late_gain + early_r[f + n] * e;
+                const float mid = (l + r) / 2.0f;
+                const float side = (l - r) / 2.0f * side_scale;
+                l = mid + side;
+                r = mid - side;
+
+                std::array<float, 2> out{ l, r };
+                for (std::size_t ch = 0; ch < 2; ++ch) {
+                    const float h = (cut_out[ch] + out[ch] - cut_in[ch]) * a_lc;
+                    cut_in[ch] = out[ch];
+                    cut_out[ch] = h;
+                    smoothed[ch] += (h - smoothed[ch]) * c_hc;
+                }
+                left[at] = smoothed[0] * wet + left[at] * dry;
+                right[at] = smoothed[1] * wet + right[at] * dry;
+            }
+            for (std::size_t g = 0; g < groups; ++g) {
+                std::array<V, w> r;
+                for (std::size_t j = 0; j < w; ++j) {
+                    r[j] = feed_tile[f + j][g];
+                }
+                transpose(r);
+                for (std::size_t j = 0; j < w; ++j) {
+                    float* const into = main_rings.data[w * g + j] + main_rings.position[w * g + j] + f;
+                    if (whole_block == w) {
+                        store(into, r[j]);
+                    } else {
+                        for (std::size_t n = 0; n < whole_block; ++n) {
+                            into[n] = r[j][n];
+                        }
+                    }
+                }
+            }
         }
         advance(main_rings, static_cast<std::int32_t>(count));
         advance(echo_rings, static_cast<std::int32_t>(count));
 
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t f = begin + k;
-            float l = late_l[k] * late_gain + early_l[k] * e;
-            float r = late_r[k] * late_gain + early_r[k] * e;
-            const float mid = (l + r) / 2.0f;
-            const float side = (l - r) / 2.0f * side_scale;
-            l = mid + side;
-            r = mid - side;
-
-            std::array<float, 2> out{ l, r };
-            for (std::size_t ch = 0; ch < 2; ++ch) {
-                const float h = (low_cut_out_[ch] + out[ch] - low_cut_in_[ch]) * a_lc;
-                low_cut_in_[ch] = out[ch];
-                low_cut_out_[ch] = h;
-                high_cut_out_[ch] += (h - high_cut_out_[ch]) * c_hc;
-            }
-            left[f] = high_cut_out_[0] * wet + left[f] * dry;
-            right[f] = high_cut_out_[1] * wet + right[f] * dry;
+    }
+    const auto unlane = [](const std::array<V, groups>& v, std::array<float, line_count>& values) {
+        for (std::size_t i = 0; i < line_count; ++i) {
+            values[i] = v[i / w][i % w];
         }
-    }
-    osc_cos_ = osc_c;
-    osc_sin_ = osc_s;
+    };
+    unlane(osc_c, reverb.osc_cos_);
+    unlane(osc_s, reverb.osc_sin_);
+    unlane(crossed, reverb.crossover_state_);
+    unlane(damped, reverb.damping_state_);
+    reverb.low_cut_in_ = cut_in;
+    reverb.low_cut_out_ = cut_out;
+    reverb.high_cut_out_ = smoothed;
     for (std::size_t i = 0; i < line_count; ++i) {
-        main_[i].position = static_cast<std::uint32_t>(main_rings.position[i]);
-        echo_[i].position = static_cast<std::uint32_t>(echo_rings.position[i]);
+        reverb.main_[i].position = static_cast<std::uint32_t>(main_rings.position[i]);
+        reverb.echo_[i].position = static_cast<std::uint32_t>(echo_rings.position[i]);
     }
-    predelay_line_.position = pre.position;
-    early_line_.position = early_at;
+    reverb.predelay_line_.position = pre.position;
+    reverb.early_line_.position = early_tap.position;
     for (std::size_t i = 0; i < diffusers.size(); ++i) {
-        diffusers_[i].position = diffusers[i].position;
+        reverb.diffusers_[i].position = diffusers[i].position;
+    }
+}
+
+namespace {
+
+// The network built for each width of vector the processor may have: the
+// same operations in the same order, so the same bits at every width.
+void process_narrow(FdnReverb& reverb, std::span<float> left, std::span<float> right) noexcept {
+    FdnNetwork::run<Four>(reverb, left, right);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx")]] void process_wide(FdnReverb& reverb, std::span<float> left,
+                                          std::span<float> right) noexcept {
+    FdnNetwork::run<Eight>(reverb, left, right);
+}
+
+#if defined(__clang__)
+#define ORVELLA_WIDEST_TARGET "avx512f,avx512vl,avx512dq"
+#else
+#define ORVELLA_WIDEST_TARGET "avx512f,avx512vl,avx512dq,prefer-vector-width=512"
+#endif
+[[gnu::target(ORVELLA_WIDEST_TARGET)]] void process_widest(FdnReverb& reverb, std::span<float> left,
+                                                            std::span<float> right) noexcept {
+    FdnNetwork::run<Sixteen>(reverb, left, right);
+}
+#undef ORVELLA_WIDEST_TARGET
+#else
+void process_wide(FdnReverb& reverb, std::span<float> left, std::span<float> right) noexcept {
+    process_narrow(reverb, left, right);
+}
+
+void process_widest(FdnReverb& reverb, std::span<float> left, std::span<float> right) noexcept {
+    process_narrow(reverb, left, right);
+}
+#endif
+
+} // namespace
+
+void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept {
+    const std::size_t lanes = detail::lane_floats();
+    if (lanes >= 16) {
+        process_widest(*this, left, right);
+    } else if (lanes >= 8) {
+        process_wide(*this, left, right);
+    } else {
+        process_narrow(*this, left, right);
     }
 }
 

@@ -341,21 +341,32 @@ void Reverb::process(std::span<float> left, std::span<float> right) noexcept {
         if (display_) {
             (*analyzers_)[1].push_block(wet_left, wet_right);
         }
+        // The meters and the ducking envelope are held apart from the
+        // blocks they read, so that the compiler need not reload them after
+        // every store.
+        float meter_input = meter_input_;
+        float meter_tail = meter_tail_;
+        float duck_env = duck_env_;
+        const float input_decay = meter_input_decay_;
+        const float tail_decay = meter_tail_decay_;
+        const float attack = duck_attack_;
+        const float release = duck_release_coef_;
         for (std::size_t k = 0; k < n; ++k) {
             const float d_l = left[start + k];
             const float d_r = right[start + k];
             const float w_l = wet_left[k];
             const float w_r = wet_right[k];
-            meter_input_ = std::max(std::max(std::fabs(d_l), std::fabs(d_r)),
-                                    meter_input_ * meter_input_decay_);
-            meter_tail_ =
-                std::max(std::max(std::fabs(w_l), std::fabs(w_r)), meter_tail_ * meter_tail_decay_);
+            meter_input = std::max(std::max(std::fabs(d_l), std::fabs(d_r)), meter_input * input_decay);
+            meter_tail = std::max(std::max(std::fabs(w_l), std::fabs(w_r)), meter_tail * tail_decay);
             const float p = std::max(std::fabs(d_l), std::fabs(d_r));
-            duck_env_ += (p - duck_env_) * (p > duck_env_ ? duck_attack_ : duck_release_coef_);
-            const float g = (1.0f - std::min(4.0f * duck_env_, 1.0f) * duck_amount) * wet_share;
+            duck_env += (p - duck_env) * (p > duck_env ? attack : release);
+            const float g = (1.0f - std::min(4.0f * duck_env, 1.0f) * duck_amount) * wet_share;
             left[start + k] = w_l * g + d_l * dry_share;
             right[start + k] = w_r * g + d_r * dry_share;
         }
+        meter_input_ = meter_input;
+        meter_tail_ = meter_tail;
+        duck_env_ = duck_env;
     }
 }
 

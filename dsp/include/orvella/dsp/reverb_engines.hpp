@@ -104,6 +104,7 @@ public:
     std::size_t main_line_slots(std::size_t i) const noexcept { return main_[i].buffer.size(); }
 
 private:
+    friend struct FdnNetwork;
     float size_scale() const noexcept;
 
     ReverbLine predelay_line_;
