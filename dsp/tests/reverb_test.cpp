@@ -4,9 +4,12 @@
 #include <orvella/core/realtime_alloc.hpp>
 
 #include "support/signals.hpp"
+#include "true_peak_lanes.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -548,6 +551,231 @@ TEST(Reverb, NetworkOutputDoesNotDependOnHowTheBlocksAreCut) {
             EXPECT_EQ(differing, 0u) << "blocks of " << block;
         }
     }
+}
+
+// The sixteen-line network one frame at a time, as its steps read: each
+// ring a plain vector read with ReverbLine's clamp and interpolation, and
+// the engine's own derived values (line lengths, gains, damping) so that
+// only the processing is compared.
+class FrameByFrameNetwork {
+public:
+    explicit FrameByFrameNetwork(const FdnReverb& e) : e_(e) {
+        const auto ring = [&](double seconds, std::size_t extra) {
+            return Ring{ std::vector<float>(static_cast<std::size_t>(std::floor(seconds * e.rate)) + extra), 0 };
+        };
+        pre_ = ring(0.2, 4);
+        early_ = ring(0.192, 8);
+        constexpr std::array<double, 4> diffuser_s{ 0.01128, 0.00864, 0.03048, 0.02232 };
+        for (std::size_t i = 0; i < 4; ++i) {
+            diffusers_[i] = ring(diffuser_s[i], 8);
+        }
+        for (std::size_t i = 0; i < 16; ++i) {
+            const double t = times_ms[i];
+            main_[i] = ring((t * 2.4 + 0.72) * 0.001, 8);
+            echo_[i] = ring((t * 0.45 * 2.4 + 0.72) * 0.001, 8);
+            osc_c_[i] = std::cos(0.785f * static_cast<float>(i));
+            osc_s_[i] = std::sin(0.785f * static_cast<float>(i));
+        }
+    }
+
+    void process(std::span<float> left, std::span<float> right) {
+        const FdnReverb& e = e_;
+        const float two_pi = 2.0f * std::numbers::pi_v<float>;
+        const float k = std::array<float, 3>{ 0.35f, 1.0f, 1.6f }[static_cast<std::size_t>(
+            std::clamp(std::round(e.size_class), 0.0f, 2.0f))];
+        const float g = (0.5f + e.size / 100.0f) * k;
+        std::array<float, 16> step_c{};
+        std::array<float, 16> step_s{};
+        for (std::size_t n = 0; n < 16; ++n) {
+            const float length = std::sqrt(osc_c_[n] * osc_c_[n] + osc_s_[n] * osc_s_[n]);
+            const float inv = 1.0f / std::max(length, 1e-6f);
+            osc_c_[n] *= inv;
+            osc_s_[n] *= inv;
+            const float angle = two_pi * (e.mod_rate / std::sqrt(std::min(k, 1.0f))) *
+                                (1.0f + static_cast<float>(n) / 16.0f) / e.rate;
+            step_c[n] = std::cos(angle);
+            step_s[n] = std::sin(angle);
+        }
+        const bool frozen = e.freeze >= 0.5f;
+        const float c_x = 1.0f - std::exp(-two_pi * std::min(e.crossover, 0.45f * e.rate) / e.rate);
+        const float a_lc = std::exp(-two_pi * e.low_cut / e.rate);
+        const float c_hc = 1.0f - std::exp(-two_pi * std::min(e.high_cut, 0.45f * e.rate) / e.rate);
+        const float d_p = std::max(1.0f, e.predelay * 0.001f * e.rate);
+        const float early_scale = (0.5f + e.size / 100.0f) * k * 0.08f * e.rate;
+        const float depth = e.modulation / 100.0f * 0.72f * 0.001f * e.rate;
+        const float g_d = 0.7f * e.diffusion / 100.0f;
+        const float g_e = 0.3f * e.diffusion / 100.0f;
+        const float early = e.early / 100.0f;
+        const float wet = e.mix / 100.0f;
+        constexpr std::array<float, 4> diffuser_ms{ 4.7f, 3.6f, 12.7f, 9.3f };
+        constexpr std::array<std::array<float, 3>, 12> taps{ { { 0.043f, 0.84f, -0.6f },
+                                                                { 0.077f, 0.75f, 0.7f },
+                                                                { 0.112f, 0.68f, -0.2f },
+                                                                { 0.159f, 0.62f, 0.4f },
+                                                                { 0.197f, 0.55f, -0.9f },
+                                                                { 0.243f, 0.5f, 0.9f },
+                                                                { 0.302f, 0.44f, -0.4f },
+                                                                { 0.361f, 0.4f, 0.2f },
+                                                                { 0.42f, 0.34f, -0.7f },
+                                                                { 0.503f, 0.3f, 0.6f },
+                                                                { 0.611f, 0.25f, -0.1f },
+                                                                { 0.733f, 0.2f, 0.3f } } };
+        for (std::size_t f = 0; f < std::min(left.size(), right.size()); ++f) {
+            const float s = frozen ? 0.0f : (left[f] + right[f]) * 0.5f;
+            pre_.write(s);
+            const float p = pre_.read(d_p);
+            early_.write(p);
+            float er_l = 0.0f;
+            float er_r = 0.0f;
+            for (const auto& [time, gain, pan] : taps) {
+                const float v = early_.read(time * early_scale) * gain;
+                er_l += (1.0f - pan) * 0.5f * v;
+                er_r += (1.0f + pan) * 0.5f * v;
+            }
+            float x_d = p;
+            for (std::size_t i = 0; i < 4; ++i) {
+                const float y = diffusers_[i].read(diffuser_ms[i] * g * 0.001f * e.rate);
+                const float v = x_d + g_d * y;
+                diffusers_[i].write(v);
+                x_d = y - g_d * v;
+            }
+            std::array<float, 16> o{};
+            for (std::size_t i = 0; i < 16; ++i) {
+                const float c = osc_c_[i] * step_c[i] - osc_s_[i] * step_s[i];
+                const float sn = osc_c_[i] * step_s[i] + osc_s_[i] * step_c[i];
+                osc_c_[i] = c;
+                osc_s_[i] = sn;
+                const float m = main_[i].read(e.line_length(i) + (1.0f + sn) * depth);
+                const float y = echo_[i].read(0.45f * e.line_length(i) + (1.0f + c) * depth / 2.0f);
+                const float v = m + g_e * y;
+                echo_[i].write(v);
+                const float a = y - g_e * v;
+                crossed_[i] += (a - crossed_[i]) * c_x;
+                o[i] = frozen ? a : (a - crossed_[i]) * e.mid_gain(i) + crossed_[i] * e.low_gain(i);
+            }
+            // The sixteen-point Hadamard transform, butterflies over the
+            // bits of the index from the lowest.
+            std::array<float, 16> h = o;
+            for (std::size_t half = 1; half < 16; half *= 2) {
+                for (std::size_t i = 0; i < 16; i += 2 * half) {
+                    for (std::size_t j = i; j < i + half; ++j) {
+                        const float a = h[j];
+                        const float b = h[j + half];
+                        h[j] = a + b;
+                        h[j + half] = a - b;
+                    }
+                }
+            }
+            for (std::size_t i = 0; i < 16; ++i) {
+                damped_[i] += (h[i] * 0.25f - damped_[i]) * (frozen ? 1.0f : e.damping_coefficient(i));
+                main_[i].write(damped_[i] + (i % 2 == 0 ? x_d * 0.35355338f : -(x_d * 0.35355338f)));
+            }
+            float late_l = 0.0f;
+            float late_r = 0.0f;
+            for (std::size_t j = 0; j < 16; j += 4) {
+                late_l += o[j] - o[j + 1] + o[j + 2] + o[j + 3];
+                late_r += o[j] + o[j + 1] - o[j + 2] + o[j + 3];
+            }
+            std::array<float, 2> out{ late_l * (0.4f * (1.0f - 0.6f * early)) + er_l * early,
+                                      late_r * (0.4f * (1.0f - 0.6f * early)) + er_r * early };
+            const float mid = (out[0] + out[1]) / 2.0f;
+            const float side = (out[0] - out[1]) / 2.0f * (e.width / 100.0f);
+            out = { mid + side, mid - side };
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                cut_out_[ch] = (cut_out_[ch] + out[ch] - cut_in_[ch]) * a_lc;
+                cut_in_[ch] = out[ch];
+                high_[ch] += (cut_out_[ch] - high_[ch]) * c_hc;
+            }
+            left[f] = high_[0] * wet + left[f] * (1.0f - wet);
+            right[f] = high_[1] * wet + right[f] * (1.0f - wet);
+        }
+    }
+
+private:
+    static constexpr std::array<float, 16> times_ms{ 23.3f, 26.9f, 29.7f, 33.1f, 36.7f, 40.9f,
+                                                     44.3f, 48.7f, 53.9f, 58.1f, 63.7f, 69.1f,
+                                                     74.3f, 80.9f, 87.7f, 95.3f };
+    struct Ring {
+        std::vector<float> slots;
+        std::size_t position;
+        void write(float x) {
+            slots[position] = x;
+            position = (position + 1) % slots.size();
+        }
+        float read(float d) const {
+            const float top = static_cast<float>(slots.size() - 1);
+            d = d < 1.0f ? 1.0f : (d > top ? top : d);
+            const auto i = static_cast<std::size_t>(d);
+            const float a = slots[(position + slots.size() - i) % slots.size()];
+            const float b = slots[(position + slots.size() - i - 1) % slots.size()];
+            return a + (b - a) * (d - static_cast<float>(i));
+        }
+    };
+    const FdnReverb& e_;
+    Ring pre_, early_;
+    std::array<Ring, 4> diffusers_;
+    std::array<Ring, 16> main_, echo_;
+    std::array<float, 16> osc_c_{}, osc_s_{}, crossed_{}, damped_{};
+    std::array<float, 2> cut_in_{}, cut_out_{}, high_{};
+};
+
+TEST(Reverb, NetworkIsItsStepsFrameByFrameAtEveryVectorWidth) {
+    // Every frame of the block form against the steps one frame at a time,
+    // to the bit, over settings that cut its stretches short (a small room,
+    // deep and fast modulation, a pre-delay longer than the early line's
+    // room) or drive its distances against their clamps (modulation far
+    // beyond its range, either way), at several rates and block lengths,
+    // freezing halfway, and at each width of vector the processor has.
+    struct Case {
+        float size_class, size, predelay, modulation, mod_rate, diffusion, rate;
+        std::size_t block;
+        bool freeze_halfway;
+    };
+    constexpr Case cases[] = {
+        { 1, 60, 30, 40, 0.37f, 80, 48000, 512, false },  { 0, 0, 0, 100, 5, 100, 48000, 333, false },
+        { 2, 100, 200, 100, 5, 100, 44100, 1024, true },  { 0, 0, 0, 100, 5, 0, 22050, 64, false },
+        { 1, 30, 5, 0, 0.1f, 50, 96000, 17, false },      { 2, 100, 0, 160, 9, 100, 8000, 480, false },
+        { 0, 0, 0, 1000, 50, 100, 48000, 256, false },    { 1, 60, 30, -300, 3, 80, 48000, 4096, false },
+        { 1, 60, 20, 40, 0.37f, 80, 48000, 1, true },
+    };
+    for (const std::size_t lanes : { std::size_t{ 4 }, std::size_t{ 8 }, std::size_t{ 16 } }) {
+        detail::limit_lanes(lanes);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "lanes " << detail::lane_floats() << ", class " << c.size_class
+                                            << ", size " << c.size << ", modulation " << c.modulation
+                                            << ", rate " << c.rate << ", block " << c.block);
+            FdnReverb hall;
+            hall.rate = c.rate;
+            hall.prepare();
+            hall.size_class = c.size_class;
+            hall.size = c.size;
+            hall.predelay = c.predelay;
+            hall.modulation = c.modulation;
+            hall.mod_rate = c.mod_rate;
+            hall.diffusion = c.diffusion;
+            hall.mix = 60;
+            hall.update();
+            FrameByFrameNetwork reference(hall);
+            Stereo ours = stereo_noise(static_cast<std::size_t>(c.rate * 0.75), 0.5, 11);
+            Stereo theirs = ours;
+            std::size_t differing = 0;
+            for (std::size_t start = 0; start < ours.left.size(); start += c.block) {
+                if (c.freeze_halfway && start >= ours.left.size() / 2) {
+                    hall.freeze = 1.0f;
+                }
+                const std::size_t n = std::min(c.block, ours.left.size() - start);
+                hall.process(std::span<float>(ours.left).subspan(start, n),
+                             std::span<float>(ours.right).subspan(start, n));
+                reference.process(std::span<float>(theirs.left).subspan(start, n),
+                                  std::span<float>(theirs.right).subspan(start, n));
+            }
+            for (std::size_t i = 0; i < ours.left.size(); ++i) {
+                differing += ours.left[i] != theirs.left[i] || ours.right[i] != theirs.right[i];
+            }
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+    detail::limit_lanes(0);
 }
 
 TEST(Reverb, NetworkDampingMeetsTheTrebleDecay) {
