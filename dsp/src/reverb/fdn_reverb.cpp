@@ -488,15 +488,17 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
     Rings main_rings = rings_of(reverb.main_);
     Rings echo_rings = rings_of(reverb.echo_);
 
-    // Per line, in vectors of four lines.
-    const auto lanes = [](const auto& values) {
-        std::array<V, groups> v;
+    // Per line, in vectors of w lines. Vectors and what holds them pass by
+    // reference and every step is inlined: a step built for the default
+    // processor would not agree with a wide caller on how a wide vector is
+    // handed over.
+    const auto lanes = [](const std::array<float, line_count>& values,
+                          std::array<V, groups>& v) __attribute__((always_inline)) {
         for (std::size_t g = 0; g < groups; ++g) {
             for (std::size_t j = 0; j < w; ++j) {
-                v[g][j] = static_cast<float>(values[w * g + j]);
+                v[g][j] = values[w * g + j];
             }
         }
-        return v;
     };
     std::array<float, line_count> main_top{};
     std::array<float, line_count> echo_top{};
@@ -506,24 +508,37 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
         echo_top[i] = static_cast<float>(echo_rings.size[i] - 1);
         echo_delay[i] = reverb.echo_[i].delay;
     }
-    std::array<V, groups> osc_c = lanes(reverb.osc_cos_);
-    std::array<V, groups> osc_s = lanes(reverb.osc_sin_);
-    const std::array<V, groups> turn_c = lanes(step_cos);
-    const std::array<V, groups> turn_s = lanes(step_sin);
-    const std::array<V, groups> main_base = lanes(reverb.length_);
-    const std::array<V, groups> echo_base = lanes(echo_delay);
-    const std::array<V, groups> main_high = lanes(main_top);
-    const std::array<V, groups> echo_high = lanes(echo_top);
-    const std::array<V, groups> mid_gain = lanes(reverb.mid_gain_);
-    const std::array<V, groups> low_gain = lanes(reverb.low_gain_);
-    std::array<V, groups> damping = lanes(reverb.damping_);
+    std::array<V, groups> osc_c;
+    lanes(reverb.osc_cos_, osc_c);
+    std::array<V, groups> osc_s;
+    lanes(reverb.osc_sin_, osc_s);
+    std::array<V, groups> turn_c;
+    lanes(step_cos, turn_c);
+    std::array<V, groups> turn_s;
+    lanes(step_sin, turn_s);
+    std::array<V, groups> main_base;
+    lanes(reverb.length_, main_base);
+    std::array<V, groups> echo_base;
+    lanes(echo_delay, echo_base);
+    std::array<V, groups> main_high;
+    lanes(main_top, main_high);
+    std::array<V, groups> echo_high;
+    lanes(echo_top, echo_high);
+    std::array<V, groups> mid_gain;
+    lanes(reverb.mid_gain_, mid_gain);
+    std::array<V, groups> low_gain;
+    lanes(reverb.low_gain_, low_gain);
+    std::array<V, groups> damping;
+    lanes(reverb.damping_, damping);
     if (frozen) {
         V unity;
         splat(unity, 1.0f);
         damping.fill(unity);
     }
-    std::array<V, groups> crossed = lanes(reverb.crossover_state_);
-    std::array<V, groups> damped = lanes(reverb.damping_state_);
+    std::array<V, groups> crossed;
+    lanes(reverb.crossover_state_, crossed);
+    std::array<V, groups> damped;
+    lanes(reverb.damping_state_, damped);
     V signs;
     for (std::size_t j = 0; j < w; ++j) {
         signs[j] = j % 2 == 0 ? 1.0f : -1.0f;
@@ -808,7 +823,8 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
         advance(echo_rings, static_cast<std::int32_t>(count));
 
     }
-    const auto unlane = [](const std::array<V, groups>& v, std::array<float, line_count>& values) {
+    const auto unlane = [](const std::array<V, groups>& v,
+                           std::array<float, line_count>& values) __attribute__((always_inline)) {
         for (std::size_t i = 0; i < line_count; ++i) {
             values[i] = v[i / w][i % w];
         }
