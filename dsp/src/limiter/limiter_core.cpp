@@ -2,23 +2,104 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvella::dsp {
 namespace {
 constexpr std::uint64_t k_line_extra = 6;
+
+constexpr float k_no_minimum = std::numeric_limits<float>::infinity();
+
+// Runs of at most this many samples at a time through the passes below.
+constexpr std::size_t k_pass = 256;
 } // namespace
 
 GainWindow::GainWindow(std::size_t size)
     : targets_(std::max<std::size_t>(size, 1), 1.0f),
-      queue_(std::max<std::size_t>(size, 1), 0),
+      tail_minima_(std::max<std::size_t>(size, 1) + 1, 1.0f),
       minima_(std::max<std::size_t>(size, 1), 1.0f) {}
 
 void GainWindow::clear(std::uint64_t e) noexcept {
     std::fill(targets_.begin(), targets_.end(), 1.0f);
     std::fill(minima_.begin(), minima_.end(), 1.0f);
-    head_ = 0;
-    count_ = 0;
+    // The run before the first is all targets of 1.
+    std::fill(tail_minima_.begin(), tail_minima_.begin() + static_cast<std::ptrdiff_t>(e), 1.0f);
+    tail_minima_[e] = k_no_minimum;
+    head_minimum_ = k_no_minimum;
     sum_ = static_cast<double>(e);
+}
+
+void GainWindow::means(GainWindow& left, GainWindow& right, const float* targets_left,
+                       const float* targets_right, std::size_t n, std::uint64_t j, std::uint64_t e,
+                       float* means_left, float* means_right) noexcept {
+    GainWindow* const windows[2] = { &left, &right };
+    const float* const in[2] = { targets_left, targets_right };
+    float* const out[2] = { means_left, means_right };
+    float* targets[2];
+    float* tail[2];
+    float* minima[2];
+    float head[2];
+    double sum[2];
+    for (int c = 0; c < 2; ++c) {
+        targets[c] = windows[c]->targets_.data();
+        tail[c] = windows[c]->tail_minima_.data();
+        minima[c] = windows[c]->minima_.data();
+        head[c] = windows[c]->head_minimum_;
+        sum[c] = windows[c]->sum_;
+    }
+    const double length = static_cast<double>(e);
+    for (std::size_t done = 0; done < n;) {
+        // Up to the end of the run or of the pass, whichever comes first.
+        const std::size_t m = static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::min<std::uint64_t>(n - done, k_pass), e - j));
+        float minimum[2][k_pass];
+        double sums[2][k_pass];
+        for (int c = 0; c < 2; ++c) {
+            std::copy(in[c] + done, in[c] + done + m, targets[c] + j);
+        }
+        for (std::size_t i = 0; i < m; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                head[c] = std::min(head[c], in[c][done + i]);
+                minimum[c][i] = std::min(tail[c][j + i + 1], head[c]);
+            }
+        }
+        // The moving average through a running sum: O(1) a sample at any length.
+        for (int c = 0; c < 2; ++c) {
+            for (std::size_t i = 0; i < m; ++i) {
+                sums[c][i] = static_cast<double>(minimum[c][i]) - static_cast<double>(minima[c][j + i]);
+                minima[c][j + i] = minimum[c][i];
+            }
+        }
+        for (std::size_t i = 0; i < m; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                sum[c] += sums[c][i];
+                sums[c][i] = sum[c];
+            }
+        }
+        for (int c = 0; c < 2; ++c) {
+            for (std::size_t i = 0; i < m; ++i) {
+                out[c][done + i] = static_cast<float>(sums[c][i] / length);
+            }
+        }
+        j += m;
+        done += m;
+        if (j == e) {
+            // The run is complete: its tails become the next run's.
+            float tail_minimum[2] = { k_no_minimum, k_no_minimum };
+            for (std::uint64_t k = e; k-- > 0;) {
+                for (int c = 0; c < 2; ++c) {
+                    tail_minimum[c] = std::min(tail_minimum[c], targets[c][k]);
+                    tail[c][k] = tail_minimum[c];
+                }
+            }
+            head[0] = head[1] = k_no_minimum;
+            j = 0;
+        }
+    }
+    for (int c = 0; c < 2; ++c) {
+        windows[c]->head_minimum_ = head[c];
+        windows[c]->sum_ = sum[c];
+    }
 }
 
 namespace {
@@ -27,31 +108,46 @@ inline float follow(float& state, float mean, float coefficient) noexcept {
     state = mean < state ? mean : mean + (state - mean) * coefficient;
     return state;
 }
+
+// One channel's delay line over n samples in place, from position `at`.
+void delay_through(float* line, std::uint64_t length, std::uint64_t at, float* x, std::size_t n) noexcept {
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, length - at));
+        float* const span = x + done;
+        float* const slot = line + at;
+        for (std::size_t i = 0; i < m; ++i) {
+            const float out = slot[i];
+            slot[i] = span[i];
+            span[i] = out;
+        }
+        at = at + m == length ? 0 : at + m;
+        done += m;
+    }
+}
 } // namespace
 
 void LimiterCore::process_block(float* left, float* right, float* target_left, float* target_right,
                                 std::size_t n, const ReleaseSettings& release) noexcept {
-    // Both channels' windows and followers in one loop: their chains of
-    // dependent steps overlap instead of following one another.
-    GainWindow::Pass window_l(left_window_, window_);
-    GainWindow::Pass window_r(right_window_, window_);
     const std::uint64_t e = window_;
-    std::uint64_t j = position_;
     float fast_l = fast_left_, slow_l = slow_left_, fast_r = fast_right_, slow_r = slow_right_;
-    for (std::size_t i = 0; i < n; ++i) {
-        const float mean_l = window_l.step(j, target_left[i]);
-        const float mean_r = window_r.step(j, target_right[i]);
-        j = j + 1 == e ? 0 : j + 1;
-        const float fl = follow(fast_l, mean_l, release.fast);
-        const float sl = follow(slow_l, mean_l, release.slow);
-        const float fr = follow(fast_r, mean_r, release.fast);
-        const float sr = follow(slow_r, mean_r, release.slow);
-        target_left[i] = fl + (sl - fl) * release.blend;
-        target_right[i] = fr + (sr - fr) * release.blend;
+    for (std::size_t done = 0; done < n; done += k_pass) {
+        const std::size_t m = std::min(k_pass, n - done);
+        float* const tl = target_left + done;
+        float* const tr = target_right + done;
+        float mean_l[k_pass], mean_r[k_pass];
+        GainWindow::means(left_window_, right_window_, tl, tr, m, position_, e, mean_l, mean_r);
+        position_ = (position_ + m) % e;
+        // Both channels' followers in one loop: their chains of dependent
+        // steps overlap instead of following one another.
+        for (std::size_t i = 0; i < m; ++i) {
+            const float fl = follow(fast_l, mean_l[i], release.fast);
+            const float sl = follow(slow_l, mean_l[i], release.slow);
+            const float fr = follow(fast_r, mean_r[i], release.fast);
+            const float sr = follow(slow_r, mean_r[i], release.slow);
+            tl[i] = fl + (sl - fl) * release.blend;
+            tr[i] = fr + (sr - fr) * release.blend;
+        }
     }
-    window_l.finish(left_window_);
-    window_r.finish(right_window_);
-    position_ = j;
     fast_left_ = fast_l;
     slow_left_ = slow_l;
     fast_right_ = fast_r;
@@ -60,19 +156,9 @@ void LimiterCore::process_block(float* left, float* right, float* target_left, f
     if (delay_ == 0) {
         return; // the samples pass unchanged
     }
-    float* const line_l = left_line_.data();
-    float* const line_r = right_line_.data();
-    std::uint64_t at = delay_position_;
-    for (std::size_t i = 0; i < n; ++i) {
-        const float l = line_l[at];
-        const float r = line_r[at];
-        line_l[at] = left[i];
-        line_r[at] = right[i];
-        left[i] = l;
-        right[i] = r;
-        at = at + 1 == delay_ ? 0 : at + 1;
-    }
-    delay_position_ = at;
+    delay_through(left_line_.data(), delay_, delay_position_, left, n);
+    delay_through(right_line_.data(), delay_, delay_position_, right, n);
+    delay_position_ = (delay_position_ + n) % delay_;
 }
 
 LimiterCore::LimiterCore(std::size_t size)

@@ -79,12 +79,15 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
     const float a = s.input_gain;
     const float c = s.ceiling;
     const float k = s.clip_amount;
-    const auto clip = [k, c](float x) { return k != 0.0f ? maximizer_soft_clip(x, k, c) : x; };
+    const float link = s.link;
+    const float unity = s.unity;
 
-    // A chunk at a time, each step over the whole chunk: a loop that keeps
-    // only its own running values is one the compiler holds in registers.
+    // A chunk at a time, each step a loop over the whole chunk with its
+    // settings decided once: loops the compiler can hold in registers and
+    // run several samples at a time.
     constexpr std::size_t chunk = 256;
     float in_l[chunk], in_r[chunk], x_l[chunk], x_r[chunk], g_l[chunk], g_r[chunk];
+    float shaped_l[chunk], shaped_r[chunk], peak_l[chunk], peak_r[chunk];
     float running = running_reduction_;
     float held = held_reduction_;
     std::uint32_t count = meter_count_;
@@ -98,61 +101,99 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
             x_l[i] = a * in_l[i];
             x_r[i] = a * in_r[i];
         }
-        for (std::size_t i = 0; i < m; ++i) {
-            const float detect_l = clip(x_l[i]);
-            const float detect_r = clip(x_r[i]);
-            float peak_l = std::fabs(detect_l);
-            float peak_r = std::fabs(detect_r);
-            if (s.true_peak) {
-                const StereoPeak peak = true_peak_.push(detect_l, detect_r);
-                peak_l = peak.left;
-                peak_r = peak.right;
+        // The detection copy, soft-clipped when the owner asks for it.
+        const float* detect_l = x_l;
+        const float* detect_r = x_r;
+        if (k != 0.0f) {
+            for (std::size_t i = 0; i < m; ++i) {
+                shaped_l[i] = maximizer_soft_clip(x_l[i], k, c);
+                shaped_r[i] = maximizer_soft_clip(x_r[i], k, c);
             }
-            float target_l = target_for(peak_l, c);
-            float target_r = target_for(peak_r, c);
+            detect_l = shaped_l;
+            detect_r = shaped_r;
+        }
+        if (s.true_peak) {
+            for (std::size_t i = 0; i < m; ++i) {
+                const StereoPeak peak = true_peak_.push(detect_l[i], detect_r[i]);
+                peak_l[i] = peak.left;
+                peak_r[i] = peak.right;
+            }
+        } else {
+            for (std::size_t i = 0; i < m; ++i) {
+                peak_l[i] = std::fabs(detect_l[i]);
+                peak_r[i] = std::fabs(detect_r[i]);
+            }
+        }
+        for (std::size_t i = 0; i < m; ++i) {
+            // The quotient is taken either way and kept only above the
+            // ceiling: a choice, not a branch, and the loop runs in vectors.
+            const float quotient_l = c / peak_l[i];
+            const float quotient_r = c / peak_r[i];
+            const float target_l = peak_l[i] > c ? quotient_l : 1.0f;
+            const float target_r = peak_r[i] > c ? quotient_r : 1.0f;
             const float lower = std::min(target_l, target_r);
-            g_l[i] = target_l + (lower - target_l) * s.link;
-            g_r[i] = target_r + (lower - target_r) * s.link;
+            g_l[i] = target_l + (lower - target_l) * link;
+            g_r[i] = target_r + (lower - target_r) * link;
         }
 
         // The core gets the unclipped signal: only the detection copy was shaped.
         core_.process_block(x_l, x_r, g_l, g_r, m, s.release);
 
-        for (std::size_t i = 0; i < m; ++i) {
-            running = std::max(running, 1.0f - std::min(g_l[i], g_r[i]));
-            if (++count >= meter_window_) {
+        // The largest reduction of each window's part of the chunk at once:
+        // a maximum does not depend on the order.
+        for (std::size_t at = 0; at < m;) {
+            const std::size_t part = std::min<std::size_t>(m - at, meter_window_ - count);
+            for (std::size_t i = at; i < at + part; ++i) {
+                running = std::max(running, 1.0f - std::min(g_l[i], g_r[i]));
+            }
+            count += static_cast<std::uint32_t>(part);
+            if (count >= meter_window_) {
                 held = running;
                 running = 0.0f;
                 count = 0;
             }
+            at += part;
         }
+        if (k != 0.0f) {
+            for (std::size_t i = 0; i < m; ++i) {
+                shaped_l[i] = maximizer_soft_clip(x_l[i], k, c);
+                shaped_r[i] = maximizer_soft_clip(x_r[i], k, c);
+            }
+        }
+        const float* const limit_l = k != 0.0f ? shaped_l : x_l;
+        const float* const limit_r = k != 0.0f ? shaped_r : x_r;
+        // The comparison writes something else, so the output goes to the
+        // meter from its own buffers then.
+        float* const o_l = s.compare ? peak_l : out_l;
+        float* const o_r = s.compare ? peak_r : out_r;
         for (std::size_t i = 0; i < m; ++i) {
             // The last safety: whatever the gain, no sample passes the ceiling.
-            const float y_l = std::clamp(g_l[i] * clip(x_l[i]), -c, c);
-            const float y_r = std::clamp(g_r[i] * clip(x_r[i]), -c, c);
-            const float o_l = s.audition ? (x_l[i] - y_l) * s.unity : y_l * s.unity;
-            const float o_r = s.audition ? (x_r[i] - y_r) * s.unity : y_r * s.unity;
-            if (s.compare) {
-                output_meter_.push(o_l, o_r);
+            o_l[i] = std::clamp(g_l[i] * limit_l[i], -c, c);
+            o_r[i] = std::clamp(g_r[i] * limit_r[i], -c, c);
+        }
+        if (s.audition) {
+            for (std::size_t i = 0; i < m; ++i) {
+                o_l[i] = (x_l[i] - o_l[i]) * unity;
+                o_r[i] = (x_r[i] - o_r[i]) * unity;
+            }
+        } else {
+            for (std::size_t i = 0; i < m; ++i) {
+                o_l[i] = o_l[i] * unity;
+                o_r[i] = o_r[i] * unity;
+            }
+        }
+        if (s.compare) {
+            for (std::size_t i = 0; i < m; ++i) {
                 const float ramp = old_gain + static_cast<float>(done + i) * (new_gain - old_gain) /
                                                   static_cast<float>(n);
                 out_l[i] = x_l[i] * ramp / a;
                 out_r[i] = x_r[i] * ramp / a;
-            } else {
-                out_l[i] = o_l;
-                out_r[i] = o_r;
             }
         }
         // The meters read whole chunks exactly as frame by frame, in a
-        // fraction of the time, both at once where the output is what was
-        // written (the comparison writes something else, so it feeds frames).
-        const std::span<const float> input_l(in_l, m), input_r(in_r, m);
-        if (s.compare) {
-            input_meter_.push_block(input_l, input_r);
-        } else {
-            LoudnessMeter::push_blocks(input_meter_, input_l, input_r, output_meter_,
-                                       std::span<const float>(out_l, m), std::span<const float>(out_r, m));
-        }
+        // fraction of the time, both at once.
+        LoudnessMeter::push_blocks(input_meter_, std::span<const float>(in_l, m), std::span<const float>(in_r, m),
+                                   output_meter_, std::span<const float>(o_l, m), std::span<const float>(o_r, m));
     }
     running_reduction_ = running;
     held_reduction_ = held;
