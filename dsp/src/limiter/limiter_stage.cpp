@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvella::dsp::detail {
 namespace {
@@ -19,6 +20,27 @@ LoudnessMeter input_meter_for(std::uint32_t rate_hz) {
 // The largest gain that keeps a peak at the ceiling.
 inline float target_for(float peak, float ceiling) noexcept {
     return peak > ceiling ? ceiling / peak : 1.0f;
+}
+
+// The largest 1 - min(left, right) of n gain pairs (0 for none), in lanes
+// the compiler can put in one vector: the order of a maximum is free.
+float largest_reduction(const float* left, const float* right, std::size_t n) noexcept {
+    constexpr std::size_t lanes = 8;
+    float lane[lanes] = {};
+    std::size_t i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        for (std::size_t k = 0; k < lanes; ++k) {
+            lane[k] = std::max(lane[k], 1.0f - std::min(left[i + k], right[i + k]));
+        }
+    }
+    float largest = 0.0f;
+    for (; i < n; ++i) {
+        largest = std::max(largest, 1.0f - std::min(left[i], right[i]));
+    }
+    for (const float v : lane) {
+        largest = std::max(largest, v);
+    }
+    return largest;
 }
 
 } // namespace
@@ -124,16 +146,25 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
                 peak_r[i] = std::fabs(detect_r[i]);
             }
         }
-        for (std::size_t i = 0; i < m; ++i) {
-            // The quotient is taken either way and kept only above the
-            // ceiling: a choice, not a branch, and the loop runs in vectors.
-            const float quotient_l = c / peak_l[i];
-            const float quotient_r = c / peak_r[i];
-            const float target_l = peak_l[i] > c ? quotient_l : 1.0f;
-            const float target_r = peak_r[i] > c ? quotient_r : 1.0f;
-            const float lower = std::min(target_l, target_r);
-            g_l[i] = target_l + (lower - target_l) * link;
-            g_r[i] = target_r + (lower - target_r) * link;
+        if (c > 0.0f && c < std::numeric_limits<float>::infinity()) {
+            // c / max(peak, c) is c / peak above the ceiling and exactly 1
+            // elsewhere: the target without a branch, so the loop runs in
+            // vectors.
+            for (std::size_t i = 0; i < m; ++i) {
+                const float target_l = c / std::max(c, peak_l[i]);
+                const float target_r = c / std::max(c, peak_r[i]);
+                const float lower = std::min(target_l, target_r);
+                g_l[i] = target_l + (lower - target_l) * link;
+                g_r[i] = target_r + (lower - target_r) * link;
+            }
+        } else {
+            for (std::size_t i = 0; i < m; ++i) {
+                const float target_l = target_for(peak_l[i], c);
+                const float target_r = target_for(peak_r[i], c);
+                const float lower = std::min(target_l, target_r);
+                g_l[i] = target_l + (lower - target_l) * link;
+                g_r[i] = target_r + (lower - target_r) * link;
+            }
         }
 
         // The core gets the unclipped signal: only the detection copy was shaped.
@@ -143,9 +174,7 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
         // a maximum does not depend on the order.
         for (std::size_t at = 0; at < m;) {
             const std::size_t part = std::min<std::size_t>(m - at, meter_window_ - count);
-            for (std::size_t i = at; i < at + part; ++i) {
-                running = std::max(running, 1.0f - std::min(g_l[i], g_r[i]));
-            }
+            running = std::max(running, largest_reduction(g_l + at, g_r + at, part));
             count += static_cast<std::uint32_t>(part);
             if (count >= meter_window_) {
                 held = running;
