@@ -12,6 +12,14 @@ constexpr float k_no_minimum = std::numeric_limits<float>::infinity();
 
 // Runs of at most this many samples at a time through the passes below.
 constexpr std::size_t k_pass = 256;
+// sums / length in f32, the quotients in as many lanes as the processor has:
+// each lane divides exactly as one scalar division does.
+[[gnu::target_clones("avx512f", "avx", "default")]] void divide(const double* sums, double length,
+                                                                 float* out, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = static_cast<float>(sums[i] / length);
+    }
+}
 } // namespace
 
 GainWindow::GainWindow(std::size_t size)
@@ -77,9 +85,7 @@ void GainWindow::means(GainWindow& left, GainWindow& right, const float* targets
             }
         }
         for (int c = 0; c < 2; ++c) {
-            for (std::size_t i = 0; i < m; ++i) {
-                out[c][done + i] = static_cast<float>(sums[c][i] / length);
-            }
+            divide(sums[c], length, out[c] + done, m);
         }
         j += m;
         done += m;
@@ -139,13 +145,24 @@ void LimiterCore::process_block(float* left, float* right, float* target_left, f
         position_ = (position_ + m) % e;
         // Both channels' followers in one loop: their chains of dependent
         // steps overlap instead of following one another.
-        for (std::size_t i = 0; i < m; ++i) {
-            const float fl = follow(fast_l, mean_l[i], release.fast);
-            const float sl = follow(slow_l, mean_l[i], release.slow);
-            const float fr = follow(fast_r, mean_r[i], release.fast);
-            const float sr = follow(slow_r, mean_r[i], release.slow);
-            tl[i] = fl + (sl - fl) * release.blend;
-            tr[i] = fr + (sr - fr) * release.blend;
+        const float fast = release.fast, slow = release.slow, blend = release.blend;
+        if (blend == 0.0f) {
+            // F + (S - F) * 0 is F: the slow followers only carry on.
+            for (std::size_t i = 0; i < m; ++i) {
+                tl[i] = follow(fast_l, mean_l[i], fast);
+                tr[i] = follow(fast_r, mean_r[i], fast);
+                follow(slow_l, mean_l[i], slow);
+                follow(slow_r, mean_r[i], slow);
+            }
+        } else {
+            for (std::size_t i = 0; i < m; ++i) {
+                const float fl = follow(fast_l, mean_l[i], fast);
+                const float sl = follow(slow_l, mean_l[i], slow);
+                const float fr = follow(fast_r, mean_r[i], fast);
+                const float sr = follow(slow_r, mean_r[i], slow);
+                tl[i] = fl + (sl - fl) * blend;
+                tr[i] = fr + (sr - fr) * blend;
+            }
         }
     }
     fast_left_ = fast_l;
