@@ -162,9 +162,17 @@ float true_peak_pass_narrow(const TruePeak& detector, const float* left, const f
                                                  const float* right, std::size_t frames) noexcept {
     return true_peak_pass<detail::Lanes8>(detector, left, right, frames);
 }
+[[gnu::target("avx512f")]] float true_peak_pass_widest(const TruePeak& detector, const float* left,
+                                                      const float* right, std::size_t frames) noexcept {
+    return true_peak_pass<detail::Lanes16>(detector, left, right, frames);
+}
 #else
 float true_peak_pass_wide(const TruePeak& detector, const float* left, const float* right,
                           std::size_t frames) noexcept {
+    return true_peak_pass_narrow(detector, left, right, frames);
+}
+float true_peak_pass_widest(const TruePeak& detector, const float* left, const float* right,
+                            std::size_t frames) noexcept {
     return true_peak_pass_narrow(detector, left, right, frames);
 }
 #endif
@@ -311,6 +319,7 @@ void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meter
     if (n == 0)
         return;
     const bool wide = detail::wide_lanes();
+    const bool widest = detail::widest_lanes();
     float l[Count][history + pass + detail::true_peak_group];
     float r[Count][history + pass + detail::true_peak_group];
     std::array<Weighting, Count> w;
@@ -350,8 +359,9 @@ void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meter
             meter.hold_peaks(meter.peaks_[0], xl, m);
             meter.hold_peaks(meter.peaks_[1], xr, m);
             if (meter.keeps_true_peak_) {
-                const float tp = wide ? true_peak_pass_wide(meter.true_peak_, l[k], r[k], m)
-                                      : true_peak_pass_narrow(meter.true_peak_, l[k], r[k], m);
+                const float tp = widest ? true_peak_pass_widest(meter.true_peak_, l[k], r[k], m)
+                                 : wide  ? true_peak_pass_wide(meter.true_peak_, l[k], r[k], m)
+                                         : true_peak_pass_narrow(meter.true_peak_, l[k], r[k], m);
                 meter.largest_true_peak_ = tp > meter.largest_true_peak_ ? tp : meter.largest_true_peak_;
             }
             pl[k] = xl;

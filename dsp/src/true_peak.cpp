@@ -99,15 +99,29 @@ const bool has_wide_lanes = [] {
     return false;
 #endif
 }();
+const bool has_widest_lanes = [] {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+#else
+    return false;
+#endif
+}();
 std::atomic<bool> wide { has_wide_lanes };
+std::atomic<bool> widest { has_widest_lanes };
 } // namespace
 
 bool wide_lanes() noexcept {
     return wide.load(std::memory_order_relaxed);
 }
 
+bool widest_lanes() noexcept {
+    return widest.load(std::memory_order_relaxed);
+}
+
 void narrow_lanes(bool narrow) noexcept {
     wide.store(has_wide_lanes && !narrow, std::memory_order_relaxed);
+    widest.store(has_widest_lanes && !narrow, std::memory_order_relaxed);
 }
 
 } // namespace detail
@@ -151,8 +165,15 @@ float largest_of_pass_narrow(const TruePeak& detector, const float* extended, st
                                                   std::size_t frames) noexcept {
     return largest_of_pass<detail::Lanes8>(detector, extended, frames);
 }
+[[gnu::target("avx512f")]] float largest_of_pass_widest(const TruePeak& detector, const float* extended,
+                                                        std::size_t frames) noexcept {
+    return largest_of_pass<detail::Lanes16>(detector, extended, frames);
+}
 #else
 float largest_of_pass_wide(const TruePeak& detector, const float* extended, std::size_t frames) noexcept {
+    return largest_of_pass_narrow(detector, extended, frames);
+}
+float largest_of_pass_widest(const TruePeak& detector, const float* extended, std::size_t frames) noexcept {
     return largest_of_pass_narrow(detector, extended, frames);
 }
 #endif
@@ -186,6 +207,7 @@ void TruePeak::remember(const float* left, const float* right, std::size_t frame
 float TruePeak::push_block(const float* left, const float* right, std::size_t frames) noexcept {
     constexpr std::size_t history = detail::true_peak_history;
     const bool wide = detail::wide_lanes();
+    const bool widest = detail::widest_lanes();
     float peak = 0.0f;
     // Each channel in a straight line: its 11 previous samples, oldest first,
     // then the pass.
@@ -197,8 +219,9 @@ float TruePeak::push_block(const float* left, const float* right, std::size_t fr
         for (int c = 0; c < 2; ++c) {
             std::copy(in[c], in[c] + n, extended[c] + history);
             std::fill(extended[c] + history + n, extended[c] + history + n + detail::true_peak_group, 0.0f);
-            const float p = wide ? largest_of_pass_wide(*this, extended[c], n)
-                                 : largest_of_pass_narrow(*this, extended[c], n);
+            const float p = widest ? largest_of_pass_widest(*this, extended[c], n)
+                            : wide ? largest_of_pass_wide(*this, extended[c], n)
+                                   : largest_of_pass_narrow(*this, extended[c], n);
             peak = p > peak ? p : peak;
             // The newest 11 samples open the next pass.
             std::copy(extended[c] + n, extended[c] + n + history, extended[c]);
