@@ -35,9 +35,10 @@ void GainWindow::clear(std::uint64_t e) noexcept {
     tail_minima_[e] = k_no_minimum;
     head_minimum_ = k_no_minimum;
     sum_ = static_cast<double>(e);
+    unit_run_ = 2 * e;
 }
 
-void GainWindow::means(GainWindow& left, GainWindow& right, const float* targets_left,
+GainWindow::Steady GainWindow::means(GainWindow& left, GainWindow& right, const float* targets_left,
                        const float* targets_right, std::size_t n, std::uint64_t j, std::uint64_t e,
                        float* means_left, float* means_right) noexcept {
     GainWindow* const windows[2] = { &left, &right };
@@ -48,13 +49,20 @@ void GainWindow::means(GainWindow& left, GainWindow& right, const float* targets
     float* minima[2];
     float head[2];
     double sum[2];
+    std::uint64_t unit_run[2];
+    bool steady[2] = { true, true };
     for (int c = 0; c < 2; ++c) {
         targets[c] = windows[c]->targets_.data();
         tail[c] = windows[c]->tail_minima_.data();
         minima[c] = windows[c]->minima_.data();
         head[c] = windows[c]->head_minimum_;
         sum[c] = windows[c]->sum_;
+        unit_run[c] = windows[c]->unit_run_;
     }
+    // With the last 2e - 1 targets at 1, every minimum of the last e
+    // windows is 1: the rings already hold what the steps would store, each
+    // change of the sum is 1 - 1 = 0, and the mean stays what it was.
+    const std::uint64_t settled = 2 * e - 1;
     const double length = static_cast<double>(e);
     for (std::size_t done = 0; done < n;) {
         // Up to the end of the run or of the pass, whichever comes first.
@@ -62,6 +70,23 @@ void GainWindow::means(GainWindow& left, GainWindow& right, const float* targets
             std::min<std::uint64_t>(std::min<std::uint64_t>(n - done, k_pass), e - j));
         float minimum[2][k_pass];
         double sums[2][k_pass];
+        bool quiet[2];
+        for (int c = 0; c < 2; ++c) {
+            const float* const t = in[c] + done;
+            std::size_t ones = 0; // the newest targets at 1
+            while (ones < m && t[m - 1 - ones] == 1.0f) {
+                ++ones;
+            }
+            quiet[c] = ones == m && unit_run[c] >= settled;
+            unit_run[c] = ones == m ? std::min(unit_run[c] + m, 2 * e) : ones;
+            steady[c] = steady[c] && quiet[c];
+        }
+        if (quiet[0] && quiet[1]) {
+            for (int c = 0; c < 2; ++c) {
+                head[c] = std::min(head[c], 1.0f);
+                std::fill(out[c] + done, out[c] + done + m, static_cast<float>(sum[c] / length));
+            }
+        } else {
         for (int c = 0; c < 2; ++c) {
             std::copy(in[c] + done, in[c] + done + m, targets[c] + j);
         }
@@ -87,6 +112,7 @@ void GainWindow::means(GainWindow& left, GainWindow& right, const float* targets
         for (int c = 0; c < 2; ++c) {
             divide(sums[c], length, out[c] + done, m);
         }
+        }
         j += m;
         done += m;
         if (j == e) {
@@ -105,7 +131,9 @@ void GainWindow::means(GainWindow& left, GainWindow& right, const float* targets
     for (int c = 0; c < 2; ++c) {
         windows[c]->head_minimum_ = head[c];
         windows[c]->sum_ = sum[c];
+        windows[c]->unit_run_ = unit_run[c];
     }
+    return { steady[0], steady[1] };
 }
 
 namespace {
@@ -141,11 +169,28 @@ void LimiterCore::process_block(float* left, float* right, float* target_left, f
         float* const tl = target_left + done;
         float* const tr = target_right + done;
         float mean_l[k_pass], mean_r[k_pass];
-        GainWindow::means(left_window_, right_window_, tl, tr, m, position_, e, mean_l, mean_r);
+        const GainWindow::Steady steady =
+            GainWindow::means(left_window_, right_window_, tl, tr, m, position_, e, mean_l, mean_r);
         position_ = (position_ + m) % e;
+        const float fast = release.fast, slow = release.slow, blend = release.blend;
+        if (steady.left && steady.right && m > 0) {
+            // One mean per channel for the whole pass: followers that one
+            // step leaves where they are stay there, and so does the gain.
+            float f_l = fast_l, s_l = slow_l, f_r = fast_r, s_r = slow_r;
+            follow(f_l, mean_l[0], fast);
+            follow(s_l, mean_l[0], slow);
+            follow(f_r, mean_r[0], fast);
+            follow(s_r, mean_r[0], slow);
+            if (f_l == fast_l && s_l == slow_l && f_r == fast_r && s_r == slow_r) {
+                const float gain_l = blend == 0.0f ? f_l : f_l + (s_l - f_l) * blend;
+                const float gain_r = blend == 0.0f ? f_r : f_r + (s_r - f_r) * blend;
+                std::fill(tl, tl + m, gain_l);
+                std::fill(tr, tr + m, gain_r);
+                continue;
+            }
+        }
         // Both channels' followers in one loop: their chains of dependent
         // steps overlap instead of following one another.
-        const float fast = release.fast, slow = release.slow, blend = release.blend;
         if (blend == 0.0f) {
             // F + (S - F) * 0 is F: the slow followers only carry on.
             for (std::size_t i = 0; i < m; ++i) {

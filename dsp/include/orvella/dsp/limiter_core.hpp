@@ -47,8 +47,14 @@ public:
         e, positions counting on without a gap since the last call) and
         writes for each the mean over the last e samples of the minimum
         target over the last e samples. The two channels go side by side,
-        so that their running sums overlap.  [audio] */
-    static void means(GainWindow& left, GainWindow& right, const float* targets_left,
+        so that their running sums overlap. Returns whether each channel's
+        means were all the same value (no target below 1 in the last
+        2e - 1 samples of any of them).  [audio] */
+    struct Steady {
+        bool left = false;
+        bool right = false;
+    };
+    static Steady means(GainWindow& left, GainWindow& right, const float* targets_left,
                       const float* targets_right, std::size_t n, std::uint64_t j, std::uint64_t e,
                       float* means_left, float* means_right) noexcept;
 
@@ -58,6 +64,9 @@ private:
     std::vector<float> minima_;
     float head_minimum_ = 0.0f;      // min of the current run's slots so far, +inf before the first
     double sum_ = 0.0;
+    // How many of the newest targets are 1 (at least 2e - 1 after a clear,
+    // whose rings stand for targets of 1 without end).
+    std::uint64_t unit_run_ = 0;
 };
 
 /** What LimiterCore::process returns for one stereo sample. */
