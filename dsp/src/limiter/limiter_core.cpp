@@ -36,6 +36,7 @@ void GainWindow::clear(std::uint64_t e) noexcept {
     head_minimum_ = k_no_minimum;
     sum_ = static_cast<double>(e);
     unit_run_ = 2 * e;
+    tail_at_one_ = true;
 }
 
 GainWindow::Steady GainWindow::means(GainWindow& left, GainWindow& right, const float* targets_left,
@@ -73,9 +74,18 @@ GainWindow::Steady GainWindow::means(GainWindow& left, GainWindow& right, const 
         bool quiet[2];
         for (int c = 0; c < 2; ++c) {
             const float* const t = in[c] + done;
-            std::size_t ones = 0; // the newest targets at 1
-            while (ones < m && t[m - 1 - ones] == 1.0f) {
-                ++ones;
+            // The newest targets at 1: a test of all of them first, in
+            // vectors, since that is what it comes to nearly always.
+            int below = 0;
+            for (std::size_t i = 0; i < m; ++i) {
+                below |= t[i] != 1.0f ? 1 : 0;
+            }
+            std::size_t ones = m;
+            if (below != 0) {
+                ones = 0;
+                while (t[m - 1 - ones] == 1.0f) {
+                    ++ones;
+                }
             }
             quiet[c] = ones == m && unit_run[c] >= settled;
             unit_run[c] = ones == m ? std::min(unit_run[c] + m, 2 * e) : ones;
@@ -116,12 +126,22 @@ GainWindow::Steady GainWindow::means(GainWindow& left, GainWindow& right, const 
         j += m;
         done += m;
         if (j == e) {
-            // The run is complete: its tails become the next run's.
-            float tail_minimum[2] = { k_no_minimum, k_no_minimum };
-            for (std::uint64_t k = e; k-- > 0;) {
-                for (int c = 0; c < 2; ++c) {
-                    tail_minimum[c] = std::min(tail_minimum[c], targets[c][k]);
-                    tail[c][k] = tail_minimum[c];
+            // The run is complete: its tails become the next run's, all 1
+            // when every target of the run was.
+            for (int c = 0; c < 2; ++c) {
+                bool& at_one = windows[c]->tail_at_one_;
+                if (unit_run[c] >= e) {
+                    if (!at_one) {
+                        std::fill(tail[c], tail[c] + e, 1.0f);
+                        at_one = true;
+                    }
+                } else {
+                    float tail_minimum = k_no_minimum;
+                    for (std::uint64_t k = e; k-- > 0;) {
+                        tail_minimum = std::min(tail_minimum, targets[c][k]);
+                        tail[c][k] = tail_minimum;
+                    }
+                    at_one = false;
                 }
             }
             head[0] = head[1] = k_no_minimum;

@@ -67,6 +67,7 @@ private:
     // How many of the newest targets are 1 (at least 2e - 1 after a clear,
     // whose rings stand for targets of 1 without end).
     std::uint64_t unit_run_ = 0;
+    bool tail_at_one_ = true; // every tail minimum is 1
 };
 
 /** What LimiterCore::process returns for one stereo sample. */
