@@ -241,17 +241,18 @@ struct QuadSection {
             h1[lane] = w[k].high_pass_s1[c];
             h2[lane] = w[k].high_pass_s2[c];
         }
-    double first = w[0].sum, second = w[1].sum;
+    // The two block sums in the lanes of one pair, each still adding its
+    // left square and then its right one.
+    Pair sums { w[0].sum, w[1].sum };
     for (std::size_t j = 0; j < frames; ++j) {
         const Quad x { static_cast<double>(left[0][j]), static_cast<double>(right[0][j]),
                        static_cast<double>(left[1][j]), static_cast<double>(right[1][j]) };
         const Quad y = step(high_pass, h1, h2, step(shelf, s1, s2, x));
         const Quad e = y * y;
-        first += e[0];
-        first += e[1];
-        second += e[2];
-        second += e[3];
+        sums += Pair { e[0], e[2] };
+        sums += Pair { e[1], e[3] };
     }
+    const double first = sums[0], second = sums[1];
     for (std::size_t k = 0; k < 2; ++k) {
         w[k].shelf_s1 = Pair { s1[2 * k], s1[2 * k + 1] };
         w[k].shelf_s2 = Pair { s2[2 * k], s2[2 * k + 1] };

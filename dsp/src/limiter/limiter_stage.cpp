@@ -22,9 +22,60 @@ inline float target_for(float peak, float ceiling) noexcept {
     return peak > ceiling ? ceiling / peak : 1.0f;
 }
 
+// The block's plain steps, each a loop the compiler runs in as many lanes
+// as the processor has; every lane does the scalar arithmetic, so each
+// width gives the same bits.
+
+// keep = in, x = a * in.
+[[gnu::target_clones("avx512f", "avx", "default")]] void take_input(const float* in, float a, float* keep,
+                                                                     float* x, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        keep[i] = in[i];
+        x[i] = a * in[i];
+    }
+}
+
+[[gnu::target_clones("avx512f", "avx", "default")]] void magnitudes(const float* x, float* peak,
+                                                                     std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        peak[i] = std::fabs(x[i]);
+    }
+}
+
+// The linked targets for a ceiling c with 0 < c < infinity: c / max(peak, c)
+// is c / peak above the ceiling and exactly 1 elsewhere, a target without a
+// branch.
+[[gnu::target_clones("avx512f", "avx", "default")]] void linked_targets(const float* peak_l, const float* peak_r,
+                                                                         float c, float link, float* g_l,
+                                                                         float* g_r, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float target_l = c / std::max(c, peak_l[i]);
+        const float target_r = c / std::max(c, peak_r[i]);
+        const float lower = std::min(target_l, target_r);
+        g_l[i] = target_l + (lower - target_l) * link;
+        g_r[i] = target_r + (lower - target_r) * link;
+    }
+}
+
+// out = clamp(g * x, -c, c) * unity, or with audition what that removes
+// from `dry`, times unity.
+[[gnu::target_clones("avx512f", "avx", "default")]] void limit(const float* g, const float* x, const float* dry,
+                                                                float c, float unity, bool audition, float* out,
+                                                                std::size_t n) noexcept {
+    if (audition) {
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = (dry[i] - std::clamp(g[i] * x[i], -c, c)) * unity;
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = std::clamp(g[i] * x[i], -c, c) * unity;
+        }
+    }
+}
+
 // The largest 1 - min(left, right) of n gain pairs (0 for none), in lanes
 // the compiler can put in one vector: the order of a maximum is free.
-float largest_reduction(const float* left, const float* right, std::size_t n) noexcept {
+[[gnu::target_clones("avx512f", "avx", "default")]] float largest_reduction(const float* left, const float* right, std::size_t n) noexcept {
     constexpr std::size_t lanes = 8;
     float lane[lanes] = {};
     std::size_t i = 0;
@@ -117,12 +168,8 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
         const std::size_t m = std::min(chunk, n - done);
         float* const out_l = left.data() + done;
         float* const out_r = right.data() + done;
-        std::copy(out_l, out_l + m, in_l);
-        std::copy(out_r, out_r + m, in_r);
-        for (std::size_t i = 0; i < m; ++i) {
-            x_l[i] = a * in_l[i];
-            x_r[i] = a * in_r[i];
-        }
+        take_input(out_l, a, in_l, x_l, m);
+        take_input(out_r, a, in_r, x_r, m);
         // The detection copy, soft-clipped when the owner asks for it.
         const float* detect_l = x_l;
         const float* detect_r = x_r;
@@ -141,22 +188,11 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
                 peak_r[i] = peak.right;
             }
         } else {
-            for (std::size_t i = 0; i < m; ++i) {
-                peak_l[i] = std::fabs(detect_l[i]);
-                peak_r[i] = std::fabs(detect_r[i]);
-            }
+            magnitudes(detect_l, peak_l, m);
+            magnitudes(detect_r, peak_r, m);
         }
         if (c > 0.0f && c < std::numeric_limits<float>::infinity()) {
-            // c / max(peak, c) is c / peak above the ceiling and exactly 1
-            // elsewhere: the target without a branch, so the loop runs in
-            // vectors.
-            for (std::size_t i = 0; i < m; ++i) {
-                const float target_l = c / std::max(c, peak_l[i]);
-                const float target_r = c / std::max(c, peak_r[i]);
-                const float lower = std::min(target_l, target_r);
-                g_l[i] = target_l + (lower - target_l) * link;
-                g_r[i] = target_r + (lower - target_r) * link;
-            }
+            linked_targets(peak_l, peak_r, c, link, g_l, g_r, m);
         } else {
             for (std::size_t i = 0; i < m; ++i) {
                 const float target_l = target_for(peak_l[i], c);
@@ -195,22 +231,9 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
         // meter from its own buffers then.
         float* const o_l = s.compare ? peak_l : out_l;
         float* const o_r = s.compare ? peak_r : out_r;
-        for (std::size_t i = 0; i < m; ++i) {
-            // The last safety: whatever the gain, no sample passes the ceiling.
-            o_l[i] = std::clamp(g_l[i] * limit_l[i], -c, c);
-            o_r[i] = std::clamp(g_r[i] * limit_r[i], -c, c);
-        }
-        if (s.audition) {
-            for (std::size_t i = 0; i < m; ++i) {
-                o_l[i] = (x_l[i] - o_l[i]) * unity;
-                o_r[i] = (x_r[i] - o_r[i]) * unity;
-            }
-        } else {
-            for (std::size_t i = 0; i < m; ++i) {
-                o_l[i] = o_l[i] * unity;
-                o_r[i] = o_r[i] * unity;
-            }
-        }
+        // The last safety: whatever the gain, no sample passes the ceiling.
+        limit(g_l, limit_l, x_l, c, unity, s.audition, o_l, m);
+        limit(g_r, limit_r, x_r, c, unity, s.audition, o_r, m);
         if (s.compare) {
             for (std::size_t i = 0; i < m; ++i) {
                 const float ramp = old_gain + static_cast<float>(done + i) * (new_gain - old_gain) /
