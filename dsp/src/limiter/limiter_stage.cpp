@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace orvella::dsp::detail {
@@ -73,23 +74,29 @@ inline float target_for(float peak, float ceiling) noexcept {
     }
 }
 
-// The largest 1 - min(left, right) of n gain pairs (0 for none), in lanes
-// the compiler can put in one vector: the order of a maximum is free.
-[[gnu::target_clones("avx512f", "avx", "default")]] float largest_reduction(const float* left, const float* right, std::size_t n) noexcept {
-    constexpr std::size_t lanes = 8;
-    float lane[lanes] = {};
+// The largest 1 - min(left, right) of n gain pairs (0 for none), lane by
+// lane in vectors and then across the lanes: the order of a maximum is free.
+[[gnu::target_clones("avx512f", "avx", "default")]] float largest_reduction(const float* left,
+                                                                             const float* right,
+                                                                             std::size_t n) noexcept {
+    typedef float Lanes __attribute__((vector_size(32)));
+    constexpr std::size_t lanes = sizeof(Lanes) / sizeof(float);
+    Lanes largest_lanes {};
     std::size_t i = 0;
     for (; i + lanes <= n; i += lanes) {
-        for (std::size_t k = 0; k < lanes; ++k) {
-            lane[k] = std::max(lane[k], 1.0f - std::min(left[i + k], right[i + k]));
-        }
+        Lanes l, r;
+        std::memcpy(&l, left + i, sizeof l);
+        std::memcpy(&r, right + i, sizeof r);
+        const Lanes lower = r < l ? r : l;
+        const Lanes reduction = 1.0f - lower;
+        largest_lanes = largest_lanes < reduction ? reduction : largest_lanes;
     }
     float largest = 0.0f;
     for (; i < n; ++i) {
         largest = std::max(largest, 1.0f - std::min(left[i], right[i]));
     }
-    for (const float v : lane) {
-        largest = std::max(largest, v);
+    for (std::size_t k = 0; k < lanes; ++k) {
+        largest = std::max(largest, largest_lanes[k]);
     }
     return largest;
 }
