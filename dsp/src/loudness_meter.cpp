@@ -273,12 +273,21 @@ float finite_or_zero(float x) noexcept {
     return x;
 }
 
+// `frames` samples screened by finite_or_zero, in as many lanes as the
+// processor has.
+[[gnu::target_clones("avx512f", "avx", "default")]] void screen(const float* in, float* out,
+                                                                 std::size_t frames) noexcept {
+    for (std::size_t i = 0; i < frames; ++i)
+        out[i] = finite_or_zero(in[i]);
+}
+
 // The largest |x| of finite samples, lane by lane and then across lanes: for
 // numbers that are never NaN the maximum does not depend on the order.
-float largest_magnitude(const float* x, std::size_t frames) noexcept {
-    typedef std::int32_t Bits __attribute__((vector_size(sizeof(detail::Lanes4))));
-    constexpr std::size_t lanes = sizeof(detail::Lanes4) / sizeof(float);
-    detail::Lanes4 a {}, b {};
+[[gnu::target_clones("avx512f", "avx", "default")]] float largest_magnitude(const float* x,
+                                                                             std::size_t frames) noexcept {
+    typedef std::int32_t Bits __attribute__((vector_size(sizeof(detail::Lanes8))));
+    constexpr std::size_t lanes = sizeof(detail::Lanes8) / sizeof(float);
+    detail::Lanes8 a {}, b {};
     std::size_t i = 0;
     for (; i + 2 * lanes <= frames; i += 2 * lanes) {
         Bits u, v;
@@ -286,7 +295,7 @@ float largest_magnitude(const float* x, std::size_t frames) noexcept {
         std::memcpy(&v, x + i + lanes, sizeof v);
         u &= 0x7fffffff;
         v &= 0x7fffffff;
-        detail::Lanes4 p, q;
+        detail::Lanes8 p, q;
         std::memcpy(&p, &u, sizeof p);
         std::memcpy(&q, &v, sizeof q);
         a = p > a ? p : a;
@@ -351,10 +360,8 @@ void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meter
             LoudnessMeter& meter = *meters[k];
             float* xl = l[k] + history;
             float* xr = r[k] + history;
-            for (std::size_t i = 0; i < m; ++i) {
-                xl[i] = finite_or_zero(left[k][done + i]);
-                xr[i] = finite_or_zero(right[k][done + i]);
-            }
+            screen(left[k] + done, xl, m);
+            screen(right[k] + done, xr, m);
             std::fill(xl + m, xl + m + detail::true_peak_group, 0.0f);
             std::fill(xr + m, xr + m + detail::true_peak_group, 0.0f);
             meter.hold_peaks(meter.peaks_[0], xl, m);
