@@ -263,6 +263,20 @@ struct QuadSection {
     w[1].sum = second;
 }
 #endif
+// At least the largest sum of tap magnitudes of a phase: no interpolated
+// value exceeds it times the largest |sample| under the taps, and the margin
+// covers the rounding of the twelve products and sums (under 1e-6 of it).
+float interpolation_bound(const TruePeak& detector) noexcept {
+    double largest = 0.0;
+    for (const auto& phase : detector.taps()) {
+        double sum = 0.0;
+        for (const float tap : phase)
+            sum += std::fabs(static_cast<double>(tap));
+        largest = std::max(largest, sum);
+    }
+    return static_cast<float>(largest * (1.0 + 1e-5));
+}
+
 // Not finite (all exponent bits set) reads as silence, without a branch.
 float finite_or_zero(float x) noexcept {
     std::uint32_t bits;
@@ -366,7 +380,15 @@ void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meter
             std::fill(xr + m, xr + m + detail::true_peak_group, 0.0f);
             meter.hold_peaks(meter.peaks_[0], xl, m);
             meter.hold_peaks(meter.peaks_[1], xr, m);
-            if (meter.keeps_true_peak_) {
+            // Only the largest true peak is kept: a pass whose samples (and
+            // the history its first outputs read) are all too small to reach
+            // it cannot change it.
+            const auto reach = [&] {
+                const float largest = std::max(largest_magnitude(l[k], history + m),
+                                               largest_magnitude(r[k], history + m));
+                return interpolation_bound(meter.true_peak_) * largest;
+            };
+            if (meter.keeps_true_peak_ && reach() > meter.largest_true_peak_) {
                 const float tp = widest ? true_peak_pass_widest(meter.true_peak_, l[k], r[k], m)
                                  : wide  ? true_peak_pass_wide(meter.true_peak_, l[k], r[k], m)
                                          : true_peak_pass_narrow(meter.true_peak_, l[k], r[k], m);
