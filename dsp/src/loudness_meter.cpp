@@ -163,7 +163,8 @@ float true_peak_pass_narrow(const TruePeak& detector, const float* left, const f
     return true_peak_pass<detail::Lanes8>(detector, left, right, frames);
 }
 [[gnu::target("avx512f")]] float true_peak_pass_widest(const TruePeak& detector, const float* left,
-                                                      const float* right, std::size_t frames) noexcept {
+                                                       const float* right,
+                                                       std::size_t frames) noexcept {
     return true_peak_pass<detail::Lanes16>(detector, left, right, frames);
 }
 #else
@@ -243,14 +244,14 @@ struct QuadSection {
         }
     // The two block sums in the lanes of one pair, each still adding its
     // left square and then its right one.
-    Pair sums { w[0].sum, w[1].sum };
+    Pair sums{ w[0].sum, w[1].sum };
     for (std::size_t j = 0; j < frames; ++j) {
         const Quad x { static_cast<double>(left[0][j]), static_cast<double>(right[0][j]),
                        static_cast<double>(left[1][j]), static_cast<double>(right[1][j]) };
         const Quad y = step(high_pass, h1, h2, step(shelf, s1, s2, x));
         const Quad e = y * y;
-        sums += Pair { e[0], e[2] };
-        sums += Pair { e[1], e[3] };
+        sums += Pair{ e[0], e[2] };
+        sums += Pair{ e[1], e[3] };
     }
     const double first = sums[0], second = sums[1];
     for (std::size_t k = 0; k < 2; ++k) {
@@ -290,18 +291,18 @@ float finite_or_zero(float x) noexcept {
 // `frames` samples screened by finite_or_zero, in as many lanes as the
 // processor has.
 [[gnu::target_clones("avx512f", "avx", "default")]] void screen(const float* in, float* out,
-                                                                 std::size_t frames) noexcept {
+                                                                std::size_t frames) noexcept {
     for (std::size_t i = 0; i < frames; ++i)
         out[i] = finite_or_zero(in[i]);
 }
 
 // The largest |x| of finite samples, lane by lane and then across lanes: for
 // numbers that are never NaN the maximum does not depend on the order.
-[[gnu::target_clones("avx512f", "avx", "default")]] float largest_magnitude(const float* x,
-                                                                             std::size_t frames) noexcept {
+[[gnu::target_clones("avx512f", "avx", "default")]] float
+largest_magnitude(const float* x, std::size_t frames) noexcept {
     typedef std::int32_t Bits __attribute__((vector_size(sizeof(detail::Lanes8))));
     constexpr std::size_t lanes = sizeof(detail::Lanes8) / sizeof(float);
-    detail::Lanes8 a {}, b {};
+    detail::Lanes8 a{}, b{};
     std::size_t i = 0;
     for (; i + 2 * lanes <= frames; i += 2 * lanes) {
         Bits u, v;
@@ -390,8 +391,8 @@ void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meter
             };
             if (meter.keeps_true_peak_ && reach() > meter.largest_true_peak_) {
                 const float tp = widest ? true_peak_pass_widest(meter.true_peak_, l[k], r[k], m)
-                                 : wide  ? true_peak_pass_wide(meter.true_peak_, l[k], r[k], m)
-                                         : true_peak_pass_narrow(meter.true_peak_, l[k], r[k], m);
+                                 : wide ? true_peak_pass_wide(meter.true_peak_, l[k], r[k], m)
+                                        : true_peak_pass_narrow(meter.true_peak_, l[k], r[k], m);
                 meter.largest_true_peak_ = tp > meter.largest_true_peak_ ? tp : meter.largest_true_peak_;
             }
             pl[k] = xl;

@@ -108,7 +108,7 @@ const bool has_widest_lanes = [] {
 #endif
 }();
 std::atomic<bool> wide { has_wide_lanes };
-std::atomic<bool> widest { has_widest_lanes };
+std::atomic<bool> widest{ has_widest_lanes };
 } // namespace
 
 bool wide_lanes() noexcept {
@@ -165,7 +165,8 @@ float largest_of_pass_narrow(const TruePeak& detector, const float* extended, st
                                                   std::size_t frames) noexcept {
     return largest_of_pass<detail::Lanes8>(detector, extended, frames);
 }
-[[gnu::target("avx512f")]] float largest_of_pass_widest(const TruePeak& detector, const float* extended,
+[[gnu::target("avx512f")]] float largest_of_pass_widest(const TruePeak& detector,
+                                                        const float* extended,
                                                         std::size_t frames) noexcept {
     return largest_of_pass<detail::Lanes16>(detector, extended, frames);
 }
@@ -173,7 +174,8 @@ float largest_of_pass_narrow(const TruePeak& detector, const float* extended, st
 float largest_of_pass_wide(const TruePeak& detector, const float* extended, std::size_t frames) noexcept {
     return largest_of_pass_narrow(detector, extended, frames);
 }
-float largest_of_pass_widest(const TruePeak& detector, const float* extended, std::size_t frames) noexcept {
+float largest_of_pass_widest(const TruePeak& detector, const float* extended,
+                             std::size_t frames) noexcept {
     return largest_of_pass_narrow(detector, extended, frames);
 }
 #endif

@@ -669,8 +669,8 @@ TEST(LoudnessMeter, QuieterSamplesLaterCanStillRaiseTheTruePeak) {
     // peak so far, never over this.
     struct Case {
         std::string name;
-        float level;  ///< of the quarter-rate tone
-        bool raises;  ///< whether it lifts the true peak above the first one
+        float level; ///< of the quarter-rate tone
+        bool raises; ///< whether it lifts the true peak above the first one
     };
     const std::vector<Case> cases = {
         { "tone at 0.8 peaks above 1", 0.8f, true },

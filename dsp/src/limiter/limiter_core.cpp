@@ -14,8 +14,8 @@ constexpr float k_no_minimum = std::numeric_limits<float>::infinity();
 constexpr std::size_t k_pass = 256;
 // sums / length in f32, the quotients in as many lanes as the processor has:
 // each lane divides exactly as one scalar division does.
-[[gnu::target_clones("avx512f", "avx", "default")]] void divide(const double* sums, double length,
-                                                                 float* out, std::size_t n) noexcept {
+[[gnu::target_clones("avx512f", "avx", "default")]] void
+divide(const double* sums, double length, float* out, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = static_cast<float>(sums[i] / length);
     }
@@ -40,8 +40,9 @@ void GainWindow::clear(std::uint64_t e) noexcept {
 }
 
 GainWindow::Steady GainWindow::means(GainWindow& left, GainWindow& right, const float* targets_left,
-                       const float* targets_right, std::size_t n, std::uint64_t j, std::uint64_t e,
-                       float* means_left, float* means_right) noexcept {
+                                     const float* targets_right, std::size_t n, std::uint64_t j,
+                                     std::uint64_t e, float* means_left,
+                                     float* means_right) noexcept {
     GainWindow* const windows[2] = { &left, &right };
     const float* const in[2] = { targets_left, targets_right };
     float* const out[2] = { means_left, means_right };
@@ -97,31 +98,32 @@ GainWindow::Steady GainWindow::means(GainWindow& left, GainWindow& right, const 
                 std::fill(out[c] + done, out[c] + done + m, static_cast<float>(sum[c] / length));
             }
         } else {
-        for (int c = 0; c < 2; ++c) {
-            std::copy(in[c] + done, in[c] + done + m, targets[c] + j);
-        }
-        for (std::size_t i = 0; i < m; ++i) {
             for (int c = 0; c < 2; ++c) {
-                head[c] = std::min(head[c], in[c][done + i]);
-                minimum[c][i] = std::min(tail[c][j + i + 1], head[c]);
+                std::copy(in[c] + done, in[c] + done + m, targets[c] + j);
             }
-        }
-        // The moving average through a running sum: O(1) a sample at any length.
-        for (int c = 0; c < 2; ++c) {
             for (std::size_t i = 0; i < m; ++i) {
-                sums[c][i] = static_cast<double>(minimum[c][i]) - static_cast<double>(minima[c][j + i]);
-                minima[c][j + i] = minimum[c][i];
+                for (int c = 0; c < 2; ++c) {
+                    head[c] = std::min(head[c], in[c][done + i]);
+                    minimum[c][i] = std::min(tail[c][j + i + 1], head[c]);
+                }
             }
-        }
-        for (std::size_t i = 0; i < m; ++i) {
+            // The moving average through a running sum: O(1) a sample at any length.
             for (int c = 0; c < 2; ++c) {
-                sum[c] += sums[c][i];
-                sums[c][i] = sum[c];
+                for (std::size_t i = 0; i < m; ++i) {
+                    sums[c][i] =
+                        static_cast<double>(minimum[c][i]) - static_cast<double>(minima[c][j + i]);
+                    minima[c][j + i] = minimum[c][i];
+                }
             }
-        }
-        for (int c = 0; c < 2; ++c) {
-            divide(sums[c], length, out[c] + done, m);
-        }
+            for (std::size_t i = 0; i < m; ++i) {
+                for (int c = 0; c < 2; ++c) {
+                    sum[c] += sums[c][i];
+                    sums[c][i] = sum[c];
+                }
+            }
+            for (int c = 0; c < 2; ++c) {
+                divide(sums[c], length, out[c] + done, m);
+            }
         }
         j += m;
         done += m;
@@ -164,9 +166,11 @@ inline float follow(float& state, float mean, float coefficient) noexcept {
 }
 
 // One channel's delay line over n samples in place, from position `at`.
-void delay_through(float* line, std::uint64_t length, std::uint64_t at, float* x, std::size_t n) noexcept {
+void delay_through(float* line, std::uint64_t length, std::uint64_t at, float* x,
+                   std::size_t n) noexcept {
     for (std::size_t done = 0; done < n;) {
-        const std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, length - at));
+        const std::size_t m =
+            static_cast<std::size_t>(std::min<std::uint64_t>(n - done, length - at));
         float* const span = x + done;
         float* const slot = line + at;
         for (std::size_t i = 0; i < m; ++i) {

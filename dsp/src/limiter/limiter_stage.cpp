@@ -28,8 +28,8 @@ inline float target_for(float peak, float ceiling) noexcept {
 // width gives the same bits.
 
 // keep = in, x = a * in.
-[[gnu::target_clones("avx512f", "avx", "default")]] void take_input(const float* in, float a, float* keep,
-                                                                     float* x, std::size_t n) noexcept {
+[[gnu::target_clones("avx512f", "avx", "default")]] void
+take_input(const float* in, float a, float* keep, float* x, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         keep[i] = in[i];
         x[i] = a * in[i];
@@ -37,7 +37,7 @@ inline float target_for(float peak, float ceiling) noexcept {
 }
 
 [[gnu::target_clones("avx512f", "avx", "default")]] void magnitudes(const float* x, float* peak,
-                                                                     std::size_t n) noexcept {
+                                                                    std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         peak[i] = std::fabs(x[i]);
     }
@@ -46,9 +46,9 @@ inline float target_for(float peak, float ceiling) noexcept {
 // The linked targets for a ceiling c with 0 < c < infinity: c / max(peak, c)
 // is c / peak above the ceiling and exactly 1 elsewhere, a target without a
 // branch.
-[[gnu::target_clones("avx512f", "avx", "default")]] void linked_targets(const float* peak_l, const float* peak_r,
-                                                                         float c, float link, float* g_l,
-                                                                         float* g_r, std::size_t n) noexcept {
+[[gnu::target_clones("avx512f", "avx", "default")]] void
+linked_targets(const float* peak_l, const float* peak_r, float c, float link, float* g_l,
+               float* g_r, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         const float target_l = c / std::max(c, peak_l[i]);
         const float target_r = c / std::max(c, peak_r[i]);
@@ -60,9 +60,10 @@ inline float target_for(float peak, float ceiling) noexcept {
 
 // out = clamp(g * x, -c, c) * unity, or with audition what that removes
 // from `dry`, times unity.
-[[gnu::target_clones("avx512f", "avx", "default")]] void limit(const float* g, const float* x, const float* dry,
-                                                                float c, float unity, bool audition, float* out,
-                                                                std::size_t n) noexcept {
+[[gnu::target_clones("avx512f", "avx", "default")]] void limit(const float* g, const float* x,
+                                                               const float* dry, float c,
+                                                               float unity, bool audition,
+                                                               float* out, std::size_t n) noexcept {
     if (audition) {
         for (std::size_t i = 0; i < n; ++i) {
             out[i] = (dry[i] - std::clamp(g[i] * x[i], -c, c)) * unity;
@@ -76,12 +77,11 @@ inline float target_for(float peak, float ceiling) noexcept {
 
 // The largest 1 - min(left, right) of n gain pairs (0 for none), lane by
 // lane in vectors and then across the lanes: the order of a maximum is free.
-[[gnu::target_clones("avx512f", "avx", "default")]] float largest_reduction(const float* left,
-                                                                             const float* right,
-                                                                             std::size_t n) noexcept {
+[[gnu::target_clones("avx512f", "avx", "default")]] float
+largest_reduction(const float* left, const float* right, std::size_t n) noexcept {
     typedef float Lanes __attribute__((vector_size(32)));
     constexpr std::size_t lanes = sizeof(Lanes) / sizeof(float);
-    Lanes largest_lanes {};
+    Lanes largest_lanes{};
     std::size_t i = 0;
     for (; i + lanes <= n; i += lanes) {
         Lanes l, r;
@@ -251,8 +251,9 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
         }
         // The meters read whole chunks exactly as frame by frame, in a
         // fraction of the time, both at once.
-        LoudnessMeter::push_blocks(input_meter_, std::span<const float>(in_l, m), std::span<const float>(in_r, m),
-                                   output_meter_, std::span<const float>(o_l, m), std::span<const float>(o_r, m));
+        LoudnessMeter::push_blocks(input_meter_, std::span<const float>(in_l, m),
+                                   std::span<const float>(in_r, m), output_meter_,
+                                   std::span<const float>(o_l, m), std::span<const float>(o_r, m));
     }
     running_reduction_ = running;
     held_reduction_ = held;

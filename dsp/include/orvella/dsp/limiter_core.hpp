@@ -32,7 +32,9 @@ namespace orvella::dsp {
     previous run (slots j+1 to e-1) and the head of the current one (slots 0
     to j). The tail's minima are one pass over the previous run when it
     completes, the head's a running minimum: three comparisons a sample
-    whatever the targets, where a queue of candidates branches on each. */
+    whatever the targets, where a queue of candidates branches on each.
+    Where the last 2e - 1 targets were all 1 the steps would store what the
+    rings already hold and add 0 to the sum, so they are left out. */
 class GainWindow {
 public:
     /** Room for windows of up to `size` samples (at least 1): both rings at
@@ -40,29 +42,33 @@ public:
     explicit GainWindow(std::size_t size);
 
     /** Back to no reduction for a window of e samples (1 <= e <= size),
-        the next sample at position 0.  [audio] */
+        the next sample at position 0; needed before the first means.  [audio] */
     void clear(std::uint64_t e) noexcept;
 
-    /** Takes n targets of each channel from window position j on (j below
-        e, positions counting on without a gap since the last call) and
-        writes for each the mean over the last e samples of the minimum
-        target over the last e samples. The two channels go side by side,
-        so that their running sums overlap. Returns whether each channel's
-        means were all the same value (no target below 1 in the last
-        2e - 1 samples of any of them).  [audio] */
+    /** Whether each channel's means of a call were all one value. */
     struct Steady {
         bool left = false;
         bool right = false;
     };
+
+    /** Takes n targets of each channel from window position j on (j below
+        e, positions counting on without a gap since the last call) and
+        writes for each the mean over the last e samples of the minimum
+        target over the last e samples (in place if the pointers are the
+        same). The two channels go side by side, so that their running sums
+        overlap. A channel is steady when no target of its last 2e - 1
+        samples was below 1 at any of them.  [audio] */
     static Steady means(GainWindow& left, GainWindow& right, const float* targets_left,
-                      const float* targets_right, std::size_t n, std::uint64_t j, std::uint64_t e,
-                      float* means_left, float* means_right) noexcept;
+                        const float* targets_right, std::size_t n, std::uint64_t j, std::uint64_t e,
+                        float* means_left, float* means_right) noexcept;
 
 private:
     std::vector<float> targets_;
-    std::vector<float> tail_minima_; // slot k: min of the previous run's slots k to e-1; slot e: +inf
+    // Slot k: the minimum of the previous run's slots k to e - 1; slot e: +inf.
+    std::vector<float> tail_minima_;
     std::vector<float> minima_;
-    float head_minimum_ = 0.0f;      // min of the current run's slots so far, +inf before the first
+    // The minimum of the current run's slots so far, +inf before the first.
+    float head_minimum_ = 0.0f;
     double sum_ = 0.0;
     // How many of the newest targets are 1 (at least 2e - 1 after a clear,
     // whose rings stand for targets of 1 without end).
