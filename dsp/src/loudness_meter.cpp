@@ -379,14 +379,14 @@ void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meter
             screen(right[k] + done, xr, m);
             std::fill(xl + m, xl + m + detail::true_peak_group, 0.0f);
             std::fill(xr + m, xr + m + detail::true_peak_group, 0.0f);
-            meter.hold_peaks(meter.peaks_[0], xl, m);
-            meter.hold_peaks(meter.peaks_[1], xr, m);
+            const float largest_l = meter.hold_peaks(meter.peaks_[0], xl, m);
+            const float largest_r = meter.hold_peaks(meter.peaks_[1], xr, m);
             // Only the largest true peak is kept: a pass whose samples (and
             // the history its first outputs read) are all too small to reach
             // it cannot change it.
             const auto reach = [&] {
-                const float largest = std::max(largest_magnitude(l[k], history + m),
-                                               largest_magnitude(r[k], history + m));
+                const float largest = std::max({ largest_l, largest_r, largest_magnitude(l[k], history),
+                                                 largest_magnitude(r[k], history) });
                 return interpolation_bound(meter.true_peak_) * largest;
             };
             if (meter.keeps_true_peak_ && reach() > meter.largest_true_peak_) {
@@ -448,10 +448,13 @@ void LoudnessMeter::push_blocks(LoudnessMeter& first, std::span<const float> fir
                      { first_right.data(), second_right.data() }, n);
 }
 
-void LoudnessMeter::hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept {
+// Returns the largest |x| of the frames (0 for none).
+float LoudnessMeter::hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept {
+    float all = 0.0f;
     for (std::size_t done = 0; done < frames;) {
         const std::size_t m = std::min<std::size_t>(frames - done, hold_frames_ - peak.counter);
         const float largest = largest_magnitude(x + done, m);
+        all = largest > all ? largest : all;
         peak.running = largest > peak.running ? largest : peak.running;
         peak.counter += static_cast<std::uint32_t>(m);
         if (peak.counter == hold_frames_) {
@@ -461,6 +464,7 @@ void LoudnessMeter::hold_peaks(PeakHold& peak, const float* x, std::size_t frame
         }
         done += m;
     }
+    return all;
 }
 
 void LoudnessMeter::reset_keeping_held_peaks() noexcept {

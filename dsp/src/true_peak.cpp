@@ -198,7 +198,7 @@ void TruePeak::remember(const float* left, const float* right, std::size_t frame
     position_ = static_cast<int>((position_ + (taps_per_phase - 1) * ((frames - kept) % taps_per_phase)) %
                                  taps_per_phase);
     for (std::size_t i = frames - kept; i < frames; ++i) {
-        position_ = (position_ + taps_per_phase - 1) % taps_per_phase;
+        position_ = position_ == 0 ? taps_per_phase - 1 : position_ - 1;
         history_left_[position_] = left[i];
         history_left_[position_ + taps_per_phase] = left[i];
         history_right_[position_] = right[i];

@@ -111,7 +111,7 @@ private:
                               const std::array<const float*, Count>& left,
                               const std::array<const float*, Count>& right, std::size_t n) noexcept;
     void hold_peak(PeakHold& peak, float x) noexcept;
-    void hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept;
+    float hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept;
     void close_block() noexcept;
 
     std::array<KWeighting, 2> weighting_ {};
