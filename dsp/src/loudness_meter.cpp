@@ -1,5 +1,6 @@
 #include "orvella/dsp/loudness_meter.hpp"
 
+#include "k_weighting_lanes.hpp"
 #include "true_peak_lanes.hpp"
 
 #include <algorithm>
@@ -110,7 +111,7 @@ struct PairSection {
     Pair b0, b1, b2, a1, a2;
 };
 
-struct Weighting {
+struct PairWeighting {
     PairSection shelf, high_pass;
     Pair shelf_s1, shelf_s2, high_pass_s1, high_pass_s2;
     double sum;
@@ -184,9 +185,9 @@ float true_peak_pass_widest(const TruePeak& detector, const float* left, const f
 // faster: the recursion fills the processor's window.) `left[k]` and
 // `right[k]` point at meter k's pass.
 template <std::size_t Count>
-void weighting_pass(std::array<Weighting, Count>& w, const std::array<const float*, Count>& left,
+void weighting_pass(std::array<PairWeighting, Count>& w, const std::array<const float*, Count>& left,
                     const std::array<const float*, Count>& right, std::size_t frames) noexcept {
-    std::array<Weighting, Count> v = w;
+    std::array<PairWeighting, Count> v = w;
     for (std::size_t j = 0; j < frames; ++j) {
         for (std::size_t k = 0; k < Count; ++k) {
             const Pair x { static_cast<double>(left[k][j]), static_cast<double>(right[k][j]) };
@@ -218,7 +219,7 @@ struct QuadSection {
     return y;
 }
 
-[[gnu::target("avx")]] void weighting_pass_wide(std::array<Weighting, 2>& w,
+[[gnu::target("avx")]] void weighting_pass_wide(std::array<PairWeighting, 2>& w,
                                                 const std::array<const float*, 2>& left,
                                                 const std::array<const float*, 2>& right,
                                                 std::size_t frames) noexcept {
@@ -278,22 +279,12 @@ float interpolation_bound(const TruePeak& detector) noexcept {
     return static_cast<float>(largest * (1.0 + 1e-5));
 }
 
-// Not finite (all exponent bits set) reads as silence, without a branch.
-float finite_or_zero(float x) noexcept {
-    std::uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const std::uint32_t keep = (bits & 0x7f800000u) == 0x7f800000u ? 0u : ~0u;
-    bits &= keep;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
 // `frames` samples screened by finite_or_zero, in as many lanes as the
 // processor has.
 [[gnu::target_clones("avx512f", "avx", "default")]] void screen(const float* in, float* out,
                                                                 std::size_t frames) noexcept {
     for (std::size_t i = 0; i < frames; ++i)
-        out[i] = finite_or_zero(in[i]);
+        out[i] = detail::finite_or_zero(in[i]);
 }
 
 // The largest |x| of finite samples, lane by lane and then across lanes: for
@@ -329,6 +320,36 @@ largest_magnitude(const float* x, std::size_t frames) noexcept {
 
 } // namespace
 
+// One pass of a block form besides the filters: the samples screened into
+// `l` and `r` after the 11 of history already there (padding after them),
+// the held peaks, and the true peak.
+void LoudnessMeter::take_pass(const float* left, const float* right, std::size_t frames, float* l, float* r,
+                              bool wide, bool widest) noexcept {
+    constexpr std::size_t history = detail::true_peak_history;
+    float* xl = l + history;
+    float* xr = r + history;
+    screen(left, xl, frames);
+    screen(right, xr, frames);
+    std::fill(xl + frames, xl + frames + detail::true_peak_group, 0.0f);
+    std::fill(xr + frames, xr + frames + detail::true_peak_group, 0.0f);
+    const float largest_l = hold_peaks(peaks_[0], xl, frames);
+    const float largest_r = hold_peaks(peaks_[1], xr, frames);
+    // Only the largest true peak is kept: a pass whose samples (and the
+    // history its first outputs read) are all too small to reach it cannot
+    // change it.
+    const auto reach = [&] {
+        const float largest = std::max(
+            { largest_l, largest_r, largest_magnitude(l, history), largest_magnitude(r, history) });
+        return interpolation_bound(true_peak_) * largest;
+    };
+    if (keeps_true_peak_ && reach() > largest_true_peak_) {
+        const float tp = widest ? true_peak_pass_widest(true_peak_, l, r, frames)
+                         : wide  ? true_peak_pass_wide(true_peak_, l, r, frames)
+                                 : true_peak_pass_narrow(true_peak_, l, r, frames);
+        largest_true_peak_ = tp > largest_true_peak_ ? tp : largest_true_peak_;
+    }
+}
+
 // The same arithmetic as `push` frame by frame, rearranged per pass: the true
 // peak runs across frames in whole vectors, the peaks take the maximum of each
 // hold window's part at once (a maximum does not depend on the order), and
@@ -347,13 +368,13 @@ void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meter
     const bool widest = detail::widest_lanes();
     float l[Count][history + pass + detail::true_peak_group];
     float r[Count][history + pass + detail::true_peak_group];
-    std::array<Weighting, Count> w;
+    std::array<PairWeighting, Count> w;
     for (std::size_t k = 0; k < Count; ++k) {
         LoudnessMeter& meter = *meters[k];
         meter.true_peak_.recent(l[k], r[k]);
         const KWeighting& kl = meter.weighting_[0];
         const KWeighting& kr = meter.weighting_[1];
-        w[k] = Weighting {
+        w[k] = PairWeighting {
             { { kl.shelf.b0, kr.shelf.b0 }, { kl.shelf.b1, kr.shelf.b1 }, { kl.shelf.b2, kr.shelf.b2 },
               { kl.shelf.a1, kr.shelf.a1 }, { kl.shelf.a2, kr.shelf.a2 } },
             { { kl.high_pass.b0, kr.high_pass.b0 }, { kl.high_pass.b1, kr.high_pass.b1 },
@@ -373,30 +394,9 @@ void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meter
         std::array<const float*, Count> pl, pr;
         for (std::size_t k = 0; k < Count; ++k) {
             LoudnessMeter& meter = *meters[k];
-            float* xl = l[k] + history;
-            float* xr = r[k] + history;
-            screen(left[k] + done, xl, m);
-            screen(right[k] + done, xr, m);
-            std::fill(xl + m, xl + m + detail::true_peak_group, 0.0f);
-            std::fill(xr + m, xr + m + detail::true_peak_group, 0.0f);
-            const float largest_l = meter.hold_peaks(meter.peaks_[0], xl, m);
-            const float largest_r = meter.hold_peaks(meter.peaks_[1], xr, m);
-            // Only the largest true peak is kept: a pass whose samples (and
-            // the history its first outputs read) are all too small to reach
-            // it cannot change it.
-            const auto reach = [&] {
-                const float largest = std::max({ largest_l, largest_r, largest_magnitude(l[k], history),
-                                                 largest_magnitude(r[k], history) });
-                return interpolation_bound(meter.true_peak_) * largest;
-            };
-            if (meter.keeps_true_peak_ && reach() > meter.largest_true_peak_) {
-                const float tp = widest ? true_peak_pass_widest(meter.true_peak_, l[k], r[k], m)
-                                 : wide ? true_peak_pass_wide(meter.true_peak_, l[k], r[k], m)
-                                        : true_peak_pass_narrow(meter.true_peak_, l[k], r[k], m);
-                meter.largest_true_peak_ = tp > meter.largest_true_peak_ ? tp : meter.largest_true_peak_;
-            }
-            pl[k] = xl;
-            pr[k] = xr;
+            meter.take_pass(left[k] + done, right[k] + done, m, l[k], r[k], wide, widest);
+            pl[k] = l[k] + history;
+            pr[k] = r[k] + history;
             w[k].sum = meter.block_sum_;
         }
 #if defined(__x86_64__) || defined(__i386__)
@@ -431,6 +431,54 @@ void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meter
         meter.weighting_[1].shelf_state = { w[k].shelf_s1[1], w[k].shelf_s2[1] };
         meter.weighting_[0].high_pass_state = { w[k].high_pass_s1[0], w[k].high_pass_s2[0] };
         meter.weighting_[1].high_pass_state = { w[k].high_pass_s1[1], w[k].high_pass_s2[1] };
+    }
+}
+
+LoudnessMeter::Weighting LoudnessMeter::weighting() const noexcept {
+    Weighting w;
+    for (std::size_t c = 0; c < 2; ++c) {
+        w.shelf[c] = weighting_[c].shelf;
+        w.high_pass[c] = weighting_[c].high_pass;
+        w.shelf_state[c] = weighting_[c].shelf_state;
+        w.high_pass_state[c] = weighting_[c].high_pass_state;
+    }
+    w.block_sum = block_sum_;
+    return w;
+}
+
+void LoudnessMeter::push_weighted(LoudnessMeter& first, std::span<const float> first_left,
+                                  std::span<const float> first_right, const Weighting& first_weighting,
+                                  LoudnessMeter& second, std::span<const float> second_left,
+                                  std::span<const float> second_right,
+                                  const Weighting& second_weighting) noexcept {
+    constexpr std::size_t history = detail::true_peak_history;
+    const std::size_t n = std::min({ first_left.size(), first_right.size(), second_left.size(),
+                                     second_right.size(), weighted_frames,
+                                     static_cast<std::size_t>(first.frames_to_block_end()),
+                                     static_cast<std::size_t>(second.frames_to_block_end()) });
+    if (n == 0)
+        return;
+    const bool wide = detail::wide_lanes();
+    const bool widest = detail::widest_lanes();
+    LoudnessMeter* const meters[2] = { &first, &second };
+    const float* const left[2] = { first_left.data(), second_left.data() };
+    const float* const right[2] = { first_right.data(), second_right.data() };
+    const Weighting* const weighted[2] = { &first_weighting, &second_weighting };
+    for (std::size_t k = 0; k < 2; ++k) {
+        LoudnessMeter& meter = *meters[k];
+        float l[history + weighted_frames + detail::true_peak_group];
+        float r[history + weighted_frames + detail::true_peak_group];
+        meter.true_peak_.recent(l, r);
+        meter.take_pass(left[k], right[k], n, l, r, wide, widest);
+        meter.true_peak_.remember(l, r, history + n);
+        for (std::size_t c = 0; c < 2; ++c) {
+            meter.weighting_[c].shelf_state = weighted[k]->shelf_state[c];
+            meter.weighting_[c].high_pass_state = weighted[k]->high_pass_state[c];
+        }
+        meter.block_sum_ = weighted[k]->block_sum;
+        meter.block_count_ += static_cast<std::uint32_t>(n);
+        if (meter.block_count_ == meter.block_length_)
+            meter.close_block();
     }
 }
 

@@ -159,11 +159,6 @@ GainWindow::Steady GainWindow::means(GainWindow& left, GainWindow& right, const 
 }
 
 namespace {
-// Falls at once, recovers exponentially with the coefficient.
-inline float follow(float& state, float mean, float coefficient) noexcept {
-    state = mean < state ? mean : mean + (state - mean) * coefficient;
-    return state;
-}
 
 // One channel's delay line over n samples in place, from position `at`.
 void delay_through(float* line, std::uint64_t length, std::uint64_t at, float* x,
@@ -184,53 +179,72 @@ void delay_through(float* line, std::uint64_t length, std::uint64_t at, float* x
 }
 } // namespace
 
+GainWindow::Steady LimiterCore::means_in_place(float* target_left, float* target_right, std::size_t n) noexcept {
+    const GainWindow::Steady steady =
+        GainWindow::means(left_window_, right_window_, target_left, target_right, n, position_, window_,
+                          target_left, target_right);
+    position_ = (position_ + n) % window_;
+    return steady;
+}
+
+void LimiterCore::delay(float* left, float* right, std::size_t n) noexcept {
+    if (delay_ == 0) {
+        return; // the samples pass unchanged
+    }
+    delay_through(left_line_.data(), delay_, delay_position_, left, n);
+    delay_through(right_line_.data(), delay_, delay_position_, right, n);
+    delay_position_ = (delay_position_ + n) % delay_;
+}
+
+void LimiterCore::window_means(float* left, float* right, float* target_left, float* target_right,
+                               std::size_t n) noexcept {
+    (void)means_in_place(target_left, target_right, n);
+    delay(left, right, n);
+}
+
 void LimiterCore::process_block(float* left, float* right, float* target_left, float* target_right,
                                 std::size_t n, const ReleaseSettings& release) noexcept {
-    const std::uint64_t e = window_;
     float fast_l = fast_left_, slow_l = slow_left_, fast_r = fast_right_, slow_r = slow_right_;
+    const float fast = release.fast, slow = release.slow, blend = release.blend;
     for (std::size_t done = 0; done < n; done += k_pass) {
         const std::size_t m = std::min(k_pass, n - done);
         float* const tl = target_left + done;
         float* const tr = target_right + done;
-        float mean_l[k_pass], mean_r[k_pass];
-        const GainWindow::Steady steady =
-            GainWindow::means(left_window_, right_window_, tl, tr, m, position_, e, mean_l, mean_r);
-        position_ = (position_ + m) % e;
-        const float fast = release.fast, slow = release.slow, blend = release.blend;
+        const GainWindow::Steady steady = means_in_place(tl, tr, m);
         if (steady.left && steady.right && m > 0) {
             // One mean per channel for the whole pass: followers that one
             // step leaves where they are stay there, and so does the gain.
             float f_l = fast_l, s_l = slow_l, f_r = fast_r, s_r = slow_r;
-            follow(f_l, mean_l[0], fast);
-            follow(s_l, mean_l[0], slow);
-            follow(f_r, mean_r[0], fast);
-            follow(s_r, mean_r[0], slow);
+            follow(f_l, tl[0], fast);
+            follow(s_l, tl[0], slow);
+            follow(f_r, tr[0], fast);
+            follow(s_r, tr[0], slow);
             if (f_l == fast_l && s_l == slow_l && f_r == fast_r && s_r == slow_r) {
-                const float gain_l = blend == 0.0f ? f_l : f_l + (s_l - f_l) * blend;
-                const float gain_r = blend == 0.0f ? f_r : f_r + (s_r - f_r) * blend;
-                std::fill(tl, tl + m, gain_l);
-                std::fill(tr, tr + m, gain_r);
+                std::fill(tl, tl + m, gain(f_l, s_l, blend));
+                std::fill(tr, tr + m, gain(f_r, s_r, blend));
                 continue;
             }
         }
         // Both channels' followers in one loop: their chains of dependent
         // steps overlap instead of following one another.
         if (blend == 0.0f) {
-            // F + (S - F) * 0 is F: the slow followers only carry on.
+            // F + (S - F) * 0 is F (both are finite): the slow followers
+            // only carry on.
             for (std::size_t i = 0; i < m; ++i) {
-                tl[i] = follow(fast_l, mean_l[i], fast);
-                tr[i] = follow(fast_r, mean_r[i], fast);
-                follow(slow_l, mean_l[i], slow);
-                follow(slow_r, mean_r[i], slow);
+                const float mean_l = tl[i], mean_r = tr[i];
+                tl[i] = follow(fast_l, mean_l, fast);
+                tr[i] = follow(fast_r, mean_r, fast);
+                follow(slow_l, mean_l, slow);
+                follow(slow_r, mean_r, slow);
             }
         } else {
             for (std::size_t i = 0; i < m; ++i) {
-                const float fl = follow(fast_l, mean_l[i], fast);
-                const float sl = follow(slow_l, mean_l[i], slow);
-                const float fr = follow(fast_r, mean_r[i], fast);
-                const float sr = follow(slow_r, mean_r[i], slow);
-                tl[i] = fl + (sl - fl) * blend;
-                tr[i] = fr + (sr - fr) * blend;
+                const float fl = follow(fast_l, tl[i], fast);
+                const float sl = follow(slow_l, tl[i], slow);
+                const float fr = follow(fast_r, tr[i], fast);
+                const float sr = follow(slow_r, tr[i], slow);
+                tl[i] = gain(fl, sl, blend);
+                tr[i] = gain(fr, sr, blend);
             }
         }
     }
@@ -238,13 +252,7 @@ void LimiterCore::process_block(float* left, float* right, float* target_left, f
     slow_left_ = slow_l;
     fast_right_ = fast_r;
     slow_right_ = slow_r;
-
-    if (delay_ == 0) {
-        return; // the samples pass unchanged
-    }
-    delay_through(left_line_.data(), delay_, delay_position_, left, n);
-    delay_through(right_line_.data(), delay_, delay_position_, right, n);
-    delay_position_ = (delay_position_ + n) % delay_;
+    delay(left, right, n);
 }
 
 LimiterCore::LimiterCore(std::size_t size)

@@ -115,6 +115,37 @@ public:
     void process_block(float* left, float* right, float* target_left, float* target_right, std::size_t n,
                        const ReleaseSettings& release) noexcept;
 
+    /** The first half of process_block, for an owner that runs the
+        followers in a loop of its own: each target replaced by its window
+        mean, the audio delayed.  [audio] */
+    void window_means(float* left, float* right, float* target_left, float* target_right,
+                      std::size_t n) noexcept;
+
+    /** The followers, fast and slow of each channel (1 means no reduction). */
+    struct Followers {
+        float fast_left = 1.0f;
+        float slow_left = 1.0f;
+        float fast_right = 1.0f;
+        float slow_right = 1.0f;
+    };
+    Followers followers() const noexcept { return { fast_left_, slow_left_, fast_right_, slow_right_ }; }
+    void set_followers(const Followers& f) noexcept {
+        fast_left_ = f.fast_left;
+        slow_left_ = f.slow_left;
+        fast_right_ = f.fast_right;
+        slow_right_ = f.slow_right;
+    }
+
+    /** One follower's step: falls to the mean at once, recovers toward it
+        exponentially with the coefficient.  [any] */
+    static float follow(float& state, float mean, float coefficient) noexcept {
+        state = mean < state ? mean : mean + (state - mean) * coefficient;
+        return state;
+    }
+
+    /** One sample's gain from the followers and the blend.  [any] */
+    static float gain(float fast, float slow, float blend) noexcept { return fast + (slow - fast) * blend; }
+
     std::uint64_t size() const noexcept { return size_; }
     std::uint64_t window() const noexcept { return window_; }
     std::uint64_t extra_delay() const noexcept { return extra_delay_; }
@@ -127,6 +158,9 @@ public:
                                    std::uint64_t extra_delay) noexcept;
 
 private:
+    GainWindow::Steady means_in_place(float* target_left, float* target_right, std::size_t n) noexcept;
+    void delay(float* left, float* right, std::size_t n) noexcept;
+
     std::uint64_t size_;
     GainWindow left_window_;
     GainWindow right_window_;
