@@ -95,4 +95,12 @@ struct QuadWeighting {
     return x;
 }
 
+/** finite_or_zero lane by lane: x - x is 0 exactly for finite x and NaN
+    otherwise, and a float that is not finite is not finite in double
+    either.  */
+[[gnu::always_inline]] inline void screen_lanes(WeightingQuad& x) noexcept {
+    const WeightingQuad zero {};
+    x = (x - x) == zero ? x : zero;
+}
+
 } // namespace orvella::dsp::detail

@@ -1,5 +1,8 @@
 #include "limiter_stage.hpp"
 
+#include "k_weighting_lanes.hpp"
+#include "true_peak_lanes.hpp"
+
 #include <orvella/dsp/maximizer.hpp>
 
 #include <algorithm>
@@ -58,23 +61,6 @@ linked_targets(const float* peak_l, const float* peak_r, float c, float link, fl
     }
 }
 
-// out = clamp(g * x, -c, c) * unity, or with audition what that removes
-// from `dry`, times unity.
-[[gnu::target_clones("avx512f", "avx", "default")]] void limit(const float* g, const float* x,
-                                                               const float* dry, float c,
-                                                               float unity, bool audition,
-                                                               float* out, std::size_t n) noexcept {
-    if (audition) {
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = (dry[i] - std::clamp(g[i] * x[i], -c, c)) * unity;
-        }
-    } else {
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = std::clamp(g[i] * x[i], -c, c) * unity;
-        }
-    }
-}
-
 // The largest 1 - min(left, right) of n gain pairs (0 for none), lane by
 // lane in vectors and then across the lanes: the order of a maximum is free.
 [[gnu::target_clones("avx512f", "avx", "default")]] float
@@ -99,6 +85,140 @@ largest_reduction(const float* left, const float* right, std::size_t n) noexcept
         largest = std::max(largest, largest_lanes[k]);
     }
     return largest;
+}
+
+// One run of frames through the followers, the final clip and both meters'
+// filters. Each pointer is at the chunk's first frame; the gains are
+// written over the window means they come from.
+struct FollowAndWeigh {
+    const float* limit_l = nullptr; // what the gain applies to
+    const float* limit_r = nullptr;
+    const float* dry_l = nullptr; // the delayed signal, for the audition
+    const float* dry_r = nullptr;
+    const float* in_l = nullptr; // the input meter's frames
+    const float* in_r = nullptr;
+    float* gain_l = nullptr; // window means in, gains out
+    float* gain_r = nullptr;
+    float* out_l = nullptr; // the output, the output meter's frames
+    float* out_r = nullptr;
+    ReleaseSettings release;
+    float ceiling = 1.0f;
+    float unity = 1.0f;
+};
+
+// The followers and the meters' filters are each a chain of dependent
+// steps, the filters' the longer. In one loop the processor runs them side
+// by side, as long as the filters of a frame need nothing made in the same
+// step: so they run `lead` frames behind the gains and the output.
+template <bool Audition, bool Plain>
+[[gnu::always_inline]] inline void follow_and_weigh(const FollowAndWeigh& p, std::size_t at, std::size_t n,
+                                                    LimiterCore::Followers& followers,
+                                                    detail::QuadWeighting& weighting) noexcept {
+    constexpr std::size_t lead = 8;
+    float fast_l = followers.fast_left, slow_l = followers.slow_left;
+    float fast_r = followers.fast_right, slow_r = followers.slow_right;
+    detail::QuadWeighting w = weighting;
+    const float c = p.ceiling, unity = p.unity;
+    const float fast = p.release.fast, slow = p.release.slow, blend = p.release.blend;
+    const auto make = [&](std::size_t i) {
+        const float mean_l = p.gain_l[i], mean_r = p.gain_r[i];
+        const float fl = LimiterCore::follow(fast_l, mean_l, fast);
+        const float sl = LimiterCore::follow(slow_l, mean_l, slow);
+        const float fr = LimiterCore::follow(fast_r, mean_r, fast);
+        const float sr = LimiterCore::follow(slow_r, mean_r, slow);
+        // Plain: no blend, where F + (S - F) * 0 is F (both are finite),
+        // and no unity scale, where y * 1 is y: the steps that change
+        // nothing are left out, for every one counts in this loop.
+        const float gl = Plain ? fl : LimiterCore::gain(fl, sl, blend);
+        const float gr = Plain ? fr : LimiterCore::gain(fr, sr, blend);
+        p.gain_l[i] = gl;
+        p.gain_r[i] = gr;
+        // The last safety: whatever the gain, no sample passes the ceiling.
+        const float yl = std::clamp(gl * p.limit_l[i], -c, c);
+        const float yr = std::clamp(gr * p.limit_r[i], -c, c);
+        const float ol = Audition ? p.dry_l[i] - yl : yl;
+        const float or_ = Audition ? p.dry_r[i] - yr : yr;
+        p.out_l[i] = Plain ? ol : ol * unity;
+        p.out_r[i] = Plain ? or_ : or_ * unity;
+    };
+    const auto weigh = [&](std::size_t i) {
+        detail::WeightingQuad x { static_cast<double>(p.in_l[i]), static_cast<double>(p.in_r[i]),
+                                  static_cast<double>(p.out_l[i]), static_cast<double>(p.out_r[i]) };
+        detail::screen_lanes(x);
+        detail::weigh(w, x);
+    };
+    const std::size_t end = at + n;
+    const std::size_t head = at + std::min(lead, n);
+    std::size_t i = at;
+    for (; i < head; ++i) {
+        make(i);
+    }
+    for (; i < end; ++i) {
+        make(i);
+        weigh(i - lead);
+    }
+    for (i = end - (head - at); i < end; ++i) {
+        weigh(i);
+    }
+    followers = { fast_l, slow_l, fast_r, slow_r };
+    weighting = w;
+}
+
+template <bool Audition, bool Plain>
+void follow_and_weigh_narrow(const FollowAndWeigh& p, std::size_t at, std::size_t n,
+                             LimiterCore::Followers& followers, detail::QuadWeighting& weighting) noexcept {
+    follow_and_weigh<Audition, Plain>(p, at, n, followers, weighting);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+template <bool Audition, bool Plain>
+[[gnu::target("avx")]] void follow_and_weigh_wide(const FollowAndWeigh& p, std::size_t at, std::size_t n,
+                                                  LimiterCore::Followers& followers,
+                                                  detail::QuadWeighting& weighting) noexcept {
+    follow_and_weigh<Audition, Plain>(p, at, n, followers, weighting);
+}
+
+// 512-bit support brings twice the vector registers: the filters'
+// coefficients and memories all stay in them.
+template <bool Audition, bool Plain>
+[[gnu::target("avx512f,avx512vl")]] void follow_and_weigh_widest(const FollowAndWeigh& p, std::size_t at,
+                                                                std::size_t n,
+                                                                LimiterCore::Followers& followers,
+                                                                detail::QuadWeighting& weighting) noexcept {
+    follow_and_weigh<Audition, Plain>(p, at, n, followers, weighting);
+}
+#endif
+
+template <bool Audition, bool Plain>
+void follow_and_weigh_any(const FollowAndWeigh& p, std::size_t at, std::size_t n,
+                          LimiterCore::Followers& followers, detail::QuadWeighting& weighting) noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    if (detail::widest_lanes()) {
+        follow_and_weigh_widest<Audition, Plain>(p, at, n, followers, weighting);
+        return;
+    }
+    if (detail::wide_lanes()) {
+        follow_and_weigh_wide<Audition, Plain>(p, at, n, followers, weighting);
+        return;
+    }
+#endif
+    follow_and_weigh_narrow<Audition, Plain>(p, at, n, followers, weighting);
+}
+
+void follow_and_weigh(const FollowAndWeigh& p, bool audition, std::size_t at, std::size_t n,
+                      LimiterCore::Followers& followers, detail::QuadWeighting& weighting) noexcept {
+    const bool plain = p.release.blend == 0.0f && p.unity == 1.0f;
+    if (audition) {
+        if (plain) {
+            follow_and_weigh_any<true, true>(p, at, n, followers, weighting);
+        } else {
+            follow_and_weigh_any<true, false>(p, at, n, followers, weighting);
+        }
+    } else if (plain) {
+        follow_and_weigh_any<false, true>(p, at, n, followers, weighting);
+    } else {
+        follow_and_weigh_any<false, false>(p, at, n, followers, weighting);
+    }
 }
 
 } // namespace
@@ -210,8 +330,50 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
             }
         }
 
-        // The core gets the unclipped signal: only the detection copy was shaped.
-        core_.process_block(x_l, x_r, g_l, g_r, m, s.release);
+        // The core gets the unclipped signal: only the detection copy was
+        // shaped. The targets become the window means, the audio is delayed.
+        core_.window_means(x_l, x_r, g_l, g_r, m);
+        if (k != 0.0f) {
+            for (std::size_t i = 0; i < m; ++i) {
+                shaped_l[i] = maximizer_soft_clip(x_l[i], k, c);
+                shaped_r[i] = maximizer_soft_clip(x_r[i], k, c);
+            }
+        }
+        // The comparison writes something else, so the output goes to the
+        // meter from its own buffers then.
+        float* const o_l = s.compare ? peak_l : out_l;
+        float* const o_r = s.compare ? peak_r : out_r;
+        FollowAndWeigh pass;
+        pass.limit_l = k != 0.0f ? shaped_l : x_l;
+        pass.limit_r = k != 0.0f ? shaped_r : x_r;
+        pass.dry_l = x_l;
+        pass.dry_r = x_r;
+        pass.in_l = in_l;
+        pass.in_r = in_r;
+        pass.gain_l = g_l;
+        pass.gain_r = g_r;
+        pass.out_l = o_l;
+        pass.out_r = o_r;
+        pass.release = s.release;
+        pass.ceiling = c;
+        pass.unity = unity;
+        LimiterCore::Followers followers = core_.followers();
+        // Runs that end where the meters' energy blocks end.
+        for (std::size_t at = 0; at < m;) {
+            const std::size_t run = std::min<std::size_t>(
+                { m - at, input_meter_.frames_to_block_end(), output_meter_.frames_to_block_end() });
+            LoudnessMeter::Weighting in_weighting = input_meter_.weighting();
+            LoudnessMeter::Weighting out_weighting = output_meter_.weighting();
+            detail::QuadWeighting weighting(in_weighting, out_weighting);
+            follow_and_weigh(pass, s.audition, at, run, followers, weighting);
+            weighting.store(in_weighting, out_weighting);
+            LoudnessMeter::push_weighted(input_meter_, std::span<const float>(in_l + at, run),
+                                         std::span<const float>(in_r + at, run), in_weighting,
+                                         output_meter_, std::span<const float>(o_l + at, run),
+                                         std::span<const float>(o_r + at, run), out_weighting);
+            at += run;
+        }
+        core_.set_followers(followers);
 
         // The largest reduction of each window's part of the chunk at once:
         // a maximum does not depend on the order.
@@ -226,21 +388,6 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
             }
             at += part;
         }
-        if (k != 0.0f) {
-            for (std::size_t i = 0; i < m; ++i) {
-                shaped_l[i] = maximizer_soft_clip(x_l[i], k, c);
-                shaped_r[i] = maximizer_soft_clip(x_r[i], k, c);
-            }
-        }
-        const float* const limit_l = k != 0.0f ? shaped_l : x_l;
-        const float* const limit_r = k != 0.0f ? shaped_r : x_r;
-        // The comparison writes something else, so the output goes to the
-        // meter from its own buffers then.
-        float* const o_l = s.compare ? peak_l : out_l;
-        float* const o_r = s.compare ? peak_r : out_r;
-        // The last safety: whatever the gain, no sample passes the ceiling.
-        limit(g_l, limit_l, x_l, c, unity, s.audition, o_l, m);
-        limit(g_r, limit_r, x_r, c, unity, s.audition, o_r, m);
         if (s.compare) {
             for (std::size_t i = 0; i < m; ++i) {
                 const float ramp = old_gain + static_cast<float>(done + i) * (new_gain - old_gain) /
@@ -249,11 +396,6 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
                 out_r[i] = x_r[i] * ramp / a;
             }
         }
-        // The meters read whole chunks exactly as frame by frame, in a
-        // fraction of the time, both at once.
-        LoudnessMeter::push_blocks(input_meter_, std::span<const float>(in_l, m),
-                                   std::span<const float>(in_r, m), output_meter_,
-                                   std::span<const float>(o_l, m), std::span<const float>(o_r, m));
     }
     running_reduction_ = running;
     held_reduction_ = held;
