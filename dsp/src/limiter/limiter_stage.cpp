@@ -115,17 +115,21 @@ template <bool Audition, bool Plain>
                                                     LimiterCore::Followers& followers,
                                                     detail::QuadWeighting& weighting) noexcept {
     constexpr std::size_t lead = 8;
-    float fast_l = followers.fast_left, slow_l = followers.slow_left;
-    float fast_r = followers.fast_right, slow_r = followers.slow_right;
+    // The four followers (fast left, slow left, fast right, slow right) in
+    // the lanes of one vector, each lane LimiterCore::follow's step: fewer
+    // instructions beside the filters' in the same loop.
+    typedef float Four __attribute__((vector_size(16)));
+    Four state { followers.fast_left, followers.slow_left, followers.fast_right, followers.slow_right };
+    const Four coefficient { p.release.fast, p.release.slow, p.release.fast, p.release.slow };
     detail::QuadWeighting w = weighting;
     const float c = p.ceiling, unity = p.unity;
-    const float fast = p.release.fast, slow = p.release.slow, blend = p.release.blend;
+    const float blend = p.release.blend;
     const auto make = [&](std::size_t i) {
         const float mean_l = p.gain_l[i], mean_r = p.gain_r[i];
-        const float fl = LimiterCore::follow(fast_l, mean_l, fast);
-        const float sl = LimiterCore::follow(slow_l, mean_l, slow);
-        const float fr = LimiterCore::follow(fast_r, mean_r, fast);
-        const float sr = LimiterCore::follow(slow_r, mean_r, slow);
+        const Four mean { mean_l, mean_l, mean_r, mean_r };
+        const Four rise = mean + (state - mean) * coefficient;
+        state = mean < state ? mean : rise;
+        const float fl = state[0], sl = state[1], fr = state[2], sr = state[3];
         // Plain: no blend, where F + (S - F) * 0 is F (both are finite),
         // and no unity scale, where y * 1 is y: the steps that change
         // nothing are left out, for every one counts in this loop.
@@ -160,7 +164,7 @@ template <bool Audition, bool Plain>
     for (i = end - (head - at); i < end; ++i) {
         weigh(i);
     }
-    followers = { fast_l, slow_l, fast_r, slow_r };
+    followers = { state[0], state[1], state[2], state[3] };
     weighting = w;
 }
 
