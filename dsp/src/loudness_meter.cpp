@@ -1,5 +1,7 @@
 #include "orvella/dsp/loudness_meter.hpp"
 
+#include "all_widths.hpp"
+#include "k_weighting_lanes.hpp"
 #include "true_peak_lanes.hpp"
 
 #include <algorithm>
@@ -110,7 +112,7 @@ struct PairSection {
     Pair b0, b1, b2, a1, a2;
 };
 
-struct Weighting {
+struct PairWeighting {
     PairSection shelf, high_pass;
     Pair shelf_s1, shelf_s2, high_pass_s1, high_pass_s2;
     double sum;
@@ -162,9 +164,18 @@ float true_peak_pass_narrow(const TruePeak& detector, const float* left, const f
                                                  const float* right, std::size_t frames) noexcept {
     return true_peak_pass<detail::Lanes8>(detector, left, right, frames);
 }
+[[gnu::target("avx512f")]] float true_peak_pass_widest(const TruePeak& detector, const float* left,
+                                                       const float* right,
+                                                       std::size_t frames) noexcept {
+    return true_peak_pass<detail::Lanes16>(detector, left, right, frames);
+}
 #else
 float true_peak_pass_wide(const TruePeak& detector, const float* left, const float* right,
                           std::size_t frames) noexcept {
+    return true_peak_pass_narrow(detector, left, right, frames);
+}
+float true_peak_pass_widest(const TruePeak& detector, const float* left, const float* right,
+                            std::size_t frames) noexcept {
     return true_peak_pass_narrow(detector, left, right, frames);
 }
 #endif
@@ -175,9 +186,9 @@ float true_peak_pass_wide(const TruePeak& detector, const float* left, const flo
 // faster: the recursion fills the processor's window.) `left[k]` and
 // `right[k]` point at meter k's pass.
 template <std::size_t Count>
-void weighting_pass(std::array<Weighting, Count>& w, const std::array<const float*, Count>& left,
+void weighting_pass(std::array<PairWeighting, Count>& w, const std::array<const float*, Count>& left,
                     const std::array<const float*, Count>& right, std::size_t frames) noexcept {
-    std::array<Weighting, Count> v = w;
+    std::array<PairWeighting, Count> v = w;
     for (std::size_t j = 0; j < frames; ++j) {
         for (std::size_t k = 0; k < Count; ++k) {
             const Pair x { static_cast<double>(left[k][j]), static_cast<double>(right[k][j]) };
@@ -209,7 +220,7 @@ struct QuadSection {
     return y;
 }
 
-[[gnu::target("avx")]] void weighting_pass_wide(std::array<Weighting, 2>& w,
+[[gnu::target("avx")]] void weighting_pass_wide(std::array<PairWeighting, 2>& w,
                                                 const std::array<const float*, 2>& left,
                                                 const std::array<const float*, 2>& right,
                                                 std::size_t frames) noexcept {
@@ -233,17 +244,18 @@ struct QuadSection {
             h1[lane] = w[k].high_pass_s1[c];
             h2[lane] = w[k].high_pass_s2[c];
         }
-    double first = w[0].sum, second = w[1].sum;
+    // The two block sums in the lanes of one pair, each still adding its
+    // left square and then its right one.
+    Pair sums{ w[0].sum, w[1].sum };
     for (std::size_t j = 0; j < frames; ++j) {
         const Quad x { static_cast<double>(left[0][j]), static_cast<double>(right[0][j]),
                        static_cast<double>(left[1][j]), static_cast<double>(right[1][j]) };
         const Quad y = step(high_pass, h1, h2, step(shelf, s1, s2, x));
         const Quad e = y * y;
-        first += e[0];
-        first += e[1];
-        second += e[2];
-        second += e[3];
+        sums += Pair{ e[0], e[2] };
+        sums += Pair{ e[1], e[3] };
     }
+    const double first = sums[0], second = sums[1];
     for (std::size_t k = 0; k < 2; ++k) {
         w[k].shelf_s1 = Pair { s1[2 * k], s1[2 * k + 1] };
         w[k].shelf_s2 = Pair { s2[2 * k], s2[2 * k + 1] };
@@ -254,22 +266,33 @@ struct QuadSection {
     w[1].sum = second;
 }
 #endif
-// Not finite (all exponent bits set) reads as silence, without a branch.
-float finite_or_zero(float x) noexcept {
-    std::uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const std::uint32_t keep = (bits & 0x7f800000u) == 0x7f800000u ? 0u : ~0u;
-    bits &= keep;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
+// At least the largest sum of tap magnitudes of a phase: no interpolated
+// value exceeds it times the largest |sample| under the taps, and the margin
+// covers the rounding of the twelve products and sums (under 1e-6 of it).
+float interpolation_bound(const TruePeak& detector) noexcept {
+    double largest = 0.0;
+    for (const auto& phase : detector.taps()) {
+        double sum = 0.0;
+        for (const float tap : phase)
+            sum += std::fabs(static_cast<double>(tap));
+        largest = std::max(largest, sum);
+    }
+    return static_cast<float>(largest * (1.0 + 1e-5));
+}
+
+// `frames` samples screened by finite_or_zero, in as many lanes as the
+// processor has.
+ORVELLA_ALL_WIDTHS void screen(const float* in, float* out, std::size_t frames) noexcept {
+    for (std::size_t i = 0; i < frames; ++i)
+        out[i] = detail::finite_or_zero(in[i]);
 }
 
 // The largest |x| of finite samples, lane by lane and then across lanes: for
 // numbers that are never NaN the maximum does not depend on the order.
-float largest_magnitude(const float* x, std::size_t frames) noexcept {
-    typedef std::int32_t Bits __attribute__((vector_size(sizeof(detail::Lanes4))));
-    constexpr std::size_t lanes = sizeof(detail::Lanes4) / sizeof(float);
-    detail::Lanes4 a {}, b {};
+ORVELLA_ALL_WIDTHS float largest_magnitude(const float* x, std::size_t frames) noexcept {
+    typedef std::int32_t Bits __attribute__((vector_size(sizeof(detail::Lanes8))));
+    constexpr std::size_t lanes = sizeof(detail::Lanes8) / sizeof(float);
+    detail::Lanes8 a{}, b{};
     std::size_t i = 0;
     for (; i + 2 * lanes <= frames; i += 2 * lanes) {
         Bits u, v;
@@ -277,7 +300,7 @@ float largest_magnitude(const float* x, std::size_t frames) noexcept {
         std::memcpy(&v, x + i + lanes, sizeof v);
         u &= 0x7fffffff;
         v &= 0x7fffffff;
-        detail::Lanes4 p, q;
+        detail::Lanes8 p, q;
         std::memcpy(&p, &u, sizeof p);
         std::memcpy(&q, &v, sizeof q);
         a = p > a ? p : a;
@@ -296,6 +319,36 @@ float largest_magnitude(const float* x, std::size_t frames) noexcept {
 
 } // namespace
 
+// One pass of a block form besides the filters: the samples screened into
+// `l` and `r` after the 11 of history already there (padding after them),
+// the held peaks, and the true peak.
+void LoudnessMeter::take_pass(const float* left, const float* right, std::size_t frames, float* l, float* r,
+                              bool wide, bool widest) noexcept {
+    constexpr std::size_t history = detail::true_peak_history;
+    float* xl = l + history;
+    float* xr = r + history;
+    screen(left, xl, frames);
+    screen(right, xr, frames);
+    std::fill(xl + frames, xl + frames + detail::true_peak_group, 0.0f);
+    std::fill(xr + frames, xr + frames + detail::true_peak_group, 0.0f);
+    const float largest_l = hold_peaks(peaks_[0], xl, frames);
+    const float largest_r = hold_peaks(peaks_[1], xr, frames);
+    // Only the largest true peak is kept: a pass whose samples (and the
+    // history its first outputs read) are all too small to reach it cannot
+    // change it.
+    const auto reach = [&] {
+        const float largest = std::max(
+            { largest_l, largest_r, largest_magnitude(l, history), largest_magnitude(r, history) });
+        return interpolation_bound(true_peak_) * largest;
+    };
+    if (keeps_true_peak_ && reach() > largest_true_peak_) {
+        const float tp = widest ? true_peak_pass_widest(true_peak_, l, r, frames)
+                         : wide  ? true_peak_pass_wide(true_peak_, l, r, frames)
+                                 : true_peak_pass_narrow(true_peak_, l, r, frames);
+        largest_true_peak_ = tp > largest_true_peak_ ? tp : largest_true_peak_;
+    }
+}
+
 // The same arithmetic as `push` frame by frame, rearranged per pass: the true
 // peak runs across frames in whole vectors, the peaks take the maximum of each
 // hold window's part at once (a maximum does not depend on the order), and
@@ -311,15 +364,16 @@ void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meter
     if (n == 0)
         return;
     const bool wide = detail::wide_lanes();
+    const bool widest = detail::widest_lanes();
     float l[Count][history + pass + detail::true_peak_group];
     float r[Count][history + pass + detail::true_peak_group];
-    std::array<Weighting, Count> w;
+    std::array<PairWeighting, Count> w;
     for (std::size_t k = 0; k < Count; ++k) {
         LoudnessMeter& meter = *meters[k];
         meter.true_peak_.recent(l[k], r[k]);
         const KWeighting& kl = meter.weighting_[0];
         const KWeighting& kr = meter.weighting_[1];
-        w[k] = Weighting {
+        w[k] = PairWeighting {
             { { kl.shelf.b0, kr.shelf.b0 }, { kl.shelf.b1, kr.shelf.b1 }, { kl.shelf.b2, kr.shelf.b2 },
               { kl.shelf.a1, kr.shelf.a1 }, { kl.shelf.a2, kr.shelf.a2 } },
             { { kl.high_pass.b0, kr.high_pass.b0 }, { kl.high_pass.b1, kr.high_pass.b1 },
@@ -339,23 +393,9 @@ void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meter
         std::array<const float*, Count> pl, pr;
         for (std::size_t k = 0; k < Count; ++k) {
             LoudnessMeter& meter = *meters[k];
-            float* xl = l[k] + history;
-            float* xr = r[k] + history;
-            for (std::size_t i = 0; i < m; ++i) {
-                xl[i] = finite_or_zero(left[k][done + i]);
-                xr[i] = finite_or_zero(right[k][done + i]);
-            }
-            std::fill(xl + m, xl + m + detail::true_peak_group, 0.0f);
-            std::fill(xr + m, xr + m + detail::true_peak_group, 0.0f);
-            meter.hold_peaks(meter.peaks_[0], xl, m);
-            meter.hold_peaks(meter.peaks_[1], xr, m);
-            if (meter.keeps_true_peak_) {
-                const float tp = wide ? true_peak_pass_wide(meter.true_peak_, l[k], r[k], m)
-                                      : true_peak_pass_narrow(meter.true_peak_, l[k], r[k], m);
-                meter.largest_true_peak_ = tp > meter.largest_true_peak_ ? tp : meter.largest_true_peak_;
-            }
-            pl[k] = xl;
-            pr[k] = xr;
+            meter.take_pass(left[k] + done, right[k] + done, m, l[k], r[k], wide, widest);
+            pl[k] = l[k] + history;
+            pr[k] = r[k] + history;
             w[k].sum = meter.block_sum_;
         }
 #if defined(__x86_64__) || defined(__i386__)
@@ -393,6 +433,54 @@ void LoudnessMeter::push_together(const std::array<LoudnessMeter*, Count>& meter
     }
 }
 
+LoudnessMeter::Weighting LoudnessMeter::weighting() const noexcept {
+    Weighting w;
+    for (std::size_t c = 0; c < 2; ++c) {
+        w.shelf[c] = weighting_[c].shelf;
+        w.high_pass[c] = weighting_[c].high_pass;
+        w.shelf_state[c] = weighting_[c].shelf_state;
+        w.high_pass_state[c] = weighting_[c].high_pass_state;
+    }
+    w.block_sum = block_sum_;
+    return w;
+}
+
+void LoudnessMeter::push_weighted(LoudnessMeter& first, std::span<const float> first_left,
+                                  std::span<const float> first_right, const Weighting& first_weighting,
+                                  LoudnessMeter& second, std::span<const float> second_left,
+                                  std::span<const float> second_right,
+                                  const Weighting& second_weighting) noexcept {
+    constexpr std::size_t history = detail::true_peak_history;
+    const std::size_t n = std::min({ first_left.size(), first_right.size(), second_left.size(),
+                                     second_right.size(), weighted_frames,
+                                     static_cast<std::size_t>(first.frames_to_block_end()),
+                                     static_cast<std::size_t>(second.frames_to_block_end()) });
+    if (n == 0)
+        return;
+    const bool wide = detail::wide_lanes();
+    const bool widest = detail::widest_lanes();
+    LoudnessMeter* const meters[2] = { &first, &second };
+    const float* const left[2] = { first_left.data(), second_left.data() };
+    const float* const right[2] = { first_right.data(), second_right.data() };
+    const Weighting* const weighted[2] = { &first_weighting, &second_weighting };
+    for (std::size_t k = 0; k < 2; ++k) {
+        LoudnessMeter& meter = *meters[k];
+        float l[history + weighted_frames + detail::true_peak_group];
+        float r[history + weighted_frames + detail::true_peak_group];
+        meter.true_peak_.recent(l, r);
+        meter.take_pass(left[k], right[k], n, l, r, wide, widest);
+        meter.true_peak_.remember(l, r, history + n);
+        for (std::size_t c = 0; c < 2; ++c) {
+            meter.weighting_[c].shelf_state = weighted[k]->shelf_state[c];
+            meter.weighting_[c].high_pass_state = weighted[k]->high_pass_state[c];
+        }
+        meter.block_sum_ = weighted[k]->block_sum;
+        meter.block_count_ += static_cast<std::uint32_t>(n);
+        if (meter.block_count_ == meter.block_length_)
+            meter.close_block();
+    }
+}
+
 void LoudnessMeter::push_block(std::span<const float> left, std::span<const float> right) noexcept {
     push_together<1>({ this }, { left.data() }, { right.data() }, std::min(left.size(), right.size()));
 }
@@ -407,10 +495,13 @@ void LoudnessMeter::push_blocks(LoudnessMeter& first, std::span<const float> fir
                      { first_right.data(), second_right.data() }, n);
 }
 
-void LoudnessMeter::hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept {
+// Returns the largest |x| of the frames (0 for none).
+float LoudnessMeter::hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept {
+    float all = 0.0f;
     for (std::size_t done = 0; done < frames;) {
         const std::size_t m = std::min<std::size_t>(frames - done, hold_frames_ - peak.counter);
         const float largest = largest_magnitude(x + done, m);
+        all = largest > all ? largest : all;
         peak.running = largest > peak.running ? largest : peak.running;
         peak.counter += static_cast<std::uint32_t>(m);
         if (peak.counter == hold_frames_) {
@@ -420,6 +511,7 @@ void LoudnessMeter::hold_peaks(PeakHold& peak, const float* x, std::size_t frame
         }
         done += m;
     }
+    return all;
 }
 
 void LoudnessMeter::reset_keeping_held_peaks() noexcept {

@@ -118,6 +118,10 @@ void limit_lanes(std::size_t floats) noexcept {
     lanes.store(floats == 0 ? processor_lanes : std::min(floats, processor_lanes), std::memory_order_relaxed);
 }
 
+bool widest_lanes() noexcept {
+    return lane_floats() >= 16;
+}
+
 void narrow_lanes(bool narrow) noexcept {
     limit_lanes(narrow ? 4 : 0);
 }
@@ -163,8 +167,17 @@ float largest_of_pass_narrow(const TruePeak& detector, const float* extended, st
                                                   std::size_t frames) noexcept {
     return largest_of_pass<detail::Lanes8>(detector, extended, frames);
 }
+[[gnu::target("avx512f")]] float largest_of_pass_widest(const TruePeak& detector,
+                                                        const float* extended,
+                                                        std::size_t frames) noexcept {
+    return largest_of_pass<detail::Lanes16>(detector, extended, frames);
+}
 #else
 float largest_of_pass_wide(const TruePeak& detector, const float* extended, std::size_t frames) noexcept {
+    return largest_of_pass_narrow(detector, extended, frames);
+}
+float largest_of_pass_widest(const TruePeak& detector, const float* extended,
+                             std::size_t frames) noexcept {
     return largest_of_pass_narrow(detector, extended, frames);
 }
 #endif
@@ -187,7 +200,7 @@ void TruePeak::remember(const float* left, const float* right, std::size_t frame
     position_ = static_cast<int>((position_ + (taps_per_phase - 1) * ((frames - kept) % taps_per_phase)) %
                                  taps_per_phase);
     for (std::size_t i = frames - kept; i < frames; ++i) {
-        position_ = (position_ + taps_per_phase - 1) % taps_per_phase;
+        position_ = position_ == 0 ? taps_per_phase - 1 : position_ - 1;
         history_left_[position_] = left[i];
         history_left_[position_ + taps_per_phase] = left[i];
         history_right_[position_] = right[i];
@@ -198,6 +211,7 @@ void TruePeak::remember(const float* left, const float* right, std::size_t frame
 float TruePeak::push_block(const float* left, const float* right, std::size_t frames) noexcept {
     constexpr std::size_t history = detail::true_peak_history;
     const bool wide = detail::wide_lanes();
+    const bool widest = detail::widest_lanes();
     float peak = 0.0f;
     // Each channel in a straight line: its 11 previous samples, oldest first,
     // then the pass.
@@ -209,8 +223,9 @@ float TruePeak::push_block(const float* left, const float* right, std::size_t fr
         for (int c = 0; c < 2; ++c) {
             std::copy(in[c], in[c] + n, extended[c] + history);
             std::fill(extended[c] + history + n, extended[c] + history + n + detail::true_peak_group, 0.0f);
-            const float p = wide ? largest_of_pass_wide(*this, extended[c], n)
-                                 : largest_of_pass_narrow(*this, extended[c], n);
+            const float p = widest ? largest_of_pass_widest(*this, extended[c], n)
+                            : wide ? largest_of_pass_wide(*this, extended[c], n)
+                                   : largest_of_pass_narrow(*this, extended[c], n);
             peak = p > peak ? p : peak;
             // The newest 11 samples open the next pass.
             std::copy(extended[c] + n, extended[c] + n + history, extended[c]);

@@ -7,7 +7,8 @@
 // the scalar operations), and every output is still summed tap 0 to 11 in
 // order from 0, as TruePeak::push does, so the values are the same bits
 // whatever the width of the vector. The width is a choice of speed only:
-// four lanes everywhere, eight where the processor has 256-bit registers.
+// four lanes everywhere, eight where the processor has 256-bit registers,
+// sixteen where it has 512-bit ones.
 // The largest magnitude does not depend on the order it is taken in (the
 // sums are never NaN for finite input), so lanes keep their own maxima.  [audio]
 
@@ -22,14 +23,15 @@ namespace orvella::dsp::detail {
 
 typedef float Lanes4 __attribute__((vector_size(16)));
 typedef float Lanes8 __attribute__((vector_size(32)));
+typedef float Lanes16 __attribute__((vector_size(64)));
 
 // Vectors per phase in a group: the outputs of one group are summed
 // together, so the chains of additions overlap.
 constexpr std::size_t true_peak_vectors = 2;
 // Frames per group at the widest; the padding a pass needs after its end.
-constexpr std::size_t true_peak_group = 16;
+constexpr std::size_t true_peak_group = 32;
 template <typename V> constexpr std::size_t group_frames = true_peak_vectors * sizeof(V) / sizeof(float);
-static_assert(group_frames<Lanes8> <= true_peak_group);
+static_assert(group_frames<Lanes16> <= true_peak_group);
 // Samples before the first frame of a pass that the interpolator reads.
 constexpr std::size_t true_peak_history = TruePeak::taps_per_phase - 1;
 
@@ -124,13 +126,16 @@ std::size_t lane_floats() noexcept;
 /** Whether the block forms use 256-bit vectors (or wider).  [any] */
 bool wide_lanes() noexcept;
 
+/** Whether the block forms use 512-bit vectors.  [any] */
+bool widest_lanes() noexcept;
+
 /** Makes the block forms use vectors of at most `floats` floats even where
     wider ones are possible, so that tests cover every width on one
     machine; 0 restores the width the processor allows.  [any] */
 void limit_lanes(std::size_t floats) noexcept;
 
-/** Makes the block forms use four lanes even where eight are possible, so
-    that tests cover both widths on one machine; false restores the width
+/** Makes the block forms use four lanes even where more are possible, so
+    that tests cover the widths on one machine; false restores the width
     the processor allows.  [any] */
 void narrow_lanes(bool narrow) noexcept;
 

@@ -662,6 +662,43 @@ TEST(LoudnessMeter, BlocksReadExactlyAsSingleFrames) {
     }
 }
 
+TEST(LoudnessMeter, QuieterSamplesLaterCanStillRaiseTheTruePeak) {
+    // After a lone full-scale sample, passes whose samples stay lower can
+    // still peak higher between them: a quarter-rate tone at 0.8 peaks near
+    // 1.13. The block form may pass over what cannot reach the largest true
+    // peak so far, never over this.
+    struct Case {
+        std::string name;
+        float level; ///< of the quarter-rate tone
+        bool raises; ///< whether it lifts the true peak above the first one
+    };
+    const std::vector<Case> cases = {
+        { "tone at 0.8 peaks above 1", 0.8f, true },
+        { "tone at 0.6 stays below", 0.6f, false },
+        { "tone at 0.3 stays below", 0.3f, false },
+    };
+    for (const auto& c : cases) {
+        std::vector<float> left(48000, 0.0f), right(48000, 0.0f);
+        left[100] = 1.0f;
+        for (std::size_t i = 24000; i < left.size(); ++i)
+            right[i] = (i / 2) % 2 == 0 ? c.level : -c.level;
+        LoudnessMeter frames(48000);
+        for (std::size_t i = 0; i < left.size(); ++i)
+            frames.push(left[i], right[i]);
+        EXPECT_EQ(frames.true_peak_db() > 0.5f, c.raises) << c.name;
+        for (const bool narrow : { false, true }) {
+            SCOPED_TRACE(c.name + (narrow ? ", four lanes" : ", widest lanes"));
+            const LanesNarrowed lanes(narrow);
+            LoudnessMeter blocks(48000);
+            for (std::size_t at = 0; at < left.size(); at += 512) {
+                const std::size_t n = std::min<std::size_t>(512, left.size() - at);
+                blocks.push_block(std::span(left).subspan(at, n), std::span(right).subspan(at, n));
+            }
+            EXPECT_EQ(blocks.true_peak_db(), frames.true_peak_db());
+        }
+    }
+}
+
 TEST(TruePeak, BlockGivesTheLargestOfSingleFramesAndTheSameHistory) {
     for (const bool narrow : { false, true }) {
         for (const std::size_t n : { std::size_t { 1 }, std::size_t { 5 }, std::size_t { 12 }, std::size_t { 13 },

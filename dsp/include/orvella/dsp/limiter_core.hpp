@@ -25,51 +25,55 @@
 
 namespace orvella::dsp {
 
-/** The sliding minimum and the moving average of one channel's targets. */
+/** The sliding minimum and the moving average of one channel's targets.
+
+    The minimum over the last e targets is taken from two halves: the window
+    ending at position j of the current run of e samples is the tail of the
+    previous run (slots j+1 to e-1) and the head of the current one (slots 0
+    to j). The tail's minima are one pass over the previous run when it
+    completes, the head's a running minimum: three comparisons a sample
+    whatever the targets, where a queue of candidates branches on each.
+    Where the last 2e - 1 targets were all 1 the steps would store what the
+    rings already hold and add 0 to the sum, so they are left out. */
 class GainWindow {
 public:
     /** Room for windows of up to `size` samples (at least 1): both rings at
-        1, the queue empty, the sum 0.  [ui] [worker] */
+        1, the sum 0.  [ui] [worker] */
     explicit GainWindow(std::size_t size);
 
-    /** Back to no reduction for a window of e samples (1 <= e <= size).  [audio] */
+    /** Back to no reduction for a window of e samples (1 <= e <= size),
+        the next sample at position 0; needed before the first means.  [audio] */
     void clear(std::uint64_t e) noexcept;
 
-    /** Stores target t at slot j (below e) and returns the mean over the last
-        e samples of the minimum target over the last e samples.  [audio] */
-    float step(std::uint64_t j, std::uint64_t e, float t) noexcept;
-
-    /** One block's steps with the running values in locals: the stores
-        into the rings could otherwise be taken to change them, and every
-        sample would reload them. `finish` hands them back.  [audio] */
-    class Pass {
-    public:
-        Pass(GainWindow& window, std::uint64_t e) noexcept
-            : targets_(window.targets_.data()), minima_(window.minima_.data()),
-              queue_(window.queue_.data()), e_(e), head_(window.head_), count_(window.count_),
-              sum_(window.sum_) {}
-        float step(std::uint64_t j, float t) noexcept;
-        void finish(GainWindow& window) const noexcept {
-            window.head_ = head_;
-            window.count_ = count_;
-            window.sum_ = sum_;
-        }
-
-    private:
-        float* targets_;
-        float* minima_;
-        std::uint64_t* queue_;
-        std::uint64_t e_, head_, count_;
-        double sum_;
+    /** Whether each channel's means of a call were all one value. */
+    struct Steady {
+        bool left = false;
+        bool right = false;
     };
+
+    /** Takes n targets of each channel from window position j on (j below
+        e, positions counting on without a gap since the last call) and
+        writes for each the mean over the last e samples of the minimum
+        target over the last e samples (in place if the pointers are the
+        same). The two channels go side by side, so that their running sums
+        overlap. A channel is steady when no target of its last 2e - 1
+        samples was below 1 at any of them.  [audio] */
+    static Steady means(GainWindow& left, GainWindow& right, const float* targets_left,
+                        const float* targets_right, std::size_t n, std::uint64_t j, std::uint64_t e,
+                        float* means_left, float* means_right) noexcept;
 
 private:
     std::vector<float> targets_;
-    std::vector<std::uint64_t> queue_; // slot numbers, oldest at head_, modulo e
+    // Slot k: the minimum of the previous run's slots k to e - 1; slot e: +inf.
+    std::vector<float> tail_minima_;
     std::vector<float> minima_;
-    std::uint64_t head_ = 0;
-    std::uint64_t count_ = 0;
+    // The minimum of the current run's slots so far, +inf before the first.
+    float head_minimum_ = 0.0f;
     double sum_ = 0.0;
+    // How many of the newest targets are 1 (at least 2e - 1 after a clear,
+    // whose rings stand for targets of 1 without end).
+    std::uint64_t unit_run_ = 0;
+    bool tail_at_one_ = true; // every tail minimum is 1
 };
 
 /** What LimiterCore::process returns for one stereo sample. */
@@ -111,6 +115,37 @@ public:
     void process_block(float* left, float* right, float* target_left, float* target_right, std::size_t n,
                        const ReleaseSettings& release) noexcept;
 
+    /** The first half of process_block, for an owner that runs the
+        followers in a loop of its own: each target replaced by its window
+        mean, the audio delayed.  [audio] */
+    void window_means(float* left, float* right, float* target_left, float* target_right,
+                      std::size_t n) noexcept;
+
+    /** The followers, fast and slow of each channel (1 means no reduction). */
+    struct Followers {
+        float fast_left = 1.0f;
+        float slow_left = 1.0f;
+        float fast_right = 1.0f;
+        float slow_right = 1.0f;
+    };
+    Followers followers() const noexcept { return { fast_left_, slow_left_, fast_right_, slow_right_ }; }
+    void set_followers(const Followers& f) noexcept {
+        fast_left_ = f.fast_left;
+        slow_left_ = f.slow_left;
+        fast_right_ = f.fast_right;
+        slow_right_ = f.slow_right;
+    }
+
+    /** One follower's step: falls to the mean at once, recovers toward it
+        exponentially with the coefficient.  [any] */
+    static float follow(float& state, float mean, float coefficient) noexcept {
+        state = mean < state ? mean : mean + (state - mean) * coefficient;
+        return state;
+    }
+
+    /** One sample's gain from the followers and the blend.  [any] */
+    static float gain(float fast, float slow, float blend) noexcept { return fast + (slow - fast) * blend; }
+
     std::uint64_t size() const noexcept { return size_; }
     std::uint64_t window() const noexcept { return window_; }
     std::uint64_t extra_delay() const noexcept { return extra_delay_; }
@@ -123,6 +158,9 @@ public:
                                    std::uint64_t extra_delay) noexcept;
 
 private:
+    GainWindow::Steady means_in_place(float* target_left, float* target_right, std::size_t n) noexcept;
+    void delay(float* left, float* right, std::size_t n) noexcept;
+
     std::uint64_t size_;
     GainWindow left_window_;
     GainWindow right_window_;
@@ -138,41 +176,6 @@ private:
     float slow_left_ = 1.0f;
     float slow_right_ = 1.0f;
 };
-
-inline float GainWindow::Pass::step(std::uint64_t j, float t) noexcept {
-    targets_[j] = t;
-    // Every queued slot lies within the last e samples, oldest first, so slot
-    // j (about to be forgotten) can only be at the head.
-    if (count_ > 0 && queue_[head_] == j) {
-        head_ = head_ + 1 == e_ ? 0 : head_ + 1;
-        --count_;
-    }
-    // head_ < e and count_ <= e: a position wraps with one subtraction, which
-    // costs a fraction of the division a modulo takes per sample.
-    const auto wrap = [e = e_](std::uint64_t at) { return at >= e ? at - e : at; };
-    while (count_ > 0) {
-        const std::uint64_t newest = wrap(head_ + count_ - 1);
-        if (targets_[queue_[newest]] < t) {
-            break;
-        }
-        --count_;
-    }
-    queue_[wrap(head_ + count_)] = j;
-    ++count_;
-    const float minimum = targets_[queue_[head_]];
-
-    // A running sum, not a re-summed window: O(1) per sample at any length.
-    sum_ += static_cast<double>(minimum) - static_cast<double>(minima_[j]);
-    minima_[j] = minimum;
-    return static_cast<float>(sum_ / static_cast<double>(e_));
-}
-
-inline float GainWindow::step(std::uint64_t j, std::uint64_t e, float t) noexcept {
-    Pass pass(*this, e);
-    const float mean = pass.step(j, t);
-    pass.finish(*this);
-    return mean;
-}
 
 inline LimiterFrame LimiterCore::process(float left, float right, float target_left,
                                          float target_right, const ReleaseSettings& release) noexcept {

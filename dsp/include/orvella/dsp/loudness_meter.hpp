@@ -61,6 +61,39 @@ public:
                             std::span<const float> second_left,
                             std::span<const float> second_right) noexcept;
 
+    /** One meter's K-weighting filters (left, right) with their memories
+        and the open energy block's sum: for a block processor that runs
+        the filters itself inside a loop of its own, frame by frame as push
+        does (each sample screened as push screens it, the left square added
+        to the sum before the right one), and hands the result to
+        push_weighted.  [audio] */
+    struct Weighting {
+        std::array<Biquad, 2> shelf;
+        std::array<Biquad, 2> high_pass;
+        std::array<BiquadState, 2> shelf_state;
+        std::array<BiquadState, 2> high_pass_state;
+        double block_sum = 0.0;
+    };
+
+    /** The filters, their memories and the open block's sum as they stand.  [audio] */
+    Weighting weighting() const noexcept;
+
+    /** Frames until the open energy block is complete.  [any] */
+    std::uint32_t frames_to_block_end() const noexcept { return block_length_ - block_count_; }
+
+    /** The most frames push_weighted takes at once. */
+    static constexpr std::size_t weighted_frames = 256;
+
+    /** What push_blocks does with the frames, for frames that the caller
+        has already run through the filters: from first.weighting() to
+        `first_weighting`, and the same for `second`. At most
+        weighted_frames frames and at most either meter's
+        frames_to_block_end(); the meters must be two.  [audio] */
+    static void push_weighted(LoudnessMeter& first, std::span<const float> first_left,
+                              std::span<const float> first_right, const Weighting& first_weighting,
+                              LoudnessMeter& second, std::span<const float> second_left,
+                              std::span<const float> second_right, const Weighting& second_weighting) noexcept;
+
     /** Loudness of the newest 4 closed 100 ms blocks (fewer at the start), LUFS.  [any] */
     float momentary() const noexcept;
 
@@ -111,7 +144,9 @@ private:
                               const std::array<const float*, Count>& left,
                               const std::array<const float*, Count>& right, std::size_t n) noexcept;
     void hold_peak(PeakHold& peak, float x) noexcept;
-    void hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept;
+    void take_pass(const float* left, const float* right, std::size_t frames, float* l, float* r, bool wide,
+                   bool widest) noexcept;
+    float hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept;
     void close_block() noexcept;
 
     std::array<KWeighting, 2> weighting_ {};
