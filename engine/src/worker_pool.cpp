@@ -325,12 +325,12 @@ bool take_start(PoolShared& shared, Schedule& schedule, std::size_t at, std::uin
 // What a thread of a chunk takes next: what the queue holds, else the next
 // of the starts it was dealt, else the last one left of another thread's.
 // A thread's starts sit at `thread`, `thread` + shares, …; `own` is where
-// its next one is.
+// its next one is. A worker that came without being woken was dealt none.
 class Taker {
 public:
     Taker(PoolShared& shared, Schedule& schedule, std::size_t thread) noexcept
         : shared_(shared), schedule_(schedule), shares_(std::max<std::size_t>(shared.shares.load(), 1)),
-          count_(schedule.starts.size()), own_(thread), thread_(thread) {}
+          count_(schedule.starts.size()), own_(thread < shares_ ? thread : count_), thread_(thread) {}
 
     bool next(std::uint32_t& index) noexcept { return schedule_.ready->pop(index) || start(index); }
 
