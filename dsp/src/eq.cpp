@@ -168,35 +168,52 @@ void Eq::filter_stereo_chunk(std::span<float> left, std::span<float> right,
     // sections copied next to each other and the states worked on in place
     // of their bands' and written back after the chunk. Each sample meets
     // the same sections in the same order as on the general path.
+    // Both channels go through a section side by side, as the two lanes of
+    // one pair of doubles: each lane is `Biquad::step` to the bit, and the
+    // compiler works both in one vector operation.
     constexpr std::size_t most = 4 * k_eq_bands;
-    std::array<Biquad, most> sections;
-    std::array<BiquadState, most> left_states;
-    std::array<BiquadState, most> right_states;
+    struct Pair {
+        double v[2];
+    };
+    struct Section {
+        Pair a1, a2, b0, b1, b2;
+    };
+    struct States {
+        Pair s1, s2;
+    };
+    std::array<Section, most> sections;
+    std::array<States, most> states;
     std::size_t count = 0;
     for (const BandState* b : active) {
         for (std::size_t s = 0; s < b->sections.count; ++s) {
-            sections[count] = b->sections.sections[s];
-            left_states[count] = b->left[s];
-            right_states[count] = b->right[s];
+            const Biquad& q = b->sections.sections[s];
+            sections[count] = { { q.a1, q.a1 }, { q.a2, q.a2 }, { q.b0, q.b0 }, { q.b1, q.b1 }, { q.b2, q.b2 } };
+            states[count] = { { b->left[s].s1, b->right[s].s1 }, { b->left[s].s2, b->right[s].s2 } };
             ++count;
         }
     }
     const float gain = output_gain_;
     for (std::size_t k = 0; k < left.size(); ++k) {
-        double l = left[k];
-        double r = right[k];
+        Pair x { { left[k], right[k] } };
         for (std::size_t s = 0; s < count; ++s) {
-            l = sections[s].step(left_states[s], l);
-            r = sections[s].step(right_states[s], r);
+            const Section& q = sections[s];
+            States& st = states[s];
+            Pair y;
+            for (std::size_t c = 0; c < 2; ++c) {
+                y.v[c] = q.b0.v[c] * x.v[c] + st.s1.v[c];
+                st.s1.v[c] = q.b1.v[c] * x.v[c] - q.a1.v[c] * y.v[c] + st.s2.v[c];
+                st.s2.v[c] = q.b2.v[c] * x.v[c] - q.a2.v[c] * y.v[c];
+            }
+            x = y;
         }
-        left[k] = static_cast<float>(l) * gain;
-        right[k] = static_cast<float>(r) * gain;
+        left[k] = static_cast<float>(x.v[0]) * gain;
+        right[k] = static_cast<float>(x.v[1]) * gain;
     }
     count = 0;
     for (BandState* b : active) {
         for (std::size_t s = 0; s < b->sections.count; ++s) {
-            b->left[s] = left_states[count];
-            b->right[s] = right_states[count];
+            b->left[s] = { states[count].s1.v[0], states[count].s2.v[0] };
+            b->right[s] = { states[count].s1.v[1], states[count].s2.v[1] };
             ++count;
         }
     }

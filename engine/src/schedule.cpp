@@ -586,6 +586,10 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
     s->predecessors_left = std::make_unique<std::atomic<std::uint32_t>[]>(order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         s->predecessors_left[i].store(0, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (s->predecessor_count[i] == 0 && s->entries[i].kind == NodeKind::Processing)
+            s->starts.push_back(static_cast<std::uint32_t>(i));
+    s->start_taken = std::make_unique<std::atomic<bool>[]>(s->starts.size());
     s->ready = std::make_unique<ReadyQueue>(std::max<std::size_t>(s->runnable, 1));
     return s;
 }

@@ -128,7 +128,7 @@ void worker_main(std::shared_ptr<PoolShared> shared, std::size_t index, bool rea
         shared->busy.fetch_add(1);
         if (shared->active.load()) {
             rt::NoAllocScope no_alloc;
-            work_loop(*shared, realtime ? IdleWorker::Rest : IdleWorker::Leave);
+            work_loop(*shared, realtime ? IdleWorker::Rest : IdleWorker::Leave, index + 1);
         }
         shared->busy.fetch_sub(1);
         if (shared->shutdown.load())
@@ -313,10 +313,63 @@ void push_ready(Schedule& schedule, std::uint32_t index) noexcept {
         cpu_pause();
 }
 
+bool take_start(PoolShared& shared, Schedule& schedule, std::size_t at, std::uint32_t& index) noexcept {
+    std::atomic<bool>& taken = schedule.start_taken[at];
+    if (taken.load() || taken.exchange(true))
+        return false;
+    shared.starts_left.fetch_sub(1);
+    index = schedule.starts[at];
+    return true;
+}
+
+// What a thread of a chunk takes next: what the queue holds, else the next
+// of the starts it was dealt, else the last one left of another thread's.
+// A thread's starts sit at `thread`, `thread` + shares, …; `own` is where
+// its next one is. A worker that came without being woken was dealt none.
+class Taker {
+public:
+    Taker(PoolShared& shared, Schedule& schedule, std::size_t thread) noexcept
+        : shared_(shared), schedule_(schedule), shares_(std::max<std::size_t>(shared.shares.load(), 1)),
+          count_(schedule.starts.size()), own_(thread < shares_ ? thread : count_), thread_(thread) {}
+
+    bool next(std::uint32_t& index) noexcept { return schedule_.ready->pop(index) || start(index); }
+
+    bool start(std::uint32_t& index) noexcept {
+        for (; own_ < count_; own_ += shares_)
+            if (take_start(shared_, schedule_, own_, index)) {
+                own_ += shares_;
+                return true;
+            }
+        if (shared_.starts_left.load() == 0)
+            return false;
+        for (std::size_t k = 1; k <= shares_; ++k) {
+            const std::size_t other = (thread_ + k) % shares_;
+            if (other >= count_)
+                continue;
+            for (std::size_t at = other + (count_ - 1 - other) / shares_ * shares_;; at -= shares_) {
+                if (take_start(shared_, schedule_, at, index))
+                    return true;
+                if (at < shares_)
+                    break;
+            }
+        }
+        return false;
+    }
+
+private:
+    PoolShared& shared_;
+    Schedule& schedule_;
+    const std::size_t shares_;
+    const std::size_t count_;
+    std::size_t own_;
+    const std::size_t thread_;
+};
+
 } // namespace
 
-void work_loop(PoolShared& shared, IdleWorker idle) noexcept {
+void work_loop(PoolShared& shared, IdleWorker idle, std::size_t thread) noexcept {
     Schedule& schedule = *shared.schedule.load();
+    Taker taker(shared, schedule, thread);
     const std::size_t frames = shared.frames.load();
     const TimeRecord& time = shared.time;
     // Summed here and added once: the total is the same, the shared line is
@@ -331,7 +384,7 @@ void work_loop(PoolShared& shared, IdleWorker idle) noexcept {
     bool have_next = false;
     std::uint32_t i = 0;
     while (have_next || shared.remaining.load() != 0) {
-        if (!have_next && !schedule.ready->pop(i)) {
+        if (!have_next && !taker.next(i)) {
             if (help_with_sum(shared, schedule, frames, own_ns))
                 continue;
             // A render worker with nothing ready parks at once: what is left
@@ -350,7 +403,10 @@ void work_loop(PoolShared& shared, IdleWorker idle) noexcept {
         spinning_since = 0;
         if ((i & k_finish) != 0) {
             std::uint32_t other = 0;
-            if (!entry_work_done(schedule.entries[i & ~k_finish]) && schedule.ready->pop(other)) {
+            // A start first: the queue may hold only other finishes
+            // waiting, as this one does, for work not started yet.
+            if (!entry_work_done(schedule.entries[i & ~k_finish])
+                && (taker.start(other) || schedule.ready->pop(other))) {
                 // Its answer is not in yet: it goes behind whatever else is
                 // ready, and waits only once nothing else is.
                 push_ready(schedule, i);
@@ -446,15 +502,16 @@ std::uint64_t RenderPacer::alone_ns(std::size_t frames) const noexcept {
     return alone_.typical * frames / 1024;
 }
 
-void WorkerPool::open_chunk(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept {
+void WorkerPool::open_chunk(Schedule& schedule, std::size_t frames, const TimeRecord& time,
+                            std::size_t threads) noexcept {
     PoolShared& s = *shared_;
     s.total_ns.store(0);
-    for (std::size_t k = 0; k < schedule.entries.size(); ++k) {
-        const std::uint32_t count = schedule.predecessor_count[k];
-        schedule.predecessors_left[k].store(count);
-        if (count == 0 && schedule.entries[k].kind == NodeKind::Processing)
-            schedule.ready->push(static_cast<std::uint32_t>(k));
-    }
+    for (std::size_t k = 0; k < schedule.entries.size(); ++k)
+        schedule.predecessors_left[k].store(schedule.predecessor_count[k]);
+    for (std::size_t k = 0; k < schedule.starts.size(); ++k)
+        schedule.start_taken[k].store(false);
+    s.starts_left.store(static_cast<std::uint32_t>(schedule.starts.size()));
+    s.shares.store(static_cast<std::uint32_t>(threads));
     s.remaining.store(schedule.runnable);
     s.schedule.store(&schedule);
     s.frames.store(frames);
@@ -468,7 +525,7 @@ std::uint64_t WorkerPool::run_alone(Schedule& schedule, std::size_t frames, cons
         run_in_order(schedule, frames, time);
     } else {
         // No worker joins: the job is never published to them.
-        open_chunk(schedule, frames, time);
+        open_chunk(schedule, frames, time, 1);
         work_loop(*shared_);
     }
     return elapsed(t0, monotonic_ns());
@@ -490,7 +547,7 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
         pacer_.record(false, wall, frames);
         return wall;
     }
-    open_chunk(schedule, frames, time);
+    open_chunk(schedule, frames, time, wake + 1);
     s.active.exchange(true);
     s.first_join_ns.store(0);
     s.published_ns.store(monotonic_ns());

@@ -320,6 +320,49 @@ TEST(WorkerPool, ATrackChainStaysOnOneThreadWithinAChunk) {
     EXPECT_TRUE(until_workers_take_part(run)) << "steady heavy chunks wake workers";
 }
 
+// The heads of the track chains are dealt out among the threads of a chunk
+// the same way every chunk, so a track comes back to the core whose caches
+// hold its processors' state: once workers take part, a head runs on the
+// thread that ran it in the chunk before: in three fifths of the chunks or
+// more, where four threads taking the chains as they come kept two fifths
+// at most. A 32-track render ran its reverbs a third slower on every track
+// that had moved.
+TEST(WorkerPool, ATrackComesBackToItsThreadInTheNextChunk) {
+    constexpr int k_chunks = 24;
+    constexpr std::size_t k_frames = 128;
+    constexpr int k_tracks = 12;
+    // Returns whether workers took part and most heads kept their thread.
+    auto run = [&] {
+        Graph g;
+        std::vector<BusyNode*> heads;
+        NodeId master = g.add_node("master", NodeKind::Processing, 2, 2, std::make_unique<MixNode>());
+        for (int t = 0; t < k_tracks; ++t) {
+            NodeId src = g.add_node("src", NodeKind::Processing, 0, 2, std::make_unique<NoiseNode>(t));
+            // Busy in every chunk, every second or every third: which
+            // threads get free first changes from chunk to chunk.
+            auto head = std::make_unique<BusyNode>(250'000, 1 + static_cast<std::uint64_t>(t % 3));
+            heads.push_back(head.get());
+            NodeId h = g.add_node("head", NodeKind::Processing, 2, 2, std::move(head));
+            NodeId gain = g.add_node("gain", NodeKind::Processing, 2, 2,
+                                     std::make_unique<GainNode>(0.25f + 0.01f * static_cast<float>(t)));
+            connect_stereo(g, { src, h, gain, master });
+        }
+        connect_stereo(g, { master, g.output() });
+        OfflineResult r = run_offline(g, 3, k_chunks * k_frames, k_frames);
+        EXPECT_EQ(r.violations, 0u);
+        int elsewhere = 0;
+        int kept = 0;
+        int pairs = 0;
+        for (const BusyNode* head : heads) {
+            elsewhere += head->elsewhere.load();
+            for (int c = 1; c < k_chunks; ++c, ++pairs)
+                kept += head->threads[c] == head->threads[c - 1] ? 1 : 0;
+        }
+        return elsewhere > 0 && kept * 5 >= pairs * 3 ? 1 : 0;
+    };
+    EXPECT_TRUE(until_workers_take_part(run)) << "heads move between threads from chunk to chunk";
+}
+
 // Forty tracks straight into the master and twenty into a bus: both sums are
 // shared out among the threads present, in chunks that do not divide into
 // whole pieces, and the bytes stay those of a run without workers.

@@ -105,6 +105,11 @@ public:
     std::unique_ptr<ReadyQueue> ready;
     std::vector<std::uint32_t> predecessor_count;
     std::unique_ptr<std::atomic<std::uint32_t>[]> predecessors_left;
+    /** The processing entries that wait for no other, in schedule order: a
+        pooled chunk deals them out among its threads (`work_loop`). */
+    std::vector<std::uint32_t> starts;
+    /** One per entry of `starts`: already taken in the chunk under way.  [audio] */
+    std::unique_ptr<std::atomic<bool>[]> start_taken;
     std::size_t input_index = 0;
     std::size_t output_index = 0;
     std::size_t max_frames = 1;

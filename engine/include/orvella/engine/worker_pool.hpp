@@ -65,6 +65,11 @@ struct PoolShared {
     alignas(64) std::atomic<std::uint64_t> published_ns { 0 };
     std::atomic<std::uint64_t> first_join_ns { 0 };
     alignas(64) std::atomic<std::uint32_t> sum_done { 0 };
+    /** The threads among which the chunk's starts are dealt (the calling
+        thread and the workers woken for it), and how many of the starts
+        no thread has taken yet. */
+    alignas(64) std::atomic<std::uint32_t> shares { 1 };
+    alignas(64) std::atomic<std::uint32_t> starts_left { 0 };
     /** One per worker, filled before any worker starts. */
     std::vector<Parker*> parkers;
 };
@@ -215,8 +220,8 @@ public:
 
 private:
     struct Worker;
-    /** The chunk's counters and the entries ready at its start.  [audio] */
-    void open_chunk(Schedule& schedule, std::size_t frames, const TimeRecord& time) noexcept;
+    /** The chunk's counters, and its starts dealt among `threads` threads.  [audio] */
+    void open_chunk(Schedule& schedule, std::size_t frames, const TimeRecord& time, std::size_t threads) noexcept;
     std::vector<std::unique_ptr<Parker>> parkers_;
     std::vector<std::thread> threads_;
     std::shared_ptr<PoolShared> shared_;
@@ -230,13 +235,21 @@ private:
 enum class IdleWorker { Spin, Rest, Leave };
 
 /** The loop that the audio thread and every worker run during a pooled
-    chunk. A thread runs the first successor an entry makes ready itself
-    and queues the others; a thread with nothing ready helps fill the wide
-    sum another one is filling, if any. An entry whose work runs elsewhere
-    is started and queued again behind what is ready, to be finished by
-    whichever thread takes it then; only that releases its successors. The
-    thread that started the chunk never leaves it early, so the chunk
-    always completes.  [audio] */
-void work_loop(PoolShared& shared, IdleWorker idle = IdleWorker::Spin) noexcept;
+    chunk. The entries that wait for nothing (the heads of the track chains)
+    are dealt out in schedule order, one to each thread in turn: the thread
+    that started the chunk is thread 0, worker k thread k + 1, and a thread
+    takes its own in order before it takes another's, from the back. So a
+    track comes back to the core that ran it in the chunk before, whose
+    caches still hold its processors' state, for as long as the same
+    threads take part; only a thread left without work takes a start that
+    another was dealt. A thread runs the first successor an entry makes
+    ready itself and queues the others, and takes from that queue before
+    its starts; a thread with nothing ready helps fill the wide sum another
+    one is filling, if any. An entry whose work runs elsewhere is started
+    and queued again behind what is ready, to be finished by whichever
+    thread takes it then; only that releases its successors. The thread
+    that started the chunk never leaves it early, so the chunk always
+    completes.  [audio] */
+void work_loop(PoolShared& shared, IdleWorker idle = IdleWorker::Spin, std::size_t thread = 0) noexcept;
 
 } // namespace orvella::engine
