@@ -561,7 +561,9 @@ class FrameByFrameNetwork {
 public:
     explicit FrameByFrameNetwork(const FdnReverb& e) : e_(e) {
         const auto ring = [&](double seconds, std::size_t extra) {
-            return Ring{ std::vector<float>(static_cast<std::size_t>(std::floor(seconds * e.rate)) + extra), 0 };
+            return Ring{ std::vector<float>(static_cast<std::size_t>(std::floor(seconds * e.rate)) +
+                                            extra),
+                         0 };
         };
         pre_ = ring(0.2, 4);
         early_ = ring(0.192, 8);
@@ -581,8 +583,9 @@ public:
     void process(std::span<float> left, std::span<float> right) {
         const FdnReverb& e = e_;
         const float two_pi = 2.0f * std::numbers::pi_v<float>;
-        const float k = std::array<float, 3>{ 0.35f, 1.0f, 1.6f }[static_cast<std::size_t>(
-            std::clamp(std::round(e.size_class), 0.0f, 2.0f))];
+        const float k = std::array<float, 3>{
+            0.35f, 1.0f, 1.6f
+        }[static_cast<std::size_t>(std::clamp(std::round(e.size_class), 0.0f, 2.0f))];
         const float g = (0.5f + e.size / 100.0f) * k;
         std::array<float, 16> step_c{};
         std::array<float, 16> step_s{};
@@ -609,17 +612,17 @@ public:
         const float wet = e.mix / 100.0f;
         constexpr std::array<float, 4> diffuser_ms{ 4.7f, 3.6f, 12.7f, 9.3f };
         constexpr std::array<std::array<float, 3>, 12> taps{ { { 0.043f, 0.84f, -0.6f },
-                                                                { 0.077f, 0.75f, 0.7f },
-                                                                { 0.112f, 0.68f, -0.2f },
-                                                                { 0.159f, 0.62f, 0.4f },
-                                                                { 0.197f, 0.55f, -0.9f },
-                                                                { 0.243f, 0.5f, 0.9f },
-                                                                { 0.302f, 0.44f, -0.4f },
-                                                                { 0.361f, 0.4f, 0.2f },
-                                                                { 0.42f, 0.34f, -0.7f },
-                                                                { 0.503f, 0.3f, 0.6f },
-                                                                { 0.611f, 0.25f, -0.1f },
-                                                                { 0.733f, 0.2f, 0.3f } } };
+                                                               { 0.077f, 0.75f, 0.7f },
+                                                               { 0.112f, 0.68f, -0.2f },
+                                                               { 0.159f, 0.62f, 0.4f },
+                                                               { 0.197f, 0.55f, -0.9f },
+                                                               { 0.243f, 0.5f, 0.9f },
+                                                               { 0.302f, 0.44f, -0.4f },
+                                                               { 0.361f, 0.4f, 0.2f },
+                                                               { 0.42f, 0.34f, -0.7f },
+                                                               { 0.503f, 0.3f, 0.6f },
+                                                               { 0.611f, 0.25f, -0.1f },
+                                                               { 0.733f, 0.2f, 0.3f } } };
         for (std::size_t f = 0; f < std::min(left.size(), right.size()); ++f) {
             const float s = frozen ? 0.0f : (left[f] + right[f]) * 0.5f;
             pre_.write(s);
@@ -667,8 +670,10 @@ public:
                 }
             }
             for (std::size_t i = 0; i < 16; ++i) {
-                damped_[i] += (h[i] * 0.25f - damped_[i]) * (frozen ? 1.0f : e.damping_coefficient(i));
-                main_[i].write(damped_[i] + (i % 2 == 0 ? x_d * 0.35355338f : -(x_d * 0.35355338f)));
+                damped_[i] +=
+                    (h[i] * 0.25f - damped_[i]) * (frozen ? 1.0f : e.damping_coefficient(i));
+                main_[i].write(damped_[i] +
+                               (i % 2 == 0 ? x_d * 0.35355338f : -(x_d * 0.35355338f)));
             }
             float late_l = 0.0f;
             float late_r = 0.0f;
@@ -732,18 +737,23 @@ TEST(Reverb, NetworkIsItsStepsFrameByFrameAtEveryVectorWidth) {
         bool freeze_halfway;
     };
     constexpr Case cases[] = {
-        { 1, 60, 30, 40, 0.37f, 80, 48000, 512, false },  { 0, 0, 0, 100, 5, 100, 48000, 333, false },
-        { 2, 100, 200, 100, 5, 100, 44100, 1024, true },  { 0, 0, 0, 100, 5, 0, 22050, 64, false },
-        { 1, 30, 5, 0, 0.1f, 50, 96000, 17, false },      { 2, 100, 0, 160, 9, 100, 8000, 480, false },
-        { 0, 0, 0, 1000, 50, 100, 48000, 256, false },    { 1, 60, 30, -300, 3, 80, 48000, 4096, false },
+        { 1, 60, 30, 40, 0.37f, 80, 48000, 512, false },
+        { 0, 0, 0, 100, 5, 100, 48000, 333, false },
+        { 2, 100, 200, 100, 5, 100, 44100, 1024, true },
+        { 0, 0, 0, 100, 5, 0, 22050, 64, false },
+        { 1, 30, 5, 0, 0.1f, 50, 96000, 17, false },
+        { 2, 100, 0, 160, 9, 100, 8000, 480, false },
+        { 0, 0, 0, 1000, 50, 100, 48000, 256, false },
+        { 1, 60, 30, -300, 3, 80, 48000, 4096, false },
         { 1, 60, 20, 40, 0.37f, 80, 48000, 1, true },
     };
     for (const std::size_t lanes : { std::size_t{ 4 }, std::size_t{ 8 }, std::size_t{ 16 } }) {
         detail::limit_lanes(lanes);
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "lanes " << detail::lane_floats() << ", class " << c.size_class
-                                            << ", size " << c.size << ", modulation " << c.modulation
-                                            << ", rate " << c.rate << ", block " << c.block);
+            SCOPED_TRACE(testing::Message()
+                         << "lanes " << detail::lane_floats() << ", class " << c.size_class
+                         << ", size " << c.size << ", modulation " << c.modulation << ", rate "
+                         << c.rate << ", block " << c.block);
             FdnReverb hall;
             hall.rate = c.rate;
             hall.prepare();

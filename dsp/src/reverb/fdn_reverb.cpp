@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <type_traits>
@@ -56,8 +56,10 @@ std::size_t slots(double seconds, float rate, std::size_t extra) {
 typedef float Four __attribute__((vector_size(16)));
 typedef float Eight __attribute__((vector_size(32)));
 typedef float Sixteen __attribute__((vector_size(64)));
-template <typename V> constexpr std::size_t width = sizeof(V) / sizeof(float);
-template <typename V> constexpr std::size_t groups = FdnReverb::line_count / width<V>;
+template <typename V>
+constexpr std::size_t width = sizeof(V) / sizeof(float);
+template <typename V>
+constexpr std::size_t groups = FdnReverb::line_count / width<V>;
 
 /// The frames the network runs at a time: short enough that its rows stay
 /// in the first cache, long enough that a line's reads over them form runs.
@@ -65,15 +67,18 @@ constexpr std::size_t k_stretch = 64;
 
 // Vectors are taken and given by reference: the helpers are inlined into
 // functions of either width, and nothing passes a wide vector by value.
-template <typename V> [[gnu::always_inline]] inline void splat(V& v, float x) noexcept {
+template <typename V>
+[[gnu::always_inline]] inline void splat(V& v, float x) noexcept {
     v = V{} + x;
 }
 
-template <typename V> [[gnu::always_inline]] inline void load(V& v, const float* p) noexcept {
+template <typename V>
+[[gnu::always_inline]] inline void load(V& v, const float* p) noexcept {
     std::memcpy(&v, p, sizeof v);
 }
 
-template <typename V> [[gnu::always_inline]] inline void store(float* p, const V& v) noexcept {
+template <typename V>
+[[gnu::always_inline]] inline void store(float* p, const V& v) noexcept {
     std::memcpy(p, &v, sizeof v);
 }
 
@@ -104,7 +109,8 @@ template <std::size_t d, typename V>
 /** Lanes become vectors: afterwards r[j] holds lane j of every r[i], in
     order of i (blocks of half the width exchanged, then of a quarter, and
     so on).  [audio] */
-template <typename V> [[gnu::always_inline]] inline void transpose(std::array<V, width<V>>& r) noexcept {
+template <typename V>
+[[gnu::always_inline]] inline void transpose(std::array<V, width<V>>& r) noexcept {
     exchange_all<width<V> / 2>(r);
 }
 
@@ -158,9 +164,10 @@ template <typename V>
     moves by a small fraction of a slot a frame, so the whole part mostly
     takes one or two values over a stretch: then the frames read consecutive
     slots, newest first, and the loop runs several frames to an instruction. */
-[[gnu::always_inline]] inline void read_stretch(const float* __restrict ring, std::int32_t size, std::int32_t position,
-                  const float* __restrict x, std::int32_t lo, std::int32_t hi, std::size_t count,
-                  float* __restrict out) noexcept {
+[[gnu::always_inline]] inline void read_stretch(const float* __restrict ring, std::int32_t size,
+                                                std::int32_t position, const float* __restrict x,
+                                                std::int32_t lo, std::int32_t hi, std::size_t count,
+                                                float* __restrict out) noexcept {
     const auto one = [&](std::size_t k) __attribute__((always_inline)) {
         const auto w = static_cast<std::int32_t>(x[k]);
         std::int32_t a = position + static_cast<std::int32_t>(k) - w;
@@ -187,7 +194,8 @@ template <typename V>
     const std::int32_t plain = std::clamp(span + 1 - newest, wrapped, n);
     const float low = static_cast<float>(lo);
     const float up = static_cast<float>(lo + 1);
-    const auto run = [&](const float* from, std::int32_t begin, std::int32_t end) __attribute__((always_inline)) {
+    const auto run = [&](const float* from, std::int32_t begin, std::int32_t end)
+        __attribute__((always_inline)) {
         if (span == 0) {
             for (std::int32_t k = begin; k < end; ++k) {
                 const float a = from[k];
@@ -230,7 +238,8 @@ struct FixedTap {
 
     /** Frame f's value interpolated from slot start + f and the one before
         it (both modulo the size), start below the size. */
-    [[gnu::always_inline]] inline void read(std::uint32_t start, std::size_t count, float* __restrict out) const noexcept {
+    [[gnu::always_inline]] inline void interpolate(std::uint32_t start, std::size_t count,
+                                                   float* __restrict out) const noexcept {
         const float* __restrict ring = data;
         std::size_t f = 0;
         std::uint32_t a = start;
@@ -263,12 +272,14 @@ struct FixedTap {
         slots were written before the stretch read before it is written, the
         rest after; none of those are overwritten within a stretch shorter
         than the ring.  [audio] */
-    [[gnu::always_inline]] inline void delay(const float* in, float* out, std::size_t count) noexcept {
+    [[gnu::always_inline]] inline void delay(const float* in, float* out,
+                                             std::size_t count) noexcept {
         const std::uint32_t start = (position + 1 + size - whole) % size;
         const std::size_t before = std::min<std::size_t>(count, whole - 1);
-        read(start, before, out);
+        interpolate(start, before, out);
         write(in, count);
-        read((start + static_cast<std::uint32_t>(before)) % size, count - before, out + before);
+        interpolate((start + static_cast<std::uint32_t>(before)) % size, count - before,
+                    out + before);
     }
 
     /** The Schroeder all-pass of gain g, read before the write, over the
@@ -279,7 +290,7 @@ struct FixedTap {
             const std::size_t n = std::min<std::size_t>(count - begin, whole);
             std::array<float, k_stretch> y;
             std::array<float, k_stretch> v;
-            read((position + size - whole) % size, n, y.data());
+            interpolate((position + size - whole) % size, n, y.data());
             for (std::size_t f = 0; f < n; ++f) {
                 v[f] = x[begin + f] + g * y[f];
                 x[begin + f] = y[f] - g * v[f];
@@ -401,7 +412,8 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
     const std::size_t frames = std::min(left.size(), right.size());
 
     for (std::size_t n = 0; n < line_count; ++n) {
-        const float length = std::sqrt(reverb.osc_cos_[n] * reverb.osc_cos_[n] + reverb.osc_sin_[n] * reverb.osc_sin_[n]);
+        const float length = std::sqrt(reverb.osc_cos_[n] * reverb.osc_cos_[n] +
+                                       reverb.osc_sin_[n] * reverb.osc_sin_[n]);
         const float inv = 1.0f / std::max(length, 1e-6f);
         reverb.osc_cos_[n] *= inv;
         reverb.osc_sin_[n] *= inv;
@@ -417,9 +429,11 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
     }
 
     const bool frozen = reverb.freeze >= 0.5f;
-    const float c_x = 1.0f - std::exp(-two_pi * std::min(reverb.crossover, 0.45f * reverb.rate) / reverb.rate);
+    const float c_x =
+        1.0f - std::exp(-two_pi * std::min(reverb.crossover, 0.45f * reverb.rate) / reverb.rate);
     const float a_lc = std::exp(-two_pi * reverb.low_cut / reverb.rate);
-    const float c_hc = 1.0f - std::exp(-two_pi * std::min(reverb.high_cut, 0.45f * reverb.rate) / reverb.rate);
+    const float c_hc =
+        1.0f - std::exp(-two_pi * std::min(reverb.high_cut, 0.45f * reverb.rate) / reverb.rate);
     const float d_p = std::max(1.0f, reverb.predelay * 0.001f * reverb.rate);
     const float early_scale = (0.5f + reverb.size / 100.0f) * k * 0.08f * reverb.rate;
     const float depth = reverb.modulation / 100.0f * 0.72f * 0.001f * reverb.rate;
@@ -492,8 +506,8 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
     // reference and every step is inlined: a step built for the default
     // processor would not agree with a wide caller on how a wide vector is
     // handed over.
-    const auto lanes = [](const std::array<float, line_count>& values,
-                          std::array<V, groups>& v) __attribute__((always_inline)) {
+    const auto lanes = [](const std::array<float, line_count>& values, std::array<V, groups>& v)
+        __attribute__((always_inline)) {
         for (std::size_t g = 0; g < groups; ++g) {
             for (std::size_t j = 0; j < w; ++j) {
                 v[g][j] = values[w * g + j];
@@ -572,10 +586,12 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
     // are sized for the largest room and swing, the clamps change nothing.
     bool within = true;
     for (std::size_t i = 0; i < line_count; ++i) {
-        within = within && reverb.length_[i] - swing >= 1.0f && reverb.length_[i] + swing <= main_top[i] &&
-                 echo_delay[i] - swing / 2.0f >= 1.0f && echo_delay[i] + swing / 2.0f <= echo_top[i];
+        within = within && reverb.length_[i] - swing >= 1.0f &&
+                 reverb.length_[i] + swing <= main_top[i] && echo_delay[i] - swing / 2.0f >= 1.0f &&
+                 echo_delay[i] + swing / 2.0f <= echo_top[i];
     }
-    const std::size_t run = std::min({ stretch, static_cast<std::size_t>(early_size - deepest), reach });
+    const std::size_t run =
+        std::min({ stretch, static_cast<std::size_t>(early_size - deepest), reach });
 
     std::array<float, stretch> diffused{};
     std::array<float, stretch> early_l{};
@@ -601,7 +617,8 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
     Tile& out_tile = main_tile;       // frame f of it, once its all-passes are read
     Tile& feed_tile = echo_tile;
     // Tile to rows and back, four frames by four lines at a time.
-    const auto to_rows = [](const Tile& tile, Rows& rows, std::size_t count) __attribute__((always_inline)) {
+    const auto to_rows =
+        [](const Tile& tile, Rows& rows, std::size_t count) __attribute__((always_inline)) {
         for (std::size_t k = 0; k < count; k += w) {
             for (std::size_t g = 0; g < groups; ++g) {
                 std::array<V, w> r;
@@ -615,7 +632,8 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
             }
         }
     };
-    const auto to_tile = [](const Rows& rows, Tile& tile, std::size_t count) __attribute__((always_inline)) {
+    const auto to_tile =
+        [](const Rows& rows, Tile& tile, std::size_t count) __attribute__((always_inline)) {
         for (std::size_t k = 0; k < count; k += w) {
             for (std::size_t g = 0; g < groups; ++g) {
                 std::array<V, w> r;
@@ -631,7 +649,8 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
     };
 
     for (std::size_t begin = 0, count = 0; begin < frames; begin += count) {
-        count = std::min({ run, frames - begin, room_before_wrap(main_rings), room_before_wrap(echo_rings) });
+        count = std::min(
+            { run, frames - begin, room_before_wrap(main_rings), room_before_wrap(echo_rings) });
         const std::size_t padded = (count + w - 1) / w * w;
 
         // The input stages, each over the whole stretch: the pre-delay, the
@@ -655,11 +674,12 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
             (early_tap.position + early_size - static_cast<std::uint32_t>(count)) % early_size;
         for (const Tap& tap : taps) {
             // Frame f's newer sample lies at early_first + 1 + f - whole.
-            std::array<float, stretch> read;
+            std::array<float, stretch> heard;
             early_tap.fraction = tap.fraction;
-            early_tap.read((early_first + 1 + early_size - tap.whole) % early_size, count, read.data());
+            early_tap.interpolate((early_first + 1 + early_size - tap.whole) % early_size, count,
+                                  heard.data());
             for (std::size_t f = 0; f < count; ++f) {
-                const float v = read[f] * tap.gain;
+                const float v = heard[f] * tap.gain;
                 early_l[f] += tap.left * v;
                 early_r[f] += tap.right * v;
             }
@@ -714,12 +734,12 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
             const std::size_t j = i % w;
             std::array<float, stretch> m;
             std::array<float, stretch> y;
-            read_stretch(main_rings.data[i], main_rings.size[i], main_rings.position[i], main_x[i].data(),
-                         static_cast<std::int32_t>(main_low[g][j]), static_cast<std::int32_t>(main_most[g][j]),
-                         count, m.data());
-            read_stretch(echo_rings.data[i], echo_rings.size[i], echo_rings.position[i], echo_x[i].data(),
-                         static_cast<std::int32_t>(echo_low[g][j]), static_cast<std::int32_t>(echo_most[g][j]),
-                         count, y.data());
+            read_stretch(main_rings.data[i], main_rings.size[i], main_rings.position[i],
+                         main_x[i].data(), static_cast<std::int32_t>(main_low[g][j]),
+                         static_cast<std::int32_t>(main_most[g][j]), count, m.data());
+            read_stretch(echo_rings.data[i], echo_rings.size[i], echo_rings.position[i],
+                         echo_x[i].data(), static_cast<std::int32_t>(echo_low[g][j]),
+                         static_cast<std::int32_t>(echo_most[g][j]), count, y.data());
             float* const echo_in = echo_rings.data[i] + echo_rings.position[i];
             float* const row = allpassed[i].data();
             for (std::size_t f = 0; f < count; ++f) {
@@ -808,7 +828,8 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
                 }
                 transpose(r);
                 for (std::size_t j = 0; j < w; ++j) {
-                    float* const into = main_rings.data[w * g + j] + main_rings.position[w * g + j] + f;
+                    float* const into =
+                        main_rings.data[w * g + j] + main_rings.position[w * g + j] + f;
                     if (whole_block == w) {
                         store(into, r[j]);
                     } else {
@@ -821,10 +842,9 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
         }
         advance(main_rings, static_cast<std::int32_t>(count));
         advance(echo_rings, static_cast<std::int32_t>(count));
-
     }
-    const auto unlane = [](const std::array<V, groups>& v,
-                           std::array<float, line_count>& values) __attribute__((always_inline)) {
+    const auto unlane = [](const std::array<V, groups>& v, std::array<float, line_count>& values)
+        __attribute__((always_inline)) {
         for (std::size_t i = 0; i < line_count; ++i) {
             values[i] = v[i / w][i % w];
         }
@@ -857,7 +877,7 @@ void process_narrow(FdnReverb& reverb, std::span<float> left, std::span<float> r
 
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx")]] void process_wide(FdnReverb& reverb, std::span<float> left,
-                                          std::span<float> right) noexcept {
+                                         std::span<float> right) noexcept {
     FdnNetwork::run<Eight>(reverb, left, right);
 }
 
@@ -867,7 +887,7 @@ void process_narrow(FdnReverb& reverb, std::span<float> left, std::span<float> r
 #define ORVELLA_WIDEST_TARGET "avx512f,avx512vl,avx512dq,prefer-vector-width=512"
 #endif
 [[gnu::target(ORVELLA_WIDEST_TARGET)]] void process_widest(FdnReverb& reverb, std::span<float> left,
-                                                            std::span<float> right) noexcept {
+                                                           std::span<float> right) noexcept {
     FdnNetwork::run<Sixteen>(reverb, left, right);
 }
 #undef ORVELLA_WIDEST_TARGET
