@@ -282,14 +282,15 @@ float interpolation_bound(const TruePeak& detector) noexcept {
 
 // `frames` samples screened by finite_or_zero, in as many lanes as the
 // processor has.
-ORVELLA_ALL_WIDTHS void screen(const float* in, float* out, std::size_t frames) noexcept {
+ORVELLA_ALL_WIDTHS(void, screen, (const float* in, float* out, std::size_t frames),
+                   (in, out, frames)) {
     for (std::size_t i = 0; i < frames; ++i)
         out[i] = detail::finite_or_zero(in[i]);
 }
 
 // The largest |x| of finite samples, lane by lane and then across lanes: for
 // numbers that are never NaN the maximum does not depend on the order.
-ORVELLA_ALL_WIDTHS float largest_magnitude(const float* x, std::size_t frames) noexcept {
+ORVELLA_ALL_WIDTHS(float, largest_magnitude, (const float* x, std::size_t frames), (x, frames)) {
     typedef std::int32_t Bits __attribute__((vector_size(sizeof(detail::Lanes8))));
     constexpr std::size_t lanes = sizeof(detail::Lanes8) / sizeof(float);
     detail::Lanes8 a{}, b{};

@@ -4,10 +4,12 @@
 
 #include "support/signals.hpp"
 #include "support/textbook_loudness.hpp"
+#include "true_peak_lanes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -363,6 +365,57 @@ TEST(Limiter, AnIndexPastTheListChangesNothing) {
 }
 
 // -------------------------------------------------------------------------
+
+TEST(Limiter, EveryVectorWidthGivesTheSameBits) {
+    // The limiter's block steps and meters are built for each width of
+    // vector the processor may have; a narrower one, as a test can ask for,
+    // must give every sample and every meter to the bit.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Limiter::Param, float>> params;
+    };
+    const std::vector<Case> cases{
+        { "defaults", {} },
+        { "true peak, auto release", { { true_peak, 1 }, { auto_release, 1 }, { input, 6 } } },
+        { "unlinked, long look-ahead", { { link, 0 }, { lookahead, 5 }, { input, 12 } } },
+    };
+    Stereo loud{ noise(48000, 0.9, 3), noise(48000, 0.9, 4) };
+    for (std::size_t i = 0; i < loud.left.size(); ++i) {
+        const float swell = i % 12000 < 6000 ? 1.0f : 0.05f;
+        loud.left[i] *= swell;
+        loud.right[i] *= swell;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto render = [&](std::size_t lanes) {
+            detail::limit_lanes(lanes);
+            Limiter limiter;
+            limiter.prepare(48000, 512);
+            for (const auto& [index, value] : c.params) {
+                limiter.set_param(index, value);
+            }
+            Stereo out = loud;
+            std::vector<float> meters;
+            for (std::size_t start = 0; start < out.left.size(); start += 333) {
+                const std::size_t n = std::min<std::size_t>(333, out.left.size() - start);
+                limiter.process(std::span<float>(out.left).subspan(start, n),
+                                std::span<float>(out.right).subspan(start, n));
+                std::array<float, 16> m{};
+                limiter.read_meters(m);
+                meters.insert(meters.end(), m.begin(), m.end());
+            }
+            detail::limit_lanes(0);
+            return std::pair{ out, meters };
+        };
+        const auto widest = render(16);
+        for (const std::size_t lanes : { std::size_t{ 4 }, std::size_t{ 8 } }) {
+            const auto narrower = render(lanes);
+            EXPECT_TRUE(narrower.first.left == widest.first.left && narrower.first.right == widest.first.right)
+                << lanes << " lanes";
+            EXPECT_TRUE(narrower.second == widest.second) << lanes << " lanes";
+        }
+    }
+}
 
 TEST(Maximizer, LookaheadAndLatencyFollowTheRate) {
     struct Case {

@@ -16,8 +16,8 @@ constexpr float k_no_minimum = std::numeric_limits<float>::infinity();
 constexpr std::size_t k_pass = 256;
 // sums / length in f32, the quotients in as many lanes as the processor has:
 // each lane divides exactly as one scalar division does.
-ORVELLA_ALL_WIDTHS void divide(const double* sums, double length, float* out,
-                               std::size_t n) noexcept {
+ORVELLA_ALL_WIDTHS(void, divide, (const double* sums, double length, float* out, std::size_t n),
+                   (sums, length, out, n)) {
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = static_cast<float>(sums[i] / length);
     }

@@ -32,15 +32,16 @@ inline float target_for(float peak, float ceiling) noexcept {
 // width gives the same bits.
 
 // keep = in, x = a * in.
-ORVELLA_ALL_WIDTHS void take_input(const float* in, float a, float* keep, float* x,
-                                   std::size_t n) noexcept {
+ORVELLA_ALL_WIDTHS(void, take_input,
+                   (const float* in, float a, float* keep, float* x, std::size_t n),
+                   (in, a, keep, x, n)) {
     for (std::size_t i = 0; i < n; ++i) {
         keep[i] = in[i];
         x[i] = a * in[i];
     }
 }
 
-ORVELLA_ALL_WIDTHS void magnitudes(const float* x, float* peak, std::size_t n) noexcept {
+ORVELLA_ALL_WIDTHS(void, magnitudes, (const float* x, float* peak, std::size_t n), (x, peak, n)) {
     for (std::size_t i = 0; i < n; ++i) {
         peak[i] = std::fabs(x[i]);
     }
@@ -49,8 +50,10 @@ ORVELLA_ALL_WIDTHS void magnitudes(const float* x, float* peak, std::size_t n) n
 // The linked targets for a ceiling c with 0 < c < infinity: c / max(peak, c)
 // is c / peak above the ceiling and exactly 1 elsewhere, a target without a
 // branch.
-ORVELLA_ALL_WIDTHS void linked_targets(const float* peak_l, const float* peak_r, float c,
-                                       float link, float* g_l, float* g_r, std::size_t n) noexcept {
+ORVELLA_ALL_WIDTHS(void, linked_targets,
+                   (const float* peak_l, const float* peak_r, float c, float link, float* g_l,
+                    float* g_r, std::size_t n),
+                   (peak_l, peak_r, c, link, g_l, g_r, n)) {
     for (std::size_t i = 0; i < n; ++i) {
         const float target_l = c / std::max(c, peak_l[i]);
         const float target_r = c / std::max(c, peak_r[i]);
@@ -62,8 +65,8 @@ ORVELLA_ALL_WIDTHS void linked_targets(const float* peak_l, const float* peak_r,
 
 // The largest 1 - min(left, right) of n gain pairs (0 for none), lane by
 // lane in vectors and then across the lanes: the order of a maximum is free.
-ORVELLA_ALL_WIDTHS float largest_reduction(const float* left, const float* right,
-                                           std::size_t n) noexcept {
+ORVELLA_ALL_WIDTHS(float, largest_reduction, (const float* left, const float* right, std::size_t n),
+                   (left, right, n)) {
     typedef float Lanes __attribute__((vector_size(32)));
     constexpr std::size_t lanes = sizeof(Lanes) / sizeof(float);
     Lanes largest_lanes{};

@@ -2,6 +2,7 @@
 
 #include <orvella/core/numeric.hpp>
 
+#include "all_widths.hpp"
 #include "true_peak_lanes.hpp"
 
 #include <algorithm>
@@ -881,16 +882,10 @@ void process_narrow(FdnReverb& reverb, std::span<float> left, std::span<float> r
     FdnNetwork::run<Eight>(reverb, left, right);
 }
 
-#if defined(__clang__)
-#define ORVELLA_WIDEST_TARGET "avx512f,avx512vl,avx512dq"
-#else
-#define ORVELLA_WIDEST_TARGET "avx512f,avx512vl,avx512dq,prefer-vector-width=512"
-#endif
 [[gnu::target(ORVELLA_WIDEST_TARGET)]] void process_widest(FdnReverb& reverb, std::span<float> left,
                                                            std::span<float> right) noexcept {
     FdnNetwork::run<Sixteen>(reverb, left, right);
 }
-#undef ORVELLA_WIDEST_TARGET
 #else
 void process_wide(FdnReverb& reverb, std::span<float> left, std::span<float> right) noexcept {
     process_narrow(reverb, left, right);
