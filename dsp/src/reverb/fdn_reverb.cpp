@@ -523,27 +523,18 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
         echo_top[i] = static_cast<float>(echo_rings.size[i] - 1);
         echo_delay[i] = reverb.echo_[i].delay;
     }
-    std::array<V, groups> osc_c;
+    std::array<V, groups> osc_c, osc_s, turn_c, turn_s, main_base, echo_base, main_high, echo_high,
+        mid_gain, low_gain, damping;
     lanes(reverb.osc_cos_, osc_c);
-    std::array<V, groups> osc_s;
     lanes(reverb.osc_sin_, osc_s);
-    std::array<V, groups> turn_c;
     lanes(step_cos, turn_c);
-    std::array<V, groups> turn_s;
     lanes(step_sin, turn_s);
-    std::array<V, groups> main_base;
     lanes(reverb.length_, main_base);
-    std::array<V, groups> echo_base;
     lanes(echo_delay, echo_base);
-    std::array<V, groups> main_high;
     lanes(main_top, main_high);
-    std::array<V, groups> echo_high;
     lanes(echo_top, echo_high);
-    std::array<V, groups> mid_gain;
     lanes(reverb.mid_gain_, mid_gain);
-    std::array<V, groups> low_gain;
     lanes(reverb.low_gain_, low_gain);
-    std::array<V, groups> damping;
     lanes(reverb.damping_, damping);
     if (frozen) {
         V unity;
