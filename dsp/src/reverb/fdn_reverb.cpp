@@ -52,7 +52,7 @@ std::size_t slots(double seconds, float rate, std::size_t extra) {
     return static_cast<std::size_t>(std::floor(seconds * static_cast<double>(rate))) + extra;
 }
 
-// Four lines side by side, or four frames of one line: GCC and Clang vector
+// Lines side by side, or neighbouring frames of one line: GCC and Clang vector
 // extensions, element-wise the same float operations as one value at a time.
 typedef float Four __attribute__((vector_size(16)));
 typedef float Eight __attribute__((vector_size(32)));
@@ -469,7 +469,7 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
     // interleave. Where a step runs along one line's ring (its reads and
     // writes), the stretch lies in rows, one line's frames side by side; where
     // it runs across the lines (the filters that carry a state from frame to
-    // frame, the mixing), in vectors of four lines, frame by frame. A stretch
+    // frame, the mixing), in vectors of lines, frame by frame. A stretch
     // ends before any ring wraps, so frame k writes slot position + k of every
     // ring, and is shorter than any distance read, so every read of it comes
     // before every write.
@@ -593,8 +593,8 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
     std::array<float, 2> cut_in = reverb.low_cut_in_;
     std::array<float, 2> cut_out = reverb.low_cut_out_;
     std::array<float, 2> smoothed = reverb.high_cut_out_;
-    // Frame-major: tile[k][g] holds frame k of lines 4g .. 4g + 3. Rows:
-    // row[i][k] holds frame k of line i, padded to whole groups of four frames.
+    // Frame-major: tile[k][g] holds frame k of lines w·g .. w·g + w - 1. Rows:
+    // row[i][k] holds frame k of line i, padded to whole vectors of frames.
     using Tile = std::array<std::array<V, groups>, stretch>;
     using Rows = std::array<std::array<float, stretch>, line_count>;
     static_assert(stretch % w == 0);
@@ -608,16 +608,21 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
     Tile& allpassed_tile = main_tile; // main_tile is in rows by then
     Tile& out_tile = main_tile;       // frame f of it, once its all-passes are read
     Tile& feed_tile = echo_tile;
-    // Tile to rows and back, four frames by four lines at a time.
-    const auto to_rows =
-        [](const Tile& tile, Rows& rows, std::size_t count) __attribute__((always_inline)) {
+    // Tile to rows and back, w frames by w lines at a time: r[j] takes line
+    // w·g + j over frames f .. f + w - 1.
+    const auto lines_of = [](const Tile& tile, std::size_t f, std::size_t g, std::array<V, w>& r)
+        __attribute__((always_inline)) {
+        for (std::size_t j = 0; j < w; ++j) {
+            r[j] = tile[f + j][g];
+        }
+        transpose(r);
+    };
+    const auto to_rows = [&](const Tile& tile, Rows& rows, std::size_t count)
+        __attribute__((always_inline)) {
         for (std::size_t k = 0; k < count; k += w) {
             for (std::size_t g = 0; g < groups; ++g) {
                 std::array<V, w> r;
-                for (std::size_t j = 0; j < w; ++j) {
-                    r[j] = tile[k + j][g];
-                }
-                transpose(r);
+                lines_of(tile, k, g, r);
                 for (std::size_t j = 0; j < w; ++j) {
                     store(&rows[w * g + j][k], r[j]);
                 }
@@ -780,10 +785,7 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
             splat(sum_r, 0.0f);
             for (std::size_t g = 0; g < groups; ++g) {
                 std::array<V, w> r;
-                for (std::size_t j = 0; j < w; ++j) {
-                    r[j] = out_tile[f + j][g];
-                }
-                transpose(r);
+                lines_of(out_tile, f, g, r);
                 for (std::size_t j = 0; j < w; j += 4) {
                     sum_l += r[j] - r[j + 1] + r[j + 2] + r[j + 3];
                     sum_r += r[j] + r[j + 1] - r[j + 2] + r[j + 3];
@@ -815,10 +817,7 @@ void FdnNetwork::run(FdnReverb& reverb, std::span<float> left, std::span<float> 
             }
             for (std::size_t g = 0; g < groups; ++g) {
                 std::array<V, w> r;
-                for (std::size_t j = 0; j < w; ++j) {
-                    r[j] = feed_tile[f + j][g];
-                }
-                transpose(r);
+                lines_of(feed_tile, f, g, r);
                 for (std::size_t j = 0; j < w; ++j) {
                     float* const into =
                         main_rings.data[w * g + j] + main_rings.position[w * g + j] + f;
