@@ -43,8 +43,8 @@
 #include "orvella/core/project_file/project_writer.hpp"
 
 #include "child_process.hpp"
-#include "run_settings.hpp"
 #include "mono_tracks_project.hpp"
+#include "run_settings.hpp"
 #include "scratch_dir.hpp"
 #include "stereo_fixture.hpp"
 
@@ -53,13 +53,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <numbers>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,11 +76,15 @@ constexpr std::size_t k_block = 512;
 using orvella::bench::env_count;
 using orvella::bench::median;
 
-int tracks() { return static_cast<int>(env_count("ORVELLA_EFFECT_PEERS_TRACKS", 32)); }
+int tracks() {
+    return static_cast<int>(env_count("ORVELLA_EFFECT_PEERS_TRACKS", 32));
+}
 std::size_t frames() {
     return static_cast<std::size_t>(env_count("ORVELLA_EFFECT_PEERS_SECONDS", 180)) * k_rate;
 }
-int rounds() { return static_cast<int>(env_count("ORVELLA_EFFECT_PEERS_ROUNDS", 3)); }
+int rounds() {
+    return static_cast<int>(env_count("ORVELLA_EFFECT_PEERS_ROUNDS", 3));
+}
 
 /** Track t's audio: phrases of a tone and noise whose level swings slowly,
     each track at its own pitch and pace. */
@@ -177,7 +181,8 @@ std::optional<double> peer_cpu(const PeerCommand& command) {
 }
 
 void compare(benchmark::State& state, const char* peer_name,
-             const std::function<std::unique_ptr<dsp::Processor>()>& make, const PeerCommand& command) {
+             const std::function<std::unique_ptr<dsp::Processor>()>& make,
+             const PeerCommand& command) {
     const std::optional<std::string> peer = bench::installed_program(peer_name);
     if (!peer) {
         state.SkipWithError("the peer program is not installed (scripts/install-deps installs it)");
@@ -215,38 +220,49 @@ void compare(benchmark::State& state, const char* peer_name,
     state.counters["ours/peer"] = median(ratio);
 }
 
-std::vector<std::string> sox_command(const fs::path& file, bool with_effect, std::vector<std::string> effect) {
+std::vector<std::string> sox_command(const fs::path& file, bool with_effect,
+                                     std::vector<std::string> effect) {
     std::vector<std::string> args = { *bench::installed_program("sox"), "-q", file.string(), "-n" };
     if (with_effect)
         args.insert(args.end(), effect.begin(), effect.end());
     return args;
 }
 
-std::vector<std::string> ffmpeg_command(const fs::path& file, bool with_effect, const std::string& filter) {
-    std::vector<std::string> args = { *bench::installed_program("ffmpeg"), "-nostdin", "-loglevel", "error",
-                                       "-threads", "1", "-i", file.string() };
+std::vector<std::string> ffmpeg_command(const fs::path& file, bool with_effect,
+                                        const std::string& filter) {
+    std::vector<std::string> args = { *bench::installed_program("ffmpeg"),
+                                      "-nostdin",
+                                      "-loglevel",
+                                      "error",
+                                      "-threads",
+                                      "1",
+                                      "-i",
+                                      file.string() };
     if (with_effect)
         args.insert(args.end(), { "-af", filter });
     args.insert(args.end(), { "-f", "null", "-" });
     return args;
 }
 
-template <typename P> std::unique_ptr<dsp::Processor> made(std::initializer_list<std::pair<std::size_t, float>> params) {
+template <typename P>
+std::unique_ptr<dsp::Processor> made(std::initializer_list<std::pair<std::size_t, float>> params) {
     auto p = std::make_unique<P>();
     for (const auto& [index, value] : params)
         p->set_param(index, value);
     return p;
 }
 
-const std::vector<std::string> k_sox_compand = { "compand", "0.01,0.15", "6:-90,-90,-20,-20,0,-15", "0", "-90", "0" };
+const std::vector<std::string> k_sox_compand = { "compand", "0.01,0.15", "6:-90,-90,-20,-20,0,-15",
+                                                 "0",       "-90",       "0" };
 const std::vector<std::string> k_sox_reverb = { "reverb", "50", "50", "100", "100", "30" };
 
 void BM_Compressor_vs_sox_compand(benchmark::State& state) {
     compare(
-        state, "sox", [] { return made<dsp::Compressor>({ { 0, 0.0f }, { 1, -20.0f }, { 2, 4.0f } }); },
-        [](const fs::path& file, bool with) {
-            return sox_command(file, with, k_sox_compand);
-        });
+        state, "sox",
+        [] {
+            return made<dsp::Compressor>({ { 0, 0.0f }, { 1, -20.0f }, { 2, 4.0f } });
+        },
+        [](const fs::path& file, bool with) { return sox_command(file, with, k_sox_compand); });
 }
 BENCHMARK(BM_Compressor_vs_sox_compand)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -254,13 +270,12 @@ void BM_Reverb_vs_sox_reverb(benchmark::State& state) {
     compare(
         state, "sox",
         [] {
-            auto p = made<dsp::Reverb>({ { dsp::Reverb::type, 1.0f }, { dsp::Reverb::predelay, 30.0f } });
+            auto p = made<dsp::Reverb>(
+                { { dsp::Reverb::type, 1.0f }, { dsp::Reverb::predelay, 30.0f } });
             p->set_display(false); // a render shows no spectrum
             return p;
         },
-        [](const fs::path& file, bool with) {
-            return sox_command(file, with, k_sox_reverb);
-        });
+        [](const fs::path& file, bool with) { return sox_command(file, with, k_sox_reverb); });
 }
 BENCHMARK(BM_Reverb_vs_sox_reverb)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -278,21 +293,33 @@ fs::path save_project() {
     const fs::path folder = fixture().dir.path;
     Project p = Project::create("Bench", k_rate);
     const auto insert = [&](std::string effect, std::map<std::string, float> params) {
-        return Insert{ .id = p.alloc_id(), .effect = std::move(effect), .params = std::move(params) };
+        return Insert{ .id = p.alloc_id(),
+                       .effect = std::move(effect),
+                       .params = std::move(params) };
     };
     for (int t = 0; t < tracks(); ++t) {
         const std::uint64_t source = p.alloc_id();
-        p.sources[source] = orvella::Source{ FilePath(fixture().files[static_cast<std::size_t>(t)].filename().string()), 2,
-                                             k_rate, frames() };
+        p.sources[source] = orvella::Source{
+            FilePath(fixture().files[static_cast<std::size_t>(t)].filename().string()), 2, k_rate,
+            frames()
+        };
         const std::uint64_t id = p.add_track("Track " + std::to_string(t));
         p.add_audio_clip(id, source, 0);
         Track& track = *p.track_mut(id);
         track.gain_db = bench::mix_track_gain_db(t);
         track.pan = bench::mix_track_pan(t, tracks());
-        track.inserts.push_back(insert("eq", { { "b1_used", 1 }, { "b1_type", 3 }, { "b1_freq", 80 },
-                                               { "b2_used", 1 }, { "b2_freq", 250 }, { "b2_gain", -3 },
-                                               { "b3_used", 1 }, { "b3_freq", 3000 }, { "b3_gain", 2 },
-                                               { "b4_used", 1 }, { "b4_type", 2 }, { "b4_freq", 10000 },
+        track.inserts.push_back(insert("eq", { { "b1_used", 1 },
+                                               { "b1_type", 3 },
+                                               { "b1_freq", 80 },
+                                               { "b2_used", 1 },
+                                               { "b2_freq", 250 },
+                                               { "b2_gain", -3 },
+                                               { "b3_used", 1 },
+                                               { "b3_freq", 3000 },
+                                               { "b3_gain", 2 },
+                                               { "b4_used", 1 },
+                                               { "b4_type", 2 },
+                                               { "b4_freq", 10000 },
                                                { "b4_gain", 3 } }));
         track.inserts.push_back(insert("compressor", { { "threshold", -20 }, { "ratio", 4 } }));
         track.inserts.push_back(insert("reverb", { { "predelay", 30 } }));
@@ -306,8 +333,8 @@ fs::path save_project() {
 
 std::vector<std::string> sox_project_command(const std::string& sox, const fs::path& output) {
     std::string chain;
-    for (const char* e : { "highpass", "80", "equalizer", "250", "1q", "-3", "equalizer", "3000", "1q", "2",
-                           "treble", "3", "10000" })
+    for (const char* e : { "highpass", "80", "equalizer", "250", "1q", "-3", "equalizer", "3000",
+                           "1q", "2", "treble", "3", "10000" })
         chain += std::string(" ") + e;
     for (const auto& e : k_sox_compand)
         chain += " " + e;
@@ -334,7 +361,8 @@ void BM_Project_vs_sox(benchmark::State& state) {
     }
     const fs::path folder = project_file.parent_path();
     const std::vector<std::string> env = { "XDG_CACHE_HOME=" + (folder / "cache").string() };
-    const std::vector<std::string> ours_command = { ORVELLA_PROGRAM, "render", project_file.string(), "--output",
+    const std::vector<std::string> ours_command = { ORVELLA_PROGRAM, "render",
+                                                    project_file.string(), "--output",
                                                     (folder / "ours.wav").string() };
     const std::vector<std::string> sox_command = sox_project_command(*sox, folder / "sox.wav");
     // One render first, untimed: the media's caches are made once.
