@@ -6,6 +6,10 @@
 //       beside `sox … compand 0.01,0.15 6:-90,-90,-20,-20,0,-15 0 -90 0`;
 //   reverb (Hall, pre-delay 30 ms, its other defaults)
 //       beside `sox … reverb 50 50 100 100 30`;
+//   reverb at Plate (pre-delay 30 ms, its other defaults) beside the same,
+//       on the stereo files and again on mono ones (each track's left
+//       channel as a file of one channel, in both of our processor's
+//       channels as a mono track reaches it);
 //   limiter (its defaults: ceiling -0.3 dB, 2 ms look-ahead, true peak off)
 //       beside `ffmpeg … -af alimiter=limit=0.966:attack=5:release=60:level=0`.
 // Ours runs in this process, one fresh processor per track in blocks of 512
@@ -15,8 +19,9 @@
 // time of the process with the effect less that of the same process without
 // it (reading the file and writing nothing), so neither side pays for files.
 // Printed per benchmark: ours_cpu_s, peer_cpu_s and ours/peer (goal: at most
-// 1.0), each the median over the rounds. The machine is shared: only the
-// ratio of one run means anything.
+// 1.0), each the median over the rounds, and the one-minute load average
+// before and after. The machine is shared: only the ratio of one run means
+// anything.
 //
 // The project: the same tracks, each with the built-in EQ (low cut 80 Hz,
 // -3 dB at 250 Hz, +2 dB at 3 kHz, a +3 dB high shelf at 10 kHz), the
@@ -30,8 +35,11 @@
 //
 // ORVELLA_EFFECT_PEERS_TRACKS (default 32), ORVELLA_EFFECT_PEERS_SECONDS
 // (default 180) and ORVELLA_EFFECT_PEERS_ROUNDS (default 3) change the
-// input and the rounds. The files (2.2 GB at the defaults) live in a
-// temporary folder that is removed at the end.
+// input and the rounds; the Plate's goals are read on 300 s of one track:
+//   ORVELLA_EFFECT_PEERS_TRACKS=1 ORVELLA_EFFECT_PEERS_SECONDS=300
+//   ORVELLA_EFFECT_PEERS_ROUNDS=5 effect_peers_bench --benchmark_filter=Plate
+// The files (2.2 GB at the defaults, a half more with the mono ones) live in
+// a temporary folder that is removed at the end.
 #include "orvella/dsp/compressor.hpp"
 #include "orvella/dsp/limiter.hpp"
 #include "orvella/dsp/reverb.hpp"
@@ -74,6 +82,7 @@ constexpr std::uint32_t k_rate = 48000;
 constexpr std::size_t k_block = 512;
 
 using orvella::bench::env_count;
+using orvella::bench::load_average;
 using orvella::bench::median;
 
 int tracks() {
@@ -105,38 +114,60 @@ bench::StereoAudio track_audio(int t) {
     return a;
 }
 
+/** Track t as a mono track: its left channel, given to a processor in both
+    channels, as the engine gives a source of one channel. */
+bench::StereoAudio mono_track_audio(int t) {
+    bench::StereoAudio a = track_audio(t);
+    a.right = a.left;
+    return a;
+}
+
+enum class Channels { stereo, mono };
+
 struct Fixture {
     bench::ScratchDir dir;
     std::vector<fs::path> files;
     bool ok = true;
 };
 
-const Fixture& fixture() {
-    static const auto f = [] {
-        auto made = std::make_unique<Fixture>();
-        std::vector<float> interleaved(2 * 65536);
-        for (int t = 0; t < tracks() && made->ok; ++t) {
-            const fs::path path = made->dir.path / ("t" + std::to_string(t) + ".wav");
-            const bench::StereoAudio a = track_audio(t);
-            auto writer = media::WavWriter::create(path, 2, k_rate, media::k_wav_format_float, 32);
-            if (!writer.ok()) {
-                made->ok = false;
-                break;
-            }
-            for (std::size_t at = 0; at < a.left.size() && made->ok; at += 65536) {
-                const std::size_t n = std::min<std::size_t>(65536, a.left.size() - at);
-                for (std::size_t i = 0; i < n; ++i) {
+/** Every track as a file: stereo, or its left channel alone. */
+std::unique_ptr<Fixture> write_fixture(Channels channels) {
+    auto made = std::make_unique<Fixture>();
+    const std::uint16_t count = channels == Channels::mono ? 1 : 2;
+    std::vector<float> interleaved(2 * 65536);
+    for (int t = 0; t < tracks() && made->ok; ++t) {
+        const fs::path path = made->dir.path / ("t" + std::to_string(t) + ".wav");
+        const bench::StereoAudio a = track_audio(t);
+        auto writer = media::WavWriter::create(path, count, k_rate, media::k_wav_format_float, 32);
+        if (!writer.ok()) {
+            made->ok = false;
+            break;
+        }
+        for (std::size_t at = 0; at < a.left.size() && made->ok; at += 65536) {
+            const std::size_t n = std::min<std::size_t>(65536, a.left.size() - at);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (count == 1) {
+                    interleaved[i] = a.left[at + i];
+                } else {
                     interleaved[2 * i] = a.left[at + i];
                     interleaved[2 * i + 1] = a.right[at + i];
                 }
-                made->ok = writer.value().write_float_frames(interleaved.data(), n).ok();
             }
-            made->ok = made->ok && std::move(writer.value()).finish().ok();
-            made->files.push_back(path);
+            made->ok = writer.value().write_float_frames(interleaved.data(), n).ok();
         }
-        return made;
-    }();
-    return *f;
+        made->ok = made->ok && std::move(writer.value()).finish().ok();
+        made->files.push_back(path);
+    }
+    return made;
+}
+
+const Fixture& fixture(Channels channels = Channels::stereo) {
+    if (channels == Channels::mono) {
+        static const auto mono = write_fixture(Channels::mono);
+        return *mono;
+    }
+    static const auto stereo = write_fixture(Channels::stereo);
+    return *stereo;
 }
 
 double thread_cpu_seconds() {
@@ -146,10 +177,10 @@ double thread_cpu_seconds() {
 }
 
 /** This thread's processor time for every track through a fresh processor. */
-double ours_cpu(const std::function<std::unique_ptr<dsp::Processor>()>& make) {
+double ours_cpu(const std::function<std::unique_ptr<dsp::Processor>()>& make, Channels channels) {
     double total = 0.0;
     for (int t = 0; t < tracks(); ++t) {
-        bench::StereoAudio a = track_audio(t);
+        bench::StereoAudio a = channels == Channels::mono ? mono_track_audio(t) : track_audio(t);
         const std::unique_ptr<dsp::Processor> p = make();
         p->prepare(k_rate, k_block);
         const engine::DenormalGuard denormals;
@@ -168,9 +199,9 @@ double ours_cpu(const std::function<std::unique_ptr<dsp::Processor>()>& make) {
 /** The processor time the peer's effect adds over every track: the command
     with the effect less the command without it; nullopt when a run fails. */
 using PeerCommand = std::function<std::vector<std::string>(const fs::path&, bool with_effect)>;
-std::optional<double> peer_cpu(const PeerCommand& command) {
+std::optional<double> peer_cpu(const PeerCommand& command, Channels channels) {
     double total = 0.0;
-    for (const fs::path& file : fixture().files) {
+    for (const fs::path& file : fixture(channels).files) {
         const bench::Run with = bench::run_child(command(file, true), {});
         const bench::Run without = bench::run_child(command(file, false), {});
         if (!with.ok || !without.ok)
@@ -182,17 +213,18 @@ std::optional<double> peer_cpu(const PeerCommand& command) {
 
 void compare(benchmark::State& state, const char* peer_name,
              const std::function<std::unique_ptr<dsp::Processor>()>& make,
-             const PeerCommand& command) {
+             const PeerCommand& command, Channels channels = Channels::stereo) {
     const std::optional<std::string> peer = bench::installed_program(peer_name);
     if (!peer) {
         state.SkipWithError("the peer program is not installed (scripts/install-deps installs it)");
         return;
     }
-    if (!fixture().ok) {
+    if (!fixture(channels).ok) {
         state.SkipWithError("the input files could not be written");
         return;
     }
     std::vector<double> ours, theirs, ratio;
+    const double load_before = load_average();
     for (auto _ : state) {
         for (int r = 0; r < rounds(); ++r) {
             // The order alternates so that neither side always meets the
@@ -200,11 +232,11 @@ void compare(benchmark::State& state, const char* peer_name,
             std::optional<double> p;
             double o = 0.0;
             if (r % 2 == 0) {
-                o = ours_cpu(make);
-                p = peer_cpu(command);
+                o = ours_cpu(make, channels);
+                p = peer_cpu(command, channels);
             } else {
-                p = peer_cpu(command);
-                o = ours_cpu(make);
+                p = peer_cpu(command, channels);
+                o = ours_cpu(make, channels);
             }
             if (!p) {
                 state.SkipWithError("the peer program failed");
@@ -218,6 +250,8 @@ void compare(benchmark::State& state, const char* peer_name,
     state.counters["ours_cpu_s"] = median(ours);
     state.counters["peer_cpu_s"] = median(theirs);
     state.counters["ours/peer"] = median(ratio);
+    state.counters["load_before"] = load_before;
+    state.counters["load_after"] = load_average();
 }
 
 std::vector<std::string> sox_command(const fs::path& file, bool with_effect,
@@ -278,6 +312,29 @@ void BM_Reverb_vs_sox_reverb(benchmark::State& state) {
         [](const fs::path& file, bool with) { return sox_command(file, with, k_sox_reverb); });
 }
 BENCHMARK(BM_Reverb_vs_sox_reverb)->Iterations(1)->Unit(benchmark::kSecond);
+
+std::unique_ptr<dsp::Processor> plate_reverb() {
+    auto p = made<dsp::Reverb>({ { dsp::Reverb::type, 3.0f }, { dsp::Reverb::predelay, 30.0f } });
+    p->set_display(false); // a render shows no spectrum
+    return p;
+}
+
+void BM_Plate_vs_sox_reverb(benchmark::State& state) {
+    compare(state, "sox", plate_reverb,
+            [](const fs::path& file, bool with) { return sox_command(file, with, k_sox_reverb); });
+}
+BENCHMARK(BM_Plate_vs_sox_reverb)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A reverb's two outputs differ, so a mono track costs the Plate what a
+// stereo one does, while sox reverberates a mono file for about 0.6 of a
+// stereo one.
+void BM_Plate_mono_vs_sox_reverb(benchmark::State& state) {
+    compare(
+        state, "sox", plate_reverb,
+        [](const fs::path& file, bool with) { return sox_command(file, with, k_sox_reverb); },
+        Channels::mono);
+}
+BENCHMARK(BM_Plate_mono_vs_sox_reverb)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_Limiter_vs_ffmpeg_alimiter(benchmark::State& state) {
     compare(

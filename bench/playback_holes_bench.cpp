@@ -23,6 +23,8 @@
 #include "orvella/media/wav_writer.hpp"
 #include "support/pipewire_server.hpp"
 
+#include "run_settings.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -48,6 +50,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using orvella::bench::load_average;
 using orvella::io::testing::PipeWireServer;
 
 constexpr std::uint32_t k_rate = 48000;
@@ -95,11 +98,6 @@ int busy_count() {
     if (const char* text = std::getenv("ORVELLA_BENCH_BUSY"))
         return std::max(0, std::atoi(text));
     return static_cast<int>(std::thread::hardware_concurrency());
-}
-
-double load_average() {
-    double load = 0.0;
-    return ::getloadavg(&load, 1) == 1 ? load : -1.0;
 }
 
 struct Heard {
