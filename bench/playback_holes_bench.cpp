@@ -23,6 +23,8 @@
 #include "orvella/media/wav_writer.hpp"
 #include "support/pipewire_server.hpp"
 
+#include "run_settings.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -48,6 +50,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using orvella::bench::load_average;
 using orvella::io::testing::PipeWireServer;
 
 constexpr std::uint32_t k_rate = 48000;
@@ -95,11 +98,6 @@ int busy_count() {
     if (const char* text = std::getenv("ORVELLA_BENCH_BUSY"))
         return std::max(0, std::atoi(text));
     return static_cast<int>(std::thread::hardware_concurrency());
-}
-
-double load_average() {
-    double load = 0.0;
-    return ::getloadavg(&load, 1) == 1 ? load : -1.0;
 }
 
 struct Heard {
@@ -194,8 +192,8 @@ void BM_sine_holes(benchmark::State& state, Player player) {
             return;
         }
         if (!server.create_null_node(k_sink, "Holes Sink", "Audio/Sink") ||
-            !PipeWireServer::wait_until([&] { return server.default_metadata("default.audio.sink").has_value(); },
-                                        5s)) {
+            !PipeWireServer::wait_until(
+                [&] { return server.default_metadata("default.audio.sink").has_value(); }, 5s)) {
             state.SkipWithError("no null sink");
             return;
         }
@@ -205,12 +203,14 @@ void BM_sine_holes(benchmark::State& state, Player player) {
         const std::string shm = "/dev/shm/orvella-holes-" + std::to_string(::getpid());
         const std::string sine = shm + "-sine.wav";
         const std::string capture = shm + "-capture.wav";
-        const Files files { { sine, capture } };
+        const Files files{ { sine, capture } };
         std::vector<std::vector<float>> data(2, std::vector<float>(k_rate * k_seconds));
         for (std::size_t i = 0; i < data[0].size(); ++i)
             data[0][i] = data[1][i] =
-                0.25f * static_cast<float>(std::sin(2.0 * std::numbers::pi * k_tone * static_cast<double>(i) / k_rate));
-        if (!orvella::media::write_wav_f32(sine, orvella::media::AudioData::create(std::move(data), k_rate))) {
+                0.25f * static_cast<float>(std::sin(2.0 * std::numbers::pi * k_tone *
+                                                    static_cast<double>(i) / k_rate));
+        if (!orvella::media::write_wav_f32(
+                sine, orvella::media::AudioData::create(std::move(data), k_rate))) {
             state.SkipWithError("cannot write the sine");
             return;
         }
@@ -221,8 +221,11 @@ void BM_sine_holes(benchmark::State& state, Player player) {
         // holds pw-record up until it loses stretches of the sine, where holes
         // would hide, so it runs at a real-time priority (above the engine's
         // workers, below the data threads) wherever the system allows it.
-        std::vector<std::string> record = { "pw-record", "--target", k_sink, "-P", "{ stream.capture.sink=true }",
-                                            "--rate", "48000", "--channels", "2", "--format", "f32", capture };
+        std::vector<std::string> record = {
+            "pw-record", "--target", k_sink,       "-P", "{ stream.capture.sink=true }",
+            "--rate",    "48000",    "--channels", "2",  "--format",
+            "f32",       capture
+        };
         if (orvella::io::testing::system_allows_realtime())
             record.insert(record.begin(), { "chrt", "-f", "80" });
         const pid_t recorder = server.spawn(record, server.root() + "/pw-record.log");
@@ -234,8 +237,17 @@ void BM_sine_holes(benchmark::State& state, Player player) {
         } else if (player == Player::PwPlayAt256) {
             args = { "pw-play", "--target", k_sink, "--latency", "256", sine };
         } else {
-            args = { "env", player == Player::Orvella ? "ORVELLA_NO_REALTIME=0" : "ORVELLA_NO_REALTIME=1",
-                     ORVELLA_PROGRAM, "play", sine, "--backend", "pipewire", "--inputs", "0", "--buffer", "256" };
+            args = { "env",
+                     player == Player::Orvella ? "ORVELLA_NO_REALTIME=0" : "ORVELLA_NO_REALTIME=1",
+                     ORVELLA_PROGRAM,
+                     "play",
+                     sine,
+                     "--backend",
+                     "pipewire",
+                     "--inputs",
+                     "0",
+                     "--buffer",
+                     "256" };
         }
         const double load = load_average();
         const pid_t played = server.spawn(args, log);
@@ -248,30 +260,39 @@ void BM_sine_holes(benchmark::State& state, Player player) {
         }
         const Heard heard = holes_in(orvella::io::testing::float_wav_channels(capture, 2)[0]);
         if (heard.seconds < k_seconds / 2) {
-            state.SkipWithError(("too little sound came back; the player's output in " + log).c_str());
+            state.SkipWithError(
+                ("too little sound came back; the player's output in " + log).c_str());
             return;
         }
         state.counters["holes"] = static_cast<double>(heard.holes);
-        state.counters["holes_per_minute"] = static_cast<double>(heard.holes) * 60.0 / heard.seconds;
+        state.counters["holes_per_minute"] =
+            static_cast<double>(heard.holes) * 60.0 / heard.seconds;
         state.counters["recorder_gaps"] = static_cast<double>(heard.recorder_gaps);
         state.counters["load"] = load;
         state.counters["busy"] = busy_count();
         if (player == Player::Orvella || player == Player::OrvellaWithoutRealtime) {
             const std::string report = read_text(log);
             state.counters["count"] = number_before(report, " xruns,").value_or(-1.0);
-            state.counters["late_media"] = number_before(report, " frames played as silence").value_or(0.0);
+            state.counters["late_media"] =
+                number_before(report, " frames played as silence").value_or(0.0);
         }
     }
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_sine_holes, orvella_play, Player::Orvella)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_sine_holes, orvella_play, Player::Orvella)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_sine_holes, orvella_play_without_realtime, Player::OrvellaWithoutRealtime)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_sine_holes, pw_play, Player::PwPlay)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_sine_holes, pw_play, Player::PwPlay)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_sine_holes, pw_play_at_256_frames, Player::PwPlayAt256)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()

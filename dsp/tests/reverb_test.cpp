@@ -546,7 +546,8 @@ TEST(Reverb, NetworkOutputDoesNotDependOnHowTheBlocksAreCut) {
             const Stereo by_block = render(block);
             std::size_t differing = 0;
             for (std::size_t i = 0; i < by_frame.left.size(); ++i) {
-                differing += by_frame.left[i] != by_block.left[i] || by_frame.right[i] != by_block.right[i];
+                differing +=
+                    by_frame.left[i] != by_block.left[i] || by_frame.right[i] != by_block.right[i];
             }
             EXPECT_EQ(differing, 0u) << "blocks of " << block;
         }
@@ -779,6 +780,203 @@ TEST(Reverb, NetworkIsItsStepsFrameByFrameAtEveryVectorWidth) {
                 reference.process(std::span<float>(theirs.left).subspan(start, n),
                                   std::span<float>(theirs.right).subspan(start, n));
             }
+            for (std::size_t i = 0; i < ours.left.size(); ++i) {
+                differing += ours.left[i] != theirs.left[i] || ours.right[i] != theirs.right[i];
+            }
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+    detail::limit_lanes(0);
+}
+
+// The plate one frame at a time, as its steps read: each ring a plain
+// vector, read at a fractional distance with ReverbLine's clamp and
+// interpolation or at a whole number of slots, and the LFO's phase kept
+// below a turn with fmod.
+class FrameByFramePlate {
+public:
+    explicit FrameByFramePlate(const ReverbEngine& e) : e_(e) {
+        const float scale = e.rate / 29761.0f;
+        excursion_ = 16.0f * scale;
+        const auto ring = [](std::size_t slots) { return Ring{ std::vector<float>(slots), 0 }; };
+        const auto whole = [](float x) { return static_cast<std::size_t>(x); };
+        pre_ = ring(static_cast<std::size_t>(std::floor(0.2 * static_cast<double>(e.rate))) + 4);
+        constexpr std::array<float, 6> input_units{ 142, 107, 379, 277, 331, 241 };
+        for (std::size_t i = 0; i < 6; ++i) {
+            input_delay_[i] = input_units[i] * scale;
+            input_[i] = ring(whole(input_delay_[i]) + 4);
+        }
+        constexpr std::array<float, 2> modulated_units{ 672, 908 };
+        constexpr std::array<float, 2> first_units{ 4453, 4217 };
+        constexpr std::array<float, 2> tank_units{ 1800, 2656 };
+        constexpr std::array<float, 2> last_units{ 3720, 3163 };
+        for (std::size_t s = 0; s < 2; ++s) {
+            modulated_delay_[s] = modulated_units[s] * scale;
+            modulated_[s] = ring(whole(excursion_ + modulated_delay_[s]) + 4);
+            first_[s] = ring(whole(first_units[s] * scale) + 2);
+            tank_delay_[s] = tank_units[s] * scale;
+            tank_[s] = ring(whole(tank_delay_[s]) + 4);
+            last_[s] = ring(whole(last_units[s] * scale) + 2);
+        }
+        constexpr std::array<float, 7> left_units{ 266, 2974, 1913, 1996, 1990, 187, 1066 };
+        constexpr std::array<float, 7> right_units{ 353, 3627, 1228, 2673, 2111, 335, 121 };
+        for (std::size_t i = 0; i < 7; ++i) {
+            left_taps_[i] = static_cast<std::uint32_t>(left_units[i] * scale);
+            right_taps_[i] = static_cast<std::uint32_t>(right_units[i] * scale);
+        }
+    }
+
+    void process(std::span<float> left, std::span<float> right) {
+        const ReverbEngine& e = e_;
+        const float two_pi = 2.0f * std::numbers::pi_v<float>;
+        const float r = e.rate;
+        const float d = e.diffusion / 100.0f;
+        const bool frozen = e.freeze >= 0.5f;
+        const float g = frozen ? 1.0f : std::clamp(e.decay / 100.0f, 0.0f, 1.0f) * 0.98f;
+        const float damp =
+            frozen ? 1.0f : 1.0f - std::exp(-two_pi * std::min(e.damping, 0.45f * r) / r);
+        const float bandwidth = 1.0f - std::exp(-two_pi * std::min(e.high_cut, 0.45f * r) / r);
+        const float decay_diffusion_2 =
+            std::max(d, 0.3f) * std::min(std::max(g + 0.15f, 0.25f), 0.5f);
+        const float depth = e.modulation * excursion_ / 100.0f;
+        const float low_cut = std::exp(-two_pi * e.low_cut / r);
+        const float predelay = e.predelay * 0.001f * r;
+        const auto all_pass = [](Ring& line, float x, float c, float distance) {
+            const float y = line.read(distance);
+            const float v = x + c * y;
+            line.write(v);
+            return y - c * v;
+        };
+        for (std::size_t f = 0; f < std::min(left.size(), right.size()); ++f) {
+            pre_.write(frozen ? 0.0f : (left[f] + right[f]) / 2.0f);
+            bandwidth_ += (pre_.read(predelay) - bandwidth_) * bandwidth;
+            float t = bandwidth_;
+            for (std::size_t i = 0; i < 6; ++i) {
+                t = all_pass(input_[i], t, (i < 2 ? 0.75f : 0.625f) * d, input_delay_[i]);
+            }
+            phase_ = std::fmod(phase_ + two_pi * 0.9f / r, two_pi);
+            const std::array<float, 2> lfo{ std::sin(phase_), std::cos(phase_) };
+            const std::array<float, 2> cross{ last_[1].at(last_[1].size() - 1),
+                                              last_[0].at(last_[0].size() - 1) };
+            for (std::size_t s = 0; s < 2; ++s) {
+                first_[s].write(all_pass(modulated_[s], t + g * cross[s], -0.7f * d,
+                                         modulated_delay_[s] + lfo[s] * depth));
+                damped_[s] += (first_[s].at(first_[s].size() - 1) - damped_[s]) * damp;
+                last_[s].write(
+                    all_pass(tank_[s], damped_[s] * g, decay_diffusion_2, tank_delay_[s]));
+            }
+            // Left from the right half's rings and then the left's, right the converse.
+            const auto sum = [&](std::size_t a, std::size_t b,
+                                 const std::array<std::uint32_t, 7>& k) {
+                return 0.6f * (first_[a].at(k[0]) + first_[a].at(k[1]) - tank_[a].at(k[2]) +
+                               last_[a].at(k[3]) - first_[b].at(k[4]) - tank_[b].at(k[5]) -
+                               last_[b].at(k[6]));
+            };
+            const float wet_l = sum(1, 0, left_taps_);
+            const float wet_r = sum(0, 1, right_taps_);
+            const float mid = (wet_l + wet_r) / 2.0f;
+            const float side = (wet_l - wet_r) / 2.0f * (e.width / 100.0f);
+            const std::array<float, 2> y{ mid + side, mid - side };
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                cut_out_[ch] = (cut_out_[ch] + y[ch] - cut_in_[ch]) * low_cut;
+                cut_in_[ch] = y[ch];
+            }
+            left[f] = left[f] * (1.0f - e.mix / 100.0f) + cut_out_[0] * (e.mix / 100.0f);
+            right[f] = right[f] * (1.0f - e.mix / 100.0f) + cut_out_[1] * (e.mix / 100.0f);
+        }
+    }
+
+private:
+    struct Ring {
+        std::vector<float> slots;
+        std::size_t position;
+        std::size_t size() const { return slots.size(); }
+        void write(float x) {
+            slots[position] = x;
+            position = (position + 1) % slots.size();
+        }
+        float read(float distance) const {
+            const float top = static_cast<float>(slots.size() - 1);
+            distance = distance < 1.0f ? 1.0f : (distance > top ? top : distance);
+            const auto i = static_cast<std::size_t>(distance);
+            const float a = slots[(position + slots.size() - i) % slots.size()];
+            const float b = slots[(position + slots.size() - i - 1) % slots.size()];
+            return a + (b - a) * (distance - static_cast<float>(i));
+        }
+        /** The slot k places back, k limited to 1..size. */
+        float at(std::size_t k) const {
+            k = std::clamp<std::size_t>(k, 1, slots.size());
+            return slots[(position + slots.size() - k) % slots.size()];
+        }
+    };
+    const ReverbEngine& e_;
+    float excursion_ = 0.0f;
+    Ring pre_;
+    std::array<Ring, 6> input_;
+    std::array<Ring, 2> modulated_, first_, tank_, last_;
+    std::array<float, 6> input_delay_{};
+    std::array<float, 2> modulated_delay_{}, tank_delay_{};
+    std::array<std::uint32_t, 7> left_taps_{}, right_taps_{};
+    std::array<float, 2> damped_{}, cut_in_{}, cut_out_{};
+    float bandwidth_ = 0.0f;
+    float phase_ = 0.0f;
+};
+
+TEST(Reverb, PlateIsItsStepsFrameByFrameAtEveryVectorWidth) {
+    // Every frame of the block form against the steps one frame at a time,
+    // to the bit: at rates from 8 to 96 kHz (the lowest shortens the
+    // stretches to its nearest output tap), pre-delays from none to beyond
+    // the ring, modulation from none to far past the shortest tank line
+    // either way (its distances against their clamps, the stretches one
+    // frame long), decay and diffusion at their ends, freezing halfway, in
+    // blocks of 1 to 4096 frames, at each width of vector the processor has.
+    struct Case {
+        float rate, predelay, decay, damping, high_cut, diffusion, modulation, low_cut, width;
+        std::size_t block;
+        bool freeze_halfway;
+    };
+    constexpr Case cases[] = {
+        { 48000, 12, 55, 7000, 12000, 75, 35, 150, 100, 512, false },
+        { 44100, 0, 100, 20000, 30000, 100, 100, 20, 150, 1, true },
+        { 96000, 200, 0, 1000, 500, 0, 0, 500, 0, 4096, false },
+        { 8000, 300, 80, 3000, 3000, 50, 100, 80, 60, 4096, false },
+        { 22050, 5, 70, 9000, 8000, 90, 5000, 150, 100, 64, false },
+        { 48000, 12, 55, 7000, 12000, 75, -4000, 150, 100, 333, true },
+        { 88200, 30, 90, 18000, 12000, 30, 100, 0, 100, 17, false },
+    };
+    for (const std::size_t lanes : { std::size_t{ 4 }, std::size_t{ 8 }, std::size_t{ 16 } }) {
+        detail::limit_lanes(lanes);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "lanes " << detail::lane_floats() << ", rate " << c.rate
+                         << ", predelay " << c.predelay << ", modulation " << c.modulation
+                         << ", block " << c.block);
+            ReverbEngine plate;
+            plate.rate = c.rate;
+            plate.prepare();
+            plate.predelay = c.predelay;
+            plate.decay = c.decay;
+            plate.damping = c.damping;
+            plate.high_cut = c.high_cut;
+            plate.diffusion = c.diffusion;
+            plate.modulation = c.modulation;
+            plate.low_cut = c.low_cut;
+            plate.width = c.width;
+            plate.mix = 60;
+            FrameByFramePlate reference(plate);
+            Stereo ours = stereo_noise(static_cast<std::size_t>(c.rate * 0.75), 0.5, 13);
+            Stereo theirs = ours;
+            for (std::size_t start = 0; start < ours.left.size(); start += c.block) {
+                if (c.freeze_halfway && start >= ours.left.size() / 2) {
+                    plate.freeze = 1.0f;
+                }
+                const std::size_t n = std::min(c.block, ours.left.size() - start);
+                plate.process(std::span<float>(ours.left).subspan(start, n),
+                              std::span<float>(ours.right).subspan(start, n));
+                reference.process(std::span<float>(theirs.left).subspan(start, n),
+                                  std::span<float>(theirs.right).subspan(start, n));
+            }
+            std::size_t differing = 0;
             for (std::size_t i = 0; i < ours.left.size(); ++i) {
                 differing += ours.left[i] != theirs.left[i] || ours.right[i] != theirs.right[i];
             }

@@ -162,6 +162,8 @@ public:
     std::size_t ring_slots(std::size_t ring) const noexcept;
 
 private:
+    friend struct PlateTank;
+
     ReverbLine predelay_line_;
     std::array<ReverbLine, 6> input_;
     std::array<ReverbLine, 2> modulated_;
