@@ -284,5 +284,59 @@ TEST_F(WindowClicks, TheTrackRowsScrollAndTheTimelineTakesMoreRoom) {
     EXPECT_GT(*share, 0.5f);
 }
 
+/** Whether the layout saved in `preferences` shows the pane; none before
+    any layout is saved. */
+std::optional<bool> saved_pane_shown(const fs::path& preferences, ui::Pane pane) {
+    const ui::Preferences prefs = ui::PreferencesFile(preferences).load();
+    if (!prefs.ui.layout)
+        return std::nullopt;
+    auto tree = ui::de_layout_tree(*prefs.ui.layout);
+    if (!tree)
+        return std::nullopt;
+    return ui::pane_tile_shown(*tree, pane);
+}
+
+/** Checks `done` every tenth of a second until it holds; false when it
+    still does not after `limit_ms`. */
+bool wait_until(const std::function<bool()>& done, int limit_ms = 20000) {
+    for (int waited = 0; !done(); waited += 100) {
+        if (waited >= limit_ms)
+            return false;
+        XUser::settle(100);
+    }
+    return true;
+}
+
+// The Export window, opened by its keys, kept every shortcut without Ctrl
+// from the window behind it: Alt+1 hid the mixer only once it was closed.
+// Pressed as a keyboard does, through the X server, with the window open.
+TEST_F(WindowClicks, AltOneHidesAndShowsTheMixerWhileTheExportWindowIsOpen) {
+    const fs::path preferences = profile() / "config/orvella/preferences.toml";
+    with_window(song(2), [&](XUser& x) {
+        // The keys go to the window under the pointer, at its left, which
+        // the Export window in the middle leaves uncovered.
+        x.move_to(40, x.height() / 2);
+        const Picture before = x.picture();
+        const int mid_x = x.width() / 2, mid_y = x.height() / 2;
+        x.chord({ XK_Control_L, XK_Shift_L }, XK_e);
+        ASSERT_TRUE(wait_until([&] {
+            return !same_area(before, x.picture(), mid_x - 100, mid_y - 100, mid_x + 100,
+                              mid_y + 100);
+        })) << "the Export window shows";
+        const Picture open = x.picture();
+        x.chord({ XK_Alt_L }, XK_1);
+        EXPECT_TRUE(wait_until([&] {
+            return saved_pane_shown(preferences, ui::Pane::Mixer) == false;
+        })) << "Alt+1 hides the mixer";
+        x.chord({ XK_Alt_L }, XK_1);
+        EXPECT_TRUE(wait_until([&] {
+            return saved_pane_shown(preferences, ui::Pane::Mixer) == true;
+        })) << "Alt+1 shows it again";
+        EXPECT_TRUE(
+            same_area(open, x.picture(), mid_x - 100, mid_y - 100, mid_x + 100, mid_y + 100))
+            << "the Export window is still open";
+    });
+}
+
 } // namespace
 } // namespace orvella::app

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <numbers>
+#include <string>
 
 namespace orvella::dsp {
 namespace {
@@ -41,6 +44,86 @@ TEST(OnsetEnvelope, AClickStartsAtItsFirstSampleAboveATenth) {
         const auto onsets = pick_onsets(env, 0.5f);
         EXPECT_EQ(onsets, (std::vector<std::uint64_t>{ at + 2 }));
     }
+}
+
+/** One drum hit as its samples at `rate`: `seconds` long, `shape` of the
+    time since its start and its sample index, faded out over its last
+    fifth so that its end makes no click of its own. */
+std::vector<float> hit_samples(double rate, double seconds,
+                               const std::function<double(double, std::size_t)>& shape) {
+    std::vector<float> out(static_cast<std::size_t>(seconds * rate));
+    const std::size_t fade = out.size() / 5;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        double v = shape(static_cast<double>(i) / rate, i);
+        if (const std::size_t left = out.size() - i; left <= fade)
+            v *= 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(left) /
+                                      static_cast<double>(fade));
+        out[i] = static_cast<float>(v);
+    }
+    return out;
+}
+
+// A loop's hits are the same samples every time, but the analysis frames
+// meet each at another phase: still one onset per hit, at one offset from
+// each. The loop starts after a tenth of a second of silence, as a
+// recorded loop does; a hit on the very first sample has no frame before
+// it to rise from.
+TEST(PickOnsets, IdenticalHitsGiveOneOnsetEachAtTheSameOffset) {
+    constexpr double two_pi = 2.0 * std::numbers::pi;
+    const std::vector<float> grain = test_signals::noise(20000, 1.0, 7);
+    struct Hit {
+        const char* name;
+        double seconds;
+        std::function<double(double, std::size_t)> shape;
+    };
+    const Hit hits[] = {
+        { "click", 0.01, [](double t, std::size_t) { return 0.9 * std::exp(-t / 0.0005); } },
+        { "noise burst", 0.05,
+          [&](double t, std::size_t i) {
+              return 0.5 * std::exp(-t / 0.008) * grain[i % grain.size()];
+          } },
+        { "1 kHz pluck", 0.2,
+          [=](double t, std::size_t) {
+              return 0.7 * std::exp(-20.0 * t) * std::sin(two_pi * 1000.0 * t);
+          } },
+        { "tom falling to 200 Hz", 0.25,
+          [=](double t, std::size_t) {
+              return 0.7 * std::exp(-12.0 * t) *
+                     std::sin(two_pi * (200.0 + 100.0 * std::exp(-40.0 * t)) * t);
+          } },
+        { "snare: a 180 Hz body under noise", 0.2,
+          [&](double t, std::size_t i) {
+              return 0.5 * std::exp(-30.0 * t) * std::sin(two_pi * 180.0 * t) +
+                     0.3 * std::exp(-25.0 * t) * grain[i % grain.size()];
+          } },
+        { "kick falling to 80 Hz", 0.25,
+          [=](double t, std::size_t) {
+              return 0.8 * std::exp(-15.0 * t) *
+                     std::sin(two_pi * (80.0 + 120.0 * std::exp(-40.0 * t)) * t);
+          } },
+    };
+    constexpr std::size_t count = 6;
+    for (const Hit& hit : hits)
+        for (const std::uint32_t rate : { 44100u, 48000u, 96000u })
+            for (const double spacing : { 0.25, 0.37, 0.5 }) {
+                SCOPED_TRACE(std::string(hit.name) + " at " + std::to_string(rate) + " Hz, " +
+                             std::to_string(spacing) + " s apart");
+                const std::vector<float> one = hit_samples(rate, hit.seconds, hit.shape);
+                const auto step = static_cast<std::size_t>(spacing * rate);
+                const std::size_t first = rate / 10;
+                std::vector<float> x(first + count * step + rate / 4, 0.0f);
+                for (std::size_t k = 0; k < count; ++k)
+                    std::copy(one.begin(), one.end(),
+                              x.begin() + static_cast<std::ptrdiff_t>(first + k * step));
+                const std::vector<std::uint64_t> onsets =
+                    pick_onsets(onset_envelope(Spans{ x }, rate), 0.5f);
+                ASSERT_EQ(onsets.size(), count);
+                ASSERT_GE(onsets[0], first);
+                const std::uint64_t offset = onsets[0] - first;
+                EXPECT_LT(offset, rate / 1000) << "the onset lies on the attack";
+                for (std::size_t k = 1; k < count; ++k)
+                    EXPECT_EQ(onsets[k], first + k * step + offset) << "hit " << k;
+            }
 }
 
 TEST(PickOnsets, SensitivityAndMinimumGap) {

@@ -9,6 +9,7 @@
 #include <xcb/xtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 namespace orvella::app::testing {
@@ -156,6 +157,20 @@ void XUser::tap(unsigned long keysym) {
         xcb_flush(connection_);
         std::this_thread::sleep_for(k_step);
     }
+}
+
+void XUser::chord(std::initializer_list<unsigned long> held, unsigned long keysym) {
+    const auto key = [&](unsigned long sym, bool down) {
+        xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
+                            XKeysymToKeycode(display_, sym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection_);
+        std::this_thread::sleep_for(k_step);
+    };
+    for (const unsigned long sym : held)
+        key(sym, true);
+    tap(keysym);
+    for (auto it = std::rbegin(held); it != std::rend(held); ++it)
+        key(*it, false);
 }
 
 void XUser::settle(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

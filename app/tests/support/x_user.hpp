@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     void wheel(int x, int y, bool down, int clicks);
     /** A press and release of the key with this X key symbol. */
     void tap(unsigned long keysym);
+    /** The same with the keys of `held` (modifiers: Control_L, Alt_L, ...)
+        pressed first and let go of after, in the reverse order. */
+    void chord(std::initializer_list<unsigned long> held, unsigned long keysym);
     /** Lets the program draw what the input did (a few frames). */
     static void settle(int ms = 400);
 

@@ -416,19 +416,26 @@ Rgba dialog_ink(Rgba colour, editors::FontId font) noexcept {
 
 bool is_dialog_card(std::string_view window_name) noexcept { return window_name.starts_with(k_card_prefix); }
 
+bool is_modal_card(const ImGuiWindow& window) noexcept {
+    return is_dialog_card(window.Name) && (window.Flags & ImGuiWindowFlags_NoMove) != 0;
+}
+
 bool dialog_has_keyboard(const ImGuiContext* context) noexcept {
     if (context == nullptr)
         return false;
     const ImGuiContext& g = *context;
     // Read at the start of a frame: the toolkit has moved last frame's
-    // Active over to WasActive already.
-    const auto card_or_popover = [](const ImGuiWindow* w) {
+    // Active over to WasActive already. A floating card is left out: it
+    // leaves the window behind it usable, shortcuts included, and its boxes
+    // and fields hold the keys typed into them as every field does.
+    const auto modal_or_popover = [](const ImGuiWindow* w) {
         const ImGuiWindow* root = w != nullptr ? w->RootWindow : nullptr;
         return root != nullptr && (root->WasActive || root->Active) &&
-               (is_dialog_card(root->Name) || (root->Flags & ImGuiWindowFlags_Popup) != 0);
+               ((root->Flags & ImGuiWindowFlags_Popup) != 0 || is_modal_card(*root));
     };
-    return card_or_popover(g.NavWindow) || (g.ActiveId != 0 && card_or_popover(g.ActiveIdWindow)) ||
-           (g.HoveredIdPreviousFrame != 0 && card_or_popover(g.HoveredWindow));
+    return modal_or_popover(g.NavWindow) ||
+           (g.ActiveId != 0 && modal_or_popover(g.ActiveIdWindow)) ||
+           (g.HoveredIdPreviousFrame != 0 && modal_or_popover(g.HoveredWindow));
 }
 
 bool modal_shown_last_frame(ImGuiContext* context) noexcept {

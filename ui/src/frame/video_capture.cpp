@@ -529,8 +529,7 @@ std::optional<editors::Rect> topmost_layer_rect(ImGuiContext* context) {
         const ImGuiWindow* w = windows[i];
         if (!shown(w))
             continue;
-        if ((w->Flags & ImGuiWindowFlags_Popup) != 0 ||
-            (is_dialog_card(w->Name) && (w->Flags & ImGuiWindowFlags_NoMove) != 0))
+        if ((w->Flags & ImGuiWindowFlags_Popup) != 0 || is_modal_card(*w))
             return rect(w);
     }
     // Floating: a movable card, or a window with a title bar of its own.

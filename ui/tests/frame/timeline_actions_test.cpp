@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <functional>
+#include <numbers>
+#include <string>
 #include <thread>
 
 namespace orvella::ui::test {
@@ -623,6 +627,129 @@ TEST(TimelineActions, TransientsComeOnceTheFileIsAnalysed) {
     EXPECT_EQ(t.commands(), (std::vector<std::string>{ "Seek 112000", "Seek 136000", "Seek 112000" }));
     EXPECT_EQ(track_onsets(t.timeline(), t.doc(), track, true), (std::vector<std::uint64_t>{ 112000, 136000, 160000 }))
         << "every click is a real hit";
+}
+
+/** The track "Hits" with one clip (id 60) of `file` placed at `start`, its
+    content from `offset` on; chosen, with its file loaded and analysed once
+    Next transient first finds a stop (false when none came in a minute). */
+bool hits_track(TimelineRig& t, const std::filesystem::path& file, std::uint32_t rate,
+                std::uint64_t frames, std::uint64_t start, std::uint64_t offset) {
+    Project& p = t.project();
+    p.sources[7] = Source{ FilePath(file.string()), 1, rate, frames };
+    const std::uint64_t track = p.add_track("Hits");
+    const auto length =
+        static_cast<std::uint64_t>(static_cast<double>(frames) * p.sample_rate / rate) - offset;
+    p.track_mut(track)->clips.push_back(Clip{ .id = 60,
+                                              .source = 7,
+                                              .name = "hits",
+                                              .start = start,
+                                              .offset = offset,
+                                              .length = length });
+    t.timeline().selected_clips = { 60 };
+    t.doc().sync_media_pool();
+    t.r.rig.load_all();
+    t.doc().media_pool->poll();
+    if (!t.doc().media_pool->audio(file.string()))
+        return false;
+    // The analysis runs aside; the playhead stays put until it answers.
+    t.playhead(start);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (t.commands().empty() && std::chrono::steady_clock::now() < deadline) {
+        t.run(Action::NextTransient);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    t.commands().clear();
+    return true;
+}
+
+/** The positions Next transient stops at from `from` on, until it stops
+    no more. */
+std::vector<std::uint64_t> next_stops(TimelineRig& t, std::uint64_t from) {
+    t.playhead(from);
+    std::vector<std::uint64_t> stops;
+    for (std::size_t seen = 0;; seen = t.commands().size()) {
+        t.run(Action::NextTransient);
+        if (t.commands().size() == seen || stops.size() > 100)
+            return stops;
+        const std::string& seek = t.commands().back();
+        EXPECT_TRUE(seek.starts_with("Seek ")) << seek;
+        stops.push_back(std::stoull(seek.substr(5)));
+    }
+}
+
+// A clip of the same hit over and over: Next transient stops once at each,
+// the same distance from each, wherever the clip and its content begin and
+// whatever the file's rate.
+TEST(TimelineActions, NextTransientStopsOnceAtEachOfIdenticalHits) {
+    constexpr double two_pi = 2.0 * std::numbers::pi;
+    struct Case {
+        const char* what;
+        std::uint32_t rate;
+        double hz;    // the hit's tone falls to this from half as high again
+        double decay; // per second
+    };
+    const Case cases[] = {
+        { "toms of a 48 kHz file", 48000, 200.0, 12.0 },
+        { "plucks of a 44.1 kHz file in the 48 kHz project", 44100, 1000.0, 20.0 },
+    };
+    constexpr std::size_t count = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimelineRig t;
+        ASSERT_EQ(t.project().sample_rate, 48000u);
+        // Half a second apart after a tenth of silence, each faded out
+        // over its last 50 ms so that its end is no click.
+        const std::size_t step = c.rate / 2, lead = c.rate / 10, hit = c.rate / 4,
+                          fade = c.rate / 20;
+        std::vector<float> samples(lead + count * step, 0.0f);
+        for (std::size_t k = 0; k < count; ++k)
+            for (std::size_t i = 0; i < hit; ++i) {
+                const double s = static_cast<double>(i) / c.rate;
+                double v = 0.7 * std::exp(-c.decay * s) *
+                           std::sin(two_pi * c.hz * (1.0 + 0.5 * std::exp(-40.0 * s)) * s);
+                if (hit - i <= fade)
+                    v *= 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(hit - i) /
+                                              static_cast<double>(fade));
+                samples[lead + k * step + i] = static_cast<float>(v);
+            }
+        const auto file = t.r.dir.path() / "hits.wav";
+        const std::uint64_t frames = samples.size();
+        ASSERT_TRUE(
+            media::write_wav_f32(file, media::AudioData::create({ std::move(samples) }, c.rate)));
+        // The clip's content begins 50 ms into the file, at 100000.
+        ASSERT_TRUE(hits_track(t, file, c.rate, frames, 100000, 2400));
+        const std::vector<std::uint64_t> stops = next_stops(t, 100000);
+        ASSERT_EQ(stops.size(), count);
+        // The first hit lies 100 - 50 ms after the clip's start, the others 24000 apart.
+        const std::uint64_t first = 100000 + 2400;
+        ASSERT_GE(stops[0], first);
+        const std::uint64_t offset = stops[0] - first;
+        EXPECT_LT(offset, 48u) << "within a millisecond of the attack";
+        for (std::size_t k = 1; k < count; ++k)
+            EXPECT_EQ(stops[k], first + k * 24000 + offset) << "hit " << k;
+    }
+}
+
+// The demo's drum loop plays the same kick on every beat: from the beat,
+// Next transient stops on the kick at the same distance every time.
+TEST(TimelineActions, EveryKickOfTheDemosDrumsIsFoundOneDistanceFromItsBeat) {
+    TimelineRig t;
+    const auto file =
+        std::filesystem::path(ORVELLA_BINARY_DIR) / "demo" / "Audio Files" / "drums.wav";
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    ASSERT_TRUE(hits_track(t, file, 48000, 384000, 0, 0));
+    std::vector<std::uint64_t> after_beat;
+    for (std::uint64_t beat = 0; beat < 16; ++beat) {
+        // Next transient looks past the playhead plus one.
+        t.playhead(beat == 0 ? 0 : beat * 24000 - 2);
+        t.run(Action::NextTransient);
+        ASSERT_FALSE(t.commands().empty()) << "beat " << beat;
+        const std::uint64_t stop = std::stoull(t.commands().back().substr(5));
+        ASSERT_GE(stop, beat * 24000) << "beat " << beat;
+        after_beat.push_back(stop - beat * 24000);
+    }
+    EXPECT_LT(after_beat.front(), 48u) << "within a millisecond of the beat";
+    EXPECT_EQ(after_beat, std::vector<std::uint64_t>(16, after_beat.front()));
 }
 
 TEST(TimelineActions, TrackOnsetsComeFromEachPlayedClipOfAFileAtItsPlace) {

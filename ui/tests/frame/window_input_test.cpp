@@ -13,6 +13,7 @@
 #include "support/window_pictures.hpp"
 #include "support/window_rig.hpp"
 
+#include "orvella/ui/document/export_job.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
 #include "orvella/ui/piano_roll/transform.hpp"
@@ -29,7 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <span>
@@ -303,8 +306,9 @@ TEST(WindowInput, LettersTypedIntoADialogsFieldRunNoShortcut) {
 }
 
 // One click on a number box hands it no typed keys (a double click would),
-// yet the card has the keyboard: letters typed then ran the main window's
-// shortcuts behind it.
+// yet the letters typed next are meant for it: they ran the main window's
+// shortcuts behind the card. Once the box's edit ends, the shortcuts are
+// the window's again.
 TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
     WalkApp a;
     if (!a.t.ready())
@@ -343,7 +347,8 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
 
     // Up to here the box, still in its edit, held the keys by itself. A
     // click on the card's empty margin ends that edit and leaves the card
-    // focused: the focused card alone holds them now.
+    // focused: a floating card holds no keys of its own, so M adds a marker
+    // as it does with no window open.
     const ImGuiWindow* card = window_ending(a.t, "###dialog/export");
     ASSERT_NE(card, nullptr);
     const Vec2 margin{ card->Pos.x + 6.0f, card->Pos.y + card->Size.y / 2.0f };
@@ -356,9 +361,10 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
     ASSERT_EQ(g.HoveredIdPreviousFrame, 0u) << "nothing under the pointer";
     ASSERT_NE(g.NavWindow, nullptr);
     ASSERT_EQ(g.NavWindow->RootWindow, card) << "the card is focused";
-    type_letters(a, letters);
-    EXPECT_EQ(a.timeline().samples_per_pixel, zoom) << "with the box's edit ended";
-    EXPECT_EQ(a.document().history.change_count, changes) << "with the box's edit ended";
+    const std::size_t markers = a.document().project().markers.size();
+    type_letters(a, std::span(letters).subspan(1, 1));
+    EXPECT_EQ(a.document().project().markers.size(), markers + 1)
+        << "M adds a marker with the box's edit ended";
     EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export stays open with the box's edit ended";
 
     // Ctrl shortcuts keep working there: Ctrl+Z undoes the last step.
@@ -369,6 +375,93 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
         a.t.push(e);
     a.t.frame(3);
     EXPECT_LT(a.document().history.undo_stack.size(), before_undo) << "Ctrl+Z still undoes";
+}
+
+/** Alt+1, bound to the mixer's pane, then frames until the mixer's place in
+    the layout changes; whether it did. */
+bool alt_one_toggles_the_mixer(WalkApp& a) {
+    const bool before = a.t.app->pane_shown(Pane::Mixer);
+    editors::Modifiers alt;
+    alt.alt = true;
+    for (const editors::InputEvent& e : key_stroke(editors::Key::Num1, alt))
+        a.t.push(e);
+    for (int i = 0; i < 10 && a.t.app->pane_shown(Pane::Mixer) == before; ++i)
+        a.t.frame();
+    return a.t.app->pane_shown(Pane::Mixer) != before;
+}
+
+/** Frames until `done` holds; false when a minute passes first (an
+    export's render threads run last in line on a busy machine). */
+bool frames_until(WalkApp& a, const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        a.t.r.rig.load_all();
+        a.t.frame();
+    }
+    return true;
+}
+
+// The Export window, opened by its keys, took the focus and with it every
+// shortcut without Ctrl: Alt+1 did nothing while it was open, during an
+// export and after it. Its Tail box still takes the digits typed into it.
+TEST(WindowInput, TheMainWindowsShortcutsActBesideTheExportWindow) {
+    WalkApp a;
+    if (!a.t.ready())
+        GTEST_SKIP() << a.t.error;
+    a.select("Bass");
+    for (const editors::InputEvent& e : key_stroke(editors::Key::E, [] {
+             editors::Modifiers m = ctrl_held();
+             m.shift = true;
+             return m;
+         }()))
+        a.t.push(e);
+    a.t.frame(4);
+    const ImGuiWindow* card = window_ending(a.t, "###dialog/export");
+    ASSERT_NE(card, nullptr) << "Export opened by its keys";
+    const ImGuiContext& g = *a.t.ui().context();
+    ASSERT_NE(g.NavWindow, nullptr);
+    ASSERT_EQ(g.NavWindow->RootWindow, card) << "the card took the focus";
+    ASSERT_TRUE(a.t.app->pane_shown(Pane::Mixer));
+    EXPECT_TRUE(alt_one_toggles_the_mixer(a)) << "Alt+1 hides the mixer with Export open";
+    EXPECT_TRUE(alt_one_toggles_the_mixer(a)) << "and shows it again";
+
+    // The export waits in its slot for the tone, which loads only when the
+    // test says: the window shows its progress meanwhile.
+    ASSERT_TRUE(a.t.click_text("Export\u2026"));
+    ASSERT_TRUE(a.t.r.dialogs->waiting("export")) << "the save dialog asks where";
+    const std::filesystem::path file = a.t.r.dir.path() / "Walk.wav";
+    a.t.r.dialogs->answer("export", file);
+    a.t.frame(2);
+    ASSERT_TRUE(a.document().export_job.has_value()) << "the export started";
+    ASSERT_TRUE(export_progress_text(a.document()).has_value());
+    EXPECT_TRUE(alt_one_toggles_the_mixer(a)) << "Alt+1 hides the mixer during the export";
+    EXPECT_TRUE(alt_one_toggles_the_mixer(a)) << "and shows it again";
+    ASSERT_TRUE(a.document().export_job.has_value()) << "the export was still running";
+
+    ASSERT_TRUE(frames_until(a, [&] { return !a.document().export_job; })) << "the export ended";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_NE(window_ending(a.t, "###dialog/export"), nullptr)
+        << "Export stays open after its export";
+    EXPECT_TRUE(alt_one_toggles_the_mixer(a)) << "Alt+1 hides the mixer after the export";
+    EXPECT_TRUE(alt_one_toggles_the_mixer(a)) << "and shows it again";
+
+    // Typed into the Tail box, a digit is the box's: 5 chooses no tool.
+    const ImDrawData* drawn = &a.t.ui().context()->Viewports[0]->DrawDataP;
+    ASSERT_FALSE(drawn_text(drawn, "2.0 s").empty()) << "the Tail box";
+    a.t.click(text_point(drawn, "2.0 s"));
+    a.t.frame(2);
+    ASSERT_TRUE(a.t.ui().widget_holds_keyboard()) << "the box is being typed into";
+    const std::uint8_t tool = a.timeline().tool;
+    const std::pair<editors::Key, const char*> five[] = { { editors::Key::Num5, "5" } };
+    type_letters(a, five);
+    EXPECT_FALSE(alt_one_toggles_the_mixer(a)) << "nor does Alt+1 act while the box is typed into";
+    for (const editors::InputEvent& e : key_stroke(editors::Key::Enter))
+        a.t.push(e);
+    a.t.frame(4);
+    EXPECT_EQ(a.timeline().tool, tool) << "the digit chose no tool";
+    EXPECT_FLOAT_EQ(a.t.app->prefs().export_settings.tail, 5.0f) << "the box took the digit";
 }
 
 /** The middle of the first `box` text drawn right of the painted caption

@@ -19,6 +19,7 @@
 #include <string_view>
 
 struct ImGuiContext;
+struct ImGuiWindow;
 
 namespace orvella::editors {
 class Ui;
@@ -111,10 +112,15 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
     automation crops to it).  [any] */
 bool is_dialog_card(std::string_view window_name) noexcept;
 
-/** Whether a dialog's card or a popover has the keyboard in the context: it
-    is the focused window, or the item hovered or active lies in it (the
-    state of the previous frame, read before this frame's windows are
-    drawn). The main window's plain shortcuts wait then.  [ui] */
+/** Whether the toolkit window is a modal dialog's card: a card, and one
+    that cannot be moved.  [any] */
+bool is_modal_card(const ImGuiWindow& window) noexcept;
+
+/** Whether a modal dialog's card or a popover has the keyboard in the
+    context: it is the focused window, or the item hovered or active lies in
+    it (the state of the previous frame, read before this frame's windows
+    are drawn). The main window's plain shortcuts wait then. A floating card
+    never has it by itself: its fields take the keys as any field does.  [ui] */
 bool dialog_has_keyboard(const ImGuiContext* context) noexcept;
 
 /** Whether a modal card was shown in the context's previous frame; the
