@@ -338,7 +338,12 @@ BENCHMARK(BM_Plate_mono_vs_sox_reverb)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_Limiter_vs_ffmpeg_alimiter(benchmark::State& state) {
     compare(
-        state, "ffmpeg", [] { return made<dsp::Limiter>({}); },
+        state, "ffmpeg",
+        [] {
+            auto p = made<dsp::Limiter>({});
+            p->set_display(false); // a render shows no meters
+            return p;
+        },
         [](const fs::path& file, bool with) {
             return ffmpeg_command(file, with, "alimiter=limit=0.966:attack=5:release=60:level=0");
         });

@@ -175,6 +175,8 @@ void Compressor::reset() noexcept {
     for (auto& w : windows_) {
         w.clear();
     }
+    twins_ = true;
+    right_behind_ = false;
 }
 
 std::uint32_t Compressor::latency() const noexcept {
@@ -223,7 +225,46 @@ void Compressor::process_sidechain(std::span<float> left, std::span<float> right
 
 void Compressor::compress_block(std::span<float> left, std::span<float> right,
                                 const SidechainInput* side) noexcept {
+    if (right_behind_) {
+        // The blocks given once left the second channel where the first
+        // one is: it goes on from there.
+        channels_[1].fast_db = channels_[0].fast_db;
+        channels_[1].slow_db = channels_[0].slow_db;
+        channels_[1].applied_db = channels_[0].applied_db;
+        channels_[1].hold = channels_[0].hold;
+        channels_[1].hp_s1 = channels_[0].hp_s1;
+        channels_[1].hp_s2 = channels_[0].hp_s2;
+        std::copy(channels_[0].line.begin(), channels_[0].line.end(), channels_[1].line.begin());
+        channels_[1].wet = channels_[0].wet;
+        channels_[1].dry = channels_[0].dry;
+        std::copy(windows_[0].tail_max.begin(), windows_[0].tail_max.end(),
+                  windows_[1].tail_max.begin());
+        std::copy(windows_[0].current.begin(), windows_[0].current.end(),
+                  windows_[1].current.begin());
+        windows_[1].at = windows_[0].at;
+        windows_[1].running = windows_[0].running;
+        right_behind_ = false;
+    }
+    twins_ = false;
     const std::size_t frames = std::min(left.size(), right.size());
+    compress_channels<2>({ left.data(), right.data() }, frames, side);
+}
+
+bool Compressor::process_mono(std::span<float> mono) noexcept {
+    // Equal channels through equal states stay equal at every setting:
+    // the detector, the link, the envelopes, the delay and the mix all
+    // work each channel alike. Only what came before can set them apart.
+    if (!twins_) {
+        return false;
+    }
+    compress_channels<1>({ mono.data() }, mono.size(), nullptr);
+    right_behind_ = true;
+    return true;
+}
+
+template <std::size_t Channels>
+void Compressor::compress_channels(const std::array<float*, Channels>& io, std::size_t frames,
+                                   const SidechainInput* side) noexcept {
     if (frames == 0) {
         input_db_ = -200.0f;
         output_db_ = -200.0f;
@@ -280,16 +321,17 @@ void Compressor::compress_block(std::span<float> left, std::span<float> right,
         const std::size_t count = std::min(piece, frames - start);
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t i = start + k;
-            float detector[2];
-            if (side) {
+            float detector[Channels];
+            if (side && Channels == 2) {
                 detector[0] = i < side->left.size() ? side->left[i] : 0.0f;
-                detector[1] = i < side->right.size() ? side->right[i] : 0.0f;
+                detector[Channels - 1] = i < side->right.size() ? side->right[i] : 0.0f;
             } else {
-                detector[0] = left[i];
-                detector[1] = right[i];
+                for (std::size_t ch = 0; ch < Channels; ++ch) {
+                    detector[ch] = io[ch][i];
+                }
             }
-            float peak[2];
-            for (std::size_t ch = 0; ch < 2; ++ch) {
+            float peak[Channels];
+            for (std::size_t ch = 0; ch < Channels; ++ch) {
                 Channel& cs = channels_[ch];
                 float y = detector[ch]; // what the identity filter gives
                 if (hp_on_) {
@@ -302,16 +344,17 @@ void Compressor::compress_block(std::span<float> left, std::span<float> right,
                 filtered[ch][k] = y;
                 peak[ch] = windows_[ch].push(std::fabs(y));
             }
-            const float louder = std::max(peak[0], peak[1]);
-            float level[2];
-            for (std::size_t ch = 0; ch < 2; ++ch) {
+            const float louder = std::max(peak[0], peak[Channels - 1]);
+            float level[Channels];
+            for (std::size_t ch = 0; ch < Channels; ++ch) {
                 level[ch] = (1.0f - link_share) * peak[ch] + link_share * louder;
             }
             // Linked channels usually hear the same level from the same
             // state: the right channel's step then is the left one's,
             // computed once.
-            const bool twin = level[0] == level[1] && same_envelope(channels_[0], channels_[1]);
-            for (std::size_t ch = 0; ch < 2; ++ch) {
+            const bool twin = Channels == 2 && level[0] == level[Channels - 1] &&
+                              same_envelope(channels_[0], channels_[1]);
+            for (std::size_t ch = 0; ch < Channels; ++ch) {
                 Channel& cs = channels_[ch];
                 if (ch == 1 && twin) {
                     cs.fast_db = channels_[0].fast_db;
@@ -346,19 +389,21 @@ void Compressor::compress_block(std::span<float> left, std::span<float> right,
                 first.gain = std::pow(10.0f, gain_db[0][k] / 20.0f);
             }
             gains[0][k] = first.gain;
-            gains[1][k] = gain_db[1][k] == gain_db[0][k] ? first.gain
-                                                         : std::pow(10.0f, gain_db[1][k] / 20.0f);
+            if (Channels == 2) {
+                gains[1][k] = gain_db[1][k] == gain_db[0][k]
+                                  ? first.gain
+                                  : std::pow(10.0f, gain_db[1][k] / 20.0f);
+            }
         }
 
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t i = start + k;
             const std::size_t at = static_cast<std::size_t>(write_);
             const std::size_t read = at >= delay ? at - delay : at + n - delay;
-            float delayed[2];
-            float* outs[2] = { &left[i], &right[i] };
-            for (std::size_t ch = 0; ch < 2; ++ch) {
+            float delayed[Channels];
+            for (std::size_t ch = 0; ch < Channels; ++ch) {
                 auto& line = channels_[ch].line;
-                const float in = *outs[ch];
+                const float in = io[ch][i];
                 input_peak = std::max(input_peak, std::fabs(in));
                 if (!line.empty()) {
                     line[at] = in;
@@ -369,7 +414,7 @@ void Compressor::compress_block(std::span<float> left, std::span<float> right,
             }
             write_ = at + 1 == n ? 0 : at + 1;
 
-            for (std::size_t ch = 0; ch < 2; ++ch) {
+            for (std::size_t ch = 0; ch < Channels; ++ch) {
                 Channel& cs = channels_[ch];
                 gain_min = std::min(gain_min, gain_db[ch][k]);
                 const float wet = gains[ch][k] * makeup_factor * delayed[ch];
@@ -388,7 +433,7 @@ void Compressor::compress_block(std::span<float> left, std::span<float> right,
                 if (listening) {
                     out = filtered[ch][k];
                 }
-                *outs[ch] = out;
+                io[ch][i] = out;
                 output_peak = std::max(output_peak, std::fabs(out));
             }
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -320,6 +321,80 @@ TEST(Compressor, LinkAndSidechain) {
     keyed.process_sidechain(l, r, key, key);
     EXPECT_LT(keyed.gain_reduction_db(), -10.0f);
     EXPECT_NEAR(l.back(), 0.1f, 1e-4f);
+}
+
+} // namespace
+} // namespace orvella::dsp
+
+namespace orvella::dsp {
+namespace {
+
+bool same_bits(std::span<const float> a, std::span<const float> b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST(Compressor, AMonoBlockIsBothChannelsWorkedToTheBitAndStereoGoesOnFromIt) {
+    // A mono track works one channel; whatever the settings, its samples,
+    // meters and state must be those of both channels worked, and a stereo
+    // signal after it must go on as if both had been worked all along.
+    const std::vector<std::vector<std::pair<std::size_t, float>>> settings{
+        {},
+        { { threshold, -30 }, { ratio, 4 }, { knee, 0 }, { auto_release, 0 } },
+        { { type, 1 }, { color, 80 }, { threshold, -24 } },
+        { { type, 2 }, { ratio, 12 }, { threshold, -30 } },
+        { { type, 3 }, { ratio, 20 }, { threshold, -20 }, { color, 50 } },
+        { { lookahead, 5 }, { hold, 50 }, { threshold, -26 } },
+        { { sc_hpf, 200 }, { link, 50 }, { threshold, -28 } },
+        { { listen, 1 }, { sc_hpf, 120 } },
+        { { mix, 40 }, { auto_gain, 1 }, { makeup, 6 }, { type, 1 } },
+        { { range, 6 }, { attack, 0.05f }, { release, 10 }, { threshold, -40 } },
+    };
+    constexpr std::size_t mono_frames = 72000, stereo_frames = 24000;
+    std::vector<float> mono = noise(mono_frames, 0.3, 11);
+    const std::vector<float> tone = sine(220, 48000, mono_frames, 0.6);
+    for (std::size_t i = 0; i < mono_frames; ++i) {
+        mono[i] = (mono[i] + tone[i]) * (i % 9000 < 4500 ? 1.0f : 0.03f);
+    }
+    const std::vector<float> left = noise(stereo_frames, 0.9, 12),
+                             right = sine(330, 48000, stereo_frames, 0.8);
+    for (std::size_t c = 0; c < settings.size(); ++c) {
+        SCOPED_TRACE(c);
+        Compressor both, once;
+        for (const auto& [i, v] : settings[c]) {
+            both.set_param(i, v);
+            once.set_param(i, v);
+        }
+        both.prepare(48000, 1024);
+        once.prepare(48000, 1024);
+        std::array<float, 3> meters_both{}, meters_once{};
+        std::size_t block = 1;
+        for (std::size_t at = 0; at < mono_frames; at += block) {
+            block = std::min<std::size_t>(1 + (at * 7919) % 1000, mono_frames - at);
+            std::vector<float> l(mono.begin() + at, mono.begin() + at + block), r = l, m = l;
+            both.process(l, r);
+            ASSERT_TRUE(once.process_mono(m));
+            ASSERT_TRUE(same_bits(l, m) && same_bits(r, m)) << "at " << at;
+            both.read_meters(meters_both);
+            once.read_meters(meters_once);
+            ASSERT_TRUE(same_bits(meters_both, meters_once)) << "at " << at;
+        }
+        for (std::size_t at = 0; at < stereo_frames; at += block) {
+            block = std::min<std::size_t>(1 + (at * 104729) % 700, stereo_frames - at);
+            std::vector<float> l1(left.begin() + at, left.begin() + at + block), l2 = l1;
+            std::vector<float> r1(right.begin() + at, right.begin() + at + block), r2 = r1;
+            both.process(l1, r1);
+            once.process(l2, r2);
+            ASSERT_TRUE(same_bits(l1, l2) && same_bits(r1, r2)) << "at " << at;
+        }
+        // The channels' states now differ: mono is declined, untouched,
+        // until a reset makes them the same again.
+        std::vector<float> m(mono.begin(), mono.begin() + 256);
+        const std::vector<float> kept = m;
+        EXPECT_FALSE(once.process_mono(m));
+        EXPECT_TRUE(same_bits(m, kept));
+        once.reset();
+        EXPECT_TRUE(once.process_mono(m));
+    }
 }
 
 } // namespace

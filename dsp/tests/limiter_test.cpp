@@ -351,6 +351,74 @@ TEST(Limiter, MetersFollowTheOutputAndStartAgainAfterReset) {
     EXPECT_NEAR(meters[9], -20.0f, 0.2f);
 }
 
+TEST(Limiter, LoudnessMetersRunOnlyWhereShownAndNeverChangeTheOutput) {
+    // A render shows no meters: the two loudness meters stop there, and
+    // every sample must be what a shown limiter puts out, whether the
+    // display is off throughout or turned on and off mid-stream. The
+    // comparison needs the meters, so they run while it is on.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Limiter::Param, float>> params;
+    };
+    const std::vector<Case> cases{
+        { "defaults", {} },
+        { "true peak, auto release", { { true_peak, 1 }, { auto_release, 1 }, { input, 6 } } },
+        { "unlinked, long look-ahead", { { link, 0 }, { lookahead, 5 }, { input, 12 } } },
+        { "unity", { { unity, 1 }, { input, 9 } } },
+        { "audition", { { audition, 1 }, { input, 9 } } },
+        { "compare", { { compare, 1 }, { input, 9 } } },
+    };
+    Stereo loud{ noise(96000, 0.9, 5), noise(96000, 0.9, 6) };
+    for (std::size_t i = 0; i < loud.left.size(); ++i) {
+        const float swell = i % 12000 < 6000 ? 1.0f : 0.05f;
+        loud.left[i] *= swell;
+        loud.right[i] *= swell;
+    }
+    enum class Display { on, off, switched };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool comparing = c.params.size() == 2 && c.params[0].first == compare;
+        const auto render = [&](Display display, std::vector<float>& meters) {
+            Limiter limiter;
+            limiter.prepare(48000, 512);
+            for (const auto& [index, value] : c.params) {
+                limiter.set_param(index, value);
+            }
+            limiter.set_display(display == Display::on);
+            Stereo out = loud;
+            std::size_t block = 0;
+            for (std::size_t start = 0; start < out.left.size(); start += block) {
+                block = std::min<std::size_t>(37 + start % 700, out.left.size() - start);
+                if (display == Display::switched) {
+                    limiter.set_display(start / 9000 % 2 == 1);
+                }
+                limiter.process(std::span<float>(out.left).subspan(start, block),
+                                std::span<float>(out.right).subspan(start, block));
+            }
+            meters.assign(10, 0.0f);
+            limiter.read_meters(meters);
+            return out;
+        };
+        std::vector<float> shown, hidden, switched, fresh(10, 0.0f);
+        Limiter().read_meters(fresh);
+        const Stereo a = render(Display::on, shown);
+        const Stereo b = render(Display::off, hidden);
+        const Stereo d = render(Display::switched, switched);
+        EXPECT_TRUE(a.left == b.left && a.right == b.right);
+        EXPECT_TRUE(a.left == d.left && a.right == d.right);
+        EXPECT_GT(shown[6], -30.0f); // the input loudness is measured where shown
+        EXPECT_NE(shown[8], fresh[8]);
+        if (comparing) {
+            EXPECT_EQ(hidden, shown);
+        } else {
+            // Loudness, loudness, integrated and true peak as before any sample.
+            for (const std::size_t m : { 6, 7, 8, 9 }) {
+                EXPECT_EQ(hidden[m], fresh[m]) << "meter " << m;
+            }
+        }
+    }
+}
+
 TEST(Limiter, AnIndexPastTheListChangesNothing) {
     const Stereo in{ noise(4800, 1.5, 31), noise(4800, 1.5, 32) };
     Limiter plain, poked;

@@ -475,7 +475,7 @@ bool RenderPacer::pooled_next(bool can_pool) noexcept {
     } else if (probing_ && probe_left_ == 0) {
         // A probe left the way as it was: the next one waits twice as long.
         probing_ = false;
-        probe_wait_ = std::min(probe_wait_ * 2, k_probe_most);
+        probe_wait_ = std::min(probe_wait_ * 2, longest_wait(pooled_wins));
         chunks_ = 0;
     }
     if (probe_left_ == 0 && ++chunks_ >= probe_wait_) {
@@ -487,6 +487,17 @@ bool RenderPacer::pooled_next(bool can_pool) noexcept {
         return pooled_wins;
     --probe_left_;
     return !pooled_wins;
+}
+
+std::uint32_t RenderPacer::longest_wait(bool pooled_wins) const noexcept {
+    const std::uint64_t winner =
+        std::max<std::uint64_t>(pooled_wins ? pooled_.typical : alone_.typical, 1);
+    const std::uint64_t loser = pooled_wins ? alone_.typical : pooled_.typical;
+    if (loser <= winner)
+        return k_probe_most;
+    // Each probe chunk costs the loser's time less the winner's.
+    const std::uint64_t wait = k_probe_cost_share * k_probe_length * (loser - winner) / winner;
+    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(wait, k_probe_most, UINT32_MAX));
 }
 
 void RenderPacer::record(bool pooled, std::uint64_t wall_ns, std::size_t frames) noexcept {

@@ -1,5 +1,8 @@
 #include "orvella/engine/nodes/insert.hpp"
 
+#include "orvella/dsp/compressor.hpp"
+#include "orvella/dsp/processor_registry.hpp"
+
 #include "nodes/plugin.hpp"
 #include "orvella/core/realtime_alloc.hpp"
 #include "support/node_driver.hpp"
@@ -7,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -16,7 +20,7 @@ namespace {
 using namespace testing;
 
 struct Call {
-    enum Kind { Param, Audio, Note, Reset, Changes, Side };
+    enum Kind { Param, Audio, Note, Reset, Changes, Side, Mono };
     Kind kind;
     std::size_t a = 0, b = 0;
     float value = 0.0f;
@@ -24,7 +28,7 @@ struct Call {
 };
 
 void PrintTo(const Call& c, std::ostream* os) {
-    static const char* names[] = { "param", "audio", "note", "reset", "changes", "side" };
+    static const char* names[] = { "param", "audio", "note", "reset", "changes", "side", "mono" };
     *os << names[c.kind] << "(" << c.a << ", " << c.b << ", " << c.value << ")";
 }
 
@@ -47,6 +51,15 @@ public:
             nan_once = false;
         }
     }
+    bool process_mono(std::span<float> mono) noexcept override {
+        if (!takes_mono)
+            return false;
+        log_.push_back({ Call::Mono, position_, position_ + mono.size() });
+        position_ += mono.size();
+        for (float& x : mono)
+            x *= wet_gain;
+        return true;
+    }
     void reset() noexcept override { log_.push_back({ Call::Reset }); }
     void note_event(const dsp::MidiEvent& e) noexcept override {
         log_.push_back({ Call::Note, e.frame_offset, e.data1 });
@@ -60,6 +73,7 @@ public:
 
     float wet_gain = 1.0f;
     bool nan_once = false;
+    bool takes_mono = false;
 
 private:
     std::vector<Call>& log_;
@@ -291,6 +305,105 @@ TEST(InsertNode, TheSidechainPairReachesTheProcessorOnlyWhenSwitchedOn) {
             f.driver.in[2].assign(4096, 0.75f);
         store(f.handle.sidechain, c.switched_on);
         EXPECT_EQ(f.run(96), c.expected);
+    }
+}
+
+TEST(InsertNode, EqualChannelsGoOnceToAProcessorThatTakesThemAndBothComeOut) {
+    struct Case {
+        std::string name;
+        bool takes_mono;
+        float right; // the right input; the left one is 0.5
+        bool sidechain;
+        std::vector<Call> expected;
+    };
+    const std::vector<Case> cases = {
+        { "equal, taken", true, 0.5f, false, { { Call::Mono, 0, 96 } } },
+        { "equal, declined", false, 0.5f, false, { { Call::Audio, 0, 96 } } },
+        { "different", true, -0.5f, false, { { Call::Audio, 0, 96 } } },
+        { "-0 is not +0", true, 0.0f, false, { { Call::Audio, 0, 96 } } },
+        { "equal, with a sidechain",
+          true,
+          0.5f,
+          true,
+          { { Call::Side, 96, 96, 0.75f }, { Call::Audio, 0, 96 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InsertFixture f({}, 1024, 4);
+        f.processor->takes_mono = c.takes_mono;
+        f.processor->wet_gain = 3.0f;
+        const float left = c.right == 0.0f ? -0.0f : 0.5f;
+        f.driver.in[0].assign(4096, left);
+        f.driver.in[1].assign(4096, c.right);
+        f.driver.in[2].assign(4096, 0.75f);
+        store(f.handle.sidechain, c.sidechain);
+        EXPECT_EQ(f.run(96), c.expected);
+        for (std::size_t i = 0; i < 96; ++i) {
+            ASSERT_EQ(f.driver.out[0][i], left * 3.0f) << i;
+            ASSERT_EQ(f.driver.out[1][i], c.right * 3.0f) << i;
+        }
+    }
+}
+
+TEST(InsertNode, AMonoTrackThroughTheCompressorIsBothChannelsWorkedToTheBit) {
+    // The node works the compressor on one channel of a mono track and
+    // copies it; a stereo clip after it goes to both. Every sample must be
+    // what the compressor gives both channels, block by block.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, float>> params;
+    };
+    const Case cases[] = {
+        { "defaults", {} },
+        { "bus, colour, look-ahead", { { 0, 1 }, { 8, 80 }, { 11, 5 }, { 1, -30 } } },
+        { "opto, hold", { { 0, 2 }, { 2, 12 }, { 12, 50 }, { 1, -30 } } },
+        { "fet, side-chain filter, half link", { { 0, 3 }, { 2, 20 }, { 9, 200 }, { 15, 50 } } },
+    };
+    constexpr std::size_t mono_frames = 96000, stereo_frames = 48000;
+    std::vector<float> mono(mono_frames), left(stereo_frames), right(stereo_frames);
+    for (std::size_t i = 0; i < mono_frames; ++i) {
+        const float swell = i % 9000 < 4500 ? 0.9f : 0.03f;
+        mono[i] = swell * std::sin(0.031f * static_cast<float>(i)) *
+                  std::cos(0.0007f * static_cast<float>(i));
+    }
+    for (std::size_t i = 0; i < stereo_frames; ++i) {
+        left[i] = 0.8f * std::sin(0.021f * static_cast<float>(i));
+        right[i] = 0.5f * std::sin(0.047f * static_cast<float>(i) + 1.0f);
+    }
+    const auto& specs = dsp::find_descriptor("compressor")->params;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> values;
+        for (const auto& spec : specs)
+            values.push_back(spec.default_value);
+        for (const auto& [index, value] : c.params)
+            values[index] = value;
+        auto [node, handle] = InsertNode::create(std::make_unique<dsp::Compressor>(), values, 3);
+        node->prepare(48000, 4096);
+        dsp::Compressor both;
+        both.prepare(48000, 4096);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            both.set_param(i, values[i]);
+        NodeDriver driver(2, 2);
+        std::size_t block = 0;
+        for (std::size_t at = 0; at < mono_frames + stereo_frames; at += block) {
+            const bool stereo = at >= mono_frames;
+            const std::size_t end = stereo ? mono_frames + stereo_frames : mono_frames;
+            block = std::min<std::size_t>(1 + (at * 7919) % 2000, end - at);
+            std::vector<float> l(block), r(block);
+            for (std::size_t i = 0; i < block; ++i) {
+                l[i] = stereo ? left[at - mono_frames + i] : mono[at + i];
+                r[i] = stereo ? right[at - mono_frames + i] : mono[at + i];
+            }
+            std::copy(l.begin(), l.end(), driver.in[0].begin());
+            std::copy(r.begin(), r.end(), driver.in[1].begin());
+            ASSERT_EQ(driver.run(*node, block), 0u) << "the block allocated";
+            both.process(l, r);
+            ASSERT_EQ(std::memcmp(driver.out[0].data(), l.data(), block * sizeof(float)), 0)
+                << "left at " << at;
+            ASSERT_EQ(std::memcmp(driver.out[1].data(), r.data(), block * sizeof(float)), 0)
+                << "right at " << at;
+        }
     }
 }
 

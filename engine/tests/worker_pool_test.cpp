@@ -547,6 +547,38 @@ TEST(RenderPacer, ProbesAWayThatStandsLessOftenAndOneThatChangedSoonAgain) {
     EXPECT_EQ(alone[0] - busy[0], every - 1);
 }
 
+// A way that loses by far is probed less often than one that nearly wins:
+// each probe of a mix eight times as fast with workers costs seven chunks'
+// time, and past the doubled waits the probes together cost at most a
+// sixty-fourth of the render.
+TEST(RenderPacer, ProbesOfAFarSlowerWayCostLittleOfTheRender) {
+    struct Case {
+        const char* what;
+        std::uint64_t alone_ns, pooled_ns;
+    };
+    for (const Case& c : { Case{ "workers eight times as fast", 800'000, 100'000 },
+                           Case{ "workers a little faster", 150'000, 100'000 },
+                           Case{ "the thread alone eight times as fast", 100'000, 800'000 } }) {
+        SCOPED_TRACE(c.what);
+        RenderPacer pacer;
+        std::uint64_t spent = 0, best = 0;
+        int changes = 0;
+        bool last = true;
+        for (int chunk = 0; chunk < 20000; ++chunk) {
+            const bool with = pacer.pooled_next(true);
+            changes += chunk > 0 && with != last ? 1 : 0;
+            last = with;
+            const std::uint64_t ns = with ? c.pooled_ns : c.alone_ns;
+            pacer.record(with, ns, 4096);
+            spent += ns;
+            best += std::min(c.alone_ns, c.pooled_ns);
+        }
+        EXPECT_LE(static_cast<double>(spent - best), static_cast<double>(best) / 40)
+            << "probes cost too much";
+        EXPECT_GE(changes, 20) << "the losing way is still probed";
+    }
+}
+
 // Only pooled chunks measure how long a woken worker takes to join: one
 // wake-up delayed by the machine must not rule the workers out of every
 // chunk after it, yet joins that stay slow do.

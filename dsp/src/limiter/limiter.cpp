@@ -81,6 +81,7 @@ void Limiter::process(std::span<float> left, std::span<float> right) noexcept {
     s.true_peak = on(params_[true_peak]);
     s.audition = on(params_[audition]);
     s.compare = on(params_[compare]);
+    s.loudness = display_ || s.compare;
     stage_->process(left, right, s);
 }
 

@@ -112,10 +112,10 @@ struct FollowAndWeigh {
 // steps, the filters' the longer. In one loop the processor runs them side
 // by side, as long as the filters of a frame need nothing made in the same
 // step: so they run `lead` frames behind the gains and the output.
-template <bool Audition, bool Plain>
-[[gnu::always_inline]] inline void follow_and_weigh(const FollowAndWeigh& p, std::size_t at, std::size_t n,
-                                                    LimiterCore::Followers& followers,
-                                                    detail::QuadWeighting& weighting) noexcept {
+template <bool Audition, bool Plain, bool Weigh>
+[[gnu::always_inline]] inline void
+follow_and_weigh(const FollowAndWeigh& p, std::size_t at, std::size_t n,
+                 LimiterCore::Followers& followers, detail::QuadWeighting& weighting) noexcept {
     constexpr std::size_t lead = 8;
     // The four followers (fast left, slow left, fast right, slow right) in
     // the lanes of one vector, each lane LimiterCore::follow's step: fewer
@@ -154,6 +154,13 @@ template <bool Audition, bool Plain>
         detail::weigh(w, x);
     };
     const std::size_t end = at + n;
+    if constexpr (!Weigh) {
+        for (std::size_t i = at; i < end; ++i) {
+            make(i);
+        }
+        followers = { state[0], state[1], state[2], state[3] };
+        return;
+    }
     const std::size_t head = at + std::min(lead, n);
     std::size_t i = at;
     for (; i < head; ++i) {
@@ -170,60 +177,64 @@ template <bool Audition, bool Plain>
     weighting = w;
 }
 
-template <bool Audition, bool Plain>
+template <bool Audition, bool Plain, bool Weigh>
 void follow_and_weigh_narrow(const FollowAndWeigh& p, std::size_t at, std::size_t n,
-                             LimiterCore::Followers& followers, detail::QuadWeighting& weighting) noexcept {
-    follow_and_weigh<Audition, Plain>(p, at, n, followers, weighting);
+                             LimiterCore::Followers& followers,
+                             detail::QuadWeighting& weighting) noexcept {
+    follow_and_weigh<Audition, Plain, Weigh>(p, at, n, followers, weighting);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-template <bool Audition, bool Plain>
-[[gnu::target("avx")]] void follow_and_weigh_wide(const FollowAndWeigh& p, std::size_t at, std::size_t n,
-                                                  LimiterCore::Followers& followers,
+template <bool Audition, bool Plain, bool Weigh>
+[[gnu::target("avx")]] void follow_and_weigh_wide(const FollowAndWeigh& p, std::size_t at,
+                                                  std::size_t n, LimiterCore::Followers& followers,
                                                   detail::QuadWeighting& weighting) noexcept {
-    follow_and_weigh<Audition, Plain>(p, at, n, followers, weighting);
+    follow_and_weigh<Audition, Plain, Weigh>(p, at, n, followers, weighting);
 }
 
 // 512-bit support brings twice the vector registers: the filters'
 // coefficients and memories all stay in them.
-template <bool Audition, bool Plain>
-[[gnu::target("avx512f,avx512vl")]] void follow_and_weigh_widest(const FollowAndWeigh& p, std::size_t at,
-                                                                std::size_t n,
-                                                                LimiterCore::Followers& followers,
-                                                                detail::QuadWeighting& weighting) noexcept {
-    follow_and_weigh<Audition, Plain>(p, at, n, followers, weighting);
+template <bool Audition, bool Plain, bool Weigh>
+[[gnu::target("avx512f,avx512vl")]] void
+follow_and_weigh_widest(const FollowAndWeigh& p, std::size_t at, std::size_t n,
+                        LimiterCore::Followers& followers,
+                        detail::QuadWeighting& weighting) noexcept {
+    follow_and_weigh<Audition, Plain, Weigh>(p, at, n, followers, weighting);
 }
 #endif
 
-template <bool Audition, bool Plain>
+template <bool Audition, bool Plain, bool Weigh>
 void follow_and_weigh_any(const FollowAndWeigh& p, std::size_t at, std::size_t n,
-                          LimiterCore::Followers& followers, detail::QuadWeighting& weighting) noexcept {
+                          LimiterCore::Followers& followers,
+                          detail::QuadWeighting& weighting) noexcept {
 #if defined(__x86_64__) || defined(__i386__)
     if (detail::widest_lanes()) {
-        follow_and_weigh_widest<Audition, Plain>(p, at, n, followers, weighting);
+        follow_and_weigh_widest<Audition, Plain, Weigh>(p, at, n, followers, weighting);
         return;
     }
     if (detail::wide_lanes()) {
-        follow_and_weigh_wide<Audition, Plain>(p, at, n, followers, weighting);
+        follow_and_weigh_wide<Audition, Plain, Weigh>(p, at, n, followers, weighting);
         return;
     }
 #endif
-    follow_and_weigh_narrow<Audition, Plain>(p, at, n, followers, weighting);
+    follow_and_weigh_narrow<Audition, Plain, Weigh>(p, at, n, followers, weighting);
 }
 
+template <bool Weigh>
 void follow_and_weigh(const FollowAndWeigh& p, bool audition, std::size_t at, std::size_t n,
-                      LimiterCore::Followers& followers, detail::QuadWeighting& weighting) noexcept {
+                      LimiterCore::Followers& followers,
+                      detail::QuadWeighting& weighting) noexcept {
     const bool plain = p.release.blend == 0.0f && p.unity == 1.0f;
     if (audition) {
         if (plain) {
-            follow_and_weigh_any<true, true>(p, at, n, followers, weighting);
+            follow_and_weigh_any<true, true, Weigh>(p, at, n, followers, weighting);
         } else {
-            follow_and_weigh_any<true, false>(p, at, n, followers, weighting);
+            follow_and_weigh_any<true, false, Weigh>(p, at, n, followers, weighting);
         }
     } else if (plain) {
-        follow_and_weigh_any<false, true>(p, at, n, followers, weighting);
+        follow_and_weigh_any<false, true, Weigh>(p, at, n, followers, weighting);
     } else {
-        follow_and_weigh_any<false, false>(p, at, n, followers, weighting);
+        follow_and_weigh_any<false, false, Weigh>(p, at, n, followers, weighting);
     }
 }
 
@@ -364,14 +375,19 @@ void LimiterStage::process(std::span<float> left, std::span<float> right,
         pass.ceiling = c;
         pass.unity = unity;
         LimiterCore::Followers followers = core_.followers();
+        if (!s.loudness) {
+            // The followers alone; the meters keep what they last had.
+            detail::QuadWeighting unused(input_meter_.weighting(), output_meter_.weighting());
+            follow_and_weigh<false>(pass, s.audition, 0, m, followers, unused);
+        }
         // Runs that end where the meters' energy blocks end.
-        for (std::size_t at = 0; at < m;) {
+        for (std::size_t at = 0; s.loudness && at < m;) {
             const std::size_t run = std::min<std::size_t>(
                 { m - at, input_meter_.frames_to_block_end(), output_meter_.frames_to_block_end() });
             LoudnessMeter::Weighting in_weighting = input_meter_.weighting();
             LoudnessMeter::Weighting out_weighting = output_meter_.weighting();
             detail::QuadWeighting weighting(in_weighting, out_weighting);
-            follow_and_weigh(pass, s.audition, at, run, followers, weighting);
+            follow_and_weigh<true>(pass, s.audition, at, run, followers, weighting);
             weighting.store(in_weighting, out_weighting);
             LoudnessMeter::push_weighted(input_meter_, std::span<const float>(in_l + at, run),
                                          std::span<const float>(in_r + at, run), in_weighting,

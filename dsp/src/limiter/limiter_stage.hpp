@@ -26,6 +26,10 @@ struct LimiterStageSettings {
     bool true_peak = false;
     bool audition = false;
     bool compare = false;
+    /** The two loudness meters run: their filters are a third of the
+        block's work, so they stop where nothing reads them. The comparison
+        needs them whenever it is on. */
+    bool loudness = true;
 };
 
 /** The comparison gain of the next block: 20 % of the way toward the gain

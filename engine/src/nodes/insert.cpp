@@ -119,11 +119,21 @@ void InsertNode::reset() noexcept {
 
 void InsertNode::process_range(std::size_t a, std::size_t b, float* left, float* right, bool side) noexcept {
     const std::span<float> l(left + a, b - a), r(right + a, b - a);
-    if (side)
+    if (side) {
         processor_->process_sidechain(l, r, std::span<const float>(sidechain_left_.data() + a, b - a),
                                       std::span<const float>(sidechain_right_.data() + a, b - a));
-    else
-        processor_->process(l, r);
+        return;
+    }
+    // A mono source reaches the chain as two equal channels: a processor
+    // that keeps them equal works one and the other is its copy. Compared
+    // by bits, each block, so a stereo clip after a mono one, or a send
+    // arriving, goes to both channels from its first sample.
+    const std::size_t bytes = (b - a) * sizeof(float);
+    if (std::memcmp(l.data(), r.data(), bytes) == 0 && processor_->process_mono(l)) {
+        std::memcpy(r.data(), l.data(), bytes);
+        return;
+    }
+    processor_->process(l, r);
 }
 
 void InsertNode::process_through_knots(std::size_t a, std::size_t b, float* left, float* right, bool side) noexcept {

@@ -65,6 +65,10 @@ public:
     void process_sidechain(std::span<float> left, std::span<float> right,
                            std::span<const float> side_left,
                            std::span<const float> side_right) noexcept override;
+    /** Works one channel while both channels' states are the same (since
+        construction or the last reset, every block came through here);
+        the second channel's state catches up at the next stereo block.  [audio] */
+    bool process_mono(std::span<float> mono) noexcept override;
     void reset() noexcept override;
     /** Look-ahead, plus 24 samples of oversampling for every character but
         Clean.  [audio] */
@@ -148,6 +152,9 @@ private:
         Oversampler dry;
     };
 
+    template <std::size_t Channels>
+    void compress_channels(const std::array<float*, Channels>& io, std::size_t frames,
+                           const SidechainInput* side) noexcept;
     float envelope(Channel& c, float target_db, bool two_speed) const noexcept;
     static bool same_envelope(const Channel& a, const Channel& b) noexcept;
     void size_lines();
@@ -167,6 +174,11 @@ private:
     float release_ = 0.0f;
     float slow_release_ = 0.0f;
     float gain_reduction_db_ = 0.0f;
+    /** Both channels' states are the same: only mono blocks came since
+        the last reset. */
+    bool twins_ = true;
+    /** The second channel's state is the first one's, not yet copied. */
+    bool right_behind_ = false;
 };
 
 } // namespace orvella::dsp

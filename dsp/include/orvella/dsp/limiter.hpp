@@ -59,6 +59,10 @@ public:
     /** Look-ahead - 1, or look-ahead + 5 with true peak: the audio path's delay.  [audio] */
     std::uint32_t latency() const noexcept override;
     void read_meters(std::span<float> out) const noexcept override;
+    /** Off: the input and output loudness and the true peak keep their
+        last values (the comparison keeps them running while it is on);
+        the output is the same to the bit either way.  [audio] */
+    void set_display(bool on) noexcept override { display_ = on; }
 
     /** The linear gain that `compare` applies to the input.  [any] */
     float compare_gain() const noexcept;
@@ -70,6 +74,7 @@ private:
     std::array<float, param_count> params_{};
     std::uint64_t window_ = 0;
     std::uint64_t extra_delay_ = 0;
+    bool display_ = true;
 };
 
 } // namespace orvella::dsp

@@ -80,6 +80,19 @@ public:
         sound into the buffers.  [audio] */
     virtual void process(std::span<float> left, std::span<float> right) noexcept = 0;
 
+    /** Processes one block of a signal whose two channels are the same,
+        given once: leaves in `mono` what process would leave in both
+        channels, to the bit, and the state process would leave. False, and
+        nothing changed, when the processor cannot at its current settings
+        or state; the caller then gives both channels to process. Only
+        processors whose equal channels stay equal take it on (linked
+        detection, the same state per channel, nothing that sets the
+        channels apart); the default declines.  [audio] */
+    virtual bool process_mono(std::span<float> mono) noexcept {
+        (void)mono;
+        return false;
+    }
+
     /** Clears delay lines, envelopes, voices and meters to the state after
         prepare, keeping the parameters.  [audio] */
     virtual void reset() noexcept = 0;

@@ -83,10 +83,15 @@ struct PoolShared {
     is measured again for `k_probe_length` chunks, `k_probe_every` chunks
     after the way last changed, so that a mix whose load changes is
     followed; each probe that leaves the way as it was doubles the wait
-    for the next, up to `k_probe_most` chunks (about 22 s of 48 kHz audio):
+    for the next, up to `k_probe_most` chunks (about 22 s of 48 kHz audio),
+    or longer where the way that lost is so much slower that probing it
+    that often would cost more than 1/`k_probe_cost_share` of the time:
     every probe of the workers costs their processors, and a plain mix
     probed every 32 chunks spent 7 % more processor time than one never
-    probed. The first chunk
+    probed; a probe of the thread alone costs a busy mix its time, and 32
+    tracks with a plate reverb each, eight times as fast with seven
+    workers, spent 6 % of their render on probes every 256 chunks. The
+    first chunk
     after a change of way is not counted, since it pays for moving the
     mix's state from the caches of the processors that ran the last one
     (a chunk run alone just after pooled ones took twice as long as the
@@ -102,6 +107,7 @@ public:
     static constexpr std::uint32_t k_probe_most = 256;
     static constexpr std::uint32_t k_probe_length = 2;
     static constexpr std::size_t k_window = 8;
+    static constexpr std::uint64_t k_probe_cost_share = 64;
 
     /** True when the next chunk should run with workers; `can_pool` is
         false when there is too little work to wake any.  [audio] */
@@ -118,6 +124,8 @@ public:
     std::uint64_t join_ns() const noexcept { return joins_.typical; }
 
 private:
+    /** The longest wait between probes of the way that lost.  [audio] */
+    std::uint32_t longest_wait(bool pooled_wins) const noexcept;
     // Nanoseconds per 1024 frames of the last chunks run one way.
     struct Recent {
         std::array<std::uint64_t, k_window> values {};

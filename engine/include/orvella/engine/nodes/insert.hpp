@@ -6,7 +6,9 @@
     input is copied to the output and processed there in place, crossfaded
     with the dry signal when the insert is bypassed or comes back, silenced
     for the block when it turns non-finite, then passed through the output
-    stage (gain, level match, meters). An instrument receives MIDI from its
+    stage (gain, level match, meters). A block whose two channels are the
+    same goes once to a processor that can work it so (`process_mono`). An
+    instrument receives MIDI from its
     track's source, or reads the events another instrument's source
     publishes and mixes its sound onto the signal that entered it.
 
