@@ -156,7 +156,8 @@ void preference_row(editors::Ui& ui, std::string_view label, std::optional<std::
 void preferences_section(editors::Ui& ui, std::string_view title, const std::function<void(editors::Ui&)>& content) {
     const editors::Palette palette = editors::ui_palette(ui);
     if (!title.empty())
-        editors::label(ui, tr(title), k_section_title_font, palette.text_weak);
+        editors::label(ui, tr(title), k_section_title_font,
+                       dialog_ink(palette.text_weak, k_section_title_font));
     // The card's size is known only after its content: that goes on a layer
     // above the card.
     ImDrawList* draw = ImGui::GetWindowDrawList();
