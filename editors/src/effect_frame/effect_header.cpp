@@ -202,6 +202,13 @@ float header_title_width(float free_space) {
     return std::clamp(free_space, 0.0f, 120.0f);
 }
 
+float header_title_width_beside_presets(float free_space) {
+    // Besides the title the row takes the gap before it, its buttons and
+    // the name box.
+    const float row = 12.0f + 132.0f + k_readable_preset_name_width;
+    return std::min(header_title_width(free_space), std::max(free_space - row, 0.0f));
+}
+
 PresetRowPlace preset_row_place(float start, float end) {
     const float space = end - start;
     PresetRowPlace place;
@@ -365,25 +372,38 @@ EffectHeaderResult effect_header(Ui& ui, std::span<const Key> keys, EffectWindow
         }
     }
 
-    const float title_width = header_title_width(g.x - (l0 + 56.0f));
+    const float free_space = g.x - (l0 + 56.0f);
+    const float title_width = info.show_presets ? header_title_width_beside_presets(free_space)
+                                                : header_title_width(free_space);
     {
         const Rgba weak = palette.text_weak;
         Painter painter = ui.painter();
-        title_row(painter, palette, band, info.title, title_width,
-                  [&](Painter& p, Vec2 at) {
-                      if (bypassed) {
-                          p.text(at, left_top, tr("Bypassed: the effect does not play"), semibold_font(10.5f),
-                                 bypass_amber);
-                          return;
-                      }
-                      Vec2 pos = at;
-                      if (info.show_dot) {
-                          p.circle_filled({pos.x + 3.5f, pos.y + 6.5f}, 3.5f, info.color);
-                          pos.x += 12.0f;
-                      }
-                      p.text(pos, left_top, info.subtitle, FontId{proportional_family, 10.5f}, weak);
-                  },
-                  bypassed);
+        // Texts too long for the title's room end in "…" rather than
+        // being cut through a letter.
+        const auto fitted = [&](std::string_view text, float room, FontId font) {
+            return fit_text(ui.fonts(), text, std::max(room, 0.0f), font);
+        };
+        title_row(
+            painter, palette, band, fitted(info.title, title_width, semibold_font(16.0f)),
+            title_width,
+            [&](Painter& p, Vec2 at) {
+                if (bypassed) {
+                    const FontId notice = semibold_font(10.5f);
+                    p.text(at, left_top,
+                           fitted(tr("Bypassed: the effect does not play"), title_width, notice),
+                           notice, bypass_amber);
+                    return;
+                }
+                Vec2 pos = at;
+                if (info.show_dot) {
+                    p.circle_filled({ pos.x + 3.5f, pos.y + 6.5f }, 3.5f, info.color);
+                    pos.x += 12.0f;
+                }
+                const FontId subtitle{ proportional_family, 10.5f };
+                p.text(pos, left_top, fitted(info.subtitle, title_width - (pos.x - at.x), subtitle),
+                       subtitle, weak);
+            },
+            bypassed);
     }
     if (host.has_logo_action()) {
         const Rect zone{{l0 + 29.0f - 18.0f, cy - 18.0f}, {l0 + 29.0f + 18.0f, cy + 18.0f}};

@@ -79,23 +79,36 @@ void name_box(HeaderFrame& f, Rect box, const std::map<std::string, float>& curr
     const float cy = box.center().y;
     Painter clipped = painter.with_clip_rect({{box.min.x + 12.0f, box.min.y}, {box.max.x - 12.0f, box.max.y}});
     const Anchor left_middle{Align::Min, Align::Center};
-    float end = box.min.x + 12.0f;
-    if (!s.loaded_name) {
-        clipped.text({end, cy}, left_middle, f.presets->empty() ? tr("No presets yet") : tr("Presets"), name_font,
-                     p.text_weak);
-    } else if (const auto parts = split_preset_name(*s.loaded_name)) {
-        end = clipped.text({end, cy}, left_middle, parts->category, name_font, p.text_weak).max.x + 7.0f;
-        const Rgba separator = mix(p.text_weak, p.dark ? fill : white, 0.45f);
-        end = clipped.text({end, cy}, left_middle, "\xE2\x80\xBA", name_font, separator).max.x + 7.0f;
-        end = clipped.text({end, cy}, left_middle, parts->short_name, semibold_font(13.0f), p.text).max.x;
-    } else {
-        end = clipped.text({end, cy}, left_middle, *s.loaded_name, semibold_font(13.0f), p.text).max.x;
-    }
+    const float mark = box.max.x - 14.0f;
     const bool changed = s.loaded_params && *s.loaded_params != current;
+    // A narrow box shortens the name with "…" short of the drop-down mark
+    // (and of the changed marker): cut under the mark it read "No pre▾".
+    // Whether the piece showed whole.
+    const float room_end = mark - 5.5f - 4.0f - (changed ? 14.0f : 0.0f);
+    float end = box.min.x + 12.0f;
+    const auto piece = [&](std::string_view text, FontId font, Rgba colour) {
+        const std::string shown =
+            fit_text(f.ui.fonts(), text, std::max(room_end - end, 0.0f), font);
+        end = clipped.text({ end, cy }, left_middle, shown, font, colour).max.x;
+        return shown.size() == text.size();
+    };
+    if (!s.loaded_name) {
+        piece(f.presets->empty() ? tr("No presets yet") : tr("Presets"), name_font, p.text_weak);
+    } else if (const auto parts = split_preset_name(*s.loaded_name)) {
+        const Rgba separator = mix(p.text_weak, p.dark ? fill : white, 0.45f);
+        if (piece(parts->category, name_font, p.text_weak)) {
+            end += 7.0f;
+            if (piece("\xE2\x80\xBA", name_font, separator)) {
+                end += 7.0f;
+                piece(parts->short_name, semibold_font(13.0f), p.text);
+            }
+        }
+    } else {
+        piece(*s.loaded_name, semibold_font(13.0f), p.text);
+    }
     if (changed) {
         clipped.circle_filled({end + 8.0f, cy + 1.0f}, 3.0f, p.accent);
     }
-    const float mark = box.max.x - 14.0f;
     paint_icon(painter, {{mark - 5.5f, cy - 5.5f}, {mark + 5.5f, cy + 5.5f}}, IconKind::ChevronDown, p.text_weak);
     attach_tooltip(r, changed ? tr("Changed since the preset was loaded. Click for all the presets")
                               : tr("Click for all the presets; Left and Right arrows step through them"));

@@ -171,8 +171,12 @@ Rgba readable_on(Rgba colour, Rgba background, float ratio, float coverage) noex
 
 float glyph_coverage(float size_px) noexcept {
     // Read from the screen: the thinnest stems (digits, the monospace
-    // ones included) show some 71 % of their colour up to 11 px and under
-    // 90 % at 13 px; a gentler slope left "+0.0" and "0 %" at 4.3:1.
+    // ones included) show some 71 % of their colour from 10 to 11 px and
+    // under 90 % at 13 px; a gentler slope left "+0.0" and "0 %" at 4.3:1.
+    // Smaller still they thin on: the meter's figures at 8.5 px showed
+    // some 66 %, and read at 4.2:1 where 70 % was asked for.
+    if (size_px < 10.0f)
+        return std::max(0.7f - (10.0f - size_px) / 30.0f, 0.5f);
     return std::clamp(0.7f + (size_px - 11.0f) * 0.1f, 0.7f, 1.0f);
 }
 

@@ -1,6 +1,9 @@
 #include <orvella/editors/toolkit/style.hpp>
 
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
+
+#include <algorithm>
 
 #include "embedded.hpp"
 #include "toolkit/packaged_fonts.hpp"
@@ -47,11 +50,30 @@ FontDefinitions interface_font_definitions() {
 
 void install_fonts(Ui& ui) { ui.set_fonts(interface_font_definitions()); }
 
+namespace {
+
+constexpr float k_button_text_px = 13.0f;
+
+// A disabled text is still read: the least fade, from the toolkit's own,
+// at which a button's label and frame, faded together over the surface,
+// show a label the one rule keeps. Studio gray's read 4.0:1 at 0.6.
+float readable_disabled_alpha(const Palette& p, float toolkit_alpha) {
+    for (int step = 0;; ++step) {
+        const float alpha = std::min(toolkit_alpha + 0.05f * static_cast<float>(step), 1.0f);
+        const Rgba frame = mix(p.surface, p.widget_fill, alpha);
+        const Rgba label = mix(frame, p.text, alpha);
+        if (alpha >= 1.0f || readable_text_on(label, frame, k_button_text_px) == label)
+            return alpha;
+    }
+}
+
+} // namespace
+
 void text_styles(ToolkitStyle& style) {
     style.text_styles = {
         {TextStyle::Small, {proportional_family, 10.5f}},
         {TextStyle::Body, {proportional_family, 13.0f}},
-        {TextStyle::Button, {proportional_family, 13.0f}},
+        {TextStyle::Button, {proportional_family, k_button_text_px}},
         {TextStyle::Heading, {semibold_family, 16.0f}},
         {TextStyle::Monospace, {monospace_family, 12.5f}},
     };
@@ -102,6 +124,7 @@ Visuals apply_visuals(const Palette& p) {
     v.hovered = {p.widget_hover_fill, p.widget_hover_fill, hover_outline, text, r, 0};
     v.active = {p.widget_active_fill, p.widget_active_fill, Stroke{}, text, r, 0};
     v.open = {p.widget_active_fill, p.widget_active_fill, Stroke{}, text, r, 0};
+    v.disabled_alpha = readable_disabled_alpha(p, v.disabled_alpha);
     return v;
 }
 

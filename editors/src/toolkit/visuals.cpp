@@ -112,6 +112,7 @@ void apply_to_imgui(const ToolkitStyle& style, ImGuiStyle& out) {
     out.WindowBorderSize = v.window_stroke.width;
     out.PopupBorderSize = v.window_stroke.width;
     out.FrameBorderSize = v.inactive.bg_stroke.width;
+    out.DisabledAlpha = v.disabled_alpha;
 
     ImVec4* c = out.Colors;
     c[ImGuiCol_Text] = to_vec4(v.inactive.fg_stroke.color);

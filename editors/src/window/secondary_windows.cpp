@@ -32,6 +32,30 @@ struct EmbeddedState {
 
 Vec2 scaled(Vec2 v, float factor) noexcept { return { v.x * factor, v.y * factor }; }
 
+/** The monitor holding the desktop's point `at` (pixels), else the first
+    one the window system names; none when it names none. */
+std::optional<Rect> monitor_holding(std::optional<Vec2> at) {
+    std::optional<Rect> first;
+    for (const Rect& m : NativeWindow::monitors()) {
+        if (m.width() <= 0.0f || m.height() <= 0.0f)
+            continue;
+        if (at && m.contains(*at))
+            return m;
+        if (!first)
+            first = m;
+    }
+    return first;
+}
+
+/** `size` (pixels) cut to the room a window has on `monitor`, whose
+    margins are in points of `units` pixels. */
+Vec2 within_room(Vec2 size, const std::optional<Rect>& monitor, float units) noexcept {
+    if (!monitor)
+        return size;
+    const Vec2 room = scaled(window_room_on(scaled(monitor->size(), 1.0f / units)), units);
+    return { std::min(size.x, std::max(room.x, 1.0f)), std::min(size.y, std::max(room.y, 1.0f)) };
+}
+
 ImGuiID embedded_key(std::string_view id) {
     static const ImGuiID seed = ImHashStr("secondary-window-embedded");
     return ImHashStr(id.data(), id.size(), seed);
@@ -80,6 +104,10 @@ void draw_embedded(Ui& ui, std::string_view id, const SecondaryWindowDescription
 }
 
 } // namespace
+
+Vec2 window_room_on(Vec2 monitor) noexcept {
+    return { monitor.x - 40.0f, monitor.y - 60.0f };
+}
 
 struct SecondaryWindows::Entry {
     std::string id;
@@ -203,10 +231,14 @@ void SecondaryWindows::after_main_frame(FrameworkApp* app) {
         const float units = main_ui_.window_units_per_point();
         NativeWindowOptions options = base_;
         options.title = entry->shown.title;
-        options.size = scaled(entry->shown.inner_size, units);
-        options.min_size = scaled(entry->shown.min_inner_size, units);
         if (entry->shown.position)
             options.position = scaled(*entry->shown.position, units);
+        // A window larger than its screen would open with its lower part
+        // out of reach (an editor at twice the size): it opens within the
+        // room the monitor has. Its place stays where the user left it.
+        const std::optional<Rect> monitor = monitor_holding(options.position);
+        options.size = within_room(scaled(entry->shown.inner_size, units), monitor, units);
+        options.min_size = within_room(scaled(entry->shown.min_inner_size, units), monitor, units);
         options.maximized = entry->shown.maximized;
         options.always_on_top = entry->shown.always_on_top;
         options.visible = true;
@@ -279,10 +311,12 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
     ui.set_zoom(main_ui_.zoom());
     ui.set_native_pixels_per_point(window.content_scale());
     const float units = ui.window_units_per_point();
+    std::optional<Rect> monitor = monitor_holding(window.position());
     if (units != entry.units_per_point) {
         const float change = units / entry.units_per_point;
-        window.set_min_inner_size(scaled(entry.shown.min_inner_size, units));
-        window.set_inner_size(scaled(window.inner_size(), change));
+        window.set_min_inner_size(
+            within_room(scaled(entry.shown.min_inner_size, units), monitor, units));
+        window.set_inner_size(within_room(scaled(window.inner_size(), change), monitor, units));
         entry.units_per_point = units;
     }
     SecondaryRequests requests;
@@ -307,9 +341,12 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
             if (!entry.laid_out)
                 ImGui::GetCurrentWindow()->Hidden = true;
             std::optional<Vec2> position = window.position();
+            monitor = monitor_holding(position);
             if (position)
                 position = scaled(*position, 1.0f / units);
             SecondaryPlacement placement{ position, size, window.maximized() };
+            if (monitor)
+                placement.monitor = scaled(monitor->size(), 1.0f / units);
             SecondaryFrame frame(ui, content_area(), false, window.close_requested(), placement);
             entry.body(frame);
             requests = frame.requests();
@@ -322,7 +359,7 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
     // Reported once: the body decides, by asking for the window again or not.
     window.cancel_close();
     if (requests.inner_size)
-        window.set_inner_size(scaled(*requests.inner_size, units));
+        window.set_inner_size(within_room(scaled(*requests.inner_size, units), monitor, units));
     if (requests.repaint_after)
         window.request_repaint_after(*requests.repaint_after);
 }

@@ -30,6 +30,12 @@ TEST(EffectHeaderLayout, TitleWidthAndPresetRowFollowTheFreeSpace) {
     EXPECT_FLOAT_EQ(header_title_width(574.0f), 190.0f);
     EXPECT_FLOAT_EQ(header_title_width(-20.0f), 0.0f);
     EXPECT_FLOAT_EQ(header_title_width(90.0f), 90.0f);
+    // Beside the preset row the title gives way only where the name box
+    // would shrink under a readable width: wide windows keep the layout.
+    EXPECT_FLOAT_EQ(header_title_width_beside_presets(574.0f), 190.0f);
+    EXPECT_FLOAT_EQ(header_title_width_beside_presets(364.0f), 120.0f);
+    EXPECT_FLOAT_EQ(header_title_width_beside_presets(290.0f), 46.0f);
+    EXPECT_FLOAT_EQ(header_title_width_beside_presets(200.0f), 0.0f);
     struct Case {
         float space;
         PresetRowPlace place;
@@ -37,6 +43,168 @@ TEST(EffectHeaderLayout, TitleWidthAndPresetRowFollowTheFreeSpace) {
     for (const Case& c : {Case{200.0f, {500.0f, 68.0f, 200.0f}}, Case{100.0f, {500.0f, 60.0f, 192.0f}},
                           Case{1000.0f, {784.0f, 300.0f, 432.0f}}}) {
         EXPECT_EQ(preset_row_place(500.0f, 500.0f + c.space), c.place) << "space " << c.space;
+    }
+}
+
+/** The left and right ends of what a shape covers. */
+std::pair<float, float> across(const Shape& s) {
+    if (s.points.empty())
+        return { s.rect.min.x, s.rect.max.x };
+    const auto [low, high] = std::minmax_element(s.points.begin(), s.points.end(),
+                                                 [](Vec2 a, Vec2 b) { return a.x < b.x; });
+    return { low->x, high->x };
+}
+
+// At the plug-in window's own width of 640 points the preset row ran past
+// its room: the name box read "No pre\u25be" and slot A lay over the star
+// and the save button. At every width the header's buttons, boxes and
+// slots sit side by side, and its texts show whole or shortened with "…",
+// ending before what follows them.
+TEST(EffectHeader, ItsControlsSitSideBySideFromTheUsualWidthDownTo640) {
+    struct Case {
+        const char* what;
+        PluginWindowKind plugin;
+        float wide;
+        std::vector<Preset> presets;
+        std::optional<std::string> loaded;
+    };
+    const Case cases[] = {
+        { "a plug-in without presets", PluginWindowKind::HasWindow, 640.0f, {}, std::nullopt },
+        { "a plug-in's long preset",
+          PluginWindowKind::HasWindow,
+          640.0f,
+          { preset("Vocals: Airy and wide", 1.0f) },
+          "Vocals: Airy and wide" },
+        { "a plug-in with presets, not chosen",
+          PluginWindowKind::HasWindow,
+          640.0f,
+          { preset("Warm", 1.0f) },
+          std::nullopt },
+        { "a plug-in, wider",
+          PluginWindowKind::HasWindow,
+          900.0f,
+          { preset("Vocals: Airy and wide", 1.0f) },
+          "Vocals: Airy and wide" },
+        { "a built-in effect",
+          PluginWindowKind::NotPlugin,
+          640.0f,
+          { preset("Drums: Punchy kick", 1.0f) },
+          "Drums: Punchy kick" },
+        { "a built-in effect at its usual width",
+          PluginWindowKind::NotPlugin,
+          1040.0f,
+          { preset("Drums: Punchy kick", 1.0f) },
+          "Drums: Punchy kick" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.what << " at " << c.wide);
+        HeaderRig r(300.0f, c.wide);
+        r.info.plugin_window = c.plugin;
+        r.info.title = "Kesto-Compressor";
+        r.host.presets = c.presets;
+        r.state.loaded_name = c.loaded;
+        r.run();
+        const PaintRecording shapes = r.harness.record([&](Ui& ui) { r.body(ui); });
+
+        // The frames and marks of the controls' row, the band and the
+        // separator left out; a shape within another's ends belongs to it.
+        std::vector<std::pair<float, float>> marks;
+        for (const Shape& s : shapes) {
+            if (s.kind == Shape::Kind::Text || s.kind == Shape::Kind::Line ||
+                s.kind == Shape::Kind::Circle || s.kind == Shape::Kind::Mesh ||
+                (s.points.empty() && s.rect.width() >= c.wide - 1.0f))
+                continue;
+            const float top = s.points.empty() ? s.rect.min.y : s.points.front().y;
+            if (top < cy - 16.0f || top > cy + 16.0f ||
+                (s.points.empty() && s.rect.width() <= 0.0f))
+                continue;
+            // The logo mark lies left of the title, which starts at 56.
+            if (across(s).first >= 56.0f)
+                marks.push_back(across(s));
+        }
+        std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) {
+            return a.first < b.first || (a.first == b.first && a.second > b.second);
+        });
+        std::vector<std::pair<float, float>> controls;
+        ASSERT_FALSE(marks.empty());
+        for (const auto& m : marks)
+            if (controls.empty() || m.second > controls.back().second + 0.5f)
+                controls.push_back(m);
+        for (std::size_t i = 1; i < controls.size(); ++i)
+            EXPECT_GE(controls[i].first + 0.5f, controls[i - 1].second)
+                << "a control from " << controls[i].first << " lies over the one ending at "
+                << controls[i - 1].second;
+
+        // The name's pieces, as the box shows them: the last one shown maybe
+        // only as its start and "…", and at least four letters of it. The
+        // box's texts are clipped 12 points inside its edges.
+        std::vector<std::string> pieces;
+        if (!c.loaded)
+            pieces = { c.presets.empty() ? "No presets yet" : "Presets" };
+        else if (const auto parts = split_preset_name(*c.loaded))
+            pieces = { parts->category, "\xE2\x80\xBA", parts->short_name };
+        else
+            pieces = { *c.loaded };
+        const std::string ellipsis = "\xE2\x80\xA6";
+        const auto starts = [&](const std::string& text, const std::string& piece) {
+            return text == piece ||
+                   (text.ends_with(ellipsis) &&
+                    piece.starts_with(text.substr(0, text.size() - ellipsis.size())));
+        };
+        const auto first = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& t) {
+            return t.kind == Shape::Kind::Text && t.clip.min.x > 56.0f &&
+                   starts(t.text, pieces.front());
+        });
+        ASSERT_NE(first, shapes.end()) << "the name box's text";
+        const Rect box{ { first->clip.min.x - 12.0f, cy - 15.0f },
+                        { first->clip.max.x + 12.0f, cy + 15.0f } };
+
+        // The title ends before the first control; the name box's texts
+        // before its drop-down mark.
+        float mark_left = box.max.x;
+        for (const Shape& s : shapes)
+            if (s.kind == Shape::Kind::Path && !s.closed && s.points.size() == 3 &&
+                across(s).first > box.min.x && across(s).second < box.max.x)
+                mark_left = std::min(mark_left, across(s).first);
+        EXPECT_LT(mark_left, box.max.x) << "the drop-down mark";
+        for (const Shape& s : shapes) {
+            if (s.kind != Shape::Kind::Text || s.text.empty())
+                continue;
+            const bool in_box = s.rect.min.x >= box.min.x && s.rect.min.x < box.max.x;
+            if (in_box) {
+                EXPECT_LE(s.rect.max.x, mark_left)
+                    << "\"" << s.text << "\" runs under the drop-down mark";
+            } else if (s.clip.min.x == 56.0f) { // the title and the subtitle under it
+                EXPECT_LE(s.rect.max.x, s.clip.max.x) << "\"" << s.text << "\" is cut";
+                EXPECT_LE(s.clip.max.x, controls.front().first)
+                    << "\"" << s.text << "\" runs into the preset row";
+            }
+        }
+        const auto letters = [](std::string_view t) {
+            return std::count_if(t.begin(), t.end(), [](char ch) {
+                return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+            });
+        };
+        std::size_t next = 0;
+        long shown = 0;
+        for (const Shape& s : shapes) {
+            if (s.kind != Shape::Kind::Text || s.rect.min.x < box.min.x ||
+                s.rect.min.x >= box.max.x)
+                continue;
+            ASSERT_LT(next, pieces.size()) << "\"" << s.text << "\" after the whole name";
+            const std::string& piece = pieces[next++];
+            if (s.text == piece) {
+                shown += letters(piece);
+                continue;
+            }
+            ASSERT_TRUE(s.text.ends_with(ellipsis))
+                << "\"" << s.text << "\" for \"" << piece << "\"";
+            const std::string start = s.text.substr(0, s.text.size() - ellipsis.size());
+            EXPECT_TRUE(piece.starts_with(start)) << "\"" << s.text << "\" for \"" << piece << "\"";
+            shown += letters(start);
+            next = pieces.size();
+        }
+        EXPECT_GE(shown, 4) << "the box shows too little of \"" << pieces.front() << "\"";
     }
 }
 

@@ -91,8 +91,10 @@ inline constexpr float width = 1000.0f;
 inline constexpr float cy = 29.0f; // the band's content runs from 2 to 56
 
 struct HeaderRig {
-    explicit HeaderRig(float height = 300.0f) : harness(themed_harness(true, {width, height})) {}
+    explicit HeaderRig(float height = 300.0f, float wide = width)
+        : wide(wide), harness(themed_harness(true, { wide, height })) {}
 
+    float wide;
     Harness harness;
     ScriptedHost host;
     EffectFrameState state;
@@ -138,7 +140,7 @@ struct HeaderRig {
     float text_width(std::string_view text, FontId font) { return harness.ui().fonts().text_size(text, font).x; }
     Rect bypass() {
         const float w = text_width("Bypass", semibold_font(12.0f)) + 24.0f;
-        return {{width - 14.0f - w, cy - 15.0f}, {width - 14.0f, cy + 15.0f}};
+        return { { wide - 14.0f - w, cy - 15.0f }, { wide - 14.0f, cy + 15.0f } };
     }
     Rect interface() {
         const float w = text_width("Interface", semibold_font(12.0f)) + 38.0f;
@@ -152,7 +154,7 @@ struct HeaderRig {
     Vec2 slot(std::size_t i) { return {buttons_left() - 13.0f - 30.0f - 4.0f - 17.0f - (i == 0 ? 34.0f : 0.0f), cy}; }
     PresetRowPlace row() {
         const float x = buttons_left() - 13.0f - 30.0f - 4.0f - 68.0f - 12.0f;
-        return preset_row_place(56.0f + header_title_width(x - 56.0f) + 12.0f, x);
+        return preset_row_place(56.0f + header_title_width_beside_presets(x - 56.0f) + 12.0f, x);
     }
     Vec2 prev() { return {row().left + 15.0f, cy}; }
     Rect name_box() { return {{row().left + 30.0f, cy - 15.0f}, {row().left + 30.0f + row().name_width, cy + 15.0f}}; }

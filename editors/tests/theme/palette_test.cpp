@@ -142,6 +142,12 @@ TEST(ReadableOn, ASmallTextIsMovedUntilItsGlyphsAsDrawnStandOut) {
         EXPECT_GE(contrast_ratio(drawn, c.background), k_text_contrast);
         EXPECT_EQ(shown == c.colour, c.kept);
     }
+    // As the screen showed them: the meter's figures at 8.5 px kept some
+    // 66 % of their colour, and ones moved to read at 70 % showed 4.2:1.
+    for (const Palette* p : { &dark, &studio_palette(), &light }) {
+        const Rgba shown = readable_text_on(p->text_weak, p->well, 8.5f);
+        EXPECT_GE(contrast_ratio(mix(p->well, shown, 0.66f), p->well), k_text_contrast);
+    }
     EXPECT_EQ(glyph_coverage(14.0f), 1.0f);
     EXPECT_LT(glyph_coverage(11.0f), glyph_coverage(13.0f));
 }

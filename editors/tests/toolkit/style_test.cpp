@@ -276,6 +276,14 @@ TEST(ApplyToToolkit, EveryThemeKeepsTextOnItsFillsAndSliderHandlesOnTheirTracks)
                                      ImGuiCol_ButtonActive, ImGuiCol_Header, ImGuiCol_HeaderHovered}) {
             EXPECT_GE(contrast_ratio(colour(ImGuiCol_Text), colour(plate)), 4.5f) << ImGui::GetStyleColorName(plate);
         }
+        // A disabled button fades with its label, which is still read:
+        // Studio gray's showed 4.0:1 at the toolkit's own 0.6.
+        const float fade = ui.context()->Style.DisabledAlpha;
+        const Rgba frame = mix(theme.palette.surface, colour(ImGuiCol_Button), fade);
+        const Rgba label = mix(frame, colour(ImGuiCol_Text), fade);
+        EXPECT_GE(contrast_ratio(mix(frame, label, glyph_coverage(13.0f)), frame), 4.5f)
+            << "a disabled button's label, faded to " << fade;
+        EXPECT_GE(fade, 0.6f) << "no more faded than the toolkit's own";
         const std::pair<ImGuiCol, ImGuiCol> handles[] = {{ImGuiCol_SliderGrab, ImGuiCol_FrameBg},
                                                          {ImGuiCol_SliderGrab, ImGuiCol_FrameBgHovered},
                                                          {ImGuiCol_SliderGrabActive, ImGuiCol_FrameBgActive}};

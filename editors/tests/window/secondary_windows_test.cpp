@@ -201,6 +201,38 @@ TEST_F(SecondaryWindowsTest, AWindowKeptOnTopFollowsTheDescriptionOfEachFrame) {
     EXPECT_EQ(layer().native_window("top"), window) << "the same window throughout";
 }
 
+// At twice the interface size an editor's window opened taller than its
+// screen, its lower part out of reach. Asked larger than the room its
+// monitor gives (less 40 across and 60 down), at its opening and after it,
+// a window stays within it.
+TEST_F(SecondaryWindowsTest, AWindowAskedLargerThanItsScreenStaysWithinTheRoomOfItsMonitor) {
+    const std::vector<Rect> monitors = NativeWindow::monitors();
+    ASSERT_FALSE(monitors.empty());
+    const Rect screen = monitors.front();
+    const Vec2 room = window_room_on(screen.size());
+    Seen seen;
+    std::optional<Vec2> ask_size;
+    SecondaryWindowDescription big =
+        described("Big", { screen.width() + 300, screen.height() + 200 });
+    app_.windows.push_back({ "big", big, watching(seen, [&](SecondaryFrame& frame) {
+                                 if (auto size = std::exchange(ask_size, std::nullopt))
+                                     frame.request_inner_size(*size);
+                             }) });
+    ASSERT_TRUE(frames_until([&] { return seen.frames > 1; }));
+    NativeWindow* window = layer().native_window("big");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->inner_size(), room) << "opened within the room";
+    ASSERT_TRUE(seen.placement);
+    EXPECT_EQ(seen.placement->monitor, screen.size()) << "the body hears its monitor's size";
+
+    ask_size = Vec2{ 300, 200 };
+    ASSERT_TRUE(frames_until([&] { return window->inner_size() == Vec2{ 300, 200 }; }));
+    ask_size = Vec2{ 300, screen.height() * 2 };
+    ASSERT_TRUE(frames_until([&] { return window->inner_size() != Vec2{ 300, 200 }; }));
+    EXPECT_EQ(window->inner_size(), (Vec2{ 300, room.y }))
+        << "a size asked later is cut to the room";
+}
+
 /** The colour the X server shows at (`x`, `y`) of `window`, as 0xRRGGBB. */
 unsigned long shown_colour(std::uint64_t window, int x, int y) {
     Display* display = glfwGetX11Display();

@@ -306,8 +306,10 @@ void audio_state(editors::Ui& ui, const MenuBarValues& values, float row_height,
     }
     const editors::FontId font = menu_text_font(ui);
     const editors::Response label = ui.allocate({ui.fonts().text_size(text, font).x, row_height}, editors::Sense::Click);
-    ui.painter().text({label.rect.min.x, label.rect.center().y}, {editors::Align::Min, editors::Align::Center}, text,
-                      font, color);
+    // On the bar's own fill; Studio gray's secondary text read 4.3:1 there.
+    ui.painter().text({ label.rect.min.x, label.rect.center().y },
+                      { editors::Align::Min, editors::Align::Center }, text, font,
+                      editors::readable_text_on(color, ui.style().visuals.window_fill, font.size));
     if (label.hovered && values.stream)
         ImGui::SetTooltip("%s", translated("Audio settings").c_str());
     else if (label.hovered && !values.audio_failure->empty())

@@ -114,8 +114,9 @@ FitOutcome fit_target(const FitInput& input) noexcept {
     width = std::round(width);
     height = std::round(height);
     if (input.monitor) {
-        width = std::min(width, input.monitor->x - 40.0f);
-        height = std::min(height, input.monitor->y - 60.0f);
+        const Vec2 room = editors::window_room_on(*input.monitor);
+        width = std::min(width, room.x);
+        height = std::min(height, room.y);
     }
     FitOutcome out{ room, std::nullopt };
     if (std::max(std::abs(width - now.x), std::abs(height - now.y)) > 1.0f)
@@ -151,7 +152,12 @@ bool fit_insert_window(editors::SecondaryFrame& frame, const FitWindow& window,
         return by_hand;
 
     const ImGuiID room_key = window_fit_key(window.window, k_room);
-    FitInput input{ inner.value_or(window.preferred), *measure, std::nullopt, window.monitor, keep };
+    // Asked for more than its monitor holds, the window system gives less,
+    // which would read as a resize by hand: the fitting stays within it.
+    const std::optional<Vec2> monitor = window.monitor ? window.monitor
+                                        : placement    ? placement->monitor
+                                                       : std::nullopt;
+    FitInput input{ inner.value_or(window.preferred), *measure, std::nullopt, monitor, keep };
     if (const FitRoom* room = ui.find_memory<FitRoom>(room_key))
         input.room = *room;
     const FitOutcome outcome = fit_target(input);

@@ -94,14 +94,15 @@ struct FitOutcome {
 /** The size a window should take to show its editor whole: wider by what
     the content lacks unless the content follows the width, taller or
     shorter by the difference of content and view unless the height is
-    kept, in whole points and within the monitor less 40 across and 60
-    down.  [any] */
+    kept, in whole points and within the room the monitor gives a window
+    (`editors::window_room_on`: less 40 across and 60 down).  [any] */
 FitOutcome fit_target(const FitInput& input) noexcept;
 
 /** What the fitting reads of the window beside the measure. */
 struct FitWindow {
     ImGuiID window = 0;        ///< the key of its remembered values
     editors::Vec2 preferred{}; ///< used while the window system reports no size
+    /** None: the monitor the window's placement names. */
     std::optional<editors::Vec2> monitor{};
 };
 

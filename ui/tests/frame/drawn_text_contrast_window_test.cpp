@@ -2,6 +2,7 @@
 // are drawn on by the body-text contrast, in each built-in theme and in a
 // custom theme made from each: the main window, an open menu and a dialog.
 
+#include "support/drawn_glyphs.hpp"
 #include "support/window_pictures.hpp"
 #include "support/window_rig.hpp"
 #include "windows/preferences/theme_chooser.hpp"
@@ -73,16 +74,40 @@ struct ThemedWalk {
     }
 };
 
-enum class Scene { Window, Menu, Dialog };
+enum class Scene { Window, Menu, Dialog, Appearance, Search, SearchNone };
 
 const char* scene_name(Scene s) {
     switch (s) {
     case Scene::Window: return "the window";
     case Scene::Menu: return "the File menu";
     case Scene::Dialog: return "the AI assistants dialog";
+    case Scene::Appearance:
+        return "the Preferences' Appearance page";
+    case Scene::Search:
+        return "the Preferences searched for \"buffer\"";
+    case Scene::SearchNone:
+        return "the Preferences searched for what no setting holds";
     }
     return "";
 }
+
+/** Whether a painted text shows its start and its whole height: one its
+    clip hides (a row scrolled under a pane's edge) is not read, one cut at
+    its right end is. */
+bool shown_whole_height(const editors::Shape& text) {
+    const editors::Rect shown = text.clip.intersect(text.rect);
+    return shown.min.x == text.rect.min.x && shown.max.x > shown.min.x &&
+           shown.min.y == text.rect.min.y && shown.max.y == text.rect.max.y;
+}
+
+/** What one scene showed: the painter's shapes, the frame's draw data (for
+    the texts the toolkit's own widgets draw, past the painter) and the
+    pixels. */
+struct Seen {
+    editors::PaintRecording shapes{};
+    std::map<std::string, std::vector<editors::Rect>> toolkit_texts{};
+    editors::RgbaPicture shot{};
+};
 
 struct Theme {
     const char* name;
@@ -103,16 +128,19 @@ std::vector<Theme> every_theme() {
 // The walks found the ruler's beat numbers, the tempo's captions, a white
 // strip name on its track colour, an unchosen tool button, the fader value,
 // the menu's shortcuts, the dialogs' subtitles, headings and footers, the
-// Inspector's file, the master meter's wells and a clip's name on its band
-// under 4.5:1 as drawn, most of them in a colour that reached it as asked
-// for: at these sizes the glyphs' edges blend with the ground. Each, and the
-// texts beside them that read already, measured from the pixels on the
-// screen, every place it is painted.
+// Inspector's file, the master meter's wells and its scale, a clip's name on
+// its band, the status line, a chosen track's input, disabled buttons, the
+// Preferences' page subtitle, section headings and search results under
+// 4.5:1 as drawn, most of them in a colour that reached it as asked for: at
+// these sizes the glyphs' edges blend with the ground. Each, and the texts
+// beside them that read already, measured from the pixels on the screen,
+// every place it is painted.
 TEST(DrawnTextContrastWindow, EveryTextReadsAtTheBodyContrastInEveryTheme) {
     struct Text {
         Scene scene;
         std::string text;
         const char* what;
+        bool toolkit = false; // drawn by the toolkit's own widget
     };
     for (const Theme& theme : every_theme()) {
         SCOPED_TRACE(std::string(theme.name) + (theme.custom ? " (custom)" : ""));
@@ -130,43 +158,86 @@ TEST(DrawnTextContrastWindow, EveryTextReadsAtTheBodyContrastInEveryTheme) {
             { Scene::Window, "0 %", "the load" },
             { Scene::Window, "No dropout", "the dropouts of the play" },
             { Scene::Window, "LUFS short-term", "the level well's caption" },
+            { Scene::Window, "48", "a figure of the master meter's scale" },
+            { Scene::Window, "24", "a figure of the master meter's scale" },
             { Scene::Window, w.wav.string(), "the Inspector's file" },
+            { Scene::Window, "Next playlist", "a disabled button of the Inspector", true },
             { Scene::Window, "Bass take", "a chosen clip's name on its band" },
             { Scene::Window, "Keys take", "a clip's name on a mid rose band" },
             { Scene::Window, "Pad take", "a clip's name on a mid grey band" },
+            { Scene::Window, "In 1 \u25be", "a track's input, the chosen track's among them" },
+            { Scene::Window, "Dummy \u00b7 48000 Hz \u00b7 5.3 ms", "the status line" },
             { Scene::Menu, "New project", "a menu item" },
             { Scene::Menu, "Ctrl+N", "a menu item's shortcut" },
-            { Scene::Dialog, "Claude, Cursor, Gemini and others, working on the open project", "a dialog's subtitle" },
+            { Scene::Dialog, "Claude, Cursor, Gemini and others, working on the open project",
+              "a dialog's subtitle" },
             { Scene::Dialog, "Access", "a dialog's section heading" },
             { Scene::Dialog, "Control", "a dialog's row label" },
             { Scene::Dialog, "Off: assistants cannot reach Orvella", "a dialog's footer" },
+            { Scene::Appearance, "Language, theme and the size of the interface.",
+              "the page's subtitle" },
+            { Scene::Appearance, "Theme", "a section's heading" },
+            { Scene::Appearance, "Interface", "a section's heading" },
+            { Scene::Appearance, "Apply", "a disabled button" },
+            { Scene::Search, "Buffer size", "a setting found" },
+            { Scene::SearchNone, "No setting matches.", "the search's empty answer" },
+        };
+        const auto look = [&] {
+            Seen seen;
+            seen.shapes = w.t.record();
+            for (const Text& c : texts)
+                if (c.toolkit)
+                    seen.toolkit_texts[c.text] = drawn_text_boxes(ImGui::GetDrawData(), c.text);
+            seen.shot = window_picture(w.t);
+            return seen;
         };
 
         w.t.app->run_action(w.t.ui(), Action::ShowInspector);
         w.t.frame(3);
-        std::map<Scene, std::pair<editors::PaintRecording, editors::RgbaPicture>> seen;
-        seen[Scene::Window] = { w.t.record(), window_picture(w.t) };
+        std::map<Scene, Seen> seen;
+        seen[Scene::Window] = look();
         ASSERT_TRUE(w.t.click_text("File"));
-        seen[Scene::Menu] = { w.t.record(), window_picture(w.t) };
+        seen[Scene::Menu] = look();
         w.t.key(editors::Key::Escape);
         w.t.frame(2);
         w.t.app->run_action(w.t.ui(), Action::Assistants);
         w.t.frame(3);
-        seen[Scene::Dialog] = { w.t.record(), window_picture(w.t) };
+        seen[Scene::Dialog] = look();
+        w.t.key(editors::Key::Escape);
+        w.t.frame(2);
+        PreferencesWindowState& preferences = w.t.app->preferences();
+        preferences.open = true;
+        preferences.page = PreferencesPage::Appearance;
+        w.t.frame(3);
+        seen[Scene::Appearance] = look();
+        preferences.setting_query = "buffer";
+        w.t.frame(3);
+        seen[Scene::Search] = look();
+        preferences.setting_query = "qqqq";
+        w.t.frame(3);
+        seen[Scene::SearchNone] = look();
 
         for (const Text& c : texts) {
             SCOPED_TRACE(std::string(c.what) + " in " + scene_name(c.scene));
-            const auto& [rec, shot] = seen[c.scene];
-            int places = 0;
-            for (const editors::Shape& s : rec) {
-                if (s.kind != editors::Shape::Kind::Text || s.text != c.text)
-                    continue;
-                ++places;
-                EXPECT_GE(drawn_contrast(shot, s.rect), editors::k_text_contrast)
-                    << "\"" << c.text << "\" at " << s.rect.min.x << "," << s.rect.min.y << ", " << s.font.size
-                    << " px, painted (" << int(s.fill.r) << "," << int(s.fill.g) << "," << int(s.fill.b) << ")";
+            const Seen& s = seen[c.scene];
+            std::vector<std::pair<editors::Rect, std::string>> places;
+            if (c.toolkit) {
+                for (const editors::Rect& box : s.toolkit_texts.at(c.text))
+                    places.push_back({ box, "drawn by the toolkit" });
+            } else {
+                for (const editors::Shape& shape : s.shapes)
+                    if (shape.kind == editors::Shape::Kind::Text && shape.text == c.text &&
+                        shown_whole_height(shape))
+                        places.push_back({ shape.rect, std::to_string(shape.font.size) +
+                                                           " px, painted (" +
+                                                           std::to_string(shape.fill.r) + "," +
+                                                           std::to_string(shape.fill.g) + "," +
+                                                           std::to_string(shape.fill.b) + ")" });
             }
-            EXPECT_GT(places, 0) << "no frame painted \"" << c.text << "\"";
+            for (const auto& [box, how] : places)
+                EXPECT_GE(drawn_contrast(s.shot, box), editors::k_text_contrast)
+                    << "\"" << c.text << "\" at " << box.min.x << "," << box.min.y << ", " << how;
+            EXPECT_FALSE(places.empty()) << "no frame painted \"" << c.text << "\"";
         }
     }
 }

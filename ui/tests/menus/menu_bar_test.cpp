@@ -449,12 +449,17 @@ TEST(MenuBar, TheAudioStateShowsTheStreamOrItsFailureAndOpensTheAudioSettings) {
         bool hover_text;
     };
     const editors::Palette palette = editors::dark_palette();
+    // The secondary text and the failure's red as they read on the bar's
+    // fill at the bar's 13 points: the red alone shows 3.8:1 there.
+    const editors::Rgba bar = editors::apply_visuals(palette).window_fill;
+    const editors::Rgba weak = editors::readable_text_on(palette.text_weak, bar, 13.0f);
+    const editors::Rgba red = editors::readable_text_on(editors::Rgba::rgb(220, 70, 60), bar, 13.0f);
     const Case cases[] = {
-        { "256 at 48000", RunningStream{ "Dummy", 48000, 256 }, {}, "Dummy · 48000 Hz · 5.3 ms", palette.text_weak, true },
-        { "512 at 44100", RunningStream{ "Dummy", 44100, 512 }, {}, "Dummy · 44100 Hz · 11.6 ms", palette.text_weak, true },
+        { "256 at 48000", RunningStream{ "Dummy", 48000, 256 }, {}, "Dummy · 48000 Hz · 5.3 ms", weak, true },
+        { "512 at 44100", RunningStream{ "Dummy", 44100, 512 }, {}, "Dummy · 44100 Hz · 11.6 ms", weak, true },
         // The back-end's words go into the hover text; the bar says what to do.
         { "failed", {}, "ALSA error: cannot find card '0'", "No audio device: choose one in Preferences \u203A Audio",
-          editors::Rgba::rgb(220, 70, 60), true },
+          red, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

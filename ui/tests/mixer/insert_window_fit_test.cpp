@@ -164,13 +164,17 @@ struct FitRig {
     bool by_hand = false;
     std::optional<Vec2> asked{};
     const ImGuiID window = 91;
+    /** The monitor the opener names, and the one the window is on. */
+    std::optional<Vec2> monitor = Vec2{ 1920, 1080 };
+    std::optional<Vec2> on_monitor{};
 
     void frame() {
         asked.reset();
         harness.frame([&](editors::Ui& ui) {
-            editors::SecondaryFrame frame(ui, { { 0, 0 }, inner }, embedded, false,
-                                          editors::SecondaryPlacement{ Vec2{ 10, 10 }, inner, maximized });
-            by_hand = fit_insert_window(frame, { window, { 640, 560 }, Vec2{ 1920, 1080 } }, measure);
+            editors::SecondaryFrame frame(
+                ui, { { 0, 0 }, inner }, embedded, false,
+                editors::SecondaryPlacement{ Vec2{ 10, 10 }, inner, maximized, on_monitor });
+            by_hand = fit_insert_window(frame, { window, { 640, 560 }, monitor }, measure);
             asked = frame.requests().inner_size;
         });
     }
@@ -210,6 +214,27 @@ TEST(WindowFit, AWindowFitsFromItsThirdFrameUntilResizedByHand) {
     for (int i = 0; i < 3; ++i)
         r.frame();
     EXPECT_TRUE(r.asked) << "after closing, the window fits again";
+}
+
+// At twice the size an editor asked for more than its screen held: the
+// window system gave less, which read as a resize by hand, and the window
+// opened past the screen's bottom.
+TEST(WindowFit, AnEditorTallerThanItsScreenFitsTheRoomOfTheMonitorTheWindowIsOn) {
+    FitRig r;
+    r.monitor.reset();
+    r.on_monitor = Vec2{ 960, 540 };
+    r.measure = { { 600, 1400 }, { 600, 300 } };
+    for (int i = 0; i < 3; ++i)
+        r.frame();
+    ASSERT_TRUE(r.asked);
+    EXPECT_EQ(*r.asked, (Vec2{ 640, 480 })) << "the monitor less 40 across and 60 down";
+    r.measure.visible.y += r.asked->y - r.inner.y;
+    r.grant();
+    for (int i = 0; i < 3; ++i) {
+        r.frame();
+        EXPECT_FALSE(r.by_hand);
+        EXPECT_FALSE(r.asked) << "the editor scrolls what the screen cannot show";
+    }
 }
 
 TEST(WindowFit, EmbeddedAndMaximizedWindowsAreNotAskedForASize) {

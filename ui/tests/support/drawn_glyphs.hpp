@@ -18,10 +18,12 @@
 
 namespace orvella::ui::test {
 
-/** The top-left corners of every place the frame drew `text`, in any font
-    of the atlas, top to bottom. Blanks draw no quad and are skipped.  */
-inline std::vector<editors::Vec2> drawn_text(const ImDrawData* data, std::string_view text) {
-    std::vector<editors::Vec2> out;
+/** Every place the frame drew `text`, in any font of the atlas, as the
+    quads of its glyphs in order, top to bottom by the first. Blanks draw
+    no quad and are skipped.  */
+inline std::vector<std::vector<editors::Rect>> drawn_glyph_quads(const ImDrawData* data,
+                                                                 std::string_view text) {
+    std::vector<std::vector<editors::Rect>> out;
     if (data == nullptr)
         return out;
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
@@ -47,12 +49,45 @@ inline std::vector<editors::Vec2> drawn_text(const ImDrawData* data, std::string
                     const ImDrawVert& q = v[static_cast<int>(i + 4 * k)];
                     all = q.uv.x == glyphs[k]->U0 && q.uv.y == glyphs[k]->V0;
                 }
-                if (all)
-                    out.push_back({ v[static_cast<int>(i)].pos.x, v[static_cast<int>(i)].pos.y });
+                if (!all)
+                    continue;
+                // A glyph's quad runs from its first corner to its third.
+                std::vector<editors::Rect> quads;
+                for (std::size_t k = 0; k < glyphs.size(); ++k) {
+                    const ImVec2 a = v[static_cast<int>(i + 4 * k)].pos;
+                    const ImVec2 c = v[static_cast<int>(i + 4 * k + 2)].pos;
+                    quads.push_back({ { a.x, a.y }, { c.x, c.y } });
+                }
+                out.push_back(std::move(quads));
             }
         }
     }
-    std::sort(out.begin(), out.end(), [](editors::Vec2 a, editors::Vec2 b) { return a.y < b.y; });
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.front().min.y < b.front().min.y; });
+    return out;
+}
+
+/** The top-left corners of every place the frame drew `text`, top to
+    bottom.  */
+inline std::vector<editors::Vec2> drawn_text(const ImDrawData* data, std::string_view text) {
+    std::vector<editors::Vec2> out;
+    for (const auto& quads : drawn_glyph_quads(data, text))
+        out.push_back(quads.front().min);
+    return out;
+}
+
+/** The box of every place the frame drew `text`: its glyphs' quads
+    together, top to bottom.  */
+inline std::vector<editors::Rect> drawn_text_boxes(const ImDrawData* data, std::string_view text) {
+    std::vector<editors::Rect> out;
+    for (const auto& quads : drawn_glyph_quads(data, text)) {
+        editors::Rect box = quads.front();
+        for (const editors::Rect& q : quads) {
+            box.min = { std::min(box.min.x, q.min.x), std::min(box.min.y, q.min.y) };
+            box.max = { std::max(box.max.x, q.max.x), std::max(box.max.y, q.max.y) };
+        }
+        out.push_back(box);
+    }
     return out;
 }
 

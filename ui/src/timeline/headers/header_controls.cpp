@@ -111,7 +111,11 @@ void line2_label(RowContext& row, float y2, bool led) {
     editors::attach_tooltip(r, editors::tr("The input this track records and hears"));
     if (r.hovered)
         p.rect_filled(button, 4.0f, row.colors.hover_fill);
-    p.text(at, left_center, text, font, r.hovered ? row.colors.strong : ink);
+    // Studio gray's secondary text read 4.3:1 on the row, and 4.1:1 on a
+    // chosen row's wash; the wash is strongest at the label's left end.
+    p.text(at, left_center, text, font,
+           r.hovered ? row.colors.strong
+                     : editors::readable_text_on(ink, headers::row_ground(row, at), font.size));
     const ImGuiID menu = widget_id("input-popup", row.id);
     if (r.clicked)
         open_popup_at(menu, { button.min.x, button.max.y + 2.0f }, button.min.y);

@@ -70,6 +70,11 @@ struct RowContext {
     Rect rename_rect{};
 };
 
+/** What the row's background shows at `at`: its panel shaded toward the
+    top and, on a chosen row, the wash of the track's colour fading to the
+    right; the ground its texts are made readable on.  [ui] */
+Rgba row_ground(const RowContext& row, Vec2 at);
+
 /** Widget id made of a word and a track id, inside the current window.  [ui] */
 ImGuiID widget_id(std::string_view word, std::uint64_t track);
 

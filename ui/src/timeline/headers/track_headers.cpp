@@ -73,19 +73,29 @@ const TrackGroup* group_of(const Project& project, std::uint64_t track) {
     return nullptr;
 }
 
+// The row's sheen toward its top, and the wash of a chosen row's colour:
+// its opacity at the left edge, and the share of it left at the right.
+constexpr float k_row_sheen = 0.035f;
+constexpr float k_wash_right = 0.15f;
+float wash_opacity(const HeaderColors& c) {
+    return c.dark ? 0.34f : 0.26f;
+}
+Rgba sheen_top(const HeaderColors& c) {
+    return timeline::lerp_color(c.panel, c.dark ? editors::white : editors::black, k_row_sheen);
+}
+
 /** Steps 3.3 to 3.7: background, selection wash, colour strip, armed tint
     and separator. */
 void paint_row_back(RowContext& row) {
     editors::Painter p = row.ui.painter();
     const HeaderColors& c = row.colors;
     const Rect& r = row.g.row;
-    const Rgba top = timeline::lerp_color(c.panel, c.dark ? editors::white : editors::black, 0.035f);
-    editors::paint_gradient_rect_up(p, r, c.panel, top);
+    editors::paint_gradient_rect_up(p, r, c.panel, sheen_top(c));
     const Rgba color = editors::adapt_color_for_light(rgba_of(row.track.color));
     if (row.selected) {
-        const float a = c.dark ? 0.34f : 0.26f;
+        const float a = wash_opacity(c);
         const Rgba left = timeline::scaled(color, a);
-        const Rgba right = timeline::scaled(color, a * 0.15f);
+        const Rgba right = timeline::scaled(color, a * k_wash_right);
         editors::Mesh wash;
         wash.vertices = { { r.min, left }, { { r.max.x, r.min.y }, right }, { r.max, right }, { { r.min.x, r.max.y }, left } };
         wash.indices = { 0, 1, 2, 0, 2, 3 };
@@ -211,6 +221,20 @@ void empty_area(TimelineView& view, editors::Ui& ui, Rect column, Document& docu
 }
 
 } // namespace
+
+Rgba headers::row_ground(const RowContext& row, Vec2 at) {
+    const HeaderColors& c = row.colors;
+    const Rect& r = row.g.row;
+    const auto share = [](float from, float to, float v) {
+        return to > from ? std::clamp((v - from) / (to - from), 0.0f, 1.0f) : 0.0f;
+    };
+    const Rgba ground = editors::mix(sheen_top(c), c.panel, share(r.min.y, r.max.y, at.y));
+    if (!row.selected)
+        return ground;
+    const float wash =
+        wash_opacity(c) * (1.0f + (k_wash_right - 1.0f) * share(r.min.x, r.max.x, at.x));
+    return editors::mix(ground, editors::adapt_color_for_light(rgba_of(row.track.color)), wash);
+}
 
 HeaderRowGeometry header_row_geometry(float left, float right, float top, float height, std::uint64_t depth,
                                       bool fold_button) noexcept {

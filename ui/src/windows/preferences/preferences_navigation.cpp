@@ -82,8 +82,13 @@ bool hit_row(editors::Ui& ui, PreferencesPage page, std::size_t index, std::stri
     const editors::Response row = list_row(ui, "hit", k_hit_row_height);
     ImGui::PopID();
     ImGui::PopID();
-    ui.painter().text({ row.rect.min.x + 46.0f, row.rect.center().y }, { editors::Align::Min, editors::Align::Center },
-                      text, k_hit_font, row.hovered ? palette.text : palette.text_weak);
+    // On the column's fill the secondary text read 4.2:1 in the dark themes.
+    ui.painter().text({ row.rect.min.x + 46.0f, row.rect.center().y },
+                      { editors::Align::Min, editors::Align::Center }, text, k_hit_font,
+                      row.hovered ? palette.text
+                                  : editors::readable_text_on(palette.text_weak,
+                                                              navigation_column_fill(palette),
+                                                              k_hit_font.size));
     return row.clicked;
 }
 
@@ -95,6 +100,10 @@ bool enter_pressed(const editors::Ui& ui) {
 }
 
 } // namespace
+
+Rgba navigation_column_fill(const editors::Palette& p) noexcept {
+    return editors::mix(p.surface, p.well, p.dark ? 0.45f : 0.25f);
+}
 
 void go_to_page(PreferencesWindowState& state, PreferencesPage page) {
     const std::string_view query = trim_white_space(state.setting_query);

@@ -7,6 +7,7 @@
 #include "orvella/ui/windows/preferences_state.hpp"
 #include "windows/preferences/preferences_pages.hpp"
 
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 
@@ -17,6 +18,9 @@ namespace orvella::ui {
 /** The column's inner width and height. */
 inline constexpr float k_navigation_width = 194.0f;
 inline constexpr float k_navigation_height = 544.0f;
+
+/** The fill of the column the navigation is drawn on.  [any] */
+editors::Rgba navigation_column_fill(const editors::Palette& palette) noexcept;
 
 /** Goes to `page` as the list does: from a search, Keyboard shortcuts gets
     the trimmed search as its command search; another page than the current

@@ -72,11 +72,13 @@ void scale_row(editors::Ui& ui, UiPrefs& prefs, bool& changed) {
     const ImGuiID key = pending_scale_key();
     const PendingScale* kept = ui.find_memory<PendingScale>(key);
     float pending = shown_scale(kept ? std::optional(*kept) : std::nullopt, prefs.scale);
-    preference_row(ui, tr("Interface scale"), tr("The size of everything, applied when you press Apply."),
+    preference_row(ui, tr("Interface scale"),
+                   tr("The size of everything, applied when you press Apply."),
                    editors::ui_palette(ui).text_weak, [&](editors::Ui&) {
-                       ImGui::SetNextItemWidth(200.0f);
-                       if (editors::decimal_slider("##interface-scale", &pending, k_scale_min, k_scale_max, "%.2f×",
-                                              ImGuiSliderFlags_AlwaysClamp))
+                       // The value beside the track: written across it, the
+                       // handle covered it at 1.35 and 1.50.
+                       if (value_slider("##interface-scale", pending, k_scale_min, k_scale_max,
+                                        "%.2f×", 200.0f))
                            pending = std::clamp(std::round(pending / k_scale_step) * k_scale_step, k_scale_min,
                                                 k_scale_max);
                        const bool differs = scale_is_pending(pending, prefs.scale);
@@ -156,7 +158,8 @@ void preference_row(editors::Ui& ui, std::string_view label, std::optional<std::
 void preferences_section(editors::Ui& ui, std::string_view title, const std::function<void(editors::Ui&)>& content) {
     const editors::Palette palette = editors::ui_palette(ui);
     if (!title.empty())
-        editors::label(ui, tr(title), k_section_title_font, palette.text_weak);
+        editors::label(ui, tr(title), k_section_title_font,
+                       dialog_ink(palette.text_weak, k_section_title_font));
     // The card's size is known only after its content: that goes on a layer
     // above the card.
     ImDrawList* draw = ImGui::GetWindowDrawList();

@@ -34,9 +34,6 @@ constexpr editors::FontId k_page_title_font{ editors::semibold_family, 20.0f };
 constexpr editors::FontId k_footer_font{ editors::proportional_family, 11.5f };
 constexpr editors::FontId k_note_font{ editors::proportional_family, 10.5f };
 
-editors::Rgba column_fill(const editors::Palette& p) noexcept {
-    return editors::mix(p.surface, p.well, p.dark ? 0.45f : 0.25f);
-}
 editors::Rgba column_border(const editors::Palette& p) noexcept { return editors::mix(p.line, p.surface, 0.4f); }
 
 } // namespace
@@ -188,8 +185,8 @@ void preferences_body(editors::Ui& ui, PreferencesInputs& in) {
     const editors::Rect column{ { origin.x, origin.y },
                                 { origin.x + k_navigation_width + 2 * k_column_margin,
                                   origin.y + navigation_height + 2 * k_column_margin } };
-    ui.painter().rect(column, std::min(static_cast<float>(palette.corner_radius) + 2.0f, 10.0f), column_fill(palette),
-                      { 1.0f, column_border(palette) });
+    ui.painter().rect(column, std::min(static_cast<float>(palette.corner_radius) + 2.0f, 10.0f),
+                      navigation_column_fill(palette), { 1.0f, column_border(palette) });
     ImGui::SetCursorScreenPos({ origin.x + k_column_margin, origin.y + k_column_margin });
     if (navigation_height < k_navigation_height) {
         ImGui::BeginChild("##preferences-navigation", { k_navigation_width, std::max(navigation_height, 1.0f) }, false,
@@ -212,7 +209,8 @@ void preferences_body(editors::Ui& ui, PreferencesInputs& in) {
         const ColumnRightEdge edge(left + page_width);
         const PreferencesPage page = in.state.page;
         editors::label(ui, tr(page_title(page)), k_page_title_font, palette.text);
-        editors::label(ui, tr(page_description(page)), ui.style().font(editors::TextStyle::Body), palette.text_weak);
+        const editors::FontId body = ui.style().font(editors::TextStyle::Body);
+        editors::label(ui, tr(page_description(page)), body, dialog_ink(palette.text_weak, body));
         ImGui::Dummy({ 0.0f, 10.0f });
         const float used = ImGui::GetCursorScreenPos().y - origin.y;
         char id[32];

@@ -1,6 +1,7 @@
 #include "windows/setup_assistant/setup_assistant.hpp"
 
 #include "dialogs/dialog_controls.hpp"
+#include "orvella/ui/dialogs/dialog_window.hpp"
 #include "orvella/ui/windows/preferences/audio_page.hpp"
 #include "windows/preferences/midi_inputs.hpp"
 
@@ -9,6 +10,7 @@
 #include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -100,6 +102,38 @@ void button_row(editors::Ui& ui, SetupInputs& in) {
     }
 }
 
+void setup_page(editors::Ui& ui, SetupInputs& in) {
+    const float top = ImGui::GetCursorScreenPos().y;
+    setup_step_row(ui, k_steps, in.state.step);
+    space(10.0f);
+    switch (in.state.step) {
+    case 0:
+        welcome_page(ui, in);
+        break;
+    case 1:
+        if (in.audio_host != nullptr)
+            in.results.audio = system_check_panel(ui, in.state.audio_panel, *in.audio_host);
+        break;
+    case 2: {
+        // The setup opens no input of its own: nothing is called unavailable.
+        const MidiInputsChange change =
+            midi_inputs_list(ui, in.prefs, in.state.midi_port_cache, nullptr, in.midi_system);
+        if (change.changed)
+            in.results.save = true;
+        if (change.changed || change.refresh)
+            in.results.midi_inputs_changed = true;
+        break;
+    }
+    default:
+        layout_page(ui, in);
+        break;
+    }
+    // The same height on every page, so the window does not jump.
+    const float used = ImGui::GetCursorScreenPos().y - top;
+    if (used < k_min_content_height)
+        space(k_min_content_height - used);
+}
+
 } // namespace
 
 void open_setup(SetupAssistantState& setup, std::vector<editors::Rect> monitors) {
@@ -161,31 +195,27 @@ void setup_window_ui(editors::Ui& ui, DialogPart part, SetupInputs& in) {
         button_row(ui, in);
         return;
     }
-    const float top = ImGui::GetCursorScreenPos().y;
-    setup_step_row(ui, k_steps, in.state.step);
-    space(10.0f);
-    switch (in.state.step) {
-    case 0: welcome_page(ui, in); break;
-    case 1:
-        if (in.audio_host != nullptr)
-            in.results.audio = system_check_panel(ui, in.state.audio_panel, *in.audio_host);
-        break;
-    case 2: {
-        // The setup opens no input of its own: nothing is called unavailable.
-        const MidiInputsChange change =
-            midi_inputs_list(ui, in.prefs, in.state.midi_port_cache, nullptr, in.midi_system);
-        if (change.changed)
-            in.results.save = true;
-        if (change.changed || change.refresh)
-            in.results.midi_inputs_changed = true;
-        break;
-    }
-    default: layout_page(ui, in); break;
-    }
-    // The same height on every page, so the window does not jump.
-    const float used = ImGui::GetCursorScreenPos().y - top;
-    if (used < k_min_content_height)
-        space(k_min_content_height - used);
+    // The pages in a scroll area as tall as the card's content may be: in a
+    // main window too low for the card (at twice the size, say) the footer
+    // with Skip and Next ran past its bottom edge. Each page's own height,
+    // as it last measured, is what it asks for.
+    const std::size_t step = in.state.step;
+    const ImGuiID measured_key = ImHashData(&step, sizeof step, ImGui::GetID("setup-page-height"));
+    const float* measured = ui.find_memory<float>(measured_key);
+    const float wanted = std::max(k_min_content_height, measured != nullptr ? *measured : 0.0f);
+    const float item_width = ImGui::CalcItemWidth();
+    ImGui::BeginChild("##setup-page",
+                      { 0.0f, dialog_content_height(wanted, ImGui::GetIO().DisplaySize.y) }, false,
+                      ImGuiWindowFlags_HorizontalScrollbar);
+    // A scroll area starts without the body's item width and wrapping.
+    ImGui::PushItemWidth(item_width);
+    ImGui::PushTextWrapPos(0.0f);
+    setup_page(ui, in);
+    const ImGuiWindow* area = ImGui::GetCurrentWindowRead();
+    ui.store_memory(measured_key, area->DC.CursorMaxPos.y - area->DC.CursorStartPos.y);
+    ImGui::PopTextWrapPos();
+    ImGui::PopItemWidth();
+    ImGui::EndChild();
 }
 
 } // namespace orvella::ui

@@ -61,14 +61,19 @@ struct RigWindow {
     std::shared_ptr<Document> doc{};
     WindowRig w;
 
+    // The screen is tall enough for the whole editor: on a lower one its
+    // window stops at the screen and the editor scrolls.
     explicit RigWindow(std::map<std::string, float> params = { { "amp", 3.0f }, { "gain", 0.0f } })
-        : w({ 1000, 640 }, [this, params](AppRig& r) {
-              r.adjust = [this, &r, params](AppStart& start) {
-                  doc = std::make_shared<Document>(
-                      Document::create(rig_on_a_track(params), std::nullopt, r.folders(), false, r.rig.env()));
-                  start.document = doc;
-              };
-          }) {}
+        : w(
+              { 1000, 640 },
+              [this, params](AppRig& r) {
+                  r.adjust = [this, &r, params](AppStart& start) {
+                      doc = std::make_shared<Document>(
+                          Document::create(rig_on_a_track(params), std::nullopt, r.folders(), false, r.rig.env()));
+                      start.document = doc;
+                  };
+              },
+              "1600x1200x24") {}
     editors::Ui* ui() { return w.session->secondary_windows().window_ui(insert_window_name(k_rig)); }
     // Frames of the main window, each followed by the rig's window when
     // its input fell due, as the window loop runs them.

@@ -22,9 +22,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvella::ui {
@@ -309,6 +310,36 @@ TEST(InterfaceScale, WaitsForApplyAndCancelGoesBack) {
     EXPECT_EQ(r.prefs.scale, 1.5f);
     EXPECT_TRUE(r.changed);
     EXPECT_FALSE(test::painted_text(r.record(), "Cancel"));
+}
+
+// At 1.35 and 1.50 the slider's handle lay over the value written across
+// its track: the value stands beside the track, where no handle goes.
+TEST(InterfaceScale, TheValueStandsBesideTheSliderClearOfItsHandle) {
+    for (const float pending : { 0.75f, 1.35f, 1.5f, 2.0f }) {
+        SCOPED_TRACE(pending);
+        ScaleRig r;
+        r.prefs.scale = 1.0f;
+        r.keep({ pending, 1.0f });
+        r.h.frames_until_idle(r.body);
+        const ImDrawData* data = r.h.frame(r.body);
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f\u00d7", static_cast<double>(pending));
+        // The rightmost: the toolkit still lays an unseen copy across the track.
+        const std::vector<editors::Rect> boxes = test::drawn_text_boxes(data, text);
+        ASSERT_FALSE(boxes.empty()) << text;
+        const editors::Rect value = *std::max_element(
+            boxes.begin(), boxes.end(),
+            [](const editors::Rect& a, const editors::Rect& b) { return a.min.x < b.min.x; });
+        // The track: what the row fills in the toolkit's box colour.
+        const ImU32 box = ImGui::GetColorU32(ImGuiCol_FrameBg);
+        float track_right = -1.0f;
+        for (int l = 0; l < data->CmdListsCount; ++l)
+            for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+                if (v.col == box && v.pos.y >= value.min.y - 4.0f && v.pos.y <= value.max.y + 4.0f)
+                    track_right = std::max(track_right, v.pos.x);
+        ASSERT_GT(track_right, 0.0f) << "the slider's track";
+        EXPECT_GE(value.min.x, track_right) << text << " lies on the track, under its handle";
+    }
 }
 
 TEST(InterfaceScale, APendingValueLastsUntilTheStoredScaleChanges) {

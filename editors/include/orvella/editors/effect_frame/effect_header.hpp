@@ -186,6 +186,17 @@ std::optional<std::string> step_preset(EffectWindowHost& host, EffectFrameState&
     190 from 574 points on, else the space clamped to 0…120.  [any] */
 float header_title_width(float free_space);
 
+/** The narrowest preset name box the title leaves room for: "Presets"
+    whole, a longer name shortened with "…". */
+inline constexpr float k_readable_preset_name_width = 100.0f;
+
+/** The title's widest extent beside the preset row: `header_title_width`,
+    less what the row would then lack for a name box of
+    `k_readable_preset_name_width` (down to 0). In a narrow window the
+    title gives way before the name shrinks past reading, and the row no
+    longer runs into the comparison.  [any] */
+float header_title_width_beside_presets(float free_space);
+
 /** Where the preset row goes in a space from `start` to `end`. */
 struct PresetRowPlace {
     float left = 0.0f;

@@ -78,7 +78,7 @@ Rgba readable_on(Rgba colour, Rgba background, float ratio = k_text_contrast, fl
 
 /** How much of a text's colour its strongest pixels show at `size_px`:
     under 14 px a stem is about a pixel wide and its edges blend with the
-    ground, down to some 70 % at 11 px and below.  [any] */
+    ground, down to some 70 % from 11 to 10 px and less below.  [any] */
 float glyph_coverage(float size_px) noexcept;
 
 /** `readable_on` for a text of `size_px`, judged as it is drawn.  [any] */

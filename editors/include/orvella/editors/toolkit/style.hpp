@@ -28,7 +28,10 @@ void install_fonts(Ui& ui);
     heading 16 ("inter-semibold") and monospace 12.5, and sets the spacing. */
 void text_styles(ToolkitStyle& style);
 
-/** The complete visual settings of a palette. */
+/** The complete visual settings of a palette. A disabled widget keeps the
+    toolkit's fade where its label still reads at the body contrast: on a
+    palette where the label, faded with its frame over the surface, is one
+    `readable_text_on` would move, the fade is lessened until it is not. */
 Visuals apply_visuals(const Palette& palette);
 
 /** The "inter-semibold" family at `size` points: captions, chips, badges and

@@ -59,6 +59,8 @@ struct Visuals {
     Rgba error;
     Shadow window_shadow;
     Shadow popup_shadow;
+    /** The opacity a disabled widget is drawn at, its label included. */
+    float disabled_alpha = 0.6f;
     friend bool operator==(const Visuals&, const Visuals&) = default;
 };
 

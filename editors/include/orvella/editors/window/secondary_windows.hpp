@@ -65,8 +65,17 @@ struct SecondaryPlacement {
     std::optional<Vec2> position{}; ///< none while the window system has not told
     Vec2 inner_size{};
     bool maximized = false;
+    /** The size of the monitor the window is on (the first one while its
+        place is not known), in the window's points; none when the window
+        system names no monitor. */
+    std::optional<Vec2> monitor{};
     friend bool operator==(const SecondaryPlacement&, const SecondaryPlacement&) = default;
 };
+
+/** The inner size a window may take on a monitor of `monitor` (in any one
+    unit): the monitor less 40 across and 60 down, room for the window's
+    own frame and the desktop's panels.  [any] */
+Vec2 window_room_on(Vec2 monitor) noexcept;
 
 /** What a body asked of its window in one frame; the layer carries it out
     after the body returned. */
