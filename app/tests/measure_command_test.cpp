@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <tuple>
+#include <unistd.h>
 
 namespace orvella::app {
 namespace {
@@ -129,6 +132,49 @@ TEST_F(MeasureCommand, ConsoleFormNamesTheFingerprintAfterItsSettings) {
         EXPECT_EQ(written.at("tones").size(), 63u);
         fs::remove(out);
     }
+}
+
+// `--out` a link of the user's to the program's standard output, which the
+// shell leads into m.json or a pipe: the closing line came after the JSON on
+// the same output, and the file no longer parsed. The fingerprint is all
+// that goes there; the line goes with the errors.
+TEST_F(MeasureCommand, ConsoleFormToTheStandardOutputByALinkWritesOnlyTheFingerprintThere) {
+    const fs::path standard = folder / "stdout";
+    fs::create_symlink("/proc/self/fd/1", standard);
+    const std::vector<std::string> args{ "measure", "--console", "Clean", "--out", standard.string() };
+
+    const fs::path file = folder / "m.json";
+    const int into = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(into, 0);
+    const auto into_file = testing::run_orvella_into(args, env(), into);
+    ::close(into);
+
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::string streamed;
+    const auto into_pipe = testing::run_orvella_into(args, env(), ends[1], [&] {
+        ::close(ends[1]);
+        char piece[1 << 14];
+        for (ssize_t n; (n = ::read(ends[0], piece, sizeof piece)) > 0;)
+            streamed.append(piece, static_cast<std::size_t>(n));
+    });
+    ::close(ends[0]);
+
+    const struct {
+        const char* how;
+        const testing::RunResult& run;
+        std::string written;
+    } ways[] = { { "into a file", into_file, read_file(file) }, { "into a pipe", into_pipe, streamed } };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        EXPECT_EQ(way.run.status, 0) << way.run.err;
+        EXPECT_NE(way.run.err.find("Clean 50% \u2192 " + standard.string() + "\n"), std::string::npos) << way.run.err;
+        const auto parsed = nlohmann::json::parse(way.written, nullptr, false);
+        const std::size_t tail = std::min<std::size_t>(way.written.size(), 60);
+        EXPECT_FALSE(parsed.is_discarded()) << "ends " << way.written.substr(way.written.size() - tail);
+        EXPECT_EQ(parsed.is_object() ? parsed.value("name", "") : "", "Clean 50%");
+    }
+    EXPECT_EQ(fs::read_symlink(standard), "/proc/self/fd/1");
 }
 
 TEST_F(MeasureCommand, ConsoleFormRefusesNamesThatAreNotWholeModelNames) {

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <bit>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -50,6 +51,11 @@ const fs::path k_amp_bundle = "/usr/lib/lv2/eg-amp.lv2";
 const std::string k_amp = "lv2:http://lv2plug.in/plugins/eg-amp";
 
 constexpr std::size_t k_click = 1000;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class RenderAlignment : public ::testing::Test {
 protected:
@@ -509,7 +515,9 @@ TEST_F(RenderAlignment, RenderingWithoutAWindowTellsWhichStoredValueAPlugInsRang
 // An LV2 gain declared without bounds, stored at 100, rendered 100 times
 // quieter than asked (held to 1) and the command's last line said the value
 // lay outside the plug-in's range. The program renders it as given, the
-// other factors at their declared defaults, and says nothing of it.
+// other factors at their declared defaults, and says nothing of it. Stored
+// as 1e308, which no float holds, it played at +731 dBFS without a word: it
+// plays at its default of 5, and the last line tells it.
 TEST_F(RenderAlignment, TheCommandRendersAnLv2GainWithoutBoundsAsStoredAndSaysNothingOfIt) {
     plugins::Database database;
     database.version = 1;
@@ -523,20 +531,41 @@ TEST_F(RenderAlignment, TheCommandRendersAnLv2GainWithoutBoundsAsStoredAndSaysNo
     database.files.emplace(ORVELLA_TEST_LV2_BUNDLE, plugins::FileEntry{ .format = plugins::Format::Lv2, .result = *scanned });
     host_in_process(database, dir.path());
 
-    // Gain 100 (unbounded) and the minimum-above-maximum Spread at 0.5; Trim,
-    // Drive and Bound stay at their declared 1, 1 and 1.
-    const fs::path file = save_click_song(
-        dir.path(), 0.01f, "Open", Insert{ .id = 100, .effect = key, .params = { { "0", 100.0f }, { "3", 0.5f } } });
-    ASSERT_FALSE(file.empty());
+    const struct {
+        const char* name;
+        const char* gain; ///< the gain's number as the file holds it
+        float peak;
+        std::string told;
+    } cases[] = {
+        { "stored at 100", "100", 0.01f * 100.0f * 0.5f, "" },
+        { "stored at 1e308", "1e308", 0.01f * 5.0f * 0.5f,
+          "; Orvella Open Gain on track \"Open\": the stored value 3.40282347e+38 of Gain lies outside the "
+          "plug-in's range and was held to 5.000" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The gain unbounded and the minimum-above-maximum Spread at 0.5;
+        // Trim, Drive, Bound and Pinned stay at their declared 1.
+        const fs::path root = dir / c.name;
+        fs::create_directories(root);
+        const fs::path file = save_click_song(
+            root, 0.01f, "Open", Insert{ .id = 100, .effect = key, .params = { { "0", 123.5f }, { "3", 0.5f } } });
+        ASSERT_FALSE(file.empty());
+        std::string text = read_text(file);
+        const std::size_t at = text.find("123.5");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 5, c.gain);
+        std::ofstream(file, std::ios::binary) << text;
 
-    const fs::path out = dir / "open.wav";
-    const auto rendered =
-        testing::run_orvella({ "render", file.string(), "--output", out.string(), "--seconds", "1" }, env());
-    ASSERT_EQ(rendered.status, 0) << rendered.out << rendered.err;
-    std::string last = rendered.out.substr(0, rendered.out.find_last_not_of('\n') + 1);
-    last = last.substr(last.find_last_of('\n') + 1);
-    EXPECT_EQ(last, "Rendered 1.0 s at 48000 Hz to " + out.string()) << "nothing held, nothing told";
-    EXPECT_NEAR(peak_of(decode(out)), 0.01f * 100.0f * 0.5f, 1e-5f);
+        const fs::path out = root / "open.wav";
+        const auto rendered =
+            testing::run_orvella({ "render", file.string(), "--output", out.string(), "--seconds", "1" }, env());
+        ASSERT_EQ(rendered.status, 0) << rendered.out << rendered.err;
+        std::string last = rendered.out.substr(0, rendered.out.find_last_not_of('\n') + 1);
+        last = last.substr(last.find_last_of('\n') + 1);
+        EXPECT_EQ(last, "Rendered 1.0 s at 48000 Hz to " + out.string() + c.told);
+        EXPECT_NEAR(peak_of(decode(out)), c.peak, 1e-5f);
+    }
 }
 
 // The packaged VST2 LSP limiters ask to be restarted while a render warms

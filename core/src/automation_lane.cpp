@@ -26,28 +26,43 @@ float segment_fraction(std::uint64_t t, std::uint64_t from, std::uint64_t to) no
 
 namespace {
 
+// The curve from `from` by the step d at the fraction f, in the width T of
+// its arithmetic.
+template <typename T>
+T curve_value(CurveShape shape, float tension, T from, T d, float f) noexcept {
+    switch (shape) {
+    case CurveShape::Step:
+        return from;
+    case CurveShape::Linear: {
+        // std::max/min put a NaN tension at -1, as a stored NaN has to land somewhere.
+        const float k = 10.0f * std::min(1.0f, std::max(-1.0f, tension));
+        if (std::fabs(k) < 0.001f)
+            return from + d * f;
+        return from + d * std::expm1f(k * f) / std::expm1f(k);
+    }
+    case CurveShape::Smooth:
+        break;
+    }
+    return from + d * (1.0f - std::cos(3.1415927f * f)) * 0.5f;
+}
+
 // The value of the segment from prev to next at t, prev.time <= t <= next.time.
-float segment_value(const AutomationPoint& prev, const AutomationPoint& next, std::uint64_t t) noexcept {
+float segment_value(const AutomationPoint& prev, const AutomationPoint& next,
+                    std::uint64_t t) noexcept {
     // A line or a bend ends on its point: computed there, it can miss by a
     // rounding, which would read as a jump.
     if (prev.shape != CurveShape::Step && t >= next.time)
         return next.value;
     const float f = segment_fraction(t, prev.time, next.time);
     const float d = next.value - prev.value;
-    switch (prev.shape) {
-    case CurveShape::Step:
-        return prev.value;
-    case CurveShape::Linear: {
-        // std::max/min put a NaN tension at -1, as a stored NaN has to land somewhere.
-        const float k = 10.0f * std::min(1.0f, std::max(-1.0f, prev.tension));
-        if (std::fabs(k) < 0.001f)
-            return prev.value + d * f;
-        return prev.value + d * std::expm1f(k * f) / std::expm1f(k);
-    }
-    case CurveShape::Smooth:
-        break;
-    }
-    return prev.value + d * (1.0f - std::cos(3.1415927f * f)) * 0.5f;
+    // Two values of a parameter without a range can lie further apart than
+    // a float reaches (2e38 to -2e38): the step alone overflows, where every
+    // value between them is a float. Such a segment is drawn in doubles; any
+    // other keeps the float arithmetic it always had, to the bit.
+    if (std::isinf(d) && std::isfinite(prev.value) && std::isfinite(next.value))
+        return static_cast<float>(curve_value<double>(
+            prev.shape, prev.tension, prev.value, static_cast<double>(next.value) - prev.value, f));
+    return curve_value<float>(prev.shape, prev.tension, prev.value, d, f);
 }
 
 } // namespace

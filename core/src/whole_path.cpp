@@ -152,6 +152,12 @@ bool same_file(const fs::path& a, const fs::path& b) {
     return whole_path(a) == whole_path(b);
 }
 
+bool names_open_file(const fs::path& path, int fd) {
+    const auto named = file_identity(path);
+    struct stat info {};
+    return named && ::fstat(fd, &info) == 0 && FileIdentity{ info.st_dev, info.st_ino } == *named;
+}
+
 std::optional<fs::path> path_within(const fs::path& path, const fs::path& folder) {
     const fs::path whole = whole_path(path);
     const fs::path container = whole_path(folder);

@@ -23,12 +23,13 @@ std::vector<std::uint64_t> times_of(const std::vector<AutomationPoint>& points) 
     return out;
 }
 
-TEST(AutomationValue, SegmentShapesFromZeroToOneOverOneSecond) {
+TEST(AutomationValue, SegmentShapesOverOneSecond) {
     struct Case {
         CurveShape shape;
         float tension;
         std::uint64_t t;
         float expect, tol;
+        float from = 0.0f, to = 1.0f;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
@@ -47,11 +48,19 @@ TEST(AutomationValue, SegmentShapesFromZeroToOneOverOneSecond) {
         { CurveShape::Linear, 1.0f, 0, 0.0f, 0.0f },      // at a point: its value
         { CurveShape::Smooth, 0.0f, 48000, 1.0f, 0.0f },
         { CurveShape::Linear, 0.0f, 1'000'000, 1.0f, 0.0f }, // holds after the last point
+        // A parameter without a range: the step between the two is past any
+        // float, every value between them is not.
+        { CurveShape::Linear, 0.0f, 24000, 0.0f, 0.0f, 2e38f, -2e38f },
+        { CurveShape::Linear, 0.0f, 12000, 1e38f, 1e32f, 2e38f, -2e38f },
+        { CurveShape::Linear, 1.0f, 24000, 1.9732284e38f, 1e33f, 2e38f, -2e38f },
+        { CurveShape::Smooth, 0.0f, 24000, 0.0f, 1e31f, -2e38f, 2e38f },
+        { CurveShape::Step, 0.0f, 47999, -2e38f, 0.0f, -2e38f, 2e38f },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.shape) << " tension " << c.tension
-                                        << " at " << c.t);
-        const std::vector<AutomationPoint> points{ pt(0, 0.0f, c.shape, c.tension), pt(48000, 1.0f) };
+                                        << " at " << c.t << " from " << c.from << " to " << c.to);
+        const std::vector<AutomationPoint> points{ pt(0, c.from, c.shape, c.tension),
+                                                   pt(48000, c.to) };
         auto v = automation_value_at(points, c.t);
         ASSERT_TRUE(v);
         EXPECT_NEAR(*v, c.expect, c.tol);

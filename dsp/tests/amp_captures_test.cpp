@@ -164,6 +164,9 @@ TEST(AmpCaptures, FailedLoadsSayWhy) {
         return LoadedFile { LoadedFile::Bytes { bytes_of(model.dump()) } };
     };
     const char* bad_rate = "the model's \"sample_rate\" is not a usable rate (1000 to 1536000 Hz)";
+    // Read as an infinity, it played nothing but infinities.
+    Json huge_weight = tiny_model();
+    huge_weight["weights"][0] = 1e78;
     struct Case {
         const char* name;
         LoadedFile file;
@@ -182,6 +185,8 @@ TEST(AmpCaptures, FailedLoadsSayWhy) {
         // Preparing at this rate took minutes and hundreds of megabytes.
         { "a rate of 2^32 - 1", with_rate(4294967295.0), bad_rate },
         { "a rate above the decoder's", with_rate(1536001.0), bad_rate },
+        { "a weight no float holds", LoadedFile { LoadedFile::Bytes { bytes_of(huge_weight.dump()) } },
+          "a weight of the model is a number no 32-bit float holds (1e+78)" },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -183,6 +183,8 @@ TEST(NamModel, BadModelsAreRefusedWithAMessage) {
         { "dilations not a list", edit([&](Json& j) { first(j)["dilations"] = 4; }),
           "the model's \"dilations\" is not a list of whole numbers" },
         { "weight as text", edit([](Json& j) { j["weights"][5] = "x"; }), "a weight of the model is not a number" },
+        { "weight below any float", edit([](Json& j) { j["weights"][5] = -1e39; }),
+          "a weight of the model is a number no 32-bit float holds (-1e+39)" },
         { "weights not a list", edit([](Json& j) { j["weights"] = 1; }), "the model has no weights" },
         { "other activation", edit([&](Json& j) { first(j)["activation"] = "ReLU"; }),
           "the activation \"ReLU\" is not supported" },

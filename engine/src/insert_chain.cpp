@@ -1,5 +1,6 @@
 #include "orvella/engine/engine.hpp"
 
+#include "orvella/core/numeric.hpp"
 #include "orvella/core/project_paths.hpp"
 #include "orvella/dsp/effect_latency.hpp"
 #include "orvella/dsp/processor_factory.hpp"
@@ -212,9 +213,14 @@ void PluginPart::learn_ranges() {
 
 double PluginPart::held(std::uint32_t id, double value) const noexcept {
     const auto found = ranges.find(id);
-    if (std::isnan(value))
+    const bool holds = found != ranges.end() && found->second.holds;
+    // A file's 1e308 reaches here at the largest float, where its reader
+    // leaves a number no float holds. Handed on, it played at +731 dBFS
+    // without a word; a range that bounds nothing has no nearer value, so it
+    // goes where a NaN goes, and is told as held.
+    if (std::isnan(value) || (!holds && at_float_limit(value)))
         return found == ranges.end() ? 0.0 : found->second.not_a_number;
-    if (found == ranges.end() || !found->second.holds)
+    if (!holds)
         return value;
     const PluginRange& range = found->second;
     if (value < range.min)
@@ -235,7 +241,10 @@ HeldPluginValue PluginPart::told(std::uint64_t insert_id, std::uint32_t id, doub
         if (std::isnan(value))
             return std::string("NaN");
         // A VST2 plug-in writes only its current value: another gets a number.
-        if (std::optional<std::string> own = instance->value_text(id, value); own && !own->empty())
+        // So does a number no float holds, which is no value of any plug-in's
+        // (an LV2 port's text of it has 39 digits).
+        if (std::optional<std::string> own = at_float_limit(value) ? std::nullopt : instance->value_text(id, value);
+            own && !own->empty())
             return *own;
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.9g", value);

@@ -240,9 +240,12 @@ TEST(PluginRanges, EveryFormatGetsValuesHeldToItsDeclaredRange) {
 // An LV2 port declared -inf to inf, with one side of its range missing, or
 // with its minimum above its maximum, was held to 0 to 1: a stored gain of
 // 100 played as 1, a default of 5 as 1, and the render said the value lay
-// outside the plug-in's range. Such a range bounds nothing: stored,
-// automated and controller values reach the plug-in as given, the defaults
-// stay as declared, nothing is told. A finite range still holds.
+// outside the plug-in's range. Such a range bounds nothing, and neither do
+// equal ends: stored, automated and controller values reach the plug-in as
+// given, the defaults stay as declared, nothing is told. A finite range
+// still holds. A number no float holds (a file's 1e308, read as the largest
+// float) was handed on as it came and played at +731 dBFS without a word;
+// it plays at the port's default, told.
 TEST(PluginRanges, AnLv2PortWithoutAFiniteRangeTakesEveryValueAsGiven) {
     using namespace plugins::testing;
     const Hosted open { "LV2 open", plugins::Format::Lv2, ORVELLA_TEST_LV2_BUNDLE, "urn:orvella:test:open", "0",
@@ -251,7 +254,8 @@ TEST(PluginRanges, AnLv2PortWithoutAFiniteRangeTakesEveryValueAsGiven) {
     const plugins::Database& database = scanned.first;
     const std::string& key = scanned.second;
     ASSERT_FALSE(key.empty());
-    const double defaults[open_factor_count] = { 5, 1, 1, 2, 1 };
+    const double defaults[open_factor_count] = { 5, 1, 1, 2, 1, 1 };
+    const double float_limit = std::numeric_limits<float>::max();
     const auto factor_product = [&](std::uint32_t port, double value) {
         double product = 1.0;
         for (std::uint32_t i = 0; i < open_factor_count; ++i)
@@ -283,6 +287,9 @@ TEST(PluginRanges, AnLv2PortWithoutAFiniteRangeTakesEveryValueAsGiven) {
         { "the minimum above the maximum, between", open_spread, 2.5, 2.5 },
         { "the minimum above the maximum, beyond both", open_spread, 30.0, 30.0 },
         { "a finite range, above it", open_bound, 300.0, 2.0 },
+        { "a minimum equal to the maximum, away from it", open_pinned, 7.0, 7.0 },
+        { "unbounded, at the float's limit", open_gain, float_limit, 5.0 },
+        { "a maximum alone, at the float's lower limit", open_drive, -float_limit, 1.0 },
     };
     for (const Way way : { Way::Stored, Way::Automated }) {
         SCOPED_TRACE(way == Way::Stored ? "stored" : "automated");

@@ -163,7 +163,8 @@ Result<std::uint64_t, MediaError> readable_bytes(int fd, std::uint64_t file_byte
     const bool wide = form == "RF64" || form == "BW64";
     bool after_audio = false;
     // Chunks follow the form type, each an even number of bytes long.
-    for (std::uint64_t at = 12; at + 8 <= file_bytes;) {
+    std::uint64_t at = 12;
+    while (at + 8 <= file_bytes) {
         std::uint8_t chunk[8];
         if (!read_at(fd, at, chunk, sizeof chunk))
             return k_whole_file;
@@ -194,6 +195,10 @@ Result<std::uint64_t, MediaError> readable_bytes(int fd, std::uint64_t file_byte
         after_audio = after_audio || audio;
         at += 8 + size + (size & 1);
     }
+    // A chunk after the audio cut inside its own header is cut short too: an
+    // AIFF that ends one to three bytes into a chunk's name was refused whole.
+    if (after_audio && at < file_bytes)
+        return at;
     return k_whole_file;
 }
 

@@ -231,13 +231,15 @@ std::vector<std::uint8_t> cut_info_wav(std::uint32_t claim, bool list_first) {
 /** One second of a 16-bit mono ramp at 48 kHz, as a WAV ("RIFF", "fmt ",
     "data") or an AIFF ("FORM", "COMM", "SSND"), with one more chunk of `id`
     before or after the audio chunk: its size field states `claim` bytes and
-    `present` of them are there, the file ending with them. */
+    `present` of them are there, the file ending with them; then `cut` more
+    bytes are cut from the end, the form's size left as it was. */
 struct ChunkedFile {
     bool aiff = false;
     std::string_view id = "LIST";
     std::uint32_t claim = 0;
     std::uint32_t present = 0;
     bool before_audio = false;
+    std::uint32_t cut = 0;
 
     static constexpr std::uint32_t k_frames = 48000;
 
@@ -303,6 +305,7 @@ struct ChunkedFile {
         const auto form = static_cast<std::uint32_t>(out.size() - 8);
         for (int i = 0; i < 4; ++i)
             out[4 + i] = static_cast<std::uint8_t>(form >> (8 * (aiff ? 3 - i : i)));
+        out.resize(out.size() - cut);
         return out;
     }
 };
@@ -365,6 +368,11 @@ TEST_F(HostileMedia, ACutChunkBeforeTheAudioIsRefusedAndOneAfterItEndsTheFile) {
         { "WAV, a LIST 90 bytes short after the audio", { false, "LIST", 200, 110, false }, "" },
         { "AIFF, an ANNO 90 bytes short after the audio", { true, "ANNO", 200, 110, false }, "" },
         { "WAV, a LIST that fits after the audio", { false, "LIST", 110, 110, false }, "" },
+        // Cut inside the chunk's own header, one to three bytes of its name left.
+        { "AIFF, an ID3 cut after 1 byte", { true, "ID3 ", 10, 10, false, 17 }, "" },
+        { "AIFF, an ANNO cut after 2 bytes", { true, "ANNO", 10, 10, false, 16 }, "" },
+        { "AIFF, an ID3 cut after 3 bytes", { true, "ID3 ", 10, 10, false, 15 }, "" },
+        { "WAV, a LIST cut after 2 bytes", { false, "LIST", 20, 20, false, 26 }, "" },
         { "WAV, a LIST 90 bytes short before the audio", { false, "LIST", 96208, 110, true },
           "decoding failed: the LIST chunk at byte 36 states 96208 bytes, more than the 96118 the file holds "
           "after it" },

@@ -274,6 +274,7 @@ TEST_F(Lv2HostTest, PortsBecomeParametersWithTheirDeclaredRanges) {
         { open.get(), open_drive, "Drive", nan, 4, 1, false, false },
         { open.get(), open_spread, "Spread", 4, 1, 2, false, false },  // the default as declared, not 4
         { open.get(), open_bound, "Bound", 0, 2, 1, false, false },
+        { open.get(), open_pinned, "Pinned", 1, 1, 1, false, false },
     };
     const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
     EXPECT_EQ(probe->params().size(), 3u);  // control outputs, audio, atom and CV ports are not parameters

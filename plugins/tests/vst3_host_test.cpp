@@ -186,9 +186,18 @@ TEST_F(Vst3HostTest, OneObjectPluginGivesItsParametersAndTexts) {
     EXPECT_EQ(instance->known_values(), (std::map<std::uint32_t, double> { { 1, 0.5 }, { 2, 0.0 }, { 3, 0.25 } }));
 
     // The module gives the number alone, the unit in the parameter's info,
-    // as most plug-ins do: the text shows both.
-    EXPECT_EQ(instance->value_text(1, 0.25), "0.25 dB");
-    EXPECT_EQ(instance->value_text(2, 0.25), std::nullopt);
+    // as most plug-ins do: the text shows both. A value past the normalized
+    // 0 to 1 is not asked of it: a stored 7 was, before it was held.
+    const struct {
+        std::uint32_t id;
+        double value;
+        std::optional<std::string> text;
+    } texts[] = {
+        { 1, 0.25, "0.25 dB" }, { 1, 0.0, "0.00 dB" }, { 1, 1.0, "1.00 dB" },
+        { 2, 0.25, std::nullopt }, { 1, 7.0, std::nullopt }, { 1, -0.5, std::nullopt },
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(instance->value_text(t.id, t.value), t.text) << t.id << " at " << t.value;
     instance->set_param(1, 0.75);
     EXPECT_EQ(instance->param_value(1), 0.75);
     EXPECT_EQ(instance->known_values().at(1), 0.75);

@@ -20,7 +20,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -276,11 +275,8 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     // The mix on standard output leaves it to the mix alone: the lines of
     // the run (notices, missing media, the closing line) go with the errors.
     std::FILE* report_out = out;
-    if (const auto written = file_identity(named); written && out != nullptr) {
-        struct stat info {};
-        if (::fstat(::fileno(out), &info) == 0 && FileIdentity{ info.st_dev, info.st_ino } == *written)
-            report_out = stderr;
-    }
+    if (out != nullptr && names_open_file(named, ::fileno(out)))
+        report_out = stderr;
 
     const PluginPreferences prefs = load_plugin_preferences();
     const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);

@@ -2,6 +2,7 @@
 
 #include "plugin_modes.hpp"
 #include "orvella/core/text.hpp"
+#include "orvella/core/whole_path.hpp"
 #include "orvella/dsp/console_color.hpp"
 #include "orvella/dsp/processor_factory.hpp"
 #include "orvella/dsp/processor_registry.hpp"
@@ -209,7 +210,7 @@ Status<ModeError> run_file_form(const MeasureOptions& options, std::FILE* out, s
     return k_ok;
 }
 
-Status<ModeError> run_console_form(const MeasureOptions& options, std::FILE* out) {
+Status<ModeError> run_console_form(const MeasureOptions& options, std::FILE* out, std::FILE* err) {
     Reference reference;
     reference.console = options.console.value_or("");
     reference.amount = options.amount.value_or(50.0f);
@@ -223,11 +224,16 @@ Status<ModeError> run_console_form(const MeasureOptions& options, std::FILE* out
     // A name the user gave is written where it leads; the one made here is
     // a file of the working folder.
     const std::filesystem::path path = options.out.value_or("fingerprint.json");
+    // A name of the user's for the standard output (a link of theirs to it,
+    // the shell leading it into m.json) takes the fingerprint alone: the
+    // line saying where it went goes with the errors, or the file would not
+    // parse.
+    std::FILE* said = options.out && names_open_file(path, ::fileno(out)) ? err : out;
     if (auto written = options.out ? write_fingerprint_named(*fingerprint, path) : write_fingerprint(*fingerprint, path);
         !written) {
         return written;
     }
-    write_text(out, fingerprint->name + " → " + path.string() + "\n");
+    write_text(said, fingerprint->name + " → " + path.string() + "\n");
     return k_ok;
 }
 
@@ -263,7 +269,7 @@ Status<ModeError> run_measure(const MeasureOptions& options, std::FILE* out, std
     if (options.references) {
         return run_file_form(options, out, err);
     }
-    return run_console_form(options, out);
+    return run_console_form(options, out, err);
 }
 
 } // namespace orvella::app

@@ -1,8 +1,11 @@
 #include <orvella/dsp/nam_model.hpp>
 
+#include <orvella/core/numeric.hpp>
+
 #include <Eigen/Core>
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -241,7 +244,17 @@ Result<NamRecord> read_nam_record(std::string_view json) {
     record.weights.reserve(weights->size());
     for (const Json& v : *weights) {
         if (!v.is_number()) return fail("a weight of the model is not a number");
-        record.weights.push_back(v.get<float>());
+        // Beyond the float range a weight reads as an infinity, and the
+        // network then plays nothing but infinities and NaN.
+        const double given = v.get<double>();
+        const float weight = narrow_to_f32(given);
+        if (!std::isfinite(weight)) {
+            char digits[32];
+            const auto written = std::to_chars(digits, digits + sizeof digits, given);
+            return fail("a weight of the model is a number no 32-bit float holds (" +
+                        std::string(digits, written.ptr) + ")");
+        }
+        record.weights.push_back(weight);
     }
     if (const auto rate = model.find("sample_rate"); rate != model.end() && !rate->is_null()) {
         // A rate that rounds to nothing would divide by zero wherever it is

@@ -274,7 +274,10 @@ std::optional<double> Vst3Instance::param_value(std::uint32_t id) {
 }
 
 std::optional<std::string> Vst3Instance::value_text(std::uint32_t id, double value) {
-    if (controller_ == nullptr)
+    // The standard speaks normalized values only: asked the text of a stored
+    // 7, some plug-ins print their own failed assertion to the terminal. A
+    // value past 0 to 1 has no text of the plug-in's.
+    if (controller_ == nullptr || !(value >= 0.0 && value <= 1.0))
         return std::nullopt;
     String128 text {};
     if (controller_->getParamStringByValue(id, value, text) != kResultOk)

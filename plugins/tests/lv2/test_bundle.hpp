@@ -27,18 +27,19 @@ enum ProbePort : std::uint32_t {
 };
 
 // Port indices of the open gain (urn:orvella:test:open): it plays its input
-// times the product of its five control inputs, each declared as noted.
+// times the product of its six control inputs, each declared as noted.
 enum OpenPort : std::uint32_t {
     open_gain = 0,    // -inf to inf (written as -1e39 to 1e39), default 5
     open_trim = 1,    // a minimum of 0 alone, default 1
     open_drive = 2,   // a maximum of 4 alone, default 1
     open_spread = 3,  // minimum 4 above maximum 1, default 2
     open_bound = 4,   // 0 to 2, default 1: the one range that holds
-    open_factor_count = 5,
-    open_in_left = 5,
-    open_in_right = 6,
-    open_out_left = 7,
-    open_out_right = 8,
+    open_pinned = 5,  // minimum 1 equal to maximum 1, default 1
+    open_factor_count = 6,
+    open_in_left = 6,
+    open_in_right = 7,
+    open_out_left = 8,
+    open_out_right = 9,
 };
 
 struct Lv2SeenEvent {

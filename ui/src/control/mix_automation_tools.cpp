@@ -102,8 +102,10 @@ const json* point_part(const json& point, std::string_view key, std::size_t inde
 }
 
 /** A point of the lane; `range` bounds the values of a strip's own targets
-    (gain, pan, mute, a send), null for an insert's parameter.  [ui] */
-ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_rate, const TargetRange* range) {
+    (gain, pan, mute, a send), null for the parameter `param` of the insert
+    of `effect`.  [ui] */
+ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_rate, const TargetRange* range,
+                                      std::string_view effect, std::string_view param) {
     const std::string no_time = "each point needs a time (seconds)";
     if (!point.is_object() && !point.is_array())
         return fail(no_time);
@@ -129,7 +131,7 @@ ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_ra
     // played as given, so a gain of 1e30 dB would put infinity into the
     // mix: those are held to what their fader takes. A number past what a
     // 32-bit float holds (1e308) would be stored as infinity, which no lane
-    // can play.
+    // can play: refused as set_insert refuses it for the same parameter.
     const json* value = point_part(point, "value", 1);
     if (value == nullptr || !value->is_number())
         return fail("each point needs a value");
@@ -137,6 +139,8 @@ ToolResult<AutomationPoint> point_arg(const json& point, std::uint32_t sample_ra
     out.value = range ? static_cast<float>(std::clamp(given, static_cast<double>(range->min),
                                                       static_cast<double>(range->max)))
                       : narrow_to_f32(given);
+    if (range == nullptr && !std::isfinite(out.value))
+        return fail(error_not_a_float(effect, param, given));
     if (!std::isfinite(given) || !std::isfinite(out.value))
         return fail("each point needs a value");
     if (const json* shape = point_part(point, "shape", 2); shape != nullptr && shape->is_string()) {
@@ -182,11 +186,13 @@ ToolResult<json> write_automation_tool(ToolContext& context, const json& args) {
     auto target = target_arg(project, member_arg(args, "target"));
     if (!target)
         return fail(std::move(target).error());
+    std::string_view effect;
     if (target->kind == AutomationTarget::Kind::Param) {
         const Insert* insert = project.insert(*owner, target->id);
         if (insert == nullptr)
             return fail("no insert " + std::to_string(target->id) + " on that track");
         name_param_as_engine_finds_it(*target, *insert);
+        effect = insert->effect;
     }
     const TargetRange strip_range = target_range(target->kind);
     const TargetRange* range = target->kind == AutomationTarget::Kind::Param ? nullptr : &strip_range;
@@ -195,7 +201,7 @@ ToolResult<json> write_automation_tool(ToolContext& context, const json& args) {
     if (const json* given = member_arg(args, "points"); given != nullptr && given->is_array()) {
         points.reserve(given->size());
         for (const json& element : *given) {
-            auto point = point_arg(element, project.sample_rate, range);
+            auto point = point_arg(element, project.sample_rate, range, effect, target->param);
             if (!point)
                 return fail(std::move(point).error());
             points.push_back(*point);

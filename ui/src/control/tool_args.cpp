@@ -6,6 +6,8 @@
 #include "orvella/core/whole_path.hpp"
 #include "orvella/editors/text/text_case.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
@@ -253,6 +255,10 @@ std::string project_file_error_text(const ProjectFileError& error) {
 
 std::string error_cannot_add_there() {
     return "cannot add it there";
+}
+
+std::string error_not_a_float(std::string_view effect, std::string_view param, double asked) {
+    return fmt::format("{}'s parameter '{}' takes a number a 32-bit float holds (not {})", effect, param, asked);
 }
 
 json plugin_params_list(std::span<const PluginParamInfo> params, const std::map<std::string, float>& stored,

@@ -207,8 +207,7 @@ ToolResult<std::map<std::string, float>> effect_params_arg(const json& args, std
             // Nothing else bounds a plug-in's value: it would be stored,
             // saved and played as it came.
             if (!std::isfinite(number))
-                return fail(fmt::format("{}'s parameter '{}' takes a number a 32-bit float holds (not {})", effect,
-                                        name, asked));
+                return fail(error_not_a_float(effect, name, asked));
             params[name] = number;
             continue;
         }

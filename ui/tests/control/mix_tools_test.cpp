@@ -368,14 +368,27 @@ TEST_F(MixToolsFixture, AutomationValuesOfAStripAreHeldToItsFaderAndParametersSt
         EXPECT_EQ(lane->points[0].value, c.stored);
     }
 
-    // No 32-bit float holds these: a parameter stored as given would play as infinity.
+    // No 32-bit float holds these: a parameter stored as given would play as
+    // infinity. Refused in set_insert's words, the value being there.
     const std::size_t steps = labels().size();
     const std::size_t lanes = get(gtr).automation.size();
-    for (const std::string& target : { param(utility, "gain"), param(hosted, "7") }) {
-        SCOPED_TRACE(target);
-        EXPECT_EQ(error("write_automation",
-                        (R"({"track": "Gtr", "target": )" + target + R"(, "points": [[1, 1e300]]})").c_str()),
-                  "each point needs a value");
+    const struct {
+        std::string target;
+        const char* value;
+        const char* refused;
+    } refusals[] = {
+        { param(utility, "Gain"), "1e300", "utility's parameter 'gain' takes a number a 32-bit float holds (not 1e+300)" },
+        { param(hosted, "7"), "1e308",
+          "clap:org.example.gain's parameter '7' takes a number a 32-bit float holds (not 1e+308)" },
+        { param(hosted, "7"), "-1e39",
+          "clap:org.example.gain's parameter '7' takes a number a 32-bit float holds (not -1e+39)" },
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.target + " " + r.value);
+        EXPECT_EQ(error("write_automation", (R"({"track": "Gtr", "target": )" + r.target + R"(, "points": [[1, )" +
+                                             r.value + "]]}")
+                                                .c_str()),
+                  r.refused);
     }
     EXPECT_EQ(labels().size(), steps);
     EXPECT_EQ(get(gtr).automation.size(), lanes);

@@ -111,6 +111,13 @@ inline float narrow_to_f32(double x) noexcept {
     return static_cast<float>(x);
 }
 
+/** Whether `x` lies at or past the largest finite float: an infinity, or
+    where a reader and `saturate_to_finite` leave a number no float holds
+    (a file's 1e308). NaN is neither.  [any] */
+inline bool at_float_limit(double x) noexcept {
+    return std::fabs(x) >= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 /** A float made finite the way a gain, level, bound or parameter is kept: an
     infinity becomes the largest finite float of its sign (a fader driven to
     the top stays at the top), NaN becomes 0.  [any] */

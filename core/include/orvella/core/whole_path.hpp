@@ -62,6 +62,11 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
     examined, else by their whole paths' components.  [any] */
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
+/** Whether `path` names the file open as descriptor `fd` (a link of the
+    user's to the program's standard output, which the shell led into a
+    file or a pipe), by identity; false when either cannot be examined.  [any] */
+bool names_open_file(const std::filesystem::path& path, int fd);
+
 /** The rest of `path` after `folder` when it lies inside it (empty when it
     is the folder itself), none when it does not. Both are made whole; the
     rest is taken on their components ("/xy/a.wav" is not in "/x"), or, when

@@ -57,7 +57,8 @@ struct PluginRange {
     double max = 1.0;
     bool holds = true;
     /** What a value that is not a number becomes: the minimum of a range
-        that holds, else the declared default, else 0. */
+        that holds, else the declared default, else 0. A range that holds
+        nothing gives the same for a number no float holds. */
     double not_a_number = 0.0;
     friend bool operator==(const PluginRange&, const PluginRange&) = default;
 };
@@ -114,8 +115,9 @@ struct PluginPart {
     void learn_ranges();
     /** `value` held to the range the plug-in declares for `id`; a value that
         is not a number goes to the low end (to the declared default, or 0,
-        where the range holds nothing: a plug-in is never given one), and
-        any other value for an id the plug-in does not list, or lists with a
+        where the range holds nothing: a plug-in is never given one), and so
+        does a number at the float's limit where the range holds nothing.
+        Any other value for an id the plug-in does not list, or lists with a
         range that holds nothing, passes as it is.  [ui] */
     double held(std::uint32_t id, double value) const noexcept;
     /** What is told of `given` held to `held` for parameter `id` of the

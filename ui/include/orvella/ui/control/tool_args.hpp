@@ -139,6 +139,11 @@ std::string project_file_error_text(const ProjectFileError& error);
 /** "cannot add it there".  [any] */
 std::string error_cannot_add_there();
 
+/** The refusal of `asked` for parameter `param` of `effect`, where the
+    value is stored as given and no 32-bit float holds it: "{effect}'s
+    parameter '{param}' takes a number a 32-bit float holds (not {asked})".  [any] */
+std::string error_not_a_float(std::string_view effect, std::string_view param, double asked);
+
 /** One parameter of a loaded third-party plug-in, as its host reports it. */
 struct PluginParamInfo {
     std::uint32_t id = 0;
