@@ -506,6 +506,42 @@ TEST_F(McpMode, TheDemosKeysConsolidatedKeepWhatTheyRingPastTheRange) {
     }
 }
 
+// A consolidation undone before the project was saved left its file in
+// "Audio Files" for good, the saved project naming nothing of it. While
+// the session lives the file is the redo's, even after that save; when it
+// ends, the file goes with it.
+TEST_F(McpMode, AnUndoneConsolidationsFileGoesWithTheSessionThatSavedWithoutIt) {
+    const fs::path project = copy_of_the_demo(dir_.path());
+    const fs::path file = project.parent_path() / "Audio Files" / "Keys _consolidated_ 1.wav";
+    const std::string script =
+        tool_line(1, "open_project", { { "path", project.string() } }) +
+        tool_line(2, "export_mix",
+                  { { "path", (dir_ / "before").string() }, { "format", "wav32" } }) +
+        tool_line(3, "consolidate", { { "track", "Keys" }, { "start", 0.0 }, { "end", 8.0 } }) +
+        tool_line(4, "undo", json::object()) + tool_line(5, "save_project", json::object()) +
+        tool_line(6, "redo", json::object()) +
+        tool_line(7, "export_mix",
+                  { { "path", (dir_ / "redone").string() }, { "format", "wav32" } }) +
+        tool_line(8, "undo", json::object()) + tool_line(9, "save_project", json::object());
+    const auto run =
+        testing::run_orvella_with_input({ "mcp" }, env({ "ORVELLA_LOG=error" }), script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 9u) << run.out;
+    for (const std::string& line : lines)
+        EXPECT_FALSE(json::parse(line)["result"].value("isError", true)) << line;
+    // Redone after the save, the clip played its file.
+    const media::AudioData before = decoded_file(dir_ / "before.wav");
+    const media::AudioData redone = decoded_file(dir_ / "redone.wav");
+    ASSERT_GT(before.frames, 0u);
+    EXPECT_EQ(largest_difference(redone, before, before.frames), 0.0f);
+
+    std::ifstream in(project);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(saved.find("consolidated"), std::string::npos) << "saved without it";
+    EXPECT_FALSE(fs::exists(file)) << "nothing names it any more";
+}
+
 // An assistant program ends a server that is still busy two seconds after
 // its input ended with SIGTERM: the export it was writing was cut off and
 // left "mix.wav.tmp" beside the name. Asked to end, the server lets its

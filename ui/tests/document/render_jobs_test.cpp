@@ -486,6 +486,70 @@ TEST_F(RenderFixture, AnInstrumentTrackIsConsolidatedOnlyWithAllItsClips) {
     }
 }
 
+// An undone consolidation's file stayed in the media folder for good once
+// the project was saved without it. It is the redo's while the document
+// lives, and goes with the document unless a save named it: a save before
+// the undo did (a version of the project plays it), and an autosave left
+// for a recovery may.
+TEST_F(RenderFixture, AnUndoneConsolidationsFileIsKeptForItsRedoAndThenNotLeftBehind) {
+    struct Case {
+        const char* name;
+        bool saved_with_it;
+        bool autosave_left;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "saved only after the undo", false, false, false },
+        { "saved with the clip, then undone and saved", true, false, true },
+        { "an autosave of unsaved work left to recover", false, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p = base();
+        Track bass = track_named(p, "Bass");
+        bass.clips.push_back(clip_of(p, 1, "line", 0, k_len));
+        const std::uint64_t id = bass.id;
+        p.tracks.emplace_back(std::move(bass));
+        const fs::path file = media() / "Bass _consolidated_ 1.wav";
+        {
+            Document doc = open(std::move(p));
+            ASSERT_TRUE(consolidate_clips(doc, { ConsolidateItem{ id, 0, k_len } }));
+            ASSERT_TRUE(run_job(doc));
+            ASSERT_TRUE(fs::exists(file));
+            const auto consolidated = render_range_now(doc, id, 0, k_len);
+            ASSERT_TRUE(consolidated);
+            if (c.saved_with_it) {
+                ASSERT_TRUE(doc.save());
+            }
+
+            ASSERT_TRUE(doc.history.undo());
+            ASSERT_TRUE(doc.save());
+            settle(doc);
+            EXPECT_TRUE(fs::exists(file)) << "the redo's";
+            ASSERT_TRUE(doc.history.redo());
+            settle(doc);
+            const auto redone = render_range_now(doc, id, 0, k_len);
+            ASSERT_TRUE(redone);
+            EXPECT_EQ(largest_difference(*redone, *consolidated), 0.0f)
+                << "the redo plays the file";
+            ASSERT_TRUE(doc.history.undo());
+            if (c.autosave_left) {
+                doc.history.edit("Rename", std::nullopt,
+                                 [&](Project& project) { project.track_mut(id)->name = "B"; });
+                const auto written = doc.write_autosave_now();
+                ASSERT_TRUE(written && *written);
+            } else {
+                ASSERT_TRUE(doc.save());
+            }
+            settle(doc);
+            EXPECT_TRUE(fs::exists(file)) << "kept while the document lives";
+        }
+        EXPECT_EQ(fs::exists(file), c.kept) << "once the document has ended";
+        fs::remove_all(media());
+        fs::remove(dir / "song.kesto.autosave");
+    }
+}
+
 /** Every line `log` captured, one after the other. */
 std::string logged(const log::testing::LogCapture& log) {
     std::string text;

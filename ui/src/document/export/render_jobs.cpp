@@ -657,6 +657,9 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
             for (const std::uint64_t id : ids)
                 (void)p.remove_insert(ChainOwner::track(a), id);
         });
+        // Undone, the file is its redo's; the document keeps it until a save
+        // names it or the document ends.
+        document.unsaved_renders.add(rendered.path);
         document.push_notice(notice_text("Clips consolidated"), NoticeKind::Info);
         break;
     }
