@@ -398,6 +398,150 @@ TEST_F(McpMode, AScriptsEditsSavesAndJobsKeepTheOrderTheyWereSentIn) {
     EXPECT_NE(text.find("tone (consolidated)"), std::string::npos) << text.substr(0, 2000);
 }
 
+/** The decoded file, or no channels when it does not decode. */
+media::AudioData decoded_file(const fs::path& file) {
+    auto decoded = media::decode_file(file);
+    EXPECT_TRUE(decoded) << file;
+    return decoded ? std::move(*decoded) : media::AudioData{};
+}
+
+/** The largest difference between the first `frames` of two decodings,
+    both channels; infinite when either is shorter. */
+float largest_difference(const media::AudioData& a, const media::AudioData& b, std::size_t frames) {
+    if (a.channels.size() != 2 || b.channels.size() != 2 || a.frames < frames || b.frames < frames)
+        return INFINITY;
+    float off = 0.0f;
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < frames; ++i)
+            off = std::max(off, std::fabs(a.channels[c][i] - b.channels[c][i]));
+    return off;
+}
+
+/** A copy of the built demo project in `folder`; its project file. */
+fs::path copy_of_the_demo(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::copy(fs::path(ORVELLA_BINARY_DIR) / "demo", folder / "demo", fs::copy_options::recursive);
+    return folder / "demo" / "Demo.kesto";
+}
+
+// The demo's Keys (the synthesizer playing its notes) consolidated as a user
+// does it: what the synth rang after the range left the track with it, its
+// release past 8 s, or past the cut at 4 s. The whole exported mix and Keys
+// alone (its stem), tail included, are the same before the consolidation,
+// after it, after undo and after redo, bit for bit. The clip reaching past
+// the range takes the project's end, and the export's, out as far.
+TEST_F(McpMode, TheDemosKeysConsolidatedKeepWhatTheyRingPastTheRange) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, json>> edits;
+        double end;
+    };
+    const Case cases[] = {
+        { "Keys consolidated from 0 to 8 s", {}, 8.0 },
+        { "Keys cut at 4 s, its second half deleted, then consolidated from 0 to 4 s",
+          { { "split", { { "track", "Keys" }, { "at", 4.0 } } },
+            { "delete_range", { { "tracks", { "Keys" } }, { "start", 4.0 }, { "end", 8.0 } } } },
+          4.0 },
+    };
+    constexpr std::size_t k_rate = 48000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = dir_ / std::to_string(&c - cases);
+        const fs::path project = copy_of_the_demo(root);
+        std::string script;
+        int id = 0;
+        const auto call = [&](const char* name, const json& arguments) {
+            script += tool_line(++id, name, arguments);
+            return id;
+        };
+        const auto export_as = [&](const char* state) {
+            call("export_mix",
+                 { { "path", (root / state).string() }, { "format", "wav32" }, { "stems", true } });
+        };
+        call("open_project", { { "path", project.string() } });
+        for (const auto& [tool, arguments] : c.edits)
+            call(tool, arguments);
+        export_as("before");
+        const int consolidated =
+            call("consolidate", { { "track", "Keys" }, { "start", 0.0 }, { "end", c.end } });
+        export_as("after");
+        call("undo", json::object());
+        export_as("undone");
+        call("redo", json::object());
+        export_as("redone");
+
+        const auto run =
+            testing::run_orvella_with_input({ "mcp" }, env({ "ORVELLA_LOG=error" }), script);
+        ASSERT_EQ(run.status, 0) << run.err;
+        json made;
+        for (const std::string& line : lines_of(run.out)) {
+            const json answer = json::parse(line);
+            EXPECT_FALSE(answer["result"].value("isError", true)) << line;
+            if (answer["id"] == consolidated)
+                made = json::parse(answer["result"]["content"][0]["text"].get<std::string>());
+        }
+        // The answer tells the clip as placed: on past the range with the
+        // release of the notes that end with it.
+        ASSERT_TRUE(made.contains("seconds")) << made.dump();
+        const double seconds = made["seconds"].get<double>();
+        EXPECT_GT(seconds, c.end + 0.05) << made.dump();
+        EXPECT_LT(seconds, c.end + 1.0) << made.dump();
+        const auto clip_end = static_cast<std::size_t>(std::llround(seconds * k_rate));
+
+        for (const char* file : { ".wav", " - Keys.wav" }) {
+            SCOPED_TRACE(file);
+            const media::AudioData before = decoded_file(root / (std::string("before") + file));
+            ASSERT_GT(before.frames, 0u);
+            for (const char* state : { "after", "undone", "redone" }) {
+                SCOPED_TRACE(state);
+                const media::AudioData now = decoded_file(root / (std::string(state) + file));
+                // The project ends with its latest clip, and the export
+                // goes on two seconds after that.
+                const bool placed = std::string_view(state) != "undone";
+                EXPECT_EQ(now.frames,
+                          placed ? std::max(before.frames, clip_end + 2 * k_rate) : before.frames);
+                EXPECT_EQ(largest_difference(now, before, before.frames), 0.0f);
+            }
+        }
+    }
+}
+
+// A consolidation undone before the project was saved left its file in
+// "Audio Files" for good, the saved project naming nothing of it. While
+// the session lives the file is the redo's, even after that save; when it
+// ends, the file goes with it.
+TEST_F(McpMode, AnUndoneConsolidationsFileGoesWithTheSessionThatSavedWithoutIt) {
+    const fs::path project = copy_of_the_demo(dir_.path());
+    const fs::path file = project.parent_path() / "Audio Files" / "Keys _consolidated_ 1.wav";
+    const std::string script =
+        tool_line(1, "open_project", { { "path", project.string() } }) +
+        tool_line(2, "export_mix",
+                  { { "path", (dir_ / "before").string() }, { "format", "wav32" } }) +
+        tool_line(3, "consolidate", { { "track", "Keys" }, { "start", 0.0 }, { "end", 8.0 } }) +
+        tool_line(4, "undo", json::object()) + tool_line(5, "save_project", json::object()) +
+        tool_line(6, "redo", json::object()) +
+        tool_line(7, "export_mix",
+                  { { "path", (dir_ / "redone").string() }, { "format", "wav32" } }) +
+        tool_line(8, "undo", json::object()) + tool_line(9, "save_project", json::object());
+    const auto run =
+        testing::run_orvella_with_input({ "mcp" }, env({ "ORVELLA_LOG=error" }), script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 9u) << run.out;
+    for (const std::string& line : lines)
+        EXPECT_FALSE(json::parse(line)["result"].value("isError", true)) << line;
+    // Redone after the save, the clip played its file.
+    const media::AudioData before = decoded_file(dir_ / "before.wav");
+    const media::AudioData redone = decoded_file(dir_ / "redone.wav");
+    ASSERT_GT(before.frames, 0u);
+    EXPECT_EQ(largest_difference(redone, before, before.frames), 0.0f);
+
+    std::ifstream in(project);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(saved.find("consolidated"), std::string::npos) << "saved without it";
+    EXPECT_FALSE(fs::exists(file)) << "nothing names it any more";
+}
+
 // An assistant program ends a server that is still busy two seconds after
 // its input ended with SIGTERM: the export it was writing was cut off and
 // left "mix.wav.tmp" beside the name. Asked to end, the server lets its

@@ -379,6 +379,69 @@ TEST(Render, ARangeTooLongForMemoryFails) {
     EXPECT_EQ(r.error().message, "not enough memory to render 18446744073709551615 frames");
 }
 
+// A tail rendered until silent (a consolidation's instruments ringing out)
+// ends once what it renders has stayed under the floor for the hold, and
+// keeps everything up to its last sample that is not zero: a gap shorter
+// than the hold (a delay's next echo) is kept with what follows it, sound
+// under the floor is kept but ends the tail, and the tail's limit holds.
+// The end is the same however the render is sliced.
+TEST(Render, ATailUntilSilentEndsWithTheLastSoundAndNeverBeforeTheRange) {
+    constexpr std::uint64_t k_range = 4800;
+    const auto hold = static_cast<std::uint64_t>(k_ring_out_hold_seconds * 48000);
+    struct Piece {
+        std::uint64_t frames;
+        float value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> clip;
+        double limit_seconds;
+        std::uint64_t frames;
+    };
+    const Case cases[] = {
+        { "rings 3000 frames past the range", { { k_range + 3000, 0.25f } }, 5.0, k_range + 3000 },
+        { "silent before the range ends", { { 500, 0.25f } }, 5.0, k_range },
+        { "an echo after a gap shorter than the hold",
+          { { k_range + 1000, 0.25f }, { hold - 10, 0.0f }, { 500, 0.1f } },
+          5.0,
+          k_range + 1000 + hold - 10 + 500 },
+        { "a gap as long as the hold ends it",
+          { { k_range + 1000, 0.25f }, { hold, 0.0f }, { 500, 0.1f } },
+          5.0,
+          k_range + 1000 },
+        { "under the floor, never zero",
+          { { k_range + 1000, 0.25f }, { 5 * 48000, k_ring_out_floor / 4 } },
+          9.0,
+          k_range + 1000 + hold },
+        { "never silent: cut at the limit", { { k_range + 96000, 0.25f } }, 1.0, k_range + 48000 },
+    };
+    for (const Case& c : cases) {
+        for (const std::uint64_t slice : { std::uint64_t{ 1000 }, std::uint64_t{ 65536 } }) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", in slices of " << slice);
+            std::vector<float> samples;
+            for (const Piece& piece : c.clip)
+                samples.insert(samples.end(), piece.frames, piece.value);
+            const std::uint64_t length = samples.size();
+            ProjectRig rig;
+            const std::uint64_t track = rig.add_track("Keys");
+            rig.add_clip(track, rig.add_samples("/media/ring.wav", std::move(samples)), 0, length);
+            auto r = Render::create(rig.project, rig.pool, std::nullopt,
+                                    { 0, k_range, c.limit_seconds, true }, 0);
+            ASSERT_TRUE(r);
+            while (!(*r)->render(slice)) {
+            }
+            EXPECT_EQ((*r)->done(), (*r)->total()) << "told as done";
+            const RenderResult out = testing::finished(**r);
+            ASSERT_EQ(out.audio.channels[0].size(), c.frames);
+            ASSERT_EQ(out.audio.channels[1].size(), c.frames);
+            if (c.frames > k_range) {
+                EXPECT_NE(out.audio.channels[0].floats().span().back(), 0.0f)
+                    << "ends with its last sound";
+            }
+        }
+    }
+}
+
 TEST(Render, ClipsAtTheRangeAndAlikeForAnyWorkerCount) {
     std::vector<std::vector<float>> first;
     for (std::size_t workers : { 0u, 7u, 0u }) {

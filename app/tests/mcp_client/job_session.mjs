@@ -123,8 +123,9 @@ export function headlessSession(prefix, body) {
 
 /** Runs `body(session, root, pid)` on a client of `orvella mcp --connect`
     to a window under a private X server, whose process is `pid`; the test
-    `t` is skipped without one. */
-export async function windowSession(t, prefix, body) {
+    `t` is skipped without one. The window opens the files `files(root)`
+    gives, made in the fresh folder before it starts. */
+export async function windowSession(t, prefix, body, files = () => []) {
   const x = await xServerOrSkip(t);
   if (!x) return;
   try {
@@ -133,7 +134,7 @@ export async function windowSession(t, prefix, body) {
       let session;
       try {
         let port;
-        ({ window, port } = await startWindow(root, x.display));
+        ({ window, port } = await startWindow(root, x.display, files(root)));
         session = await connect(root, ['mcp', '--connect', String(port)]);
         await body(session, root, window.pid);
       } finally {

@@ -220,6 +220,9 @@ Result<std::unique_ptr<Render>> Render::create(const Project& project, const Med
     r->left_ = std::move(left);
     r->right_ = std::move(right);
     r->total_ = total;
+    r->length_ = length;
+    if (range.until_silent)
+        r->hold_ = std::max<std::uint64_t>(tail_frames(k_ring_out_hold_seconds, rate), 1);
     r->history_.emplace(rate, r->left_.data(), r->right_.data(), total);
     Engine& e = r->engine;
     e.offline = true;
@@ -294,9 +297,10 @@ bool Render::render(std::uint64_t frames) {
             run_block();
             continue;
         }
-        const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(held_, end - done_));
+        std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(held_, end - done_));
         const float* l = buffers_.output[0].data() + held_at_;
         const float* rr = buffers_.output[1].data() + held_at_;
+        const bool fell_silent = hold_ != 0 && ring_out(l, rr, kept);
         for (const float* channel : { l, rr })
             scan_block(channel, kept, peak_, non_finite_);
         left_.insert(left_.end(), l, l + kept);
@@ -307,8 +311,31 @@ bool Render::render(std::uint64_t frames) {
         history_->reached(done_);
         if (followed_)
             followed_->reached(done_);
+        if (fell_silent) {
+            total_ = done_;
+            break;
+        }
     }
     return done_ >= total_;
+}
+
+bool Render::ring_out(const float* left, const float* right, std::size_t& n) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t frame = done_ + i;
+        if (frame < length_)
+            continue;
+        if (std::fabs(left[i]) > k_ring_out_floor || std::fabs(right[i]) > k_ring_out_floor)
+            sounding_to_ = frame + 1;
+        if (left[i] != 0.0f || right[i] != 0.0f)
+            nonzero_to_ = frame + 1;
+        // Decided frame by frame, so that the end does not move with the
+        // slices the caller asks for.
+        if (frame + 1 >= std::max(length_, sounding_to_) + hold_) {
+            n = i + 1;
+            return true;
+        }
+    }
+    return false;
 }
 
 void Render::follow(std::string name, FrameFollower::Take take) {
@@ -331,6 +358,13 @@ Result<RenderResult> Render::finish() {
         left_ = {};
         right_ = {};
         return fail(std::move(*failure));
+    }
+    if (hold_ != 0) {
+        const auto kept = static_cast<std::size_t>(std::max(length_, nonzero_to_));
+        if (kept < left_.size()) {
+            left_.resize(kept);
+            right_.resize(kept);
+        }
     }
     RenderResult result;
     // Moved in one by one: a braced list would be an initializer_list,

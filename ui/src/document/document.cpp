@@ -239,6 +239,7 @@ Result<SaveReport> Document::save() {
     history.saved_count = history.change_count;
     autosave.last_count = history.change_count;
     orvella::remove_autosave(autosave_path(*path));
+    unsaved_renders.saved(history.project, *path);
     SaveReport report = std::move(saved).value();
     report.media_left_out = media_left_out();
     return report;
@@ -333,6 +334,7 @@ Result<SaveReport> Document::save_as(const fs::path& given) {
     history.saved_count = history.change_count;
     autosave.last_count = history.change_count;
     orvella::remove_autosave(autosave_path(new_path));
+    unsaved_renders.saved(history.project, new_path);
     engine_synced.reset();
     return report;
 }

@@ -294,6 +294,8 @@ std::optional<fs::path> autosave_target(const Document& document) {
 
 void Document::poll_autosave() {
     const std::optional<fs::path> target = autosave_target(*this);
+    if (!unsaved_renders.empty())
+        unsaved_renders.autosave_at(target);
     if (!target)
         return;
     auto outcome = autosave_tick(autosave, history, *target, env.now());
@@ -304,6 +306,8 @@ void Document::poll_autosave() {
 
 std::optional<Status<ProjectFileError>> Document::write_autosave_now() {
     const std::optional<fs::path> target = autosave_target(*this);
+    if (!unsaved_renders.empty())
+        unsaved_renders.autosave_at(target);
     if (!target)
         return std::nullopt;
     return autosave_now(autosave, history, *target);

@@ -259,8 +259,11 @@ TEST_F(RenderFixture, ConsolidateAndItsRefusals) {
 // The window's Consolidate of a selected MIDI clip of a synth track made a
 // clip of zeros: every insert was taken out of the render, the instrument
 // with them. It renders the notes through the instrument, and leaves out
-// only the effects after it, which stay on the track.
+// only the effects after it, which stay on the track. The span ends with
+// the selected clip, so the clip goes on past it with the release of the
+// last note.
 TEST_F(RenderFixture, TheWindowConsolidatesNotesThroughTheTrackInstrument) {
+    constexpr std::uint64_t k_heard = k_len + 48000;
     for (const bool effect_after : { false, true }) {
         SCOPED_TRACE(effect_after ? "the synth and an effect after it" : "the synth alone");
         Project p = base();
@@ -274,7 +277,7 @@ TEST_F(RenderFixture, TheWindowConsolidatesNotesThroughTheTrackInstrument) {
         keys.clips.push_back(std::move(notes));
         p.tracks.emplace_back(std::move(keys));
         Document doc = open(std::move(p));
-        auto alone = render_range_now(doc, id, 0, k_len);
+        auto alone = render_range_now(doc, id, 0, k_heard);
         ASSERT_TRUE(alone) << alone.error();
         ASSERT_GT(peak_of(alone->left), 0.01f) << "the synth plays the notes";
         if (effect_after)
@@ -292,12 +295,18 @@ TEST_F(RenderFixture, TheWindowConsolidatesNotesThroughTheTrackInstrument) {
             << "the instrument leaves with the notes, the effect stays";
         auto decoded = media::decode_file(media() / "Keys _consolidated_ 1.wav");
         ASSERT_TRUE(decoded) << decoded.error().message;
-        ASSERT_EQ(decoded->frames, k_len);
+        ASSERT_GT(decoded->frames, k_len) << "the last note's release";
+        ASSERT_LT(decoded->frames, k_heard);
         float off = 0.0f;
-        for (std::size_t i = 0; i < k_len; ++i)
-            off = std::max({ off, std::fabs(decoded->channels[0][i] - alone->left[i]),
-                             std::fabs(decoded->channels[1][i] - alone->right[i]) });
-        EXPECT_LT(off, 1e-6f) << "the clip is the instrument's solo render of the span";
+        for (std::size_t i = 0; i < k_heard; ++i) {
+            const bool in_clip = i < decoded->frames;
+            off = std::max(
+                { off, std::fabs((in_clip ? decoded->channels[0][i] : 0.0f) - alone->left[i]),
+                  std::fabs((in_clip ? decoded->channels[1][i] : 0.0f) - alone->right[i]) });
+        }
+        EXPECT_EQ(off, 0.0f)
+            << "the clip is the instrument's solo render of the span and of what it rang after";
+        EXPECT_EQ(doc.project().track(id)->clips.front().length, decoded->frames);
         fs::remove_all(media());
     }
 }
@@ -317,13 +326,14 @@ float largest_difference(const StereoAudio& a, const StereoAudio& b) {
 // insert, fed with the new clip: the track fell silent. The clip holds the
 // instruments' sound, so they leave the track (their lanes with them) and
 // the effects after them go on working on it; undo brings back the notes
-// and the instruments, redo the clip again. The mix and the track alone
-// render bit for bit as before, in each state.
+// and the instruments, redo the clip again. What the instruments rang past
+// the range's end was lost with them: the clip now reaches on for as long
+// as they sound, and the effects that stay ring out on their own (a reverb
+// longer than the instruments' release). The mix and the track alone,
+// past the range, render bit for bit as before, in each state.
 TEST_F(RenderFixture, ConsolidatingAnInstrumentTrackKeepsWhatItPlays) {
-    // Sound that rang past the range would be cut in the clip, and an
-    // effect that looks ahead (the drive's oversampling) would hear the cut:
-    // the notes fall silent well inside it.
-    const std::map<std::string, float> k_short{ { "release", 5.0f } };
+    // Past the synthesizer's default release, and into the reverb's tail.
+    constexpr std::uint64_t k_heard = k_len + 48000;
     struct Case {
         const char* name;
         bool notes;
@@ -332,12 +342,26 @@ TEST_F(RenderFixture, ConsolidatingAnInstrumentTrackKeepsWhatItPlays) {
         std::vector<std::string> left_after;
     };
     const Case cases[] = {
-        { "the synth and an effect after it", true, { { "synth", k_short }, { "utility", { { "gain", 6.0f } } } },
-          0.0f, { "utility" } },
-        { "panned, two layered synths and effects after them", true,
-          { { "synth", k_short }, { "synth", { { "wave", 2.0f }, { "release", 5.0f } } }, { "drive", {} },
+        { "the synth and an effect after it",
+          true,
+          { { "synth", {} }, { "utility", { { "gain", 6.0f } } } },
+          0.0f,
+          { "utility" } },
+        { "panned, two layered synths and effects after them",
+          true,
+          { { "synth", {} },
+            { "synth", { { "wave", 2.0f } } },
+            { "drive", {} },
             { "utility", { { "gain", -4.0f } } } },
-          -0.6f, { "drive", "utility" } },
+          -0.6f,
+          { "drive", "utility" } },
+        { "two layered synths and a reverb ringing longer than they do",
+          true,
+          { { "synth", {} },
+            { "synth", { { "wave", 2.0f } } },
+            { "reverb", { { "mix", 50.0f } } } },
+          0.3f,
+          { "reverb" } },
         { "panned audio through an effect", false, { { "drive", {} } }, 0.7f, { "drive" } },
     };
     for (const Case& c : cases) {
@@ -353,9 +377,11 @@ TEST_F(RenderFixture, ConsolidatingAnInstrumentTrackKeepsWhatItPlays) {
         keys.gain_db = -2.0f;
         Clip played = clip_of(p, c.notes ? 0 : 1, "played", 0, k_len);
         if (c.notes) {
+            // The second note is held to the range's end: its release rings
+            // past it.
             played.notes = Shared<NoteList>(NoteList{
                 Note{ .start = 0, .length = k_len / 3, .key = 60, .velocity = 100 },
-                Note{ .start = k_len / 4, .length = k_len / 3, .key = 64, .velocity = 80 } });
+                Note{ .start = k_len / 4, .length = k_len * 3 / 4, .key = 64, .velocity = 80 } });
             // The instrument's own lane shapes the notes and leaves with it.
             keys.automation.push_back(AutomationLane{
                 .target = AutomationTarget{ .kind = AutomationTarget::Kind::Param, .id = keys.inserts[0].id,
@@ -369,8 +395,8 @@ TEST_F(RenderFixture, ConsolidatingAnInstrumentTrackKeepsWhatItPlays) {
 
         const auto renders = [&] {
             std::pair<StereoAudio, StereoAudio> out;
-            auto mix = render_range_now(doc, std::nullopt, 0, k_len);
-            auto alone = render_range_now(doc, id, 0, k_len);
+            auto mix = render_range_now(doc, std::nullopt, 0, k_heard);
+            auto alone = render_range_now(doc, id, 0, k_heard);
             EXPECT_TRUE(mix && alone);
             if (mix && alone)
                 out = { std::move(*mix), std::move(*alone) };
@@ -391,6 +417,15 @@ TEST_F(RenderFixture, ConsolidatingAnInstrumentTrackKeepsWhatItPlays) {
         EXPECT_TRUE(after_track.automation.empty()) << "an instrument's lane went with it";
         ASSERT_EQ(after_track.clips.size(), 1u);
         EXPECT_FALSE(after_track.clips[0].is_midi());
+        EXPECT_EQ(after_track.clips[0].start, 0u);
+        const std::uint64_t made_end = after_track.clips[0].end();
+        if (c.notes) {
+            // The release rings on past the range, and falls silent before the span heard.
+            EXPECT_GT(made_end, k_len + 4800) << "the instruments' ring-out";
+            EXPECT_LT(made_end, k_heard);
+        } else {
+            EXPECT_EQ(made_end, k_len) << "audio is cut at the range";
+        }
         const auto after = renders();
         EXPECT_EQ(largest_difference(after.first, before.first), 0.0f) << "the mix";
         EXPECT_EQ(largest_difference(after.second, before.second), 0.0f) << "the track alone";
@@ -407,6 +442,8 @@ TEST_F(RenderFixture, ConsolidatingAnInstrumentTrackKeepsWhatItPlays) {
         ASSERT_TRUE(doc.history.redo());
         settle(doc);
         EXPECT_EQ(doc.project().track(id)->inserts.size(), c.left_after.size());
+        EXPECT_EQ(doc.project().track(id)->clips.front().end(), made_end)
+            << "the clip with its ring-out";
         const auto redone = renders();
         EXPECT_EQ(largest_difference(redone.first, before.first), 0.0f) << "the mix after redo";
         EXPECT_EQ(largest_difference(redone.second, before.second), 0.0f) << "the track alone after redo";
@@ -446,6 +483,70 @@ TEST_F(RenderFixture, AnInstrumentTrackIsConsolidatedOnlyWithAllItsClips) {
                                        "consolidate a range that holds all of them");
         else if (doc.export_job)
             cancel_export(doc);
+    }
+}
+
+// An undone consolidation's file stayed in the media folder for good once
+// the project was saved without it. It is the redo's while the document
+// lives, and goes with the document unless a save named it: a save before
+// the undo did (a version of the project plays it), and an autosave left
+// for a recovery may.
+TEST_F(RenderFixture, AnUndoneConsolidationsFileIsKeptForItsRedoAndThenNotLeftBehind) {
+    struct Case {
+        const char* name;
+        bool saved_with_it;
+        bool autosave_left;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "saved only after the undo", false, false, false },
+        { "saved with the clip, then undone and saved", true, false, true },
+        { "an autosave of unsaved work left to recover", false, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p = base();
+        Track bass = track_named(p, "Bass");
+        bass.clips.push_back(clip_of(p, 1, "line", 0, k_len));
+        const std::uint64_t id = bass.id;
+        p.tracks.emplace_back(std::move(bass));
+        const fs::path file = media() / "Bass _consolidated_ 1.wav";
+        {
+            Document doc = open(std::move(p));
+            ASSERT_TRUE(consolidate_clips(doc, { ConsolidateItem{ id, 0, k_len } }));
+            ASSERT_TRUE(run_job(doc));
+            ASSERT_TRUE(fs::exists(file));
+            const auto consolidated = render_range_now(doc, id, 0, k_len);
+            ASSERT_TRUE(consolidated);
+            if (c.saved_with_it) {
+                ASSERT_TRUE(doc.save());
+            }
+
+            ASSERT_TRUE(doc.history.undo());
+            ASSERT_TRUE(doc.save());
+            settle(doc);
+            EXPECT_TRUE(fs::exists(file)) << "the redo's";
+            ASSERT_TRUE(doc.history.redo());
+            settle(doc);
+            const auto redone = render_range_now(doc, id, 0, k_len);
+            ASSERT_TRUE(redone);
+            EXPECT_EQ(largest_difference(*redone, *consolidated), 0.0f)
+                << "the redo plays the file";
+            ASSERT_TRUE(doc.history.undo());
+            if (c.autosave_left) {
+                doc.history.edit("Rename", std::nullopt,
+                                 [&](Project& project) { project.track_mut(id)->name = "B"; });
+                const auto written = doc.write_autosave_now();
+                ASSERT_TRUE(written && *written);
+            } else {
+                ASSERT_TRUE(doc.save());
+            }
+            settle(doc);
+            EXPECT_TRUE(fs::exists(file)) << "kept while the document lives";
+        }
+        EXPECT_EQ(fs::exists(file), c.kept) << "once the document has ended";
+        fs::remove_all(media());
+        fs::remove(dir / "song.kesto.autosave");
     }
 }
 

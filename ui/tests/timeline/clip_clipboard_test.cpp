@@ -211,6 +211,30 @@ protected:
     }
 };
 
+// A file a render made goes with its project when that ends without a save
+// naming it. Copied out, a clip of it may have been pasted into another
+// project, which plays it from there: the copy keeps the file.
+TEST_F(PasteTest, ACopiedClipKeepsTheRenderedFileItPlaysWhenItsProjectEndsUnsaved) {
+    for (const bool copied : { false, true }) {
+        SCOPED_TRACE(copied ? "copied" : "not copied");
+        const fs::path made = test::write_tone(
+            dir / "Song" / "Audio Files" / "Keys _consolidated_ 1.wav", 2, 44100, 4410);
+        {
+            Project p = Project::create("Song", 44100);
+            const auto a = p.add_track("A");
+            p.sources[5] =
+                Source{ FilePath("Audio Files/Keys _consolidated_ 1.wav"), 2, 44100, 4410 };
+            place(p, a, { audio_clip(20, 5, 0, 4410) });
+            Tab from(rig, std::move(p), song_file);
+            from.document->unsaved_renders.add(made);
+            from.view.selected_clips = { 20 };
+            if (copied)
+                copy_command(from.view, *from.document);
+        }
+        EXPECT_EQ(fs::exists(made), copied);
+    }
+}
+
 TEST_F(PasteTest, SourcesAreStoredRelativeInASavedProjectAbsoluteInAnUnsavedOneAndAddedOnce) {
     const ClipClipboard board = copied_from(48000);
     ASSERT_EQ(board.sources.size(), 2u);

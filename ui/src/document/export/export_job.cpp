@@ -113,7 +113,8 @@ void start_next(Document& document, ExportJob& job) {
     ExportFile file = std::move(job.pending.front());
     job.pending.pop_front();
     auto render = engine::Render::create(file.project, *document.media_pool, document.path,
-                                         engine::RenderRange{ file.start, file.end, static_cast<double>(file.settings.tail) },
+                                         engine::RenderRange{ file.start, file.end, static_cast<double>(file.settings.tail),
+                                                             file.until_silent },
                                          engine::render_worker_count(), plugin_database(*document.engine));
     if (!render) {
         job.errors.push_back(render.error().message);

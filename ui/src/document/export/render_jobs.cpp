@@ -25,6 +25,11 @@ using detail::notice_text;
 namespace {
 
 constexpr float k_half_power_db = -3.0102999f;
+/** The longest an instrument's ring-out after a consolidated range may
+    be: the synthesizer's longest release followed by its longest reverb
+    falls silent within it; one that never does (a held arpeggio) is cut
+    there. */
+constexpr float k_ring_out_limit_seconds = 30.0f;
 constexpr std::uint64_t k_range_block = 65536;
 
 /** What every render of a document's own project is written with. */
@@ -356,10 +361,17 @@ Status<std::string> consolidate_clips(Document& document, const std::vector<Cons
         // How many instruments the clip's sound went through: they leave
         // the track with the notes when the result is applied.
         const auto instruments = static_cast<std::uint8_t>(std::min<std::size_t>(*sound, 255));
-        files.push_back(ExportFile{ std::move(*project), *path,
-                                    RenderPurpose{ RenderKind::Consolidate, { instruments, 0 },
-                                                   { item.track, item.start, item.end } },
-                                    item.start, item.end, render_settings(0.0f), track->name + " (consolidated)" });
+        // What the instruments still ring after the range is theirs and
+        // leaves the track with them: the clip keeps it, reaching past the
+        // range for as long as they sound. The effects that stay keep
+        // playing their own tails.
+        const bool ring_out = instruments > 0;
+        files.push_back(ExportFile{
+            std::move(*project), *path,
+            RenderPurpose{
+                RenderKind::Consolidate, { instruments, 0 }, { item.track, item.start, item.end } },
+            item.start, item.end, render_settings(ring_out ? k_ring_out_limit_seconds : 0.0f),
+            track->name + " (consolidated)", ring_out });
     }
     if (files.empty())
         return fail(std::string("nothing to consolidate"));
@@ -626,9 +638,12 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
             p.delete_range({ a }, start, end, false);
             // The clip is named after its track; its file keeps the safe name.
             const std::string name = p.track(a)->name + " (consolidated)";
+            // A clip of instruments holds their ring-out past the range too.
+            const bool rang_out = purpose.flags[0] != 0;
             if (const auto clip_id = p.add_audio_clip(a, source, start))
                 if (Clip* clip = main_clip_mut(p, *clip_id)) {
-                    clip->length = std::min(clip->length, end - start);
+                    if (!rang_out)
+                        clip->length = std::min(clip->length, end - start);
                     clip->name = name;
                 }
             // The clip holds the instruments' sound: left in place they
@@ -642,6 +657,9 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
             for (const std::uint64_t id : ids)
                 (void)p.remove_insert(ChainOwner::track(a), id);
         });
+        // Undone, the file is its redo's; the document keeps it until a save
+        // names it or the document ends.
+        document.unsaved_renders.add(rendered.path);
         document.push_notice(notice_text("Clips consolidated"), NoticeKind::Info);
         break;
     }

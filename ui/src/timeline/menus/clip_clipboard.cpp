@@ -173,6 +173,8 @@ void copy_command(TimelineView& view, Document& document) {
             continue;
         Source carried = source->second;
         carried.path = absolute_media(document, carried.path);
+        // Pasted elsewhere, the file is that project's too.
+        document.unsaved_renders.carried(carried.path.fs());
         filled.sources.emplace(t.clip.source, std::move(carried));
     }
     filled.clips.reserve(taken.size());

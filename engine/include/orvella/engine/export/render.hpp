@@ -34,12 +34,27 @@
 namespace orvella::engine {
 
 /** What to render: [start, end) in project frames, then `tail_seconds` more
-    so that effects ring out (negative or NaN: none). */
+    so that effects ring out (negative or NaN: none). With `until_silent`
+    the tail is the longest it may be: it ends once the output has stayed
+    at or below `k_ring_out_floor` for `k_ring_out_hold_seconds`, and the
+    audio then ends with its last sample that is not zero, never before
+    the range's end. */
 struct RenderRange {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
     double tail_seconds = 0.0;
+    bool until_silent = false;
 };
+
+/** The level (linear, -120 dBFS) at or below which a tail rendered until
+    silent counts as fallen silent: far under what any fixed-point export
+    keeps audible, yet above the faint residue a feedback loop leaves for
+    seconds on its way to zero. */
+inline constexpr float k_ring_out_floor = 1e-6f;
+/** How long the output must stay under the floor before such a tail ends:
+    longer than the gaps between the echoes of a tempo-synced delay (a bar
+    at 120 bpm), so that an echo still to come is not cut off. */
+inline constexpr double k_ring_out_hold_seconds = 2.0;
 
 struct RenderResult {
     std::optional<double> loudness;  ///< integrated, LUFS
@@ -140,13 +155,16 @@ public:
         one where the range and tail end cut short, whatever the slices:
         what a block made past a slice's end waits for the next slice, so
         that a render comes out the same however it is sliced and whatever
-        latency it drops. After completion, or after `finish`, it does
-        nothing and answers true.  [worker] */
+        latency it drops. A tail rendered until silent ends on the frame
+        its rule gives, however it is sliced. After completion, or after
+        `finish`, it does nothing and answers true.  [worker] */
     bool render(std::uint64_t frames);
 
     /** The rendered audio, its integrated loudness, its peak (of the kept
         frames), the plug-ins it was made without and the stored values
-        their ranges held; stops the processor.
+        their ranges held; stops the processor. A tail rendered until
+        silent loses here the zeros after its last sound (a follower was
+        handed them).
         The channels move into the result: the mix is held once. Fails
         with the text of `non_finite_failure` when the mix or an insert put
         out samples that are not finite. Once.  [worker] */
@@ -176,6 +194,10 @@ private:
     /** Runs the processor's next block into the buffers, dropping what of
         the latency it still must.  [worker] */
     void run_block() noexcept;
+    /** Follows a tail rendered until silent over the `n` frames about to
+        be kept: true when it ends within them, `n` then cut to the frames
+        up to its end.  [worker] */
+    bool ring_out(const float* left, const float* right, std::size_t& n) noexcept;
 
     std::unique_ptr<EngineProcessor> processor_;
     AudioBuffers buffers_ { 0, 2, k_render_block };
@@ -192,6 +214,14 @@ private:
     /** The project's hosted plug-in inserts, for naming those left out. */
     std::vector<HostedInsert> hosted_;
     std::uint64_t start_ = 0;
+    /** The range's frames, before the tail. */
+    std::uint64_t length_ = 0;
+    /** Until silent: the hold in frames (0: the tail is rendered whole),
+        and past how many kept frames the output last rose above the floor
+        and was last not zero. */
+    std::uint64_t hold_ = 0;
+    std::uint64_t sounding_to_ = 0;
+    std::uint64_t nonzero_to_ = 0;
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
     /** Frames the processor has run, dropped ones included. */

@@ -23,6 +23,7 @@
 #include "orvella/ui/document/live_control.hpp"
 #include "orvella/ui/document/midi_takes.hpp"
 #include "orvella/ui/document/notice.hpp"
+#include "orvella/ui/document/unsaved_renders.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/core/result.hpp"
@@ -734,6 +735,8 @@ public:
     TransportView transport{};
     /** The one export or render job; see export_job.hpp. */
     std::optional<ExportJob> export_job{};
+    /** The files placed renders made that no save has named yet. */
+    UnsavedRenders unsaved_renders{};
     /** The plug-ins the last job that ended rendered without, each as
         "{key} (insert {id}) on {place}"; replaced when a job ends. */
     std::vector<std::string> export_left_out{};

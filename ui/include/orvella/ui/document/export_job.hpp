@@ -53,6 +53,9 @@ struct ExportFile {
     /** What the progress line names while it renders: the clip a render
         makes ("Bass (consolidated)"); empty: the file's name. */
     std::string shown{};
+    /** The settings' tail is the longest it may be: it ends once the
+        render has fallen silent (engine::RenderRange::until_silent). */
+    bool until_silent = false;
 };
 
 /** What a finished render thread hands back. */
