@@ -3,8 +3,8 @@
 // track rows.
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/testing/temp_dir.hpp"
-#include "orvella/ui/panes/arrangements.hpp"
 #include "orvella/ui/menus/menu_bar.hpp"
+#include "orvella/ui/panes/arrangements.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
 #include "support/run_orvella.hpp"
@@ -32,7 +32,8 @@ using testing::XUser;
 class WindowClicks : public ::testing::Test {
 protected:
     std::vector<std::string> env() const {
-        std::vector<std::string> e{ "HOME=" + (root_ / "home").string(), "TMPDIR=" + root_.path().string(),
+        std::vector<std::string> e{ "HOME=" + (root_ / "home").string(),
+                                    "TMPDIR=" + root_.path().string(),
                                     "XDG_CONFIG_HOME=" + (root_ / "config").string(), "NO_COLOR=1",
                                     "DISPLAY=" + server_.display() };
         // The OpenGL driver keeps caches for the process's life (see the
@@ -87,7 +88,8 @@ protected:
         if (prefer)
             prefer(prefs);
         EXPECT_TRUE(ui::PreferencesFile(profile() / "config/orvella/preferences.toml").save(prefs));
-        const auto run = testing::run_orvella({ "--profile", profile().string(), file.string() }, env());
+        const auto run =
+            testing::run_orvella({ "--profile", profile().string(), file.string() }, env());
         user.join();
         EXPECT_EQ(run.status, 0) << run.err;
     }
@@ -191,13 +193,15 @@ TEST_F(WindowClicks, TheMenuBarStaysClickableWhileAMenuIsOpen) {
         XUser::settle();
         const Picture file_open = x.picture();
         EXPECT_FALSE(same_area(before, file_open, 0, 40, menu_x1, 300)) << "the File menu shows";
-        EXPECT_TRUE(same_area(before, file_open, edit.first - 2, 4, edit.second + 3, 24)) << "the Edit title shows";
+        EXPECT_TRUE(same_area(before, file_open, edit.first - 2, 4, edit.second + 3, 24))
+            << "the Edit title shows";
 
         x.click(edit_x, bar_y);
         XUser::settle();
         EXPECT_EQ(x.title(), "Song — Orvella");
         const Picture edit_open = x.picture();
-        EXPECT_FALSE(same_area(file_open, edit_open, 0, 40, menu_x1, 300)) << "the Edit menu replaced File's";
+        EXPECT_FALSE(same_area(file_open, edit_open, 0, 40, menu_x1, 300))
+            << "the Edit menu replaced File's";
 
         x.tap(XK_Escape);
         XUser::settle();
@@ -211,10 +215,10 @@ TEST_F(WindowClicks, TheMenuBarStaysClickableWhileAMenuIsOpen) {
     of the height less the gap); in the tile its tab bar, the pane's margin,
     the tool bar and the ruler above the clip area, the overview under it. */
 struct TimelinePlaces {
-    int bar_scroll_x = 0;  // the middle of the rows' scroll bar
-    int rows_top = 0;      // the clip area's top
+    int bar_scroll_x = 0; // the middle of the rows' scroll bar
+    int rows_top = 0;     // the clip area's top
     int rows_bottom = 0;
-    int border = 0;        // the top of the gap above the mixer's tile
+    int border = 0; // the top of the gap above the mixer's tile
 };
 
 TimelinePlaces timeline_places(int width, int height) {
@@ -229,18 +233,27 @@ TimelinePlaces timeline_places(int width, int height) {
     return p;
 }
 
-/** The share of the timeline's tile against the mixer's in the saved layout. */
-std::optional<float> timeline_share(const fs::path& preferences) {
+/** The layout saved in `preferences`; none before any layout is saved. */
+std::optional<ui::LayoutTree> saved_layout(const fs::path& preferences) {
     const ui::Preferences prefs = ui::PreferencesFile(preferences).load();
     if (!prefs.ui.layout)
         return std::nullopt;
     auto tree = ui::de_layout_tree(*prefs.ui.layout);
     if (!tree)
         return std::nullopt;
+    return std::move(*tree);
+}
+
+/** The share of the timeline's tile against the mixer's in the saved layout. */
+std::optional<float> timeline_share(const fs::path& preferences) {
+    const auto tree = saved_layout(preferences);
+    if (!tree)
+        return std::nullopt;
     const auto pane = ui::pane_tile(*tree, ui::Pane::Timeline);
     const auto tabs = pane ? ui::parent_of(*tree, *pane) : std::nullopt;
     const auto column = tabs ? ui::parent_of(*tree, *tabs) : std::nullopt;
-    const auto* linear = column ? std::get_if<ui::LinearTile>(ui::find_tile(*tree, *column)) : nullptr;
+    const auto* linear =
+        column ? std::get_if<ui::LinearTile>(ui::find_tile(*tree, *column)) : nullptr;
     if (linear == nullptr || linear->shares.size() != 2)
         return std::nullopt;
     float own = 0.0f, total = 0.0f;
@@ -287,10 +300,7 @@ TEST_F(WindowClicks, TheTrackRowsScrollAndTheTimelineTakesMoreRoom) {
 /** Whether the layout saved in `preferences` shows the pane; none before
     any layout is saved. */
 std::optional<bool> saved_pane_shown(const fs::path& preferences, ui::Pane pane) {
-    const ui::Preferences prefs = ui::PreferencesFile(preferences).load();
-    if (!prefs.ui.layout)
-        return std::nullopt;
-    auto tree = ui::de_layout_tree(*prefs.ui.layout);
+    const auto tree = saved_layout(preferences);
     if (!tree)
         return std::nullopt;
     return ui::pane_tile_shown(*tree, pane);

@@ -12,7 +12,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvella::dsp {
@@ -179,7 +181,7 @@ TEST(Limiter, GainRecoversAfterAPeakThroughTheBlendOfBothFollowers) {
         std::uint32_t rate;
     };
     const Case cases[] = {
-        { true, 60.0f, 48000 },  { true, 250.0f, 44100 }, { true, 30.0f, 96000 },
+        { true, 60.0f, 48000 },  { true, 250.0f, 44100 },  { true, 30.0f, 96000 },
         { false, 60.0f, 48000 }, { false, 250.0f, 44100 },
     };
     constexpr float level = 0.25f; // a power of two: out / level is the gain exactly
@@ -212,7 +214,8 @@ TEST(Limiter, GainRecoversAfterAPeakThroughTheBlendOfBothFollowers) {
         std::size_t worst_at = 0;
         for (std::size_t i = at + delay + 1; i < frames; ++i) {
             const double k = static_cast<double>(i - at - delay);
-            const double expected = 1.0 - (1.0 - t) * ((1.0 - b) * std::pow(f, k) + b * std::pow(s, k));
+            const double expected =
+                1.0 - (1.0 - t) * ((1.0 - b) * std::pow(f, k) + b * std::pow(s, k));
             ASSERT_EQ(out.left[i], out.right[i]) << i;
             const double error = std::fabs(static_cast<double>(out.left[i] / level) - expected);
             if (error > worst) {
@@ -286,7 +289,8 @@ TEST(Limiter, CompareMatchesTheOutputLoudnessAndSurvivesReset) {
     for (std::size_t at = block; at < in.size(); at += block) {
         limiter.read_meters(meters);
         const float before = limiter.compare_gain();
-        const float goal = std::pow(10.0f, std::clamp(meters[7] - meters[6], -24.0f, 24.0f) / 20.0f);
+        const float goal =
+            std::pow(10.0f, std::clamp(meters[7] - meters[6], -24.0f, 24.0f) / 20.0f);
         l.assign(in.begin() + static_cast<std::ptrdiff_t>(at),
                  in.begin() + static_cast<std::ptrdiff_t>(at + block));
         r = l;
@@ -351,31 +355,40 @@ TEST(Limiter, MetersFollowTheOutputAndStartAgainAfterReset) {
     EXPECT_NEAR(meters[9], -20.0f, 0.2f);
 }
 
+/** Settings that each take the limiter down another way. */
+struct Setting {
+    const char* name;
+    std::vector<std::pair<Limiter::Param, float>> params;
+};
+const std::vector<Setting> k_settings{
+    { "defaults", {} },
+    { "true peak, auto release", { { true_peak, 1 }, { auto_release, 1 }, { input, 6 } } },
+    { "unlinked, long look-ahead", { { link, 0 }, { lookahead, 5 }, { input, 12 } } },
+    { "unity", { { unity, 1 }, { input, 9 } } },
+    { "audition", { { audition, 1 }, { input, 9 } } },
+    { "compare", { { compare, 1 }, { input, 9 } } },
+};
+
+/** Loud noise that drops by 26 dB every eighth of a second, so the
+    limiter both holds and lets go. */
+Stereo swelling_noise(std::size_t frames, std::uint32_t seed) {
+    Stereo loud{ noise(frames, 0.9, seed), noise(frames, 0.9, seed + 1) };
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float swell = i % 12000 < 6000 ? 1.0f : 0.05f;
+        loud.left[i] *= swell;
+        loud.right[i] *= swell;
+    }
+    return loud;
+}
+
 TEST(Limiter, LoudnessMetersRunOnlyWhereShownAndNeverChangeTheOutput) {
     // A render shows no meters: the two loudness meters stop there, and
     // every sample must be what a shown limiter puts out, whether the
     // display is off throughout or turned on and off mid-stream. The
     // comparison needs the meters, so they run while it is on.
-    struct Case {
-        const char* name;
-        std::vector<std::pair<Limiter::Param, float>> params;
-    };
-    const std::vector<Case> cases{
-        { "defaults", {} },
-        { "true peak, auto release", { { true_peak, 1 }, { auto_release, 1 }, { input, 6 } } },
-        { "unlinked, long look-ahead", { { link, 0 }, { lookahead, 5 }, { input, 12 } } },
-        { "unity", { { unity, 1 }, { input, 9 } } },
-        { "audition", { { audition, 1 }, { input, 9 } } },
-        { "compare", { { compare, 1 }, { input, 9 } } },
-    };
-    Stereo loud{ noise(96000, 0.9, 5), noise(96000, 0.9, 6) };
-    for (std::size_t i = 0; i < loud.left.size(); ++i) {
-        const float swell = i % 12000 < 6000 ? 1.0f : 0.05f;
-        loud.left[i] *= swell;
-        loud.right[i] *= swell;
-    }
+    const Stereo loud = swelling_noise(96000, 5);
     enum class Display { on, off, switched };
-    for (const Case& c : cases) {
+    for (const Setting& c : k_settings) {
         SCOPED_TRACE(c.name);
         const bool comparing = c.params.size() == 2 && c.params[0].first == compare;
         const auto render = [&](Display display, std::vector<float>& meters) {
@@ -438,22 +451,9 @@ TEST(Limiter, EveryVectorWidthGivesTheSameBits) {
     // The limiter's block steps and meters are built for each width of
     // vector the processor may have; a narrower one, as a test can ask for,
     // must give every sample and every meter to the bit.
-    struct Case {
-        const char* name;
-        std::vector<std::pair<Limiter::Param, float>> params;
-    };
-    const std::vector<Case> cases{
-        { "defaults", {} },
-        { "true peak, auto release", { { true_peak, 1 }, { auto_release, 1 }, { input, 6 } } },
-        { "unlinked, long look-ahead", { { link, 0 }, { lookahead, 5 }, { input, 12 } } },
-    };
-    Stereo loud{ noise(48000, 0.9, 3), noise(48000, 0.9, 4) };
-    for (std::size_t i = 0; i < loud.left.size(); ++i) {
-        const float swell = i % 12000 < 6000 ? 1.0f : 0.05f;
-        loud.left[i] *= swell;
-        loud.right[i] *= swell;
-    }
-    for (const Case& c : cases) {
+    const Stereo loud = swelling_noise(48000, 3);
+    // The settings that change the block steps; the rest only route them.
+    for (const Setting& c : std::span(k_settings).first(3)) {
         SCOPED_TRACE(c.name);
         const auto render = [&](std::size_t lanes) {
             detail::limit_lanes(lanes);
@@ -478,7 +478,8 @@ TEST(Limiter, EveryVectorWidthGivesTheSameBits) {
         const auto widest = render(16);
         for (const std::size_t lanes : { std::size_t{ 4 }, std::size_t{ 8 } }) {
             const auto narrower = render(lanes);
-            EXPECT_TRUE(narrower.first.left == widest.first.left && narrower.first.right == widest.first.right)
+            EXPECT_TRUE(narrower.first.left == widest.first.left &&
+                        narrower.first.right == widest.first.right)
                 << lanes << " lanes";
             EXPECT_TRUE(narrower.second == widest.second) << lanes << " lanes";
         }
@@ -506,7 +507,7 @@ TEST(Maximizer, SoftClipperBendsOnlyAboveItsKnee) {
         bool shaped;
     };
     const Case cases[] = {
-        { 0.0f, 0.49f, false }, { 0.0f, 3.0f, false },    // Transparent never clips
+        { 0.0f, 0.49f, false },   { 0.0f, 3.0f, false }, // Transparent never clips
         { 0.3f, 0.4625f, false }, { 0.3f, 0.47f, true }, // Punchy from 0.925 c
         { 0.7f, 0.4125f, false }, { 0.7f, 0.42f, true }, // Loud from 0.825 c
         { 0.7f, -0.42f, true },   { 0.7f, 10.0f, true },

@@ -123,16 +123,7 @@ struct ScaledApp {
         return test::frames_until(*w.session, *w.frames, done);
     }
     /** A frame of the effect window, recorded; empty while it is not open. */
-    editors::PaintRecording record_effect() {
-        editors::PaintRecording rec;
-        editors::Ui* ui = w.session->secondary_windows().window_ui(insert_window_name(k_eq));
-        if (ui == nullptr)
-            return rec;
-        ui->set_recording(&rec);
-        w.frame();
-        ui->set_recording(nullptr);
-        return rec;
-    }
+    editors::PaintRecording record_effect() { return w.record_window(insert_window_name(k_eq)); }
     editors::NativeWindow* effect_window() {
         return w.session->secondary_windows().native_window(insert_window_name(k_eq));
     }

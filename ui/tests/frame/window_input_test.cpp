@@ -13,15 +13,15 @@
 #include "support/window_pictures.hpp"
 #include "support/window_rig.hpp"
 
+#include "mixer/effect_editing_area.hpp"
+#include "mixer/strip_helpers.hpp"
+#include "orvella/ui/browser/effect_picker.hpp"
 #include "orvella/ui/document/export_job.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
 #include "orvella/ui/piano_roll/transform.hpp"
 #include "piano_roll/transform_window.hpp"
-#include "mixer/effect_editing_area.hpp"
-#include "mixer/strip_helpers.hpp"
 #include "timeline/automation/timeline_lanes.hpp"
-#include "orvella/ui/browser/effect_picker.hpp"
 #include "windows/preferences/theme_chooser.hpp"
 
 #include <orvella/editors/theme/palette.hpp>
@@ -59,7 +59,8 @@ struct WalkApp {
                   Project p = Project::create("Walk", 48000);
                   p.sources[7] = Source{ FilePath(wav.string()), 1, 48000, 192000 };
                   const std::uint64_t keys = p.add_track("Keys");
-                  p.add_midi_clip(keys, 0, 192000, { Note{ .start = 0, .length = 24000, .key = 60 } });
+                  p.add_midi_clip(keys, 0, 192000,
+                                  { Note{ .start = 0, .length = 24000, .key = 60 } });
                   for (const char* name : { "Bass", "Drums" }) {
                       const std::uint64_t track = p.add_track(name);
                       Clip c;
@@ -69,8 +70,8 @@ struct WalkApp {
                       c.length = 192000;
                       p.track_mut(track)->clips.push_back(c);
                   }
-                  start.document = std::make_shared<Document>(
-                      Document::create(std::move(p), std::nullopt, r.folders(), false, r.rig.env()));
+                  start.document = std::make_shared<Document>(Document::create(
+                      std::move(p), std::nullopt, r.folders(), false, r.rig.env()));
               };
           }) {
         if (t.ready())
@@ -92,6 +93,14 @@ struct WalkApp {
                 document().selected_tracks = { tr->id };
         t.frame(2);
     }
+    /** Ctrl+Shift+E, the Export window's keys, and the frames it opens in. */
+    void press_export_keys() {
+        editors::Modifiers held = ctrl_held();
+        held.shift = true;
+        for (const editors::InputEvent& e : key_stroke(editors::Key::E, held))
+            t.push(e);
+        t.frame(4);
+    }
 };
 
 /** What a click on the timeline would change. */
@@ -104,13 +113,14 @@ struct TimelineMarks {
 };
 
 void PrintTo(const TimelineMarks& m, std::ostream* out) {
-    *out << "clips " << ::testing::PrintToString(m.clips) << ", tracks " << ::testing::PrintToString(m.tracks)
-         << ", playhead " << m.playhead << ", changes " << m.changes;
+    *out << "clips " << ::testing::PrintToString(m.clips) << ", tracks "
+         << ::testing::PrintToString(m.tracks) << ", playhead " << m.playhead << ", changes "
+         << m.changes;
 }
 
 TimelineMarks marks_of(WalkApp& a) {
-    return { a.timeline().selected_clips, a.document().selected_tracks, a.document().transport.position,
-             a.document().history.change_count };
+    return { a.timeline().selected_clips, a.document().selected_tracks,
+             a.document().transport.position, a.document().history.change_count };
 }
 
 /** The toolkit window drawn in the last frame whose name ends with `id`. */
@@ -127,7 +137,8 @@ Vec2 close_button_of(const ImGuiWindow& w) {
     const ImGuiStyle& style = g.Style;
     const ImRect bar = w.TitleBarRect();
     const float half = g.FontSize * 0.5f + style.FramePadding.x;
-    return { bar.Max.x - style.FramePadding.x - 2.0f * half + half, bar.Min.y + g.FontSize * 0.5f + style.FramePadding.y };
+    return { bar.Max.x - style.FramePadding.x - 2.0f * half + half,
+             bar.Min.y + g.FontSize * 0.5f + style.FramePadding.y };
 }
 
 // ---- presses over the timeline -------------------------------------------------
@@ -170,13 +181,15 @@ TEST(WindowInput, APressAWindowTakesReachesNeitherTheTimelineNorTheMixerBeneath)
               const editors::PaintRecording rec = a.t.record();
               std::optional<editors::Rect> strip;
               for (const editors::Shape& s : rec)
-                  if (s.kind == editors::Shape::Kind::Text && s.text == "Drums" && (!strip || s.rect.min.y > strip->min.y))
+                  if (s.kind == editors::Shape::Kind::Text && s.text == "Drums" &&
+                      (!strip || s.rect.min.y > strip->min.y))
                       strip = s.rect;
               if (w == nullptr || !strip)
                   return std::nullopt;
               const Vec2 at{ w->Pos.x + 6.0f, w->Pos.y + w->Size.y - 30.0f };
               // The strip lies beneath: the card's margin is within its column, below the timeline.
-              if (at.x < strip->min.x - 40.0f || at.x > strip->max.x + 40.0f || a.timeline().clip_area.contains(at))
+              if (at.x < strip->min.x - 40.0f || at.x > strip->max.x + 40.0f ||
+                  a.timeline().clip_area.contains(at))
                   return std::nullopt;
               return at;
           },
@@ -190,7 +203,8 @@ TEST(WindowInput, APressAWindowTakesReachesNeitherTheTimelineNorTheMixerBeneath)
               if (w == nullptr)
                   return std::nullopt;
               // In the card's margin, left of its controls, where it covers the canvas.
-              return Vec2{ w->Pos.x + 6.0f, std::max(w->Pos.y + 6.0f, a.timeline().clip_area.min.y + 10.0f) };
+              return Vec2{ w->Pos.x + 6.0f,
+                           std::max(w->Pos.y + 6.0f, a.timeline().clip_area.min.y + 10.0f) };
           },
           false },
     };
@@ -203,15 +217,18 @@ TEST(WindowInput, APressAWindowTakesReachesNeitherTheTimelineNorTheMixerBeneath)
         ASSERT_TRUE(at.has_value());
         // The ruler seeks and the canvas selects: either one beneath shows the fault.
         if (!c.over_mixer) {
-            ASSERT_TRUE(a.timeline().clip_area.contains(*at) || a.timeline().ruler_rect.contains(*at))
+            ASSERT_TRUE(a.timeline().clip_area.contains(*at) ||
+                        a.timeline().ruler_rect.contains(*at))
                 << "the window lies over the timeline there";
         }
         const TimelineMarks before = marks_of(a);
         a.t.click(*at);
         a.t.frame(2);
-        EXPECT_EQ(marks_of(a), before) << "neither the selection nor the playhead follows the click";
+        EXPECT_EQ(marks_of(a), before)
+            << "neither the selection nor the playhead follows the click";
         if (c.closes) {
-            EXPECT_EQ(window_ending(a.t, "###note-editor"), nullptr) << "the click still closed the window";
+            EXPECT_EQ(window_ending(a.t, "###note-editor"), nullptr)
+                << "the click still closed the window";
         }
     }
 }
@@ -239,9 +256,13 @@ TEST(WindowInput, EveryDialogLiesInsideTheWindowAfterAResize) {
         std::vector<Vec2> sizes;
     };
     const Case cases[] = {
-        { "opened after the window was made small and large again", false, { { 1100, 650 }, { 1600, 1000 } } },
+        { "opened after the window was made small and large again",
+          false,
+          { { 1100, 650 }, { 1600, 1000 } } },
         { "open while the window is made small", true, { { 1100, 650 } } },
-        { "open while the window is made small and large again", true, { { 1100, 650 }, { 1600, 1000 } } },
+        { "open while the window is made small and large again",
+          true,
+          { { 1100, 650 }, { 1600, 1000 } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,7 +285,8 @@ TEST(WindowInput, EveryDialogLiesInsideTheWindowAfterAResize) {
         EXPECT_GE(card->Pos.x, 0.0f);
         EXPECT_GE(card->Pos.y, 0.0f);
         EXPECT_LE(card->Pos.x + card->Size.x, display.x) << "its right edge in the window";
-        EXPECT_LE(card->Pos.y + card->Size.y, display.y) << "its footer in the window; " << card->Pos.y << " + " << card->Size.y;
+        EXPECT_LE(card->Pos.y + card->Size.y, display.y)
+            << "its footer in the window; " << card->Pos.y << " + " << card->Size.y;
     }
 }
 
@@ -290,19 +312,23 @@ TEST(WindowInput, LettersTypedIntoADialogsFieldRunNoShortcut) {
     a.t.app->run_action(a.t.ui(), Action::ReportIssue);
     a.t.frame(4);
     const ImDrawData* drawn = &a.t.ui().context()->Viewports[0]->DrawDataP;
-    ASSERT_FALSE(drawn_text(drawn, "Optional, to be answered").empty()) << "the floating report shows its email field";
+    ASSERT_FALSE(drawn_text(drawn, "Optional, to be answered").empty())
+        << "the floating report shows its email field";
     a.t.click(text_point(drawn, "Optional, to be answered"));
     const std::uint8_t tool = a.timeline().tool;
     const double zoom = a.timeline().samples_per_pixel;
     const auto changes = a.document().history.change_count;
     // 2 picks the range tool, Z zooms to the selection, Q quantizes, P punches.
-    const std::pair<editors::Key, const char*> letters[] = {
-        { editors::Key::Num2, "2" }, { editors::Key::Z, "z" }, { editors::Key::Q, "q" }, { editors::Key::P, "p" } };
+    const std::pair<editors::Key, const char*> letters[] = { { editors::Key::Num2, "2" },
+                                                             { editors::Key::Z, "z" },
+                                                             { editors::Key::Q, "q" },
+                                                             { editors::Key::P, "p" } };
     type_letters(a, letters);
     EXPECT_EQ(a.timeline().tool, tool);
     EXPECT_EQ(a.timeline().samples_per_pixel, zoom);
     EXPECT_EQ(a.document().history.change_count, changes) << "no quantize, no punch range";
-    EXPECT_FALSE(drawn_text(&a.t.ui().context()->Viewports[0]->DrawDataP, "2zqp").empty()) << "the field took the letters";
+    EXPECT_FALSE(drawn_text(&a.t.ui().context()->Viewports[0]->DrawDataP, "2zqp").empty())
+        << "the field took the letters";
 }
 
 // One click on a number box hands it no typed keys (a double click would),
@@ -314,13 +340,7 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
     if (!a.t.ready())
         GTEST_SKIP() << a.t.error;
     a.select("Bass");
-    for (const editors::InputEvent& e : key_stroke(editors::Key::E, [] {
-             editors::Modifiers m = ctrl_held();
-             m.shift = true;
-             return m;
-         }()))
-        a.t.push(e);
-    a.t.frame(4);
+    a.press_export_keys();
     ASSERT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export opened by its keys";
     const ImDrawData* drawn = &a.t.ui().context()->Viewports[0]->DrawDataP;
     ASSERT_FALSE(drawn_text(drawn, "2.0 s").empty()) << "the Tail box";
@@ -329,8 +349,10 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
     const double zoom = a.timeline().samples_per_pixel;
     const auto changes = a.document().history.change_count;
     // L loops, M adds a marker, K switches the metronome, Z zooms.
-    const std::pair<editors::Key, const char*> letters[] = {
-        { editors::Key::L, "l" }, { editors::Key::M, "m" }, { editors::Key::K, "k" }, { editors::Key::Z, "z" } };
+    const std::pair<editors::Key, const char*> letters[] = { { editors::Key::L, "l" },
+                                                             { editors::Key::M, "m" },
+                                                             { editors::Key::K, "k" },
+                                                             { editors::Key::Z, "z" } };
     type_letters(a, letters);
     EXPECT_EQ(a.timeline().samples_per_pixel, zoom);
     EXPECT_EQ(a.document().history.change_count, changes) << "no loop, no marker, no metronome";
@@ -343,7 +365,8 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
     type_letters(a, letters);
     EXPECT_EQ(a.timeline().samples_per_pixel, zoom) << "with the pointer off the box";
     EXPECT_EQ(a.document().history.change_count, changes) << "with the pointer off the box";
-    EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export stays open with the pointer off the box";
+    EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr)
+        << "Export stays open with the pointer off the box";
 
     // Up to here the box, still in its edit, held the keys by itself. A
     // click on the card's empty margin ends that edit and leaves the card
@@ -365,11 +388,13 @@ TEST(WindowInput, PlainKeysAfterOneClickOnADialogsNumberBoxRunNoShortcut) {
     type_letters(a, std::span(letters).subspan(1, 1));
     EXPECT_EQ(a.document().project().markers.size(), markers + 1)
         << "M adds a marker with the box's edit ended";
-    EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr) << "Export stays open with the box's edit ended";
+    EXPECT_NE(window_ending(a.t, "###dialog/export"), nullptr)
+        << "Export stays open with the box's edit ended";
 
     // Ctrl shortcuts keep working there: Ctrl+Z undoes the last step.
-    a.document().history.edit("Rename", std::nullopt,
-                              [](Project& p) { track_make_mut(p.tracks.front()).name = "Renamed"; });
+    a.document().history.edit("Rename", std::nullopt, [](Project& p) {
+        track_make_mut(p.tracks.front()).name = "Renamed";
+    });
     const auto before_undo = a.document().history.undo_stack.size();
     for (const editors::InputEvent& e : key_stroke(editors::Key::Z, ctrl_held()))
         a.t.push(e);
@@ -411,13 +436,7 @@ TEST(WindowInput, TheMainWindowsShortcutsActBesideTheExportWindow) {
     if (!a.t.ready())
         GTEST_SKIP() << a.t.error;
     a.select("Bass");
-    for (const editors::InputEvent& e : key_stroke(editors::Key::E, [] {
-             editors::Modifiers m = ctrl_held();
-             m.shift = true;
-             return m;
-         }()))
-        a.t.push(e);
-    a.t.frame(4);
+    a.press_export_keys();
     const ImGuiWindow* card = window_ending(a.t, "###dialog/export");
     ASSERT_NE(card, nullptr) << "Export opened by its keys";
     const ImGuiContext& g = *a.t.ui().context();
@@ -479,7 +498,8 @@ std::optional<Vec2> box_beside(WindowRig& t, std::string_view caption, std::stri
     for (const Vec2 at : drawn_text(drawn, box)) {
         const Vec2 middle{ at.x + size.x / 2.0f, at.y + size.y / 2.0f };
         if (at.x > label->max.x && std::abs(middle.y - label->center().y) < 10.0f &&
-            (!best || std::abs(middle.y - label->center().y) < std::abs(best->y - label->center().y)))
+            (!best ||
+             std::abs(middle.y - label->center().y) < std::abs(best->y - label->center().y)))
             best = middle;
     }
     return best;
@@ -504,9 +524,17 @@ TEST(WindowInput, KeysTypedAfterOneClickOnAPanesBoxAreTheBoxs) {
         return *a.document().project().tracks.front();
     };
     const Case cases[] = {
-        { "the Inspector's Fade in", "Fade in", "0 ms", { { editors::Key::Num5, "5" }, { editors::Key::Num0, "0" } },
-          [&](WalkApp& a) { EXPECT_EQ(bass(a).clips.front().fade_in, 2400u) << "50 ms at 48 kHz"; } },
-        { "the Inspector's Pitch", "Pitch", "0.00 st", { { editors::Key::Num3, "3" } },
+        { "the Inspector's Fade in",
+          "Fade in",
+          "0 ms",
+          { { editors::Key::Num5, "5" }, { editors::Key::Num0, "0" } },
+          [&](WalkApp& a) {
+              EXPECT_EQ(bass(a).clips.front().fade_in, 2400u) << "50 ms at 48 kHz";
+          } },
+        { "the Inspector's Pitch",
+          "Pitch",
+          "0.00 st",
+          { { editors::Key::Num3, "3" } },
           [&](WalkApp& a) { EXPECT_FLOAT_EQ(bass(a).clips.front().pitch, 3.0f); } },
         { "the Inspector's Gain slider", "Gain", "0.0 dB", { { editors::Key::Num5, "5" } }, {} },
     };
@@ -554,15 +582,18 @@ TEST(WindowInput, EscapeInANoteTransformsPreviewCancelsThePreviewOnly) {
     const std::optional<NoteEditContext> context = note_edit_context(roll);
     ASSERT_TRUE(context.has_value()) << "the piano roll edits the Keys clip";
     roll.focused = true;
-    begin_note_transform(roll, default_transform_params(TransformKind::Strum, transform_grid_step(roll.grid_division)),
-                         *context);
+    begin_note_transform(
+        roll,
+        default_transform_params(TransformKind::Strum, transform_grid_step(roll.grid_division)),
+        *context);
     a.t.frame(2);
     ASSERT_TRUE(roll.transform_preview.has_value()) << "Strum previews on the notes";
     a.t.key(editors::Key::Escape);
     a.t.frame(3);
     EXPECT_FALSE(roll.transform_preview.has_value()) << "Escape cancels the preview";
     EXPECT_EQ(a.timeline().selected_clips, selected) << "and leaves the clip selected";
-    EXPECT_FALSE(a.t.paints("Select a MIDI clip to edit its notes.")) << "the piano roll still shows the clip";
+    EXPECT_FALSE(a.t.paints("Select a MIDI clip to edit its notes."))
+        << "the piano roll still shows the clip";
 }
 
 // ---- popups of the bars -----------------------------------------------------------
@@ -595,8 +626,9 @@ std::optional<Vec2> snap_arrow(WindowRig& t) {
     if (!chip)
         return std::nullopt;
     for (const editors::Shape& s : rec)
-        if (s.kind == editors::Shape::Kind::Path && s.points.size() == 3 && s.points[0].x > chip->max.x &&
-            s.points[0].x < chip->max.x + 40.0f && std::abs(s.points[2].y - chip->center().y) < 8.0f)
+        if (s.kind == editors::Shape::Kind::Path && s.points.size() == 3 &&
+            s.points[0].x > chip->max.x && s.points[0].x < chip->max.x + 40.0f &&
+            std::abs(s.points[2].y - chip->center().y) < 8.0f)
             return Vec2{ s.points[2].x, chip->center().y };
     return std::nullopt;
 }
@@ -650,7 +682,8 @@ TEST(WindowInput, TheFirstClickAfterABarsPopupClosesActs) {
         { "mixer", mixer, painted("Snapshots"), painted("Add"), Close::OwnButton },
         { "note editor", notes, drawn("Transform"), painted("No scale  \u23F7"), Close::Escape },
         { "note editor", notes, painted("No scale  \u23F7"), painted("Chord: off"), Close::Escape },
-        { "note editor", notes, drawn("Transform"), note_editor_close, Close::Escape, Then::ClosesTheNoteEditor },
+        { "note editor", notes, drawn("Transform"), note_editor_close, Close::Escape,
+          Then::ClosesTheNoteEditor },
         { "timeline", mixer, drawn("1/4"), timeline_snap, Close::Escape },
         { "timeline", mixer, timeline_snap, drawn("1/4"), Close::Escape },
     };
@@ -662,7 +695,8 @@ TEST(WindowInput, TheFirstClickAfterABarsPopupClosesActs) {
         ImGui::SetCurrentContext(a.t.ui().context());
         const std::optional<Vec2> first = c.first(a);
         const std::optional<Vec2> next = c.next(a);
-        SCOPED_TRACE(std::string("the ") + c.bar + " bar, closed by " + std::to_string(static_cast<int>(c.close)));
+        SCOPED_TRACE(std::string("the ") + c.bar + " bar, closed by " +
+                     std::to_string(static_cast<int>(c.close)));
         ASSERT_TRUE(first && next) << "both controls of the bar are drawn";
         a.t.click(*first);
         const std::vector<ImGuiID> opened = open_popups(a.t);
@@ -683,12 +717,14 @@ TEST(WindowInput, TheFirstClickAfterABarsPopupClosesActs) {
         a.t.frame(3);
         ASSERT_TRUE(open_popups(a.t).empty()) << "the popup closed";
         if (c.bar == std::string_view("note editor")) {
-            ASSERT_NE(window_ending(a.t, "###note-editor"), nullptr) << "Escape closed the menu alone";
+            ASSERT_NE(window_ending(a.t, "###note-editor"), nullptr)
+                << "Escape closed the menu alone";
         }
         a.t.click(*next);
         a.t.frame(2);
         if (c.then == Then::ClosesTheNoteEditor) {
-            EXPECT_EQ(window_ending(a.t, "###note-editor"), nullptr) << "the first click closed the note editor";
+            EXPECT_EQ(window_ending(a.t, "###note-editor"), nullptr)
+                << "the first click closed the note editor";
             continue;
         }
         const std::vector<ImGuiID> now = open_popups(a.t);
@@ -796,8 +832,8 @@ TEST(WindowInput, TheSignaturesNoteValueAndTheNoteEditorsTrashTellWhatTheyDo) {
     // The note value is the right-hand "4" of "4 / 4" above the caption.
     std::optional<Vec2> value;
     for (const Vec2 at : drawn_text(&a.t.ui().context()->Viewports[0]->DrawDataP, "4"))
-        if (at.y < caption->min.y && at.y > caption->min.y - 30.0f && std::abs(at.x - caption->center().x) < 40.0f &&
-            (!value || at.x > value->x))
+        if (at.y < caption->min.y && at.y > caption->min.y - 30.0f &&
+            std::abs(at.x - caption->center().x) < 40.0f && (!value || at.x > value->x))
             value = Vec2{ at.x + 3.0f, at.y + 5.0f };
     ASSERT_TRUE(value.has_value()) << "its note value";
     EXPECT_TRUE(tooltip_at(a.t, *value, "Note value of one beat"));
@@ -805,7 +841,8 @@ TEST(WindowInput, TheSignaturesNoteValueAndTheNoteEditorsTrashTellWhatTheyDo) {
     a.select("Keys");
     a.t.app->run_action(a.t.ui(), Action::NoteEditor);
     a.t.frame(4);
-    ASSERT_TRUE(a.t.app->view().timeline_notes.selection.empty()) << "no note selected: the trash is disabled";
+    ASSERT_TRUE(a.t.app->view().timeline_notes.selection.empty())
+        << "no note selected: the trash is disabled";
     (void)a.t.record();
     const std::optional<Vec2> transform = drawn_middle(a.t, "Transform");
     ASSERT_TRUE(transform.has_value()) << "the note editor's bar";
@@ -858,7 +895,8 @@ TEST(WindowInput, AutomationPointsLandWhereTheyAreClickedAndOnTheGridWhenSnappin
             const float x = std::floor(x_of(48000.0 * second)) + 1.0f;
             a.t.click({ x, lane.center().y + 8.0f * static_cast<float>(second) });
             a.t.frame(2);
-            const double under = editor.scroll + editor.samples_per_pixel * static_cast<double>(x - lane.min.x);
+            const double under =
+                editor.scroll + editor.samples_per_pixel * static_cast<double>(x - lane.min.x);
             wanted.push_back(snap == Snap::Off ? static_cast<std::uint64_t>(std::floor(under))
                                                : static_cast<std::uint64_t>(48000 * second));
         }
@@ -884,7 +922,8 @@ std::vector<editors::Rect> slider_handles(const ImDrawData* data) {
     std::vector<editors::Rect> out;
     for (int i = 0; i < data->CmdListsCount; ++i) {
         // Only dialogs and popovers: the same colour fills other controls.
-        const std::string_view owner = data->CmdLists[i]->_OwnerName ? data->CmdLists[i]->_OwnerName : "";
+        const std::string_view owner =
+            data->CmdLists[i]->_OwnerName ? data->CmdLists[i]->_OwnerName : "";
         if (!owner.starts_with("###dialog/") && !owner.starts_with("##Popup"))
             continue;
         const ImVector<ImDrawVert>& v = data->CmdLists[i]->VtxBuffer;
@@ -894,9 +933,10 @@ std::vector<editors::Rect> slider_handles(const ImDrawData* data) {
             const bool in = k < v.Size && (rgb(v[k].col) == grab || rgb(v[k].col) == active);
             if (in) {
                 const Vec2 p{ v[k].pos.x, v[k].pos.y };
-                run = run ? editors::Rect{ { std::min(run->min.x, p.x), std::min(run->min.y, p.y) },
-                                           { std::max(run->max.x, p.x), std::max(run->max.y, p.y) } }
-                          : editors::Rect{ p, p };
+                run =
+                    run ? editors::Rect{ { std::min(run->min.x, p.x), std::min(run->min.y, p.y) },
+                                         { std::max(run->max.x, p.x), std::max(run->max.y, p.y) } }
+                        : editors::Rect{ p, p };
             } else if (run) {
                 // A handle is narrow: a wider run is some other control.
                 if (run->width() > 1.0f && run->height() > 1.0f && run->width() < 30.0f)
@@ -914,8 +954,8 @@ int text_vertices_in(const ImDrawData* data, editors::Rect r) {
     int n = 0;
     for (int i = 0; i < data->CmdListsCount; ++i)
         for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
-            if ((v.col & 0x00FFFFFFu) == text && (v.col >> 24) != 0 && v.pos.x > r.min.x && v.pos.x < r.max.x &&
-                v.pos.y > r.min.y && v.pos.y < r.max.y)
+            if ((v.col & 0x00FFFFFFu) == text && (v.col >> 24) != 0 && v.pos.x > r.min.x &&
+                v.pos.x < r.max.x && v.pos.y > r.min.y && v.pos.y < r.max.y)
                 ++n;
     return n;
 }
@@ -962,7 +1002,9 @@ TEST(WindowInput, NoSliderHandleIsDrawnOverItsValue) {
         ASSERT_FALSE(handles.empty()) << "its sliders are drawn";
         EXPECT_FALSE(drawn_text(drawn, c.value).empty()) << "and their values";
         for (const editors::Rect& h : handles)
-            EXPECT_EQ(text_vertices_in(drawn, h), 0) << "text under the handle at " << h.min.x << "," << h.min.y << " " << h.width() << "x" << h.height();
+            EXPECT_EQ(text_vertices_in(drawn, h), 0)
+                << "text under the handle at " << h.min.x << "," << h.min.y << " " << h.width()
+                << "x" << h.height();
     }
 }
 
@@ -1006,7 +1048,9 @@ TEST(WindowInput, ACustomThemeFromEachBuiltInOneShowsItsHandlesAndKeyBadgesReada
                 t.pointer(hovered ? track : Vec2{ 5.0f, 790.0f });
                 t.frame(2);
                 const editors::RgbaPicture shot = window_picture(t);
-                EXPECT_GE(editors::contrast_ratio(pixel_at(shot, h.center()), pixel_at(shot, track)), 2.0f)
+                EXPECT_GE(
+                    editors::contrast_ratio(pixel_at(shot, h.center()), pixel_at(shot, track)),
+                    2.0f)
                     << "the handle at " << h.min.x << "," << h.min.y;
             }
         }
@@ -1020,7 +1064,8 @@ TEST(WindowInput, ACustomThemeFromEachBuiltInOneShowsItsHandlesAndKeyBadgesReada
         const editors::RgbaPicture shot = window_picture(t);
         // The badge's own fill, in its margin left of the text.
         const Vec2 fill{ badge->rect.min.x - 3.0f, badge->rect.center().y };
-        EXPECT_GE(editors::contrast_ratio(badge->fill, pixel_at(shot, fill)), 4.5f) << "the badge's text on its fill";
+        EXPECT_GE(editors::contrast_ratio(badge->fill, pixel_at(shot, fill)), 4.5f)
+            << "the badge's text on its fill";
     }
 }
 
@@ -1038,7 +1083,8 @@ std::uint64_t add_amp_to_bass(WalkApp& a) {
         p.next_id = std::max<std::uint64_t>(p.next_id, k_amp + 1);
         for (auto& tr : p.tracks)
             if (tr->id == bass)
-                track_make_mut(tr).inserts.push_back(Insert{ .id = k_amp, .effect = "amp_rig", .params = {} });
+                track_make_mut(tr).inserts.push_back(
+                    Insert{ .id = k_amp, .effect = "amp_rig", .params = {} });
     });
     a.t.frame(3);
     return bass;
@@ -1084,7 +1130,9 @@ TEST(WindowInput, KestoAmpsEmptyPedalboardShowsOneTooltipAtATime) {
     };
     const Case cases[] = {
         { "on the free socket", socket->center(), true },
-        { "on the board's empty middle", { socket->center().x + 400.0f, socket->center().y - 50.0f }, false },
+        { "on the board's empty middle",
+          { socket->center().x + 400.0f, socket->center().y - 50.0f },
+          false },
         { "back on the socket", socket->center(), true },
     };
     for (const Case& c : cases) {
@@ -1094,7 +1142,8 @@ TEST(WindowInput, KestoAmpsEmptyPedalboardShowsOneTooltipAtATime) {
         const editors::PaintRecording rec = frame();
         EXPECT_EQ(draws_tooltip(*amp), c.socket_tooltip) << "the socket's own tooltip";
         // The hint's dark box reads as a second tooltip beside the socket's.
-        EXPECT_EQ(WindowRig::painted(rec, hint).has_value(), !c.socket_tooltip) << "the board's hint in its box";
+        EXPECT_EQ(WindowRig::painted(rec, hint).has_value(), !c.socket_tooltip)
+            << "the board's hint in its box";
     }
 }
 

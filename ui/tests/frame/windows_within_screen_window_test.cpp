@@ -85,14 +85,7 @@ struct ScaledApp {
         });
     }
     editors::PaintRecording record_effect(std::uint64_t insert) {
-        editors::PaintRecording rec;
-        editors::Ui* ui = w.session->secondary_windows().window_ui(insert_window_name(insert));
-        if (ui == nullptr)
-            return rec;
-        ui->set_recording(&rec);
-        w.frame();
-        ui->set_recording(nullptr);
-        return rec;
+        return w.record_window(insert_window_name(insert));
     }
 };
 

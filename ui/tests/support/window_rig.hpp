@@ -151,6 +151,18 @@ struct WindowRig {
         ui().set_recording(nullptr);
         return rec;
     }
+    /** One frame of the window of its own named `name`, kept; empty while
+        that window is not open. */
+    editors::PaintRecording record_window(std::string_view name) {
+        editors::PaintRecording rec;
+        editors::Ui* window = session->secondary_windows().window_ui(name);
+        if (window == nullptr)
+            return rec;
+        window->set_recording(&rec);
+        frame();
+        window->set_recording(nullptr);
+        return rec;
+    }
     /** Where `text` was painted in `rec`, or none. */
     static std::optional<editors::Rect> painted(const editors::PaintRecording& rec,
                                                 std::string_view text) {
@@ -183,7 +195,8 @@ struct WindowRig {
         for (ImGuiWindow* w : ui().context()->Windows) {
             const std::string_view full(w->Name);
             const std::size_t slash = full.rfind('/');
-            if (w->Active && full.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with(name))
+            if (w->Active &&
+                full.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with(name))
                 return w;
         }
         return nullptr;
