@@ -74,7 +74,8 @@ protected:
                                x.wait_for_title("Song — Orvella", 30000);
             EXPECT_TRUE(shown) << x.title();
             if (shown) {
-                XUser::settle(500);
+                // The first frames come before the project is laid out.
+                (void)x.still_picture();
                 script(x);
             }
             EXPECT_TRUE(editors::testing::close_window_of_class("orvella", 60000));
@@ -152,17 +153,9 @@ TEST_F(WindowClicks, TheStoredInterfaceScaleSizesTheMenuBar) {
         with_window(
             song(1),
             [&](XUser& x) {
-                // Until the picture holds still: the first frame is drawn
+                // Once the picture holds still: the first frame is drawn
                 // before the preferences are applied.
-                Picture last = x.picture();
-                for (int tries = 0; tries < 50; ++tries) {
-                    XUser::settle(100);
-                    Picture now = x.picture();
-                    const bool still = now.rgb == last.rgb;
-                    last = std::move(now);
-                    if (still)
-                        break;
-                }
+                const Picture last = x.still_picture();
                 const auto words = bar_words(last, scale);
                 ASSERT_GE(words.size(), 2u) << scale;
                 file_to_edit[scale] = words[1].first - words[0].first;
@@ -187,25 +180,26 @@ TEST_F(WindowClicks, TheMenuBarStaysClickableWhileAMenuIsOpen) {
         const int menu_x1 = std::min(x.width(), 420);
 
         x.move_to(file_x, bar_y);
-        XUser::settle();
-        const Picture before = x.picture();
+        const Picture before = x.still_picture();
         x.click(file_x, bar_y);
-        XUser::settle();
-        const Picture file_open = x.picture();
-        EXPECT_FALSE(same_area(before, file_open, 0, 40, menu_x1, 300)) << "the File menu shows";
+        EXPECT_TRUE(XUser::wait_until([&] {
+            return !same_area(before, x.picture(), 0, 40, menu_x1, 300);
+        })) << "the File menu shows";
+        const Picture file_open = x.still_picture();
         EXPECT_TRUE(same_area(before, file_open, edit.first - 2, 4, edit.second + 3, 24))
             << "the Edit title shows";
 
         x.click(edit_x, bar_y);
-        XUser::settle();
+        EXPECT_TRUE(XUser::wait_until([&] {
+            return !same_area(file_open, x.picture(), 0, 40, menu_x1, 300);
+        })) << "the Edit menu replaced File's";
         EXPECT_EQ(x.title(), "Song — Orvella");
-        const Picture edit_open = x.picture();
-        EXPECT_FALSE(same_area(file_open, edit_open, 0, 40, menu_x1, 300))
-            << "the Edit menu replaced File's";
+        const Picture edit_open = x.still_picture();
 
         x.tap(XK_Escape);
-        XUser::settle();
-        EXPECT_TRUE(same_area(before, x.picture(), 0, 40, menu_x1, 300)) << "no menu shows";
+        EXPECT_TRUE(XUser::wait_until([&] {
+            return same_area(before, x.picture(), 0, 40, menu_x1, 300);
+        })) << "no menu shows";
         EXPECT_EQ(x.title(), "Song — Orvella");
     });
 }
@@ -274,22 +268,22 @@ TEST_F(WindowClicks, TheTrackRowsScrollAndTheTimelineTakesMoreRoom) {
         const auto headers = [&](const Picture& a, const Picture& b) {
             return same_area(a, b, 8, at.rows_top, 200, at.rows_bottom);
         };
-        const Picture start = x.picture();
+        const Picture start = x.still_picture();
         x.wheel(x.width() / 2, at.rows_top + 40, true, 3);
-        XUser::settle();
-        const Picture wheeled = x.picture();
-        EXPECT_FALSE(headers(start, wheeled)) << "the wheel scrolls the rows";
+        EXPECT_TRUE(XUser::wait_until([&] { return !headers(start, x.picture()); }))
+            << "the wheel scrolls the rows";
+        const Picture wheeled = x.still_picture();
 
         x.drag(at.bar_scroll_x, at.rows_top + 12, at.bar_scroll_x, at.rows_bottom - 4, 6);
-        XUser::settle();
-        const Picture dragged = x.picture();
-        EXPECT_FALSE(headers(wheeled, dragged)) << "the scroll bar scrolls the rows";
+        EXPECT_TRUE(XUser::wait_until([&] { return !headers(wheeled, x.picture()); }))
+            << "the scroll bar scrolls the rows";
+        const Picture dragged = x.still_picture();
 
         // Taken just above the gap, where the timeline's tile leaves a margin.
         x.drag(x.width() / 2, at.border - 2, x.width() / 2, at.border + 150, 6);
-        XUser::settle();
-        EXPECT_FALSE(same_area(dragged, x.picture(), 0, at.border + 2, x.width(), at.border + 40))
-            << "the mixer's tab bar moved down";
+        EXPECT_TRUE(XUser::wait_until([&] {
+            return !same_area(dragged, x.picture(), 0, at.border + 2, x.width(), at.border + 40);
+        })) << "the mixer's tab bar moved down";
     });
     const auto share = timeline_share(profile() / "config/orvella/preferences.toml");
     ASSERT_TRUE(share);
@@ -306,17 +300,6 @@ std::optional<bool> saved_pane_shown(const fs::path& preferences, ui::Pane pane)
     return ui::pane_tile_shown(*tree, pane);
 }
 
-/** Checks `done` every tenth of a second until it holds; false when it
-    still does not after `limit_ms`. */
-bool wait_until(const std::function<bool()>& done, int limit_ms = 20000) {
-    for (int waited = 0; !done(); waited += 100) {
-        if (waited >= limit_ms)
-            return false;
-        XUser::settle(100);
-    }
-    return true;
-}
-
 // The Export window, opened by its keys, kept every shortcut without Ctrl
 // from the window behind it: Alt+1 hid the mixer only once it was closed.
 // Pressed as a keyboard does, through the X server, with the window open.
@@ -329,17 +312,17 @@ TEST_F(WindowClicks, AltOneHidesAndShowsTheMixerWhileTheExportWindowIsOpen) {
         const Picture before = x.picture();
         const int mid_x = x.width() / 2, mid_y = x.height() / 2;
         x.chord({ XK_Control_L, XK_Shift_L }, XK_e);
-        ASSERT_TRUE(wait_until([&] {
+        ASSERT_TRUE(XUser::wait_until([&] {
             return !same_area(before, x.picture(), mid_x - 100, mid_y - 100, mid_x + 100,
                               mid_y + 100);
         })) << "the Export window shows";
         const Picture open = x.picture();
         x.chord({ XK_Alt_L }, XK_1);
-        EXPECT_TRUE(wait_until([&] {
+        EXPECT_TRUE(XUser::wait_until([&] {
             return saved_pane_shown(preferences, ui::Pane::Mixer) == false;
         })) << "Alt+1 hides the mixer";
         x.chord({ XK_Alt_L }, XK_1);
-        EXPECT_TRUE(wait_until([&] {
+        EXPECT_TRUE(XUser::wait_until([&] {
             return saved_pane_shown(preferences, ui::Pane::Mixer) == true;
         })) << "Alt+1 shows it again";
         EXPECT_TRUE(

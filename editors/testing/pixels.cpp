@@ -1,11 +1,11 @@
-#include <orvella/editors_testing/harness.hpp>
 #include <orvella/editors/window/draw_culling.hpp>
 #include <orvella/editors/window/gl_renderer.hpp>
+#include <orvella/editors_testing/harness.hpp>
 
 #define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GLFW/glfw3.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
@@ -46,7 +46,7 @@ void keep_driver_loaded() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void*) {
             const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            for (const std::string_view part : {"dri", "GL", "gallium", "LLVM", "mesa", "glfw"}) {
+            for (const std::string_view part : { "dri", "GL", "gallium", "LLVM", "mesa", "glfw" }) {
                 if (name.find(part) != std::string_view::npos) {
                     dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
                     break;
@@ -59,16 +59,17 @@ void keep_driver_loaded() {
 
 } // namespace
 
-XServer::XServer() : XServer("Xvfb", {"-screen", "0", "1280x1024x24"}) {}
+XServer::XServer() : XServer("Xvfb", { "-screen", "0", "1280x1024x24" }) {}
 
 XServer::XServer(const std::string& program, const std::vector<std::string>& arguments) {
     // GLFW unloads the OpenGL library when its last window goes; the
     // driver's process-lifetime caches would then be reported as leaks of no
     // module, which the leak checker's suppressions cannot name.
     static const bool kept = [] {
-        for (const char* lib : { "libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-                                 "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib64/dri/swrast_dri.so",
-                                 "/usr/lib/dri/swrast_dri.so" })
+        for (const char* lib :
+             { "libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+               "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib64/dri/swrast_dri.so",
+               "/usr/lib/dri/swrast_dri.so" })
             (void)dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
         return true;
     }();
@@ -79,10 +80,10 @@ XServer::XServer(const std::string& program, const std::vector<std::string>& arg
         return;
     }
     const std::string fd_text = std::to_string(fds[1]);
-    std::vector<const char*> argv{program.c_str(), "-displayfd", fd_text.c_str()};
+    std::vector<const char*> argv{ program.c_str(), "-displayfd", fd_text.c_str() };
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
-    for (const char* fixed : {"-nolisten", "tcp", "-noreset"})
+    for (const char* fixed : { "-nolisten", "tcp", "-noreset" })
         argv.push_back(fixed);
     argv.push_back(nullptr);
     const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -108,12 +109,13 @@ XServer::XServer(const std::string& program, const std::vector<std::string>& arg
     }
     pid_ = pid;
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(server_start_timeout_ms);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(server_start_timeout_ms);
     while (number.empty() || number.back() != '\n') {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
-        pollfd p{fds[0], POLLIN, 0};
+        pollfd p{ fds[0], POLLIN, 0 };
         if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
             error_ = program + " did not name its display in time";
             break;
@@ -167,7 +169,7 @@ XServer::~XServer() {
 }
 
 bool run_xrandr(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv{const_cast<char*>("xrandr")};
+    std::vector<char*> argv{ const_cast<char*>("xrandr") };
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -189,16 +191,19 @@ DummyXorg::DummyXorg() {
     std::error_code made;
     std::filesystem::create_directories(folder / "conf.d", made);
     std::ofstream(folder / "dummy.conf")
-        << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\nEndSection\n"
+        << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam "
+           "256000\nEndSection\n"
            "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0 - 1000.0\n"
            "  VertRefresh 5.0 - 200.0\nEndSection\n"
-           "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
+           "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor "
+           "\"monitor\"\n"
            "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual 3840 1080\n"
            "  EndSubSection\nEndSection\n";
     server_ = std::make_unique<XServer>(
-        "Xorg", std::vector<std::string>{"-config", (folder / "dummy.conf").string(), "-configdir",
-                                         (folder / "conf.d").string(), "-logfile", (folder / "xorg.log").string(),
-                                         "-novtswitch", "-sharevts"});
+        "Xorg",
+        std::vector<std::string>{ "-config", (folder / "dummy.conf").string(), "-configdir",
+                                  (folder / "conf.d").string(), "-logfile",
+                                  (folder / "xorg.log").string(), "-novtswitch", "-sharevts" });
     if (!server_->running())
         error_ = server_->error();
 }
@@ -212,21 +217,28 @@ DummyXorg::~DummyXorg() {
 }
 
 bool DummyXorg::two_outputs() {
-    return run_xrandr({"--newmode", "orvella-1920", "173.00", "1920", "2048", "2248", "2576", "1080", "1083", "1088",
-                       "1120", "-hsync", "+vsync"}) &&
-           run_xrandr({"--addmode", "DUMMY0", "orvella-1920"}) &&
-           run_xrandr({"--addmode", "DUMMY1", "orvella-1920"}) &&
-           run_xrandr({"--output", "DUMMY0", "--mode", "orvella-1920", "--pos", "0x0", "--output", "DUMMY1",
-                       "--mode", "orvella-1920", "--pos", "1920x0"});
+    return run_xrandr({ "--newmode", "orvella-1920", "173.00", "1920", "2048", "2248", "2576",
+                        "1080", "1083", "1088", "1120", "-hsync", "+vsync" }) &&
+           run_xrandr({ "--addmode", "DUMMY0", "orvella-1920" }) &&
+           run_xrandr({ "--addmode", "DUMMY1", "orvella-1920" }) &&
+           run_xrandr({ "--output", "DUMMY0", "--mode", "orvella-1920", "--pos", "0x0", "--output",
+                        "DUMMY1", "--mode", "orvella-1920", "--pos", "1920x0" });
 }
 
-bool DummyXorg::second_output_off() { return run_xrandr({"--output", "DUMMY1", "--off"}); }
+bool DummyXorg::second_output_off() {
+    return run_xrandr({ "--output", "DUMMY1", "--off" });
+}
 
 WindowManager::WindowManager() {
     const char* argv[] = { "openbox", "--sm-disable", nullptr };
     pid_t pid = -1;
-    if (posix_spawnp(&pid, "openbox", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0)
-        pid_ = pid;
+    if (posix_spawnp(&pid, "openbox", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+        0)
+        return;
+    pid_ = pid;
+    // A window mapped before the manager holds the screen is never managed;
+    // one that never takes it leaves the test to fail on what it checks.
+    (void)window_manager_holds_screen(30000);
 }
 
 WindowManager::~WindowManager() {
@@ -312,7 +324,8 @@ void PixelRenderer::render(Harness& harness, const Harness::Body& body, Rgba bac
     gl.framebuffer_renderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
     if (gl.check_framebuffer_status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         glViewport(0, 0, width_, height_);
-        glClearColor(background.r / 255.0f, background.g / 255.0f, background.b / 255.0f, background.a / 255.0f);
+        glClearColor(background.r / 255.0f, background.g / 255.0f, background.b / 255.0f,
+                     background.a / 255.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         culled = cull_hidden ? cull_hidden_triangles(*data) : 0;
         ImGui_ImplOpenGL3_RenderDrawData(data);
@@ -337,7 +350,8 @@ void PixelRenderer::replace(ImTextureID id, int width, int height, const std::ui
         return;
     }
     glfwMakeContextCurrent(window_);
-    editors::replace_rgba_texture(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(id)), width, height, rgba);
+    editors::replace_rgba_texture(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(id)),
+                                  width, height, rgba);
 }
 
 void PixelRenderer::release(ImTextureID id) {
@@ -366,8 +380,9 @@ Rgba PixelRenderer::pixel(int x, int y) const {
     }
     // OpenGL rows run bottom-up.
     const auto row = static_cast<std::size_t>(height_ - 1 - y);
-    const std::size_t at = (row * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
-    return {pixels_[at], pixels_[at + 1], pixels_[at + 2], pixels_[at + 3]};
+    const std::size_t at =
+        (row * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
+    return { pixels_[at], pixels_[at + 1], pixels_[at + 2], pixels_[at + 3] };
 }
 
 } // namespace orvella::editors::testing

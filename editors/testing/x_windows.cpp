@@ -57,6 +57,21 @@ bool close_window_of_class(const char* window_class, int limit_ms) {
     return shown;
 }
 
+bool window_manager_holds_screen(int limit_ms) {
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return false;
+    const std::string selection = "WM_S" + std::to_string(DefaultScreen(d));
+    const Atom manager = XInternAtom(d, selection.c_str(), False);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    bool held = false;
+    while (!(held = XGetSelectionOwner(d, manager) != None) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XCloseDisplay(d);
+    return held;
+}
+
 void ask_window_to_close(Display* d, unsigned long window) {
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -88,7 +103,8 @@ WindowLook look_at_window(unsigned long window) {
     unsigned long after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_NAME", False), 0, 256, False,
-                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &items, &after, &data) == Success &&
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &items, &after,
+                           &data) == Success &&
         data != nullptr)
         look.title.assign(reinterpret_cast<const char*>(data), items);
     if (data != nullptr)
@@ -114,8 +130,8 @@ std::vector<std::uint8_t> shown_pixels(GLFWwindow* window, int width, int height
     XSync(display, False);
     std::vector<std::uint8_t> rgb;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, glfwGetX11Window(window), &attributes) || attributes.width != width ||
-        attributes.height != height)
+    if (!XGetWindowAttributes(display, glfwGetX11Window(window), &attributes) ||
+        attributes.width != width || attributes.height != height)
         return rgb;
     XImage* image = XGetImage(display, glfwGetX11Window(window), 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
@@ -136,20 +152,23 @@ std::vector<std::uint8_t> shown_pixels(GLFWwindow* window, int width, int height
     return rgb;
 }
 
-std::string pixel_differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
-                              int levels) {
+std::string pixel_differences(const std::vector<std::uint8_t>& a,
+                              const std::vector<std::uint8_t>& b, int width, int levels) {
     if (a.size() != b.size() || a.empty())
         return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
     const auto row = static_cast<std::size_t>(width);
     std::size_t count = 0;
     std::string first;
     for (std::size_t i = 0; i < a.size(); i += 3) {
-        const auto near = [&](std::size_t c) { return std::abs(int{ a[c] } - int{ b[c] }) <= levels; };
+        const auto near = [&](std::size_t c) {
+            return std::abs(int{ a[c] } - int{ b[c] }) <= levels;
+        };
         if (near(i) && near(i + 1) && near(i + 2))
             continue;
         if (count++ == 0) {
             const std::size_t p = i / 3;
-            first = " first at x " + std::to_string(p % row) + ", row from the top " + std::to_string(p / row);
+            first = " first at x " + std::to_string(p % row) + ", row from the top " +
+                    std::to_string(p / row);
         }
     }
     return count == 0 ? "" : std::to_string(count) + " pixels differ," + first;

@@ -31,7 +31,9 @@ XUser::~XUser() {
         XCloseDisplay(display_);
 }
 
-bool XUser::ready() const noexcept { return display_ != nullptr && xcb_connection_has_error(connection_) == 0; }
+bool XUser::ready() const noexcept {
+    return display_ != nullptr && xcb_connection_has_error(connection_) == 0;
+}
 
 bool XUser::wait_for_window(const char* window_class, int limit_ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
@@ -65,8 +67,9 @@ std::string XUser::title() const {
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    XGetWindowProperty(display_, window_, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
-                       XInternAtom(display_, "UTF8_STRING", False), &type, &format, &items, &after, &data);
+    XGetWindowProperty(display_, window_, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024,
+                       False, XInternAtom(display_, "UTF8_STRING", False), &type, &format, &items,
+                       &after, &data);
     std::string text;
     if (data != nullptr) {
         text.assign(reinterpret_cast<const char*>(data), items);
@@ -114,15 +117,16 @@ void XUser::move_to(int x, int y) {
     ::Window child = 0;
     const ::Window root = DefaultRootWindow(display_);
     XTranslateCoordinates(display_, window_, root, x, y, &root_x, &root_y, &child);
-    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, static_cast<xcb_window_t>(root),
-                        static_cast<std::int16_t>(root_x), static_cast<std::int16_t>(root_y), 0);
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME,
+                        static_cast<xcb_window_t>(root), static_cast<std::int16_t>(root_x),
+                        static_cast<std::int16_t>(root_y), 0);
     xcb_flush(connection_);
     std::this_thread::sleep_for(k_step);
 }
 
 void XUser::button(unsigned char which, bool down) {
-    xcb_test_fake_input(connection_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, which, XCB_CURRENT_TIME, XCB_NONE,
-                        0, 0, 0);
+    xcb_test_fake_input(connection_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, which,
+                        XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(connection_);
     std::this_thread::sleep_for(k_step);
 }
@@ -152,8 +156,8 @@ void XUser::wheel(int x, int y, bool down, int clicks) {
 void XUser::tap(unsigned long keysym) {
     const auto code = XKeysymToKeycode(display_, keysym);
     for (const bool down : { true, false }) {
-        xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0,
-                            0, 0);
+        xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code,
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(connection_);
         std::this_thread::sleep_for(k_step);
     }
@@ -173,6 +177,28 @@ void XUser::chord(std::initializer_list<unsigned long> held, unsigned long keysy
         key(*it, false);
 }
 
-void XUser::settle(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+bool XUser::wait_until(const std::function<bool()>& done, int limit_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+XUser::Picture XUser::still_picture(int limit_ms) const {
+    Picture last = picture();
+    wait_until(
+        [&] {
+            std::this_thread::sleep_for(100ms);
+            Picture now = picture();
+            const bool still = now.rgb == last.rgb;
+            last = std::move(now);
+            return still;
+        },
+        limit_ms);
+    return last;
+}
 
 } // namespace orvella::app::testing

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -39,7 +40,8 @@ public:
         std::vector<std::uint8_t> rgb;
         std::array<std::uint8_t, 3> at(int x, int y) const {
             const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                   static_cast<std::size_t>(x)) * 3;
+                                   static_cast<std::size_t>(x)) *
+                                  3;
             return { rgb[i], rgb[i + 1], rgb[i + 2] };
         }
     };
@@ -57,8 +59,13 @@ public:
     /** The same with the keys of `held` (modifiers: Control_L, Alt_L, ...)
         pressed first and let go of after, in the reverse order. */
     void chord(std::initializer_list<unsigned long> held, unsigned long keysym);
-    /** Lets the program draw what the input did (a few frames). */
-    static void settle(int ms = 400);
+    /** Looks every 50 ms, up to `limit_ms`, until `done` holds; whether it
+        did. */
+    static bool wait_until(const std::function<bool()>& done, int limit_ms = 20000);
+    /** The window's pixels once two looks 100 ms apart find them the same
+        (what the input did drawn and nothing moving), or the last look
+        after `limit_ms`. */
+    Picture still_picture(int limit_ms = 10000) const;
 
 private:
     void button(unsigned char which, bool down);

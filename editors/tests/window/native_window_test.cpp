@@ -206,7 +206,6 @@ TEST_F(NativeWindowTest, MaximizesUnderAWindowManager) {
     WindowManager wm;
     if (!wm.running())
         GTEST_SKIP() << "openbox is not installed";
-    std::this_thread::sleep_for(1s); // let it take the screen before the window maps, also on a loaded machine
     auto opened = NativeWindow::open(main_options());
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     NativeWindow& window = **opened;

@@ -389,8 +389,6 @@ TEST(SecondaryWindowsUnderAWindowManager, AWindowAskedMaximizedOpensMaximized) {
     testing::WindowManager wm;
     if (!wm.running())
         GTEST_SKIP() << "openbox is not installed";
-    // The manager takes the screen before the windows map, also on a loaded machine.
-    std::this_thread::sleep_for(1s);
     auto session = WindowSession::open(main_options());
     ASSERT_TRUE(session.ok()) << session.error().message;
     Asker app;

@@ -138,7 +138,6 @@ TEST(MainWindowResize, AtEachSizeTheWindowShowsWhatOneOpenedAtThatSizeShows) {
     editors::testing::WindowManager wm;
     if (!wm.running())
         GTEST_SKIP() << "openbox is not installed";
-    std::this_thread::sleep_for(1s); // let it take the screen first, also on a loaded machine
     MainWindow resized;
     ASSERT_EQ(resized.open({ 1100, 700 }), "");
     // The pointer rests in the screen's far corner, outside every window

@@ -216,7 +216,6 @@ TEST(RunWindow, ViewportFullscreenFollowsTheWindowManager) {
     editors::testing::WindowManager wm;
     if (!wm.running())
         GTEST_SKIP() << "openbox is not installed";
-    std::this_thread::sleep_for(1s); // let it take the screen before the window maps
     editors::NativeWindowOptions o;
     o.title = "Orvella";
     o.app_id = "orvella";

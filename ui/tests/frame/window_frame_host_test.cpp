@@ -70,7 +70,6 @@ TEST(WindowFrameHost, MaximizedOnTheThirdFrameWithoutOrWithAMaximizedPlacement) 
     WindowManager wm;
     if (!wm.running())
         GTEST_SKIP() << "openbox is not installed";
-    std::this_thread::sleep_for(1s); // let it take the screen first, also on a loaded machine
 
     const std::optional<WindowState> placements[] = {
         std::nullopt, WindowState{ { 1000, 700 }, std::pair{ 10.0f, 10.0f }, true } };

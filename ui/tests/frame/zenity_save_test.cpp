@@ -90,7 +90,6 @@ TEST(ZenitySaveDialog, TheProjectIsSavedWhereTheUserAnswered) {
     if (!wm.running())
         GTEST_SKIP() << "openbox is not installed";
     setenv("NO_AT_BRIDGE", "1", 1);
-    std::this_thread::sleep_for(1s); // the manager takes the screen before the dialog maps
 
     AppRig r;
     auto dialogs = std::make_shared<FileDialogService>(

@@ -186,8 +186,13 @@ std::vector<std::uint8_t> shown_pixels(GLFWwindow* window, int width, int height
 std::string pixel_differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
                               int levels = 0);
 
+/** Waits up to `limit_ms` until a window manager has taken the current
+    DISPLAY's default screen (owns its manager selection); whether one did. */
+bool window_manager_holds_screen(int limit_ms);
+
 /** A window manager (openbox) of the test's own on the current DISPLAY,
-    stopped by its process id. */
+    stopped by its process id. Made once it has taken the screen (or 30 s
+    have passed), so the windows a test maps after it are managed. */
 class WindowManager {
 public:
     WindowManager();
