@@ -2,6 +2,7 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+CLANG_ASAN_BUILD ?= build-asan-clang
 TSAN_BUILD ?= build-tsan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
@@ -17,7 +18,7 @@ DEBUG_INFO ?= $(if $(CI),OFF,ON)
 
 CMAKE_FLAGS = -G Ninja -DORVELLA_WERROR=$(WERROR)
 
-.PHONY: deps build demo test test-asan test-tsan bench fuzz clean format
+.PHONY: deps build demo test test-asan test-asan-clang test-tsan bench fuzz clean format
 
 deps:
 	@scripts/install-deps
@@ -41,6 +42,7 @@ demo: deps $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:2
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-asan-clang
 	$(MAKE) --no-print-directory test-tsan
 
 # intercept_tls_get_addr=0: the sanitizer runtimes of g++ 12 and clang 14
@@ -59,6 +61,20 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
+
+# The signal library's tests once more under the same sanitizers, built by
+# clang in a build folder of their own. Its undefined-behaviour sanitizer
+# stops at pointer arithmetic that wraps by an unsigned offset (the slot
+# before a ring's first taken as p[j - 1] at j = 0), which g++ 12's reads as
+# a signed offset and lets pass; the vector block forms that walk rings
+# live there.
+test-asan-clang: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(CLANG_ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug \
+		-DORVELLA_SANITIZE=ON -DORVELLA_DEBUG_INFO=$(DEBUG_INFO)
+	cmake --build $(CLANG_ASAN_BUILD) -j $(JOBS) --target orvella_dsp_tests
+	cd $(CLANG_ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest -L dsp --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 # ThreadSanitizer over the threads that hand results to another thread: the
 # engine's media pool and loader tests and the render's loudness thread, in a
@@ -87,4 +103,4 @@ format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -11,6 +11,12 @@
 // other panes by their bodies. Each frame is rendered with Mesa's software
 // OpenGL on a private X server and read back; the goal is at most 8 ms CPU
 // a frame.
+//
+// BM_TileRowFrame draws the same project through a saved layout of 10 000
+// panes in one row, the eight kinds in turn, each with a share, opened as a
+// start opens it: every tile gets its 32 points, so the row runs far past
+// the window's edge. Read it ÷ BM_ClassicFrame in the same run; the goal is
+// at most 10.
 
 #include "interface_frame.hpp"
 #include "quiet_engine.hpp"
@@ -27,6 +33,8 @@
 
 #include <imgui.h>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <variant>
@@ -44,8 +52,9 @@ ui::LayoutTree eight_cell_grid() {
     tree.root = 1;
     ui::GridTile grid;
     ui::TileId next = 2;
-    for (ui::Pane pane : { ui::Pane::Timeline, ui::Pane::Mixer, ui::Pane::Browser, ui::Pane::Inspector,
-                           ui::Pane::Markers, ui::Pane::PianoRoll, ui::Pane::Rack, ui::Pane::Strip }) {
+    for (ui::Pane pane :
+         { ui::Pane::Timeline, ui::Pane::Mixer, ui::Pane::Browser, ui::Pane::Inspector,
+           ui::Pane::Markers, ui::Pane::PianoRoll, ui::Pane::Rack, ui::Pane::Strip }) {
         const ui::TileId group = next++;
         const ui::TileId leaf = next++;
         tree.tiles.emplace_back(leaf, pane);
@@ -58,18 +67,23 @@ ui::LayoutTree eight_cell_grid() {
     return tree;
 }
 
-ui::LayoutTree layout_of(std::int64_t which) { return which == 0 ? ui::classic_layout_tree() : eight_cell_grid(); }
+ui::LayoutTree layout_of(std::int64_t which) {
+    return which == 0 ? ui::classic_layout_tree() : eight_cell_grid();
+}
 
-void stand_in(editors::Ui& ui, ui::Pane pane, ui::TileRect area) { ui::titled_stand_in(ui, pane, area); }
+void stand_in(editors::Ui& ui, ui::Pane pane, ui::TileRect area) {
+    ui::titled_stand_in(ui, pane, area);
+}
 
 void BM_Layout(benchmark::State& state) {
     std::unique_ptr<editors::Ui> ui(bench::dark_ui_pointing_at({ 5, 5 }));
     ui::LayoutTree tree = layout_of(state.range(0));
     for (auto _ : state)
         bench::run_frame(*ui, k_width, k_height, [&] {
-            benchmark::DoNotOptimize(ui::show_panes(tree, k_area, [&](ui::Pane pane, ui::TileRect area) {
-                stand_in(*ui, pane, area);
-            }));
+            benchmark::DoNotOptimize(
+                ui::show_panes(tree, k_area, [&](ui::Pane pane, ui::TileRect area) {
+                    stand_in(*ui, pane, area);
+                }));
         });
 }
 BENCHMARK(BM_Layout)->Arg(0)->Arg(1);
@@ -110,7 +124,8 @@ void BM_PeerLayout(benchmark::State& state) {
                         if (ImGui::BeginTabItem(title.c_str())) {
                             const ImVec2 size = ImGui::CalcTextSize(title.c_str());
                             ImGui::GetWindowDrawList()->AddText(
-                                { g.rect.x + (g.rect.width - size.x) * 0.5f, g.rect.y + (g.rect.height - size.y) * 0.5f },
+                                { g.rect.x + (g.rect.width - size.x) * 0.5f,
+                                  g.rect.y + (g.rect.height - size.y) * 0.5f },
                                 ImGui::GetColorU32(ImGuiCol_TextDisabled), title.c_str());
                             ImGui::EndTabItem();
                         }
@@ -165,16 +180,25 @@ struct ClassicFixture {
     }
 };
 
-void BM_ClassicFrame(benchmark::State& state) {
+ClassicFixture& classic_fixture() {
     static ClassicFixture f;
+    return f;
+}
+
+/** Frames of the project's panes in `layout`, each rendered. */
+void layout_frames(benchmark::State& state, const ui::LayoutTree& layout) {
+    ClassicFixture& f = classic_fixture();
     if (!f.renderer->ready()) {
         state.SkipWithError(f.renderer->error().c_str());
         return;
     }
+    f.tree = layout;
     ui::PaneViews views{ f.view, f.settings, f.editor, f.rack };
     const auto body = [&](editors::Ui& ui) {
-        benchmark::DoNotOptimize(ui::show_panes(
-            f.tree, k_area, [&](ui::Pane pane, ui::TileRect area) { ui::pane_ui(views, ui, pane, area); }));
+        benchmark::DoNotOptimize(
+            ui::show_panes(f.tree, k_area, [&](ui::Pane pane, ui::TileRect area) {
+                ui::pane_ui(views, ui, pane, area);
+            }));
     };
     // The first frames fit the project and settle the layout.
     for (int i = 0; i < 3; ++i)
@@ -182,6 +206,40 @@ void BM_ClassicFrame(benchmark::State& state) {
     for (auto _ : state)
         f.renderer->render(f.harness, body);
 }
+
+void BM_ClassicFrame(benchmark::State& state) {
+    layout_frames(state, ui::classic_layout_tree());
+}
 BENCHMARK(BM_ClassicFrame)->Unit(benchmark::kMillisecond);
+
+/** The saved text of a row of `count` panes, the eight kinds in turn, each
+    with a share of 1. */
+std::string tile_row_text(std::size_t count) {
+    constexpr std::array<const char*, 8> names{ "Timeline", "Mixer",     "Browser", "Inspector",
+                                                "Markers",  "PianoRoll", "Rack",    "Strip" };
+    std::string children;
+    std::string shares;
+    std::string panes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string id = std::to_string(i + 2);
+        const char* comma = i == 0 ? "" : ",";
+        children += comma + id;
+        shares += comma + ('"' + id + "\":1.0");
+        panes += ",\"" + id + "\":{\"Pane\":\"" + names[i % names.size()] + "\"}";
+    }
+    return "{\"id\":930655963774524433,\"root\":1,\"tiles\":{\"next_tile_id\":" +
+           std::to_string(count + 2) +
+           ",\"tiles\":{\"1\":{\"Container\":{\"Linear\":{\"children\":[" + children +
+           "],\"dir\":\"Horizontal\",\"shares\":{\"shares\":{" + shares + "}}}}}" + panes +
+           "},\"invisible\":[]},\"height\":null,\"width\":null}";
+}
+
+void BM_TileRowFrame(benchmark::State& state) {
+    ui::UiPrefs prefs;
+    prefs.layout = tile_row_text(10000);
+    prefs.layout_version = 3;
+    layout_frames(state, ui::restore_pane_layout(prefs));
+}
+BENCHMARK(BM_TileRowFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

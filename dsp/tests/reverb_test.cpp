@@ -1,3 +1,4 @@
+#include <orvella/dsp/processor_registry.hpp>
 #include <orvella/dsp/reverb.hpp>
 #include <orvella/dsp/tempo_sync.hpp>
 
@@ -981,6 +982,61 @@ TEST(Reverb, PlateIsItsStepsFrameByFrameAtEveryVectorWidth) {
                 differing += ours.left[i] != theirs.left[i] || ours.right[i] != theirs.right[i];
             }
             EXPECT_EQ(differing, 0u);
+        }
+    }
+    detail::limit_lanes(0);
+}
+
+TEST(Reverb, EverySpaceGivesTheSameBitsAtEveryVectorWidth) {
+    // Every space the registry offers, through the processor as an insert
+    // runs it, at each width of vector the block forms can choose: the same
+    // bits at every width, all finite. Under the sanitizers this is the run
+    // that reaches every engine's block form at every width.
+    const ProcessorDescriptor* descriptor = find_descriptor("reverb");
+    ASSERT_NE(descriptor, nullptr);
+    const auto type_index = find_param(*descriptor, "type");
+    ASSERT_TRUE(type_index.has_value());
+    const std::vector<std::string>& spaces = descriptor->params[*type_index].choices;
+    ASSERT_FALSE(spaces.empty());
+    struct Setting {
+        float size, predelay, modulation, diffusion;
+        std::size_t block;
+    };
+    // The defaults, and a small room with no pre-delay and the most
+    // modulation and diffusion: the shortest lines and stretches.
+    constexpr Setting settings[] = { { 60, 20, 40, 80, 256 }, { 0, 0, 100, 100, 333 } };
+    const Stereo input = stereo_noise(k_rate / 2, 0.5, 23);
+    for (std::size_t space = 0; space < spaces.size(); ++space) {
+        for (const Setting& setting : settings) {
+            Stereo first;
+            for (const std::size_t lanes :
+                 { std::size_t{ 4 }, std::size_t{ 8 }, std::size_t{ 16 } }) {
+                detail::limit_lanes(lanes);
+                SCOPED_TRACE(testing::Message() << spaces[space] << ", size " << setting.size
+                                                << ", lanes " << detail::lane_floats());
+                auto p = reverb({ { Reverb::type, static_cast<float>(space) },
+                                  { Reverb::mix, 100 },
+                                  { Reverb::size, setting.size },
+                                  { Reverb::predelay, setting.predelay },
+                                  { Reverb::modulation, setting.modulation },
+                                  { Reverb::diffusion, setting.diffusion } });
+                Stereo out = input;
+                run(*p, out, setting.block);
+                const auto finite = [](const std::vector<float>& x) {
+                    return std::all_of(x.begin(), x.end(),
+                                       [](float v) { return std::isfinite(v); });
+                };
+                EXPECT_TRUE(finite(out.left) && finite(out.right));
+                if (first.left.empty()) {
+                    first = out;
+                    continue;
+                }
+                std::size_t differing = 0;
+                for (std::size_t i = 0; i < out.left.size(); ++i) {
+                    differing += out.left[i] != first.left[i] || out.right[i] != first.right[i];
+                }
+                EXPECT_EQ(differing, 0u);
+            }
         }
     }
     detail::limit_lanes(0);

@@ -9,82 +9,109 @@ namespace orvella::ui {
 
 namespace {
 
+// What a child without an entry in its row's or column's shares counts.
+constexpr float k_unshared = 1.0f;
+
 float share_of(const TileShares& shares, TileId id) {
     for (const auto& [tile_id, share] : shares)
         if (tile_id == id)
             return share;
-    return 1.0f;
+    return k_unshared;
 }
+
+/** share_of for a walk over every child of a row or column: the first
+    entry of each child, found in constant time. */
+class SharesOf {
+public:
+    explicit SharesOf(const TileShares& shares) {
+        by_id_.reserve(shares.size());
+        for (const auto& [id, share] : shares)
+            by_id_.emplace(id, share);
+    }
+    float operator()(TileId id) const {
+        const auto found = by_id_.find(id);
+        return found == by_id_.end() ? k_unshared : found->second;
+    }
+    bool has(TileId id) const { return by_id_.contains(id); }
+
+private:
+    std::unordered_map<TileId, float> by_id_;
+};
 
 enum class Parent { None, Tabs, Other };
 
-TileId wrap_in_tabs(LayoutTree& tree, TileId pane) {
-    const TileId id = take_tile_id(tree);
-    tree.tiles.emplace_back(id, TabsTile{ { pane }, pane });
-    return id;
+/** What the clean-up carries down the tree: the store's index, which the
+    tab groups it adds join, and the tiles reached so far. */
+struct Walk {
+    TileIndex index;
+    std::set<TileId> seen;
+};
+
+TileId wrap_in_tabs(LayoutTree& tree, Walk& walk, TileId pane) {
+    return walk.index.append(tree, TabsTile{ { pane }, pane });
 }
 
-std::optional<TileId> visit(LayoutTree& tree, TileId id, Parent parent, std::set<TileId>& seen);
-
-bool has_share(const TileShares& shares, TileId id) {
-    return std::any_of(shares.begin(), shares.end(), [&](const auto& entry) { return entry.first == id; });
-}
+std::optional<TileId> visit(LayoutTree& tree, TileId id, Parent parent, Walk& walk);
 
 /** The children of a row or column after their own clean-up, nested rows of
     the same direction merged in with shares scaled so each keeps its length.
     Entries of children that stayed keep their place, so an unchanged row
     keeps its text. */
-void simplify_linear(LayoutTree& tree, TileId id, std::set<TileId>& seen) {
-    auto* linear = std::get_if<LinearTile>(find_tile(tree, id));
+void simplify_linear(LayoutTree& tree, TileId id, Walk& walk) {
+    auto* linear = std::get_if<LinearTile>(walk.index.find(tree, id));
     const std::vector<TileId> children = linear->children;
     const TileShares shares = linear->shares;
+    const SharesOf share_of(shares);
     const LinearDir dir = linear->dir;
     std::vector<TileId> kept;
-    std::vector<TileId> stayed;
+    std::unordered_set<TileId> stayed;
     TileShares added;
     for (TileId child : children) {
-        const auto replaced = visit(tree, child, Parent::Other, seen);
+        const auto replaced = visit(tree, child, Parent::Other, walk);
         if (!replaced)
             continue;
-        const float share = share_of(shares, child);
-        const auto* inner = std::get_if<LinearTile>(find_tile(tree, *replaced));
+        const float share = share_of(child);
+        const auto* inner = std::get_if<LinearTile>(walk.index.find(tree, *replaced));
         if (inner != nullptr && inner->dir == dir && !inner->children.empty()) {
+            const SharesOf inner_share(inner->shares);
             float inner_total = 0.0f;
             for (TileId grandchild : inner->children)
-                inner_total += share_of(inner->shares, grandchild);
+                inner_total += inner_share(grandchild);
             for (TileId grandchild : inner->children) {
                 kept.push_back(grandchild);
-                const float part = inner_total > 0.0f ? share_of(inner->shares, grandchild) / inner_total : 0.0f;
+                const float part =
+                    inner_total > 0.0f ? inner_share(grandchild) / inner_total : 0.0f;
                 added.emplace_back(grandchild, share * part);
             }
             continue;
         }
         kept.push_back(*replaced);
         if (*replaced == child)
-            stayed.push_back(child);
-        else if (has_share(shares, child))
+            stayed.insert(child);
+        else if (share_of.has(child))
             added.emplace_back(*replaced, share);
     }
     TileShares result;
     for (const auto& entry : shares)
-        if (std::find(stayed.begin(), stayed.end(), entry.first) != stayed.end())
+        if (stayed.contains(entry.first))
             result.push_back(entry);
     result.insert(result.end(), added.begin(), added.end());
-    linear = std::get_if<LinearTile>(find_tile(tree, id)); // visiting may have grown the store
+    linear =
+        std::get_if<LinearTile>(walk.index.find(tree, id)); // visiting may have grown the store
     linear->children = std::move(kept);
     linear->shares = std::move(result);
 }
 
-std::optional<TileId> visit(LayoutTree& tree, TileId id, Parent parent, std::set<TileId>& seen) {
+std::optional<TileId> visit(LayoutTree& tree, TileId id, Parent parent, Walk& walk) {
     // A tile listed twice, or a cycle, is reached once.
-    if (!seen.insert(id).second)
+    if (!walk.seen.insert(id).second)
         return std::nullopt;
-    Tile* tile = find_tile(tree, id);
+    Tile* tile = walk.index.find(tree, id);
     if (tile == nullptr)
         return std::nullopt;
 
     if (std::holds_alternative<Pane>(*tile))
-        return parent == Parent::Tabs ? id : wrap_in_tabs(tree, id);
+        return parent == Parent::Tabs ? id : wrap_in_tabs(tree, walk, id);
 
     if (auto* tabs = std::get_if<TabsTile>(tile)) {
         const std::vector<TileId> children = tabs->children;
@@ -92,24 +119,24 @@ std::optional<TileId> visit(LayoutTree& tree, TileId id, Parent parent, std::set
         std::vector<TileId> kept;
         std::optional<TileId> kept_active;
         for (TileId child : children)
-            if (const auto replaced = visit(tree, child, Parent::Tabs, seen)) {
+            if (const auto replaced = visit(tree, child, Parent::Tabs, walk)) {
                 kept.push_back(*replaced);
                 if (active == child)
                     kept_active = *replaced;
             }
         if (kept.empty())
             return std::nullopt;
-        if (kept.size() == 1 && !std::holds_alternative<Pane>(*find_tile(tree, kept[0])))
+        if (kept.size() == 1 && !std::holds_alternative<Pane>(*walk.index.find(tree, kept[0])))
             return kept[0];
-        tabs = std::get_if<TabsTile>(find_tile(tree, id));
+        tabs = std::get_if<TabsTile>(walk.index.find(tree, id));
         tabs->children = std::move(kept);
         tabs->active = kept_active ? kept_active : std::optional<TileId>(tabs->children.front());
         return id;
     }
 
     if (std::holds_alternative<LinearTile>(*tile)) {
-        simplify_linear(tree, id, seen);
-        const auto& linear = std::get<LinearTile>(*find_tile(tree, id));
+        simplify_linear(tree, id, walk);
+        const auto& linear = std::get<LinearTile>(*walk.index.find(tree, id));
         if (linear.children.empty())
             return std::nullopt;
         if (linear.children.size() == 1)
@@ -126,7 +153,7 @@ std::optional<TileId> visit(LayoutTree& tree, TileId id, Parent parent, std::set
             kept.push_back(std::nullopt);
             continue;
         }
-        if (const auto replaced = visit(tree, *child, Parent::Other, seen)) {
+        if (const auto replaced = visit(tree, *child, Parent::Other, walk)) {
             kept.push_back(*replaced);
             ++filled;
         }
@@ -137,50 +164,27 @@ std::optional<TileId> visit(LayoutTree& tree, TileId id, Parent parent, std::set
         for (const auto& child : kept)
             if (child)
                 return *child;
-    std::get<GridTile>(*find_tile(tree, id)).children = std::move(kept);
+    std::get<GridTile>(*walk.index.find(tree, id)).children = std::move(kept);
     return id;
 }
 
-void collect_reachable(const LayoutTree& tree, TileId id, std::set<TileId>& reached) {
+void collect_reachable(const LayoutTree& tree, const TileIndex& index, TileId id,
+                       std::set<TileId>& reached) {
     if (!reached.insert(id).second)
         return;
-    const Tile* tile = find_tile(tree, id);
+    const Tile* tile = index.find(tree, id);
     if (tile == nullptr)
         return;
     if (const auto* tabs = std::get_if<TabsTile>(tile))
         for (TileId child : tabs->children)
-            collect_reachable(tree, child, reached);
+            collect_reachable(tree, index, child, reached);
     else if (const auto* linear = std::get_if<LinearTile>(tile))
         for (TileId child : linear->children)
-            collect_reachable(tree, child, reached);
+            collect_reachable(tree, index, child, reached);
     else if (const auto* grid = std::get_if<GridTile>(tile))
         for (const auto& child : grid->children)
             if (child)
-                collect_reachable(tree, *child, reached);
-}
-
-bool is_invisible(const LayoutTree& tree, TileId id) {
-    return std::find(tree.invisible.begin(), tree.invisible.end(), id) != tree.invisible.end();
-}
-
-bool takes_room(const LayoutTree& tree, TileId id) {
-    if (is_invisible(tree, id))
-        return false;
-    const Tile* tile = find_tile(tree, id);
-    if (tile == nullptr)
-        return false;
-    if (std::holds_alternative<Pane>(*tile))
-        return true;
-    const auto any = [&](const auto& children) {
-        return std::any_of(children.begin(), children.end(), [&](const auto& c) { return takes_room(tree, c); });
-    };
-    if (const auto* tabs = std::get_if<TabsTile>(tile))
-        return any(tabs->children);
-    if (const auto* linear = std::get_if<LinearTile>(tile))
-        return any(linear->children);
-    const auto& grid = std::get<GridTile>(*tile);
-    return std::any_of(grid.children.begin(), grid.children.end(),
-                       [&](const auto& c) { return c && takes_room(tree, *c); });
+                collect_reachable(tree, index, *child, reached);
 }
 
 /** Lengths of `count` parts of `length` by weight, less the gaps between them. */
@@ -198,35 +202,39 @@ std::vector<float> split(float length, const std::vector<float>& weights) {
     return sizes;
 }
 
-void place(const LayoutTree& tree, TileId id, TileRect rect, std::vector<std::pair<TileId, TileRect>>& out) {
-    if (!takes_room(tree, id))
+void place(const LayoutTree& tree, const TileRoom& takes_room, TileId id, TileRect rect,
+           std::vector<std::pair<TileId, TileRect>>& out) {
+    if (!takes_room(id))
         return;
     rect.width = std::max(k_min_tile_size, rect.width);
     rect.height = std::max(k_min_tile_size, rect.height);
     out.emplace_back(id, rect);
-    const Tile& tile = *find_tile(tree, id);
+    const Tile& tile = *takes_room.index().find(tree, id);
     if (std::holds_alternative<Pane>(tile))
         return;
     if (const auto* tabs = std::get_if<TabsTile>(&tile)) {
         std::optional<TileId> shown;
-        if (tabs->active && takes_room(tree, *tabs->active) &&
-            std::find(tabs->children.begin(), tabs->children.end(), *tabs->active) != tabs->children.end())
+        if (tabs->active && takes_room(*tabs->active) &&
+            std::find(tabs->children.begin(), tabs->children.end(), *tabs->active) !=
+                tabs->children.end())
             shown = tabs->active;
         for (TileId child : tabs->children)
-            if (!shown && takes_room(tree, child))
+            if (!shown && takes_room(child))
                 shown = child;
         if (shown)
-            place(tree, *shown, { rect.x, rect.y + k_tab_bar_height, rect.width, rect.height - k_tab_bar_height },
+            place(tree, takes_room, *shown,
+                  { rect.x, rect.y + k_tab_bar_height, rect.width, rect.height - k_tab_bar_height },
                   out);
         return;
     }
     if (const auto* linear = std::get_if<LinearTile>(&tile)) {
+        const SharesOf share_of(linear->shares);
         std::vector<TileId> shown;
         std::vector<float> weights;
         for (TileId child : linear->children)
-            if (takes_room(tree, child)) {
+            if (takes_room(child)) {
                 shown.push_back(child);
-                weights.push_back(share_of(linear->shares, child));
+                weights.push_back(share_of(child));
             }
         const bool across = linear->dir == LinearDir::Horizontal;
         const auto sizes = split(across ? rect.width : rect.height, weights);
@@ -234,7 +242,7 @@ void place(const LayoutTree& tree, TileId id, TileRect rect, std::vector<std::pa
         for (std::size_t i = 0; i < shown.size(); ++i) {
             const TileRect part = across ? TileRect{ at, rect.y, sizes[i], rect.height }
                                          : TileRect{ rect.x, at, rect.width, sizes[i] };
-            place(tree, shown[i], part, out);
+            place(tree, takes_room, shown[i], part, out);
             at += sizes[i] + k_tile_gap;
         }
         return;
@@ -242,7 +250,7 @@ void place(const LayoutTree& tree, TileId id, TileRect rect, std::vector<std::pa
     const auto& grid = std::get<GridTile>(tile);
     std::vector<TileId> shown;
     for (const auto& child : grid.children)
-        if (child && takes_room(tree, *child))
+        if (child && takes_room(*child))
             shown.push_back(*child);
     const std::size_t columns = grid.columns && *grid.columns > 0
                                     ? static_cast<std::size_t>(*grid.columns)
@@ -259,7 +267,7 @@ void place(const LayoutTree& tree, TileId id, TileRect rect, std::vector<std::pa
         for (std::size_t column = 0; column < columns; ++column) {
             const std::size_t index = row * columns + column;
             if (index < shown.size())
-                place(tree, shown[index], { x, y, widths[column], heights[row] }, out);
+                place(tree, takes_room, shown[index], { x, y, widths[column], heights[row] }, out);
             x += widths[column] + k_tile_gap;
         }
         y += heights[row] + k_tile_gap;
@@ -269,9 +277,9 @@ void place(const LayoutTree& tree, TileId id, TileRect rect, std::vector<std::pa
 } // namespace
 
 void simplify_layout(LayoutTree& tree) {
-    std::set<TileId> seen;
+    Walk walk{ TileIndex(tree), {} };
     if (tree.root)
-        tree.root = visit(tree, *tree.root, Parent::None, seen);
+        tree.root = visit(tree, *tree.root, Parent::None, walk);
     const std::set<TileId> reached = tiles_reached(tree);
     std::erase_if(tree.tiles, [&](const auto& entry) { return !reached.contains(entry.first); });
     std::erase_if(tree.invisible, [&](TileId id) { return !reached.contains(id); });
@@ -280,16 +288,48 @@ void simplify_layout(LayoutTree& tree) {
 std::set<TileId> tiles_reached(const LayoutTree& tree) {
     std::set<TileId> reached;
     if (tree.root)
-        collect_reachable(tree, *tree.root, reached);
+        collect_reachable(tree, TileIndex(tree), *tree.root, reached);
     return reached;
 }
 
-bool tile_takes_room(const LayoutTree& tree, TileId id) { return takes_room(tree, id); }
+TileRoom::TileRoom(const LayoutTree& tree)
+    : tree_(tree), index_(tree), invisible_(tree.invisible.begin(), tree.invisible.end()) {}
+
+bool TileRoom::operator()(TileId id) const {
+    if (const auto known = known_.find(id); known != known_.end())
+        return known->second;
+    const auto takes_room = [&] {
+        if (invisible_.contains(id))
+            return false;
+        const Tile* tile = index_.find(tree_, id);
+        if (tile == nullptr)
+            return false;
+        if (std::holds_alternative<Pane>(*tile))
+            return true;
+        const auto any = [&](const auto& children) {
+            return std::any_of(children.begin(), children.end(),
+                               [&](const auto& c) { return (*this)(c); });
+        };
+        if (const auto* tabs = std::get_if<TabsTile>(tile))
+            return any(tabs->children);
+        if (const auto* linear = std::get_if<LinearTile>(tile))
+            return any(linear->children);
+        const auto& grid = std::get<GridTile>(*tile);
+        return std::any_of(grid.children.begin(), grid.children.end(),
+                           [&](const auto& c) { return c && (*this)(*c); });
+    }();
+    known_.emplace(id, takes_room);
+    return takes_room;
+}
+
+bool tile_takes_room(const LayoutTree& tree, TileId id) {
+    return TileRoom(tree)(id);
+}
 
 std::vector<std::pair<TileId, TileRect>> place_tiles(const LayoutTree& tree, TileRect area) {
     std::vector<std::pair<TileId, TileRect>> out;
     if (tree.root)
-        place(tree, *tree.root, area, out);
+        place(tree, TileRoom(tree), *tree.root, area, out);
     return out;
 }
 
@@ -307,7 +347,9 @@ void detach_from_parent(LayoutTree& tree, TileId id) {
     for (auto& [parent_id, tile] : tree.tiles) {
         if (auto* tabs = std::get_if<TabsTile>(&tile)) {
             if (std::erase(tabs->children, id) > 0 && tabs->active == id)
-                tabs->active = tabs->children.empty() ? std::nullopt : std::optional<TileId>(tabs->children.front());
+                tabs->active = tabs->children.empty()
+                                   ? std::nullopt
+                                   : std::optional<TileId>(tabs->children.front());
         } else if (auto* linear = std::get_if<LinearTile>(&tile)) {
             if (std::erase(linear->children, id) > 0)
                 std::erase_if(linear->shares, [&](const auto& entry) { return entry.first == id; });
@@ -316,7 +358,6 @@ void detach_from_parent(LayoutTree& tree, TileId id) {
         }
     }
 }
-
 
 void set_share(TileShares& shares, TileId id, float share) {
     for (auto& entry : shares)
@@ -330,7 +371,8 @@ void set_share(TileShares& shares, TileId id, float share) {
 } // namespace
 
 bool drop_into_tabs(LayoutTree& tree, TileId tile, TileId tabs) {
-    if (tile == tabs || find_tile(tree, tile) == nullptr || !std::get_if<TabsTile>(find_tile(tree, tabs)))
+    if (tile == tabs || find_tile(tree, tile) == nullptr ||
+        !std::get_if<TabsTile>(find_tile(tree, tabs)))
         return false;
     detach_from_parent(tree, tile);
     auto& group = std::get<TabsTile>(*find_tile(tree, tabs));
@@ -346,11 +388,12 @@ bool drop_beside(LayoutTree& tree, TileId tile, TileId target, DropSide side) {
         return false;
     detach_from_parent(tree, tile);
     const LinearDir dir = side == DropSide::Left || side == DropSide::Right ? LinearDir::Horizontal
-                                                                          : LinearDir::Vertical;
+                                                                            : LinearDir::Vertical;
     const bool before = side == DropSide::Left || side == DropSide::Top;
     const auto parent = parent_of(tree, target);
     if (parent) {
-        if (auto* linear = std::get_if<LinearTile>(find_tile(tree, *parent)); linear && linear->dir == dir) {
+        if (auto* linear = std::get_if<LinearTile>(find_tile(tree, *parent));
+            linear && linear->dir == dir) {
             const float share = share_of(linear->shares, target) / 2.0f;
             auto at = std::find(linear->children.begin(), linear->children.end(), target);
             linear->children.insert(before ? at : at + 1, tile);
@@ -360,7 +403,9 @@ bool drop_beside(LayoutTree& tree, TileId tile, TileId target, DropSide side) {
         }
     }
     const TileId row = take_tile_id(tree);
-    LinearTile made{ before ? std::vector<TileId>{ tile, target } : std::vector<TileId>{ target, tile }, dir, {} };
+    LinearTile made{
+        before ? std::vector<TileId>{ tile, target } : std::vector<TileId>{ target, tile }, dir, {}
+    };
     if (parent) {
         Tile& holder = *find_tile(tree, *parent);
         if (auto* tabs = std::get_if<TabsTile>(&holder)) {
@@ -373,8 +418,8 @@ bool drop_beside(LayoutTree& tree, TileId tile, TileId target, DropSide side) {
                 if (entry.first == target)
                     entry.first = row;
         } else if (auto* grid = std::get_if<GridTile>(&holder)) {
-            std::replace(grid->children.begin(), grid->children.end(), std::optional<TileId>(target),
-                         std::optional<TileId>(row));
+            std::replace(grid->children.begin(), grid->children.end(),
+                         std::optional<TileId>(target), std::optional<TileId>(row));
         }
     } else if (tree.root == target) {
         tree.root = row;
@@ -383,9 +428,11 @@ bool drop_beside(LayoutTree& tree, TileId tile, TileId target, DropSide side) {
     return true;
 }
 
-bool drag_gap(LayoutTree& tree, TileId linear_id, std::size_t gap, float delta, const std::vector<float>& lengths) {
+bool drag_gap(LayoutTree& tree, TileId linear_id, std::size_t gap, float delta,
+              const std::vector<float>& lengths) {
     auto* linear = std::get_if<LinearTile>(find_tile(tree, linear_id));
-    if (linear == nullptr || gap + 1 >= linear->children.size() || lengths.size() != linear->children.size())
+    if (linear == nullptr || gap + 1 >= linear->children.size() ||
+        lengths.size() != linear->children.size())
         return false;
     const TileId a = linear->children[gap];
     const TileId b = linear->children[gap + 1];
@@ -407,8 +454,10 @@ std::size_t auto_grid_columns(std::size_t count, float width, float height) noex
     float best_error = std::numeric_limits<float>::infinity();
     for (std::size_t columns = 1; columns <= count; ++columns) {
         const std::size_t rows = (count + columns - 1) / columns;
-        const float cell_width = (width - k_tile_gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
-        const float cell_height = (height - k_tile_gap * static_cast<float>(rows - 1)) / static_cast<float>(rows);
+        const float cell_width =
+            (width - k_tile_gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+        const float cell_height =
+            (height - k_tile_gap * static_cast<float>(rows - 1)) / static_cast<float>(rows);
         if (!(cell_width > 0.0f) || !(cell_height > 0.0f))
             continue;
         const float error = std::abs(std::log(cell_width / cell_height / (4.0f / 3.0f)));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace orvella::ui {
 
@@ -16,7 +17,9 @@ using project_file::JsonWriter;
 
 namespace {
 
-float finite_or_zero(float x) { return std::isfinite(x) ? x : 0.0f; }
+float finite_or_zero(float x) {
+    return std::isfinite(x) ? x : 0.0f;
+}
 
 void write_size(JsonWriter& w, float x) {
     if (std::isfinite(x))
@@ -168,11 +171,11 @@ Tile read_tile(const Value& v) {
         else
             fault("unknown variant `" + dir + "`, expected `Horizontal` or `Vertical`");
         const Record shares(r.require("shares"), { "shares" });
+        std::unordered_set<TileId> seen;
         for (const auto& [name, share] : read_object(shares.require("shares"))) {
             const TileId id = read_tile_key(name);
-            for (const auto& [seen, value] : t.shares)
-                if (seen == id)
-                    fault("duplicate field `" + name + "`");
+            if (!seen.insert(id).second)
+                fault("duplicate field `" + name + "`");
             t.shares.emplace_back(id, read_f32(share));
         }
         return t;
@@ -247,7 +250,8 @@ void check_links(const LayoutTree& tree) {
         const auto [at, depth] = pending.back();
         pending.pop_back();
         if (depth > k_layout_depth_limit)
-            fault("containers nested deeper than " + std::to_string(k_layout_depth_limit) + " levels");
+            fault("containers nested deeper than " + std::to_string(k_layout_depth_limit) +
+                  " levels");
         ++reached;
         for (const std::size_t child : children[at])
             pending.emplace_back(child, depth + 1);
@@ -329,11 +333,43 @@ const Tile* find_tile(const LayoutTree& tree, TileId id) {
     return nullptr;
 }
 
-TileId take_tile_id(LayoutTree& tree) {
+namespace {
+
+template <class Held>
+TileId take_id(LayoutTree& tree, const Held& held) {
     TileId id = tree.next_tile_id;
-    while (find_tile(tree, id) != nullptr)
+    while (held(id))
         ++id;
     tree.next_tile_id = id + 1;
+    return id;
+}
+
+} // namespace
+
+TileId take_tile_id(LayoutTree& tree) {
+    return take_id(tree, [&](TileId id) { return find_tile(tree, id) != nullptr; });
+}
+
+TileIndex::TileIndex(const LayoutTree& tree) {
+    places_.reserve(tree.tiles.size());
+    for (std::size_t i = 0; i < tree.tiles.size(); ++i)
+        places_.emplace(tree.tiles[i].first, i);
+}
+
+Tile* TileIndex::find(LayoutTree& tree, TileId id) const {
+    const auto found = places_.find(id);
+    return found == places_.end() ? nullptr : &tree.tiles[found->second].second;
+}
+
+const Tile* TileIndex::find(const LayoutTree& tree, TileId id) const {
+    const auto found = places_.find(id);
+    return found == places_.end() ? nullptr : &tree.tiles[found->second].second;
+}
+
+TileId TileIndex::append(LayoutTree& tree, Tile tile) {
+    const TileId id = take_id(tree, [&](TileId taken) { return places_.contains(taken); });
+    tree.tiles.emplace_back(id, std::move(tile));
+    places_.emplace(id, tree.tiles.size() - 1);
     return id;
 }
 
@@ -354,8 +390,8 @@ std::optional<TileId> parent_of(const LayoutTree& tree, TileId child) {
         if (const auto* linear = std::get_if<LinearTile>(&tile); linear && lists(linear->children))
             return id;
         if (const auto* grid = std::get_if<GridTile>(&tile);
-            grid && std::find(grid->children.begin(), grid->children.end(), std::optional<TileId>(child)) !=
-                        grid->children.end())
+            grid && std::find(grid->children.begin(), grid->children.end(),
+                              std::optional<TileId>(child)) != grid->children.end())
             return id;
     }
     return std::nullopt;
@@ -385,7 +421,8 @@ Result<Pane> de_pane(std::string_view word, const nlohmann::json* value) {
     return pane;
 }
 
-float sum_other_shares(const std::vector<TileId>& children, TileId child, const TileShares& shares) {
+float sum_other_shares(const std::vector<TileId>& children, TileId child,
+                       const TileShares& shares) {
     float sum = 0.0f;
     for (TileId c : children) {
         if (c == child)

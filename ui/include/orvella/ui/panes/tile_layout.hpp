@@ -19,6 +19,8 @@
 
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,24 @@ const TileRect* placed_rect(const std::vector<std::pair<TileId, TileRect>>& plac
     container, some child takes room.  [ui] */
 bool tile_takes_room(const LayoutTree& tree, TileId id);
 
+/** tile_takes_room for a walk that asks it of many tiles: each tile's
+    answer is worked out once, and tiles are found through one index. For a
+    tree whose tiles, children and invisible list stay as they are while it
+    is used (a tab made active or a share moved changes none of them).  [ui] */
+class TileRoom {
+public:
+    explicit TileRoom(const LayoutTree& tree);
+
+    bool operator()(TileId id) const;
+    const TileIndex& index() const noexcept { return index_; }
+
+private:
+    const LayoutTree& tree_;
+    TileIndex index_;
+    std::unordered_set<TileId> invisible_;
+    mutable std::unordered_map<TileId, bool> known_;
+};
+
 /** Where a dragged tab lands beside a tile. */
 enum class DropSide : std::uint8_t { Left, Right, Top, Bottom };
 
@@ -73,7 +93,8 @@ bool drop_beside(LayoutTree& tree, TileId tile, TileId target, DropSide side);
     `delta` points, given the children's laid-out lengths: the two
     neighbours trade length, no one below 32 points, and their shares keep
     their sum.  [ui] */
-bool drag_gap(LayoutTree& tree, TileId linear, std::size_t gap, float delta, const std::vector<float>& lengths);
+bool drag_gap(LayoutTree& tree, TileId linear, std::size_t gap, float delta,
+              const std::vector<float>& lengths);
 
 /** The columns of an automatic grid of `count` cells in `area`: the number
     whose cells come nearest to 4 : 3.  [any] */

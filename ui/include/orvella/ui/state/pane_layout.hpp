@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -28,8 +29,12 @@ namespace orvella::ui {
 
 /** The View menu's layouts. TwoScreens is the Classic tree with the Mixer
     in a window of its own on the second screen. */
-enum class LayoutPreset : std::uint8_t { Classic = 0, StripLeft = 1, Uncluttered = 2, TwoScreens = 255 };
-
+enum class LayoutPreset : std::uint8_t {
+    Classic = 0,
+    StripLeft = 1,
+    Uncluttered = 2,
+    TwoScreens = 255
+};
 
 using TileId = std::uint64_t;
 /** Relative sizes by tile id, in the tile store's order; a child without an
@@ -82,6 +87,26 @@ const Tile* find_tile(const LayoutTree& tree, TileId id);
     tile of the store holds; the counter moves past it. A read tree's counter
     may name a tile already there.  [any] */
 TileId take_tile_id(LayoutTree& tree);
+
+/** The tiles of a store by id, for a walk that looks up every tile, which
+    find_tile would make quadratic in the tiles: it reads the store from its
+    start each time. The index holds places in `tree.tiles`, so it serves
+    while the store grows only through `append`; taking tiles out or moving
+    them leaves it stale.  [any] */
+class TileIndex {
+public:
+    explicit TileIndex(const LayoutTree& tree);
+
+    /** As find_tile: the first tile stored under `id`, or null. */
+    Tile* find(LayoutTree& tree, TileId id) const;
+    const Tile* find(const LayoutTree& tree, TileId id) const;
+
+    /** Stores `tile` at the store's end under the id take_tile_id gives. */
+    TileId append(LayoutTree& tree, Tile tile);
+
+private:
+    std::unordered_map<TileId, std::size_t> places_;
+};
 
 /** The tile holding `pane` (the first, should two hold it).  [any] */
 std::optional<TileId> tile_of(const LayoutTree& tree, Pane pane);
