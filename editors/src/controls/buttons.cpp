@@ -182,9 +182,11 @@ Rgba text_color_on(Rgba fill) noexcept {
     return weighted > 1500000L ? Rgba::rgb(20, 20, 20) : white;
 }
 
-void paint_tag_button(Ui& ui, Rect rect, const Response& response, std::string_view text, bool on, Rgba color) {
+void paint_tag_button(Ui& ui, Rect rect, const Response& response, std::string_view text, bool on,
+                      Rgba color, std::span<const Rgba> grounds) {
     const Palette pal = ui_palette(ui);
     Painter p = ui.painter();
+    const FontId font = semibold_font(10.5f);
     Rgba ink = pal.text_weak;
     if (on) {
         p.rect_filled(rect, 4.0f, color);
@@ -194,8 +196,12 @@ void paint_tag_button(Ui& ui, Rect rect, const Response& response, std::string_v
         ink = pal.text;
     } else {
         p.rect_stroke(rect, 4.0f, {1.0f, at_opacity(pal.text_weak, 0.25f)});
+        // A header's "M" and "S" in the secondary colour read 3.3:1 on
+        // their row in Studio gray.
+        for (const Rgba ground : grounds)
+            ink = readable_text_on(ink, ground, font.size);
     }
-    p.text(rect.center(), center_center, text, semibold_font(10.5f), ink);
+    p.text(rect.center(), center_center, text, font, ink);
 }
 
 void paint_letter_button(Ui& ui, Rect rect, const Response& response, std::string_view letter, bool on,
@@ -291,9 +297,9 @@ void paint_record_dot(Ui& ui, Rect rect, const Response& response, bool on) {
     }
 }
 
-void paint_well(Painter& p, Rect rect, bool dark) {
+void paint_well(Painter& p, Rect rect, bool dark, std::optional<Rgba> fill) {
     const Palette pal = theme_palette(dark);
-    p.rect(rect, 4.0f, pal.well, {1.0f, pal.line});
+    p.rect(rect, 4.0f, fill.value_or(pal.well), { 1.0f, pal.line });
 }
 
 std::vector<Shape> raised_rect_shapes(Rect rect, Rgba fill, const Palette& palette, float corner_radius) {

@@ -115,7 +115,8 @@ float wheel_steps(Ui& ui) {
     return lines;
 }
 
-KnobResponse gain_fader(Ui& ui, bool with_scale, bool wheel_enabled, float value_db, float height) {
+KnobResponse gain_fader(Ui& ui, bool with_scale, bool wheel_enabled, float value_db, float height,
+                        std::span<const Rgba> scale_grounds) {
     Response r = ui.allocate({with_scale ? 40.0f : 22.0f, height}, Sense::ClickAndDrag);
     const Palette pal = ui_palette(ui);
     const bool fine = ui.input().modifiers.shift;
@@ -148,6 +149,16 @@ KnobResponse gain_fader(Ui& ui, bool with_scale, bool wheel_enabled, float value
     p.line_segment({cx - 6.0f, unity}, {cx + 6.0f, unity}, {1.0f, at_opacity(pal.text_weak, 0.9f)});
 
     if (with_scale) {
+        // At 8.5 px in the secondary colour the figures read 3:1 on a strip.
+        const auto ink = [scale_grounds](Rgba colour, FontId font) {
+            for (const Rgba ground : scale_grounds)
+                colour = readable_text_on(colour, ground, font.size);
+            return colour;
+        };
+        const FontId unity_font = semibold_font(9.0f);
+        const FontId figure_font{ proportional_family, 8.5f };
+        const Rgba unity_ink = ink(pal.text, unity_font);
+        const Rgba figure_ink = ink(pal.text_weak, figure_font);
         std::array<float, std::size(scale_marks)> drawn{};
         std::size_t count = 0;
         const float right = r.rect.max.x;
@@ -163,9 +174,8 @@ KnobResponse gain_fader(Ui& ui, bool with_scale, bool wheel_enabled, float value
             const Stroke tick{1.0f, at_opacity(pal.text_weak, unity_mark ? 0.9f : 0.45f)};
             p.line_segment({cx + 8.0f, y}, {cx + 11.0f, y}, tick);
             p.line_segment({right + 1.0f, y}, {right + 3.0f, y}, tick);
-            p.text({right - 1.0f, y}, {Align::Max, Align::Center}, mark.label,
-                   unity_mark ? semibold_font(9.0f) : FontId{proportional_family, 8.5f},
-                   unity_mark ? pal.text : pal.text_weak);
+            p.text({ right - 1.0f, y }, { Align::Max, Align::Center }, mark.label,
+                   unity_mark ? unity_font : figure_font, unity_mark ? unity_ink : figure_ink);
         }
     }
 

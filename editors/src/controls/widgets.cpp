@@ -2,6 +2,7 @@
 
 #include <orvella/editors/text/shown_numbers.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
@@ -38,7 +39,8 @@ Response label(Ui& ui, std::string_view text, FontId font, Rgba color) {
     return ui.allocate(box.size(), Sense::Hover);
 }
 
-Response selectable_label(Ui& ui, std::string_view text, bool selected) {
+Response selectable_label(Ui& ui, std::string_view text, bool selected,
+                          std::span<const Rgba> grounds) {
     const ToolkitStyle& style = ui.style();
     const FontId font = style.font(TextStyle::Button);
     const ImVec2 text_size = ui.fonts().text_size(text, font);
@@ -47,13 +49,32 @@ Response selectable_label(Ui& ui, std::string_view text, bool selected) {
     Response r = ui.allocate(size, Sense::Click);
     const Visuals& v = style.visuals;
     Painter painter = ui.painter();
+    Rgba ink = selected ? v.selection_stroke.color
+                        : (r.hovered ? v.hovered.fg_stroke.color : v.inactive.fg_stroke.color);
     if (selected) {
-        painter.rect(r.rect, v.hovered.rounding, v.selection_fill, {});
+        // White on the accent read 2.6:1 in Studio gray and 3.3:1 in Dark,
+        // and on Light's blue over its grey even white only 4.4:1.
+        Rgba fill = v.selection_fill;
+        const float opacity = fill.a / 255.0f;
+        const auto unfaded = [opacity](std::uint8_t c) {
+            return static_cast<std::uint8_t>(std::clamp(std::round(c / opacity), 0.0f, 255.0f));
+        };
+        for (const Rgba ground : grounds) {
+            const Rgba shown =
+                fill.a == 255
+                    ? fill
+                    : mix(Rgba::rgb(ground.r, ground.g, ground.b),
+                          Rgba::rgb(unfaded(fill.r), unfaded(fill.g), unfaded(fill.b)), opacity);
+            const ReadableText readable = readable_text_and_ground(ink, shown, font.size);
+            ink = readable.ink;
+            if (readable.ground != shown)
+                fill = readable.ground;
+        }
+        painter.rect(r.rect, v.hovered.rounding, fill, {});
     } else if (r.hovered || r.pressed) {
         const WidgetVisuals& w = r.pressed ? v.active : v.hovered;
         painter.rect(r.rect, w.rounding, w.weak_bg_fill, w.bg_stroke);
     }
-    const Rgba ink = selected ? v.selection_stroke.color : (r.hovered ? v.hovered.fg_stroke.color : v.inactive.fg_stroke.color);
     painter.text(r.rect.center(), center_center, text, font, ink);
     return r;
 }

@@ -169,14 +169,35 @@ Rgba readable_on(Rgba colour, Rgba background, float ratio, float coverage) noex
     return out;
 }
 
+ReadableText readable_text_and_ground(Rgba colour, Rgba ground, float size_px) noexcept {
+    const float coverage = glyph_coverage(size_px);
+    const Rgba ink = readable_on(colour, ground, k_text_contrast, coverage);
+    const Rgba black = Rgba::rgb(0, 0, 0);
+    const Rgba white = Rgba::rgb(255, 255, 255);
+    const Rgba away = contrast_ratio(ink, black) >= contrast_ratio(ink, white) ? black : white;
+    const auto reads = [&](Rgba g) {
+        return contrast_ratio(mix(g, ink, coverage), g) >= k_text_contrast;
+    };
+    Rgba out = Rgba::rgb(ground.r, ground.g, ground.b);
+    while (!reads(out) && out != away) {
+        Rgba next = move_toward(out, away, 0.1);
+        if (next == out)
+            next = away;
+        out = next;
+    }
+    return { out, ink };
+}
+
 float glyph_coverage(float size_px) noexcept {
     // Read from the screen: the thinnest stems (digits, the monospace
     // ones included) show some 71 % of their colour from 10 to 11 px and
     // under 90 % at 13 px; a gentler slope left "+0.0" and "0 %" at 4.3:1.
-    // Smaller still they thin on: the meter's figures at 8.5 px showed
-    // some 66 %, and read at 4.2:1 where 70 % was asked for.
+    // Smaller still they thin on, and a stem that falls between two pixel
+    // columns shows less than one on a column: the meter's "L" and its
+    // "0" at 8.5 px showed 61 %, the strip's "OUT" at 8 px 57 %, and read
+    // at 4.2:1 where 65 % and 63 % were asked for.
     if (size_px < 10.0f)
-        return std::max(0.7f - (10.0f - size_px) / 30.0f, 0.5f);
+        return std::max(0.7f - (10.0f - size_px) * 0.07f, 0.5f);
     return std::clamp(0.7f + (size_px - 11.0f) * 0.1f, 0.7f, 1.0f);
 }
 

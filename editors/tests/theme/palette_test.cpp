@@ -128,10 +128,10 @@ TEST(ReadableOn, ASmallTextIsMovedUntilItsGlyphsAsDrawnStandOut) {
     const Palette& light = light_palette();
     const Case cases[] = {
         { dark.text_weak, dark.well, 8.5f, false },
-        { dark.text_weak, dark.well, 16.0f, true },    // as large, its colour reads
-        { dark.text, dark.well, 8.5f, true },           // the body text reads at any size
-        { light.text_weak, light.well, 8.5f, false },
-        { light.text_weak, light.well, 13.0f, false },  // 4.7:1 asked, fainter drawn
+        { dark.text_weak, dark.well, 16.0f, true }, // as large, its colour reads
+        { dark.text, dark.well, 8.5f, true },       // the body text reads at any size
+        { light.text_weak, light.well, 10.5f, false },
+        { light.text_weak, light.well, 13.0f, false }, // 4.7:1 asked, fainter drawn
         { light.text, light.surface, 9.0f, true },
     };
     for (const Case& c : cases) {
@@ -142,14 +142,58 @@ TEST(ReadableOn, ASmallTextIsMovedUntilItsGlyphsAsDrawnStandOut) {
         EXPECT_GE(contrast_ratio(drawn, c.background), k_text_contrast);
         EXPECT_EQ(shown == c.colour, c.kept);
     }
-    // As the screen showed them: the meter's figures at 8.5 px kept some
-    // 66 % of their colour, and ones moved to read at 70 % showed 4.2:1.
-    for (const Palette* p : { &dark, &studio_palette(), &light }) {
-        const Rgba shown = readable_text_on(p->text_weak, p->well, 8.5f);
-        EXPECT_GE(contrast_ratio(mix(p->well, shown, 0.66f), p->well), k_text_contrast);
-    }
+    // As the screen showed them, the least of each size: the meter's
+    // figures at 8.5 px kept 61 % of their colour where a stem fell between
+    // two pixel columns, the strip's "OUT" at 8 px 57 %, the ruler's beats
+    // at 9 px 67 %; ones moved to read at 70 % and 65 % showed 4.2:1.
+    struct Seen {
+        float size_px, coverage;
+    };
+    constexpr Seen seen[] = { { 8.0f, 0.57f }, { 8.5f, 0.61f }, { 9.0f, 0.67f }, { 10.5f, 0.70f } };
+    for (const Palette* p : { &dark, &studio_palette(), &light })
+        for (const Seen& s : seen) {
+            SCOPED_TRACE(::testing::Message() << s.size_px << " px");
+            const ReadableText shown = readable_text_and_ground(p->text_weak, p->well, s.size_px);
+            EXPECT_GE(contrast_ratio(mix(shown.ground, shown.ink, s.coverage), shown.ground),
+                      k_text_contrast);
+        }
     EXPECT_EQ(glyph_coverage(14.0f), 1.0f);
     EXPECT_LT(glyph_coverage(11.0f), glyph_coverage(13.0f));
+}
+
+// At 8 px on Studio gray's button fill even white showed 3.9:1, and black
+// at 8.5 px on Light's well 4.2:1: there the ground gives way, and only
+// there.
+TEST(ReadableOn, WhereNoTextColourReadsTheGroundMovesAwayFromTheText) {
+    struct Case {
+        Rgba colour;
+        Rgba ground;
+        float size_px;
+        bool ground_kept;
+    };
+    const Palette& dark = dark_palette();
+    const Palette& studio = studio_palette();
+    const Palette& light = light_palette();
+    const Case cases[] = {
+        { studio.text_weak, studio.widget_fill, 8.0f, false },
+        { light.text_weak, light.well, 8.5f, false },
+        { dark.text_weak, dark.well, 8.5f, true }, // the text moves, the well stays
+        { light.text_weak, light.widget_fill, 8.0f, true },
+        { studio.text_weak, studio.widget_fill, 13.0f, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << show(c.colour) << " on " << show(c.ground) << " at " << c.size_px << " px");
+        const ReadableText shown = readable_text_and_ground(c.colour, c.ground, c.size_px);
+        const float coverage = glyph_coverage(c.size_px);
+        EXPECT_GE(contrast_ratio(mix(shown.ground, shown.ink, coverage), shown.ground),
+                  k_text_contrast);
+        EXPECT_EQ(shown.ink, readable_text_on(c.colour, c.ground, c.size_px));
+        EXPECT_EQ(shown.ground == c.ground, c.ground_kept);
+        if (!c.ground_kept) { // away from the text: the farther end from it
+            EXPECT_GT(contrast_ratio(shown.ground, shown.ink), contrast_ratio(c.ground, shown.ink));
+        }
+    }
 }
 
 TEST(CustomPalette, TextStaysReadableOverASweepOfBackgroundsAndContrasts) {

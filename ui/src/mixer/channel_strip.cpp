@@ -10,14 +10,15 @@
 #include "mixer/strip_body.hpp"
 #include "mixer/strip_controls.hpp"
 #include "mixer/strip_input_section.hpp"
+#include "mixer/strip_layout.hpp"
 #include "mixer/strip_list_areas.hpp"
 #include "mixer/toggled_popup.hpp"
 #include "mixer/track_drag.hpp"
 #include "orvella/ui/document/track_icons.hpp"
+#include "orvella/ui/mixer/strip_card.hpp"
 #include "orvella/ui/mixer/strip_painters.hpp"
 #include "orvella/ui/mixer/strip_sends.hpp"
 #include "tracks/track_menu.hpp"
-#include "mixer/strip_layout.hpp"
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
@@ -27,6 +28,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace orvella::ui {
@@ -109,11 +111,19 @@ void output_row(editors::Ui& ui, const StripContext& ctx) {
     const Rect box = r.rect;
     const float mid = box.center().y;
     editors::Painter p = ui.painter();
-    p.rect_filled(box, 3.0f, output_row_fill(pal, tint, r.hovered));
-    const Rect out = p.text({ box.min.x + 5.0f, mid }, { editors::Align::Min, editors::Align::Center },
-                            editors::tr("OUT"), FontId{ editors::proportional_family, 8.0f }, pal.text_weak);
-    p.text({ box.max.x - 5.0f, mid }, { editors::Align::Max, editors::Align::Center }, "\xE2\x96\xBE",
-           FontId{ editors::proportional_family, 9.0f }, pal.text_weak);
+    // "OUT" at 8 px in the secondary colour read 2.1:1 on the row, and on
+    // Studio gray's even white only 3.9:1: there the row darkens.
+    const FontId out_font{ editors::proportional_family, 8.0f };
+    const FontId mark_font{ editors::proportional_family, 9.0f };
+    const editors::ReadableText out_text = editors::readable_text_and_ground(
+        pal.text_weak, output_row_fill(pal, tint, r.hovered), out_font.size);
+    p.rect_filled(box, 3.0f, out_text.ground);
+    const Rect out =
+        p.text({ box.min.x + 5.0f, mid }, { editors::Align::Min, editors::Align::Center },
+               editors::tr("OUT"), out_font, out_text.ink);
+    p.text({ box.max.x - 5.0f, mid }, { editors::Align::Max, editors::Align::Center },
+           "\xE2\x96\xBE", mark_font,
+           editors::readable_text_on(pal.text_weak, out_text.ground, mark_font.size));
     const FontId label_font{ editors::proportional_family, 10.5f };
     const float left = out.max.x + 3.0f;
     const float right = box.max.x - 14.0f;
@@ -335,8 +345,13 @@ void mixer_track_strip(editors::Ui& ui, const StripContext& ctx) {
     const auto reading = ctx.document.track_meters.find(id);
     MeterReading unmetered{};
     MeterReading& meter = reading != ctx.document.track_meters.end() ? reading->second : unmetered;
-    strip_fader_column(view, ui, ctx.document, ctx.project, track, level, view.fader_height, is_vca, meter,
-                       view.fader_height);
+    // The scale lies on the strip's card; the card's top is a little above
+    // the strip's, where its sheen is no weaker.
+    const std::array<Rgba, 2> grounds = strip_card_grounds(
+        editors::ui_palette(ui), editors::adapt_color_for_light(rgba_of(track.color)), ctx.selected,
+        ImGui::GetCursorScreenPos().y - strip_top);
+    strip_fader_column(view, ui, ctx.document, ctx.project, track, level, view.fader_height, is_vca,
+                       meter, view.fader_height, grounds);
     strip_gain_readout(ui, ctx.document, track, level);
 
     // The body is measured without the fader area, which the layout sizes

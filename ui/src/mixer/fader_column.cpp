@@ -27,8 +27,8 @@ using strip_layout::on_32nd;
 
 // The column beside the meter: the compact button and the counters above,
 // the switch block at the bottom, whose measured height is remembered.
-void switches_column(PaneState& view, editors::Ui& ui, Document& document, const Project& project, const Track& track,
-                     float height) {
+void switches_column(PaneState& view, editors::Ui& ui, Document& document, const Project& project,
+                     const Track& track, float height, std::span<const editors::Rgba> grounds) {
     const ImVec2 top = ImGui::GetCursorScreenPos();
     // A group of its own: placed beside the meter, the column's line is as
     // tall as the fader, and a part placed lower on that line would claim
@@ -54,7 +54,7 @@ void switches_column(PaneState& view, editors::Ui& ui, Document& document, const
 
     ImGui::SetCursorScreenPos({ top.x, block_top });
     ImGui::BeginGroup();
-    fader_column_switches(ui, document, track);
+    fader_column_switches(ui, document, track, grounds);
     ImGui::EndGroup();
     const float measured = ImGui::GetItemRectSize().y;
     ImGui::PopStyleVar();
@@ -85,18 +85,19 @@ float switches_column_height(const editors::Ui& ui, const Project& project) {
     return tallest;
 }
 
-void strip_fader_column(PaneState& view, editors::Ui& ui, Document& document, const Project& project,
-                        const Track& track, float effective_db, float fader_height, bool vca,
-                        editors::StereoMeter& meter, float available_height) {
+void strip_fader_column(PaneState& view, editors::Ui& ui, Document& document,
+                        const Project& project, const Track& track, float effective_db,
+                        float fader_height, bool vca, editors::StereoMeter& meter,
+                        float available_height, std::span<const editors::Rgba> scale_grounds) {
     ImGui::PushID("fader column");
     ImGui::BeginGroup();
-    strip_gain_fader(ui, document, track, true, effective_db, fader_height);
+    strip_gain_fader(ui, document, track, true, effective_db, fader_height, scale_grounds);
     ImGui::SameLine();
     if (!vca) {
         editors::peak_meter(ui, meter, fader_height);
         if (!view.tall) {
             ImGui::SameLine();
-            switches_column(view, ui, document, project, track, fader_height);
+            switches_column(view, ui, document, project, track, fader_height, scale_grounds);
         }
     } else {
         // No audio, no meter: the switches centred in the height beside the fader.

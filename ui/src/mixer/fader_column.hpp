@@ -15,6 +15,7 @@
 #include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
+#include <span>
 
 namespace orvella::ui {
 
@@ -38,9 +39,11 @@ float switches_column_height(const editors::Ui& ui, const Project& project);
     for the frame, `project`): the wide gain fader at `effective_db`, and for
     a track that is no VCA its meter (`meter`) and, unless the view is tall,
     the switches column; for a VCA its switches centred in `available_height`
-    beside the fader.  [ui] */
-void strip_fader_column(PaneState& view, editors::Ui& ui, Document& document, const Project& project,
-                        const Track& track, float effective_db, float fader_height, bool vca,
-                        editors::StereoMeter& meter, float available_height);
+    beside the fader. The fader's scale and the switches that paint no fill
+    of their own read on each of `scale_grounds`, what the column lies on.  [ui] */
+void strip_fader_column(PaneState& view, editors::Ui& ui, Document& document,
+                        const Project& project, const Track& track, float effective_db,
+                        float fader_height, bool vca, editors::StereoMeter& meter,
+                        float available_height, std::span<const editors::Rgba> scale_grounds = {});
 
 } // namespace orvella::ui

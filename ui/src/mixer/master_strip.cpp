@@ -2,18 +2,19 @@
 
 #include "keys/midi_learn_menu.hpp"
 #include "mixer/chain_header.hpp"
-#include "mixer/mixer_menus.hpp"
 #include "mixer/channel_strip_button.hpp"
+#include "mixer/mixer_menus.hpp"
 #include "mixer/monitor_section.hpp"
 #include "mixer/strip_body.hpp"
 #include "mixer/strip_controls.hpp"
 #include "mixer/strip_counts.hpp"
 #include "mixer/strip_inserts.hpp"
+#include "mixer/strip_layout.hpp"
 #include "orvella/ui/document/live_control.hpp"
 #include "orvella/ui/document/track_icons.hpp"
+#include "orvella/ui/mixer/strip_card.hpp"
 #include "orvella/ui/mixer/strip_painters.hpp"
 #include "orvella/ui/tracks/inspector.hpp"
-#include "mixer/strip_layout.hpp"
 
 #include <orvella/editors/controls/fader.hpp>
 #include <orvella/editors/controls/meters.hpp>
@@ -25,6 +26,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace orvella::ui {
@@ -140,11 +142,15 @@ void move_master_gain(Document& document, float db) {
                           [&](Project& p) { p.master.gain_db = db; });
 }
 
-void master_gain_row(PaneState& view, editors::Ui& ui, Document& document, const Master& master, float fader_height) {
+void master_gain_row(PaneState& view, editors::Ui& ui, Document& document, const Master& master,
+                     float fader_height, float depth) {
     ImGui::PushID("master-gain-row");
     ImGui::BeginGroup();
     const float shown = master_shown_gain(document, master);
-    editors::KnobResponse fader = editors::gain_fader(ui, true, document.master_selected, shown, fader_height);
+    const std::array<editors::Rgba, 2> grounds = strip_card_grounds(
+        editors::ui_palette(ui), k_master_card_tint, document.master_selected, depth);
+    editors::KnobResponse fader =
+        editors::gain_fader(ui, true, document.master_selected, shown, fader_height, grounds);
     const ChainOwner owner = ChainOwner::master();
     const AutomationTarget target = AutomationTarget::gain();
     if (fader.changed && !document.write_automation(owner, target, ControlPhase::Changed, fader.value))
@@ -158,7 +164,7 @@ void master_gain_row(PaneState& view, editors::Ui& ui, Document& document, const
     ImGui::SameLine();
     editors::peak_meter(ui, document.master_meter, fader_height);
     ImGui::SameLine();
-    monitor_section(view, ui, document, fader_height);
+    monitor_section(view, ui, document, fader_height, grounds);
     ImGui::EndGroup();
     ImGui::PopID();
 }
@@ -187,7 +193,8 @@ MasterStripResult master_strip(editors::Ui& ui, const MasterStripContext& ctx) {
     pad_to(std::max(view.measured_top, view.measured_top_previous), head, 0.0f);
 
     const float below_start = ImGui::GetCursorScreenPos().y;
-    master_gain_row(view, ui, ctx.document, ctx.project.master, view.fader_height);
+    master_gain_row(view, ui, ctx.document, ctx.project.master, view.fader_height,
+                    below_start - strip_top);
     strip_readout_box(ui, 64.0f, master_gain_text(master_shown_gain(ctx.document, ctx.project.master)));
 
     // The plates line up with the track strips' of the last frame. The

@@ -67,10 +67,14 @@ void select_master(Document& document);
     one drag join.  [ui] */
 void move_master_gain(Document& document, float db);
 
+/** The tint of the master's card. */
+inline constexpr editors::Rgba k_master_card_tint = editors::Rgba::rgb(200, 200, 200);
+
 /** The gain row: the wide fader (the wheel acting only while the master is
     selected) with its MIDI-learn menu, the master meter and the monitor
-    section, all `fader_height` high.  [ui] */
-void master_gain_row(PaneState& view, editors::Ui& ui, Document& document, const Master& master, float fader_height);
+    section, all `fader_height` high; `depth` below the card's top.  [ui] */
+void master_gain_row(PaneState& view, editors::Ui& ui, Document& document, const Master& master,
+                     float fader_height, float depth = 0.0f);
 
 /** The master's body at the cursor, `ctx.width` wide; a click on the plate
     also makes the master the selected strip. The mixer draws it inside

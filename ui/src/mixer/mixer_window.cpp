@@ -36,8 +36,6 @@ using editors::Vec2;
 
 namespace {
 
-constexpr Rgba k_master_tint = Rgba::rgb(200, 200, 200);
-
 bool holds(const std::vector<std::uint64_t>& ids, std::uint64_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -75,8 +73,9 @@ struct PanelFrame {
 void master_column(PaneState& state, editors::Ui& ui, Document& document, const Project& project,
                    PanelFrame& frame) {
     MasterStripResult drawn;
-    const editors::Response card =
-        strip_card(ui, k_master_strip_width, k_master_tint, document.master_selected, [&](editors::Ui& inner) {
+    const editors::Response card = strip_card(
+        ui, k_master_strip_width, k_master_card_tint, document.master_selected,
+        [&](editors::Ui& inner) {
             drawn = master_strip(inner, MasterStripContext{ .project = project, .document = document, .view = state });
             return std::move(drawn.background);
         });

@@ -111,7 +111,8 @@ void reset_mix_measurement(engine::Engine& engine) {
     engine.peak_hold = 0.0f;
 }
 
-void monitor_section(PaneState& view, editors::Ui& ui, Document& document, float fader_height) {
+void monitor_section(PaneState& view, editors::Ui& ui, Document& document, float fader_height,
+                     std::span<const editors::Rgba> grounds) {
     engine::Engine* engine = document.engine ? document.engine->handle() : nullptr;
     const MonitorColours colours = monitor_colours(editors::matching_theme_palette(ui.dark_mode()), ui.dark_mode());
     const float w = std::clamp(ui.available_width(), 44.0f, 60.0f);
@@ -124,7 +125,7 @@ void monitor_section(PaneState& view, editors::Ui& ui, Document& document, float
     const bool mute = engine != nullptr && flag(engine->control_room.mute);
     {
         editors::Response r = ui.allocate({ w, k_switch_height }, editors::Sense::Click);
-        editors::paint_tag_button(ui, r.rect, r, "M", mute, k_mute_on);
+        editors::paint_tag_button(ui, r.rect, r, "M", mute, k_mute_on, grounds);
         editors::attach_tooltip(r, editors::tr("Mute the speakers: what is heard only, never the export"));
         if (r.clicked && engine != nullptr)
             set_flag(engine->control_room.mute, !mute);

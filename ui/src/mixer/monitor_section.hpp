@@ -62,7 +62,9 @@ void reset_mix_measurement(engine::Engine& engine);
     `fader_height` high: M and the master's automation mode on top, the
     read-outs and Reset while the view is tall and there is room, Dim, Mono
     and REF at the bottom. Without an engine the switches show off and do
-    nothing but REF's opening of the reference window.  [ui] */
-void monitor_section(PaneState& view, editors::Ui& ui, Document& document, float fader_height);
+    nothing but REF's opening of the reference window. M, off, reads on
+    each of `grounds`, what the section lies on.  [ui] */
+void monitor_section(PaneState& view, editors::Ui& ui, Document& document, float fader_height,
+                     std::span<const editors::Rgba> grounds = {});
 
 } // namespace orvella::ui

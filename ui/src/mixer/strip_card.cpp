@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace orvella::ui {
@@ -30,6 +31,24 @@ Shape gradient(Rect rect, Rgba top) {
     return s;
 }
 
+/** One gradient of the sheen, from 4 below the card's top to `depth`
+    below it (none: to 6 above its foot), starting at the tint at this
+    opacity; fading to nothing at its end. */
+struct SheenGradient {
+    bool selected_only;
+    std::optional<float> depth;
+    float dark_opacity;
+    float light_opacity;
+};
+
+// In paint order.
+constexpr SheenGradient k_sheen[] = {
+    { true, std::nullopt, 0.20f, 0.15f }, { true, 74.0f, 0.14f, 0.10f },
+    { false, 224.0f, 0.12f, 0.09f },      { false, 52.0f, 0.16f, 0.12f },
+    { false, 12.0f, 0.30f, 0.24f },
+};
+constexpr float k_sheen_top = 4.0f;
+
 } // namespace
 
 Rgba strip_card_fill(const editors::Palette& palette) {
@@ -44,13 +63,11 @@ std::vector<Shape> strip_card_sheen(Rect card, Rgba tint, bool selected, bool da
     const float t = card.min.y;
     const auto at = [&](float f) { return editors::scale_opacity(tint, f); };
     std::vector<Shape> shapes;
-    if (selected) {
-        shapes.push_back(gradient({ { l, t + 4 }, { r, card.max.y - 6 } }, at(dark ? 0.20f : 0.15f)));
-        shapes.push_back(gradient({ { l, t + 4 }, { r, t + 74 } }, at(dark ? 0.14f : 0.10f)));
-    }
-    shapes.push_back(gradient({ { l, t + 4 }, { r, t + 224 } }, at(dark ? 0.12f : 0.09f)));
-    shapes.push_back(gradient({ { l, t + 4 }, { r, t + 52 } }, at(dark ? 0.16f : 0.12f)));
-    shapes.push_back(gradient({ { l, t + 4 }, { r, t + 12 } }, at(dark ? 0.30f : 0.24f)));
+    for (const SheenGradient& g : k_sheen)
+        if (selected || !g.selected_only)
+            shapes.push_back(
+                gradient({ { l, t + k_sheen_top }, { r, g.depth ? t + *g.depth : card.max.y - 6 } },
+                         at(dark ? g.dark_opacity : g.light_opacity)));
     Shape band;
     band.kind = Shape::Kind::Rect;
     band.rect = { { l, t + 1 }, { r, t + 4 } };
@@ -64,6 +81,25 @@ std::vector<Shape> strip_card_sheen(Rect card, Rgba tint, bool selected, bool da
     highlight.fill = editors::mix(tint, editors::white, 0.4f);
     shapes.push_back(std::move(highlight));
     return shapes;
+}
+
+std::array<Rgba, 2> strip_card_grounds(const editors::Palette& palette, Rgba tint, bool selected,
+                                       float depth) {
+    const Rgba fill = strip_card_fill(palette);
+    Rgba under = fill;
+    for (const SheenGradient& g : k_sheen) {
+        if ((g.selected_only && !selected) || depth < k_sheen_top || (g.depth && depth >= *g.depth))
+            continue;
+        const float opacity = palette.dark ? g.dark_opacity : g.light_opacity;
+        const float left = g.depth ? 1.0f - (depth - k_sheen_top) / (*g.depth - k_sheen_top) : 1.0f;
+        // The painter's fade to transparent dims the colour as it fades it:
+        // a fraction `left` down, the tint that much darker at that much of
+        // its opacity.
+        under = editors::mix(
+            under, editors::mixed_toward_black(Rgba::rgb(tint.r, tint.g, tint.b), 1.0f - left),
+            opacity * left);
+    }
+    return { fill, under };
 }
 
 editors::Response strip_card(editors::Ui& ui, float width, Rgba tint, bool selected, const StripCardContent& content) {

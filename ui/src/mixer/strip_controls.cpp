@@ -140,15 +140,17 @@ void move_track_pan(Document& document, std::uint64_t track, const std::vector<s
                  [&](Project& p) { p.set_pan_grouped(track, spread, pan); });
 }
 
-editors::Response strip_gain_fader(editors::Ui& ui, Document& document, const Track& track, bool wide,
-                                   float effective_db, float height) {
+editors::Response strip_gain_fader(editors::Ui& ui, Document& document, const Track& track,
+                                   bool wide, float effective_db, float height,
+                                   std::span<const editors::Rgba> scale_grounds) {
     const std::uint64_t id = track.id;
     const float vca = vca_share_db(document, track);
     const auto& selected = document.selected_tracks;
     const bool wheel = std::find(selected.begin(), selected.end(), id) != selected.end();
     ImGui::PushID("gain-fader");
     ImGui::PushID(static_cast<int>(id));
-    editors::KnobResponse fader = editors::gain_fader(ui, wide, wheel, effective_db, height);
+    editors::KnobResponse fader =
+        editors::gain_fader(ui, wide, wheel, effective_db, height, scale_grounds);
     ImGui::PopID();
     ImGui::PopID();
     if (vca != 0.0f || std::isnan(vca))
@@ -262,8 +264,9 @@ bool records_audio(Document& document, const Track& track) {
     return track.kind == TrackKind::Audio && !first_insert_is_instrument(document, track);
 }
 
-editors::Response strip_switches(editors::Ui& ui, Document& document, const Track& track, bool with_automation,
-                                 float width, float height, const SwitchFlow& flow) {
+editors::Response strip_switches(editors::Ui& ui, Document& document, const Track& track,
+                                 bool with_automation, float width, float height,
+                                 const SwitchFlow& flow, std::span<const editors::Rgba> grounds) {
     // Copies: the edits below replace the project's track.
     const std::uint64_t id = track.id;
     const std::string name = track.name;
@@ -302,7 +305,7 @@ editors::Response strip_switches(editors::Ui& ui, Document& document, const Trac
     ImGui::PushID(static_cast<int>(id));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { flow.spacing, flow.spacing });
     next();
-    if (tag_toggle(ui, "M", muted, k_mute_on, editors::tr("Mute"), size)) {
+    if (tag_toggle(ui, "M", muted, k_mute_on, editors::tr("Mute"), size, grounds)) {
         const bool value = !muted;
         const ChainOwner owner = ChainOwner::track(id);
         if (document.write_automation(owner, AutomationTarget::mute(), ControlPhase::Changed, value ? 1.0f : 0.0f)) {
@@ -319,7 +322,7 @@ editors::Response strip_switches(editors::Ui& ui, Document& document, const Trac
         }
     }
     next();
-    if (tag_toggle(ui, "S", solo, k_solo_on, editors::tr("Solo"), size)) {
+    if (tag_toggle(ui, "S", solo, k_solo_on, editors::tr("Solo"), size, grounds)) {
         grouped_step(history, named("Solo {name}", name), std::nullopt, alone,
                      [&](Project& p) { p.set_grouped_flag(id, GroupProperty::Solo, !solo); });
         history.merge_open = false;
@@ -343,7 +346,7 @@ editors::Response strip_switches(editors::Ui& ui, Document& document, const Trac
         next();
         last = ui.allocate(size, editors::Sense::Hover);
         if (const Track* now = document.project().track(id); now != nullptr)
-            monitor_mode_button(ui, last.rect, document, *now);
+            monitor_mode_button(ui, last.rect, document, *now, grounds);
     }
     if (with_automation) {
         next();

@@ -16,6 +16,7 @@
 #include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,11 @@ void move_track_pan(Document& document, std::uint64_t track, const std::vector<s
 
 /** The track's gain fader, 40 wide with its scale (`wide`) or 22, `height`
     high, showing `effective_db`; the wheel only on a selected track. With a
-    VCA its tooltip tells the two shares apart.  [ui] */
-editors::Response strip_gain_fader(editors::Ui& ui, Document& document, const Track& track, bool wide,
-                                   float effective_db, float height);
+    VCA its tooltip tells the two shares apart. The scale reads on each of
+    `scale_grounds` (`gain_fader`).  [ui] */
+editors::Response strip_gain_fader(editors::Ui& ui, Document& document, const Track& track,
+                                   bool wide, float effective_db, float height,
+                                   std::span<const editors::Rgba> scale_grounds = {});
 
 /** The row above the fader: the VCA badge and the group badge (each selects
     what it names) and the readout of `effective_db` in the rest.  [ui] */
@@ -93,8 +96,11 @@ struct SwitchFlow {
 /** The track's switches at `width` by `height` each, laid out by `flow`:
     M and S, the record-arm dot on Audio tracks, the monitoring button on
     tracks that record audio, and the automation mode button when asked.
-    The response of the last one drawn.  [ui] */
-editors::Response strip_switches(editors::Ui& ui, Document& document, const Track& track, bool with_automation,
-                                 float width, float height, const SwitchFlow& flow = {});
+    Those that paint no fill of their own while off read on each of
+    `grounds`, what they lie on. The response of the last one drawn.  [ui] */
+editors::Response strip_switches(editors::Ui& ui, Document& document, const Track& track,
+                                 bool with_automation, float width, float height,
+                                 const SwitchFlow& flow = {},
+                                 std::span<const editors::Rgba> grounds = {});
 
 } // namespace orvella::ui

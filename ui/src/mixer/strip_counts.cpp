@@ -111,12 +111,16 @@ void strip_counts_row(PaneState& view, editors::Ui& ui, Document& document, cons
     const editors::Palette pal = editors::ui_palette(ui);
     ImGui::PushID(static_cast<int>(kind));
     editors::Response r = ui.allocate({ width, 18.0f }, editors::Sense::Click);
-    paint_toggle_frame(ui, r, count > 0 ? std::optional{ editors::scale_opacity(pal.accent, 0.35f) } : std::nullopt);
+    const editors::Rgba fill = paint_toggle_frame(
+        ui, r,
+        count > 0 ? std::optional{ editors::scale_opacity(pal.accent, 0.35f) } : std::nullopt);
     editors::Painter p = ui.painter();
-    // The text keeps 2 points of padding on each side.
+    // The text keeps 2 points of padding on each side. An empty list's
+    // count at 9 px in the secondary colour read 2.4:1 on its button.
     const editors::Rect inner{ { r.rect.min.x + 2.0f, r.rect.min.y }, { r.rect.max.x - 2.0f, r.rect.max.y } };
-    p.with_clip_rect(inner).text(r.rect.center(), editors::center_center, strip_count_text(kind, count), k_counter_font,
-                                 count > 0 ? pal.text : pal.text_weak);
+    p.with_clip_rect(inner).text(
+        r.rect.center(), editors::center_center, strip_count_text(kind, count), k_counter_font,
+        count > 0 ? pal.text : editors::readable_text_on(pal.text_weak, fill, k_counter_font.size));
     editors::attach_tooltip(r, strip_count_hover(kind, count));
     if (r.clicked)
         ImGui::OpenPopup("list");

@@ -33,27 +33,31 @@ bool strip_toggle(bool pill, editors::Ui& ui, std::string_view label, bool on, s
     return r.clicked;
 }
 
-void paint_toggle_frame(editors::Ui& ui, const editors::Response& response, std::optional<editors::Rgba> lit) {
+editors::Rgba paint_toggle_frame(editors::Ui& ui, const editors::Response& response,
+                                 std::optional<editors::Rgba> lit) {
     const editors::Palette pal = editors::ui_palette(ui);
     editors::Painter p = ui.painter();
     const float rounding = ImGui::GetStyle().FrameRounding;
-    if (lit)
+    if (lit) {
         p.rect(response.rect, rounding, *lit, { 1.0f, pal.line });
-    else
-        p.rect_filled(response.rect, rounding,
-                      response.pressed   ? pal.widget_active_fill
-                      : response.hovered ? pal.widget_hover_fill
-                                         : pal.widget_fill);
+        return *lit;
+    }
+    const editors::Rgba fill = response.pressed   ? pal.widget_active_fill
+                               : response.hovered ? pal.widget_hover_fill
+                                                  : pal.widget_fill;
+    p.rect_filled(response.rect, rounding, fill);
+    return fill;
 }
 
-bool tag_toggle(editors::Ui& ui, std::string_view label, bool on, editors::Rgba colour, std::string_view hover,
-                editors::Vec2 size) {
+bool tag_toggle(editors::Ui& ui, std::string_view label, bool on, editors::Rgba colour,
+                std::string_view hover, editors::Vec2 size,
+                std::span<const editors::Rgba> grounds) {
     editors::Response r = ui.allocate(size, editors::Sense::Click);
     // The first character whole, however many bytes it takes.
     std::size_t end = label.empty() ? 0 : 1;
     while (end < label.size() && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80)
         ++end;
-    editors::paint_tag_button(ui, r.rect, r, label.substr(0, end), on, colour);
+    editors::paint_tag_button(ui, r.rect, r, label.substr(0, end), on, colour, grounds);
     editors::attach_tooltip(r, hover);
     return r.clicked;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,13 +34,17 @@ bool strip_toggle(bool pill, editors::Ui& ui, std::string_view label, bool on, s
                   float width, editors::Rgba on_colour, editors::Rgba on_text);
 
 /** The frame of a strip's text button: filled with `lit` and framed when
-    given, else the widget fill of its state (pressed, hovered, at rest).  [ui] */
-void paint_toggle_frame(editors::Ui& ui, const editors::Response& response, std::optional<editors::Rgba> lit);
+    given, else the widget fill of its state (pressed, hovered, at rest).
+    The fill it painted.  [ui] */
+editors::Rgba paint_toggle_frame(editors::Ui& ui, const editors::Response& response,
+                                 std::optional<editors::Rgba> lit);
 
 /** A square toggle of exactly `size` showing the first letter of `label`,
-    filled with `colour` when on. Whether it was clicked.  [ui] */
-bool tag_toggle(editors::Ui& ui, std::string_view label, bool on, editors::Rgba colour, std::string_view hover,
-                editors::Vec2 size);
+    filled with `colour` when on; off, its letter reads on each of
+    `grounds` (`paint_tag_button`). Whether it was clicked.  [ui] */
+bool tag_toggle(editors::Ui& ui, std::string_view label, bool on, editors::Rgba colour,
+                std::string_view hover, editors::Vec2 size,
+                std::span<const editors::Rgba> grounds = {});
 
 /** Applies `change` to the send of `track` to `target` as the undo step
     `label` (already translated); nothing is recorded when the track or the

@@ -31,9 +31,10 @@ std::pair<float, float> centred_switch_block(editors::Align align, float left, f
     return { on_32nd(left), on_32nd(left + k_switch_block_width) };
 }
 
-editors::Response fader_column_switches(editors::Ui& ui, Document& document, const Track& track) {
+editors::Response fader_column_switches(editors::Ui& ui, Document& document, const Track& track,
+                                        std::span<const editors::Rgba> grounds) {
     ImGui::BeginGroup();
-    editors::Response r = strip_switches(ui, document, track, true, 24.0f, 20.0f);
+    editors::Response r = strip_switches(ui, document, track, true, 24.0f, 20.0f, {}, grounds);
     ImGui::EndGroup();
     return r;
 }

@@ -11,6 +11,7 @@
 #include <orvella/editors/toolkit/ui.hpp>
 
 #include <functional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -25,8 +26,10 @@ inline constexpr float k_switch_block_width = 51.0f;
 std::pair<float, float> centred_switch_block(editors::Align align, float left, float right) noexcept;
 
 /** The switches column of a track that is no VCA: 24 × 20 switches 3
-    apart, the automation mode button last.  [ui] */
-editors::Response fader_column_switches(editors::Ui& ui, Document& document, const Track& track);
+    apart, the automation mode button last, reading on each of `grounds`
+    (`strip_switches`).  [ui] */
+editors::Response fader_column_switches(editors::Ui& ui, Document& document, const Track& track,
+                                        std::span<const editors::Rgba> grounds = {});
 
 /** A VCA strip's switches, 24 × 18 with the automation mode button, in the
     block that `centred_switch_block` places in the available row.  [ui] */

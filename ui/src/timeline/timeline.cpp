@@ -24,6 +24,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include <utility>
@@ -88,11 +89,14 @@ void corner_box(TimelineView& view, editors::Ui& ui, Rect corner, const editors:
     editors::Response c = ui.interact(compact, ui.make_id("timeline-compact"), editors::Sense::Click);
     editors::attach_tooltip(c, editors::tr("Every track at its smallest height, as Alt and the wheel would; a "
                                            "second click gives them their height back"));
-    editors::paint_tag_button(ui, compact, c, editors::tr("Compact"), view.compact_saved_height.has_value(),
-                              palette.accent);
+    // Nothing is painted under the corner but the pane's own fill.
+    const std::array ground{ ui.style().visuals.window_fill };
+    editors::paint_tag_button(ui, compact, c, editors::tr("Compact"),
+                              view.compact_saved_height.has_value(), palette.accent, ground);
     editors::Response m = ui.interact(master, ui.make_id("timeline-master-track"), editors::Sense::Click);
     editors::attach_tooltip(m, editors::tr("Shows or hides the master's track and its automation"));
-    editors::paint_tag_button(ui, master, m, editors::tr("Master track"), view.show_master_lanes, palette.accent);
+    editors::paint_tag_button(ui, master, m, editors::tr("Master track"), view.show_master_lanes,
+                              palette.accent, ground);
     if (m.clicked)
         view.pending_actions.push_back(Action::MasterTrack);
     if (c.clicked) {

@@ -216,12 +216,14 @@ void record_row(editors::Ui& ui, Document& document, const Track& track, std::ui
         { "Both", RecordSource::Both,
           "The input on the track, and what its effects make of it on a silent track under it" },
     } };
+    const std::array pane{ editors::ui_palette(ui).surface };
     ImGui::BeginGroup();
     for (std::size_t k = 0; k < choices.size(); ++k) {
         if (k > 0)
             ImGui::SameLine();
         const Choice& choice = choices[k];
-        editors::Response r = editors::selectable_label(ui, t(choice.name), track.record_source == choice.value);
+        editors::Response r = editors::selectable_label(ui, t(choice.name),
+                                                        track.record_source == choice.value, pane);
         editors::attach_tooltip(r, t(choice.tooltip));
         if (r.clicked && track.record_source != choice.value) {
             const RecordSource value = choice.value;

@@ -72,6 +72,8 @@ struct ToggledPopup {
     }
 };
 
+constexpr editors::FontId k_auto_mark_font{ editors::semibold_family, 8.0f };
+
 // The loudspeaker of the monitoring button, about 0.3 of the box's height.
 void paint_speaker(editors::Painter& p, Rect box, MonitorMode mode, Rgba colour) {
     const float s = box.height() * 0.3f;
@@ -96,8 +98,8 @@ void paint_speaker(editors::Painter& p, Rect box, MonitorMode mode, Rgba colour)
         }
     }
     if (mode == MonitorMode::Auto)
-        p.text({ box.max.x - 2.0f, box.max.y - 1.0f }, { editors::Align::Max, editors::Align::Max }, "A",
-               editors::semibold_font(8.0f), colour);
+        p.text({ box.max.x - 2.0f, box.max.y - 1.0f }, { editors::Align::Max, editors::Align::Max },
+               "A", k_auto_mark_font, colour);
 }
 
 } // namespace
@@ -180,13 +182,14 @@ editors::Response automation_mode_button(editors::Ui& ui, Document& document, bo
     ImGui::PopID();
     const editors::Palette pal = editors::ui_palette(ui);
     editors::Painter p = ui.painter();
-    p.rect(r.rect, static_cast<float>(pal.corner_radius),
-           r.pressed   ? pal.widget_active_fill
-           : r.hovered ? pal.widget_hover_fill
-                       : pal.widget_fill,
-           { 1.0f, pal.line });
-    p.text(r.rect.center(), editors::center_center, automation_mode_name(mode), editors::semibold_font(8.0f),
-           automation_mode_colour(mode, pal.text_weak));
+    const Rgba fill = r.pressed   ? pal.widget_active_fill
+                      : r.hovered ? pal.widget_hover_fill
+                                  : pal.widget_fill;
+    p.rect(r.rect, static_cast<float>(pal.corner_radius), fill, { 1.0f, pal.line });
+    // The green of Read at 8 px read 2.3:1 on Light's button.
+    const editors::FontId font = editors::semibold_font(8.0f);
+    p.text(r.rect.center(), editors::center_center, automation_mode_name(mode), font,
+           editors::readable_text_on(automation_mode_colour(mode, pal.text_weak), fill, font.size));
     editors::attach_tooltip(r, editors::fill_placeholders(editors::tr("Automation: {mode}. {help}"),
                                                           { { "mode", std::string(automation_mode_name(mode)) },
                                                             { "help", automation_mode_help(mode) } }));
@@ -252,7 +255,8 @@ void monitor_mode_menu(editors::Ui& ui, const Track& clicked, const std::vector<
             set_input_monitoring(history, targets, mode);
 }
 
-editors::Response monitor_mode_button(editors::Ui& ui, Rect box, Document& document, const Track& track) {
+editors::Response monitor_mode_button(editors::Ui& ui, Rect box, Document& document,
+                                      const Track& track, std::span<const Rgba> grounds) {
     // Copies: a click below replaces the project's track.
     const std::uint64_t track_id = track.id;
     const MonitorMode mode = track.monitor;
@@ -269,6 +273,9 @@ editors::Response monitor_mode_button(editors::Ui& ui, Rect box, Document& docum
         p.rect(box, 4.0f, pal.widget_hover_fill, pal.dark ? editors::Stroke{} : editors::Stroke{ 1.0f, pal.line });
     } else {
         p.rect_stroke(box, 4.0f, { 1.0f, editors::scale_opacity(pal.text_weak, 0.25f) });
+        // Its "A" at 8 px read 3.1:1 on a header's row.
+        for (const Rgba ground : grounds)
+            glyph = editors::readable_text_on(glyph, ground, k_auto_mark_font.size);
     }
     paint_speaker(p, box, mode, glyph);
     // Written into one buffer: every row and strip makes this text each frame.

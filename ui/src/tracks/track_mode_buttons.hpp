@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +81,10 @@ void monitor_mode_menu(editors::Ui& ui, const Track& clicked, const std::vector<
 /** The input monitoring button of a track in `box`: a small loudspeaker
     (slashed for Off, with an "A" for Auto), lit while the input is heard. A
     click gives the targets the next mode, a right-click opens the menu.
-    The button's response.  [ui] */
-editors::Response monitor_mode_button(editors::Ui& ui, editors::Rect box, Document& document, const Track& track);
+    Unlit it paints no fill: its "A" reads on each of `grounds`, what it
+    lies on. The button's response.  [ui] */
+editors::Response monitor_mode_button(editors::Ui& ui, editors::Rect box, Document& document,
+                                      const Track& track,
+                                      std::span<const editors::Rgba> grounds = {});
 
 } // namespace orvella::ui

@@ -59,7 +59,16 @@ struct WellInk {
     }
 };
 
-WellInk well_ink(const editors::Ui& ui) { return { editors::theme_palette(ui.dark_mode()).well }; }
+/** The wells' fill and inks for texts of `small_px` and larger: on Light's
+    grey well black itself read 4.2:1 at 8.5 px where a stem fell between
+    two pixel columns (the "L", the scale's "0"), and there the well
+    lightens by the same rule. */
+WellInk well_ink(const editors::Ui& ui, float small_px) {
+    return { editors::readable_text_and_ground(transport_text_colour(ui, true),
+                                               editors::theme_palette(ui.dark_mode()).well,
+                                               small_px)
+                 .ground };
+}
 
 /** The colour `t` (0..1) of the way from `a` to `b`. */
 Rgba blend(Rgba a, Rgba b, float t) { return editors::mix(a, b, std::clamp(t, 0.0f, 1.0f)); }
@@ -89,9 +98,9 @@ void level_well(editors::Ui& ui, float s, Document& document) {
 
     const editors::Rect r = well.rect;
     editors::Painter painter = ui.painter();
-    editors::paint_well(painter, r, ui.dark_mode());
-    const WellInk ink = well_ink(ui);
     const editors::FontId small{ editors::proportional_family, 8.5f * s };
+    const WellInk ink = well_ink(ui, small.size);
+    editors::paint_well(painter, r, ui.dark_mode(), ink.well);
     const editors::FontId loudness_font{ editors::monospace_family, 16.0f * s };
     const Rgba text = ink(transport_text_colour(ui, false), loudness_font.size);
     const Rgba secondary = ink(transport_text_colour(ui, true), small.size);
@@ -147,15 +156,15 @@ void load_meter(editors::Ui& ui, float scale, const StreamLoad& stream, bool& re
     editors::Response well = ui.allocate({ k_load_well_width * s, 40.0f * s }, editors::Sense::Click);
     const editors::Rect r = well.rect;
     editors::Painter painter = ui.painter();
-    editors::paint_well(painter, r, ui.dark_mode());
+    const editors::FontId small{ editors::proportional_family, 8.5f * s };
+    const WellInk ink = well_ink(ui, small.size);
+    editors::paint_well(painter, r, ui.dark_mode(), ink.well);
 
     const HeldPeak* stored = ui.find_memory<HeldPeak>(held_peak_key());
     const HeldPeak held = hold_load_peak(stored ? std::optional<HeldPeak>(*stored) : std::nullopt, stream.load_peak,
                                          ImGui::GetTime());
     ui.store_memory(held_peak_key(), held);
 
-    const WellInk ink = well_ink(ui);
-    const editors::FontId small{ editors::proportional_family, 8.5f * s };
     const editors::FontId percent_font{ editors::monospace_family, 13.0f * s };
     const Rgba secondary = ink(transport_text_colour(ui, true), small.size);
     const Rgba colour = load_colour(stream.load);

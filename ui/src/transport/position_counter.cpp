@@ -141,9 +141,13 @@ void position_counter(editors::Ui& ui, float scale, bool playing, bool recording
     painter.text({ right, main_y }, right_centre, counter_text(counter.main, project, playhead),
                  editors::FontId{ editors::monospace_family, 19.0f * scale }, main_colour);
     if (counter.second) {
+        // Light's secondary text read 4.1:1 on its well at this size.
+        const editors::FontId font{ editors::monospace_family, 10.5f * scale };
         painter.text({ right, well.rect.max.y - 9.0f * scale }, right_centre,
-                     counter_text(*counter.second, project, playhead),
-                     editors::FontId{ editors::monospace_family, 10.5f * scale }, transport_text_colour(ui, true));
+                     counter_text(*counter.second, project, playhead), font,
+                     editors::readable_text_on(transport_text_colour(ui, true),
+                                               editors::theme_palette(ui.dark_mode()).well,
+                                               font.size));
     }
     editors::attach_tooltip(well, editors::tr("Right-click to choose how the position is shown"));
     const char* const menu_id = "position-counter-menu";

@@ -1146,12 +1146,18 @@ TEST_F(AppFirstStart, TheStepBarNumbersTheFourStepsAndLightsTheCurrentOne) {
                 bar.push_back(&s);
         ASSERT_EQ(bar.size(), 7u) << "three separators between the four steps";
         std::sort(bar.begin(), bar.end(), [](auto* a, auto* b) { return a->rect.min.x < b->rect.min.x; });
+        // The accent and the secondary colour as they read on the card; the
+        // separators' slanted strokes in the strong weight.
+        const editors::Rgba card = card_look(palette).fill;
         for (std::size_t i = 0; i < bar.size(); ++i) {
             const bool separator = i % 2 == 1;
             EXPECT_EQ(bar[i]->text, separator ? std::string("›") : std::string(steps[i / 2])) << i;
             const bool lit = !separator && i / 2 == current;
-            EXPECT_EQ(bar[i]->fill, lit ? palette.accent : palette.text_weak) << bar[i]->text;
-            EXPECT_EQ(bar[i]->font.family, lit ? editors::semibold_family : editors::proportional_family);
+            EXPECT_EQ(bar[i]->fill, editors::readable_text_on(
+                                        lit ? palette.accent : palette.text_weak, card, 13.0f))
+                << bar[i]->text;
+            EXPECT_EQ(bar[i]->font.family,
+                      lit || separator ? editors::semibold_family : editors::proportional_family);
         }
     }
 }
@@ -1264,12 +1270,21 @@ TEST(AppSetup, TheLayoutPageProposesByTheMonitorsFound) {
         ASSERT_NE(name, nullptr);
         const editors::Shape* card = layout_card(rec, name->rect);
         ASSERT_NE(card, nullptr);
-        const auto veiled = std::any_of(rec.begin(), rec.end(), [&](const editors::Shape& s) {
+        const auto veil = std::find_if(rec.begin(), rec.end(), [&](const editors::Shape& s) {
             return s.kind == editors::Shape::Kind::Rect && s.rect == card->rect &&
                    s.fill == editors::scale_opacity(palette.well, 0.45f);
         });
-        EXPECT_EQ(veiled, c.monitors == 1);
-        EXPECT_EQ(name->fill, c.monitors == 1 ? palette.text_weak : palette.text);
+        EXPECT_EQ(veil != rec.end(), c.monitors == 1);
+        // Over the picture, under the texts: veiled, the name read 2.3:1.
+        if (veil != rec.end()) {
+            EXPECT_LT(veil - rec.begin(), name - rec.data());
+        }
+        // Veiled, the secondary colour as it reads on the veiled card.
+        EXPECT_EQ(name->fill, c.monitors == 1
+                                  ? editors::readable_text_on(
+                                        palette.text_weak,
+                                        editors::mix(palette.surface, palette.well, 0.45f), 12.5f)
+                                  : palette.text);
         EXPECT_EQ(card->stroke.width, c.monitors == 1 ? 1.0f : 2.0f) << "chosen with two screens";
         EXPECT_EQ(card->stroke.color, c.monitors == 1 ? palette.line : palette.accent);
         if (c.monitors == 1) {

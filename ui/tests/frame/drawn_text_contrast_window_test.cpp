@@ -1,6 +1,7 @@
 // The texts a user reads, as the screen shows them, stand out from what they
 // are drawn on by the body-text contrast, in each built-in theme and in a
-// custom theme made from each: the main window, an open menu and a dialog.
+// custom theme made from each: the main window, an open menu, a dialog, the
+// Preferences and the setup assistant's pages.
 
 #include "support/drawn_glyphs.hpp"
 #include "support/window_pictures.hpp"
@@ -74,7 +75,17 @@ struct ThemedWalk {
     }
 };
 
-enum class Scene { Window, Menu, Dialog, Appearance, Search, SearchNone };
+enum class Scene {
+    Window,
+    Menu,
+    Dialog,
+    Appearance,
+    Search,
+    SearchNone,
+    SetupWelcome,
+    SetupAudio,
+    SetupLayout
+};
 
 const char* scene_name(Scene s) {
     switch (s) {
@@ -87,6 +98,12 @@ const char* scene_name(Scene s) {
         return "the Preferences searched for \"buffer\"";
     case Scene::SearchNone:
         return "the Preferences searched for what no setting holds";
+    case Scene::SetupWelcome:
+        return "the setup assistant's first page";
+    case Scene::SetupAudio:
+        return "the setup assistant's Audio page";
+    case Scene::SetupLayout:
+        return "the setup assistant's Layout page";
     }
     return "";
 }
@@ -102,12 +119,20 @@ bool shown_whole_height(const editors::Shape& text) {
 
 /** What one scene showed: the painter's shapes, the frame's draw data (for
     the texts the toolkit's own widgets draw, past the painter) and the
-    pixels. */
+    pixels; for a modal card, where it lies (the window's texts under its
+    veil are not read). */
 struct Seen {
     editors::PaintRecording shapes{};
     std::map<std::string, std::vector<editors::Rect>> toolkit_texts{};
     editors::RgbaPicture shot{};
+    std::optional<editors::Rect> card{};
 };
+
+/** Whether a text painted with `clip` belongs to the scene's card, if it
+    has one. */
+bool on_card(const Seen& seen, const editors::Rect& clip) {
+    return !seen.card || (seen.card->contains(clip.min) && seen.card->contains(clip.max));
+}
 
 struct Theme {
     const char* name;
@@ -132,9 +157,12 @@ std::vector<Theme> every_theme() {
 // its band, the status line, a chosen track's input, disabled buttons, the
 // Preferences' page subtitle, section headings and search results under
 // 4.5:1 as drawn, most of them in a colour that reached it as asked for: at
-// these sizes the glyphs' edges blend with the ground. Each, and the texts
-// beside them that read already, measured from the pixels on the screen,
-// every place it is painted.
+// these sizes the glyphs' edges blend with the ground. So did the faders'
+// scales on the strips' sheen, the unlit switches and counts of headers and
+// strips, the output row, the setup assistant's labels, steps, chosen
+// choices, layout cards and stream status. Each, and the texts beside them
+// that read already, measured from the pixels on the screen, every place it
+// is painted.
 TEST(DrawnTextContrastWindow, EveryTextReadsAtTheBodyContrastInEveryTheme) {
     struct Text {
         Scene scene;
@@ -167,6 +195,31 @@ TEST(DrawnTextContrastWindow, EveryTextReadsAtTheBodyContrastInEveryTheme) {
             { Scene::Window, "Pad take", "a clip's name on a mid grey band" },
             { Scene::Window, "In 1 \u25be", "a track's input, the chosen track's among them" },
             { Scene::Window, "Dummy \u00b7 48000 Hz \u00b7 5.3 ms", "the status line" },
+            { Scene::Window, "12", "a figure of the faders' scales and of the master meter's" },
+            { Scene::Window, "6", "a figure of the faders' scales and of the master meter's" },
+            { Scene::Window, "20",
+              "a figure of the faders' scales, the chosen strip's and the master's among them" },
+            { Scene::Window, "40", "a figure low on the faders' scales" },
+            { Scene::Window, "\u221e", "the foot of the faders' scales" },
+            { Scene::Window, "0", "the faders' unity and the master meter's top" },
+            { Scene::Window, "3", "a figure of the master meter's scale" },
+            { Scene::Window, "L", "the master meter's channel" },
+            { Scene::Window, "R", "the master meter's channel" },
+            { Scene::Window, "00:00.000", "the position counter's second line" },
+            { Scene::Window, "M", "an unlit mute: the headers', the strips' and the master's" },
+            { Scene::Window, "S", "an unlit solo: the headers' and the strips'" },
+            { Scene::Window, "+", "a header's lane button" },
+            { Scene::Window, "A",
+              "a header's automation button and the monitoring buttons' Auto mark" },
+            { Scene::Window, "Compact", "an unlit switch of the timeline's corner" },
+            { Scene::Window, "Master track", "an unlit switch of the timeline's corner" },
+            { Scene::Window, "OUT", "a strip's output row" },
+            { Scene::Window, "\u25be", "the output row's menu mark" },
+            { Scene::Window, "FX", "a strip's empty effects count" },
+            { Scene::Window, "Sends", "a strip's empty sends count" },
+            { Scene::Window, "Mon", "the master's empty monitoring count" },
+            { Scene::Window, "Read", "an automation mode" },
+            { Scene::Window, "Raw", "the Inspector's chosen record source" },
             { Scene::Menu, "New project", "a menu item" },
             { Scene::Menu, "Ctrl+N", "a menu item's shortcut" },
             { Scene::Dialog, "Claude, Cursor, Gemini and others, working on the open project",
@@ -181,10 +234,34 @@ TEST(DrawnTextContrastWindow, EveryTextReadsAtTheBodyContrastInEveryTheme) {
             { Scene::Appearance, "Apply", "a disabled button" },
             { Scene::Search, "Buffer size", "a setting found" },
             { Scene::SearchNone, "No setting matches.", "the search's empty answer" },
+            { Scene::SetupWelcome, "1  Welcome", "the current step" },
+            { Scene::SetupWelcome, "2  Audio", "a step to come" },
+            { Scene::SetupWelcome, "\u203a", "the mark between two steps" },
+            { Scene::SetupWelcome, "Language", "a section's label" },
+            { Scene::SetupWelcome, "Theme", "a section's label" },
+            { Scene::SetupWelcome, "Keyboard shortcuts", "a section's label" },
+            { Scene::SetupWelcome, "Automatic", "the chosen language" },
+            { Scene::SetupWelcome, "English", "a language to choose" },
+            { Scene::SetupWelcome, "Orvella", "the chosen shortcuts" },
+            { Scene::SetupWelcome, "Mix", "a theme card's secondary text" },
+            { Scene::SetupAudio, "1  Welcome", "a step done" },
+            { Scene::SetupAudio, "\u25cf Running", "the stream's state" },
+            { Scene::SetupAudio, "0 dropouts since the stream opened", "the stream's dropouts" },
+            { Scene::SetupLayout, "One screen", "a section's label" },
+            { Scene::SetupLayout, "Two screens", "a section's label" },
+            { Scene::SetupLayout, "The mixer under the timeline", "a layout's description" },
+            { Scene::SetupLayout, "Mixer on the second screen",
+              "the layout a single screen cannot have" },
+            { Scene::SetupLayout, "The timeline here, the mixer full screen",
+              "its description, under the veil" },
         };
-        const auto look = [&] {
+        const auto look = [&](const char* card = nullptr) {
             Seen seen;
             seen.shapes = w.t.record();
+            if (const ImGuiWindow* shown = card != nullptr ? w.t.shown(card) : nullptr)
+                seen.card =
+                    editors::Rect{ { shown->Pos.x, shown->Pos.y },
+                                   { shown->Pos.x + shown->Size.x, shown->Pos.y + shown->Size.y } };
             for (const Text& c : texts)
                 if (c.toolkit)
                     seen.toolkit_texts[c.text] = drawn_text_boxes(ImGui::GetDrawData(), c.text);
@@ -216,6 +293,27 @@ TEST(DrawnTextContrastWindow, EveryTextReadsAtTheBodyContrastInEveryTheme) {
         preferences.setting_query = "qqqq";
         w.t.frame(3);
         seen[Scene::SearchNone] = look();
+        preferences.open = false;
+        w.t.frame(2);
+        w.t.app->run_action(w.t.ui(), Action::Setup);
+        w.t.frame(3);
+        constexpr const char* k_setup_card = "###dialog/setup";
+        seen[Scene::SetupWelcome] = look(k_setup_card);
+        // Next, as the user turns the pages; each page once it is shown.
+        const auto next_page = [&] {
+            const std::size_t from = w.t.app->setup().step;
+            EXPECT_TRUE(w.t.click_text("Next"));
+            for (int i = 0; i < 60 && w.t.app->setup().step == from; ++i)
+                w.t.frame();
+            return w.t.app->setup().step == from + 1;
+        };
+        ASSERT_TRUE(next_page());
+        w.t.frame(2);
+        seen[Scene::SetupAudio] = look(k_setup_card);
+        ASSERT_TRUE(next_page());
+        ASSERT_TRUE(next_page());
+        w.t.frame(2);
+        seen[Scene::SetupLayout] = look(k_setup_card);
 
         for (const Text& c : texts) {
             SCOPED_TRACE(std::string(c.what) + " in " + scene_name(c.scene));
@@ -227,7 +325,7 @@ TEST(DrawnTextContrastWindow, EveryTextReadsAtTheBodyContrastInEveryTheme) {
             } else {
                 for (const editors::Shape& shape : s.shapes)
                     if (shape.kind == editors::Shape::Kind::Text && shape.text == c.text &&
-                        shown_whole_height(shape))
+                        shown_whole_height(shape) && on_card(s, shape.clip))
                         places.push_back({ shape.rect, std::to_string(shape.font.size) +
                                                            " px, painted (" +
                                                            std::to_string(shape.fill.r) + "," +

@@ -12,6 +12,7 @@
 #include "support/drawn_frames.hpp"
 #include "support/painted_text.hpp"
 
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -289,7 +290,14 @@ TEST(MixerTrackStripOutput, ThePixelsOfTheRowUnderABusAndWithoutOne) {
     m.h.move_to(elsewhere);
     renderer.render(m.h, m.body());
     const Rgba tinted = renderer.pixel(static_cast<int>(probe.x), static_cast<int>(probe.y));
-    EXPECT_TRUE(near(tinted, Rgba::rgb(90, 56, 42))) << int(tinted.r) << "," << int(tinted.g) << "," << int(tinted.b);
+    // On the bus's tint "OUT" at 8 px read in no colour: the row darkens
+    // until it does.
+    const Rgba bus_row = editors::readable_text_and_ground(editors::dark_palette().text_weak,
+                                                           Rgba::rgb(90, 56, 42), 8.0f)
+                             .ground;
+    EXPECT_NE(bus_row, Rgba::rgb(90, 56, 42));
+    EXPECT_TRUE(near(tinted, bus_row))
+        << int(tinted.r) << "," << int(tinted.g) << "," << int(tinted.b);
     m.h.move_to(probe);
     renderer.render(m.h, m.body());
     renderer.render(m.h, m.body());

@@ -179,5 +179,48 @@ TEST(StripCard, PixelsShowTheSheenBetweenTheCardAndTheStrip) {
     EXPECT_GT(sheen.r, 34) << "the tint's sheen lies over the frame";
 }
 
+// A text on a strip is judged on what the card shows where it lies: a
+// fader's scale read 3:1 on the sheen of a chosen strip. The two grounds
+// given for a depth hold the card's pixels there between them, exactly the
+// sheen's own where the card's height plays no part (a dark card: a light
+// one's highlight spans half its height).
+TEST(StripCard, TheGroundsOfADepthHoldWhatTheCardShowsThere) {
+    editors::testing::PixelRenderer renderer;
+    if (!renderer.ready())
+        GTEST_SKIP() << renderer.error();
+    for (const bool selected : { false, true }) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        Harness h = themed(true);
+        const editors::Palette palette = editors::dark_palette();
+        renderer.render(h, [&](editors::Ui& ui) {
+            strip_card(ui, 96, k_tint, selected,
+                       [](editors::Ui& inner) -> std::optional<PaintSlots> {
+                           PaintSlots slot = PaintSlots::reserve(inner);
+                           inner.allocate({ 96, 300 }, editors::Sense::Hover);
+                           return slot;
+                       });
+        });
+        for (const int depth : { 8, 30, 60, 120, 200, 280 }) {
+            SCOPED_TRACE(depth);
+            const auto [fill, under] =
+                strip_card_grounds(palette, k_tint, selected, static_cast<float>(depth));
+            EXPECT_EQ(fill, strip_card_fill(palette));
+            const Rgba shown = renderer.pixel(50, depth);
+            const auto between = [](std::uint8_t v, std::uint8_t a, std::uint8_t b) {
+                return v + 1 >= std::min(a, b) && v <= std::max(a, b) + 1;
+            };
+            EXPECT_TRUE(between(shown.r, fill.r, under.r) && between(shown.g, fill.g, under.g) &&
+                        between(shown.b, fill.b, under.b))
+                << "shown " << int(shown.r) << "," << int(shown.g) << "," << int(shown.b)
+                << ", grounds " << int(under.r) << "," << int(under.g) << "," << int(under.b);
+            if (!selected) {
+                EXPECT_LE(std::abs(shown.r - under.r) + std::abs(shown.g - under.g) +
+                              std::abs(shown.b - under.b),
+                          3);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace orvella::ui

@@ -599,7 +599,9 @@ TEST(StripCounts, ZeroIsTheBareLabelUnfilledAndASendsPopupOfADeletedTrackShowsNo
     };
     PaintRecording rec = s.draw(counter(s.plain, 0));
     ASSERT_NE(painted_text(rec, "Sends"), nullptr);
-    EXPECT_EQ(painted_text(rec, "Sends")->fill, pal.text_weak);
+    // The secondary colour as it reads at its size on the button.
+    EXPECT_EQ(painted_text(rec, "Sends")->fill,
+              editors::readable_text_on(pal.text_weak, pal.widget_fill, 9.0f));
     EXPECT_TRUE(filled_with(rec, editors::scale_opacity(pal.accent, 0.35f)).empty());
     EXPECT_FALSE(filled_with(s.draw(counter(s.plain, 2)), editors::scale_opacity(pal.accent, 0.35f)).empty());
 

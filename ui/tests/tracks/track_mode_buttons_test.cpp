@@ -10,6 +10,7 @@
 #include "support/painted_text.hpp"
 
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/english_after.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -67,7 +68,10 @@ TEST(AutomationModeButton, ReadsItsModeInItsColourWhateverTheLanguage) {
     const editors::PaintRecording english = m.h.record(m.automation(m.lone));
     const editors::Shape* name = test::painted_text(english, "Write");
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->fill, editors::Rgba::rgb(220, 70, 60));
+    // Its red as it reads at 8 px on the button.
+    const editors::Palette pal = editors::ui_palette(m.h.ui());
+    EXPECT_EQ(name->fill,
+              editors::readable_text_on(editors::Rgba::rgb(220, 70, 60), pal.widget_fill, 8.0f));
     EXPECT_EQ(m.response.tooltip, "Automation: Write. Write: records every control during the whole playback");
 
     editors::testing::EnglishAfter restore;

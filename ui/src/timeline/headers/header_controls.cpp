@@ -19,6 +19,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 
 namespace orvella::ui::headers {
 
@@ -149,12 +150,14 @@ void line1_switches(RowContext& row) {
     const Rect m_box = HeaderRowGeometry::box_at(row.g.box_x[0], y1);
     Response m = ui.interact(m_box, widget_id("M", row.id), Sense::Click);
     editors::attach_tooltip(m, editors::tr("Mute"));
-    editors::paint_tag_button(ui, m_box, m, "M", t.mute, k_mute_on);
+    editors::paint_tag_button(ui, m_box, m, "M", t.mute, k_mute_on,
+                              std::array{ row_ground(row, m_box.center()) });
 
     const Rect s_box = HeaderRowGeometry::box_at(row.g.box_x[1], y1);
     Response s = ui.interact(s_box, widget_id("S", row.id), Sense::Click);
     editors::attach_tooltip(s, editors::tr("Solo"));
-    editors::paint_tag_button(ui, s_box, s, "S", t.solo, k_solo_on);
+    editors::paint_tag_button(ui, s_box, s, "S", t.solo, k_solo_on,
+                              std::array{ row_ground(row, s_box.center()) });
 
     if (m.clicked)
         switch_step(row, "Mute", GroupProperty::Mute, !t.mute);
@@ -188,13 +191,16 @@ void line2_controls(RowContext& row, bool led) {
     TimelineView& view = row.view;
     const std::uint64_t id = row.id;
 
-    if (t.kind == TrackKind::Audio && !led)
-        ui::monitor_mode_button(ui, { { right - 88.0f, y2 - 9.0f }, { right - 66.0f, y2 + 9.0f } }, document, t);
+    if (t.kind == TrackKind::Audio && !led) {
+        const Rect box{ { right - 88.0f, y2 - 9.0f }, { right - 66.0f, y2 + 9.0f } };
+        ui::monitor_mode_button(ui, box, document, t, std::array{ row_ground(row, box.center()) });
+    }
 
     const Rect plus_box = HeaderRowGeometry::box_at(row.g.box_x[1], y2);
     Response plus = ui.interact(plus_box, widget_id("add-lane", id), Sense::Click);
     editors::attach_tooltip(plus, editors::tr("Add an automation lane"));
-    editors::paint_tag_button(ui, plus_box, plus, "+", false, row.colors.accent);
+    editors::paint_tag_button(ui, plus_box, plus, "+", false, row.colors.accent,
+                              std::array{ row_ground(row, plus_box.center()) });
     const ImGuiID plus_menu = widget_id("add-lane-popup", id);
     if (plus.clicked)
         open_popup_at(plus_menu, { plus_box.min.x, plus_box.max.y + 2.0f }, plus_box.min.y);
@@ -204,7 +210,8 @@ void line2_controls(RowContext& row, bool led) {
     Response a = ui.interact(a_box, widget_id("lanes", id), Sense::Click);
     editors::attach_tooltip(a, editors::tr("Automation: choose what to automate, and draw it in the large editor"));
     const bool lit = t.show_automation || (view.automation_editor.has_value() && row.selected);
-    editors::paint_tag_button(ui, a_box, a, "A", lit, row.colors.accent);
+    editors::paint_tag_button(ui, a_box, a, "A", lit, row.colors.accent,
+                              std::array{ row_ground(row, a_box.center()) });
     const ImGuiID a_menu = widget_id("lanes-popup", id);
     if (a.clicked)
         open_popup_at(a_menu, { a_box.min.x, a_box.max.y + 2.0f }, a_box.min.y);

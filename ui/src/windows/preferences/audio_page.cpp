@@ -148,7 +148,9 @@ void status_line(editors::Ui& ui, const AudioHost& host) {
         if (!first)
             editors::same_line(10.0f);
         first = false;
-        editors::label(ui, part.text, part.strong ? k_strong_font : body, part.colour);
+        // On Light's card the green state and the grey count read 1.6:1.
+        const editors::FontId font = part.strong ? k_strong_font : body;
+        editors::label(ui, part.text, font, dialog_ink(part.colour, font));
     }
 }
 

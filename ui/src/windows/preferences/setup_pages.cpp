@@ -13,6 +13,8 @@
 #include <imgui.h>
 
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -33,6 +35,12 @@ constexpr float k_label_gap = 6.0f;
 
 using preferences_layout::space;
 
+/** What the body of the assistant lies on, for the choices that paint no
+    ground of their own.  */
+std::span<const editors::Rgba> body_grounds(const std::optional<editors::Rgba>& ground) {
+    return ground ? std::span<const editors::Rgba>(&*ground, 1) : std::span<const editors::Rgba>{};
+}
+
 editors::LayoutPicture picture_of(LayoutPreset preset) noexcept {
     switch (preset) {
     case LayoutPreset::StripLeft: return editors::LayoutPicture::StripLeft;
@@ -45,36 +53,46 @@ editors::LayoutPicture picture_of(LayoutPreset preset) noexcept {
 
 } // namespace
 
+// The section labels read 4.1:1 in Studio gray, the steps 4.3:1 there, the
+// marks between them 3.6:1 in every theme and the current step 3.4:1 on
+// Light's card.
 void setup_section_label(editors::Ui& ui, std::string_view english) {
     space(4.0f);
-    editors::label(ui, tr(english), k_section_font, editors::ui_palette(ui).text_weak);
+    editors::label(ui, tr(english), k_section_font,
+                   dialog_ink(editors::ui_palette(ui).text_weak, k_section_font));
     space(2.0f);
 }
 
 void setup_step_row(editors::Ui& ui, std::span<const std::string_view> names, std::size_t page) {
     const editors::Palette palette = editors::ui_palette(ui);
+    const editors::Rgba weak = dialog_ink(palette.text_weak, k_step_font);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {
             editors::same_line(6.0f);
-            editors::label(ui, "›", k_step_font, palette.text_weak);
+            // Its strokes are slanted: in the regular weight they showed 84 %
+            // of their colour where the names' upright stems show 90 %.
+            editors::label(ui, "›", k_step_strong_font, weak);
             editors::same_line(6.0f);
         }
         const std::string step = std::to_string(i + 1) + "  " + std::string(tr(names[i]));
         if (i == page)
-            editors::label(ui, step, k_step_strong_font, palette.accent);
+            editors::label(ui, step, k_step_strong_font,
+                           dialog_ink(palette.accent, k_step_strong_font));
         else
-            editors::label(ui, step, k_step_font, palette.text_weak);
+            editors::label(ui, step, k_step_font, weak);
     }
 }
 
 void setup_language_choice(editors::Ui& ui, editors::InterfaceLanguage& value, bool& changed) {
     ImGui::PushID("language-choice");
+    const std::optional<editors::Rgba> ground = dialog_ground();
     bool first = true;
     for (const auto& [language, text] : language_choices()) {
         if (!first)
             editors::same_line(k_label_gap);
         first = false;
-        if (editors::selectable_label(ui, text, language == value).clicked && language != value) {
+        if (editors::selectable_label(ui, text, language == value, body_grounds(ground)).clicked &&
+            language != value) {
             value = language;
             changed = true;
         }
@@ -113,11 +131,14 @@ void setup_keymap_choice(editors::Ui& ui, Keymap& keymap, bool& changed) {
         { KeymapPreset::Reaper, "Reaper" },
     } };
     ImGui::PushID("keymap-choice");
+    const std::optional<editors::Rgba> ground = dialog_ground();
     for (std::size_t i = 0; i < presets.size(); ++i) {
         const auto [preset, name] = presets[i];
         if (i > 0)
             editors::same_line(k_label_gap);
-        if (editors::selectable_label(ui, name, keymap.preset == preset).clicked && keymap.preset != preset) {
+        if (editors::selectable_label(ui, name, keymap.preset == preset, body_grounds(ground))
+                .clicked &&
+            keymap.preset != preset) {
             keymap = Keymap::preset_bindings(preset);
             changed = true;
         }
@@ -158,17 +179,28 @@ editors::Response layout_preset_picker(editors::Ui& ui, LayoutPreset preset, boo
     painter.rect(card, k_setup_card_radius, palette.surface,
                  editors::Stroke{ chosen ? 2.0f : 1.0f, chosen ? palette.accent : palette.line });
     editors::draw_layout_picture(painter, palette, card, picture_of(preset));
-    const editors::Rect picture = editors::layout_picture_area(card);
-    const editors::Rect name =
-        painter.text({ picture.min.x, picture.max.y + 10.0f }, editors::Anchor{ editors::Align::Min, editors::Align::Min },
-                     tr(layout_preset_name(preset)), k_card_name_font, usable ? palette.text : palette.text_weak);
-    paint_wrapped_text(ui, painter, { picture.min.x, name.max.y + 3.0f }, picture.width(),
-                       tr(layout_preset_description(preset)), k_card_description_font, palette.text_weak);
-    // A veil, not a fade: the name stays readable through it.
-    if (!usable)
+    // A veil over the card, not over its texts: veiled, the name and the
+    // description of the card a single screen cannot have read 2.3:1. They
+    // read on the veiled card as the others' descriptions on theirs (3.6:1
+    // in the secondary colour at this size).
+    editors::Rgba ground = palette.surface;
+    if (!usable) {
         painter.rect_filled(card, k_setup_card_radius, editors::scale_opacity(palette.well, k_veil_opacity));
-    else if (response.hovered)
+        ground = editors::mix(palette.surface, palette.well, k_veil_opacity);
+    } else if (response.hovered) {
         ui.set_cursor(editors::CursorIcon::PointingHand);
+    }
+    const editors::Rect picture = editors::layout_picture_area(card);
+    const editors::Rect name = painter.text(
+        { picture.min.x, picture.max.y + 10.0f },
+        editors::Anchor{ editors::Align::Min, editors::Align::Min }, tr(layout_preset_name(preset)),
+        k_card_name_font,
+        usable ? palette.text
+               : editors::readable_text_on(palette.text_weak, ground, k_card_name_font.size));
+    paint_wrapped_text(
+        ui, painter, { picture.min.x, name.max.y + 3.0f }, picture.width(),
+        tr(layout_preset_description(preset)), k_card_description_font,
+        editors::readable_text_on(palette.text_weak, ground, k_card_description_font.size));
     return response;
 }
 

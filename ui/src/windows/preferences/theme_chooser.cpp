@@ -139,11 +139,15 @@ editors::Response theme_preview_card(editors::Ui& ui, std::string_view name, con
     // The accent button and the figures under it.
     const Rect play{ { strip.max.x + 10.0f, strip.min.y }, { strip.max.x + 66.0f, strip.min.y + 18.0f } };
     painter.rect_filled(play, r, p.accent);
-    painter.text(play.center(), editors::Anchor{ editors::Align::Center, editors::Align::Center }, tr("Play"),
-                 k_play_font, Rgba::rgb(255, 255, 255));
+    // The card's small texts read as the theme's own would: white on Dark's
+    // and Studio gray's accents showed 1.8:1, the secondary "Mix" 3.9:1.
+    painter.text(play.center(), editors::Anchor{ editors::Align::Center, editors::Align::Center },
+                 tr("Play"), k_play_font,
+                 editors::readable_text_on(Rgba::rgb(255, 255, 255), p.accent, k_play_font.size));
     const editors::Anchor top_left{ editors::Align::Min, editors::Align::Min };
     painter.text({ play.min.x, play.max.y + 6.0f }, top_left, editors::decimal_text(-6.0, 1), k_value_font, p.text);
-    painter.text({ play.min.x, play.max.y + 19.0f }, top_left, tr("Mix"), k_mix_font, p.text_weak);
+    painter.text({ play.min.x, play.max.y + 19.0f }, top_left, tr("Mix"), k_mix_font,
+                 editors::readable_text_on(p.text_weak, p.surface, k_mix_font.size));
 
     painter.text({ card.min.x + 10.0f, card.max.y - 8.0f }, editors::Anchor{ editors::Align::Min, editors::Align::Max },
                  name, k_name_font, p.text);

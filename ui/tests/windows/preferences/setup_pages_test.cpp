@@ -5,6 +5,7 @@
 
 #include <orvella/editors/paint/layout_thumbnails.hpp>
 #include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -12,6 +13,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,7 +84,15 @@ TEST(LayoutCards, PictureNameAndDescriptionInFrenchOutlinedByTheChoiceAndVeiledW
         EXPECT_EQ(name->font, (editors::FontId{ editors::semibold_family, 12.5f }));
         EXPECT_FLOAT_EQ(name->rect.min.x, picture.min.x);
         EXPECT_FLOAT_EQ(name->rect.min.y, picture.max.y + 10.0f);
-        EXPECT_EQ(name->fill, c.usable ? palette.text : palette.text_weak);
+        // Veiled, the name and the description in the secondary colour as
+        // they read on the veiled card; the others' descriptions as they
+        // read on the card.
+        const editors::Rgba veil = editors::scale_opacity(palette.well, 0.45f);
+        const editors::Rgba ground =
+            c.usable ? palette.surface : editors::mix(palette.surface, palette.well, 0.45f);
+        EXPECT_EQ(name->fill, c.usable
+                                  ? palette.text
+                                  : editors::readable_text_on(palette.text_weak, ground, 12.5f));
 
         // The description's lines: under the name, within the picture's width.
         std::string description;
@@ -92,7 +102,7 @@ TEST(LayoutCards, PictureNameAndDescriptionInFrenchOutlinedByTheChoiceAndVeiledW
                 continue;
             ++lines;
             EXPECT_EQ(s.font.family, editors::proportional_family);
-            EXPECT_EQ(s.fill, palette.text_weak);
+            EXPECT_EQ(s.fill, editors::readable_text_on(palette.text_weak, ground, 10.5f));
             EXPECT_FLOAT_EQ(s.rect.min.x, picture.min.x);
             EXPECT_LE(s.rect.max.x, picture.max.x);
             EXPECT_GT(s.rect.min.y, name->rect.max.y);
@@ -104,16 +114,17 @@ TEST(LayoutCards, PictureNameAndDescriptionInFrenchOutlinedByTheChoiceAndVeiledW
             EXPECT_GE(lines, 2u) << "the long description wraps";
         }
 
-        // The veil lies over the finished card, the name readable through it.
-        const Shape& last = rec.back();
-        const editors::Rgba veil = editors::scale_opacity(palette.well, 0.45f);
+        // The veil lies over the picture and under the texts.
+        const auto veiled = std::find_if(rec.begin(), rec.end(), [&](const Shape& s) {
+            return s.kind == Shape::Kind::Rect && s.fill == veil;
+        });
         if (c.usable) {
-            EXPECT_NE(last.fill, veil);
+            EXPECT_EQ(veiled, rec.end());
         } else {
-            EXPECT_EQ(last.kind, Shape::Kind::Rect);
-            EXPECT_EQ(last.rect, card);
-            EXPECT_EQ(last.rounding, 8.0f);
-            EXPECT_EQ(last.fill, veil);
+            ASSERT_NE(veiled, rec.end());
+            EXPECT_EQ(veiled->rect, card);
+            EXPECT_EQ(veiled->rounding, 8.0f);
+            EXPECT_LT(veiled - rec.begin(), name - rec.data());
         }
     }
 }

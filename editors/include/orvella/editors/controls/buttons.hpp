@@ -13,6 +13,7 @@
 #include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -45,8 +46,12 @@ Response state_button(Ui& ui, std::uint8_t kind, bool on, Rgba color, std::strin
 Response chip_label(Ui& ui, std::uint8_t kind, std::string_view label, bool selected, Rgba color,
                     std::string_view tooltip);
 
-/** An on/off tag: filled with `color` when on, outlined when off. */
-void paint_tag_button(Ui& ui, Rect rect, const Response& response, std::string_view label, bool on, Rgba color);
+/** An on/off tag: filled with `color` when on, outlined when off. Off and
+    not hovered it paints no fill: its label is made to read, as drawn, on
+    every colour of `grounds`, what it lies on (with none, the secondary
+    text colour as it is). */
+void paint_tag_button(Ui& ui, Rect rect, const Response& response, std::string_view label, bool on,
+                      Rgba color, std::span<const Rgba> grounds = {});
 
 /** The text colour on a coloured fill: RGB 20, 20, 20 when the fill's
     luminance 0.2126 R + 0.7152 G + 0.0722 B exceeds 150 (computed exactly),
@@ -73,8 +78,9 @@ void paint_power_symbol(Painter& painter, Rect rect, Rgba color);
 /** The record-arm mark: a glowing red dot when on, a red ring when off. */
 void paint_record_dot(Ui& ui, Rect rect, const Response& response, bool on);
 
-/** The sunken box behind strip readouts, in the palette of the given mode. */
-void paint_well(Painter& painter, Rect rect, bool dark);
+/** The sunken box behind strip readouts, in the palette of the given mode;
+    filled with `fill` instead of the palette's well when given. */
+void paint_well(Painter& painter, Rect rect, bool dark, std::optional<Rgba> fill = std::nullopt);
 
 /** A card: with a light palette a soft shadow, the rectangle and a top
     highlight; with a dark one the rectangle alone. */

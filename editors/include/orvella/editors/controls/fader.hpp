@@ -10,6 +10,8 @@
 #include <orvella/editors/controls/knob.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 
+#include <span>
+
 namespace orvella::editors {
 
 inline constexpr float fader_min_db = -60.0f;
@@ -27,8 +29,12 @@ float wheel_steps(Ui& ui);
 
 /** The strip's vertical gain fader, 40 wide with its dB scale and 22
     without. The wheel moves it only when `wheel_enabled` (the strip's track
-    is selected). A value outside the law comes back unchanged unless moved. */
-KnobResponse gain_fader(Ui& ui, bool with_scale, bool wheel_enabled, float value_db, float height);
+    is selected). A value outside the law comes back unchanged unless moved.
+    The scale's figures are made to read, as drawn, on every colour of
+    `scale_grounds`: the grounds they may lie on, which the fader does not
+    paint (with none, they keep the palette's colours). */
+KnobResponse gain_fader(Ui& ui, bool with_scale, bool wheel_enabled, float value_db, float height,
+                        std::span<const Rgba> scale_grounds = {});
 
 /** The strip's pan knob, -1 full left to +1 full right. A drag across the
     centre stops there for one frame; the wheel moves by whole percents. */

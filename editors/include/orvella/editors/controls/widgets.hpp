@@ -12,6 +12,7 @@
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 
+#include <span>
 #include <string_view>
 
 namespace orvella::editors {
@@ -26,8 +27,13 @@ void attach_tooltip(Response& response, std::string_view text);
 Response label(Ui& ui, std::string_view text, FontId font, Rgba color);
 
 /** A text button that shows the selection fill when selected and the hover
-    fill while hovered, sized to its text plus the button padding. */
-Response selectable_label(Ui& ui, std::string_view text, bool selected);
+    fill while hovered, sized to its text plus the button padding. Selected,
+    its text is made to read, as drawn, on the selection fill over each of
+    `grounds` (what the button lies on), and where even white or black
+    cannot the fill moves by the same rule (`readable_text_and_ground`);
+    with no ground, the visuals' colours as they are. */
+Response selectable_label(Ui& ui, std::string_view text, bool selected,
+                          std::span<const Rgba> grounds = {});
 
 /** The next item goes right of the last one, `spacing` points apart. */
 void same_line(float spacing);

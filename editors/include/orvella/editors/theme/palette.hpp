@@ -78,13 +78,28 @@ Rgba readable_on(Rgba colour, Rgba background, float ratio = k_text_contrast, fl
 
 /** How much of a text's colour its strongest pixels show at `size_px`:
     under 14 px a stem is about a pixel wide and its edges blend with the
-    ground, down to some 70 % from 11 to 10 px and less below.  [any] */
+    ground, down to some 70 % from 11 to 10 px and less below (some 60 %
+    at 8.5 px).  [any] */
 float glyph_coverage(float size_px) noexcept;
 
 /** `readable_on` for a text of `size_px`, judged as it is drawn.  [any] */
 inline Rgba readable_text_on(Rgba colour, Rgba background, float size_px) noexcept {
     return readable_on(colour, background, k_text_contrast, glyph_coverage(size_px));
 }
+
+/** A text's colour and the ground it lies on, as `readable_text_on` would
+    have them drawn at `size_px`. */
+struct ReadableText {
+    Rgba ground;
+    Rgba ink;
+};
+
+/** `readable_text_on`, and where even the end it reached (white or black)
+    does not read at `size_px`, the ground moved by the same rule, 10 % at
+    a time away from the text, until it does: at 8 px on a mid grey no
+    text colour reaches the body contrast. A ground on which the text
+    reads is kept as it is.  [any] */
+ReadableText readable_text_and_ground(Rgba colour, Rgba ground, float size_px) noexcept;
 
 /** Opaque colour of a hue (degrees), saturation and lightness (0..1).  [any] */
 Rgba hsl_to_color(double hue, double saturation, double lightness) noexcept;

@@ -11,6 +11,7 @@
 #include <orvella/editors/toolkit/painter.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -29,6 +30,16 @@ editors::Rgba strip_card_fill(const editors::Palette& palette);
     rectangle is `card`, the gradients (the two of a selected card first),
     the top band and its highlight line, in paint order.  [any] */
 std::vector<editors::Shape> strip_card_sheen(editors::Rect card, editors::Rgba tint, bool selected, bool dark);
+
+/** The two ends of what a card shows `depth` below its top, for a text
+    laid there: its fill, and its fill under the sheen at its strongest
+    there, as the painter lays it. A selected card's long glow is taken at
+    its start whatever the card's height, the strip being drawn before its
+    card knows it; a light card's highlight, which spans half that height,
+    is left out. A text that reads on both reads on what lies between.
+    [any] */
+std::array<editors::Rgba, 2> strip_card_grounds(const editors::Palette& palette, editors::Rgba tint,
+                                                bool selected, float depth);
 
 /** Draws `content` laid out `width` wide at the layout cursor inside the
     card (4 points each side, 6 below) and returns the response of the
