@@ -501,7 +501,9 @@ std::uint32_t RenderPacer::longest_wait(bool pooled_wins) const noexcept {
 }
 
 void RenderPacer::record(bool pooled, std::uint64_t wall_ns, std::size_t frames) noexcept {
-    const bool switched = recorded_any_ && pooled != last_pooled_;
+    // Neither the render's first chunk, which pays for every first touch of
+    // the mix's state and media, nor the first after a change of way.
+    const bool switched = !recorded_any_ || pooled != last_pooled_;
     recorded_any_ = true;
     last_pooled_ = pooled;
     if (frames == 0 || switched)

@@ -320,13 +320,43 @@ TEST(WorkerPool, ATrackChainStaysOnOneThreadWithinAChunk) {
     EXPECT_TRUE(until_workers_take_part(run)) << "steady heavy chunks wake workers";
 }
 
+/** Busy for one, two or three units by turns from chunk to chunk, each
+    track a turn ahead of the one before; notes the thread of each chunk. */
+class StaggeredNode : public PassNode {
+public:
+    StaggeredNode(std::chrono::microseconds unit, int track) : unit_(unit), track_(track) {}
+    void process(const ProcessContext& c) noexcept override {
+        const std::uint64_t chunk = c.frames > 0 ? c.time->position / c.frames : 0;
+        if (chunk < threads.size())
+            threads[chunk] = std::this_thread::get_id();
+        if (std::this_thread::get_id() != owner_)
+            ++elsewhere;
+        const auto until =
+            std::chrono::steady_clock::now() +
+            unit_ * static_cast<int>(1 + (static_cast<std::uint64_t>(track_) + chunk) % 3);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        PassNode::process(c);
+    }
+    std::array<std::thread::id, 64> threads{};
+    std::atomic<int> elsewhere{ 0 };
+
+private:
+    std::chrono::microseconds unit_;
+    int track_;
+    std::thread::id owner_ = std::this_thread::get_id();
+};
+
 // The heads of the track chains are dealt out among the threads of a chunk
 // the same way every chunk, so a track comes back to the core whose caches
-// hold its processors' state: once workers take part, a head runs on the
-// thread that ran it in the chunk before: in three fifths of the chunks or
-// more, where four threads taking the chains as they come kept two fifths
-// at most. A 32-track render ran its reverbs a third slower on every track
-// that had moved.
+// hold its processors' state. Here each thread is dealt three tracks that
+// take one, two and three units between them, in an order that changes from
+// chunk to chunk: between two chunks in which all four threads took part, a
+// head runs on the thread that ran it in the chunk before in three fifths of
+// the chunks or more, where threads taking the chains as they come, the
+// first free the next, moved most of them. A 32-track render ran its reverbs
+// a third slower on every track that had moved. (A worker that does not come
+// in time for a chunk, on a busy machine, leaves its tracks to the others.)
 TEST(WorkerPool, ATrackComesBackToItsThreadInTheNextChunk) {
     constexpr int k_chunks = 24;
     constexpr std::size_t k_frames = 128;
@@ -334,13 +364,11 @@ TEST(WorkerPool, ATrackComesBackToItsThreadInTheNextChunk) {
     // Returns whether workers took part and most heads kept their thread.
     auto run = [&] {
         Graph g;
-        std::vector<BusyNode*> heads;
+        std::vector<StaggeredNode*> heads;
         NodeId master = g.add_node("master", NodeKind::Processing, 2, 2, std::make_unique<MixNode>());
         for (int t = 0; t < k_tracks; ++t) {
             NodeId src = g.add_node("src", NodeKind::Processing, 0, 2, std::make_unique<NoiseNode>(t));
-            // Busy in every chunk, every second or every third: which
-            // threads get free first changes from chunk to chunk.
-            auto head = std::make_unique<BusyNode>(250'000, 1 + static_cast<std::uint64_t>(t % 3));
+            auto head = std::make_unique<StaggeredNode>(std::chrono::milliseconds(1), t);
             heads.push_back(head.get());
             NodeId h = g.add_node("head", NodeKind::Processing, 2, 2, std::move(head));
             NodeId gain = g.add_node("gain", NodeKind::Processing, 2, 2,
@@ -351,14 +379,28 @@ TEST(WorkerPool, ATrackComesBackToItsThreadInTheNextChunk) {
         OfflineResult r = run_offline(g, 3, k_chunks * k_frames, k_frames);
         EXPECT_EQ(r.violations, 0u);
         int elsewhere = 0;
+        for (const StaggeredNode* head : heads)
+            elsewhere += head->elsewhere.load();
+        // The chunks that all four threads took part in.
+        std::vector<bool> full(k_chunks);
+        for (int c = 0; c < k_chunks; ++c) {
+            std::vector<std::thread::id> ran;
+            for (const StaggeredNode* head : heads)
+                if (std::find(ran.begin(), ran.end(), head->threads[c]) == ran.end())
+                    ran.push_back(head->threads[c]);
+            full[c] = ran.size() == 4;
+        }
         int kept = 0;
         int pairs = 0;
-        for (const BusyNode* head : heads) {
-            elsewhere += head->elsewhere.load();
-            for (int c = 1; c < k_chunks; ++c, ++pairs)
+        for (int c = 1; c < k_chunks; ++c) {
+            if (!full[c] || !full[c - 1])
+                continue;
+            for (const StaggeredNode* head : heads) {
                 kept += head->threads[c] == head->threads[c - 1] ? 1 : 0;
+                ++pairs;
+            }
         }
-        return elsewhere > 0 && kept * 5 >= pairs * 3 ? 1 : 0;
+        return elsewhere > 0 && pairs >= 2 * k_tracks && kept * 5 >= pairs * 3 ? 1 : 0;
     };
     EXPECT_TRUE(until_workers_take_part(run)) << "heads move between threads from chunk to chunk";
 }
@@ -428,48 +470,61 @@ TEST(WorkerPool, RenderWakesWorkersForTheWorkOfAChunkAlone) {
 // k_probe_every chunks for k_probe_length chunks. A chunk run just after a
 // change of way is slower (the mix's state sits in other processors'
 // caches), and is not counted: counting it made the way in use always look
-// the faster.
+// the faster. Nor is the render's first chunk, which pays for every first
+// touch of the mix's state and media: a busy mix whose first chunk took
+// longer than its chunks alone then ran the next 32 alone.
 TEST(RenderPacer, KeepsWorkersOnlyWhileTheyPay) {
     struct Case {
         const char* what;
         std::uint64_t alone_ns, pooled_ns;  // what chunks of 4096 frames take each way
         std::uint64_t after_switch_ns;      // what the first chunk after a change of way takes
+        std::uint64_t first_ns;             // what the render's first chunk takes
         bool can_pool;
-        int pooled_chunks;                  // of the 96 after the first three
+        int pooled_chunks; // of the 96 after the first four
     };
     // A probe starts at the 32nd chunk and lasts two; it leaves the way as
     // it was, so the next one waits 64 chunks, past the 96.
     static_assert(RenderPacer::k_probe_every == 32 && RenderPacer::k_probe_length == 2);
     constexpr int probed = 2;
-    for (const Case& c : { Case { "workers pay", 470'000, 250'000, 0, true, 96 - probed },
-                           Case { "workers cost", 120'000, 160'000, 0, true, probed },
-                           Case { "workers gain too little for their processors", 100'000, 72'000, 0, true, probed },
-                           Case { "a chunk after a change of way is slow", 100'000, 72'000, 220'000, true, probed },
-                           Case { "too little work to wake any", 40'000, 20'000, 0, false, 0 } }) {
+    for (const Case& c :
+         { Case{ "workers pay", 470'000, 250'000, 0, 0, true, 96 - probed },
+           Case{ "workers cost", 120'000, 160'000, 0, 0, true, probed },
+           Case{ "workers gain too little for their processors", 100'000, 72'000, 0, 0, true,
+                 probed },
+           Case{ "a chunk after a change of way is slow", 100'000, 72'000, 220'000, 0, true,
+                 probed },
+           Case{ "the first chunk is slower than any alone", 800'000, 100'000, 0, 1'200'000, true,
+                 96 - probed },
+           Case{ "too little work to wake any", 40'000, 20'000, 0, 0, false, 0 } }) {
         SCOPED_TRACE(c.what);
         RenderPacer pacer;
         bool last = true;
         bool first = true;
         const auto run = [&](bool with) {
             const bool switched = !first && with != last;
-            const std::uint64_t ns = switched && c.after_switch_ns != 0 ? c.after_switch_ns
-                                     : with                             ? c.pooled_ns
-                                                                        : c.alone_ns;
+            const std::uint64_t ns = first && c.first_ns != 0             ? c.first_ns
+                                     : switched && c.after_switch_ns != 0 ? c.after_switch_ns
+                                     : with                               ? c.pooled_ns
+                                                                          : c.alone_ns;
             pacer.record(with, ns, 4096);
             first = false;
             last = with;
         };
-        // The first chunk measures the workers; the thread alone is measured
-        // from its second chunk on.
-        EXPECT_EQ(pacer.pooled_next(c.can_pool), c.can_pool);
-        run(c.can_pool);
+        // The chunks run the way the pacer says: the workers are measured
+        // from the render's second chunk on, the thread alone from its
+        // second chunk on.
+        const auto next = [&](bool expected, const char* why) {
+            const bool with = pacer.pooled_next(c.can_pool);
+            EXPECT_EQ(with, expected) << why;
+            run(with);
+        };
+        next(c.can_pool, "the first chunk");
         if (c.can_pool) {
-            EXPECT_FALSE(pacer.pooled_next(true));
-            run(false);
+            next(true, "the first chunk counted");
+            next(false, "the thread alone is measured");
             EXPECT_EQ(pacer.alone_ns(2048), 0u) << "the chunk after the switch counted";
         }
-        EXPECT_FALSE(pacer.pooled_next(c.can_pool));
-        run(false);
+        next(false, "the thread alone is measured");
         EXPECT_EQ(pacer.alone_ns(2048), c.alone_ns / 2);
         int pooled = 0;
         for (int chunk = 0; chunk < 96; ++chunk) {
@@ -485,6 +540,8 @@ TEST(RenderPacer, KeepsWorkersOnlyWhileTheyPay) {
 // for the chunks after it nor makes them look worth it.
 TEST(RenderPacer, ASlowChunkNowAndThenChangesNothing) {
     RenderPacer pacer;
+    // The render's first chunk, which is not counted, then one that is.
+    pacer.record(true, 160'000, 4096);
     pacer.record(true, 160'000, 4096);
     int pooled = 0;
     for (int chunk = 0; chunk < 96; ++chunk) {
@@ -599,6 +656,8 @@ TEST(RenderPacer, OneSlowJoinDoesNotKeepTheWorkersOut) {
         SCOPED_TRACE(c.what);
         RenderPacer pacer;
         EXPECT_EQ(pacer.join_ns(), 0u) << "none measured yet";
+        // The render's first chunk is not counted.
+        pacer.record(false, k_alone, 4096);
         pacer.record(false, k_alone, 4096);
         for (std::uint64_t join : c.joins)
             pacer.record_join(join);
@@ -610,8 +669,9 @@ TEST(RenderPacer, OneSlowJoinDoesNotKeepTheWorkersOut) {
 // estimates follow the chunks as they come.
 TEST(RenderPacer, FollowsAMixThatGetsBusier) {
     RenderPacer pacer;
-    pacer.record(true, 160'000, 4096);
-    pacer.record(false, 120'000, 4096);
+    // The first chunk of each way is not counted.
+    for (const bool with : { true, true, false, false })
+        pacer.record(with, with ? 160'000 : 120'000, 4096);
     int first_pooled = -1;
     for (int chunk = 0; chunk < 8 * static_cast<int>(RenderPacer::k_probe_every); ++chunk) {
         const bool with = pacer.pooled_next(true);

@@ -95,7 +95,9 @@ struct PoolShared {
     after a change of way is not counted, since it pays for moving the
     mix's state from the caches of the processors that ran the last one
     (a chunk run alone just after pooled ones took twice as long as the
-    next). Each way counts the median of its
+    next), nor the render's first, which pays for the first touch of all
+    of it (a busy mix's took longer than its chunks alone, and the 32
+    after it ran alone). Each way counts the median of its
     last `k_window` chunks: a chunk slowed now and then by a machine busy
     elsewhere moves it little, and unlike the least of them it does not
     favour the way whose times spread wider (waking threads varies more
