@@ -544,8 +544,8 @@ std::uint64_t WorkerPool::run_alone(Schedule& schedule, std::size_t frames, cons
     return elapsed(t0, monotonic_ns());
 }
 
-std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
-                                     const TimeRecord& time) noexcept {
+std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames, const TimeRecord& time,
+                                     BesideWork* beside) noexcept {
     PoolShared& s = *shared_;
     std::size_t wake = threads_.size();
     if (!auto_switch) {
@@ -555,9 +555,12 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     }
     const std::uint64_t t0 = monotonic_ns();
     if (wake == 0) {
-        // Work that would not keep one more thread busy runs on this thread alone.
+        // Work that would not keep one more thread busy runs on this thread
+        // alone. What it does beside counts in its time, as it does pooled.
+        if (beside)
+            beside->run_once();
         const std::uint64_t wall = run_alone(schedule, frames, time);
-        pacer_.record(false, wall, frames);
+        pacer_.record(false, elapsed(t0, monotonic_ns()), frames);
         return wall;
     }
     open_chunk(schedule, frames, time, wake + 1);
@@ -571,6 +574,10 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     // mostly still spin; waking one that does costs nothing.
     for (std::size_t k = 0; k < wake; ++k)
         parkers_[k]->unpark();
+    // While the workers start: the starts dealt to this thread wait for it,
+    // or go to a worker that runs out of its own first.
+    if (beside)
+        beside->run_once();
     work_loop(s);
     s.active.exchange(false);
     std::uint32_t idle_rounds = 0;

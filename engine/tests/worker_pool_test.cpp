@@ -731,6 +731,93 @@ TEST(WorkerPool, ConfiguredPoolsRunPooledWithoutLoadSwitching) {
     EXPECT_EQ(none.worker_count(), 0u);
 }
 
+/** What the work beside a chunk and the chunk's nodes saw of each other. */
+struct BesideLog {
+    std::atomic<int> runs{ 0 };
+    std::atomic<bool> done{ false };
+    std::atomic<int> started{ 0 };
+    /** The work beside found a node running (started, waiting for it). */
+    bool saw_a_node = false;
+    /** Nodes that found the work beside done when they started, and by
+        the time they ended. */
+    std::atomic<int> after_it{ 0 };
+    std::atomic<int> ended_after_it{ 0 };
+};
+
+/** Waits, two seconds at most, for the work beside its chunk to be done. */
+class WaitsBesideNode : public Node {
+public:
+    explicit WaitsBesideNode(BesideLog& log) : log_(log) {}
+    void process(const ProcessContext&) noexcept override {
+        if (log_.done.load())
+            ++log_.after_it;
+        ++log_.started;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!log_.done.load() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        if (log_.done.load())
+            ++log_.ended_after_it;
+    }
+
+private:
+    BesideLog& log_;
+};
+
+// The work beside a chunk runs once, on the calling thread, after the
+// workers are woken and while they run the chunk's first nodes, so that
+// neither waits for the other; without a worker to wake, before any node.
+// Here each node waits for the work beside and the work beside waits for a
+// node to start: run before the wake-ups, it would find no node running, and
+// run after the chunk, every node would wait for it in vain.
+TEST(WorkerPool, WorkBesideAChunkRunsOnceWhileItsWorkersRunIt) {
+    struct Case {
+        const char* what;
+        std::size_t workers;
+        std::chrono::milliseconds wait_for_a_node;
+    };
+    const Case cases[] = { { "three workers", 3, std::chrono::seconds(2) },
+                           { "no worker to wake", 0, std::chrono::milliseconds(50) } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BesideLog log;
+        Graph g;
+        for (int i = 0; i < 4; ++i)
+            g.add_node("waits", NodeKind::Processing, 0, 1, std::make_unique<WaitsBesideNode>(log));
+        auto s = Schedule::compile(g, {}, 32);
+        WorkerPool pool(c.workers);
+        // Long enough for the workers to park, so that only the wake-ups
+        // bring them in.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        TimeRecord time;
+        struct Context {
+            BesideLog& log;
+            std::chrono::milliseconds wait;
+        } context{ log, c.wait_for_a_node };
+        BesideWork beside{ [](void* p) noexcept {
+                              Context& w = *static_cast<Context*>(p);
+                              ++w.log.runs;
+                              const auto give_up = std::chrono::steady_clock::now() + w.wait;
+                              while (w.log.started.load() == 0 &&
+                                     std::chrono::steady_clock::now() < give_up)
+                                  std::this_thread::yield();
+                              w.log.saw_a_node = w.log.started.load() > 0;
+                              w.log.done = true;
+                          },
+                           &context };
+        for (int chunk = 0; chunk < 2; ++chunk)
+            pool.run_pooled(*s, 32, time, &beside);
+        EXPECT_EQ(log.runs.load(), 1) << "once, however many chunks it is handed to";
+        EXPECT_EQ(log.started.load(), 8);
+        EXPECT_EQ(log.ended_after_it.load(), 8) << "a node waited in vain";
+        if (c.workers > 0) {
+            EXPECT_TRUE(log.saw_a_node) << "it ran before the workers were woken";
+        } else {
+            EXPECT_FALSE(log.saw_a_node);
+            EXPECT_EQ(log.after_it.load(), 8) << "alone, before every node";
+        }
+    }
+}
+
 TEST(WorkerPool, DroppingWakesAndJoinsParkedWorkers) {
     auto pool = std::make_unique<WorkerPool>(4);
     // Long enough for every worker to use up its spins and park.

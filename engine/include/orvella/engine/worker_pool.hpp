@@ -173,6 +173,28 @@ private:
     std::uint64_t work_ns_ = 0;  // and their summed work
 };
 
+/** Work that the thread running a block does beside the block's nodes,
+    once: right after it has woken the workers for the block's first chunk,
+    so that it runs while they do, or before the nodes when no worker is
+    woken for them. It touches neither the block's buffers nor anything a
+    node reads or writes. Only offline renders give one (they take out the
+    block before and see to their media's pages in it), on their own
+    thread, where it may do what that thread may; the live engine's blocks
+    run none.  [audio] */
+struct BesideWork {
+    void (*run)(void* context) noexcept = nullptr;
+    void* context = nullptr;
+
+    /** Runs it unless it already ran or there is none.  [audio] */
+    void run_once() noexcept {
+        if (run == nullptr)
+            return;
+        const auto work = run;
+        run = nullptr;
+        work(context);
+    }
+};
+
 class WorkerPool {
 public:
     /** Without a count (live engine): the machine's available parallelism
@@ -197,9 +219,11 @@ public:
         thread and the workers; returns the summed run time of the entries in
         nanoseconds. A render pool runs a chunk that would wake no worker, or
         that its pacer keeps alone, on the calling thread, in schedule order
-        and without the ready queue.  [audio] */
-    std::uint64_t run_pooled(Schedule& schedule, std::size_t frames,
-                             const TimeRecord& time) noexcept;
+        and without the ready queue. `beside`, when given, runs on the calling
+        thread once the workers are woken, before it joins them, or before
+        the chunk when none is.  [audio] */
+    std::uint64_t run_pooled(Schedule& schedule, std::size_t frames, const TimeRecord& time,
+                             BesideWork* beside = nullptr) noexcept;
 
     /** Runs every processing entry of the schedule for one chunk on the
         calling thread alone; gives the wall time. In schedule order, or,
