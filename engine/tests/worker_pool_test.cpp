@@ -818,6 +818,26 @@ TEST(WorkerPool, WorkBesideAChunkRunsOnceWhileItsWorkersRunIt) {
     }
 }
 
+// A render's workers wait for the next chunk in sleeps of their own, so
+// that chunks back to back need no wake-up calls: only the first chunk and
+// the first after the two that the pacer runs alone (longer than the wait)
+// find workers parked, three calls each at most. Parked as soon as they
+// left a chunk, the three workers took three calls nearly every chunk.
+TEST(WorkerPool, RenderWorkersComeToChunksBackToBackUnwoken) {
+    Graph g;
+    for (int i = 0; i < 8; ++i)
+        g.add_node("busy", NodeKind::Processing, 0, 1, std::make_unique<BusyNode>(100'000, 1));
+    auto s = Schedule::compile(g, {}, 32);
+    WorkerPool pool(3);
+    TimeRecord time;
+    constexpr int k_chunks = 20;
+    for (int chunk = 0; chunk < k_chunks; ++chunk)
+        pool.run_pooled(*s, 32, time);
+    // Two wakings of three, and room for a worker the machine held up past
+    // its wait now and then.
+    EXPECT_LE(pool.wake_calls(), 12u);
+}
+
 TEST(WorkerPool, DroppingWakesAndJoinsParkedWorkers) {
     auto pool = std::make_unique<WorkerPool>(4);
     // Long enough for every worker to use up its spins and park.

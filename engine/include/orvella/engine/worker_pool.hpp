@@ -8,9 +8,11 @@
     spinning and per-thread parking (a futex word per worker). Between jobs a
     live worker spins 2000 pause instructions, then parks, so a worker without
     real-time priority never burns a core while the engine is idle. Render
-    workers park as soon as nothing is ready, inside a chunk or between
-    chunks, and a render wakes them only for chunks that have work enough
-    and only while chunks with them have been faster than chunks without.
+    workers leave a chunk as soon as nothing is ready and wait for the next
+    in short sleeps of their own for a fraction of a millisecond before
+    they park, and a render wakes them only for chunks that have work
+    enough and only while chunks with them have been faster than chunks
+    without.
 
     Threads: construction and destruction on the interface thread;
     `run_pooled` on the audio thread.  [ui] / [audio] */
@@ -35,7 +37,9 @@ class Schedule;
 class Parker {
 public:
     void park() noexcept;
-    void unpark() noexcept;
+    /** True when the thread was parked and had to be woken by a call to
+        the system.  [any] */
+    bool unpark() noexcept;
 
 private:
     std::atomic<int> state_ { 0 };  // 0 empty, -1 parked, 1 notified
@@ -238,6 +242,10 @@ public:
 
     std::size_t worker_count() const noexcept { return threads_.size(); }
 
+    /** The calls to the system that chunks made to wake parked workers so
+        far.  [audio] */
+    std::uint64_t wake_calls() const noexcept { return wake_calls_; }
+
     /** How many workers a render pool wakes for a chunk, given the node work
         of a chunk run alone (0: not known yet, all are woken) and how long a
         woken worker has lately taken to join a chunk: as many as leave every
@@ -260,6 +268,7 @@ private:
     std::vector<std::thread> threads_;
     std::shared_ptr<PoolShared> shared_;
     RenderPacer pacer_;
+    std::uint64_t wake_calls_ = 0;
 };
 
 /** What a thread of a pooled chunk does while nothing is ready: the thread
