@@ -489,17 +489,20 @@ bool RenderPacer::pooled_next(bool can_pool) noexcept {
     // Now and then the way that lost is tried again: its chunks may be
     // old, from before the mix got busier or quieter.
     const bool pooled_wins = pooled_.typical * 3 <= alone_.typical * 2;
-    if (pooled_wins != way_) {
-        // The way changed: the other one is tried again soon.
+    if (!decided_ || pooled_wins != way_) {
+        // The way changed (or was first chosen): the other one is tried
+        // again soon, unless it is so much slower that trying it soon would
+        // cost too much.
+        decided_ = true;
         way_ = pooled_wins;
-        probe_wait_ = k_probe_every;
+        probe_wait_ = std::max(k_probe_every, costly_wait(pooled_wins));
         chunks_ = 0;
         probe_left_ = 0;
         probing_ = false;
     } else if (probing_ && probe_left_ == 0) {
         // A probe left the way as it was: the next one waits twice as long.
         probing_ = false;
-        probe_wait_ = std::min(probe_wait_ * 2, longest_wait(pooled_wins));
+        probe_wait_ = std::max(std::min(probe_wait_ * 2, k_probe_most), costly_wait(pooled_wins));
         chunks_ = 0;
     }
     if (probe_left_ == 0 && ++chunks_ >= probe_wait_) {
@@ -513,15 +516,15 @@ bool RenderPacer::pooled_next(bool can_pool) noexcept {
     return !pooled_wins;
 }
 
-std::uint32_t RenderPacer::longest_wait(bool pooled_wins) const noexcept {
+std::uint32_t RenderPacer::costly_wait(bool pooled_wins) const noexcept {
     const std::uint64_t winner =
         std::max<std::uint64_t>(pooled_wins ? pooled_.typical : alone_.typical, 1);
     const std::uint64_t loser = pooled_wins ? alone_.typical : pooled_.typical;
     if (loser <= winner)
-        return k_probe_most;
+        return 0;
     // Each probe chunk costs the loser's time less the winner's.
     const std::uint64_t wait = k_probe_cost_share * k_probe_length * (loser - winner) / winner;
-    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(wait, k_probe_most, UINT32_MAX));
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(wait, UINT32_MAX));
 }
 
 void RenderPacer::record(bool pooled, std::uint64_t wall_ns, std::size_t frames) noexcept {

@@ -482,19 +482,22 @@ TEST(RenderPacer, KeepsWorkersOnlyWhileTheyPay) {
         bool can_pool;
         int pooled_chunks; // of the 96 after the first four
     };
-    // A probe starts at the 32nd chunk and lasts two; it leaves the way as
-    // it was, so the next one waits 64 chunks, past the 96.
+    // A probe starts at the 32nd chunk, or as late as keeps its cost to a
+    // sixty-fourth of the time (the 42nd where the workers take 160 us to
+    // the thread's 120; past the 96 where the thread alone takes 470 us to
+    // the workers' 250), and lasts two; it leaves the way as it was, so the
+    // next one waits at least 64 chunks, past the 96.
     static_assert(RenderPacer::k_probe_every == 32 && RenderPacer::k_probe_length == 2);
     constexpr int probed = 2;
     for (const Case& c :
-         { Case{ "workers pay", 470'000, 250'000, 0, 0, true, 96 - probed },
+         { Case{ "workers pay", 470'000, 250'000, 0, 0, true, 96 },
            Case{ "workers cost", 120'000, 160'000, 0, 0, true, probed },
            Case{ "workers gain too little for their processors", 100'000, 72'000, 0, 0, true,
                  probed },
            Case{ "a chunk after a change of way is slow", 100'000, 72'000, 220'000, 0, true,
                  probed },
            Case{ "the first chunk is slower than any alone", 800'000, 100'000, 0, 1'200'000, true,
-                 96 - probed },
+                 96 },
            Case{ "too little work to wake any", 40'000, 20'000, 0, 0, false, 0 } }) {
         SCOPED_TRACE(c.what);
         RenderPacer pacer;
@@ -560,7 +563,10 @@ TEST(RenderPacer, ASlowChunkNowAndThenChangesNothing) {
 
 // Each probe that leaves the way as it was doubles the wait for the next, up
 // to a bound; one that changes the way brings the wait back to its start, so
-// a mix whose load changes late is still followed within the bound.
+// a mix whose load changes late is still followed within the bound. No wait
+// is so short that the probes cost more than a sixty-fourth of the time: the
+// workers at 200 us a chunk to the thread's 120 are first probed after 85
+// chunks, and the thread alone at 480 us to their 200 after 179.
 TEST(RenderPacer, ProbesAWayThatStandsLessOftenAndOneThatChangedSoonAgain) {
     RenderPacer pacer;
     // Until chunk 1200 the workers cost; from it on the mix takes four times
@@ -574,8 +580,9 @@ TEST(RenderPacer, ProbesAWayThatStandsLessOftenAndOneThatChangedSoonAgain) {
         pacer.record(with, with ? 200'000 : (busy ? 480'000 : 120'000), 4096);
     }
     const int length = static_cast<int>(RenderPacer::k_probe_length);
-    const int every = static_cast<int>(RenderPacer::k_probe_every);
     const int most = static_cast<int>(RenderPacer::k_probe_most);
+    // 64 × 2 probe chunks × (200 - 120) / 120, and × (480 - 200) / 200.
+    constexpr int k_first_quiet = 85, k_first_busy = 179;
     // Where each run of chunks the other way starts, after the first two
     // chunks that measure both ways.
     const auto starts = [&](bool way, int from, int to) {
@@ -587,10 +594,10 @@ TEST(RenderPacer, ProbesAWayThatStandsLessOftenAndOneThatChangedSoonAgain) {
     };
     // A probe starts `wait` chunks after the last chunk of the one before.
     const std::vector<int> quiet = starts(true, 0, k_busy_from);
-    ASSERT_GE(quiet.size(), 5u);
-    EXPECT_EQ(quiet[1] - quiet[0], length - 1 + 2 * every);
-    EXPECT_EQ(quiet[2] - quiet[1], length - 1 + 4 * every);
-    EXPECT_EQ(quiet[3] - quiet[2], length - 1 + most);
+    ASSERT_GE(quiet.size(), 4u);
+    EXPECT_EQ(quiet[0], 3 + k_first_quiet) << "after the four chunks that measure both ways";
+    EXPECT_EQ(quiet[1] - quiet[0], length - 1 + 2 * k_first_quiet);
+    EXPECT_EQ(quiet[2] - quiet[1], length - 1 + most);
     EXPECT_EQ(quiet.back() - quiet[quiet.size() - 2], length - 1 + most) << "the wait is bounded";
     // Once they pay, the workers come as soon as the chunks alone measure
     // it (before any probe, since the wait is long by now) and stay.
@@ -601,27 +608,33 @@ TEST(RenderPacer, ProbesAWayThatStandsLessOftenAndOneThatChangedSoonAgain) {
     // chunk of the new way, not after the longest.
     const std::vector<int> alone = starts(false, busy[0], 2400);
     ASSERT_FALSE(alone.empty());
-    EXPECT_EQ(alone[0] - busy[0], every - 1);
+    EXPECT_EQ(alone[0] - busy[0], k_first_busy - 1);
 }
 
 // A way that loses by far is probed less often than one that nearly wins:
 // each probe of a mix eight times as fast with workers costs seven chunks'
-// time, and past the doubled waits the probes together cost at most a
-// sixty-fourth of the render.
+// time, and the probes together cost at most a sixty-fourth of the render,
+// from its start: with the first waits of 32 chunks, doubled after each
+// probe, a six-minute render of such a mix (4219 chunks) spent three
+// hundredths of its time on them.
 TEST(RenderPacer, ProbesOfAFarSlowerWayCostLittleOfTheRender) {
     struct Case {
         const char* what;
         std::uint64_t alone_ns, pooled_ns;
+        int chunks;
     };
-    for (const Case& c : { Case{ "workers eight times as fast", 800'000, 100'000 },
-                           Case{ "workers a little faster", 150'000, 100'000 },
-                           Case{ "the thread alone eight times as fast", 100'000, 800'000 } }) {
+    for (const Case& c :
+         { Case{ "workers eight times as fast", 800'000, 100'000, 20000 },
+           Case{ "workers eight times as fast, six minutes", 800'000, 100'000, 4219 },
+           Case{ "workers a little faster", 150'000, 100'000, 20000 },
+           Case{ "the thread alone eight times as fast", 100'000, 800'000, 20000 },
+           Case{ "the thread alone eight times as fast, six minutes", 100'000, 800'000, 4219 } }) {
         SCOPED_TRACE(c.what);
         RenderPacer pacer;
         std::uint64_t spent = 0, best = 0;
         int changes = 0;
         bool last = true;
-        for (int chunk = 0; chunk < 20000; ++chunk) {
+        for (int chunk = 0; chunk < c.chunks; ++chunk) {
             const bool with = pacer.pooled_next(true);
             changes += chunk > 0 && with != last ? 1 : 0;
             last = with;
@@ -632,7 +645,7 @@ TEST(RenderPacer, ProbesOfAFarSlowerWayCostLittleOfTheRender) {
         }
         EXPECT_LE(static_cast<double>(spent - best), static_cast<double>(best) / 40)
             << "probes cost too much";
-        EXPECT_GE(changes, 20) << "the losing way is still probed";
+        EXPECT_GE(changes, c.chunks / 1000) << "the losing way is still probed";
     }
 }
 
@@ -684,14 +697,15 @@ TEST(RenderPacer, FollowsAMixThatGetsBusier) {
     ASSERT_GE(first_pooled, 0);
     EXPECT_LE(first_pooled, static_cast<int>(RenderPacer::k_probe_every));
     int pooled = 0;
-    for (int chunk = 0; chunk < 64; ++chunk) {
+    for (int chunk = 0; chunk < 512; ++chunk) {
         const bool with = pacer.pooled_next(true);
         pooled += with ? 1 : 0;
         pacer.record(with, with ? 200'000 : 480'000, 4096);
     }
-    // The probes of the thread alone since the change left the workers on,
-    // and each waited twice as long as the one before: none in these 64.
-    EXPECT_EQ(pooled, 64);
+    // The probes of the thread alone since the change left the workers on.
+    // Each costs 280/200 of a chunk, so they come at most every 179 chunks
+    // (a sixty-fourth of the time): three of two chunks at most in 512.
+    EXPECT_GE(pooled, 512 - 3 * static_cast<int>(RenderPacer::k_probe_length));
 }
 
 TEST(WorkerPool, LiveWorkersFollowTheProcessorsTheProcessMayUse) {

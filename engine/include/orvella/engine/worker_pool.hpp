@@ -87,14 +87,16 @@ struct PoolShared {
     is measured again for `k_probe_length` chunks, `k_probe_every` chunks
     after the way last changed, so that a mix whose load changes is
     followed; each probe that leaves the way as it was doubles the wait
-    for the next, up to `k_probe_most` chunks (about 22 s of 48 kHz audio),
-    or longer where the way that lost is so much slower that probing it
-    that often would cost more than 1/`k_probe_cost_share` of the time:
-    every probe of the workers costs their processors, and a plain mix
-    probed every 32 chunks spent 7 % more processor time than one never
-    probed; a probe of the thread alone costs a busy mix its time, and 32
-    tracks with a plate reverb each, eight times as fast with seven
-    workers, spent 6 % of their render on probes every 256 chunks. The
+    for the next, up to `k_probe_most` chunks (about 22 s of 48 kHz audio).
+    Where the way that lost is so much slower that probing it that often
+    would cost more than 1/`k_probe_cost_share` of the time, every wait is
+    as long as that takes, the first one too: every probe of the workers
+    costs their processors, and a plain mix probed every 32 chunks spent
+    7 % more processor time than one never probed; a probe of the thread
+    alone costs a busy mix its time, and 32 tracks with a plate reverb
+    each, eight times as fast with seven workers, spent 6 % of their
+    render on probes every 256 chunks, and 3 % on the doubled waits from
+    32 chunks on. The
     first chunk
     after a change of way is not counted, since it pays for moving the
     mix's state from the caches of the processors that ran the last one
@@ -130,8 +132,10 @@ public:
     std::uint64_t join_ns() const noexcept { return joins_.typical; }
 
 private:
-    /** The longest wait between probes of the way that lost.  [audio] */
-    std::uint32_t longest_wait(bool pooled_wins) const noexcept;
+    /** The fewest chunks between probes of the way that lost for them to
+        cost at most 1/`k_probe_cost_share` of the time (0: they cost
+        nothing).  [audio] */
+    std::uint32_t costly_wait(bool pooled_wins) const noexcept;
     // Nanoseconds per 1024 frames of the last chunks run one way.
     struct Recent {
         std::array<std::uint64_t, k_window> values {};
@@ -147,8 +151,9 @@ private:
     std::uint32_t probe_left_ = 0;
     /** A probe is under way or just ended. */
     bool probing_ = false;
-    /** The way that won at the last chunk. */
+    /** The way that won at the last chunk, once both ways were measured. */
     bool way_ = false;
+    bool decided_ = false;
     bool recorded_any_ = false;
     bool last_pooled_ = false;
 };
