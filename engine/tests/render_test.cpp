@@ -604,9 +604,10 @@ TEST(Render, ManyTracksSumToTheReference) {
 // the Plate, the limiter on the master), with a gain and a reverb's mix
 // automated across block boundaries, a tempo change inside a block under a
 // chorus synced to it, a latency dropped over more than one block, and an
-// end inside a block: a render takes out each block beside the next one's
-// nodes, and the mix comes out the same to the bit whatever the workers and
-// however the render is sliced, every frame handed to a follower once.
+// end inside a block, after a fixed tail or where the tail has rung out
+// (found as a block is taken out, beside the next block's nodes): the mix
+// comes out the same to the bit whatever the workers and however the render
+// is sliced, and a follower is handed every frame once.
 TEST(Render, TheSameBitsWhateverTheWorkersAndTheSlices) {
     constexpr std::uint64_t k_length = 21'500;
     const auto build = [](ProjectRig& rig) {
@@ -651,38 +652,53 @@ TEST(Render, TheSameBitsWhateverTheWorkersAndTheSlices) {
         limiter.effect = "limiter";
         rig.project.master.inserts.push_back(limiter);
     };
-    std::optional<RenderResult> first;
-    for (const std::size_t workers : { 0u, 1u, 3u, 7u }) {
-        for (const std::uint64_t slice :
-             { std::uint64_t{ 65'536 }, std::uint64_t{ 4096 }, std::uint64_t{ 1000 } }) {
-            SCOPED_TRACE(::testing::Message() << workers << " workers, slices of " << slice);
-            ProjectRig rig;
-            build(rig);
-            auto r =
-                Render::create(rig.project, rig.pool, std::nullopt, { 0, k_length, 0.1 }, workers);
-            ASSERT_TRUE(r);
-            ASSERT_EQ((*r)->total(), k_length + 4800);
-            ASSERT_NE((*r)->total() % k_render_block, 0u) << "the render ends inside a block";
-            std::vector<float> followed;
-            (*r)->follow(
-                "test", [&](const float* l, const float*, std::uint64_t from, std::uint64_t until) {
+    struct Way {
+        const char* what;
+        RenderRange range;
+    };
+    const Way ways[] = { { "a tail of 0.1 s", { 0, k_length, 0.1 } },
+                         { "rung out until silent", { 0, k_length, 8.0, true } } };
+    for (const Way& way : ways) {
+        std::optional<RenderResult> first;
+        for (const std::size_t workers : { 0u, 1u, 3u, 7u }) {
+            for (const std::uint64_t slice :
+                 { std::uint64_t{ 65'536 }, std::uint64_t{ 4096 }, std::uint64_t{ 1000 } }) {
+                SCOPED_TRACE(::testing::Message()
+                             << way.what << ", " << workers << " workers, slices of " << slice);
+                ProjectRig rig;
+                build(rig);
+                auto r = Render::create(rig.project, rig.pool, std::nullopt, way.range, workers);
+                ASSERT_TRUE(r);
+                std::vector<float> followed;
+                (*r)->follow("test", [&](const float* l, const float*, std::uint64_t from,
+                                         std::uint64_t until) {
                     if (from == followed.size())
                         followed.insert(followed.end(), l + from, l + until);
                 });
-            while (!(*r)->render(slice)) {
+                while (!(*r)->render(slice)) {
+                }
+                EXPECT_EQ((*r)->done(), (*r)->total());
+                RenderResult out = testing::finished(**r);
+                const std::vector<float>& left = out.audio.channels[0];
+                ASSERT_GT(left.size(), k_length);
+                ASSERT_NE(left.size() % k_render_block, 0u) << "the render ends inside a block";
+                ASSERT_LT(left.size(), k_length + 8 * 48000) << "fell silent before the limit";
+                // The result ends with the last frame that is not silence;
+                // the follower was handed the silence held after it too.
+                ASSERT_GE(followed.size(), left.size());
+                EXPECT_TRUE(std::all_of(followed.begin() + static_cast<std::ptrdiff_t>(left.size()),
+                                        followed.end(), [](float x) { return x == 0.0f; }));
+                followed.resize(left.size());
+                EXPECT_EQ(followed, left) << "the follower was handed every frame once";
+                if (!first) {
+                    EXPECT_GT(out.peak, 0.1f);
+                    first = std::move(out);
+                    continue;
+                }
+                EXPECT_EQ(out.audio.channels, first->audio.channels) << "bit-identical";
+                EXPECT_EQ(out.peak, first->peak);
+                EXPECT_EQ(out.loudness, first->loudness);
             }
-            RenderResult out = testing::finished(**r);
-            ASSERT_EQ(out.audio.channels[0].size(), k_length + 4800);
-            const std::vector<float>& left = out.audio.channels[0];
-            EXPECT_EQ(followed, left) << "the follower was handed every frame once";
-            if (!first) {
-                EXPECT_GT(out.peak, 0.1f);
-                first = std::move(out);
-                continue;
-            }
-            EXPECT_EQ(out.audio.channels, first->audio.channels) << "bit-identical";
-            EXPECT_EQ(out.peak, first->peak);
-            EXPECT_EQ(out.loudness, first->loudness);
         }
     }
 }
