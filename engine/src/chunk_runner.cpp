@@ -79,10 +79,14 @@ void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
     std::uint64_t elapsed = 0;
     WorkerPool* pool = c.pool;
     if (pool && pool->use_workers && pool->worker_count() > 0 && s.runnable > 3) {
-        elapsed = pool->run_pooled(s, r.frames, time);
+        elapsed = pool->run_pooled(s, r.frames, time, c.beside);
     } else if (pool) {
+        if (c.beside)
+            c.beside->run_once();
         elapsed = pool->run_alone(s, r.frames, time);
     } else {
+        if (c.beside)
+            c.beside->run_once();
         run_in_order(s, r.frames, time);
         const std::uint64_t t1 = monotonic_ns();
         elapsed = t1 > t0 ? t1 - t0 : 0;

@@ -240,8 +240,8 @@ void EngineProcessor::install(std::unique_ptr<Schedule> next) noexcept {
 }
 
 void EngineProcessor::run_chunk_at(const BlockBuffers& buffers, bool count_in_chunk,
-                                   std::uint64_t elapsed, std::size_t offset,
-                                   std::size_t frames) noexcept {
+                                   std::uint64_t elapsed, std::size_t offset, std::size_t frames,
+                                   BesideWork& beside) noexcept {
     ChunkContext context;
     context.playing = playing;
     context.automation = automation.get();
@@ -254,28 +254,31 @@ void EngineProcessor::run_chunk_at(const BlockBuffers& buffers, bool count_in_ch
     context.metering = metering;
     context.waits_for_media = waits_for_media;
     context.late_media_frames = &late_media_frames;
+    context.beside = &beside;
     ChunkRequest request { count_in_chunk, elapsed, offset, frames, position };
     run_chunk(context, request);
 }
 
-void EngineProcessor::process(const BlockBuffers& buffers) noexcept {
+void EngineProcessor::process(const BlockBuffers& buffers, BesideWork beside) noexcept {
     DenormalGuard denormals;
     apply_commands();
     for (float* out : buffers.outputs)
         std::memset(out, 0, buffers.frames * sizeof(float));
-    if (!schedule)
+    if (!schedule) {
+        beside.run_once();
         return;
+    }
     const std::size_t limit = std::max<std::size_t>(schedule->max_frames, 1);
     const std::size_t frames = buffers.frames;
     std::size_t offset = 0;
     while (offset < frames) {
         const std::size_t n = std::min(frames - offset, limit);
         if (!playing) {
-            run_chunk_at(buffers, false, 0, offset, n);
+            run_chunk_at(buffers, false, 0, offset, n, beside);
             offset += n;
         } else if (count_in) {
             const std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(n, count_in->remaining));
-            run_chunk_at(buffers, true, count_in->length - count_in->remaining, offset, m);
+            run_chunk_at(buffers, true, count_in->length - count_in->remaining, offset, m, beside);
             count_in->remaining -= m;
             if (count_in->remaining == 0)
                 count_in.reset();
@@ -286,13 +289,15 @@ void EngineProcessor::process(const BlockBuffers& buffers) noexcept {
             std::size_t k = n;
             if (looping)
                 k = static_cast<std::size_t>(std::min<std::uint64_t>(n, loop_range->second - position));
-            run_chunk_at(buffers, false, 0, offset, k);
+            run_chunk_at(buffers, false, 0, offset, k, beside);
             position += k;
             if (looping && position >= loop_range->second)
                 position = loop_range->first;
             offset += k;
         }
     }
+    // A block of no frames runs no chunk.
+    beside.run_once();
     transport->position.store(position);
     transport->playing.store(playing);
 }

@@ -8,8 +8,9 @@
 
 #include <linux/futex.h>
 #include <pthread.h>
-#include <sys/syscall.h>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,16 @@ constexpr int k_spins_before_park = 2000;
 // it, a 128-track render spent twice as much processor time waking, parking
 // and waiting as on its work, and took no less time than with this.
 constexpr std::uint64_t k_share_per_thread_ns = 100'000;
+// A render worker that has left a chunk waits for the next in sleeps of
+// this length, woken by its own timer, for up to `k_render_wait_ns`, and
+// only then parks. Parked between chunks, every worker cost the render
+// thread a wake-up call at the start of each chunk, one after another before
+// it could start its own share: eight microseconds each at real-time
+// priority, the last worker joining sixty microseconds in. The wait covers a
+// busy mix's chunk tail and the render's steps between blocks (about a
+// hundred microseconds together); through chunks run alone the workers park.
+constexpr long k_render_sleep_ns = 20'000;
+constexpr std::uint64_t k_render_wait_ns = 300'000;
 
 // One round of waiting for other threads of a chunk. Mostly a pause; every
 // 1024th round a yield, so that a worker without real-time priority that was
@@ -88,18 +99,28 @@ void worker_main(std::shared_ptr<PoolShared> shared, std::size_t index, bool rea
             detail::warn_with(detail::k_log_pool, "engine worker without real-time priority: ",
                               status.error().message);
     }
+    // A timer may fire as late as its thread's slack, 50 us by default under
+    // the fair scheduler: the sleeps between chunks would last three times
+    // as long.
+    if (!realtime)
+        (void)prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::uint64_t seen = 0;
     bool lowered = false;
-    // Render workers park at once between chunks: the render thread starts
-    // the next chunk without waiting for anything, so spinning wins nothing.
+    // Render workers do not spin between chunks: the render thread starts
+    // the next one without waiting for anything, so spinning wins nothing.
+    // They sleep until `sleep_until` (0: never), then park.
     const int spins_before_park = realtime ? k_spins_before_park : 0;
     int spins = 0;
+    std::uint64_t sleep_until = 0;
     for (;;) {
         bool stop = false;
         while (shared->generation.load() == seen) {
             if (spins < spins_before_park) {
                 cpu_pause();
                 ++spins;
+            } else if (sleep_until != 0 && monotonic_ns() < sleep_until) {
+                timespec pause{ 0, k_render_sleep_ns };
+                nanosleep(&pause, nullptr);
             } else {
                 parker->park();
             }
@@ -134,6 +155,7 @@ void worker_main(std::shared_ptr<PoolShared> shared, std::size_t index, bool rea
         if (shared->shutdown.load())
             break;
         spins = 0;
+        sleep_until = realtime ? 0 : monotonic_ns() + k_render_wait_ns;
     }
 }
 
@@ -175,9 +197,11 @@ void Parker::park() noexcept {
     }
 }
 
-void Parker::unpark() noexcept {
-    if (state_.exchange(k_notified) == k_parked)
-        futex_wake(&state_);
+bool Parker::unpark() noexcept {
+    if (state_.exchange(k_notified) != k_parked)
+        return false;
+    futex_wake(&state_);
+    return true;
 }
 
 // The affinity, not the machine: a process confined to a few cores (taskset,
@@ -465,17 +489,20 @@ bool RenderPacer::pooled_next(bool can_pool) noexcept {
     // Now and then the way that lost is tried again: its chunks may be
     // old, from before the mix got busier or quieter.
     const bool pooled_wins = pooled_.typical * 3 <= alone_.typical * 2;
-    if (pooled_wins != way_) {
-        // The way changed: the other one is tried again soon.
+    if (!decided_ || pooled_wins != way_) {
+        // The way changed (or was first chosen): the other one is tried
+        // again soon, unless it is so much slower that trying it soon would
+        // cost too much.
+        decided_ = true;
         way_ = pooled_wins;
-        probe_wait_ = k_probe_every;
+        probe_wait_ = std::max(k_probe_every, costly_wait(pooled_wins));
         chunks_ = 0;
         probe_left_ = 0;
         probing_ = false;
     } else if (probing_ && probe_left_ == 0) {
         // A probe left the way as it was: the next one waits twice as long.
         probing_ = false;
-        probe_wait_ = std::min(probe_wait_ * 2, longest_wait(pooled_wins));
+        probe_wait_ = std::max(std::min(probe_wait_ * 2, k_probe_most), costly_wait(pooled_wins));
         chunks_ = 0;
     }
     if (probe_left_ == 0 && ++chunks_ >= probe_wait_) {
@@ -489,19 +516,21 @@ bool RenderPacer::pooled_next(bool can_pool) noexcept {
     return !pooled_wins;
 }
 
-std::uint32_t RenderPacer::longest_wait(bool pooled_wins) const noexcept {
+std::uint32_t RenderPacer::costly_wait(bool pooled_wins) const noexcept {
     const std::uint64_t winner =
         std::max<std::uint64_t>(pooled_wins ? pooled_.typical : alone_.typical, 1);
     const std::uint64_t loser = pooled_wins ? alone_.typical : pooled_.typical;
     if (loser <= winner)
-        return k_probe_most;
+        return 0;
     // Each probe chunk costs the loser's time less the winner's.
     const std::uint64_t wait = k_probe_cost_share * k_probe_length * (loser - winner) / winner;
-    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(wait, k_probe_most, UINT32_MAX));
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(wait, UINT32_MAX));
 }
 
 void RenderPacer::record(bool pooled, std::uint64_t wall_ns, std::size_t frames) noexcept {
-    const bool switched = recorded_any_ && pooled != last_pooled_;
+    // Neither the render's first chunk, which pays for every first touch of
+    // the mix's state and media, nor the first after a change of way.
+    const bool switched = !recorded_any_ || pooled != last_pooled_;
     recorded_any_ = true;
     last_pooled_ = pooled;
     if (frames == 0 || switched)
@@ -542,8 +571,8 @@ std::uint64_t WorkerPool::run_alone(Schedule& schedule, std::size_t frames, cons
     return elapsed(t0, monotonic_ns());
 }
 
-std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
-                                     const TimeRecord& time) noexcept {
+std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames, const TimeRecord& time,
+                                     BesideWork* beside) noexcept {
     PoolShared& s = *shared_;
     std::size_t wake = threads_.size();
     if (!auto_switch) {
@@ -553,9 +582,12 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     }
     const std::uint64_t t0 = monotonic_ns();
     if (wake == 0) {
-        // Work that would not keep one more thread busy runs on this thread alone.
+        // Work that would not keep one more thread busy runs on this thread
+        // alone. What it does beside counts in its time, as it does pooled.
+        if (beside)
+            beside->run_once();
         const std::uint64_t wall = run_alone(schedule, frames, time);
-        pacer_.record(false, wall, frames);
+        pacer_.record(false, elapsed(t0, monotonic_ns()), frames);
         return wall;
     }
     open_chunk(schedule, frames, time, wake + 1);
@@ -568,7 +600,11 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     // that delay per link, late in a chunk of a few hundred. Live workers
     // mostly still spin; waking one that does costs nothing.
     for (std::size_t k = 0; k < wake; ++k)
-        parkers_[k]->unpark();
+        wake_calls_ += parkers_[k]->unpark() ? 1 : 0;
+    // While the workers start: the starts dealt to this thread wait for it,
+    // or go to a worker that runs out of its own first.
+    if (beside)
+        beside->run_once();
     work_loop(s);
     s.active.exchange(false);
     std::uint32_t idle_rounds = 0;

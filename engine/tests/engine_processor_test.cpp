@@ -113,6 +113,57 @@ TEST(EngineProcessor, ChunksFollowLoopAndCountIn) {
     }
 }
 
+// The work beside a block runs once per block and, with no worker to wake,
+// before its first chunk's nodes, however the block is cut into chunks: at
+// the schedule's longest chunk, at the loop end, at the count-in's end, with
+// the transport stopped, or not at all in a block of no frames.
+TEST(EngineProcessor, WorkBesideABlockRunsOnceBeforeItsNodes) {
+    struct Case {
+        const char* what;
+        void (*commands)(Engine&);
+        std::size_t frames;
+        std::size_t chunks; // of the first block
+    };
+    const Case cases[] = {
+        { "two chunks of the longest", [](Engine& e) { e.send(EngineCommand::play()); }, 2048, 2 },
+        { "cut at the loop end",
+          [](Engine& e) {
+              e.send(EngineCommand::set_loop(LoopRange{ 1000, 2000 }));
+              e.send(EngineCommand::seek(1500));
+              e.send(EngineCommand::play());
+          },
+          1024, 2 },
+        { "cut at the count-in's end",
+          [](Engine& e) { e.send(EngineCommand::play_with_count_in(300)); }, 512, 2 },
+        { "stopped", [](Engine&) {}, 512, 1 },
+        { "no frames", [](Engine& e) { e.send(EngineCommand::play()); }, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbeRig r(1024);
+        c.commands(r.engine);
+        struct Seen {
+            const std::vector<ProbeNode::Call>& calls;
+            std::vector<std::size_t> at; // how many node calls there were when it ran
+        } seen{ r.calls, {} };
+        seen.at.reserve(8);
+        for (std::size_t block = 0; block < 2; ++block) {
+            const std::size_t before = r.calls.size();
+            const BesideWork beside{ [](void* p) noexcept {
+                                        Seen& s = *static_cast<Seen*>(p);
+                                        s.at.push_back(s.calls.size());
+                                    },
+                                     &seen };
+            r.processor->process(r.buffers->block(c.frames), beside);
+            ASSERT_EQ(seen.at.size(), block + 1) << "once per block";
+            EXPECT_EQ(seen.at.back(), before) << "before the block's nodes";
+            if (block == 0) {
+                EXPECT_EQ(r.calls.size(), c.chunks);
+            }
+        }
+    }
+}
+
 TEST(EngineProcessor, DenormalsAreFlushedForTheBlockOnly) {
     ProbeRig r;
     const unsigned before = fp_control_word();

@@ -600,6 +600,109 @@ TEST(Render, ManyTracksSumToTheReference) {
     }
 }
 
+// A busy mix in miniature (eight tracks through the EQ, the compressor and
+// the Plate, the limiter on the master), with a gain and a reverb's mix
+// automated across block boundaries, a tempo change inside a block under a
+// chorus synced to it, a latency dropped over more than one block, and an
+// end inside a block, after a fixed tail or where the tail has rung out
+// (found as a block is taken out, beside the next block's nodes): the mix
+// comes out the same to the bit whatever the workers and however the render
+// is sliced, and a follower is handed every frame once.
+TEST(Render, TheSameBitsWhateverTheWorkersAndTheSlices) {
+    constexpr std::uint64_t k_length = 21'500;
+    const auto build = [](ProjectRig& rig) {
+        rig.project.tempo = TempoMap({ { 0.0, 120.0 }, { 0.7, 90.0 } }, { { 0, 4, 4 } });
+        for (int t = 0; t < 8; ++t) {
+            std::vector<float> take(30'000);
+            for (std::size_t i = 0; i < take.size(); ++i) {
+                const double x = static_cast<double>(i);
+                take[i] =
+                    static_cast<float>((0.1 + 0.4 * std::fabs(std::sin(0.0004 * x * (t + 1)))) *
+                                       std::sin(0.03 * x * (t + 2)));
+            }
+            const std::uint64_t id = rig.add_track("T" + std::to_string(t));
+            rig.add_clip(id, rig.add_samples("/media/t" + std::to_string(t) + ".wav", take),
+                         static_cast<std::uint64_t>(t) * 300, 30'000);
+            rig.track(id).pan = -0.7f + 0.2f * static_cast<float>(t);
+            rig.add_insert(id, "eq").params = { { "b2_used", 1 },
+                                                { "b2_freq", 700 },
+                                                { "b2_gain", -4 } };
+            rig.add_insert(id, "compressor").params = { { "threshold", -24 }, { "ratio", 4 } };
+            Insert& plate = rig.add_insert(id, "reverb");
+            plate.params = { { "type", 3 }, { "predelay", 12 } };
+            const std::uint64_t plate_id = plate.id;
+            if (t == 0)
+                rig.add_insert(id, "chorus").params = { { "sync", 1 } };
+            if (t == 1)
+                for (int k = 0; k < 2; ++k)
+                    rig.add_insert(id, "pitch").params = { { "window", 100.0f }, { "mix", 0.0f } };
+            if (t == 2) {
+                AutomationLane gain{ .target = AutomationTarget::gain() };
+                gain.points = { { 3'000, -20.0f }, { 13'000, 0.0f } };
+                rig.track(id).automation = { gain };
+            }
+            if (t == 3) {
+                AutomationLane mix{ .target = AutomationTarget::param_of(plate_id, "mix") };
+                mix.points = { { 0, 10.0f }, { 8'000, 90.0f }, { 8'193, 20.0f, CurveShape::Step } };
+                rig.track(id).automation = { mix };
+            }
+        }
+        Insert limiter;
+        limiter.id = rig.project.alloc_id();
+        limiter.effect = "limiter";
+        rig.project.master.inserts.push_back(limiter);
+    };
+    struct Way {
+        const char* what;
+        RenderRange range;
+    };
+    const Way ways[] = { { "a tail of 0.1 s", { 0, k_length, 0.1 } },
+                         { "rung out until silent", { 0, k_length, 8.0, true } } };
+    for (const Way& way : ways) {
+        std::optional<RenderResult> first;
+        for (const std::size_t workers : { 0u, 1u, 3u, 7u }) {
+            for (const std::uint64_t slice :
+                 { std::uint64_t{ 65'536 }, std::uint64_t{ 4096 }, std::uint64_t{ 1000 } }) {
+                SCOPED_TRACE(::testing::Message()
+                             << way.what << ", " << workers << " workers, slices of " << slice);
+                ProjectRig rig;
+                build(rig);
+                auto r = Render::create(rig.project, rig.pool, std::nullopt, way.range, workers);
+                ASSERT_TRUE(r);
+                std::vector<float> followed;
+                (*r)->follow("test", [&](const float* l, const float*, std::uint64_t from,
+                                         std::uint64_t until) {
+                    if (from == followed.size())
+                        followed.insert(followed.end(), l + from, l + until);
+                });
+                while (!(*r)->render(slice)) {
+                }
+                EXPECT_EQ((*r)->done(), (*r)->total());
+                RenderResult out = testing::finished(**r);
+                const std::vector<float>& left = out.audio.channels[0];
+                ASSERT_GT(left.size(), k_length);
+                ASSERT_NE(left.size() % k_render_block, 0u) << "the render ends inside a block";
+                ASSERT_LT(left.size(), k_length + 8 * 48000) << "fell silent before the limit";
+                // The result ends with the last frame that is not silence;
+                // the follower was handed the silence held after it too.
+                ASSERT_GE(followed.size(), left.size());
+                EXPECT_TRUE(std::all_of(followed.begin() + static_cast<std::ptrdiff_t>(left.size()),
+                                        followed.end(), [](float x) { return x == 0.0f; }));
+                followed.resize(left.size());
+                EXPECT_EQ(followed, left) << "the follower was handed every frame once";
+                if (!first) {
+                    EXPECT_GT(out.peak, 0.1f);
+                    first = std::move(out);
+                    continue;
+                }
+                EXPECT_EQ(out.audio.channels, first->audio.channels) << "bit-identical";
+                EXPECT_EQ(out.peak, first->peak);
+                EXPECT_EQ(out.loudness, first->loudness);
+            }
+        }
+    }
+}
+
 // A compressor on Bass (threshold -30 dB, ratio 8) keyed from Kick, whose
 // clip is a click track of 20 ms bursts every half second over a quiet
 // sustained bass, rendered offline. Keyed, the bass dips right after every

@@ -320,13 +320,43 @@ TEST(WorkerPool, ATrackChainStaysOnOneThreadWithinAChunk) {
     EXPECT_TRUE(until_workers_take_part(run)) << "steady heavy chunks wake workers";
 }
 
+/** Busy for one, two or three units by turns from chunk to chunk, each
+    track a turn ahead of the one before; notes the thread of each chunk. */
+class StaggeredNode : public PassNode {
+public:
+    StaggeredNode(std::chrono::microseconds unit, int track) : unit_(unit), track_(track) {}
+    void process(const ProcessContext& c) noexcept override {
+        const std::uint64_t chunk = c.frames > 0 ? c.time->position / c.frames : 0;
+        if (chunk < threads.size())
+            threads[chunk] = std::this_thread::get_id();
+        if (std::this_thread::get_id() != owner_)
+            ++elsewhere;
+        const auto until =
+            std::chrono::steady_clock::now() +
+            unit_ * static_cast<int>(1 + (static_cast<std::uint64_t>(track_) + chunk) % 3);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        PassNode::process(c);
+    }
+    std::array<std::thread::id, 64> threads{};
+    std::atomic<int> elsewhere{ 0 };
+
+private:
+    std::chrono::microseconds unit_;
+    int track_;
+    std::thread::id owner_ = std::this_thread::get_id();
+};
+
 // The heads of the track chains are dealt out among the threads of a chunk
 // the same way every chunk, so a track comes back to the core whose caches
-// hold its processors' state: once workers take part, a head runs on the
-// thread that ran it in the chunk before: in three fifths of the chunks or
-// more, where four threads taking the chains as they come kept two fifths
-// at most. A 32-track render ran its reverbs a third slower on every track
-// that had moved.
+// hold its processors' state. Here each thread is dealt three tracks that
+// take one, two and three units between them, in an order that changes from
+// chunk to chunk: between two chunks in which all four threads took part, a
+// head runs on the thread that ran it in the chunk before in three fifths of
+// the chunks or more, where threads taking the chains as they come, the
+// first free the next, moved most of them. A 32-track render ran its reverbs
+// a third slower on every track that had moved. (A worker that does not come
+// in time for a chunk, on a busy machine, leaves its tracks to the others.)
 TEST(WorkerPool, ATrackComesBackToItsThreadInTheNextChunk) {
     constexpr int k_chunks = 24;
     constexpr std::size_t k_frames = 128;
@@ -334,13 +364,11 @@ TEST(WorkerPool, ATrackComesBackToItsThreadInTheNextChunk) {
     // Returns whether workers took part and most heads kept their thread.
     auto run = [&] {
         Graph g;
-        std::vector<BusyNode*> heads;
+        std::vector<StaggeredNode*> heads;
         NodeId master = g.add_node("master", NodeKind::Processing, 2, 2, std::make_unique<MixNode>());
         for (int t = 0; t < k_tracks; ++t) {
             NodeId src = g.add_node("src", NodeKind::Processing, 0, 2, std::make_unique<NoiseNode>(t));
-            // Busy in every chunk, every second or every third: which
-            // threads get free first changes from chunk to chunk.
-            auto head = std::make_unique<BusyNode>(250'000, 1 + static_cast<std::uint64_t>(t % 3));
+            auto head = std::make_unique<StaggeredNode>(std::chrono::milliseconds(1), t);
             heads.push_back(head.get());
             NodeId h = g.add_node("head", NodeKind::Processing, 2, 2, std::move(head));
             NodeId gain = g.add_node("gain", NodeKind::Processing, 2, 2,
@@ -351,14 +379,28 @@ TEST(WorkerPool, ATrackComesBackToItsThreadInTheNextChunk) {
         OfflineResult r = run_offline(g, 3, k_chunks * k_frames, k_frames);
         EXPECT_EQ(r.violations, 0u);
         int elsewhere = 0;
+        for (const StaggeredNode* head : heads)
+            elsewhere += head->elsewhere.load();
+        // The chunks that all four threads took part in.
+        std::vector<bool> full(k_chunks);
+        for (int c = 0; c < k_chunks; ++c) {
+            std::vector<std::thread::id> ran;
+            for (const StaggeredNode* head : heads)
+                if (std::find(ran.begin(), ran.end(), head->threads[c]) == ran.end())
+                    ran.push_back(head->threads[c]);
+            full[c] = ran.size() == 4;
+        }
         int kept = 0;
         int pairs = 0;
-        for (const BusyNode* head : heads) {
-            elsewhere += head->elsewhere.load();
-            for (int c = 1; c < k_chunks; ++c, ++pairs)
+        for (int c = 1; c < k_chunks; ++c) {
+            if (!full[c] || !full[c - 1])
+                continue;
+            for (const StaggeredNode* head : heads) {
                 kept += head->threads[c] == head->threads[c - 1] ? 1 : 0;
+                ++pairs;
+            }
         }
-        return elsewhere > 0 && kept * 5 >= pairs * 3 ? 1 : 0;
+        return elsewhere > 0 && pairs >= 2 * k_tracks && kept * 5 >= pairs * 3 ? 1 : 0;
     };
     EXPECT_TRUE(until_workers_take_part(run)) << "heads move between threads from chunk to chunk";
 }
@@ -428,48 +470,64 @@ TEST(WorkerPool, RenderWakesWorkersForTheWorkOfAChunkAlone) {
 // k_probe_every chunks for k_probe_length chunks. A chunk run just after a
 // change of way is slower (the mix's state sits in other processors'
 // caches), and is not counted: counting it made the way in use always look
-// the faster.
+// the faster. Nor is the render's first chunk, which pays for every first
+// touch of the mix's state and media: a busy mix whose first chunk took
+// longer than its chunks alone then ran the next 32 alone.
 TEST(RenderPacer, KeepsWorkersOnlyWhileTheyPay) {
     struct Case {
         const char* what;
         std::uint64_t alone_ns, pooled_ns;  // what chunks of 4096 frames take each way
         std::uint64_t after_switch_ns;      // what the first chunk after a change of way takes
+        std::uint64_t first_ns;             // what the render's first chunk takes
         bool can_pool;
-        int pooled_chunks;                  // of the 96 after the first three
+        int pooled_chunks; // of the 96 after the first four
     };
-    // A probe starts at the 32nd chunk and lasts two; it leaves the way as
-    // it was, so the next one waits 64 chunks, past the 96.
+    // A probe starts at the 32nd chunk, or as late as keeps its cost to a
+    // sixty-fourth of the time (the 42nd where the workers take 160 us to
+    // the thread's 120; past the 96 where the thread alone takes 470 us to
+    // the workers' 250), and lasts two; it leaves the way as it was, so the
+    // next one waits at least 64 chunks, past the 96.
     static_assert(RenderPacer::k_probe_every == 32 && RenderPacer::k_probe_length == 2);
     constexpr int probed = 2;
-    for (const Case& c : { Case { "workers pay", 470'000, 250'000, 0, true, 96 - probed },
-                           Case { "workers cost", 120'000, 160'000, 0, true, probed },
-                           Case { "workers gain too little for their processors", 100'000, 72'000, 0, true, probed },
-                           Case { "a chunk after a change of way is slow", 100'000, 72'000, 220'000, true, probed },
-                           Case { "too little work to wake any", 40'000, 20'000, 0, false, 0 } }) {
+    for (const Case& c :
+         { Case{ "workers pay", 470'000, 250'000, 0, 0, true, 96 },
+           Case{ "workers cost", 120'000, 160'000, 0, 0, true, probed },
+           Case{ "workers gain too little for their processors", 100'000, 72'000, 0, 0, true,
+                 probed },
+           Case{ "a chunk after a change of way is slow", 100'000, 72'000, 220'000, 0, true,
+                 probed },
+           Case{ "the first chunk is slower than any alone", 800'000, 100'000, 0, 1'200'000, true,
+                 96 },
+           Case{ "too little work to wake any", 40'000, 20'000, 0, 0, false, 0 } }) {
         SCOPED_TRACE(c.what);
         RenderPacer pacer;
         bool last = true;
         bool first = true;
         const auto run = [&](bool with) {
             const bool switched = !first && with != last;
-            const std::uint64_t ns = switched && c.after_switch_ns != 0 ? c.after_switch_ns
-                                     : with                             ? c.pooled_ns
-                                                                        : c.alone_ns;
+            const std::uint64_t ns = first && c.first_ns != 0             ? c.first_ns
+                                     : switched && c.after_switch_ns != 0 ? c.after_switch_ns
+                                     : with                               ? c.pooled_ns
+                                                                          : c.alone_ns;
             pacer.record(with, ns, 4096);
             first = false;
             last = with;
         };
-        // The first chunk measures the workers; the thread alone is measured
-        // from its second chunk on.
-        EXPECT_EQ(pacer.pooled_next(c.can_pool), c.can_pool);
-        run(c.can_pool);
+        // The chunks run the way the pacer says: the workers are measured
+        // from the render's second chunk on, the thread alone from its
+        // second chunk on.
+        const auto next = [&](bool expected, const char* why) {
+            const bool with = pacer.pooled_next(c.can_pool);
+            EXPECT_EQ(with, expected) << why;
+            run(with);
+        };
+        next(c.can_pool, "the first chunk");
         if (c.can_pool) {
-            EXPECT_FALSE(pacer.pooled_next(true));
-            run(false);
+            next(true, "the first chunk counted");
+            next(false, "the thread alone is measured");
             EXPECT_EQ(pacer.alone_ns(2048), 0u) << "the chunk after the switch counted";
         }
-        EXPECT_FALSE(pacer.pooled_next(c.can_pool));
-        run(false);
+        next(false, "the thread alone is measured");
         EXPECT_EQ(pacer.alone_ns(2048), c.alone_ns / 2);
         int pooled = 0;
         for (int chunk = 0; chunk < 96; ++chunk) {
@@ -485,6 +543,8 @@ TEST(RenderPacer, KeepsWorkersOnlyWhileTheyPay) {
 // for the chunks after it nor makes them look worth it.
 TEST(RenderPacer, ASlowChunkNowAndThenChangesNothing) {
     RenderPacer pacer;
+    // The render's first chunk, which is not counted, then one that is.
+    pacer.record(true, 160'000, 4096);
     pacer.record(true, 160'000, 4096);
     int pooled = 0;
     for (int chunk = 0; chunk < 96; ++chunk) {
@@ -503,7 +563,10 @@ TEST(RenderPacer, ASlowChunkNowAndThenChangesNothing) {
 
 // Each probe that leaves the way as it was doubles the wait for the next, up
 // to a bound; one that changes the way brings the wait back to its start, so
-// a mix whose load changes late is still followed within the bound.
+// a mix whose load changes late is still followed within the bound. No wait
+// is so short that the probes cost more than a sixty-fourth of the time: the
+// workers at 200 us a chunk to the thread's 120 are first probed after 85
+// chunks, and the thread alone at 480 us to their 200 after 179.
 TEST(RenderPacer, ProbesAWayThatStandsLessOftenAndOneThatChangedSoonAgain) {
     RenderPacer pacer;
     // Until chunk 1200 the workers cost; from it on the mix takes four times
@@ -517,8 +580,9 @@ TEST(RenderPacer, ProbesAWayThatStandsLessOftenAndOneThatChangedSoonAgain) {
         pacer.record(with, with ? 200'000 : (busy ? 480'000 : 120'000), 4096);
     }
     const int length = static_cast<int>(RenderPacer::k_probe_length);
-    const int every = static_cast<int>(RenderPacer::k_probe_every);
     const int most = static_cast<int>(RenderPacer::k_probe_most);
+    // 64 × 2 probe chunks × (200 - 120) / 120, and × (480 - 200) / 200.
+    constexpr int k_first_quiet = 85, k_first_busy = 179;
     // Where each run of chunks the other way starts, after the first two
     // chunks that measure both ways.
     const auto starts = [&](bool way, int from, int to) {
@@ -530,10 +594,10 @@ TEST(RenderPacer, ProbesAWayThatStandsLessOftenAndOneThatChangedSoonAgain) {
     };
     // A probe starts `wait` chunks after the last chunk of the one before.
     const std::vector<int> quiet = starts(true, 0, k_busy_from);
-    ASSERT_GE(quiet.size(), 5u);
-    EXPECT_EQ(quiet[1] - quiet[0], length - 1 + 2 * every);
-    EXPECT_EQ(quiet[2] - quiet[1], length - 1 + 4 * every);
-    EXPECT_EQ(quiet[3] - quiet[2], length - 1 + most);
+    ASSERT_GE(quiet.size(), 4u);
+    EXPECT_EQ(quiet[0], 3 + k_first_quiet) << "after the four chunks that measure both ways";
+    EXPECT_EQ(quiet[1] - quiet[0], length - 1 + 2 * k_first_quiet);
+    EXPECT_EQ(quiet[2] - quiet[1], length - 1 + most);
     EXPECT_EQ(quiet.back() - quiet[quiet.size() - 2], length - 1 + most) << "the wait is bounded";
     // Once they pay, the workers come as soon as the chunks alone measure
     // it (before any probe, since the wait is long by now) and stay.
@@ -544,27 +608,33 @@ TEST(RenderPacer, ProbesAWayThatStandsLessOftenAndOneThatChangedSoonAgain) {
     // chunk of the new way, not after the longest.
     const std::vector<int> alone = starts(false, busy[0], 2400);
     ASSERT_FALSE(alone.empty());
-    EXPECT_EQ(alone[0] - busy[0], every - 1);
+    EXPECT_EQ(alone[0] - busy[0], k_first_busy - 1);
 }
 
 // A way that loses by far is probed less often than one that nearly wins:
 // each probe of a mix eight times as fast with workers costs seven chunks'
-// time, and past the doubled waits the probes together cost at most a
-// sixty-fourth of the render.
+// time, and the probes together cost at most a sixty-fourth of the render,
+// from its start: with the first waits of 32 chunks, doubled after each
+// probe, a six-minute render of such a mix (4219 chunks) spent three
+// hundredths of its time on them.
 TEST(RenderPacer, ProbesOfAFarSlowerWayCostLittleOfTheRender) {
     struct Case {
         const char* what;
         std::uint64_t alone_ns, pooled_ns;
+        int chunks;
     };
-    for (const Case& c : { Case{ "workers eight times as fast", 800'000, 100'000 },
-                           Case{ "workers a little faster", 150'000, 100'000 },
-                           Case{ "the thread alone eight times as fast", 100'000, 800'000 } }) {
+    for (const Case& c :
+         { Case{ "workers eight times as fast", 800'000, 100'000, 20000 },
+           Case{ "workers eight times as fast, six minutes", 800'000, 100'000, 4219 },
+           Case{ "workers a little faster", 150'000, 100'000, 20000 },
+           Case{ "the thread alone eight times as fast", 100'000, 800'000, 20000 },
+           Case{ "the thread alone eight times as fast, six minutes", 100'000, 800'000, 4219 } }) {
         SCOPED_TRACE(c.what);
         RenderPacer pacer;
         std::uint64_t spent = 0, best = 0;
         int changes = 0;
         bool last = true;
-        for (int chunk = 0; chunk < 20000; ++chunk) {
+        for (int chunk = 0; chunk < c.chunks; ++chunk) {
             const bool with = pacer.pooled_next(true);
             changes += chunk > 0 && with != last ? 1 : 0;
             last = with;
@@ -575,7 +645,7 @@ TEST(RenderPacer, ProbesOfAFarSlowerWayCostLittleOfTheRender) {
         }
         EXPECT_LE(static_cast<double>(spent - best), static_cast<double>(best) / 40)
             << "probes cost too much";
-        EXPECT_GE(changes, 20) << "the losing way is still probed";
+        EXPECT_GE(changes, c.chunks / 1000) << "the losing way is still probed";
     }
 }
 
@@ -599,6 +669,8 @@ TEST(RenderPacer, OneSlowJoinDoesNotKeepTheWorkersOut) {
         SCOPED_TRACE(c.what);
         RenderPacer pacer;
         EXPECT_EQ(pacer.join_ns(), 0u) << "none measured yet";
+        // The render's first chunk is not counted.
+        pacer.record(false, k_alone, 4096);
         pacer.record(false, k_alone, 4096);
         for (std::uint64_t join : c.joins)
             pacer.record_join(join);
@@ -610,8 +682,9 @@ TEST(RenderPacer, OneSlowJoinDoesNotKeepTheWorkersOut) {
 // estimates follow the chunks as they come.
 TEST(RenderPacer, FollowsAMixThatGetsBusier) {
     RenderPacer pacer;
-    pacer.record(true, 160'000, 4096);
-    pacer.record(false, 120'000, 4096);
+    // The first chunk of each way is not counted.
+    for (const bool with : { true, true, false, false })
+        pacer.record(with, with ? 160'000 : 120'000, 4096);
     int first_pooled = -1;
     for (int chunk = 0; chunk < 8 * static_cast<int>(RenderPacer::k_probe_every); ++chunk) {
         const bool with = pacer.pooled_next(true);
@@ -624,14 +697,15 @@ TEST(RenderPacer, FollowsAMixThatGetsBusier) {
     ASSERT_GE(first_pooled, 0);
     EXPECT_LE(first_pooled, static_cast<int>(RenderPacer::k_probe_every));
     int pooled = 0;
-    for (int chunk = 0; chunk < 64; ++chunk) {
+    for (int chunk = 0; chunk < 512; ++chunk) {
         const bool with = pacer.pooled_next(true);
         pooled += with ? 1 : 0;
         pacer.record(with, with ? 200'000 : 480'000, 4096);
     }
-    // The probes of the thread alone since the change left the workers on,
-    // and each waited twice as long as the one before: none in these 64.
-    EXPECT_EQ(pooled, 64);
+    // The probes of the thread alone since the change left the workers on.
+    // Each costs 280/200 of a chunk, so they come at most every 179 chunks
+    // (a sixty-fourth of the time): three of two chunks at most in 512.
+    EXPECT_GE(pooled, 512 - 3 * static_cast<int>(RenderPacer::k_probe_length));
 }
 
 TEST(WorkerPool, LiveWorkersFollowTheProcessorsTheProcessMayUse) {
@@ -669,6 +743,113 @@ TEST(WorkerPool, ConfiguredPoolsRunPooledWithoutLoadSwitching) {
     EXPECT_FALSE(render.auto_switch);
     WorkerPool none(0);
     EXPECT_EQ(none.worker_count(), 0u);
+}
+
+/** What the work beside a chunk and the chunk's nodes saw of each other. */
+struct BesideLog {
+    std::atomic<int> runs{ 0 };
+    std::atomic<bool> done{ false };
+    std::atomic<int> started{ 0 };
+    /** The work beside found a node running (started, waiting for it). */
+    bool saw_a_node = false;
+    /** Nodes that found the work beside done when they started, and by
+        the time they ended. */
+    std::atomic<int> after_it{ 0 };
+    std::atomic<int> ended_after_it{ 0 };
+};
+
+/** Waits, two seconds at most, for the work beside its chunk to be done. */
+class WaitsBesideNode : public Node {
+public:
+    explicit WaitsBesideNode(BesideLog& log) : log_(log) {}
+    void process(const ProcessContext&) noexcept override {
+        if (log_.done.load())
+            ++log_.after_it;
+        ++log_.started;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!log_.done.load() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        if (log_.done.load())
+            ++log_.ended_after_it;
+    }
+
+private:
+    BesideLog& log_;
+};
+
+// The work beside a chunk runs once, on the calling thread, after the
+// workers are woken and while they run the chunk's first nodes, so that
+// neither waits for the other; without a worker to wake, before any node.
+// Here each node waits for the work beside and the work beside waits for a
+// node to start: run before the wake-ups, it would find no node running, and
+// run after the chunk, every node would wait for it in vain.
+TEST(WorkerPool, WorkBesideAChunkRunsOnceWhileItsWorkersRunIt) {
+    struct Case {
+        const char* what;
+        std::size_t workers;
+        std::chrono::milliseconds wait_for_a_node;
+    };
+    const Case cases[] = { { "three workers", 3, std::chrono::seconds(2) },
+                           { "no worker to wake", 0, std::chrono::milliseconds(50) } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BesideLog log;
+        Graph g;
+        for (int i = 0; i < 4; ++i)
+            g.add_node("waits", NodeKind::Processing, 0, 1, std::make_unique<WaitsBesideNode>(log));
+        auto s = Schedule::compile(g, {}, 32);
+        WorkerPool pool(c.workers);
+        // Long enough for the workers to park, so that only the wake-ups
+        // bring them in.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        TimeRecord time;
+        struct Context {
+            BesideLog& log;
+            std::chrono::milliseconds wait;
+        } context{ log, c.wait_for_a_node };
+        BesideWork beside{ [](void* p) noexcept {
+                              Context& w = *static_cast<Context*>(p);
+                              ++w.log.runs;
+                              const auto give_up = std::chrono::steady_clock::now() + w.wait;
+                              while (w.log.started.load() == 0 &&
+                                     std::chrono::steady_clock::now() < give_up)
+                                  std::this_thread::yield();
+                              w.log.saw_a_node = w.log.started.load() > 0;
+                              w.log.done = true;
+                          },
+                           &context };
+        for (int chunk = 0; chunk < 2; ++chunk)
+            pool.run_pooled(*s, 32, time, &beside);
+        EXPECT_EQ(log.runs.load(), 1) << "once, however many chunks it is handed to";
+        EXPECT_EQ(log.started.load(), 8);
+        EXPECT_EQ(log.ended_after_it.load(), 8) << "a node waited in vain";
+        if (c.workers > 0) {
+            EXPECT_TRUE(log.saw_a_node) << "it ran before the workers were woken";
+        } else {
+            EXPECT_FALSE(log.saw_a_node);
+            EXPECT_EQ(log.after_it.load(), 8) << "alone, before every node";
+        }
+    }
+}
+
+// A render's workers wait for the next chunk in sleeps of their own, so
+// that chunks back to back need no wake-up calls: only the first chunk and
+// the first after the two that the pacer runs alone (longer than the wait)
+// find workers parked, three calls each at most. Parked as soon as they
+// left a chunk, the three workers took three calls nearly every chunk.
+TEST(WorkerPool, RenderWorkersComeToChunksBackToBackUnwoken) {
+    Graph g;
+    for (int i = 0; i < 8; ++i)
+        g.add_node("busy", NodeKind::Processing, 0, 1, std::make_unique<BusyNode>(100'000, 1));
+    auto s = Schedule::compile(g, {}, 32);
+    WorkerPool pool(3);
+    TimeRecord time;
+    constexpr int k_chunks = 20;
+    for (int chunk = 0; chunk < k_chunks; ++chunk)
+        pool.run_pooled(*s, 32, time);
+    // Two wakings of three, and room for a worker the machine held up past
+    // its wait now and then.
+    EXPECT_LE(pool.wake_calls(), 12u);
 }
 
 TEST(WorkerPool, DroppingWakesAndJoinsParkedWorkers) {

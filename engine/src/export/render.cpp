@@ -234,7 +234,7 @@ Result<std::unique_ptr<Render>> Render::create(const Project& project, const Med
     // are applied at the first block, before the seek and play behind them.
     e.update_project(project, project_file, pool);
     if (has_plugins(e))
-        settle_plugins(e, *r->processor_, r->buffers_, project, project_file, pool);
+        settle_plugins(e, *r->processor_, r->buffers_[0], project, project_file, pool);
     const std::uint64_t start = convert_frames(range.start, rate, project.sample_rate);
     r->read_ahead_.emplace(media_reaches(e, project, pool), rate);
     r->track_names_ = track_names(project);
@@ -267,7 +267,7 @@ void Render::set_idle_workers() noexcept {
         processor_->pool->set_idle();
 }
 
-void Render::run_block() noexcept {
+void Render::run_block(bool take_held) noexcept {
     // Cut every 4096 frames from the start and where the range and its tail
     // end, never where a slice ends: a processor's output may depend on
     // where its blocks are cut (a modulation stepped per block), and a
@@ -276,45 +276,69 @@ void Render::run_block() noexcept {
     std::uint64_t n = k_render_block - processed_ % k_render_block;
     if (processed_ < total_)
         n = std::min(n, total_ - processed_);
-    n = std::min<std::uint64_t>(n, lag_.block_length(total_ - done_, k_render_block));
-    if (read_ahead_)
-        read_ahead_->advance(start_ + processed_);
+    // The frames held are rendered already, though not taken yet.
+    n = std::min<std::uint64_t>(n, lag_.block_length(total_ - done_ - held_, k_render_block));
     const std::size_t frames = static_cast<std::size_t>(n);
-    processor_->process(buffers_.block(frames));
+    // The render's own steps between blocks (taking out the block before,
+    // asking for the media's pages and letting go of those behind) run on
+    // this thread while the workers start the block, instead of leaving them
+    // waiting: together they were a tenth of a busy mix's render.
+    struct Beside {
+        Render& render;
+        bool take_held;
+    } work{ *this, take_held };
+    const BesideWork beside{ [](void* context) noexcept {
+                                const Beside& w = *static_cast<Beside*>(context);
+                                if (w.take_held)
+                                    w.render.take(w.render.held_);
+                                if (w.render.read_ahead_)
+                                    w.render.read_ahead_->advance(w.render.start_ +
+                                                                  w.render.processed_);
+                            },
+                             &work };
+    const std::size_t into = 1 - last_;
+    processor_->process(buffers_[into].block(frames), beside);
+    last_ = into;
     processed_ += n;
     held_at_ = lag_.drop(frames);
     held_ = frames - held_at_;
+}
+
+void Render::take(std::size_t kept) noexcept {
+    const float* l = buffers_[last_].output[0].data() + held_at_;
+    const float* rr = buffers_[last_].output[1].data() + held_at_;
+    const bool fell_silent = hold_ != 0 && ring_out(l, rr, kept);
+    for (const float* channel : { l, rr })
+        scan_block(channel, kept, peak_, non_finite_);
+    left_.insert(left_.end(), l, l + kept);
+    right_.insert(right_.end(), rr, rr + kept);
+    held_at_ += kept;
+    held_ -= kept;
+    done_ += kept;
+    history_->reached(done_);
+    if (followed_)
+        followed_->reached(done_);
+    // What is still held, and any block rendered beside this, goes unheard.
+    if (fell_silent)
+        total_ = done_;
 }
 
 bool Render::render(std::uint64_t frames) {
     if (!processor_)
         return true;
     const std::uint64_t end = std::min(saturating_add(done_, frames), total_);
-    while (done_ < end) {
+    // A tail rendered until silent may end the render early.
+    while (done_ < std::min(end, total_)) {
         // The frames still to drop come first, and the render runs as far
         // past the end: its length is the range and the tail all the same.
-        if (held_ == 0) {
-            run_block();
-            continue;
-        }
-        std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(held_, end - done_));
-        const float* l = buffers_.output[0].data() + held_at_;
-        const float* rr = buffers_.output[1].data() + held_at_;
-        const bool fell_silent = hold_ != 0 && ring_out(l, rr, kept);
-        for (const float* channel : { l, rr })
-            scan_block(channel, kept, peak_, non_finite_);
-        left_.insert(left_.end(), l, l + kept);
-        right_.insert(right_.end(), rr, rr + kept);
-        held_at_ += kept;
-        held_ -= kept;
-        done_ += kept;
-        history_->reached(done_);
-        if (followed_)
-            followed_->reached(done_);
-        if (fell_silent) {
-            total_ = done_;
-            break;
-        }
+        if (held_ == 0)
+            run_block(false);
+        else if (held_ <= end - done_ && done_ + held_ < total_)
+            // All that is held goes in this slice and more is to come: it is
+            // taken beside the next block.
+            run_block(true);
+        else
+            take(static_cast<std::size_t>(std::min<std::uint64_t>(held_, end - done_)));
     }
     return done_ >= total_;
 }

@@ -19,6 +19,7 @@ namespace orvella::engine {
 class RecorderSink;
 class Schedule;
 class WorkerPool;
+struct BesideWork;
 
 struct AutomationBinding {
     std::int32_t conversion = 0;  // 0 as is, 1 value + bias, 2 dB to linear
@@ -65,6 +66,9 @@ struct ChunkContext {
     std::uint32_t sample_rate = 48000;
     WorkerPool* pool = nullptr;
     Schedule* schedule = nullptr;
+    /** Run by the chunk once its workers are woken, or before its nodes
+        when none is, unless it already ran.  */
+    BesideWork* beside = nullptr;
 };
 
 /** Runs one chunk. The chunk lies inside the device buffers.  [audio] */

@@ -44,8 +44,9 @@ public:
     EngineProcessor& operator=(const EngineProcessor&) = delete;
 
     /** One block: commands, chunks, transport. No allocation, lock or
-        wait.  [audio] */
-    void process(const BlockBuffers& buffers) noexcept;
+        wait of its own. `beside` runs once on this thread within the block,
+        beside its first chunk's nodes (`BesideWork`).  [audio] */
+    void process(const BlockBuffers& buffers, BesideWork beside = {}) noexcept;
 
     /** The stream callback's block: marks the processor real-time, runs
         `process`, then applies the output fade.  [audio] */
@@ -101,7 +102,7 @@ private:
     EngineProcessor() = default;
     void apply(EngineCommand& command) noexcept;
     void run_chunk_at(const BlockBuffers& buffers, bool count_in_chunk, std::uint64_t elapsed,
-                      std::size_t offset, std::size_t frames) noexcept;
+                      std::size_t offset, std::size_t frames, BesideWork& beside) noexcept;
 };
 
 } // namespace orvella::engine

@@ -8,9 +8,11 @@
     spinning and per-thread parking (a futex word per worker). Between jobs a
     live worker spins 2000 pause instructions, then parks, so a worker without
     real-time priority never burns a core while the engine is idle. Render
-    workers park as soon as nothing is ready, inside a chunk or between
-    chunks, and a render wakes them only for chunks that have work enough
-    and only while chunks with them have been faster than chunks without.
+    workers leave a chunk as soon as nothing is ready and wait for the next
+    in short sleeps of their own for a fraction of a millisecond before
+    they park, and a render wakes them only for chunks that have work
+    enough and only while chunks with them have been faster than chunks
+    without.
 
     Threads: construction and destruction on the interface thread;
     `run_pooled` on the audio thread.  [ui] / [audio] */
@@ -35,7 +37,9 @@ class Schedule;
 class Parker {
 public:
     void park() noexcept;
-    void unpark() noexcept;
+    /** True when the thread was parked and had to be woken by a call to
+        the system.  [any] */
+    bool unpark() noexcept;
 
 private:
     std::atomic<int> state_ { 0 };  // 0 empty, -1 parked, 1 notified
@@ -83,19 +87,23 @@ struct PoolShared {
     is measured again for `k_probe_length` chunks, `k_probe_every` chunks
     after the way last changed, so that a mix whose load changes is
     followed; each probe that leaves the way as it was doubles the wait
-    for the next, up to `k_probe_most` chunks (about 22 s of 48 kHz audio),
-    or longer where the way that lost is so much slower that probing it
-    that often would cost more than 1/`k_probe_cost_share` of the time:
-    every probe of the workers costs their processors, and a plain mix
-    probed every 32 chunks spent 7 % more processor time than one never
-    probed; a probe of the thread alone costs a busy mix its time, and 32
-    tracks with a plate reverb each, eight times as fast with seven
-    workers, spent 6 % of their render on probes every 256 chunks. The
+    for the next, up to `k_probe_most` chunks (about 22 s of 48 kHz audio).
+    Where the way that lost is so much slower that probing it that often
+    would cost more than 1/`k_probe_cost_share` of the time, every wait is
+    as long as that takes, the first one too: every probe of the workers
+    costs their processors, and a plain mix probed every 32 chunks spent
+    7 % more processor time than one never probed; a probe of the thread
+    alone costs a busy mix its time, and 32 tracks with a plate reverb
+    each, eight times as fast with seven workers, spent 6 % of their
+    render on probes every 256 chunks, and 3 % on the doubled waits from
+    32 chunks on. The
     first chunk
     after a change of way is not counted, since it pays for moving the
     mix's state from the caches of the processors that ran the last one
     (a chunk run alone just after pooled ones took twice as long as the
-    next). Each way counts the median of its
+    next), nor the render's first, which pays for the first touch of all
+    of it (a busy mix's took longer than its chunks alone, and the 32
+    after it ran alone). Each way counts the median of its
     last `k_window` chunks: a chunk slowed now and then by a machine busy
     elsewhere moves it little, and unlike the least of them it does not
     favour the way whose times spread wider (waking threads varies more
@@ -124,8 +132,10 @@ public:
     std::uint64_t join_ns() const noexcept { return joins_.typical; }
 
 private:
-    /** The longest wait between probes of the way that lost.  [audio] */
-    std::uint32_t longest_wait(bool pooled_wins) const noexcept;
+    /** The fewest chunks between probes of the way that lost for them to
+        cost at most 1/`k_probe_cost_share` of the time (0: they cost
+        nothing).  [audio] */
+    std::uint32_t costly_wait(bool pooled_wins) const noexcept;
     // Nanoseconds per 1024 frames of the last chunks run one way.
     struct Recent {
         std::array<std::uint64_t, k_window> values {};
@@ -141,8 +151,9 @@ private:
     std::uint32_t probe_left_ = 0;
     /** A probe is under way or just ended. */
     bool probing_ = false;
-    /** The way that won at the last chunk. */
+    /** The way that won at the last chunk, once both ways were measured. */
     bool way_ = false;
+    bool decided_ = false;
     bool recorded_any_ = false;
     bool last_pooled_ = false;
 };
@@ -171,6 +182,28 @@ private:
     std::uint64_t work_ns_ = 0;  // and their summed work
 };
 
+/** Work that the thread running a block does beside the block's nodes,
+    once: right after it has woken the workers for the block's first chunk,
+    so that it runs while they do, or before the nodes when no worker is
+    woken for them. It touches neither the block's buffers nor anything a
+    node reads or writes. Only offline renders give one (they take out the
+    block before and see to their media's pages in it), on their own
+    thread, where it may do what that thread may; the live engine's blocks
+    run none.  [audio] */
+struct BesideWork {
+    void (*run)(void* context) noexcept = nullptr;
+    void* context = nullptr;
+
+    /** Runs it unless it already ran or there is none.  [audio] */
+    void run_once() noexcept {
+        if (run == nullptr)
+            return;
+        const auto work = run;
+        run = nullptr;
+        work(context);
+    }
+};
+
 class WorkerPool {
 public:
     /** Without a count (live engine): the machine's available parallelism
@@ -195,9 +228,11 @@ public:
         thread and the workers; returns the summed run time of the entries in
         nanoseconds. A render pool runs a chunk that would wake no worker, or
         that its pacer keeps alone, on the calling thread, in schedule order
-        and without the ready queue.  [audio] */
-    std::uint64_t run_pooled(Schedule& schedule, std::size_t frames,
-                             const TimeRecord& time) noexcept;
+        and without the ready queue. `beside`, when given, runs on the calling
+        thread once the workers are woken, before it joins them, or before
+        the chunk when none is.  [audio] */
+    std::uint64_t run_pooled(Schedule& schedule, std::size_t frames, const TimeRecord& time,
+                             BesideWork* beside = nullptr) noexcept;
 
     /** Runs every processing entry of the schedule for one chunk on the
         calling thread alone; gives the wall time. In schedule order, or,
@@ -211,6 +246,10 @@ public:
     void set_idle() noexcept { shared_->idle.store(true); }
 
     std::size_t worker_count() const noexcept { return threads_.size(); }
+
+    /** The calls to the system that chunks made to wake parked workers so
+        far.  [audio] */
+    std::uint64_t wake_calls() const noexcept { return wake_calls_; }
 
     /** How many workers a render pool wakes for a chunk, given the node work
         of a chunk run alone (0: not known yet, all are woken) and how long a
@@ -234,6 +273,7 @@ private:
     std::vector<std::thread> threads_;
     std::shared_ptr<PoolShared> shared_;
     RenderPacer pacer_;
+    std::uint64_t wake_calls_ = 0;
 };
 
 /** What a thread of a pooled chunk does while nothing is ready: the thread

@@ -191,16 +191,27 @@ public:
 
 private:
     explicit Render(Engine engine, std::uint32_t sample_rate);
-    /** Runs the processor's next block into the buffers, dropping what of
-        the latency it still must.  [worker] */
-    void run_block() noexcept;
+    /** Runs the processor's next block into the pair of buffers that does
+        not hold the last one, dropping what of the latency it still must.
+        Beside the block's nodes it asks for the media's pages ahead and
+        lets go of those behind, and with `take_held` takes all that is
+        still held of the last block.  [worker] */
+    void run_block(bool take_held) noexcept;
+    /** Appends the next `kept` of the held frames to the channels, fewer
+        where a tail rendered until silent ends within them (the render's
+        total is then what it took).  [worker] */
+    void take(std::size_t kept) noexcept;
     /** Follows a tail rendered until silent over the `n` frames about to
         be kept: true when it ends within them, `n` then cut to the frames
         up to its end.  [worker] */
     bool ring_out(const float* left, const float* right, std::size_t& n) noexcept;
 
     std::unique_ptr<EngineProcessor> processor_;
-    AudioBuffers buffers_ { 0, 2, k_render_block };
+    /** Blocks go to each pair in turn: one is taken out of while the
+        processor writes the next into the other. */
+    AudioBuffers buffers_[2]{ { 0, 2, k_render_block }, { 0, 2, k_render_block } };
+    /** The pair that holds the last block. */
+    std::size_t last_ = 0;
     std::vector<float> left_;
     std::vector<float> right_;
     /** Made once the channels have their room; after them, so that it
@@ -226,8 +237,8 @@ private:
     std::uint64_t done_ = 0;
     /** Frames the processor has run, dropped ones included. */
     std::uint64_t processed_ = 0;
-    /** The kept frames of the buffers' last block not yet taken, from
-        `held_at_` on. */
+    /** The kept frames of the last block not yet taken, from `held_at_`
+        on. */
     std::size_t held_at_ = 0;
     std::size_t held_ = 0;
     /** The output latency the render started with. */
