@@ -703,6 +703,12 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
             next = waiting.begin();
         }
 
+        if (input_ended && bridge.jobs_end_with_input())
+            for (RunningCall& call : running)
+                if (!call.cancelled && call.call->waits_for_job()) {
+                    call.cancelled = true;
+                    call.call->cancel();
+                }
         const bool busy = !running.empty() || !waiting.empty();
         if (input_ended) {
             if (!busy)
@@ -710,9 +716,10 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
             std::this_thread::sleep_for(k_running_step);
             continue;
         }
-        // With calls under way, a line is read only when bytes are there.
+        // With calls under way, a line is read only when bytes are there,
+        // or the end is (a buffer that knows no more will come says -1).
         // [streams] asks the assistant's input whether bytes wait, reading none.
-        if (busy && in.rdbuf()->in_avail() <= 0) {
+        if (busy && in.rdbuf()->in_avail() == 0) {
             std::this_thread::sleep_for(k_running_step);
             continue;
         }

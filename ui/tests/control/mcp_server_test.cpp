@@ -294,7 +294,11 @@ public:
         return std::make_unique<Pending>(*this, noted.back(), told_job, landed, std::string(name), lasting);
     }
 
+    bool jobs_end_with_input() const override { return relay; }
+
     std::chrono::milliseconds lasting{ 0 };
+    /** Its jobs run for the client alone, as a window's for a relay. */
+    bool relay = false;
     std::vector<double> told;
     std::vector<bool> asked_progress;
     std::vector<std::shared_ptr<Noted>> noted;
@@ -356,8 +360,21 @@ std::vector<int> answered_ids(const std::vector<json>& lines) {
     return ids;
 }
 
+/** Piped input whose end is known once it is there, as a pipe's is. */
+class PipedInput final : public std::stringbuf {
+public:
+    explicit PipedInput(const std::string& text) : std::stringbuf(text, std::ios::in) {}
+
+protected:
+    std::streamsize showmanyc() override {
+        const std::streamsize left = std::stringbuf::showmanyc();
+        return left > 0 ? left : -1;
+    }
+};
+
 std::vector<json> served_lines(McpBridge& bridge, const std::string& input) {
-    std::istringstream in(input);
+    PipedInput piped(input);
+    std::istream in(&piped);
     std::ostringstream out;
     EXPECT_TRUE(run_mcp_server(bridge, in, out));
     std::vector<json> lines;
@@ -545,6 +562,23 @@ TEST(McpServer, ACancelledCallIsStoppedAndLeftUnanswered) {
         ASSERT_GE(bridge.events.size(), 4u);
         EXPECT_EQ(bridge.events[2], "stopped export_mix");
         EXPECT_TRUE(bridge.events[3].ends_with(next)) << bridge.events[3];
+    }
+}
+
+// A relay whose client had gone (its input ended, as an assistant program
+// closes a server) went on waiting for the window to carry out its job for
+// nobody. Its jobs now go with its input; a project of the server's own
+// keeps them, for a piped script reads its answers after its input ended.
+TEST(McpServer, AJobOfARelayEndsWithItsInput) {
+    for (const bool relay : { false, true }) {
+        SCOPED_TRACE(relay ? "a relay" : "a project of its own");
+        WaitingBridge bridge;
+        bridge.relay = relay;
+        bridge.lasting = std::chrono::milliseconds(300);
+        const auto lines = served_lines(bridge, tool_call(1, "export_mix") + tool_call(2, "inspect_project"));
+        EXPECT_EQ(answered_ids(lines), (relay ? std::vector<int>{ 2 } : std::vector<int>{ 2, 1 }));
+        ASSERT_EQ(bridge.noted.size(), 1u);
+        EXPECT_EQ(bridge.noted[0]->cancelled, relay);
     }
 }
 
