@@ -1,11 +1,13 @@
 // An assistant program's client library on a long export, over `orvella mcp`
 // and through `orvella mcp --connect` to a window under a private X server:
 // reads and the transport sent on the same connection while the export runs
-// are answered before it ends, a second export sent meanwhile waits for it
-// and then writes its own file, its progress is told to a request that
-// carries a progress token, and a cancellation stops it, leaves no file
-// under its name and no answer for its id. In the window, an import that partly fails names only
-// the tracks it added.
+// are answered before it ends (a read also while a second export waits its
+// turn behind it), a second export sent meanwhile waits for it and then
+// writes its own file, its progress is told to a request that carries a
+// progress token, and a cancellation stops it, leaves no file under its name
+// and no answer for its id. In the window, a consolidation tells its
+// progress as it goes, and an import that partly fails names only the
+// tracks it added.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, writeFileSync } from 'node:fs';
@@ -37,6 +39,11 @@ async function longExport(session, root) {
   assert.equal(running.done, false, 'transport stop is answered before the export ends');
   const secondPath = join(root, 'out', 'second.wav');
   const second = startExport(session, secondPath);
+  // A second export waiting its turn changes nothing a read sees: the read
+  // does not wait for the first export to end.
+  await until(() => session.sent.some((m) => m.id === second.id), 10000, 'the second export to go out');
+  assert.equal((await call('inspect_project')).tracks.length, 4);
+  assert.equal(running.done, false, 'inspect_project is answered while a second export waits behind the first');
 
   const result = await running.result;
   const took = Date.now() - started;
@@ -92,6 +99,15 @@ test('a long export over orvella mcp answers, tells and stops', () =>
 test('a long export through orvella mcp --connect to a window answers, tells and stops', (t) =>
   windowSession(t, 'orvella-mcp-long-window-', async (session, root) => {
     await longExport(session, root);
+
+    // A consolidation told one progress, 0.0, and then its answer.
+    const track = (await session.call('inspect_project')).tracks[0].id;
+    const consolidating = startCall(session, 'consolidate', { track, start: 0, end: 150 });
+    const consolidated = await consolidating.result;
+    assert.equal(consolidated.isError, false, consolidated.content[0].text);
+    const told = consolidating.progress.map((p) => p.progress);
+    assert.ok(told.length >= 2 && told.at(-1) > told[0], `told as it went: ${JSON.stringify(told)}`);
+    assert.deepEqual(await session.call('undo'), { undone: 'Consolidate' });
 
     // The demo's Keys: a MIDI track the import does not touch, named among
     // what went in when a file of the import failed.
