@@ -25,6 +25,7 @@ export const jobName = (job) => job.format ? `${job.tool} ${job.format}` : job.t
 /** The sweep's side of a session of the client library. */
 export function libraryClient(session) {
   return {
+    received: session.received,
     call: session.call,
     start(name, args) {
       const abort = new AbortController();
@@ -45,6 +46,7 @@ export function libraryClient(session) {
 /** The sweep's side of a piped script (a LineClient). */
 export function scriptClient(client) {
   return {
+    received: client.received,
     call: (name, args) => client.call(name, args),
     start(name, args) {
       const id = client.start(name, args);
@@ -174,6 +176,10 @@ export async function sweep(client, root, tracks, job, moments = 40) {
     const result = call.outcome();
     if (result !== undefined) landed += 1;
     await checkTrial(client, root, out, job, k, before, old, result, after);
+  }
+  // A stopped call's own words ("cancelled") are nobody's to read.
+  for (const message of client.received) {
+    assert.notEqual(message.result?.content?.[0]?.text, 'cancelled', `${jobName(job)}: ${message.id} told "cancelled"`);
   }
   return landed;
 }
