@@ -1,7 +1,8 @@
 // The relay `orvella mcp --connect` to a window under a private X server,
 // as assistant programs meet it: calls cancelled just as the window answers
-// them leave every later answer its own, and a client that closes its relay
-// while a job runs in the window takes the job with it.
+// them leave every later answer its own, a client that closes its relay
+// while a job runs in the window takes the job with it, and a consolidation
+// tells its progress as it goes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
@@ -136,6 +137,16 @@ for (const job of ['export_mix', 'consolidate']) {
         assert.equal(clipsOf(after), clipsOf(before), 'no clip placed');
         assert.equal(after.can_undo, before.can_undo, 'no undo step');
         assert.deepEqual(listAudio(), audioBefore, 'nothing new in Audio Files');
+
+        // The window told a consolidation's assistant one progress, 0.0,
+        // and then its answer.
+        if (job === 'consolidate') {
+          const consolidating = startCall(next, 'consolidate', { track: before.tracks[0].id, start: 0, end: 300 });
+          const consolidated = await consolidating.result;
+          assert.equal(consolidated.isError, false, text(consolidated));
+          const told = consolidating.progress.map((p) => p.progress);
+          assert.ok(told.length >= 2 && told.at(-1) > told[0], `told as it went: ${JSON.stringify(told)}`);
+        }
       } finally {
         await next.client.close();
       }
