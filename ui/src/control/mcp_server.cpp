@@ -675,8 +675,10 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
             if (auto outcome = call->call->poll()) {
                 // A cancelled call is told only when what it did stands: a
                 // job that had landed when the cancellation came is kept,
-                // and told as done; one the cancellation stopped is not.
-                if (!call->cancelled || *outcome) {
+                // and told as done; one the cancellation stopped is not,
+                // nor a read, which leaves nothing standing (a window's
+                // answers one that came too late to stop it).
+                if (!call->cancelled || (*outcome && tool_reach(call->tool) != ToolReach::Reads)) {
                     answer.clear();
                     append_tool_answer(answer, call->id, *outcome);
                     if (!write(answer))

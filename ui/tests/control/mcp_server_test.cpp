@@ -261,7 +261,9 @@ TEST(McpServer, LinesStayUtf8EvenFromBadTexts) {
 }
 
 /** A bridge whose tools export_mix and consolidate run as the jobs of
-    those tools would, and "wait" as a wait on media: each answers once it
+    those tools would, "wait" as a wait on media and "analyze_audio" as a
+    read that waits (a listening tool, or any call of a relay's, which the
+    window answers): each answers once it
     has been looked at `looks` times and `lasting` has passed since it
     started; a job tells its progress (`told`, one value a look while the
     list lasts, its last value after; growing with each look when empty).
@@ -284,7 +286,7 @@ public:
     }
     McpCallStart start(std::string_view name, const json& arguments, bool progress) override {
         const bool job = name == "export_mix" || name == "consolidate";
-        if (!job && name != "wait")
+        if (!job && name != "wait" && name != "analyze_audio")
             return call(name, arguments);
         events.push_back("start " + std::string(name));
         asked_progress.push_back(progress);
@@ -532,6 +534,10 @@ TEST(McpServer, ACancelledCallIsStoppedAndLeftUnanswered) {
         { "a job that had landed and tells no more",
           tool_call(1, "consolidate", R"(,"arguments":{"landed":true,"untold":true})") + cancel_1, { 1 },
           { true } },
+        // A read the window had answered as its cancellation went out
+        // was told all the same; the client had asked for no answer.
+        { "a read answered all the same", tool_call(1, "analyze_audio", R"(,"arguments":{"landed":true})") + cancel_1,
+          {}, { true } },
         { "a wait, past the ping it holds", tool_call(1, "wait") + "{\"id\":2,\"method\":\"ping\"}\n" + cancel_1,
           { 2 }, { true } },
         { "another id", tool_call(1, "export_mix") + cancel_9, { 1 }, { false } },

@@ -47,8 +47,9 @@ public:
         need not wait for its answer.  [ui] */
     virtual bool waits_for_job() { return false; }
     /** Stops the work the call started. What it answers after is dropped,
-        unless it answers success: its work stands (a job that had landed
-        when the cancellation came is answered as done). It answers once
+        unless it answers success for a tool that is more than a read: its
+        work stands (a job that had landed when the cancellation came is
+        answered as done). It answers once
         what the stopped work was writing is gone.  [ui] */
     virtual void cancel() {}
 };
