@@ -139,9 +139,10 @@ for (const job of ['export_mix', 'consolidate']) {
         assert.deepEqual(listAudio(), audioBefore, 'nothing new in Audio Files');
 
         // The window told a consolidation's assistant one progress, 0.0,
-        // and then its answer.
+        // and then its answer. Past the song's end, to last long enough to
+        // be told more than its start at the relay's pace.
         if (job === 'consolidate') {
-          const consolidating = startCall(next, 'consolidate', { track: before.tracks[0].id, start: 0, end: 300 });
+          const consolidating = startCall(next, 'consolidate', { track: before.tracks[0].id, start: 0, end: 1200 });
           const consolidated = await consolidating.result;
           assert.equal(consolidated.isError, false, text(consolidated));
           const told = consolidating.progress.map((p) => p.progress);
