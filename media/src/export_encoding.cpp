@@ -106,7 +106,8 @@ Status<MediaError> encode_in_place(const std::filesystem::path& path, const Audi
     case ExportFormat::Wav24:
         return encode_wav_pcm(path, audio, 24, integer_dither);
     case ExportFormat::Wav32Float: {
-        auto written = write_wav_f32(path, audio);
+        // `path` is already the temporary file beside the name.
+        auto written = write_wav_f32_in_place(path, audio);
         if (!written)
             return fail(MediaError::io(std::move(written).error()));
         return k_ok;
@@ -134,9 +135,8 @@ Status<MediaError> encode_export(const std::filesystem::path& path, const AudioD
     if (auto refused = non_finite_refusal(audio))
         return fail(MediaError::io(std::move(*refused)));
     // A failed export (a full disk, a refused encoding) keeps the file it
-    // would have replaced: every format is written beside the name first
-    // (the float WAV writer makes its own file beside that one), and the
-    // name is taken only once the caller still wants it.
+    // would have replaced: every format is written beside the name first,
+    // and the name is taken only once the caller still wants it.
     return write_replacing<MediaError>(
         path,
         [&](const std::filesystem::path& to, WriteTarget) -> Status<MediaError> {

@@ -157,18 +157,13 @@ void Replacement::remove_temporary() noexcept {
 Status<IoError> Replacement::commit() {
     if (temporary_.empty())
         return k_ok;
-    // [in place] the temporary file of Replacement::beside, made afresh, takes the name whole.
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
+    // The program's one durable rename: the folder is synced after it.
+    if (auto moved = move_made_file(temporary_, target_); !moved) {
         remove_temporary();
-        return fail(IoError::from_errno(error));
+        return fail(IoError::from_errno(moved.error().os_error));
     }
     temporary_.clear();
-    const std::filesystem::path parent = target_.parent_path();
-    auto folder = open_file(parent.empty() ? std::filesystem::path(".") : parent, O_RDONLY | O_DIRECTORY);
-    if (!folder)
-        return fail(std::move(folder).error());
-    return sync_file(folder->get());
+    return k_ok;
 }
 
 Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t value) {

@@ -303,6 +303,15 @@ Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData
                             audio);
 }
 
+Status<IoError> write_wav_f32_in_place(const std::filesystem::path& path, const AudioData& audio) {
+    if (auto refused = non_finite_refusal(audio))
+        return fail(std::move(*refused));
+    return write_all_frames(
+        FloatWavFile::in_place(path, static_cast<std::uint16_t>(audio.channels.size()),
+                               audio.sample_rate, audio.frames),
+        audio);
+}
+
 Status<IoError> write_wav_f32_to_device(int device, const AudioData& audio) {
     FileDescriptor file(device);
     if (auto refused = non_finite_refusal(audio))
@@ -342,6 +351,18 @@ Result<FloatWavFile, IoError> FloatWavFile::create(const std::filesystem::path& 
         return fail(std::move(writer).error());
     return FloatWavFile(std::make_unique<Open>(
         Open{ std::move(replacement).value(), std::move(writer).value(), channels, {} }));
+}
+
+Result<FloatWavFile, IoError> FloatWavFile::in_place(const std::filesystem::path& path,
+                                                     std::uint16_t channels,
+                                                     std::uint32_t sample_rate_hz,
+                                                     std::uint64_t frames) {
+    auto writer = WavWriter::create(path, channels, sample_rate_hz, k_wav_format_float, 32,
+                                    WavWriter::Existing::Truncate, frames);
+    if (!writer)
+        return fail(std::move(writer).error());
+    return FloatWavFile(
+        std::make_unique<Open>(Open{ std::nullopt, std::move(writer).value(), channels, {} }));
 }
 
 Result<FloatWavFile, IoError> FloatWavFile::on_device(int device, std::uint16_t channels,

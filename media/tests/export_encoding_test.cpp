@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -199,6 +202,44 @@ TEST_F(ExportEncoding, AFailedExportKeepsTheFileItWouldHaveReplaced) {
     }
 }
 
+/** Every name made in `folder` (created or moved in) while `body` runs. */
+template <typename Body>
+std::set<std::string> names_made_in(const std::filesystem::path& folder, Body&& body) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    body();
+    std::set<std::string> names;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0)
+                names.insert(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    ::close(watch);
+    return names;
+}
+
+// A float WAV export wrote its temporary file through a second temporary
+// beside it ("mix.wav.tmp.tmp"), which a stopped export left there while it
+// went on writing. Every format makes its one temporary and its name.
+TEST_F(ExportEncoding, AnExportMakesOnlyItsTemporaryAndItsName) {
+    const auto audio = testing::sine(2, 48000, 4800, 440.0, 0.5);
+    for (const ExportFormat format : k_export_formats) {
+        if (format == ExportFormat::Mp3)
+            continue; // needs the encoder program beside the tests
+        SCOPED_TRACE(export_format_label(format));
+        const auto folder = dir / std::string(export_format_name(format));
+        std::filesystem::create_directories(folder);
+        const auto made = names_made_in(folder, [&] {
+            ASSERT_TRUE(encode_export(folder / "mix.out", audio, format, false).ok());
+        });
+        EXPECT_EQ(made, (std::set<std::string>{ "mix.out", "mix.out.tmp" }));
+    }
+}
+
 // An export into a project folder made elsewhere may find a link under its
 // name: the export replaces the link, and the file it points at (or the
 // place it points to) is left as it was, in every format.
@@ -209,7 +250,8 @@ TEST_F(ExportEncoding, AnExportReplacesALinkUnderItsNameNeverWritingThroughIt) {
         if (format == ExportFormat::Mp3)
             continue; // needs the encoder program beside the tests
         for (const bool dangling : { false, true }) {
-            SCOPED_TRACE(std::string(export_format_label(format)) + (dangling ? ", a link to nowhere" : ""));
+            SCOPED_TRACE(std::string(export_format_label(format)) +
+                         (dangling ? ", a link to nowhere" : ""));
             const auto outside = dir / "elsewhere.wav";
             std::filesystem::remove(outside);
             if (!dangling)
@@ -274,7 +316,8 @@ TEST_F(ExportEncoding, SamplesThatAreNotFiniteAreRefusedAndLeaveTheOldFile) {
     }
     const float largest = std::numeric_limits<float>::max();
     const auto finite = AudioData::create({ { largest, -largest, 0.0f } }, 48000);
-    EXPECT_TRUE(encode_export(dir / "loud.wav", finite, ExportFormat::Wav16, true).ok()) << "loud, but finite";
+    EXPECT_TRUE(encode_export(dir / "loud.wav", finite, ExportFormat::Wav16, true).ok())
+        << "loud, but finite";
     EXPECT_TRUE(write_wav_f32(dir / "loud.wav", finite).ok());
 }
 

@@ -56,12 +56,13 @@ export async function until(condition, limit, what) {
   }
 }
 
-/** Four long tracks, each through a reverb: a mix that takes seconds. */
-export async function buildLongSong(root, call) {
+/** Four long tracks (`seconds` each), each through a reverb: a mix that
+    takes seconds. */
+export async function buildLongSong(root, call, seconds = 150) {
   const paths = [];
   for (const [i, hz] of [110, 220, 330, 440].entries()) {
     const path = join(root, `long${i + 1}.wav`);
-    writeWav(path, 150, hz);
+    writeWav(path, seconds, hz);
     paths.push(path);
   }
   const tracks = await call('import_audio', { paths });
@@ -96,7 +97,7 @@ export function startCall(session, name, args, signal) {
 
 /** A fresh folder named from `prefix` holding `home` and `out`, handed to
     `body` and removed after it. */
-async function inRoot(prefix, body) {
+export async function inRoot(prefix, body) {
   assert.ok(program, 'ORVELLA_PROGRAM names the built program');
   const root = mkdtempSync(join(tmpdir(), prefix));
   mkdirSync(join(root, 'home'));

@@ -1,11 +1,12 @@
 // An assistant program's client library on a long export, over `orvella mcp`
 // and through `orvella mcp --connect` to a window under a private X server:
 // reads and the transport sent on the same connection while the export runs
-// are answered before it ends, a second export sent meanwhile waits for it
-// and then writes its own file, its progress is told to a request that
-// carries a progress token, and a cancellation stops it, leaves no file
-// under its name and no answer for its id. In the window, an import that partly fails names only
-// the tracks it added.
+// are answered before it ends (a read also while a second export waits its
+// turn behind it), a second export sent meanwhile waits for it and then
+// writes its own file, its progress is told to a request that carries a
+// progress token, and a cancellation stops it, leaves no file under its name
+// and no answer for its id. In the window, an import that partly fails
+// names only the tracks it added.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, writeFileSync } from 'node:fs';
@@ -37,6 +38,11 @@ async function longExport(session, root) {
   assert.equal(running.done, false, 'transport stop is answered before the export ends');
   const secondPath = join(root, 'out', 'second.wav');
   const second = startExport(session, secondPath);
+  // A second export waiting its turn changes nothing a read sees: the read
+  // does not wait for the first export to end.
+  await until(() => session.sent.some((m) => m.id === second.id), 10000, 'the second export to go out');
+  assert.equal((await call('inspect_project')).tracks.length, 4);
+  assert.equal(running.done, false, 'inspect_project is answered while a second export waits behind the first');
 
   const result = await running.result;
   const took = Date.now() - started;

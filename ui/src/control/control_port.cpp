@@ -186,14 +186,8 @@ constexpr std::chrono::milliseconds k_progress_spacing{ 250 };
 /** How often a waiting connection looks for a cancellation. */
 constexpr std::chrono::milliseconds k_cancel_look{ 100 };
 
-/** Whether the first line of `pending` is a cancellation of the call that
-    waits, with the right token; it is then taken out. A line of any other
-    kind stays: it is the next request, read once this call is answered. */
-bool take_cancellation(std::string& pending, std::string_view token) {
-    const std::size_t end = pending.find('\n');
-    if (end == std::string::npos)
-        return false;
-    std::string_view line = std::string_view(pending).substr(0, end);
+/** Whether `line` is a cancellation with the right token. */
+bool is_cancellation(std::string_view line, std::string_view token) {
     if (line.ends_with('\r'))
         line.remove_suffix(1);
     const auto parsed = json_text::parse_bounded(line);
@@ -201,15 +195,26 @@ bool take_cancellation(std::string& pending, std::string_view token) {
         return false;
     const json* cancel = member_arg(*parsed, "cancel");
     const json* given = member_arg(*parsed, "token");
-    if (cancel == nullptr || *cancel != true || given == nullptr || !given->is_string()
-        || !same_token(given->get_ref<const std::string&>(), token))
+    return cancel != nullptr && *cancel == true && given != nullptr && given->is_string()
+           && same_token(given->get_ref<const std::string&>(), token);
+}
+
+/** Whether the first line of `pending` is a cancellation of the call that
+    waits, with the right token; it is then taken out. A line of any other
+    kind stays: it is the next request, read once this call is answered. */
+bool take_cancellation(std::string& pending, std::string_view token) {
+    const std::size_t end = pending.find('\n');
+    if (end == std::string::npos || !is_cancellation(std::string_view(pending).substr(0, end), token))
         return false;
     pending.erase(0, end + 1);
     return true;
 }
 
 /** Reads what the client has sent meanwhile, without waiting; true when it
-    cancels the call that waits. */
+    cancels the call that waits, or has gone: a client whose stream ends
+    while its call waits reads no answer, and its call is let go as a
+    cancelled one is. (A stream that ended with its last request, before
+    the call was handed over, still waits for its answer.) */
 bool client_cancels(WaitingConnection& io) {
     if (io.peer_ended || io.pending.size() > io.settings.line_limit)
         return false;
@@ -217,9 +222,11 @@ bool client_cancels(WaitingConnection& io) {
     if (::poll(&watched, 1, 0) > 0) {
         char chunk[4096];
         const ssize_t got = ::recv(io.socket, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (got == 0)
+        if (got == 0) {
             io.peer_ended = true;
-        else if (got > 0)
+            return true;
+        }
+        if (got > 0)
             io.pending.append(chunk, static_cast<std::size_t>(got));
     }
     return take_cancellation(io.pending, io.settings.token);
@@ -361,6 +368,17 @@ void serve_control_connection(Fd socket, std::shared_ptr<CallQueue> calls, Conne
         if (!at_end && line.ends_with('\r'))
             line.remove_suffix(1);
 
+        // A cancellation that comes once its call was answered (the client
+        // sent it while the answer was on its way) is no request: answered,
+        // its reply would be read as the answer of the client's next call.
+        if (is_cancellation(line, settings.token)) {
+            waiting.release();
+            pending.erase(0, taken);
+            scanned = 0;
+            if (at_end)
+                return;
+            continue;
+        }
         std::optional<json> reply;
         auto request = read_control_request(line, settings.token);
         // The request is read: what follows it may hold a cancellation of it.

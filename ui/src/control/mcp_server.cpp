@@ -522,22 +522,29 @@ void take_notification(std::vector<RunningCall>& running, std::deque<json>& wait
     }
 }
 
+ToolReach reach_of(const json& message) {
+    return tool_reach(string_arg(params_of(message), "name").value_or(""));
+}
+
 /** Whether `message`, the first of those that wait, may be handled while
     the calls under way run. A call whose answer waits for anything but a
-    job holds every request after it, until it is answered or cancelled. A
-    job holds the requests that change the project or start a job (they
-    are to meet the project as the job leaves it), and, when it changes
-    the project itself, the ones that read it: a request keeps its place
-    behind them, and the ones after it keep theirs behind it. A job that
-    was cancelled holds until its end is known. */
+    job holds every request after it, until it is answered. A job holds
+    the requests that change the project or start a job (they are to meet
+    the project as the job leaves it), and, when it changes the project
+    itself, the ones that read it: a request keeps its place behind them,
+    and the ones after it keep theirs behind it. A call that was cancelled
+    holds every tool but the transport until its end is known: what its
+    job was writing is gone by then, and a job that had landed is told. */
 bool may_start(std::vector<RunningCall>& running, const json& message) {
     bool project_kept = true;
+    bool ending = false;
     for (RunningCall& call : running) {
-        if (!call.call->waits_for_job()) {
-            if (!call.cancelled)
-                return false;
+        if (call.cancelled) {
+            ending = true;
             continue;
         }
+        if (!call.call->waits_for_job())
+            return false;
         if (tool_reach(call.tool) != ToolReach::Exports)
             project_kept = false;
     }
@@ -545,25 +552,36 @@ bool may_start(std::vector<RunningCall>& running, const json& message) {
         return true;
     if (message.is_array())
         return false;
-    switch (tool_reach(string_arg(params_of(message), "name").value_or(""))) {
+    switch (reach_of(message)) {
     case ToolReach::Beside:
         return true;
     case ToolReach::Reads:
-        return project_kept;
+        return project_kept && !ending;
     default:
         return false;
     }
 }
 
-/** Whether `message` may be handled before requests that came ahead of it
-    and still wait: what touches nothing they do (the transport, the
-    protocol's own requests). A read keeps its place: it is to see what
-    they did. */
-bool passes_waiting(const json& message) {
+/** Whether `message` may be handled before the requests `ahead` of it that
+    still wait: what touches nothing they do (the transport, the protocol's
+    own requests), and a read when none of them changes the project (an
+    export waiting its turn changes nothing a read sees). Edits, saves and
+    jobs keep the order they were sent in. */
+bool passes_waiting(const json& message, std::deque<json>::const_iterator ahead, std::deque<json>::const_iterator end) {
     if (message.is_array())
         return false;
-    return !is_tool_call(message) ||
-           tool_reach(string_arg(params_of(message), "name").value_or("")) == ToolReach::Beside;
+    if (!is_tool_call(message))
+        return true;
+    switch (reach_of(message)) {
+    case ToolReach::Beside:
+        return true;
+    case ToolReach::Reads:
+        return std::none_of(ahead, end, [](const json& waiting) {
+            return waiting.is_array() || (is_tool_call(waiting) && reach_of(waiting) == ToolReach::Changes);
+        });
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -655,9 +673,12 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
         const auto now = ServerClock::now();
         for (auto call = running.begin(); call != running.end();) {
             if (auto outcome = call->call->poll()) {
-                // A job that had landed when the cancellation came answers
-                // success: it is kept, and told as done.
-                if (!call->cancelled || (*outcome && call->call->waits_for_job())) {
+                // A cancelled call is told only when what it did stands: a
+                // job that had landed when the cancellation came is kept,
+                // and told as done; one the cancellation stopped is not,
+                // nor a read, which leaves nothing standing (a window's
+                // answers one that came too late to stop it).
+                if (!call->cancelled || (*outcome && tool_reach(call->tool) != ToolReach::Reads)) {
                     answer.clear();
                     append_tool_answer(answer, call->id, *outcome);
                     if (!write(answer))
@@ -671,7 +692,8 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
             ++call;
         }
         for (auto next = waiting.begin(); next != waiting.end();) {
-            if ((next != waiting.begin() && !passes_waiting(*next)) || !may_start(running, *next)) {
+            if ((next != waiting.begin() && !passes_waiting(*next, waiting.begin(), next)) ||
+                !may_start(running, *next)) {
                 ++next;
                 continue;
             }
@@ -683,6 +705,12 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
             next = waiting.begin();
         }
 
+        if (input_ended && bridge.jobs_end_with_input())
+            for (RunningCall& call : running)
+                if (!call.cancelled && call.call->waits_for_job()) {
+                    call.cancelled = true;
+                    call.call->cancel();
+                }
         const bool busy = !running.empty() || !waiting.empty();
         if (input_ended) {
             if (!busy)
@@ -690,9 +718,10 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
             std::this_thread::sleep_for(k_running_step);
             continue;
         }
-        // With calls under way, a line is read only when bytes are there.
+        // With calls under way, a line is read only when bytes are there,
+        // or the end is (a buffer that knows no more will come says -1).
         // [streams] asks the assistant's input whether bytes wait, reading none.
-        if (busy && in.rdbuf()->in_avail() <= 0) {
+        if (busy && in.rdbuf()->in_avail() == 0) {
             std::this_thread::sleep_for(k_running_step);
             continue;
         }

@@ -1,6 +1,7 @@
 #include "orvella/ui/control/project_bridge.hpp"
 
 #include "orvella/ui/control/tool_catalogue.hpp"
+#include "orvella/ui/document/export_job.hpp"
 
 namespace orvella::ui {
 
@@ -15,9 +16,11 @@ public:
 
     std::optional<ToolResult<json>> poll() override {
         // Stopped: the waits left are not carried out, or a cancelled
-        // export would start once its media were in.
+        // export would start once its media were in. It ends once what
+        // its job was writing is gone, which the next call may look for.
         if (stopped_)
-            return ToolResult<json>(fail(std::string("cancelled")));
+            return renders_let_go_running() ? std::nullopt
+                                            : std::optional<ToolResult<json>>(fail(std::string("cancelled")));
         // No frame polls this project: the call keeps it moving.
         if (env_.poll)
             env_.poll(document_);

@@ -3,6 +3,7 @@
 #include "orvella/core/log.hpp"
 #include "orvella/core/whole_path.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
+#include "orvella/ui/document/export_job.hpp"
 #include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors/text/translation.hpp"
 #include "orvella/plugins/plugin_window.hpp"
@@ -187,13 +188,16 @@ void App::answer_tool_calls() {
 }
 
 bool App::take_tool_cancellation(WaitingToolCall& waiting, Document& document) {
-    if (!waiting.call.cancelled() || waiting.cancel_taken)
-        return false;
-    waiting.cancel_taken = true;
-    // Stopped as the Export window's Cancel stops it; the client wants no
-    // answer, but the connection waits for one. A job that had landed is
-    // kept, and answered as done.
-    if (!waiting.pending.cancel(document))
+    if (waiting.call.cancelled() && !waiting.cancel_taken) {
+        waiting.cancel_taken = true;
+        // Stopped as the Export window's Cancel stops it. A job that had
+        // landed is kept, and answered as done.
+        waiting.stopped = waiting.pending.cancel(document);
+    }
+    // The client wants no answer, but the connection waits for one: it
+    // comes once what the job was writing is gone, which the client's
+    // next call may look for.
+    if (!waiting.stopped || renders_let_go_running())
         return false;
     waiting.call.answer(fail(std::string("cancelled")));
     return true;
@@ -224,6 +228,8 @@ void App::answer_waiting_tool_calls() {
         // One that came while the document polled.
         if (take_tool_cancellation(waiting, *document))
             return true;
+        if (waiting.stopped)
+            return false;
         auto answer = waiting.pending.poll(*document);
         if (!answer) {
             if (auto progress = waiting.pending.progress(*document))
@@ -244,8 +250,9 @@ std::optional<std::string> App::assistant_work_line() const {
     std::string tools;
     for (const WaitingToolCall& waiting : waiting_tool_calls_) {
         const std::shared_ptr<Document> document = waiting.document.lock();
-        // A job tells its progress, and its window shows it.
-        if (!document || waiting.pending.progress(*document))
+        // A job tells its progress, and its window shows it; a stopped one
+        // only ends.
+        if (!document || waiting.stopped || waiting.pending.progress(*document))
             continue;
         if (!tools.empty())
             tools += ", ";

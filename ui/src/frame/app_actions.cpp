@@ -737,6 +737,11 @@ FrameActivity App::frame_activity() const {
         activity.plugin_window_open = d.engine->any_plugin_window_open();
     }
     activity.picture_plan = automation_running_;
+    activity.assistant_job =
+        std::any_of(waiting_tool_calls_.begin(), waiting_tool_calls_.end(), [](const WaitingToolCall& waiting) {
+            const std::shared_ptr<Document> document = waiting.document.lock();
+            return document && !waiting.stopped && waiting.pending.progress(*document).has_value();
+        });
     return activity;
 }
 

@@ -287,7 +287,9 @@ std::chrono::milliseconds RepaintPacer::delay(FrameClock::time_point now, const 
         fast_until_ = now + k_fast_frames_after_activity;
     if (now < fast_until_ || a.picture_plan)
         return std::chrono::milliseconds(33);
-    if (a.plugin_window_open)
+    // A job renders between frames: at four frames a second one of under a
+    // second would tell its assistant only that it started.
+    if (a.plugin_window_open || a.assistant_job)
         return std::chrono::milliseconds(50);
     return std::chrono::milliseconds(250);
 }

@@ -334,6 +334,52 @@ TEST(ControlPort, ALateAnswerIsDroppedAndTheConnectionGoesOn) {
     EXPECT_EQ(again.line().value_or("<closed>"), R"({"ok":"next"})");
 }
 
+// A relay that cancelled a call just as the window answered it had its
+// cancellation read as a request and answered ("unknown tool "), which the
+// relay then took for the answer of its next call, and every later answer
+// for the one of the call before. A cancellation that finds no call waiting
+// is now no request and gets no reply. A client gone while its call waits
+// (a relay whose assistant closed it) has its call cancelled, as its own
+// cancellation would; one that ended its stream with its last request still
+// gets its answer (the last line without LF, above).
+TEST(ControlPort, ACancellationWithoutItsCallIsNoRequestAndAClientGoneCancels) {
+    {
+        ControlHost host;
+        RawClient client(host.port());
+        ASSERT_TRUE(client.send(request(host.token(), "first") + "\n"));
+        EXPECT_EQ(client.line().value_or("<closed>"), R"({"ok":{"arguments":{},"tool":"first"}})");
+        const std::string cancel = R"({"cancel":true,"token":")" + host.token() + "\"}";
+        ASSERT_TRUE(client.send(cancel + "\n" + request(host.token(), "second") + "\n" + cancel + "\r\n"
+                                + request(host.token(), "third") + "\n"));
+        EXPECT_EQ(client.line().value_or("<closed>"), R"({"ok":{"arguments":{},"tool":"second"}})");
+        EXPECT_EQ(client.line().value_or("<closed>"), R"({"ok":{"arguments":{},"tool":"third"}})");
+        host.stop();
+        EXPECT_EQ(host.handled(), (std::vector<std::string>{ "first", "second", "third" }));
+    }
+    std::mutex lock;
+    std::optional<ToolCall> kept;
+    ControlHost host([&](ToolCall& call) {
+        std::lock_guard guard(lock);
+        kept.emplace(std::move(call));
+    });
+    const auto cancelled = [&] {
+        std::lock_guard guard(lock);
+        return kept && kept->cancelled();
+    };
+    {
+        RawClient gone(host.port());
+        ASSERT_TRUE(gone.send(request(host.token(), "export_mix") + "\n"));
+        for (int i = 0; i < 2000 && host.handled().empty(); ++i)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(host.handled(), std::vector<std::string>{ "export_mix" });
+        EXPECT_FALSE(cancelled());
+    }
+    for (int i = 0; i < 2000 && !cancelled(); ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(cancelled()) << "the client went while its call waited";
+    host.stop();
+}
+
 // A call whose answer waits for a job outlasts the connection's own limit:
 // the interface thread says by when it answers, and the connection waits
 // that long (and a grace after), so the assistant hears how the job ended

@@ -261,13 +261,17 @@ TEST(McpServer, LinesStayUtf8EvenFromBadTexts) {
 }
 
 /** A bridge whose tools export_mix and consolidate run as the jobs of
-    those tools would, and "wait" as a wait on media: each answers once it
+    those tools would, "wait" as a wait on media and "analyze_audio" as a
+    read that waits (a listening tool, or any call of a relay's, which the
+    window answers): each answers once it
     has been looked at `looks` times and `lasting` has passed since it
     started; a job tells its progress (`told`, one value a look while the
     list lasts, its last value after; growing with each look when empty).
-    A cancelled call answers as a stopped one does, unless its arguments
-    say it has `landed`. What happened to each call is noted, and every
-    start, plain call and end in `events`, in order. */
+    A cancelled call answers as a stopped one does, a few looks later (its
+    job's threads end), unless its arguments say it has `landed`; one that
+    is `untold` no longer says it waits for a job (a job that has ended
+    tells no progress). What happened to each call is noted, and every
+    start, plain call, end and stop in `events`, in order. */
 class WaitingBridge final : public McpBridge {
 public:
     struct Noted {
@@ -282,16 +286,21 @@ public:
     }
     McpCallStart start(std::string_view name, const json& arguments, bool progress) override {
         const bool job = name == "export_mix" || name == "consolidate";
-        if (!job && name != "wait")
+        if (!job && name != "wait" && name != "analyze_audio")
             return call(name, arguments);
         events.push_back("start " + std::string(name));
         asked_progress.push_back(progress);
         noted.push_back(std::make_shared<Noted>());
         const bool landed = arguments.is_object() && arguments.value("landed", false);
-        return std::make_unique<Pending>(*this, noted.back(), job, landed, std::string(name), lasting);
+        const bool told_job = job && !(arguments.is_object() && arguments.value("untold", false));
+        return std::make_unique<Pending>(*this, noted.back(), told_job, landed, std::string(name), lasting);
     }
 
+    bool jobs_end_with_input() const override { return relay; }
+
     std::chrono::milliseconds lasting{ 0 };
+    /** Its jobs run for the client alone, as a window's for a relay. */
+    bool relay = false;
     std::vector<double> told;
     std::vector<bool> asked_progress;
     std::vector<std::shared_ptr<Noted>> noted;
@@ -305,8 +314,12 @@ private:
             : bridge_(bridge), noted_(std::move(noted)), job_(job), landed_(landed), name_(std::move(name)),
               until_(std::chrono::steady_clock::now() + lasting) {}
         std::optional<ToolResult<json>> poll() override {
-            if (noted_->cancelled && !landed_)
+            if (noted_->cancelled && !landed_) {
+                if (++stopping_ < 20)
+                    return std::nullopt;
+                bridge_.events.push_back("stopped " + name_);
                 return ToolResult<json>(fail(std::string("cancelled")));
+            }
             const int looks = ++noted_->looks;
             if (looks < 3 || looks < static_cast<int>(bridge_.told.size()) || std::chrono::steady_clock::now() < until_)
                 return std::nullopt;
@@ -330,6 +343,7 @@ private:
         std::shared_ptr<Noted> noted_;
         bool job_;
         bool landed_;
+        int stopping_ = 0;
         std::string name_;
         std::chrono::steady_clock::time_point until_;
     };
@@ -348,8 +362,21 @@ std::vector<int> answered_ids(const std::vector<json>& lines) {
     return ids;
 }
 
+/** Piped input whose end is known once it is there, as a pipe's is. */
+class PipedInput final : public std::stringbuf {
+public:
+    explicit PipedInput(const std::string& text) : std::stringbuf(text, std::ios::in) {}
+
+protected:
+    std::streamsize showmanyc() override {
+        const std::streamsize left = std::stringbuf::showmanyc();
+        return left > 0 ? left : -1;
+    }
+};
+
 std::vector<json> served_lines(McpBridge& bridge, const std::string& input) {
-    std::istringstream in(input);
+    PipedInput piped(input);
+    std::istream in(&piped);
     std::ostringstream out;
     EXPECT_TRUE(run_mcp_server(bridge, in, out));
     std::vector<json> lines;
@@ -395,12 +422,20 @@ TEST(McpServer, AJobLetsByOnlyWhatNeedsNothingOfIt) {
           { 1, 2, 3, 4 },
           { "start export_mix", "end export_mix", "call set_insert", "call inspect_project", "start export_mix",
             "end export_mix" } },
-        { "the transport and a ping pass a call that waits its turn, a read does not",
+        // A read waited behind an export waiting its turn, which changes
+        // nothing it sees, until the first export ended.
+        { "a read, the transport and a ping pass an export that waits its turn",
           tool_call(1, "export_mix") + tool_call(2, "export_mix") + tool_call(4, "inspect_project")
               + tool_call(3, "transport") + ping,
-          { 3, 9, 1, 4, 2 },
-          { "start export_mix", "call transport", "end export_mix", "start export_mix", "call inspect_project",
+          { 4, 3, 9, 1, 2 },
+          { "start export_mix", "call inspect_project", "call transport", "end export_mix", "start export_mix",
             "end export_mix" } },
+        { "a read does not pass an edit that waits its turn",
+          tool_call(1, "export_mix") + tool_call(2, "export_mix") + tool_call(3, "set_insert")
+              + tool_call(4, "inspect_project"),
+          { 1, 2, 3, 4 },
+          { "start export_mix", "end export_mix", "start export_mix", "end export_mix", "call set_insert",
+            "call inspect_project" } },
         { "a batch waits for the job",
           tool_call(1, "export_mix") + "[" + tool_call(2, "inspect_project").substr(0, tool_call(2, "inspect_project").size() - 1) + "]\n",
           { 1, -2 },
@@ -479,7 +514,10 @@ TEST(McpServer, AJobsProgressIsNeverToldFallingBack) {
 // even when it came in behind requests a wait held; a request that still
 // waits its turn is dropped unstarted; one that names no call changes
 // nothing. A job that had landed when the cancellation came is kept, and
-// its answer told: what is said is what happened.
+// its answer told: what is said is what happened. A landed job that no
+// longer said it waited for a job (one that ended before anything asked)
+// went unanswered, its clip placed; and the next calls were answered while
+// a stopped job's threads still wrote, which they now wait for.
 TEST(McpServer, ACancelledCallIsStoppedAndLeftUnanswered) {
     const std::string cancel_1 = R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1,"reason":"timed out"}})" "\n";
     const std::string cancel_9 = R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":9}})" "\n";
@@ -493,6 +531,13 @@ TEST(McpServer, ACancelledCallIsStoppedAndLeftUnanswered) {
         { "a job", tool_call(1, "export_mix") + cancel_1 + "{\"id\":2,\"method\":\"ping\"}\n", { 2 }, { true } },
         { "a job that had landed", tool_call(1, "consolidate", R"(,"arguments":{"landed":true})") + cancel_1,
           { 1 }, { true } },
+        { "a job that had landed and tells no more",
+          tool_call(1, "consolidate", R"(,"arguments":{"landed":true,"untold":true})") + cancel_1, { 1 },
+          { true } },
+        // A read the window had answered as its cancellation went out
+        // was told all the same; the client had asked for no answer.
+        { "a read answered all the same", tool_call(1, "analyze_audio", R"(,"arguments":{"landed":true})") + cancel_1,
+          {}, { true } },
         { "a wait, past the ping it holds", tool_call(1, "wait") + "{\"id\":2,\"method\":\"ping\"}\n" + cancel_1,
           { 2 }, { true } },
         { "another id", tool_call(1, "export_mix") + cancel_9, { 1 }, { false } },
@@ -509,6 +554,37 @@ TEST(McpServer, ACancelledCallIsStoppedAndLeftUnanswered) {
         ASSERT_EQ(bridge.noted.size(), c.cancelled.size());
         for (std::size_t i = 0; i < c.cancelled.size(); ++i)
             EXPECT_EQ(bridge.noted[i]->cancelled, c.cancelled[i]);
+    }
+
+    // Whatever the next call is, it meets none of what the stopped job
+    // was writing; the transport still passes.
+    for (const char* next : { "inspect_project", "list_effects", "set_insert", "export_mix" }) {
+        SCOPED_TRACE(next);
+        WaitingBridge bridge;
+        bridge.lasting = std::chrono::milliseconds(300);
+        const auto lines =
+            served_lines(bridge, tool_call(1, "export_mix") + cancel_1 + tool_call(2, next) + tool_call(3, "transport"));
+        EXPECT_EQ(answered_ids(lines), (std::vector<int>{ 3, 2 }));
+        ASSERT_GE(bridge.events.size(), 4u);
+        EXPECT_EQ(bridge.events[2], "stopped export_mix");
+        EXPECT_TRUE(bridge.events[3].ends_with(next)) << bridge.events[3];
+    }
+}
+
+// A relay whose client had gone (its input ended, as an assistant program
+// closes a server) went on waiting for the window to carry out its job for
+// nobody. Its jobs now go with its input; a project of the server's own
+// keeps them, for a piped script reads its answers after its input ended.
+TEST(McpServer, AJobOfARelayEndsWithItsInput) {
+    for (const bool relay : { false, true }) {
+        SCOPED_TRACE(relay ? "a relay" : "a project of its own");
+        WaitingBridge bridge;
+        bridge.relay = relay;
+        bridge.lasting = std::chrono::milliseconds(300);
+        const auto lines = served_lines(bridge, tool_call(1, "export_mix") + tool_call(2, "inspect_project"));
+        EXPECT_EQ(answered_ids(lines), (relay ? std::vector<int>{ 2 } : std::vector<int>{ 2, 1 }));
+        ASSERT_EQ(bridge.noted.size(), 1u);
+        EXPECT_EQ(bridge.noted[0]->cancelled, relay);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "support/real_engine_fixture.hpp"
 #include "support/notice_texts.hpp"
 
+#include "orvella/core/sync_calls.hpp"
 #include "orvella/engine/host_loader.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/resample.hpp"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -530,11 +532,16 @@ struct ThreadFixture : ExportFixture {
 
 // A cancel was read between blocks only: one that came after the last
 // block, or while the file was encoded and written, let the whole file be
-// written under its name.
+// written under its name. Read after the last block, it was then read only
+// once the mix was finished, normalised and resampled: a cancelled job
+// held the slot for all of that. Its finish step here would fail (a rate
+// of 0 Hz to resample to) and say so.
 TEST_F(ThreadFixture, ACancelIsSeenAfterEveryBlockTheLastIncluded) {
     for (const std::uint64_t frames : { std::uint64_t{ 3 * 4096 }, std::uint64_t{ 4096 } }) {
         SCOPED_TRACE(frames);
-        auto render = input(frames, settings(ExportFormat::Wav16, true, false), dir / "cut.wav");
+        ExportSettings unfinishable = settings(ExportFormat::Wav16, true, false);
+        unfinishable.sample_rate = 0;
+        auto render = input(frames, unfinishable, dir / "cut.wav");
         render.cancel->store(true);
         const auto cancelled = export_thread_main(std::move(render));
         ASSERT_TRUE(std::holds_alternative<std::string>(cancelled));
@@ -604,6 +611,71 @@ TEST_F(ThreadFixture, AStoppedRenderLeavesOnlyAnExportThatLanded) {
         EXPECT_TRUE(running.cancel->load()) << "the render loop sees it too";
         EXPECT_EQ(fs::exists(running.path), c.file_stays);
         fs::remove(running.path);
+    }
+}
+
+/** The render stopped by the rename that gives `path` its name, before
+    the rename itself: a stop that comes once the render has taken its
+    claim (Written) and before it has landed. */
+RunningRender* g_stopped_at_rename = nullptr;
+/** What that stop was told: whether nothing of the render stays. */
+std::optional<bool> g_stop_took;
+int (*g_rename)(const char*, const char*) = nullptr;
+
+int stop_then_rename(const char* from, const char* to) {
+    if (g_stopped_at_rename != nullptr && g_stopped_at_rename->path == to)
+        g_stop_took = stop_render(*g_stopped_at_rename);
+    return g_rename(from, to);
+}
+
+// Who stops a render while its file takes its name finds the claim taken
+// and leaves the file to the render thread, which must see the stop when
+// it lands: a render for the project, or an export of several written under
+// a name of its own, is then removed and answered as cancelled; an export
+// under the user's own name has landed and stays.
+TEST_F(ThreadFixture, AStopWhileTheFileTakesItsNameIsSeenByTheRenderThread) {
+    struct Case {
+        const char* what;
+        RenderKind kind;
+        bool staged;
+        bool lands;
+    };
+    const Case cases[] = {
+        { "a consolidation", RenderKind::Consolidate, false, false },
+        { "a processed clip", RenderKind::ProcessClip, false, false },
+        { "an export of several", RenderKind::Export, true, false },
+        { "an export under its name", RenderKind::Export, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = dir / "render.wav";
+        auto render = input(4096, settings(ExportFormat::Wav16, true, false), path);
+        render.purpose.kind = c.kind;
+        if (c.staged)
+            render.name = dir / "mix.wav";
+        render.claim = std::make_shared<std::atomic<RenderClaim>>(RenderClaim::Open);
+        RunningRender running;
+        running.path = path;
+        running.kind = c.kind;
+        running.staged = c.staged;
+        running.cancel = render.cancel;
+        running.claim = render.claim;
+        g_stopped_at_rename = &running;
+        g_stop_took.reset();
+        g_rename = project_file::exchange_sync_calls({ ::fsync, stop_then_rename }).rename;
+        const auto outcome = export_thread_main(std::move(render));
+        project_file::exchange_sync_calls({ ::fsync, g_rename });
+        g_stopped_at_rename = nullptr;
+        running.claim.reset(); // not stopped again as it goes
+        ASSERT_TRUE(g_stop_took.has_value()) << "it was stopped at the rename";
+        EXPECT_EQ(*g_stop_took, !c.lands) << "the stop is told whether it came in time";
+        EXPECT_EQ(std::holds_alternative<FileRendered>(outcome), c.lands);
+        if (!c.lands) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
+            EXPECT_EQ(std::get<std::string>(outcome), "Export cancelled");
+        }
+        EXPECT_EQ(testing::names_in(dir.path()), c.lands ? Names{ "render.wav" } : Names{});
+        fs::remove(path);
     }
 }
 

@@ -391,6 +391,8 @@ TEST(RepaintPacer, FastWhileActiveAndForOneAndAHalfSecondsAfter) {
     threshold.loudest_meter = 1e-5f;
     FrameActivity plugin_window;
     plugin_window.plugin_window_open = true;
+    FrameActivity assistant_job;
+    assistant_job.assistant_job = true;
     FrameActivity stopping_silent;
     stopping_silent.recording = true;
     stopping_silent.recording_stopping = true;
@@ -407,6 +409,7 @@ TEST(RepaintPacer, FastWhileActiveAndForOneAndAHalfSecondsAfter) {
         { 0ms, level, 33 },
         { 1499ms, plugin_window, 33 },
         { 1500ms, plugin_window, 50 },
+        { 1500ms, assistant_job, 50 },
         { 1600ms, quiet, 250 },
     };
     for (const auto& s : steps) {

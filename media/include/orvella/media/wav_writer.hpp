@@ -124,6 +124,15 @@ public:
     static Result<FloatWavFile, IoError> create(const std::filesystem::path& path, std::uint16_t channels,
                                                 std::uint32_t sample_rate_hz, std::uint64_t frames,
                                                 Devices devices = Devices::Refused);
+    /** Into `path` itself, made afresh (a file or a link there is
+        replaced, never written through), for a writer whose `path` is
+        already the temporary file of a replacing write (an export's),
+        which a second temporary beside it would only double: `commit`
+        then only finishes the file.  [worker] */
+    static Result<FloatWavFile, IoError> in_place(const std::filesystem::path& path,
+                                                  std::uint16_t channels,
+                                                  std::uint32_t sample_rate_hz,
+                                                  std::uint64_t frames);
     /** Into a device or pipe the user named, already open for writing
         (open_device_for_writing): taken over and closed whatever the
         outcome.  [worker] */
@@ -166,6 +175,11 @@ std::optional<IoError> non_finite_refusal(const AudioData& audio);
     refused (`non_finite_refusal`) and nothing is touched.  [worker] */
 Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio,
                               Devices devices = Devices::Refused);
+
+/** write_wav_f32 into `path` itself (FloatWavFile::in_place), for a
+    writer whose `path` is already the temporary file of a replacing
+    write.  [worker] */
+Status<IoError> write_wav_f32_in_place(const std::filesystem::path& path, const AudioData& audio);
 
 /** Writes the whole record as a 32-bit float WAV file into `device`, a
     device or pipe the user named and opened before any work (so that a

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <new>
 
 namespace orvella::ui {
 
@@ -45,6 +46,18 @@ RenderThreads& render_threads() {
     // still count itself out while the statics go.
     static RenderThreads* const threads = new RenderThreads;
     return *threads;
+}
+
+/** The renders let go while their threads still ran, until those threads
+    have finished what they were writing and removed it. */
+struct LetGoRenders {
+    std::mutex lock;
+    std::vector<std::shared_ptr<const ExportResultCell>> cells;
+};
+
+LetGoRenders& let_go_renders() {
+    static LetGoRenders* const renders = new LetGoRenders;
+    return *renders;
 }
 
 /** Removes a file a job made and no one uses; one already gone is fine.  [any] */
@@ -218,8 +231,25 @@ RunningRender& RunningRender::operator=(RunningRender&& other) noexcept {
 void RunningRender::let_go() noexcept {
     (void)stop_render(*this);
     claim.reset();
+    if (result && !result->done.load(std::memory_order_acquire)) {
+        LetGoRenders& renders = let_go_renders();
+        const std::lock_guard held(renders.lock);
+        try {
+            renders.cells.push_back(result);
+        } catch (const std::bad_alloc&) {
+            // Unwatched, its end is only not waited for.
+        }
+    }
     if (thread.joinable())
         thread.detach();
+}
+
+bool renders_let_go_running() {
+    LetGoRenders& renders = let_go_renders();
+    const std::lock_guard held(renders.lock);
+    std::erase_if(renders.cells,
+                  [](const auto& cell) { return cell->done.load(std::memory_order_acquire); });
+    return !renders.cells.empty();
 }
 
 MadeFiles& MadeFiles::operator=(MadeFiles&& other) noexcept {
@@ -631,7 +661,11 @@ void poll_export(Document& document) {
         job.running->claim.reset();
         job.running.reset();
     }
-    if (!job.running && !job.pending.empty() && !(document.media_pool && document.media_pool->any_loading()))
+    // Nor while a render let go still writes: its names and a new one's
+    // (the same export asked for again, the next free name in Audio Files)
+    // could meet, and each would then remove what the other made.
+    if (!job.running && !job.pending.empty() && !(document.media_pool && document.media_pool->any_loading()) &&
+        !renders_let_go_running())
         start_next(document, job);
     for (auto& ended : job.ended)
         collect(document, job, ended);

@@ -87,7 +87,8 @@ public:
     /** Tells the waiting connection how far the call's work has come; the
         connection writes it to a client that asked for it.  [any] */
     void tell_progress(ToolProgress progress);
-    /** Whether the client asked to stop the call while it waited.  [any] */
+    /** Whether the client asked to stop the call while it waited, or
+        went (its stream ended) before the call was answered.  [any] */
     bool cancelled() const;
 
 private:
@@ -100,7 +101,9 @@ private:
     "progress": true the connection writes, while the call waits, lines
     {"progress": {"done": 0 to 1, "text": ...}} before the reply. While a call
     waits, the line {"cancel": true, "token": ...} on the same connection
-    asks the window to stop it; the reply still follows. */
+    asks the window to stop it; the reply still follows. Such a line that
+    finds no call waiting (it crossed the reply) is no request: it gets no
+    reply. */
 struct ControlRequest {
     std::string tool;
     json arguments;

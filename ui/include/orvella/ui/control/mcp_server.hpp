@@ -14,7 +14,10 @@
     tells its progress (`notifications/progress`, only ever growing) when
     the request carried a progress token, and a `notifications/cancelled`
     naming it stops its job and leaves it unanswered, unless the job had
-    already landed: it is then answered as done.  [ui] */
+    already landed: it is then answered as done. A cancelled call holds the
+    calls after it (but the transport) until its end is settled. A read
+    passes the requests that wait ahead of it unless one changes the
+    project.  [ui] */
 
 #include "orvella/ui/control/tool_args.hpp"
 
@@ -44,8 +47,10 @@ public:
         need not wait for its answer.  [ui] */
     virtual bool waits_for_job() { return false; }
     /** Stops the work the call started. What it answers after is dropped,
-        unless it waits for a job and answers success: the job had landed
-        when the cancellation came, and is answered as done.  [ui] */
+        unless it answers success for a tool that is more than a read: its
+        work stands (a job that had landed when the cancellation came is
+        answered as done). It answers once
+        what the stopped work was writing is gone.  [ui] */
     virtual void cancel() {}
 };
 
@@ -67,6 +72,13 @@ public:
         (void)progress;
         return call(name, arguments);
     }
+    /** Whether the jobs of its calls run for the server's client alone, so
+        that once the input has ended (the client has gone, as an assistant
+        program closes its server) they are let go rather than carried out
+        for nobody: a window's, which outlives the relay. A project of the
+        server's own keeps its jobs: a piped script ends its input first
+        and reads the answers after.  [ui] */
+    virtual bool jobs_end_with_input() const { return false; }
 };
 
 struct PromptArgument {
@@ -90,7 +102,8 @@ std::span<const Prompt> mcp_prompts();
     object, or without "id").  [ui] */
 json mcp_handle_request(McpBridge& bridge, const json& message);
 
-/** Serves `in` until it ends and every call under way has been answered,
+/** Serves `in` until it ends and every call under way has been answered
+    (or, for a bridge whose jobs end with the input, let go),
     writing one compact line per answer or notification to `out`. While a
     call is under way, a line is read only when `in`'s buffer says bytes
     are there (`in_avail`), so that the calls go on between lines. An error

@@ -49,6 +49,9 @@ public:
         whether or not `progress` asks for it, since that is how the call
         is known to wait for a job.  [ui] */
     McpCallStart start(std::string_view name, const json& arguments, bool progress) override;
+    /** The window's project outlives the relay: a job it runs for a client
+        that has gone is let go.  [ui] */
+    bool jobs_end_with_input() const override { return true; }
 
     /** How a call forwarded on its own thread stands; shared with it. */
     struct Watch;

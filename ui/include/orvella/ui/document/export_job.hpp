@@ -350,6 +350,11 @@ void start_render_job(Document& document, std::vector<ExportFile> files);
     export file had already taken its name: the job is then kept and
     ends as done.  [ui] */
 bool cancel_export(Document& document);
+/** Whether a render let go (its job cancelled or dropped) is still
+    ending: its thread finishes the block or the encoding it was in and
+    removes what it wrote. No job's next render starts meanwhile, and a
+    call that stopped a job is answered only once none is.  [ui] */
+bool renders_let_go_running();
 /** Waits, at most `limit`, until the render threads that were let go have
     ended and removed what they were writing; for the program's end, so
     that an exit does not cut a thread off halfway through its file.  [ui] */

@@ -296,9 +296,11 @@ public:
     void answer_waiting_tool_calls();
     /** Carries out the cancellation of each kept call whose client asked
         to stop it: its job, not yet landed, is stopped and leaves nothing,
-        and the call is answered "cancelled" (an answer nobody reads); a
-        job that had already landed is kept and its call answered as done.
-        Runs before the active document polls.  [ui] */
+        and the call is answered "cancelled" (an answer nobody reads) once
+        the renders it let go have removed what they wrote, so that the
+        client's next call meets none of it; a job that had already landed
+        is kept and its call answered as done. Runs before the active
+        document polls.  [ui] */
     void take_tool_cancellations();
     /** How many kept calls their client asked to stop whose cancellation
         no frame has carried out yet.  [ui] */
@@ -927,10 +929,14 @@ private:
         /** The client's cancellation was carried out; the work had
             already landed, and its answer is still due. */
         bool cancel_taken = false;
+        /** The cancellation stopped the work: the call is answered once
+            the renders it let go have removed what they wrote. */
+        bool stopped = false;
     };
     std::vector<WaitingToolCall> waiting_tool_calls_{};
     /** Carries out the call's cancellation when its client asked for one
-        not yet carried out; true when the call is answered and done.  [ui] */
+        not yet carried out, and answers a call it stopped once the renders
+        let go have ended; true when the call is answered and done.  [ui] */
     static bool take_tool_cancellation(WaitingToolCall& waiting, Document& document);
     /** The newest selected track the frame has followed. */
     std::optional<std::uint64_t> followed_track_{};

@@ -224,11 +224,15 @@ struct FrameActivity {
     bool any_armed = false;
     bool picture_plan = false;
     bool plugin_window_open = false;
+    /** An assistant's call waits on a job, whose progress it is told a
+        frame at a time. */
+    bool assistant_job = false;
 };
 
 /** The delay before the next frame: 33 ms while something plays, records,
     is armed or shows a level above 1e-5, and for 1.5 s after; 33 ms while a
-    picture plan is set; 50 ms while a plug-in window is open; else 250 ms.  [ui] */
+    picture plan is set; 50 ms while a plug-in window is open or an
+    assistant's call waits on a job; else 250 ms.  [ui] */
 class RepaintPacer {
 public:
     explicit RepaintPacer(FrameClock::time_point created) : fast_until_(created) {}
