@@ -77,14 +77,15 @@ test-asan-clang: deps
 		ctest -L dsp --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 # ThreadSanitizer over the threads that hand results to another thread: the
-# engine's media pool and loader tests and the render's loudness thread, in a
-# build folder of their own. Only the engine's test program (and what it links) is built
-# there, and the tests themselves run in about a second.
+# engine's media pool and loader tests, the render's loudness thread and the
+# render's workers with the pacer that keeps or parks them, in a build
+# folder of their own. Only the engine's test program (and what it links) is built
+# there, and the tests themselves run in about two seconds.
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvella_engine_tests
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-		$(TSAN_BUILD)/engine/orvella_engine_tests --gtest_filter='MediaPool*:MediaLoader*:LoudnessFollower*'
+		$(TSAN_BUILD)/engine/orvella_engine_tests --gtest_filter='MediaPool*:MediaLoader*:LoudnessFollower*:WorkerPool*:RenderPacer*'
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
