@@ -6,9 +6,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { buildShortSong, jobName, k_jobs, libraryClient, scriptClient, sweep } from './cancel_sweep.mjs';
-import { connect, inRoot } from './job_session.mjs';
+import { besideWindow, connect, inRoot } from './job_session.mjs';
 import { LineClient } from './line_client.mjs';
-import { startWindow, xServerOrSkip } from './window_session.mjs';
 
 const moments = Number(process.env.ORVELLA_SWEEP_MOMENTS ?? 40);
 
@@ -20,20 +19,7 @@ async function served(t, inWindow, prefix, body) {
     await inRoot(prefix, (root) => body(['mcp'], root));
     return;
   }
-  const x = await xServerOrSkip(t);
-  if (!x) return;
-  try {
-    await inRoot(prefix, async (root) => {
-      const { window, port } = await startWindow(root, x.display);
-      try {
-        await body(['mcp', '--connect', String(port)], root);
-      } finally {
-        window.kill('SIGKILL');
-      }
-    });
-  } finally {
-    x.server.kill('SIGTERM');
-  }
+  await besideWindow(t, prefix, (port, root) => body(['mcp', '--connect', String(port)], root));
 }
 
 const clients = {

@@ -122,28 +122,38 @@ export function headlessSession(prefix, body) {
   });
 }
 
-/** Runs `body(session, root, pid)` on a client of `orvella mcp --connect`
-    to a window under a private X server, whose process is `pid`; the test
-    `t` is skipped without one. The window opens the files `files(root)`
+/** Runs `body(port, root, window)` beside a window under a private X
+    server that listens for the assistant's relay on `port`; the test `t`
+    is skipped without one. The window opens the files `files(root)`
     gives, made in the fresh folder before it starts. */
-export async function windowSession(t, prefix, body, files = () => []) {
+export async function besideWindow(t, prefix, body, files = () => []) {
   const x = await xServerOrSkip(t);
   if (!x) return;
   try {
     await inRoot(prefix, async (root) => {
-      let window;
-      let session;
+      const { window, port } = await startWindow(root, x.display, files(root));
       try {
-        let port;
-        ({ window, port } = await startWindow(root, x.display, files(root)));
-        session = await connect(root, ['mcp', '--connect', String(port)]);
-        await body(session, root, window.pid);
+        await body(port, root, window);
       } finally {
-        if (session) await session.client.close();
-        if (window) window.kill('SIGKILL');
+        window.kill('SIGKILL');
       }
     });
   } finally {
     x.server.kill('SIGTERM');
   }
+}
+
+/** Runs `body(session, root, pid)` on a client of `orvella mcp --connect`
+    to a window under a private X server, whose process is `pid`; the test
+    `t` is skipped without one. The window opens the files `files(root)`
+    gives, made in the fresh folder before it starts. */
+export function windowSession(t, prefix, body, files = () => []) {
+  return besideWindow(t, prefix, async (port, root, window) => {
+    const session = await connect(root, ['mcp', '--connect', String(port)]);
+    try {
+      await body(session, root, window.pid);
+    } finally {
+      await session.client.close();
+    }
+  }, files);
 }

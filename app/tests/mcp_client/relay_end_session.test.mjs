@@ -8,27 +8,8 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { buildLongSong, connect, inRoot, sleep, startCall, until } from './job_session.mjs';
+import { besideWindow, buildLongSong, connect, sleep, startCall, until } from './job_session.mjs';
 import { LineClient } from './line_client.mjs';
-import { startWindow, xServerOrSkip } from './window_session.mjs';
-
-/** Runs `body(port, root)` beside a window under a private X server. */
-async function besideWindow(t, prefix, body) {
-  const x = await xServerOrSkip(t);
-  if (!x) return;
-  try {
-    await inRoot(prefix, async (root) => {
-      const { window, port } = await startWindow(root, x.display);
-      try {
-        await body(port, root);
-      } finally {
-        window.kill('SIGKILL');
-      }
-    });
-  } finally {
-    x.server.kill('SIGTERM');
-  }
-}
 
 const text = (result) => result.content[0].text;
 const inspection = (result) => !result.isError && Array.isArray(JSON.parse(text(result)).tracks);
